@@ -1,6 +1,7 @@
 #pragma once
 // The parameter bundle: a thread-safe bag of name=value text with typed getters and
 // setters, and the configuration that adds live views of one dotted section.
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <memory>
@@ -134,7 +135,31 @@ protected:
     virtual QString ClassName() const { return QStringLiteral("TBundle"); }
     QRecursiveMutex& Lock() const { return m_lock; }
 
+    // One entry as the bundle sees it: the trimmed name and a value (trimmed when read
+    // from the lines, as given when it is to be written).
+    struct Entry
+    {
+        QString name;
+        QString value;
+    };
+    using Entries = QList<Entry>;
+
+    // The primitives a subset view reaches its parent through; each one is atomic
+    // (taken under the lock of the bundle that finally holds the lines).
+    // Every line's trimmed name and trimmed value, in order (nameless lines included).
+    virtual Entries Snapshot();
+    // Sets each entry with a non-empty name (added or overwritten in place).
+    virtual void SetEntries(const Entries& entries);
+    // Deletes every line whose name begins with the prefix, ignoring case.
+    virtual void RemovePrefixed(const QString& prefix);
+
+    // Entries of the lines of a text split at CR, LF or CR LF: the trimmed name and the
+    // text after the first "=" unchanged; lines without a name are left out.
+    static Entries NamedLinesOf(const QStringList& lines);
+
 private:
+    friend class TSubsetConfiguration;
+
     TzvStringList m_lines;
     mutable QRecursiveMutex m_lock;
 };
@@ -154,14 +179,69 @@ protected:
 
 // A live view of the parent's keys under "prefix.": reads and writes go to the parent,
 // nothing is cached, the view keeps its parent alive.
+//
+// Case is ignored throughout: a parent line belongs to the view when its name begins
+// with "prefix." in any case (Count, GetName, Clear and the copies agree with the
+// parent's own lookup, which ignores case). Loading a file or stream into a view sets
+// its named lines under the prefix and ignores lines without a name; nothing is
+// cleared first. Variants and the XML pair work on the view's entries too.
 class TSubsetConfiguration : public TConfiguration
 {
 public:
     TSubsetConfiguration(IConfigurationPtr parent, const QString& prefix);
     static std::shared_ptr<TSubsetConfiguration> Create(IConfigurationPtr parent, const QString& prefix);
 
-    // ... overrides of every operation that the view forwards to its parent.
-    // (declared in full by the implementation)
+    const QString& Prefix() const { return m_prefix; }
+    const IConfigurationPtr& Parent() const { return m_parent; }
+
+    int GetInteger(const QString& name) override;
+    int GetIntegerDef(const QString& name, int def) override;
+    double GetFloat(const QString& name) override;
+    double GetFloatDef(const QString& name, double def) override;
+    bool GetBoolean(const QString& name) override;
+    bool GetBooleanDef(const QString& name, bool def) override;
+    QString GetString(const QString& name) override;
+    QString GetStringDef(const QString& name, const QString& def) override;
+    Variant GetVariant(const QString& name) override;
+    int GetIntegerDef2(const QString& name, int def) override;
+    double GetFloatDef2(const QString& name, double def) override;
+    QString GetStringDef2(const QString& name, const QString& def) override;
+    void SetInteger(const QString& name, int value) override;
+    void SetFloat(const QString& name, double value) override;
+    void SetBoolean(const QString& name, bool value) override;
+    void SetString(const QString& name, const QString& value) override;
+    void SetVariant(const QString& name, const Variant& value) override;
+    void Remove(const QString& name) override;
+    void Clear() override;
+    void LoadFromFile(const QString& fileName) override;
+    void SaveToFile(const QString& fileName) override;
+    void LoadFromStream(QIODevice& stream) override;
+    void SaveToStream(QIODevice& stream) override;
+    QString GetText() override;
+    int Count() override;
+    bool Contains(const QString& name) override;
+    QString GetName(int index) override;
+
+    void LoadFromXML(const QString& xml) override;
+    // SetText, Assign, Merge, Clone, Subset and SaveToXML are the bundle's own, which
+    // reach the parent through the primitives below and the overrides above.
+
+protected:
+    QString ClassName() const override { return QStringLiteral("TSubsetConfiguration"); }
+
+    Entries Snapshot() override;
+    void SetEntries(const Entries& entries) override;
+    void RemovePrefixed(const QString& prefix) override;
+
+private:
+    QString FullKey(const QString& name) const;
+    // A detached TConfiguration holding the view's entries under their short names.
+    std::shared_ptr<TConfiguration> Copy();
+
+    IConfigurationPtr m_parent;
+    TBundle* m_parentBundle = nullptr; // the parent as a bundle, when it is one
+    QString m_prefix;
+    QChar m_separator = u'.';
 };
 
 } // namespace core

@@ -21,6 +21,12 @@ QByteArray ToCp1252(const QString& text)
             continue;
         }
         char mapped = '?';
+        // The five bytes Windows-1252 leaves unassigned come back as U+0081 and the like;
+        // map them home so stored bytes survive a round trip.
+        if (c >= 0x80 && c <= 0x9F && kHigh[c - 0x80] == 0) {
+            out.append(static_cast<char>(c));
+            continue;
+        }
         for (int k = 0; k < 32; ++k) {
             if (kHigh[k] != 0 && kHigh[k] == c) {
                 mapped = static_cast<char>(0x80 + k);

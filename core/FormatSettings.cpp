@@ -43,6 +43,17 @@ const FormatSettings& FormatSettings::invariant()
     return settings;
 }
 
+QString Trim(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 // ---- integers ------------------------------------------------------------------------
 
 QString IntToStr(int64_t value)

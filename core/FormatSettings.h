@@ -34,6 +34,10 @@ struct FormatSettings
     static const FormatSettings& invariant();
 };
 
+// Trimming as the stored texts were always trimmed: blanks and control characters
+// (codes up to 32) at both ends.
+QString Trim(const QString& text);
+
 // Numbers.
 QString IntToStr(int64_t value);
 bool TryStrToInt(const QString& text, int& value);

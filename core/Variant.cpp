@@ -108,6 +108,21 @@ Variant Variant::ansiString(const QString& value)
     return v;
 }
 
+Variant Variant::bytes(const QByteArray& value)
+{
+    Variant v;
+    v.m_type = VarType::Bytes;
+    v.m_bytes = value;
+    return v;
+}
+
+QByteArray Variant::toBytes() const
+{
+    if (m_type == VarType::Bytes && !m_array)
+        return m_bytes;
+    return toString().toUtf8();
+}
+
 Variant Variant::array(VarType elementType, int low, int high)
 {
     Variant v;
@@ -230,6 +245,8 @@ QString Variant::toString() const
     case VarType::OleStr:
     case VarType::String:
         return m_string;
+    case VarType::Bytes:
+        return QString::fromUtf8(m_bytes);
     default:
         return QString::number(m_int);
     }
@@ -298,6 +315,7 @@ QVariant Variant::toQVariant() const
     case VarType::Date: return QVariant(DateTime(m_double).toQDateTime());
     case VarType::OleStr:
     case VarType::String: return QVariant(m_string);
+    case VarType::Bytes: return QVariant(m_bytes);
     case VarType::Int64: return QVariant(static_cast<qlonglong>(m_int));
     case VarType::LongWord: return QVariant(static_cast<qulonglong>(m_int));
     default: return QVariant(static_cast<int>(m_int));
@@ -327,6 +345,7 @@ Variant Variant::fromQVariant(const QVariant& value)
     case QMetaType::QDate: return Variant(DateTime::fromQDate(value.toDate()));
     case QMetaType::QDateTime: return Variant(DateTime::fromQDateTime(value.toDateTime()));
     case QMetaType::QTime: return Variant(DateTime::fromQTime(value.toTime()));
+    case QMetaType::QByteArray: return bytes(value.toByteArray());
     case QMetaType::QVariantList: {
         const QVariantList list = value.toList();
         Variant a = array(VarType::Variant, 0, static_cast<int>(list.size()) - 1);
@@ -354,6 +373,8 @@ bool Variant::operator==(const Variant& other) const
         return m_type == other.m_type;
     if (isString() && other.isString())
         return m_string == other.m_string;
+    if (m_type == VarType::Bytes || other.m_type == VarType::Bytes)
+        return m_type == other.m_type && m_bytes == other.m_bytes;
     if (isNumeric() && other.isNumeric()) {
         if (IsIntegerType(m_type) && IsIntegerType(other.m_type))
             return m_int == other.m_int;

@@ -30,6 +30,7 @@ enum class VarType : uint16_t {
     LongWord = 19,
     Int64 = 20,
     String = 256,
+    Bytes = 0x4001, // binary data (BLOB columns); never serialised into bundles
 };
 
 constexpr uint16_t VarArrayFlag = 0x2000;
@@ -53,6 +54,7 @@ public:
     static Variant currency(long double v); // kept as 64-bit with four implied decimals
     static Variant currencyRaw(int64_t scaled);
     static Variant ansiString(const QString& v); // single-byte string (code 256)
+    static Variant bytes(const QByteArray& v);
     // One-dimensional array with the given bounds; elements start Unassigned (variant
     // elements) or zero (fixed-size element types).
     static Variant array(VarType elementType, int low, int high);
@@ -72,6 +74,7 @@ public:
     bool toBool() const;
     QString toString() const;  // Null and Unassigned give ""
     DateTime toDateTime() const;
+    QByteArray toBytes() const; // Bytes as they are; texts as UTF-8
     int64_t currencyScaled() const { return m_int; }
     int64_t rawInt() const { return m_int; }
     double rawDouble() const { return m_double; }
@@ -104,6 +107,7 @@ private:
     int64_t m_int = 0;
     double m_double = 0;
     QString m_string;
+    QByteArray m_bytes;
     std::shared_ptr<ArrayData> m_array; // copy-on-write through detach()
     void detach();
 };

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-serialport-dev libgl-dev
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libxml2-dev libxmlsec1-dev libssl-dev libcurl4-openssl-dev libqrencode-dev
   libcups2-dev libfreeimage-dev libjpeg-dev zlib1g-dev
 )
@@ -21,6 +21,10 @@ if ((${#missing[@]})); then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
+  # The Firebird server asks for the SYSDBA password on first install; it is a local
+  # test server bound to the loopback address only.
+  echo "firebird3.0-server shared/firebird/sysdba_password/first_install password ${PDV_FB_SYSDBA_PASSWORD:-masterkey}" \
+    | $SUDO debconf-set-selections
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,0 +1,190 @@
+// The data access layer on an embedded database made from the schema scripts:
+// - a business object opened by key, 10,000 times, on a table of 100,000 rows;
+// - 100,000 rows inserted through a business object's cached updates (each Save writes its
+//   row at once), with the module's own statements and with the generic writer, and
+//   committed at the end.
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "core/VarConst.h"
+#include "data/Connection.h"
+#include "data/Consulta.h"
+#include "data/DataSetBizObj.h"
+#include "data/LocalConfig.h"
+#include "platform/Database.h"
+#include "platform/IBSQL.h"
+#include "platform/SqlScript.h"
+
+namespace {
+
+constexpr int kTableRows = 100000;
+constexpr int kOpens = 10000;
+constexpr int kInserts = 100000;
+
+class TItens : public data::TDataSetBizObj
+{
+public:
+    TItens() : TDataSetBizObj({.selectList = "ID, DESCRICAO, VALOR, GRUPO", .fromClause = "TESTE_ITENS", .keyFields = {"ID"}}) {}
+    bool Localizar(const core::Variant& key) override { return OpenByKey(key); }
+    bool AbrirTodos(const QString& orderBy, int) override { return OpenAll(orderBy); }
+    bool Existe(const core::Variant& key) override { return KeyExists(key); }
+};
+
+// Written by its own statements.
+class TPedidoItensSQL : public data::TDataSetBizObj
+{
+public:
+    TPedidoItensSQL()
+        : TDataSetBizObj({.fromClause = "TESTE_PEDIDO_ITENS",
+                          .keyFields = {"PEDIDO", "ITEM"},
+                          .statements = data::TUpdateStatements{
+                              .modify = "update TESTE_PEDIDO_ITENS set PEDIDO = :PEDIDO, ITEM = :ITEM, PRODUTO = :PRODUTO, "
+                                        "QTDE = :QTDE where PEDIDO = :OLD_PEDIDO and ITEM = :OLD_ITEM",
+                              .insert = "insert into TESTE_PEDIDO_ITENS (PEDIDO, ITEM, PRODUTO, QTDE) "
+                                        "values (:PEDIDO, :ITEM, :PRODUTO, :QTDE)",
+                              .remove = "delete from TESTE_PEDIDO_ITENS where PEDIDO = :OLD_PEDIDO and ITEM = :OLD_ITEM"}})
+    {
+    }
+    bool Localizar(const core::Variant& key) override { return OpenByKey(key); }
+    bool AbrirTodos(const QString& orderBy, int) override { return OpenAll(orderBy); }
+    bool Existe(const core::Variant& key) override { return KeyExists(key); }
+};
+
+// Written by the generic writer.
+class TPedidoItensGenerico : public data::TDataSetBizObj
+{
+public:
+    TPedidoItensGenerico() : TDataSetBizObj({.fromClause = "TESTE_PEDIDO_ITENS", .keyFields = {"PEDIDO", "ITEM"}}) {}
+    bool Localizar(const core::Variant& key) override { return OpenByKey(key); }
+    bool AbrirTodos(const QString& orderBy, int) override { return OpenAll(orderBy); }
+    bool Existe(const core::Variant& key) override { return KeyExists(key); }
+};
+
+// The station, its database and the global connection, for the whole run.
+struct Environment
+{
+    QTemporaryDir dir;
+
+    bool Start()
+    {
+        if (!dir.isValid())
+            return false;
+        const QString ini = dir.filePath(QStringLiteral("vx_config.ini"));
+        QFile file(ini);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("[Data Location]\r\nservername=embedded\r\n");
+        file.close();
+        core::SetArquivoConfigLocal(ini);
+        data::CreateLocalConfig();
+
+        const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+        core::SetPrefixoServidor(QStringLiteral("embedded:"));
+        core::SetCaminhoBanco(path);
+        const auto config = data::LocalConfig();
+        platform::CreateDatabaseFromSchema(
+            QStringLiteral("embedded:") + path, {QStringLiteral(PDV_SCHEMA_DIR)},
+            {QStringLiteral("user_name=") + config->ReadRegisteredString(QStringLiteral("Database.User")),
+             QStringLiteral("lc_ctype=ISO8859_1")});
+
+        data::CreateConnection();
+        if (!data::OpenConnection())
+            return false;
+        data::CreateConsultaFactory();
+
+        // The table read by key, filled on the server side (":i" are the block's variables).
+        platform::TIBSQL fill(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction());
+        fill.SetParamCheck(false);
+        fill.SetSQL(QStringLiteral("execute block as declare i integer = 1; begin "
+                                   "while (i <= %1) do begin "
+                                   "insert into TESTE_ITENS (ID, DESCRICAO, VALOR, GRUPO) "
+                                   "values (:i, 'item ' || :i, :i * 1.5, mod(:i, 10)); "
+                                   "i = i + 1; end end")
+                        .arg(kTableRows));
+        fill.ExecQuery();
+        fill.Close();
+        data::Connection().GetDefaultTransaction()->CommitRetaining();
+        return true;
+    }
+
+    void Stop()
+    {
+        data::FreeConsultaFactory();
+        data::FreeConnection();
+        data::FreeLocalConfig();
+    }
+};
+
+void BM_LocalizarPorChave(benchmark::State& state)
+{
+    TItens items;
+    uint32_t seed = 12345;
+    int64_t found = 0;
+    for (auto _ : state) {
+        seed = seed * 1103515245u + 12345u;
+        const int key = static_cast<int>((seed >> 8) % kTableRows) + 1;
+        found += items.Localizar(key) ? 1 : 0;
+    }
+    if (found != state.iterations())
+        state.SkipWithError("a key was not found");
+    state.counters["opens/s"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LocalizarPorChave)->Iterations(kOpens)->Unit(benchmark::kMicrosecond);
+
+template <typename Module>
+void BulkInsert(benchmark::State& state, int pedido)
+{
+    for (auto _ : state) {
+        Module lines;
+        for (int item = 1; item <= kInserts; ++item) {
+            lines.Insert();
+            lines.FieldByName("PEDIDO").SetAsInteger(pedido);
+            lines.FieldByName("ITEM").SetAsInteger(item);
+            lines.FieldByName("PRODUTO").SetAsString(QStringLiteral("P%1").arg(item));
+            lines.FieldByName("QTDE").SetAsInteger(item % 7 + 1);
+            lines.Save();
+        }
+        data::Connection().GetDefaultTransaction()->CommitRetaining();
+    }
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kInserts) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+
+void BM_InsercaoEmMassaComandosProprios(benchmark::State& state)
+{
+    BulkInsert<TPedidoItensSQL>(state, 1);
+}
+BENCHMARK(BM_InsercaoEmMassaComandosProprios)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_InsercaoEmMassaGravadorGenerico(benchmark::State& state)
+{
+    BulkInsert<TPedidoItensGenerico>(state, 2);
+}
+BENCHMARK(BM_InsercaoEmMassaGravadorGenerico)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Environment environment;
+    try {
+        if (!environment.Start()) {
+            std::fprintf(stderr, "could not prepare the benchmark database\n");
+            return 1;
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        environment.Stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

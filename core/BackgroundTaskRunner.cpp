@@ -1,0 +1,353 @@
+#include "core/BackgroundTaskRunner.h"
+
+#include "core/Logger.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QObject>
+#include <QThread>
+#include <algorithm>
+#include <mutex>
+
+#include "core/Exceptions.h"
+
+namespace core {
+
+namespace {
+
+std::mutex g_runnerLock;
+TBackgroundTaskRunner* g_runner = nullptr;
+bool g_shuttingDown = false; // a callback that shuts down again during the wait is ignored
+
+const QString& UnknownErrorMessage()
+{
+    static const QString message = QStringLiteral("Erro desconhecido na tarefa em segundo plano");
+    return message;
+}
+
+// One display for every exception nobody handled: the shell installs its dialog.
+void PresentTaskException(const QString& message)
+{
+    core::PresentException(QCoreApplication::applicationName(), message);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------
+// TCustomTask
+
+void TCustomTask::DoComplete()
+{
+    if (m_onComplete)
+        m_onComplete(*this);
+}
+
+void TCustomTask::DoError()
+{
+    if (!m_exception)
+        return;
+    try {
+        std::rethrow_exception(m_exception);
+    } catch (const std::exception& error) {
+        if (m_onError)
+            m_onError(*this, error);
+        else
+            PresentTaskException(ExceptionMessage(error));
+    } catch (...) {
+        PresentTaskException(UnknownErrorMessage());
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Worker thread
+
+// Shared by the runner's list, the worker thread and the notification posted to the UI
+// thread, so an abandoned worker never touches a runner that is gone.
+struct TCustomBackgroundTaskRunner::WorkerRecord
+{
+    TCustomTaskPtr task;
+    uint8_t previousState = TCustomTask::StateNew;
+    TCustomBackgroundTaskRunner* runner = nullptr;
+    QObject* receiver = nullptr;
+    QMutex mutex;            // guards abandoned against the worker's posting
+    bool abandoned = false;
+    bool skipped = false;    // written by the worker before posting
+    bool delivering = false; // guarded by the runner's list lock
+};
+
+class TWorkerThread : public QThread
+{
+public:
+    explicit TWorkerThread(TCustomBackgroundTaskRunner::WorkerRecordPtr record) : m_record(std::move(record)) {}
+
+protected:
+    void run() override
+    {
+        // Local, so an abandoned task is released here when it finally ends.
+        const TCustomBackgroundTaskRunner::WorkerRecordPtr record = std::move(m_record);
+        TCustomTask& task = *record->task;
+        if (task.m_cancel.load()) {
+            // Terminated before the thread began: the task is not run at all.
+            task.m_state = record->previousState;
+            record->skipped = true;
+        } else {
+            task.m_state = TCustomTask::StateRunning;
+            try {
+                task.Execute();
+                task.m_state = TCustomTask::StateFinished;
+            } catch (const std::exception&) {
+                task.m_exception = std::current_exception();
+                task.m_state = TCustomTask::StateFailed;
+            } catch (...) {
+                // Anything else thrown must not end the process either.
+                task.m_exception = std::make_exception_ptr(Exception(UnknownErrorMessage()));
+                task.m_state = TCustomTask::StateFailed;
+            }
+        }
+
+        QMutexLocker lock(&record->mutex);
+        if (record->abandoned)
+            return;
+        // A posted call is dropped by Qt if the receiver is deleted first.
+        QMetaObject::invokeMethod(
+            record->receiver,
+            [record] {
+                {
+                    QMutexLocker guard(&record->mutex);
+                    if (record->abandoned)
+                        return;
+                }
+                record->runner->ThreadTerminated(record);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    TCustomBackgroundTaskRunner::WorkerRecordPtr m_record;
+};
+
+// ---------------------------------------------------------------------------------
+// TCustomBackgroundTaskRunner
+
+TCustomBackgroundTaskRunner::TCustomBackgroundTaskRunner(int shutdownTimeoutMs)
+    : m_shutdownTimeoutMs(shutdownTimeoutMs), m_receiver(nullptr)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        throw EOperacaoInvalida(
+            QStringLiteral("Não é possível executar tarefas em segundo plano sem a aplicação iniciada"));
+    m_receiver = new QObject;
+    if (m_receiver->thread() != app->thread())
+        m_receiver->moveToThread(app->thread());
+}
+
+TCustomBackgroundTaskRunner::~TCustomBackgroundTaskRunner()
+{
+    WaitAll(m_shutdownTimeoutMs);
+    AbandonAll();
+    if (QThread::currentThread() == m_receiver->thread())
+        delete m_receiver;
+    else
+        m_receiver->deleteLater();
+}
+
+void TCustomBackgroundTaskRunner::Run(const TCustomTaskPtr& task)
+{
+    if (m_terminated.load())
+        throw EOperacaoInvalida(QStringLiteral("Can't run a task while is terminated"));
+    if (!task)
+        throw EArgumentoInvalido(QStringLiteral("Nenhuma tarefa informada para execução"));
+    const uint8_t state = task->m_state.load();
+    if (state == TCustomTask::StateRunning || state == TCustomTask::StateFinished)
+        throw EOperacaoInvalida(QStringLiteral("Can't execute a started or finished Task"));
+
+    auto record = std::make_shared<WorkerRecord>();
+    record->task = task;
+    record->previousState = state;
+    record->runner = this;
+    record->receiver = m_receiver;
+
+    // Marked running here, so a second Run right after this one is refused.
+    task->m_cancel = false;
+    task->m_state = TCustomTask::StateRunning;
+
+    auto* thread = new TWorkerThread(record);
+    thread->setObjectName(QStringLiteral("pdv-task"));
+    if (thread->thread() != m_receiver->thread())
+        thread->moveToThread(m_receiver->thread());
+    // The thread object frees itself, also when its task was abandoned.
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    {
+        QMutexLocker lock(&m_listLock);
+        m_threads.append(record);
+    }
+    thread->start();
+}
+
+void TCustomBackgroundTaskRunner::RunAll(const std::vector<TCustomTaskPtr>& tasks)
+{
+    for (const TCustomTaskPtr& task : tasks)
+        Run(task);
+}
+
+void TCustomBackgroundTaskRunner::TerminateAll()
+{
+    m_terminated = true;
+    QMutexLocker lock(&m_listLock);
+    for (const WorkerRecordPtr& record : std::as_const(m_threads))
+        record->task->m_cancel = true;
+}
+
+int TCustomBackgroundTaskRunner::ThreadCount() const
+{
+    QMutexLocker lock(&m_listLock);
+    return static_cast<int>(m_threads.size());
+}
+
+bool TCustomBackgroundTaskRunner::WaitAll(int timeoutMs)
+{
+    // Threads whose callbacks are running right now do not count: a callback that
+    // waits would otherwise wait for itself.
+    const auto pending = [this] {
+        QMutexLocker lock(&m_listLock);
+        return std::count_if(m_threads.cbegin(), m_threads.cend(),
+                             [](const WorkerRecordPtr& record) { return !record->delivering; });
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (pending() > 0) {
+        const qint64 elapsed = timer.elapsed();
+        if (timeoutMs >= 0 && elapsed >= timeoutMs)
+            return false;
+        const qint64 slice = timeoutMs >= 0 ? std::min<qint64>(100, timeoutMs - elapsed) : 100;
+        QThread::msleep(static_cast<unsigned long>(slice));
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+bool TCustomBackgroundTaskRunner::Shutdown(int timeoutMs)
+{
+    TerminateAll();
+    const bool done = WaitAll(timeoutMs);
+    AbandonAll();
+    return done;
+}
+
+void TCustomBackgroundTaskRunner::AbandonAll()
+{
+    QList<WorkerRecordPtr> records;
+    {
+        QMutexLocker lock(&m_listLock);
+        records.swap(m_threads);
+    }
+    for (const WorkerRecordPtr& record : std::as_const(records)) {
+        QMutexLocker lock(&record->mutex);
+        record->abandoned = true;
+        record->task->m_cancel = true;
+    }
+}
+
+void TCustomBackgroundTaskRunner::ThreadTerminated(const WorkerRecordPtr& record)
+{
+    {
+        QMutexLocker lock(&m_listLock);
+        record->delivering = true;
+    }
+    if (!record->skipped) {
+        // Callbacks run inside the event loop: nothing may escape from them.
+        try {
+            const uint8_t state = record->task->GetState();
+            if (state == TCustomTask::StateFailed)
+                record->task->DoError();
+            else if (state == TCustomTask::StateFinished)
+                record->task->DoComplete();
+        } catch (const std::exception& error) {
+            PresentTaskException(ExceptionMessage(error));
+        } catch (...) {
+            PresentTaskException(UnknownErrorMessage());
+        }
+    }
+    // A callback may have abandoned the record (runner shut down or destroyed meanwhile);
+    // then this runner must not be touched any more.
+    {
+        QMutexLocker guard(&record->mutex);
+        if (record->abandoned)
+            return;
+    }
+    QMutexLocker lock(&m_listLock);
+    m_threads.removeOne(record);
+}
+
+// ---------------------------------------------------------------------------------
+// Process-wide runner
+
+void StartBackgroundTaskRunner()
+{
+    BackgroundTaskRunner(false);
+}
+
+void ShutdownBackgroundTaskRunner(int timeoutMs)
+{
+    TBackgroundTaskRunner* runner = nullptr;
+    {
+        std::lock_guard lock(g_runnerLock);
+        if (!g_runner || g_shuttingDown)
+            return;
+        runner = g_runner;
+        g_shuttingDown = true;
+    }
+    // The lock is not held while waiting: callbacks may still ask for the runner
+    // (and get a terminated one).
+    runner->Shutdown(timeoutMs);
+    {
+        std::lock_guard lock(g_runnerLock);
+        g_runner = nullptr;
+        g_shuttingDown = false;
+    }
+    delete runner;
+}
+
+TBackgroundTaskRunner* BackgroundTaskRunner(bool noCreate)
+{
+    std::lock_guard lock(g_runnerLock);
+    if (!g_runner && !noCreate)
+        g_runner = new TBackgroundTaskRunner();
+    return g_runner;
+}
+
+// ---------------------------------------------------------------------------------
+// Registry of named task classes
+
+namespace {
+struct TaskRegistry
+{
+    std::mutex lock;
+    std::vector<std::pair<QString, TTaskFactory>> entries;
+};
+
+TaskRegistry& Registry()
+{
+    static TaskRegistry registry;
+    return registry;
+}
+} // namespace
+
+void RegisterTask(const QString& name, TTaskFactory factory)
+{
+    TaskRegistry& registry = Registry();
+    std::lock_guard lock(registry.lock);
+    registry.entries.emplace_back(name, std::move(factory));
+}
+
+std::vector<std::pair<QString, TTaskFactory>> RegisteredTasks()
+{
+    TaskRegistry& registry = Registry();
+    std::lock_guard lock(registry.lock);
+    return registry.entries;
+}
+
+} // namespace core

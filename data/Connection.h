@@ -1,0 +1,168 @@
+#pragma once
+// The program's database connection: one database object with its default transaction,
+// sessions that carry transactions of their own on the same database, and the draw of
+// generator values.
+//
+// The process-wide connection is an explicit service: start-up calls CreateConnection and
+// OpenConnection (after the station settings are loaded), shut-down calls FreeConnection
+// after every business object bound to it has been freed.
+//
+// Lifetimes: sessions and query objects keep the database and transaction objects they
+// use alive, so releasing them after their connection was freed is safe (the database is
+// then disconnected and any use raises). Objects bound with raw pointers (NewConsultaOn,
+// a module bound to a session's database and transaction) must not outlive the session.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace platform {
+class TIBDatabase;
+class TIBTransaction;
+} // namespace platform
+
+namespace data {
+
+class IConsulta;
+using IConsultaPtr = std::shared_ptr<IConsulta>;
+
+// Transaction parameter texts, one parameter per line.
+inline const QString kDefaultTransactionParams = QStringLiteral("read_committed\nrec_version\nnowait");
+inline const QString kReadOnlyTransactionParams = QStringLiteral("read_committed\nrec_version\nnowait\nread");
+
+// The lines of a parameter text: split at line breaks, blanks around each line dropped,
+// empty lines skipped.
+QStringList TransactionParamLines(const QString& text);
+// The station setting "Transaction.Params" ("read_committed, no_rec_version ,wait"): split
+// at commas, blanks around items dropped, empty items skipped.
+QStringList SplitTransactionParams(const QString& commaText);
+
+class IConnectionSession
+{
+public:
+    virtual ~IConnectionSession() = default;
+
+    // A query object bound to this session's database and transaction.
+    virtual IConsultaPtr NewConsulta() = 0;
+    virtual IConsultaPtr CreateConsulta() = 0; // the same as NewConsulta
+    virtual platform::TIBDatabase* GetDatabase() const = 0;
+    virtual platform::TIBTransaction* GetTransaction() const = 0;
+    // The transaction operations pass the platform's errors unchanged (already active,
+    // not active, lock conflict, lost connection).
+    virtual void SetParamsAndStart(const QString& params) = 0; // replaces every line, then starts
+    virtual void StartTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void CommitRetaining() = 0;
+    virtual void Rollback() = 0;
+    virtual void RollbackRetaining() = 0;
+};
+using IConnectionSessionPtr = std::shared_ptr<IConnectionSession>;
+
+class TConnectionSession : public IConnectionSession
+{
+public:
+    // A session that owns its unit of work rolls an active transaction back when released;
+    // the default session does not, its transaction belongs to the connection.
+    TConnectionSession(std::shared_ptr<platform::TIBDatabase> database,
+                       std::shared_ptr<platform::TIBTransaction> transaction, bool rollbackOnRelease);
+    ~TConnectionSession() override;
+    TConnectionSession(const TConnectionSession&) = delete;
+    TConnectionSession& operator=(const TConnectionSession&) = delete;
+
+    IConsultaPtr NewConsulta() override;
+    IConsultaPtr CreateConsulta() override;
+    platform::TIBDatabase* GetDatabase() const override;
+    platform::TIBTransaction* GetTransaction() const override;
+    void SetParamsAndStart(const QString& params) override;
+    void StartTransaction() override;
+    void Commit() override;
+    void CommitRetaining() override;
+    void Rollback() override;
+    void RollbackRetaining() override;
+
+private:
+    std::shared_ptr<platform::TIBDatabase> m_database;
+    std::shared_ptr<platform::TIBTransaction> m_transaction;
+    bool m_rollbackOnRelease;
+};
+
+class TConnection
+{
+public:
+    // Disconnected; the default transaction has the lines of kDefaultTransactionParams.
+    TConnection();
+    ~TConnection(); // closes (rolling back the default transaction)
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+
+    // Connects with the station's database user and password (settings "Database.User" and
+    // "Database.Password"); the default transaction starts at once. Raises the database
+    // error when the server refuses.
+    void Open();
+    // Rolls back the default transaction, releases the default session and disconnects.
+    void Close();
+    bool Connected() const;
+
+    platform::TIBDatabase* GetDatabase() const { return Database1.get(); }
+    // Units of work on it end with CommitRetaining or RollbackRetaining.
+    platform::TIBTransaction* GetDefaultTransaction() const { return IBTransaction1.get(); }
+    // A connected connection is closed first, which discards uncommitted work.
+    void SetDatabaseName(const QString& name);
+
+    // "select gen_id(NAME,INCREMENT) from rdb$database " on this connection's default
+    // transaction. The name must be an identifier (a letter, then letters, digits, "_" or
+    // "$"), else core::EArgumentoInvalido; a database failure (no such generator) raises
+    // the database error. Values are drawn outside transactions.
+    int NextGeneratorValue(const QString& generatorName, int increment);
+
+    // A session with a new, unstarted transaction on this database; an empty text gives the
+    // lines of kDefaultTransactionParams.
+    IConnectionSessionPtr NewSession(const QString& params = QString());
+    // The session over the default transaction; none while disconnected.
+    IConnectionSessionPtr GetDefaultSession() const { return m_defaultSession; }
+
+    // A new connection to the station's database (server prefix + path), opened; its default
+    // transaction keeps kDefaultTransactionParams. For background tasks, on their own thread.
+    std::unique_ptr<TConnection> NewConnection() const;
+
+    // The objects themselves, for bindings that keep them alive.
+    const std::shared_ptr<platform::TIBDatabase>& SharedDatabase() const { return Database1; }
+    const std::shared_ptr<platform::TIBTransaction>& SharedDefaultTransaction() const { return IBTransaction1; }
+
+private:
+    void Database1AfterConnect();
+    void Database1BeforeDisconnect();
+
+    std::shared_ptr<platform::TIBDatabase> Database1;
+    std::shared_ptr<platform::TIBTransaction> IBTransaction1;
+    IConnectionSessionPtr m_defaultSession;
+};
+
+// ---- the process-wide connection --------------------------------------------------------
+
+// Asked after each failed attempt to connect at start-up; true tries again. The default
+// answers No; the till shell installs its Yes/No dialog.
+using TConnectionRetryQuestion = std::function<bool(const QString& message)>;
+// An empty function restores the default.
+void SetConnectionRetryQuestion(TConnectionRetryQuestion question);
+
+// "Ocorreu um erro tentando conectar ao banco de dados:", a line break, the error's message,
+// a line break, "Deseja Tentar Novamente?".
+QString ConnectionRetryMessage(const QString& errorMessage);
+
+// Creates the global connection, disconnected. Raises core::EOperacaoInvalida when it
+// already exists.
+TConnection& CreateConnection();
+// Start-up: sets the global connection's database name to the server prefix followed by
+// the database path, its default transaction's lines from "Transaction.Params" and opens
+// it, asking the retry question after each failure. True when connected; false when the
+// answer was No (the connection stays, disconnected, for FreeConnection).
+bool OpenConnection();
+// Shut-down: closes the global connection (discarding uncommitted work of the default
+// transaction) and frees it. A close error is raised after the connection is freed.
+void FreeConnection();
+// Raises core::EOperacaoInvalida when CreateConnection has not run.
+TConnection& Connection();
+bool ConnectionCreated();
+
+} // namespace data

@@ -1,0 +1,87 @@
+#pragma once
+// The seams through which the company parameters create the services of two later
+// subsystems: the NFC-e controller that talks to SEFAZ (nfe/NFeControlador.h) and the
+// product-image services factory (remote/ImageServices.h), with the process-wide image
+// services factory reference.
+//
+// Each subsystem registers its creator when it is linked in (at start-up). A creation asked
+// for while no creator is registered raises EServicoIndisponivel, naming the service: no
+// stand-in object is ever handed out.
+//
+// Secrets: the NFC-e arguments carry the security code (CSC) and the image services the
+// API key. Nothing here writes them anywhere; creators must not log them either.
+//
+// Thread-safe: the registry and the global reference are guarded by a lock.
+#include <QString>
+#include <functional>
+
+#include "core/Exceptions.h"
+#include "nfe/NFeControlador.h"
+#include "remote/ImageServices.h"
+
+namespace data {
+
+// A service whose implementation this build does not have (yet).
+class EServicoIndisponivel : public core::EOperacaoInvalida
+{
+public:
+    using EOperacaoInvalida::EOperacaoInvalida;
+};
+
+// ---- NFC-e controller -------------------------------------------------------------------
+
+// The arguments of the NFC-e controller's constructor (Part 7.102), in its order.
+struct TNFCeControladorArgs
+{
+    int ambiente = 0;         // nfce_ambiente: 1 production, else homologation
+    QString pastaSchemas;     // station setting NFe.pasta_schemas
+    QString ufEmitente;       // the company's state
+    QString ufSefaz;          // nfce_uf_sefaz
+    QString numeroSerie;      // station setting NFe.num_serie_cert
+    int lojaCertificado = 2;  // 1 current user's store, 2 the machine's
+    int idToken = 0;          // nfce_id_token
+    QString csc;              // nfce_csc (secret)
+    QString urlConsulta;      // nfce_ws_cons_prod (environment 1) or nfce_ws_cons_hom
+    QString urlChave;         // nfce_ws_cons_qrcode_chave
+};
+
+// Makes a new controller; raises what the controller's constructor raises.
+using TNFCeControladorCreator = std::function<nfe::INFeControladorPtr(const TNFCeControladorArgs& args)>;
+
+// Registers the NF-e subsystem's creator; an empty function removes it.
+void RegistrarCriadorControladorNFCe(TNFCeControladorCreator creator);
+bool CriadorControladorNFCeRegistrado();
+// A new controller from the registered creator. Raises EServicoIndisponivel
+// "O controlador da NFC-e (comunicação com a SEFAZ) não está disponível nesta versão do
+// programa" when none is registered; a creator that returns nothing raises
+// core::EOperationError.
+nfe::INFeControladorPtr NovoControladorNFCe(const TNFCeControladorArgs& args);
+
+// ---- product-image services --------------------------------------------------------------
+
+using TProductImagesServicesFactoryCreator =
+    std::function<remote::IProductImagesServicesFactoryPtr(const QString& endPoint, const QString& apiKey)>;
+
+// Registers the remote services subsystem's creator; an empty function removes it.
+void RegistrarCriadorServicosImagens(TProductImagesServicesFactoryCreator creator);
+bool CriadorServicosImagensRegistrado();
+// A new factory on the end point and API key. Raises EServicoIndisponivel "Os serviços de
+// imagens de produtos não estão disponíveis nesta versão do programa" when no creator is
+// registered; a creator that returns nothing raises core::EOperationError.
+remote::IProductImagesServicesFactoryPtr NovaProductImagesServicesFactory(const QString& endPoint,
+                                                                          const QString& apiKey);
+
+// The process-wide factory through which the product lookup reaches the image cache and
+// the image server. Assigned by TConfig::Recarregar (and by start-up) from end_point_wms and
+// api_key_wms. Raises EServicoIndisponivel when none is assigned (no creator registered, or
+// not yet created).
+remote::IProductImagesServicesFactoryPtr ProductImagesServicesFactory();
+bool ProductImagesServicesFactoryAtribuida();
+// Replaces the reference; the one held before is released (a task still using it keeps
+// it alive). Null releases it.
+void SetProductImagesServicesFactory(remote::IProductImagesServicesFactoryPtr factory);
+// Builds a factory with NovaProductImagesServicesFactory and assigns it when a creator is
+// registered; otherwise releases the reference. True when a factory was assigned.
+bool AtualizarProductImagesServicesFactory(const QString& endPoint, const QString& apiKey);
+
+} // namespace data

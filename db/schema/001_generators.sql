@@ -1,0 +1,2 @@
+/* Generators of the program's keys. Values are drawn outside transactions. */
+CREATE SEQUENCE NOTAS_IDGEN;

@@ -1,0 +1,76 @@
+/* Counters of the numbers handed out to documents and registers. Every draw updates its
+   row before reading it, so the row lock serialises the stations; the keys make two
+   stations that create the same counter row at once collide, and the loser then uses the
+   winner's row. A null counter counts as 0. */
+
+CREATE TABLE ULTIMOS_NUMEROS_NFCE (
+  AMBIENTE  INTEGER NOT NULL,
+  NUM_SERIE INTEGER NOT NULL,
+  NUM_NOTA  INTEGER,
+  CONSTRAINT PK_ULTIMOS_NUMEROS_NFCE PRIMARY KEY (AMBIENTE, NUM_SERIE)
+);
+
+CREATE TABLE ULTIMOS_NUMEROS_NFE (
+  AMBIENTE  INTEGER NOT NULL,
+  NUM_SERIE INTEGER NOT NULL,
+  NUM_NOTA  INTEGER,
+  CONSTRAINT PK_ULTIMOS_NUMEROS_NFE PRIMARY KEY (AMBIENTE, NUM_SERIE)
+);
+
+CREATE TABLE ULTIMOS_NUMEROS_MDFE (
+  AMBIENTE  INTEGER NOT NULL,
+  NUM_SERIE INTEGER NOT NULL,
+  NUM_DOC   INTEGER,
+  CONSTRAINT PK_ULTIMOS_NUMEROS_MDFE PRIMARY KEY (AMBIENTE, NUM_SERIE)
+);
+
+/* One row per company. The program writes 0 into every column but ULT_CARTOES_BANDEIRAS
+   when it creates the row. */
+CREATE TABLE ULTIMOS_NUMEROS (
+  ACODEMPRESA           VARCHAR(20) NOT NULL,
+  ULT_CATEGORIA         INTEGER,
+  ULT_CLASSE            INTEGER,
+  ULT_CLIENTE           INTEGER,
+  ULT_ESTACAO           INTEGER,
+  ULT_FATURA            INTEGER,
+  ULT_FORM_NF           INTEGER,
+  ULT_FORNECEDOR        INTEGER,
+  ULT_NOTA              INTEGER,
+  ULT_PEDIDO_COMPRA     INTEGER,
+  ULT_PEDIDO_VENDA      INTEGER,
+  ULT_PRODUTO           INTEGER,
+  ULT_ROMANEIO          INTEGER,
+  ULT_SELO_FISCAL       INTEGER,
+  ULT_SETOR             INTEGER,
+  ULT_SUBCLASSE         INTEGER,
+  ULT_USUARIO           INTEGER,
+  ULT_VENDEDOR          INTEGER,
+  ULT_CUPOM             INTEGER,
+  ULT_NFE               INTEGER,
+  ULT_NUM_LOTE          INTEGER,
+  ULT_PROP_VEICULO      INTEGER,
+  ULT_VEICULO           INTEGER,
+  ULT_COND_VEICULO      INTEGER,
+  ULT_MDFE              INTEGER,
+  ULT_PEDIDO_OS         INTEGER,
+  ULT_PEDIDO_ORCAMENTO  INTEGER,
+  ULT_SERVICE_OS        INTEGER,
+  ULT_SERVICE_ORCAMENTO INTEGER,
+  ULT_CARTOES_BANDEIRAS INTEGER,
+  CONSTRAINT PK_ULTIMOS_NUMEROS PRIMARY KEY (ACODEMPRESA)
+);
+
+/* Named sequences per company, drawn through OBTER_VALOR_SEQUENCIA. */
+CREATE TABLE TBL_SEQUENCIAS (
+  NOME        VARCHAR(60) NOT NULL,
+  ACODEMPRESA VARCHAR(20) NOT NULL,
+  VALOR       INTEGER,
+  CONSTRAINT PK_TBL_SEQUENCIAS PRIMARY KEY (NOME, ACODEMPRESA)
+);
+
+/* The stations; the till shell's columns are added by its own scripts. */
+CREATE TABLE ESTACOES (
+  ID           INTEGER NOT NULL,
+  ULT_CUPOM_NF INTEGER,
+  CONSTRAINT PK_ESTACOES PRIMARY KEY (ID)
+);

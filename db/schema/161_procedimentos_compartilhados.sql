@@ -1,0 +1,122 @@
+/* Selectable procedures of the shared database. The program only selects from them, in
+   the caller's transaction. */
+SET TERM ^ ;
+
+/* The named counter after adding the increment (an increment of 0 or less only reads);
+   a counter that does not exist yet is created. A null value counts as 0. */
+CREATE OR ALTER PROCEDURE OBTER_VALOR_SEQUENCIA (
+  ACODEMPRESA VARCHAR(20),
+  NOME        VARCHAR(60),
+  INCREMENTO  INTEGER)
+RETURNS (VALOR INTEGER)
+AS
+BEGIN
+  IF (INCREMENTO IS NULL OR INCREMENTO < 0) THEN
+    INCREMENTO = 0;
+  IF (INCREMENTO > 0) THEN
+    UPDATE TBL_SEQUENCIAS SET VALOR = COALESCE(VALOR, 0) + :INCREMENTO
+     WHERE NOME = :NOME AND ACODEMPRESA = :ACODEMPRESA
+     RETURNING VALOR INTO :VALOR;
+  ELSE
+    SELECT VALOR FROM TBL_SEQUENCIAS
+     WHERE NOME = :NOME AND ACODEMPRESA = :ACODEMPRESA
+      INTO :VALOR;
+  IF (ROW_COUNT = 0) THEN
+  BEGIN
+    VALOR = INCREMENTO;
+    INSERT INTO TBL_SEQUENCIAS (NOME, ACODEMPRESA, VALOR) VALUES (:NOME, :ACODEMPRESA, :VALOR);
+    WHEN GDSCODE UNIQUE_KEY_VIOLATION DO
+    BEGIN
+      /* Another station created the row first: use it. A row still uncommitted there
+         (this transaction does not wait) stays the conflict it is. */
+      IF (INCREMENTO > 0) THEN
+        UPDATE TBL_SEQUENCIAS SET VALOR = COALESCE(VALOR, 0) + :INCREMENTO
+         WHERE NOME = :NOME AND ACODEMPRESA = :ACODEMPRESA
+         RETURNING VALOR INTO :VALOR;
+      ELSE
+        SELECT VALOR FROM TBL_SEQUENCIAS
+         WHERE NOME = :NOME AND ACODEMPRESA = :ACODEMPRESA
+          INTO :VALOR;
+      IF (ROW_COUNT = 0) THEN
+        EXCEPTION;
+    END
+  END
+  VALOR = COALESCE(VALOR, 0);
+  SUSPEND;
+END^
+
+/* The prices in force of a product. Until the products' scripts replace this body no
+   product has a price: one row of nulls, not from a price table. */
+CREATE OR ALTER PROCEDURE SP_GET_PRECOS_PRODUTO (ACODPRODUTO VARCHAR(20))
+RETURNS (
+  NPRECOVENDA      DOUBLE PRECISION,
+  NPRECOVENDALIQ   DOUBLE PRECISION,
+  NPRECO_A         DOUBLE PRECISION,
+  NPRECO_B         DOUBLE PRECISION,
+  NPRECOATACADO_AP DOUBLE PRECISION,
+  NPRECOATACADO_AV DOUBLE PRECISION,
+  E_TABELA         BOOLEAN)
+AS
+BEGIN
+  E_TABELA = FALSE;
+  SUSPEND;
+END^
+
+/* Credit situation of a customer. Until the receivables' scripts replace this body
+   nothing is overdue, protested, with a lawyer, returned or in a slot. */
+CREATE OR ALTER PROCEDURE SITUACAO_CLIENTE_CR (CLIENTE_ID INTEGER)
+RETURNS (
+  DIAS_ATRASO INTEGER,
+  EM_ATRASO   INTEGER,
+  EM_PROTESTO INTEGER,
+  EM_ADVOGADO INTEGER,
+  DEVOLVIDOS  INTEGER,
+  SLOT1       INTEGER,
+  SLOT2       INTEGER,
+  SLOT3       INTEGER,
+  SLOT4       INTEGER,
+  SLOT5       INTEGER)
+AS
+BEGIN
+  DIAS_ATRASO = 0;
+  EM_ATRASO = 0;
+  EM_PROTESTO = 0;
+  EM_ADVOGADO = 0;
+  DEVOLVIDOS = 0;
+  SLOT1 = 0;
+  SLOT2 = 0;
+  SLOT3 = 0;
+  SLOT4 = 0;
+  SLOT5 = 0;
+  SUSPEND;
+END^
+
+/* The same for an issuer. */
+CREATE OR ALTER PROCEDURE SITUACAO_EMITENTE_CR (CLIENTE_ID INTEGER)
+RETURNS (
+  DIAS_ATRASO INTEGER,
+  EM_ATRASO   INTEGER,
+  EM_PROTESTO INTEGER,
+  EM_ADVOGADO INTEGER,
+  DEVOLVIDOS  INTEGER,
+  SLOT1       INTEGER,
+  SLOT2       INTEGER,
+  SLOT3       INTEGER,
+  SLOT4       INTEGER,
+  SLOT5       INTEGER)
+AS
+BEGIN
+  DIAS_ATRASO = 0;
+  EM_ATRASO = 0;
+  EM_PROTESTO = 0;
+  EM_ADVOGADO = 0;
+  DEVOLVIDOS = 0;
+  SLOT1 = 0;
+  SLOT2 = 0;
+  SLOT3 = 0;
+  SLOT4 = 0;
+  SLOT5 = 0;
+  SUSPEND;
+END^
+
+SET TERM ; ^

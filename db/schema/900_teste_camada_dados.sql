@@ -1,0 +1,26 @@
+/* Used by the tests and benchmarks of the data access layer: a register with a text key
+   written by its own statements, one with a numeric key written by the generic writer,
+   and one with a two-column key. */
+CREATE TABLE TESTE_USUARIOS (
+  ACODUSUARIO VARCHAR(10) NOT NULL,
+  NOME        VARCHAR(60),
+  NIVEL       INTEGER DEFAULT 0 NOT NULL,
+  CONSTRAINT PK_TESTE_USUARIOS PRIMARY KEY (ACODUSUARIO),
+  CONSTRAINT CK_TESTE_USUARIOS_NIVEL CHECK (NIVEL >= 0)
+);
+
+CREATE TABLE TESTE_ITENS (
+  ID        INTEGER NOT NULL,
+  DESCRICAO VARCHAR(60),
+  VALOR     NUMERIC(15,2),
+  GRUPO     INTEGER,
+  CONSTRAINT PK_TESTE_ITENS PRIMARY KEY (ID)
+);
+
+CREATE TABLE TESTE_PEDIDO_ITENS (
+  PEDIDO  INTEGER NOT NULL,
+  ITEM    INTEGER NOT NULL,
+  PRODUTO VARCHAR(20),
+  QTDE    INTEGER,
+  CONSTRAINT PK_TESTE_PEDIDO_ITENS PRIMARY KEY (PEDIDO, ITEM)
+);

@@ -1,0 +1,826 @@
+#include "platform/DataSet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+using core::DataSetState;
+using core::Variant;
+
+namespace {
+
+const Variant& NullValue()
+{
+    static const Variant v = Variant::null();
+    return v;
+}
+
+bool IsNumberOrDate(FieldType type)
+{
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::BigInt:
+    case FieldType::Float:
+    case FieldType::Double:
+    case FieldType::Numeric:
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::Timestamp:
+    case FieldType::Boolean: return true;
+    default: return false;
+    }
+}
+
+// Values are kept in the field's own type so that old and new values compare alike
+// whatever setter wrote them.
+Variant Coerce(FieldType type, const Variant& value)
+{
+    if (value.isNull() || value.isEmpty())
+        return Variant::null();
+    if (value.isString() && IsNumberOrDate(type) && value.toString().trimmed().isEmpty())
+        return Variant::null();
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer: return Variant(value.toInt());
+    case FieldType::BigInt: return Variant(value.toInt64());
+    case FieldType::Float:
+    case FieldType::Double:
+    case FieldType::Numeric: return Variant(value.toDouble());
+    case FieldType::Char:
+    case FieldType::VarChar:
+    case FieldType::TextBlob: return Variant(value.toString());
+    case FieldType::Date: return Variant(value.toDateTime().datePart());
+    case FieldType::Time: return Variant(value.toDateTime().timePart());
+    case FieldType::Timestamp: return Variant(value.toDateTime());
+    case FieldType::Boolean: return Variant(value.toBool());
+    case FieldType::BinaryBlob: return Variant::bytes(value.toBytes());
+    case FieldType::Unknown: break;
+    }
+    return value;
+}
+
+[[noreturn]] void ClosedError()
+{
+    throw core::Exception(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// TField
+
+TField::TField(TDataSet* dataSet, QString fieldName, FieldType dataType, int size, int scale, TFieldKind kind)
+    : m_dataSet(dataSet), m_name(std::move(fieldName)), m_type(dataType), m_size(size), m_scale(scale), m_kind(kind)
+{
+}
+
+Variant TField::Value() const
+{
+    return m_dataSet->CurrentValue(m_index);
+}
+
+void TField::SetValue(const Variant& value)
+{
+    m_dataSet->SetCurrentValue(*this, Coerce(m_type, value));
+}
+
+Variant TField::OldValue() const
+{
+    return m_dataSet->CurrentOldValue(m_index);
+}
+
+Variant TField::NewValue() const
+{
+    return m_dataSet->CurrentValue(m_index);
+}
+
+bool TField::IsNull() const
+{
+    const Variant& v = m_dataSet->CurrentValue(m_index);
+    return v.isNull() || v.isEmpty();
+}
+
+QString TField::AsString() const
+{
+    return m_dataSet->CurrentValue(m_index).toString();
+}
+
+void TField::SetAsString(const QString& value)
+{
+    SetValue(Variant(value));
+}
+
+int TField::AsInteger() const
+{
+    return IsNull() ? 0 : m_dataSet->CurrentValue(m_index).toInt();
+}
+
+void TField::SetAsInteger(int value)
+{
+    SetValue(Variant(value));
+}
+
+int64_t TField::AsLargeInt() const
+{
+    return IsNull() ? 0 : m_dataSet->CurrentValue(m_index).toInt64();
+}
+
+void TField::SetAsLargeInt(int64_t value)
+{
+    SetValue(Variant(value));
+}
+
+double TField::AsFloat() const
+{
+    return IsNull() ? 0.0 : m_dataSet->CurrentValue(m_index).toDouble();
+}
+
+void TField::SetAsFloat(double value)
+{
+    SetValue(Variant(value));
+}
+
+core::DateTime TField::AsDateTime() const
+{
+    return IsNull() ? core::DateTime() : m_dataSet->CurrentValue(m_index).toDateTime();
+}
+
+void TField::SetAsDateTime(const core::DateTime& value)
+{
+    SetValue(Variant(value));
+}
+
+bool TField::AsBoolean() const
+{
+    return IsNull() ? false : m_dataSet->CurrentValue(m_index).toBool();
+}
+
+void TField::SetAsBoolean(bool value)
+{
+    SetValue(Variant(value));
+}
+
+// ---------------------------------------------------------------------------------------
+// TFields
+
+TField& TFields::operator[](int index) const
+{
+    if (index < 0 || index >= Count())
+        core::ListIndexError(index);
+    return *m_view[static_cast<size_t>(index)];
+}
+
+TField* TFields::FindField(const QString& name) const
+{
+    const int i = IndexOf(name);
+    return i < 0 ? nullptr : m_view[static_cast<size_t>(i)];
+}
+
+TField& TFields::FieldByName(const QString& name) const
+{
+    if (TField* f = FindField(name))
+        return *f;
+    throw core::Exception(QStringLiteral("Field '%s' not found"), name);
+}
+
+int TFields::IndexOf(const QString& name) const
+{
+    const QString wanted = name.trimmed();
+    for (size_t i = 0; i < m_view.size(); ++i)
+        if (m_view[i]->FieldName().compare(wanted, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QStringList TFields::FieldNames() const
+{
+    QStringList names;
+    for (const TField* f : m_view)
+        names << f->FieldName();
+    return names;
+}
+
+TField& TFields::Add(std::unique_ptr<TField> field)
+{
+    TField* f = field.get();
+    // Fields made from columns go ahead of the declared ones.
+    auto at = m_fields.end();
+    if (!f->m_persistent)
+        at = std::find_if(m_fields.begin(), m_fields.end(), [](const auto& p) { return p->m_persistent; });
+    m_fields.insert(at, std::move(field));
+    Reindex();
+    return *f;
+}
+
+void TFields::RemoveNonPersistent()
+{
+    std::erase_if(m_fields, [](const auto& f) { return !f->m_persistent; });
+    Reindex();
+}
+
+void TFields::Reindex()
+{
+    m_view.clear();
+    for (auto& f : m_fields) {
+        f->m_index = static_cast<int>(m_view.size());
+        m_view.push_back(f.get());
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// TDataSet
+
+TDataSet::TDataSet() = default;
+
+TDataSet::~TDataSet() = default;
+
+TField& TDataSet::AddField(const QString& name, FieldType type, int size, int scale, TFieldKind kind)
+{
+    if (Active())
+        throw core::Exception(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (name.trimmed().isEmpty() || m_fields.FindField(name))
+        throw core::Exception(QStringLiteral("Duplicate or empty field name '%s'"), name);
+    auto field = std::make_unique<TField>(this, name.trimmed(), type, size, scale, kind);
+    field->m_persistent = true;
+    return m_fields.Add(std::move(field));
+}
+
+bool TDataSet::HasPersistentDataFields() const
+{
+    for (const TField* f : m_fields)
+        if (f->m_persistent && f->FieldKind() == TFieldKind::Data)
+            return true;
+    return false;
+}
+
+TField& TDataSet::CreateColumnField(const QString& name, FieldType type, int size, int scale)
+{
+    // Repeated column names (joins) get "_1", "_2"... as the platform names them.
+    QString unique = name;
+    for (int n = 1; m_fields.FindField(unique); ++n)
+        unique = name + QLatin1Char('_') + QString::number(n);
+    return m_fields.Add(std::make_unique<TField>(this, unique, type, size, scale, TFieldKind::Data));
+}
+
+void TDataSet::AddFetchedRow(std::vector<Variant> values)
+{
+    values.resize(static_cast<size_t>(FieldCount()), Variant::null());
+    auto record = std::make_shared<Record>();
+    record->oldValues = values;
+    record->values = std::move(values);
+    m_rows.push_back(std::move(record));
+}
+
+void TDataSet::ClearRows()
+{
+    m_rows.clear();
+    m_log.clear();
+    m_buffer.clear();
+    m_cursor = -1;
+    m_bof = m_eof = true;
+}
+
+// --- current record ----------------------------------------------------------------------
+
+const Variant& TDataSet::CurrentValue(int index) const
+{
+    if (m_applying)
+        return m_applying->values[static_cast<size_t>(index)];
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return m_buffer[static_cast<size_t>(index)];
+    if (Active() && m_cursor >= 0 && m_cursor < static_cast<int>(m_rows.size()))
+        return m_rows[static_cast<size_t>(m_cursor)]->values[static_cast<size_t>(index)];
+    return NullValue();
+}
+
+Variant TDataSet::CurrentOldValue(int index) const
+{
+    if (m_applying)
+        return m_applying->oldValues[static_cast<size_t>(index)];
+    if (Active() && m_cursor >= 0 && m_cursor < static_cast<int>(m_rows.size()))
+        return m_rows[static_cast<size_t>(m_cursor)]->oldValues[static_cast<size_t>(index)];
+    return NullValue();
+}
+
+void TDataSet::SetCurrentValue(TField& field, const Variant& value)
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw core::Exception(QStringLiteral("Dataset not in edit or insert mode"));
+    m_buffer[static_cast<size_t>(field.Index())] = value;
+    Notify(TDataEvent::RecordChanged, &field);
+}
+
+// --- state and notifications -----------------------------------------------------------------
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        ClosedError();
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        Post();
+}
+
+void TDataSet::SetState(DataSetState state)
+{
+    if (state == m_state)
+        return;
+    const bool activeChanged = (state == DataSetState::Inactive) != (m_state == DataSetState::Inactive);
+    m_state = state;
+    Notify(activeChanged ? TDataEvent::ActiveChanged : TDataEvent::StateChanged);
+}
+
+void TDataSet::Notify(TDataEvent event, TField* field)
+{
+    if (m_disableCount > 0) {
+        m_pendingNotify = true;
+        if (event == TDataEvent::ActiveChanged)
+            m_pendingActive = true;
+        return;
+    }
+    // A copy, so that observers may unsubscribe while being told.
+    const std::vector<Observer> observers = m_observers;
+    for (const Observer& o : observers)
+        o.fn(event, field);
+}
+
+void TDataSet::Scrolled()
+{
+    Notify(TDataEvent::DataSetScrolled);
+    if (AfterScroll)
+        AfterScroll();
+}
+
+int TDataSet::AddObserver(TDataObserver observer)
+{
+    const int id = m_nextObserverId++;
+    m_observers.push_back({id, std::move(observer)});
+    return id;
+}
+
+void TDataSet::RemoveObserver(int id)
+{
+    std::erase_if(m_observers, [id](const Observer& o) { return o.id == id; });
+}
+
+void TDataSet::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount > 0 || !m_pendingNotify)
+        return;
+    const bool active = m_pendingActive;
+    m_pendingNotify = m_pendingActive = false;
+    Notify(active ? TDataEvent::ActiveChanged : TDataEvent::DataSetChanged);
+}
+
+// --- open and close ----------------------------------------------------------------------------
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    ClearRows();
+    try {
+        InternalOpen();
+    } catch (...) {
+        ClearRows();
+        m_fields.RemoveNonPersistent();
+        throw;
+    }
+    m_cursor = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    SetState(DataSetState::Browse);
+    Scrolled();
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    m_buffer.clear();
+    m_state = DataSetState::Browse; // an insert's empty row goes with the others
+    InternalClose();
+    ClearRows();
+    m_fields.RemoveNonPersistent();
+    SetState(DataSetState::Inactive);
+}
+
+void TDataSet::Refresh()
+{
+    CheckBrowseMode();
+    // Key of the current record: the fields flagged as key, else every plain data field.
+    std::vector<int> keyIndexes;
+    for (const TField* f : m_fields)
+        if (f->FieldKind() == TFieldKind::Data && f->HasProviderFlag(pfInKey))
+            keyIndexes.push_back(f->Index());
+    if (keyIndexes.empty())
+        for (const TField* f : m_fields)
+            if (f->FieldKind() == TFieldKind::Data && !f->IsBlob())
+                keyIndexes.push_back(f->Index());
+    std::vector<Variant> key;
+    const bool hadRecord = m_cursor >= 0;
+    if (hadRecord)
+        for (int i : keyIndexes)
+            key.push_back(m_rows[static_cast<size_t>(m_cursor)]->values[static_cast<size_t>(i)]);
+
+    InternalRefresh();
+
+    m_cursor = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    if (hadRecord && !keyIndexes.empty()) {
+        for (size_t r = 0; r < m_rows.size(); ++r) {
+            bool same = true;
+            for (size_t k = 0; k < keyIndexes.size() && same; ++k)
+                same = m_rows[r]->values[static_cast<size_t>(keyIndexes[k])] == key[k];
+            if (same) {
+                m_cursor = static_cast<int>(r);
+                m_bof = r == 0;
+                break;
+            }
+        }
+    }
+    Notify(TDataEvent::DataSetChanged);
+}
+
+void TDataSet::InternalRefresh()
+{
+    CancelUpdates();
+}
+
+// --- navigation ---------------------------------------------------------------------------------
+
+int TDataSet::RecordCount() const
+{
+    return Active() ? static_cast<int>(m_rows.size()) : 0;
+}
+
+bool TDataSet::IsEmpty() const
+{
+    return !Active() || m_rows.empty();
+}
+
+int TDataSet::RecNo() const
+{
+    return Active() ? m_cursor + 1 : 0;
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    CheckBrowseMode();
+    if (m_rows.empty())
+        return;
+    m_cursor = std::clamp(recNo, 1, static_cast<int>(m_rows.size())) - 1;
+    m_bof = m_eof = false;
+    Scrolled();
+}
+
+Variant TDataSet::RecordValue(int recNo, int fieldIndex) const
+{
+    if (!Active() || recNo < 1 || recNo > static_cast<int>(m_rows.size()) || fieldIndex < 0 ||
+        fieldIndex >= FieldCount())
+        return Variant::null();
+    if (recNo - 1 == m_cursor && (m_state == DataSetState::Edit || m_state == DataSetState::Insert))
+        return m_buffer[static_cast<size_t>(fieldIndex)];
+    return m_rows[static_cast<size_t>(recNo - 1)]->values[static_cast<size_t>(fieldIndex)];
+}
+
+void TDataSet::First()
+{
+    CheckBrowseMode();
+    m_cursor = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    Scrolled();
+}
+
+void TDataSet::Last()
+{
+    CheckBrowseMode();
+    m_cursor = static_cast<int>(m_rows.size()) - 1;
+    m_eof = true;
+    m_bof = m_rows.empty();
+    Scrolled();
+}
+
+void TDataSet::Next()
+{
+    CheckBrowseMode();
+    if (m_rows.empty())
+        return Scrolled();
+    if (m_cursor < static_cast<int>(m_rows.size()) - 1) {
+        ++m_cursor;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+    m_bof = false;
+    Scrolled();
+}
+
+void TDataSet::Prior()
+{
+    CheckBrowseMode();
+    if (m_rows.empty())
+        return Scrolled();
+    if (m_cursor > 0) {
+        --m_cursor;
+        m_bof = false;
+    } else {
+        m_bof = true;
+    }
+    m_eof = false;
+    Scrolled();
+}
+
+// --- editing -------------------------------------------------------------------------------------
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return;
+    if (m_rows.empty())
+        return Insert();
+    m_buffer = m_rows[static_cast<size_t>(m_cursor)]->values;
+    SetState(DataSetState::Edit);
+}
+
+void TDataSet::Insert()
+{
+    CheckBrowseMode();
+    BeginInsert(m_cursor < 0 ? 0 : m_cursor);
+}
+
+void TDataSet::Append()
+{
+    CheckBrowseMode();
+    BeginInsert(static_cast<int>(m_rows.size()));
+}
+
+void TDataSet::BeginInsert(int position)
+{
+    auto record = std::make_shared<Record>();
+    record->values.assign(static_cast<size_t>(FieldCount()), Variant::null());
+    record->oldValues = record->values;
+    m_rows.insert(m_rows.begin() + position, record);
+    m_cursor = position;
+    m_bof = m_eof = false;
+    m_buffer = record->values;
+    SetState(DataSetState::Insert);
+    try {
+        if (OnNewRecord)
+            OnNewRecord();
+    } catch (...) {
+        m_rows.erase(m_rows.begin() + position);
+        m_buffer.clear();
+        m_cursor = std::min(position, static_cast<int>(m_rows.size()) - 1);
+        m_bof = m_eof = m_rows.empty();
+        SetState(DataSetState::Browse);
+        throw;
+    }
+    Notify(TDataEvent::DataSetChanged);
+    Scrolled();
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    if (BeforePost)
+        BeforePost();
+    const bool inserting = m_state == DataSetState::Insert;
+    const RecordPtr& record = m_rows[static_cast<size_t>(m_cursor)];
+
+    if (m_cachedUpdates) {
+        record->values = m_buffer;
+        if (inserting) {
+            record->status = Record::Inserted;
+            m_log.push_back(record);
+        } else if (record->status == Record::Unmodified) {
+            record->status = Record::Modified;
+            m_log.push_back(record);
+        }
+    } else {
+        // Written at once; on failure the edit stays as it was.
+        Record change;
+        change.values = m_buffer;
+        change.oldValues = record->oldValues;
+        bool applied = false;
+        ApplyOne(std::make_shared<Record>(std::move(change)), inserting ? TUpdateKind::Insert : TUpdateKind::Modify,
+                 applied);
+        record->values = m_buffer;
+        record->oldValues = m_buffer;
+        record->status = Record::Unmodified;
+    }
+    m_buffer.clear();
+    SetState(DataSetState::Browse);
+    Notify(TDataEvent::RecordChanged);
+    if (AfterPost)
+        AfterPost();
+}
+
+void TDataSet::Cancel()
+{
+    if (!Active())
+        return;
+    if (m_state == DataSetState::Edit) {
+        m_buffer.clear();
+        SetState(DataSetState::Browse);
+        Notify(TDataEvent::RecordChanged);
+        if (AfterCancel)
+            AfterCancel();
+    } else if (m_state == DataSetState::Insert) {
+        m_rows.erase(m_rows.begin() + m_cursor);
+        m_buffer.clear();
+        m_cursor = std::min(m_cursor, static_cast<int>(m_rows.size()) - 1);
+        m_bof = m_eof = m_rows.empty();
+        SetState(DataSetState::Browse);
+        Notify(TDataEvent::DataSetChanged);
+        if (AfterCancel)
+            AfterCancel();
+        Scrolled();
+    } else if (UpdatesPending()) {
+        CancelUpdates();
+        if (AfterCancel)
+            AfterCancel();
+    }
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (m_state == DataSetState::Insert)
+        return Cancel();
+    if (m_rows.empty())
+        throw core::Exception(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (m_state == DataSetState::Edit) {
+        m_buffer.clear();
+        SetState(DataSetState::Browse);
+    }
+    const RecordPtr record = m_rows[static_cast<size_t>(m_cursor)];
+    if (m_cachedUpdates) {
+        if (record->status == Record::Inserted) {
+            RemoveFromLog(record); // never reached the database
+        } else {
+            if (record->status == Record::Unmodified)
+                m_log.push_back(record);
+            record->status = Record::Deleted;
+            record->deletedAt = m_cursor;
+        }
+    } else {
+        bool applied = false;
+        ApplyOne(record, TUpdateKind::Delete, applied);
+    }
+    m_rows.erase(m_rows.begin() + m_cursor);
+    if (m_rows.empty()) {
+        m_cursor = -1;
+        m_bof = m_eof = true;
+    } else {
+        m_eof = m_cursor >= static_cast<int>(m_rows.size());
+        m_cursor = std::min(m_cursor, static_cast<int>(m_rows.size()) - 1);
+        m_bof = false;
+    }
+    Notify(TDataEvent::DataSetChanged);
+    if (AfterDelete)
+        AfterDelete();
+    Scrolled();
+}
+
+// --- cached updates ------------------------------------------------------------------------------
+
+void TDataSet::SetCachedUpdates(bool cached)
+{
+    if (cached == m_cachedUpdates)
+        return;
+    if (!cached && Active())
+        CancelUpdates();
+    m_cachedUpdates = cached;
+}
+
+void TDataSet::ApplyOne(const RecordPtr& record, TUpdateKind kind, bool& applied)
+{
+    // The change is the current record while its statement or handler runs.
+    struct Guard
+    {
+        const Record*& slot;
+        const Record* saved;
+        ~Guard() { slot = saved; }
+    } guard{m_applying, m_applying};
+    m_applying = record.get();
+
+    for (;;) {
+        TUpdateAction action = TUpdateAction::Fail;
+        try {
+            if (OnUpdateRecord) {
+                OnUpdateRecord(kind, action);
+                if (action == TUpdateAction::Fail)
+                    throw core::Exception(QStringLiteral("Update failed"));
+            } else {
+                InternalApply(kind);
+                action = TUpdateAction::Applied;
+            }
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& error) {
+            action = TUpdateAction::Fail;
+            if (OnUpdateError)
+                OnUpdateError(error, kind, action);
+            if (action == TUpdateAction::Fail)
+                throw;
+        }
+        switch (action) {
+        case TUpdateAction::Applied: applied = true; return;
+        case TUpdateAction::Skip: applied = false; return;
+        case TUpdateAction::Abort: throw EAbort();
+        case TUpdateAction::Retry:
+        case TUpdateAction::Fail: break;
+        }
+    }
+}
+
+void TDataSet::Accept(Record& record)
+{
+    record.oldValues = record.values;
+    record.status = Record::Unmodified;
+}
+
+void TDataSet::RemoveFromLog(const RecordPtr& record)
+{
+    std::erase(m_log, record);
+}
+
+void TDataSet::DropLog()
+{
+    m_log.clear();
+}
+
+void TDataSet::ApplyUpdates()
+{
+    CheckBrowseMode();
+    const std::vector<RecordPtr> changes = m_log;
+    for (const RecordPtr& record : changes) {
+        if (std::find(m_log.begin(), m_log.end(), record) == m_log.end())
+            continue; // a handler already dealt with it
+        const TUpdateKind kind = record->status == Record::Inserted  ? TUpdateKind::Insert
+                                 : record->status == Record::Deleted ? TUpdateKind::Delete
+                                                                     : TUpdateKind::Modify;
+        bool applied = false;
+        ApplyOne(record, kind, applied);
+        if (applied) {
+            Accept(*record);
+            RemoveFromLog(record);
+        }
+    }
+}
+
+void TDataSet::CancelUpdates()
+{
+    if (!Active())
+        return;
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        Cancel();
+    if (m_log.empty())
+        return;
+    const Record* current = m_cursor >= 0 ? m_rows[static_cast<size_t>(m_cursor)].get() : nullptr;
+    for (auto it = m_log.rbegin(); it != m_log.rend(); ++it) {
+        const RecordPtr& record = *it;
+        switch (record->status) {
+        case Record::Modified:
+            record->values = record->oldValues;
+            break;
+        case Record::Inserted:
+            std::erase(m_rows, record);
+            break;
+        case Record::Deleted:
+            record->values = record->oldValues;
+            m_rows.insert(m_rows.begin() + std::min(record->deletedAt, static_cast<int>(m_rows.size())), record);
+            break;
+        case Record::Unmodified: break;
+        }
+        record->status = Record::Unmodified;
+    }
+    DropLog();
+    m_cursor = m_rows.empty() ? -1 : 0;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].get() == current)
+            m_cursor = static_cast<int>(i);
+    m_bof = m_eof = m_rows.empty();
+    Notify(TDataEvent::DataSetChanged);
+}
+
+} // namespace platform

@@ -1,0 +1,472 @@
+#include "platform/Database.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <optional>
+
+#include "platform/FbClient.h"
+
+namespace platform {
+
+namespace {
+
+constexpr auto kEmbeddedPrefix = "embedded:";
+constexpr int kPageSize = 8192;
+constexpr int kDialect = 3;
+
+[[noreturn]] void Fail(const QString& message)
+{
+    throw EDatabaseError(message, 0, 0);
+}
+
+struct ConnectionParams
+{
+    QString user;
+    QString password;
+    QString role;
+    QString charset = QStringLiteral("ISO8859_1");
+};
+
+// Lines "name=value"; names as the components take them, with or without "isc_dpb_".
+ConnectionParams ParseConnectionParams(const QStringList& lines)
+{
+    ConnectionParams p;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        if (name.startsWith(u"isc_dpb_"))
+            name = name.mid(8);
+        if (name == u"user_name")
+            p.user = value.trimmed();
+        else if (name == u"password")
+            p.password = value;
+        else if (name == u"lc_ctype")
+            p.charset = value.trimmed().toUpper();
+        else if (name == u"sql_role_name")
+            p.role = value.trimmed();
+        else
+            Fail(QStringLiteral("Unknown connection parameter '%1'").arg(name)); // never the value
+    }
+    return p;
+}
+
+// "embedded:path", or a path with no host: a bare path, or a Windows drive path.
+bool SplitEmbedded(const QString& name, QString& path)
+{
+    if (name.startsWith(QLatin1String(kEmbeddedPrefix), Qt::CaseInsensitive)) {
+        path = name.mid(static_cast<qsizetype>(strlen(kEmbeddedPrefix)));
+        return true;
+    }
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    if (!name.contains(u':') || drive.match(name).hasMatch()) {
+        path = name;
+        return true;
+    }
+    return false;
+}
+
+void InsertText(Firebird::IXpbBuilder* xpb, fb::Status& st, unsigned char tag, const QByteArray& value)
+{
+    xpb->insertBytes(&st, tag, value.constData(), static_cast<unsigned>(value.size()));
+    st.Check();
+}
+
+// Names of the transaction parameter lines (without "isc_tpb_") and their tags.
+struct TpbName
+{
+    const char* name;
+    unsigned char tag;
+};
+constexpr TpbName kTpbTags[] = {
+    {"consistency", isc_tpb_consistency},
+    {"concurrency", isc_tpb_concurrency},
+    {"shared", isc_tpb_shared},
+    {"protected", isc_tpb_protected},
+    {"exclusive", isc_tpb_exclusive},
+    {"wait", isc_tpb_wait},
+    {"nowait", isc_tpb_nowait},
+    {"read", isc_tpb_read},
+    {"write", isc_tpb_write},
+    {"verb_time", isc_tpb_verb_time},
+    {"commit_time", isc_tpb_commit_time},
+    {"ignore_limbo", isc_tpb_ignore_limbo},
+    {"read_committed", isc_tpb_read_committed},
+    {"autocommit", isc_tpb_autocommit},
+    {"rec_version", isc_tpb_rec_version},
+    {"no_rec_version", isc_tpb_no_rec_version},
+    {"restart_requests", isc_tpb_restart_requests},
+    {"no_auto_undo", isc_tpb_no_auto_undo},
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// TIBDatabase
+
+TIBDatabase::TIBDatabase() = default;
+
+TIBDatabase::~TIBDatabase()
+{
+    try {
+        Close();
+    } catch (...) {
+        // A destructor cannot report; Close has let every handle go.
+    }
+    for (TIBTransaction* t : m_transactions)
+        t->m_database = nullptr;
+    const QList<TDatabaseLink*> links = m_links;
+    m_links.clear();
+    for (TDatabaseLink* link : links)
+        link->DatabaseDestroyed();
+}
+
+void TIBDatabase::SetDatabaseName(const QString& name)
+{
+    if (Connected() && name != m_name)
+        Fail(QStringLiteral("Cannot change the name of a connected database"));
+    m_name = name;
+}
+
+QString TIBDatabase::CharacterSet() const
+{
+    for (const QString& raw : m_params) {
+        const QString line = raw.trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        QString name = line.left(eq).trimmed().toLower();
+        if (name.startsWith(u"isc_dpb_"))
+            name = name.mid(8);
+        if (name == u"lc_ctype")
+            return line.mid(eq + 1).trimmed().toUpper();
+    }
+    return QStringLiteral("ISO8859_1");
+}
+
+bool TIBDatabase::IsEmbeddedLocation(const QString& name)
+{
+    QString path;
+    return SplitEmbedded(name, path);
+}
+
+void TIBDatabase::Open()
+{
+    if (Connected())
+        return;
+    Attach(false);
+    if (AfterConnect)
+        AfterConnect();
+}
+
+void TIBDatabase::CreateDatabase()
+{
+    if (Connected())
+        Fail(QStringLiteral("Cannot create a database while connected"));
+    Attach(true);
+    if (AfterConnect)
+        AfterConnect();
+}
+
+void TIBDatabase::Attach(bool create)
+{
+    if (m_name.trimmed().isEmpty())
+        Fail(QStringLiteral("Database name is missing"));
+    const ConnectionParams p = ParseConnectionParams(m_params);
+    unsigned charsetId = 0;
+    if (!fb::CharsetId(p.charset, charsetId))
+        Fail(QStringLiteral("Character set '%1' is not supported").arg(p.charset));
+
+    QString path;
+    const bool embedded = SplitEmbedded(m_name, path);
+    if (!embedded)
+        path = m_name;
+    const QByteArray location = path.toUtf8();
+
+    fb::Status st;
+    Firebird::IXpbBuilder* dpb = fb::Util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    st.Check();
+    Firebird::IProvider* provider = nullptr;
+    try {
+        dpb->insertTag(&st, isc_dpb_utf8_filename);
+        st.Check();
+        if (!p.user.isEmpty())
+            InsertText(dpb, st, isc_dpb_user_name, p.user.toUtf8());
+        if (!p.password.isEmpty())
+            InsertText(dpb, st, isc_dpb_password, p.password.toUtf8());
+        if (!p.role.isEmpty())
+            InsertText(dpb, st, isc_dpb_sql_role_name, p.role.toUtf8());
+        InsertText(dpb, st, isc_dpb_lc_ctype, p.charset.toUtf8());
+        dpb->insertInt(&st, isc_dpb_sql_dialect, kDialect);
+        st.Check();
+        if (embedded) {
+            // The file is opened in this process; no server is asked even if one runs.
+            InsertText(dpb, st, isc_dpb_config, QByteArrayLiteral("Providers=Engine12"));
+        }
+        if (create) {
+            dpb->insertInt(&st, isc_dpb_page_size, kPageSize);
+            st.Check();
+            InsertText(dpb, st, isc_dpb_set_db_charset, p.charset.toUtf8());
+        }
+
+        const unsigned length = dpb->getBufferLength(&st);
+        const unsigned char* buffer = dpb->getBuffer(&st);
+        st.Check();
+        provider = fb::Master()->getDispatcher();
+        Firebird::IAttachment* attachment =
+            create ? provider->createDatabase(&st, location.constData(), length, buffer)
+                   : provider->attachDatabase(&st, location.constData(), length, buffer);
+        st.Check();
+        m_attachment = attachment;
+        m_charsetId = charsetId;
+    } catch (...) {
+        if (provider)
+            provider->release();
+        dpb->dispose();
+        throw;
+    }
+    provider->release();
+    dpb->dispose();
+}
+
+void TIBDatabase::Close()
+{
+    if (!Connected())
+        return;
+    std::optional<EDatabaseError> dbError;
+    std::exception_ptr otherError;
+    auto keep = [&](auto&& action) {
+        try {
+            action();
+        } catch (const EDatabaseError& e) {
+            if (!dbError && !otherError)
+                dbError = e;
+        } catch (...) {
+            if (!dbError && !otherError)
+                otherError = std::current_exception();
+        }
+    };
+
+    if (BeforeDisconnect)
+        keep([&] { BeforeDisconnect(); });
+    const QList<TDatabaseLink*> links = m_links;
+    for (TDatabaseLink* link : links)
+        keep([&] { link->DatabaseClosing(); });
+    const QList<TIBTransaction*> transactions = m_transactions;
+    for (TIBTransaction* t : transactions)
+        keep([&] { t->DatabaseClosing(); });
+
+    fb::Status st;
+    m_attachment->detach(&st);
+    if (st.Failed()) {
+        keep([&] { st.Check(); });
+        // A failed detach keeps the interface; the handle goes with it.
+        m_attachment->release();
+    }
+    m_attachment = nullptr;
+
+    // The database is closed whatever happened on the way; a connection that was already
+    // lost has nothing more to report.
+    if (otherError)
+        std::rethrow_exception(otherError);
+    if (dbError && !dbError->IsConnectionLost())
+        throw *dbError;
+}
+
+void TIBDatabase::DropDatabase()
+{
+    if (!Connected())
+        Fail(QStringLiteral("Database is not connected"));
+    const QList<TDatabaseLink*> links = m_links;
+    for (TDatabaseLink* link : links)
+        link->DatabaseClosing();
+    const QList<TIBTransaction*> transactions = m_transactions;
+    for (TIBTransaction* t : transactions)
+        t->DatabaseClosing();
+    fb::Status st;
+    m_attachment->dropDatabase(&st); // releases the interface when it succeeds
+    st.Check();
+    m_attachment = nullptr;
+}
+
+void TIBDatabase::RegisterTransaction(TIBTransaction* t)
+{
+    if (t && !m_transactions.contains(t))
+        m_transactions.append(t);
+}
+
+void TIBDatabase::UnregisterTransaction(TIBTransaction* t)
+{
+    m_transactions.removeAll(t);
+}
+
+void TIBDatabase::RegisterLink(TDatabaseLink* link)
+{
+    if (link && !m_links.contains(link))
+        m_links.append(link);
+}
+
+void TIBDatabase::UnregisterLink(TDatabaseLink* link)
+{
+    m_links.removeAll(link);
+}
+
+// ---------------------------------------------------------------------------------------
+// TIBTransaction
+
+TIBTransaction::TIBTransaction(TIBDatabase* database)
+{
+    SetDefaultDatabase(database);
+}
+
+TIBTransaction::~TIBTransaction()
+{
+    if (m_transaction) {
+        fb::Status st;
+        m_transaction->rollback(&st);
+        if (st.Failed())
+            m_transaction->release();
+        m_transaction = nullptr;
+    }
+    if (m_database)
+        m_database->UnregisterTransaction(this);
+}
+
+void TIBTransaction::SetDefaultDatabase(TIBDatabase* database)
+{
+    if (database == m_database)
+        return;
+    if (InTransaction())
+        Fail(QStringLiteral("Cannot change the database of an active transaction"));
+    if (m_database)
+        m_database->UnregisterTransaction(this);
+    m_database = database;
+    if (m_database)
+        m_database->RegisterTransaction(this);
+}
+
+void TIBTransaction::CheckActive(const char* operation) const
+{
+    if (!m_transaction)
+        Fail(QStringLiteral("Transaction is not active (%1)").arg(QLatin1String(operation)));
+}
+
+void TIBTransaction::StartTransaction()
+{
+    if (m_transaction)
+        Fail(QStringLiteral("Transaction is already active"));
+    if (!m_database)
+        Fail(QStringLiteral("Transaction has no database"));
+    if (!m_database->Connected())
+        Fail(QStringLiteral("Database is not connected"));
+
+    fb::Status st;
+    Firebird::IXpbBuilder* tpb = fb::Util()->getXpbBuilder(&st, Firebird::IXpbBuilder::TPB, nullptr, 0);
+    st.Check();
+    try {
+        for (const QString& raw : m_params) {
+            const QString line = raw.trimmed();
+            if (line.isEmpty())
+                continue;
+            const qsizetype eq = line.indexOf(u'=');
+            QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
+            const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+            if (name.startsWith(u"isc_tpb_"))
+                name = name.mid(8);
+            bool known = false;
+            if (eq < 0) {
+                for (const TpbName& t : kTpbTags) {
+                    if (name == QLatin1String(t.name)) {
+                        tpb->insertTag(&st, t.tag);
+                        known = true;
+                        break;
+                    }
+                }
+            } else if (name == u"lock_timeout") {
+                bool ok = false;
+                const int seconds = value.toInt(&ok);
+                if (!ok || seconds < 0)
+                    Fail(QStringLiteral("Invalid transaction parameter '%1'").arg(line));
+                tpb->insertInt(&st, isc_tpb_lock_timeout, seconds);
+                known = true;
+            } else if (name == u"lock_read" || name == u"lock_write") {
+                const QByteArray table = value.toUtf8();
+                tpb->insertBytes(&st, name == u"lock_read" ? isc_tpb_lock_read : isc_tpb_lock_write,
+                                 table.constData(), static_cast<unsigned>(table.size()));
+                known = true;
+            }
+            if (!known)
+                Fail(QStringLiteral("Unknown transaction parameter '%1'").arg(line));
+            st.Check();
+        }
+        const unsigned length = tpb->getBufferLength(&st);
+        const unsigned char* buffer = tpb->getBuffer(&st);
+        st.Check();
+        // A block with no items asks for the server's defaults.
+        Firebird::ITransaction* t = m_database->Attachment()->startTransaction(&st, length, buffer);
+        st.Check();
+        m_transaction = t;
+    } catch (...) {
+        tpb->dispose();
+        throw;
+    }
+    tpb->dispose();
+}
+
+void TIBTransaction::End(bool commit)
+{
+    fb::Status st;
+    if (commit)
+        m_transaction->commit(&st);
+    else
+        m_transaction->rollback(&st);
+    st.Check(); // a failed end leaves the transaction active, for a rollback
+    m_transaction = nullptr; // a successful end releases the interface
+}
+
+void TIBTransaction::Commit()
+{
+    CheckActive("Commit");
+    End(true);
+}
+
+void TIBTransaction::Rollback()
+{
+    CheckActive("Rollback");
+    End(false);
+}
+
+void TIBTransaction::CommitRetaining()
+{
+    CheckActive("CommitRetaining");
+    fb::Status st;
+    m_transaction->commitRetaining(&st);
+    st.Check();
+}
+
+void TIBTransaction::RollbackRetaining()
+{
+    CheckActive("RollbackRetaining");
+    fb::Status st;
+    m_transaction->rollbackRetaining(&st);
+    st.Check();
+}
+
+void TIBTransaction::DatabaseClosing()
+{
+    if (!m_transaction)
+        return;
+    fb::Status st;
+    m_transaction->rollback(&st);
+    if (st.Failed()) {
+        m_transaction->release();
+        m_transaction = nullptr;
+        st.Check();
+    }
+    m_transaction = nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,129 @@
+#pragma once
+// Our stand-in for the database and transaction components, over the Firebird 3 client's
+// object interface (libfbclient). Locations: "host:path" or "host/port:path" reach a
+// Firebird server; "embedded:path" (and a bare path) open the file with the embedded engine.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "platform/DbTypes.h"
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatus;
+class IUtil;
+} // namespace Firebird
+
+namespace platform {
+
+class TIBTransaction;
+
+// An object holding server handles of an attachment (a prepared statement, an event
+// registration); it drops them when the database closes, before the detach.
+class TDatabaseLink
+{
+public:
+    virtual ~TDatabaseLink() = default;
+    virtual void DatabaseClosing() = 0;
+    // The database object is being destroyed: forget it.
+    virtual void DatabaseDestroyed() = 0;
+};
+
+class TIBDatabase
+{
+public:
+    TIBDatabase();
+    ~TIBDatabase(); // disconnects (BeforeDisconnect runs)
+
+    // "host:path", "host/port:path", "embedded:path" or a plain path.
+    void SetDatabaseName(const QString& name);
+    const QString& DatabaseName() const { return m_name; }
+    // Connection parameter lines: "user_name=...", "password=...", "lc_ctype=...",
+    // "sql_role_name=...". The password is never logged nor shown in error messages.
+    QStringList& Params() { return m_params; }
+    void SetParams(const QStringList& lines) { m_params = lines; }
+
+    void Open();  // raises EDatabaseError; AfterConnect runs after a successful attach
+    void Close(); // BeforeDisconnect runs first; active transactions are rolled back
+    bool Connected() const { return m_attachment != nullptr; }
+
+    // Creates a new database file at the location (page size 8192, default character
+    // set from "lc_ctype"), leaving this object connected to it.
+    void CreateDatabase();
+    // Deletes the connected database's file (no other connection may be using it); the
+    // object is disconnected afterwards. BeforeDisconnect does not run.
+    void DropDatabase();
+
+    std::function<void()> AfterConnect;
+    std::function<void()> BeforeDisconnect;
+
+    TIBTransaction* DefaultTransaction() const { return m_defaultTransaction; }
+    void SetDefaultTransaction(TIBTransaction* transaction) { m_defaultTransaction = transaction; }
+
+    // The live attachment, for the statements of this layer.
+    Firebird::IAttachment* Attachment() const { return m_attachment; }
+    QString CharacterSet() const; // "lc_ctype" value, default "ISO8859_1"
+
+    // Firebird identifier of that character set, for the text conversions.
+    unsigned CharacterSetId() const { return m_charsetId; }
+    // True when the location opens the file with the embedded engine.
+    static bool IsEmbeddedLocation(const QString& name);
+
+    // Transactions register so that Close can end them first.
+    void RegisterTransaction(TIBTransaction* t);
+    void UnregisterTransaction(TIBTransaction* t);
+    // Statements and event registrations register so that Close can free their handles.
+    void RegisterLink(TDatabaseLink* link);
+    void UnregisterLink(TDatabaseLink* link);
+
+private:
+    void Attach(bool create);
+
+    QString m_name;
+    QStringList m_params;
+    Firebird::IAttachment* m_attachment = nullptr;
+    TIBTransaction* m_defaultTransaction = nullptr;
+    QList<TIBTransaction*> m_transactions;
+    QList<TDatabaseLink*> m_links;
+    unsigned m_charsetId = 21; // ISO8859_1
+};
+
+class TIBTransaction
+{
+public:
+    explicit TIBTransaction(TIBDatabase* database = nullptr);
+    ~TIBTransaction(); // an active transaction is rolled back
+
+    void SetDefaultDatabase(TIBDatabase* database);
+    TIBDatabase* DefaultDatabase() const { return m_database; }
+    // Parameter lines: "read_committed", "rec_version", "no_rec_version", "nowait",
+    // "wait", "read", "write", "concurrency", "consistency", "lock_timeout=N".
+    // Blanks around a line are ignored; an unknown name raises EDatabaseError on start.
+    QStringList& Params() { return m_params; }
+    void SetParams(const QStringList& lines) { m_params = lines; }
+
+    void StartTransaction(); // raises when already active
+    void Commit();           // raises when not active
+    void CommitRetaining();
+    void Rollback();
+    void RollbackRetaining();
+    bool InTransaction() const { return m_transaction != nullptr; }
+
+    Firebird::ITransaction* Handle() const { return m_transaction; }
+    // Called by the database before it disconnects: an active transaction is rolled back
+    // (raising what the server says), and the handle is let go in any case.
+    void DatabaseClosing();
+
+private:
+    friend class TIBDatabase;
+    void CheckActive(const char* operation) const;
+    void End(bool commit);
+
+    TIBDatabase* m_database = nullptr;
+    QStringList m_params;
+    Firebird::ITransaction* m_transaction = nullptr;
+};
+
+} // namespace platform

@@ -1,0 +1,45 @@
+#include "platform/DbTypes.h"
+
+#include <ibase.h>
+
+namespace platform {
+
+EDatabaseError::EDatabaseError(const QString& message, int sqlCode, intptr_t gdsCode, QList<intptr_t> gdsCodes)
+    : core::Exception(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode), m_gdsCodes(std::move(gdsCodes))
+{
+    if (m_gdsCodes.isEmpty() && m_gdsCode != 0)
+        m_gdsCodes.append(m_gdsCode);
+}
+
+namespace {
+bool HasAny(const QList<intptr_t>& codes, std::initializer_list<intptr_t> wanted)
+{
+    for (intptr_t code : wanted)
+        if (codes.contains(code))
+            return true;
+    return false;
+}
+} // namespace
+
+bool EDatabaseError::IsLockConflict() const
+{
+    return HasAny(m_gdsCodes, {isc_lock_conflict, isc_update_conflict, isc_deadlock, isc_lock_timeout});
+}
+
+bool EDatabaseError::IsConnectionLost() const
+{
+    return HasAny(m_gdsCodes, {isc_network_error, isc_net_connect_err, isc_net_read_err, isc_net_write_err,
+                               isc_conn_lost, isc_lost_db_connection, isc_shutdown, isc_att_shutdown});
+}
+
+bool EDatabaseError::IsUniqueViolation() const
+{
+    return HasAny(m_gdsCodes, {isc_unique_key_violation, isc_no_dup});
+}
+
+bool EDatabaseError::IsForeignKeyViolation() const
+{
+    return HasAny(m_gdsCodes, {isc_foreign_key});
+}
+
+} // namespace platform

@@ -1,0 +1,360 @@
+#include "platform/IBQuery.h"
+
+#include <QRegularExpression>
+
+#include "platform/Database.h"
+#include "platform/IBSQL.h"
+
+namespace platform {
+
+namespace {
+
+void StartIfNeeded(TIBTransaction* transaction)
+{
+    if (transaction && !transaction->InTransaction())
+        transaction->StartTransaction();
+}
+
+void CopyParams(TParams& from, TIBSQL& to)
+{
+    for (int i = 0; i < to.Params().Count(); ++i) {
+        TParam& p = to.Params()[i];
+        if (TParam* source = from.FindParam(p.Name()))
+            p.SetValue(source->Value());
+    }
+}
+
+} // namespace
+
+ERecordChangedError::ERecordChangedError()
+    : core::EOperationError(QStringLiteral(
+          "O registro foi alterado ou excluído por outra estação. Atualize os dados e tente novamente."))
+{
+}
+
+// ---------------------------------------------------------------------------------------
+// TSQLStrings
+
+const QString& TSQLStrings::operator[](qsizetype index) const
+{
+    if (index < 0 || index >= m_lines.size())
+        core::ListIndexError(index);
+    return m_lines[index];
+}
+
+void TSQLStrings::Put(qsizetype index, const QString& line)
+{
+    if (index < 0 || index >= m_lines.size())
+        core::ListIndexError(index);
+    m_lines[index] = line;
+    Changed();
+}
+
+void TSQLStrings::Add(const QString& line)
+{
+    m_lines.append(line);
+    Changed();
+}
+
+void TSQLStrings::Insert(qsizetype index, const QString& line)
+{
+    if (index < 0 || index > m_lines.size())
+        core::ListIndexError(index);
+    m_lines.insert(index, line);
+    Changed();
+}
+
+void TSQLStrings::Delete(qsizetype index)
+{
+    if (index < 0 || index >= m_lines.size())
+        core::ListIndexError(index);
+    m_lines.removeAt(index);
+    Changed();
+}
+
+void TSQLStrings::Clear()
+{
+    m_lines.clear();
+    Changed();
+}
+
+void TSQLStrings::SetLines(const QStringList& lines)
+{
+    m_lines = lines;
+    Changed();
+}
+
+QString TSQLStrings::Text() const
+{
+    QString text;
+    for (const QString& line : m_lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+void TSQLStrings::SetText(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(breaks);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the break that ends the last line
+    m_lines = lines;
+    Changed();
+}
+
+void TSQLStrings::EndUpdate()
+{
+    if (m_updating > 0 && --m_updating == 0 && m_dirty) {
+        m_dirty = false;
+        if (m_changed)
+            m_changed();
+    }
+}
+
+void TSQLStrings::Changed()
+{
+    if (m_updating > 0) {
+        m_dirty = true;
+        return;
+    }
+    if (m_changed)
+        m_changed();
+}
+
+// ---------------------------------------------------------------------------------------
+// TIBQuery
+
+TIBQuery::TIBQuery(TIBDatabase* database, TIBTransaction* transaction)
+    : m_database(database), m_transaction(transaction), m_sql([this] { SqlChanged(); })
+{
+}
+
+TIBQuery::~TIBQuery()
+{
+    Close();
+    SetUpdateObject(nullptr);
+}
+
+void TIBQuery::SetDatabase(TIBDatabase* database)
+{
+    if (database == m_database)
+        return;
+    Close();
+    m_statement.reset();
+    m_database = database;
+}
+
+void TIBQuery::SetTransaction(TIBTransaction* transaction)
+{
+    if (transaction == m_transaction)
+        return;
+    Close();
+    m_statement.reset();
+    m_transaction = transaction;
+}
+
+TIBDatabase* TIBQuery::Database() const
+{
+    if (m_database)
+        return m_database;
+    return m_transaction ? m_transaction->DefaultDatabase() : nullptr;
+}
+
+TIBTransaction* TIBQuery::Transaction() const
+{
+    if (m_transaction)
+        return m_transaction;
+    return m_database ? m_database->DefaultTransaction() : nullptr;
+}
+
+void TIBQuery::SqlChanged()
+{
+    Close();
+    QStringList names;
+    ConvertNamedParams(m_sql.Text(), names);
+    TParams params;
+    for (const QString& name : names) {
+        TParam& p = params.Add(name);
+        if (TParam* old = m_params.FindParam(name))
+            p.SetValue(old->Value());
+    }
+    m_params = std::move(params);
+    m_rowsAffected = -1;
+}
+
+TIBSQL& TIBQuery::Statement()
+{
+    if (!m_statement)
+        m_statement = std::make_unique<TIBSQL>();
+    // The database or its default transaction may have been set since the last use.
+    m_statement->SetDatabase(Database());
+    m_statement->SetTransaction(Transaction());
+    const QString text = m_sql.Text();
+    if (m_statement->SQL() != text)
+        m_statement->SetSQL(text);
+    return *m_statement;
+}
+
+void TIBQuery::StartTransactionIfNeeded()
+{
+    StartIfNeeded(Transaction());
+}
+
+void TIBQuery::Prepare()
+{
+    StartTransactionIfNeeded();
+    Statement().Prepare();
+}
+
+bool TIBQuery::Prepared() const
+{
+    return m_statement && m_statement->Prepared() && m_statement->SQL() == m_sql.Text();
+}
+
+void TIBQuery::ExecSQL()
+{
+    StartTransactionIfNeeded();
+    TIBSQL& statement = Statement();
+    CopyParams(m_params, statement);
+    statement.ExecQuery();
+    m_rowsAffected = statement.RowsAffected();
+    statement.Close();
+}
+
+void TIBQuery::InternalOpen()
+{
+    StartTransactionIfNeeded();
+    TIBSQL& statement = Statement();
+    CopyParams(m_params, statement);
+    statement.ExecQuery();
+
+    // Column of each field: made from the columns in their order on the first open, or
+    // matched by name with the fields the program declared.
+    bool hasDataFields = false;
+    for (const TField* f : Fields())
+        hasDataFields = hasDataFields || f->FieldKind() == TFieldKind::Data;
+    std::vector<int> columnOf(static_cast<size_t>(FieldCount()), -1);
+    if (!hasDataFields) {
+        for (const ColumnInfo& c : statement.Columns())
+            CreateColumnField(c.name, c.type, c.size, c.scale);
+        columnOf.assign(static_cast<size_t>(FieldCount()), -1);
+        for (int i = 0; i < statement.FieldCount(); ++i)
+            columnOf[static_cast<size_t>(i)] = i;
+    } else if (HasPersistentDataFields()) {
+        for (const TField* f : Fields()) {
+            if (f->FieldKind() != TFieldKind::Data)
+                continue;
+            const int column = statement.FieldIndex(f->FieldName());
+            if (column < 0)
+                throw core::Exception(QStringLiteral("Field '%s' not found"), f->FieldName());
+            columnOf[static_cast<size_t>(f->Index())] = column;
+        }
+    } else {
+        // Refresh: the fields made on open, in column order.
+        int column = 0;
+        for (const TField* f : Fields())
+            if (f->FieldKind() == TFieldKind::Data && column < statement.FieldCount())
+                columnOf[static_cast<size_t>(f->Index())] = column++;
+    }
+
+    while (!statement.Eof()) {
+        std::vector<core::Variant> values(columnOf.size(), core::Variant::null());
+        for (size_t i = 0; i < columnOf.size(); ++i)
+            if (columnOf[i] >= 0)
+                values[i] = statement.Field(columnOf[i]);
+        AddFetchedRow(std::move(values));
+        statement.Next();
+    }
+    statement.Close();
+}
+
+void TIBQuery::InternalClose()
+{
+    if (m_statement)
+        m_statement->Close();
+}
+
+void TIBQuery::InternalRefresh()
+{
+    ClearRows();
+    InternalOpen();
+}
+
+void TIBQuery::InternalApply(TUpdateKind kind)
+{
+    if (!m_updateObject)
+        throw core::Exception(QStringLiteral("Cannot update: the query has no update object"));
+    m_updateObject->Apply(kind);
+}
+
+void TIBQuery::SetUpdateObject(TIBUpdateSQL* updateObject)
+{
+    if (updateObject == m_updateObject)
+        return;
+    TIBUpdateSQL* old = m_updateObject;
+    m_updateObject = updateObject;
+    if (old && old->DataSet() == this)
+        old->SetDataSet(nullptr);
+    if (m_updateObject)
+        m_updateObject->SetDataSet(this);
+}
+
+// ---------------------------------------------------------------------------------------
+// TIBUpdateSQL
+
+TIBUpdateSQL::TIBUpdateSQL(TIBQuery* dataSet) : m_dataSet(dataSet) {}
+
+TIBUpdateSQL::~TIBUpdateSQL()
+{
+    if (m_dataSet && m_dataSet->UpdateObject() == this)
+        m_dataSet->SetUpdateObject(nullptr);
+}
+
+QString TIBUpdateSQL::SQL(TUpdateKind kind) const
+{
+    switch (kind) {
+    case TUpdateKind::Modify: return m_modify;
+    case TUpdateKind::Insert: return m_insert;
+    case TUpdateKind::Delete: return m_delete;
+    }
+    return {};
+}
+
+void TIBUpdateSQL::SetSQL(TUpdateKind kind, const QString& sql)
+{
+    switch (kind) {
+    case TUpdateKind::Modify: m_modify = sql; break;
+    case TUpdateKind::Insert: m_insert = sql; break;
+    case TUpdateKind::Delete: m_delete = sql; break;
+    }
+}
+
+void TIBUpdateSQL::Apply(TUpdateKind kind)
+{
+    if (!m_dataSet)
+        throw core::Exception(QStringLiteral("The update object has no dataset"));
+    const QString sql = SQL(kind);
+    if (sql.trimmed().isEmpty())
+        throw core::Exception(QStringLiteral("The update object has no statement for this kind of update"));
+
+    TIBSQL statement(m_dataSet->Database(), m_dataSet->Transaction());
+    StartIfNeeded(statement.Transaction());
+    statement.SetSQL(sql);
+    static const QString oldPrefix = QStringLiteral("OLD_");
+    for (int i = 0; i < statement.Params().Count(); ++i) {
+        TParam& p = statement.Params()[i];
+        if (p.Name().startsWith(oldPrefix, Qt::CaseInsensitive)) {
+            if (TField* f = m_dataSet->FindField(p.Name().mid(oldPrefix.size()))) {
+                p.SetValue(f->OldValue());
+                continue;
+            }
+        }
+        p.SetValue(m_dataSet->FieldByName(p.Name()).Value());
+    }
+    statement.ExecQuery();
+    // No row touched: someone else changed the key or the compared values, or removed it.
+    if (kind != TUpdateKind::Insert && statement.RowsAffected() == 0)
+        throw ERecordChangedError();
+}
+
+} // namespace platform

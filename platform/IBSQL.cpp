@@ -1,0 +1,850 @@
+#include "platform/IBSQL.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/FormatSettings.h"
+#include "platform/Database.h"
+#include "platform/FbClient.h"
+
+namespace platform {
+
+namespace {
+
+using Firebird::IMessageMetadata;
+
+constexpr int kMaxVarChar = 32765;
+constexpr int kDateDelta = 15018; // days from 17/11/1858 (Firebird) to 30/12/1899
+
+[[noreturn]] void Fail(const QString& message)
+{
+    throw EDatabaseError(message, 0, 0);
+}
+
+[[noreturn]] void BadValue(const QString& param, const QString& what)
+{
+    throw core::EConvertError(QStringLiteral("Parameter '%1': %2").arg(param, what));
+}
+
+int64_t Pow10(int n)
+{
+    int64_t r = 1;
+    for (int i = 0; i < n; ++i)
+        r *= 10;
+    return r;
+}
+
+// Exact decimal text ("-12.345") to an integer with `scale` decimals; further digits
+// round half away from zero. Only "." separates decimals: "12,5" is not a number here.
+bool ParseScaled(const QString& text, int scale, int64_t& out)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?\\s*$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    const QString intPart = m.captured(2);
+    const QString fracPart = m.captured(3);
+    if (intPart.isEmpty() && fracPart.isEmpty())
+        return false;
+    const QString digits = intPart + fracPart.left(scale).leftJustified(scale, u'0');
+    const bool roundUp = fracPart.size() > scale && fracPart.at(scale) >= u'5';
+    __int128 value = 0;
+    for (QChar c : digits) {
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > std::numeric_limits<int64_t>::max())
+            return false;
+    }
+    if (roundUp)
+        ++value;
+    if (value > std::numeric_limits<int64_t>::max())
+        return false;
+    out = m.captured(1) == u"-" ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    return true;
+}
+
+bool IsIntegerVariant(core::VarType t)
+{
+    switch (t) {
+    case core::VarType::SmallInt:
+    case core::VarType::Integer:
+    case core::VarType::ShortInt:
+    case core::VarType::Byte:
+    case core::VarType::Word:
+    case core::VarType::LongWord:
+    case core::VarType::Int64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int64_t ScaledValue(const QString& param, const core::Variant& v, int scale)
+{
+    const core::VarType t = v.type();
+    if (t == core::VarType::Boolean)
+        return v.toBool() ? Pow10(scale) : 0;
+    if (IsIntegerVariant(t)) {
+        const int64_t i = v.toInt64();
+        const __int128 r = static_cast<__int128>(i) * Pow10(scale);
+        if (r > std::numeric_limits<int64_t>::max() || r < std::numeric_limits<int64_t>::min())
+            BadValue(param, QStringLiteral("%1 is out of range").arg(i));
+        return static_cast<int64_t>(r);
+    }
+    if (t == core::VarType::Currency) {
+        const int64_t raw = v.currencyScaled(); // four decimals
+        if (scale >= 4)
+            return raw * Pow10(scale - 4);
+        const int64_t div = Pow10(4 - scale);
+        const int64_t q = raw / div;
+        const int64_t rem = raw % div;
+        return q + (2 * std::abs(rem) >= div ? (raw < 0 ? -1 : 1) : 0);
+    }
+    if (v.isString()) {
+        int64_t out = 0;
+        if (!ParseScaled(v.toString(), scale, out))
+            BadValue(param, QStringLiteral("'%1' is not a valid number").arg(v.toString()));
+        return out;
+    }
+    if (v.isNumeric()) {
+        const long double scaled = v.toFloat() * static_cast<long double>(Pow10(scale));
+        if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18L)
+            BadValue(param, QStringLiteral("%1 is out of range").arg(static_cast<double>(v.toFloat())));
+        return std::llround(scaled);
+    }
+    BadValue(param, QStringLiteral("a value of type %1 is not a number").arg(v.typeCode()));
+}
+
+double DoubleValue(const QString& param, const core::Variant& v)
+{
+    if (v.type() == core::VarType::Boolean)
+        return v.toBool() ? 1 : 0;
+    if (v.isString()) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok); // "." only, never ","
+        if (!ok)
+            BadValue(param, QStringLiteral("'%1' is not a valid number").arg(v.toString()));
+        return d;
+    }
+    if (v.isNumeric())
+        return v.toDouble();
+    BadValue(param, QStringLiteral("a value of type %1 is not a number").arg(v.typeCode()));
+}
+
+core::DateTime DateTimeValue(const QString& param, const core::Variant& v)
+{
+    if (v.isString()) {
+        const QString text = v.toString().trimmed();
+        core::DateTime dt;
+        if (core::TryStrToDateTime(text, dt))
+            return dt;
+        const QDateTime iso = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (iso.isValid())
+            return core::DateTime::fromQDateTime(iso);
+        const QDate isoDate = QDate::fromString(text, Qt::ISODate);
+        if (isoDate.isValid())
+            return core::DateTime::fromQDate(isoDate);
+        const QTime isoTime = QTime::fromString(text, Qt::ISODateWithMs);
+        if (isoTime.isValid())
+            return core::DateTime::fromQTime(isoTime);
+        BadValue(param, QStringLiteral("'%1' is not a valid date and time").arg(text));
+    }
+    if (v.type() == core::VarType::Date || v.isNumeric())
+        return core::DateTime(v.toDouble());
+    BadValue(param, QStringLiteral("a value of type %1 is not a date").arg(v.typeCode()));
+}
+
+ISC_DATE EncodeDate(const core::DateTime& dt)
+{
+    int y = 0, m = 0, d = 0;
+    dt.decodeDate(y, m, d);
+    return fb::Util()->encodeDate(static_cast<unsigned>(y), static_cast<unsigned>(m), static_cast<unsigned>(d));
+}
+
+ISC_TIME EncodeTime(const core::DateTime& dt)
+{
+    int h = 0, mi = 0, s = 0, ms = 0;
+    dt.decodeTime(h, mi, s, ms);
+    return fb::Util()->encodeTime(static_cast<unsigned>(h), static_cast<unsigned>(mi), static_cast<unsigned>(s),
+                                  static_cast<unsigned>(ms) * 10);
+}
+
+core::DateTime DecodeDate(ISC_DATE date)
+{
+    return core::DateTime(static_cast<double>(date - kDateDelta));
+}
+
+core::DateTime DecodeTime(ISC_TIME time)
+{
+    unsigned h = 0, mi = 0, s = 0, frac = 0;
+    fb::Util()->decodeTime(time, &h, &mi, &s, &frac);
+    return core::DateTime::encodeTime(static_cast<int>(h), static_cast<int>(mi), static_cast<int>(s),
+                                      static_cast<int>(frac / 10));
+}
+
+core::DateTime DecodeTimestamp(const ISC_TIMESTAMP& ts)
+{
+    // Days before 1899 count backwards while the time still counts forwards.
+    const double days = static_cast<double>(ts.timestamp_date - kDateDelta);
+    const double time = DecodeTime(ts.timestamp_time).value();
+    return core::DateTime(days < 0 ? days - time : days + time);
+}
+
+QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id)
+{
+    fb::Status st;
+    Firebird::IBlob* blob = attachment->openBlob(&st, transaction, &id, 0, nullptr);
+    st.Check();
+    QByteArray data;
+    char buffer[32768];
+    for (;;) {
+        unsigned got = 0;
+        const int r = blob->getSegment(&st, sizeof(buffer), buffer, &got);
+        if (r == Firebird::IStatus::RESULT_OK || r == Firebird::IStatus::RESULT_SEGMENT) {
+            data.append(buffer, static_cast<int>(got));
+            continue;
+        }
+        if (r == Firebird::IStatus::RESULT_NO_DATA)
+            break;
+        EDatabaseError error = fb::ErrorFromStatus(&st);
+        blob->release();
+        throw error;
+    }
+    blob->close(&st);
+    if (st.Failed()) {
+        blob->release();
+        st.Check();
+    }
+    return data;
+}
+
+ISC_QUAD WriteBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const QByteArray& data,
+                   bool text, unsigned charsetId)
+{
+    // Text is stored as text in the connection's character set, so the server converts it
+    // for the column as it does for VARCHAR values.
+    const unsigned char cs = static_cast<unsigned char>(charsetId);
+    const unsigned char textBpb[] = {isc_bpb_version1, isc_bpb_source_type, 1, 1, isc_bpb_target_type, 1, 1,
+                                     isc_bpb_source_interp, 1, cs, isc_bpb_target_interp, 1, cs};
+    fb::Status st;
+    ISC_QUAD id{};
+    Firebird::IBlob* blob = attachment->createBlob(&st, transaction, &id, text ? sizeof(textBpb) : 0,
+                                                   text ? textBpb : nullptr);
+    st.Check();
+    constexpr qsizetype chunk = 32768;
+    for (qsizetype pos = 0; pos < data.size(); pos += chunk) {
+        const qsizetype n = qMin(chunk, data.size() - pos);
+        blob->putSegment(&st, static_cast<unsigned>(n), data.constData() + pos);
+        if (st.Failed()) {
+            EDatabaseError error = fb::ErrorFromStatus(&st);
+            fb::Status cancel;
+            blob->cancel(&cancel);
+            if (cancel.Failed())
+                blob->release();
+            throw error;
+        }
+    }
+    blob->close(&st);
+    if (st.Failed()) {
+        blob->release();
+        st.Check();
+    }
+    return id;
+}
+
+// Raises the failed call's error. A connection that is gone may first show as a side
+// effect (a cursor the server could not close), so the attachment is asked and its
+// answer wins when it says the connection was lost.
+void CheckStatement(fb::Status& st, Firebird::IAttachment* attachment)
+{
+    if (!st.Failed())
+        return;
+    EDatabaseError error = fb::ErrorFromStatus(&st);
+    st.init();
+    if (!error.IsConnectionLost() && attachment) {
+        fb::Status ping;
+        attachment->ping(&ping);
+        if (ping.Failed()) {
+            EDatabaseError lost = fb::ErrorFromStatus(&ping);
+            if (lost.IsConnectionLost())
+                throw lost;
+        }
+    }
+    throw error;
+}
+
+FieldType TypeOfColumn(unsigned type, int scale, int subType)
+{
+    switch (type) {
+    case SQL_SHORT: return scale < 0 ? FieldType::Numeric : FieldType::SmallInt;
+    case SQL_LONG: return scale < 0 ? FieldType::Numeric : FieldType::Integer;
+    case SQL_INT64: return scale < 0 ? FieldType::Numeric : FieldType::BigInt;
+    case SQL_FLOAT: return FieldType::Float;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return FieldType::Double;
+    case SQL_TEXT: return FieldType::Char;
+    case SQL_VARYING: return FieldType::VarChar;
+    case SQL_TYPE_DATE: return FieldType::Date;
+    case SQL_TYPE_TIME: return FieldType::Time;
+    case SQL_TIMESTAMP: return FieldType::Timestamp;
+    case SQL_BOOLEAN: return FieldType::Boolean;
+    case SQL_BLOB: return subType == 1 ? FieldType::TextBlob : FieldType::BinaryBlob;
+    default: return FieldType::Unknown;
+    }
+}
+
+template <typename T>
+T Load(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+template <typename T>
+void Store(unsigned char* p, const T& v)
+{
+    std::memcpy(p, &v, sizeof(T));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+struct TIBSQL::Impl : TDatabaseLink
+{
+    explicit Impl(TIBSQL* owner) : owner(owner) {}
+
+    TIBSQL* owner;
+    bool paramCheck = true;
+    QStringList markerNames; // one per "?" of the converted text
+    Firebird::IStatement* statement = nullptr;
+    IMessageMetadata* inMeta = nullptr;
+    IMessageMetadata* outMeta = nullptr;
+    Firebird::IResultSet* cursor = nullptr;
+    Firebird::IAttachment* rowAttachment = nullptr; // where the current row's blobs live
+    Firebird::ITransaction* rowTransaction = nullptr;
+    unsigned type = 0;
+    std::vector<unsigned char> outBuffer;
+
+    // A cursor that cannot be closed is let go; it may have ended with its transaction.
+    // With `report` a lost connection is raised, as it shows here first when a
+    // statement runs again.
+    void FreeCursor(bool report = false)
+    {
+        if (!cursor)
+            return;
+        fb::Status st;
+        cursor->close(&st); // releases the interface when it succeeds
+        if (!st.Failed()) {
+            cursor = nullptr;
+            return;
+        }
+        cursor->release();
+        cursor = nullptr;
+        EDatabaseError error = fb::ErrorFromStatus(&st);
+        if (report && error.IsConnectionLost())
+            throw error;
+    }
+
+    void FreeStatement()
+    {
+        FreeCursor();
+        if (inMeta)
+            inMeta->release();
+        if (outMeta)
+            outMeta->release();
+        inMeta = outMeta = nullptr;
+        if (statement) {
+            fb::Status st;
+            statement->free(&st);
+            if (st.Failed())
+                statement->release();
+            statement = nullptr;
+        }
+        outBuffer.clear();
+    }
+
+    void DatabaseClosing() override
+    {
+        FreeStatement();
+        owner->m_eof = true;
+    }
+
+    void DatabaseDestroyed() override
+    {
+        FreeStatement();
+        owner->m_eof = true;
+        owner->m_database = nullptr;
+    }
+
+    void ReadRow();
+};
+
+void TIBSQL::Impl::ReadRow()
+{
+    fb::Status st;
+    const unsigned count = outMeta->getCount(&st);
+    st.Check();
+    std::vector<core::Variant>& row = owner->m_row;
+    row.assign(count, core::Variant::null());
+    const unsigned connCs = owner->m_database->CharacterSetId();
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned nullOffset = outMeta->getNullOffset(&st, i);
+        const unsigned offset = outMeta->getOffset(&st, i);
+        st.Check();
+        if (Load<short>(&outBuffer[nullOffset]) != 0)
+            continue;
+        const unsigned char* p = &outBuffer[offset];
+        const unsigned type = outMeta->getType(&st, i) & ~1u;
+        const int scale = outMeta->getScale(&st, i);
+        const unsigned charset = outMeta->getCharSet(&st, i);
+        // With a connection character set the server converts text to it.
+        const unsigned textCs = connCs == fb::CsNone ? charset : connCs;
+        core::Variant value;
+        switch (type) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            const int64_t raw = type == SQL_SHORT ? Load<int16_t>(p) : type == SQL_LONG ? Load<int32_t>(p) : Load<int64_t>(p);
+            if (scale < 0)
+                value = core::Variant(static_cast<double>(raw) / static_cast<double>(Pow10(-scale)));
+            else if (type == SQL_INT64)
+                value = core::Variant(static_cast<int64_t>(raw));
+            else
+                value = core::Variant(static_cast<int>(raw));
+            break;
+        }
+        case SQL_FLOAT: value = core::Variant(static_cast<double>(Load<float>(p))); break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: value = core::Variant(Load<double>(p)); break;
+        case SQL_TEXT: {
+            const unsigned length = outMeta->getLength(&st, i);
+            const char* data = reinterpret_cast<const char*>(p);
+            if (charset == fb::CsOctets) {
+                value = core::Variant::bytes(QByteArray(data, static_cast<int>(length)));
+            } else {
+                int n = static_cast<int>(length);
+                while (n > 0 && data[n - 1] == ' ')
+                    --n;
+                value = core::Variant(fb::Decode(data, n, textCs));
+            }
+            break;
+        }
+        case SQL_VARYING: {
+            const int n = Load<uint16_t>(p);
+            const char* data = reinterpret_cast<const char*>(p + 2);
+            value = charset == fb::CsOctets ? core::Variant::bytes(QByteArray(data, n))
+                                            : core::Variant(fb::Decode(data, n, textCs));
+            break;
+        }
+        case SQL_TYPE_DATE: value = core::Variant(DecodeDate(Load<ISC_DATE>(p))); break;
+        case SQL_TYPE_TIME: value = core::Variant(DecodeTime(Load<ISC_TIME>(p))); break;
+        case SQL_TIMESTAMP: value = core::Variant(DecodeTimestamp(Load<ISC_TIMESTAMP>(p))); break;
+        case SQL_BOOLEAN: value = core::Variant(Load<FB_BOOLEAN>(p) != 0); break;
+        case SQL_BLOB: {
+            const QByteArray data = ReadBlob(rowAttachment, rowTransaction, Load<ISC_QUAD>(p));
+            if (outMeta->getSubType(&st, i) == 1)
+                value = core::Variant(fb::Decode(data.constData(), static_cast<int>(data.size()), textCs));
+            else
+                value = core::Variant::bytes(data);
+            break;
+        }
+        default:
+            Fail(QStringLiteral("Column %1: unsupported type %2").arg(owner->m_columns[i].name).arg(type));
+        }
+        st.Check();
+        row[i] = value;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+TIBSQL::TIBSQL(TIBDatabase* database, TIBTransaction* transaction)
+    : m_impl(std::make_unique<Impl>(this)), m_transaction(transaction)
+{
+    SetDatabase(database);
+}
+
+TIBSQL::~TIBSQL()
+{
+    m_impl->FreeStatement();
+    if (m_database)
+        m_database->UnregisterLink(m_impl.get());
+}
+
+void TIBSQL::SetDatabase(TIBDatabase* database)
+{
+    if (database == m_database)
+        return;
+    m_impl->FreeStatement();
+    m_eof = true;
+    if (m_database)
+        m_database->UnregisterLink(m_impl.get());
+    m_database = database;
+    if (m_database)
+        m_database->RegisterLink(m_impl.get());
+}
+
+void TIBSQL::SetTransaction(TIBTransaction* transaction)
+{
+    if (transaction == m_transaction)
+        return;
+    m_impl->FreeCursor();
+    m_eof = true;
+    m_row.clear();
+    m_transaction = transaction;
+}
+
+void TIBSQL::SetParamCheck(bool check)
+{
+    if (check == m_impl->paramCheck)
+        return;
+    m_impl->paramCheck = check;
+    if (!m_sql.isEmpty())
+        SetSQL(m_sql); // the markers are read again
+}
+
+bool TIBSQL::ParamCheck() const
+{
+    return m_impl->paramCheck;
+}
+
+bool TIBSQL::Prepared() const
+{
+    return m_impl->statement != nullptr;
+}
+
+void TIBSQL::SetSQL(const QString& sql)
+{
+    m_impl->FreeStatement();
+    m_sql = sql;
+    m_eof = true;
+    m_rowsAffected = -1;
+    m_columns.clear();
+    m_row.clear();
+
+    QStringList names;
+    if (m_impl->paramCheck)
+        ConvertNamedParams(sql, names);
+    TParams params;
+    for (const QString& name : names) {
+        TParam& p = params.Add(name);
+        if (TParam* old = m_params.FindParam(name))
+            p.SetValue(old->Value());
+    }
+    m_params = std::move(params);
+    m_impl->markerNames = names;
+}
+
+void TIBSQL::Prepare()
+{
+    if (m_impl->statement)
+        return;
+    if (!m_database)
+        Fail(QStringLiteral("Statement has no database"));
+    if (!m_database->Connected())
+        Fail(QStringLiteral("Database is not connected"));
+    if (!m_transaction || !m_transaction->InTransaction())
+        Fail(QStringLiteral("Transaction is not active"));
+    if (m_sql.trimmed().isEmpty())
+        Fail(QStringLiteral("Empty SQL statement"));
+
+    QStringList names;
+    const QString text = m_impl->paramCheck ? ConvertNamedParams(m_sql, names) : m_sql;
+    const unsigned cs = m_database->CharacterSetId();
+    const QByteArray bytes = fb::Encode(text, cs);
+
+    fb::Status st;
+    Firebird::IStatement* statement =
+        m_database->Attachment()->prepare(&st, m_transaction->Handle(), static_cast<unsigned>(bytes.size()),
+                                          bytes.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    CheckStatement(st, m_database->Attachment());
+    m_impl->statement = statement;
+    try {
+        m_impl->type = statement->getType(&st);
+        st.Check();
+        m_impl->inMeta = statement->getInputMetadata(&st);
+        st.Check();
+        m_impl->outMeta = statement->getOutputMetadata(&st);
+        st.Check();
+        const unsigned inCount = m_impl->inMeta->getCount(&st);
+        st.Check();
+        if (inCount != static_cast<unsigned>(m_impl->markerNames.size()))
+            Fail(QStringLiteral("The statement has %1 parameters but %2 named markers")
+                     .arg(inCount)
+                     .arg(m_impl->markerNames.size()));
+
+        IMessageMetadata* out = m_impl->outMeta;
+        const unsigned count = out->getCount(&st);
+        st.Check();
+        m_columns.clear();
+        for (unsigned i = 0; i < count; ++i) {
+            ColumnInfo c;
+            const char* alias = out->getAlias(&st, i);
+            const char* relation = out->getRelation(&st, i);
+            const unsigned type = out->getType(&st, i) & ~1u;
+            const int scale = out->getScale(&st, i);
+            const int subType = out->getSubType(&st, i);
+            const unsigned length = out->getLength(&st, i);
+            const unsigned charset = out->getCharSet(&st, i);
+            c.nullable = out->isNullable(&st, i);
+            st.Check();
+            c.name = fb::Decode(alias, static_cast<int>(strlen(alias)), cs == fb::CsNone ? fb::CsUtf8 : cs);
+            c.relation = fb::Decode(relation, static_cast<int>(strlen(relation)), cs == fb::CsNone ? fb::CsUtf8 : cs);
+            c.type = TypeOfColumn(type, scale, subType);
+            c.scale = scale < 0 ? -scale : 0;
+            if (type == SQL_TEXT || type == SQL_VARYING) {
+                const unsigned textCs = cs == fb::CsNone ? charset : cs;
+                c.size = static_cast<int>(length) / (charset == fb::CsOctets ? 1 : fb::BytesPerChar(textCs));
+            }
+            m_columns.push_back(c);
+        }
+        m_impl->outBuffer.assign(out->getMessageLength(&st), 0);
+        st.Check();
+    } catch (...) {
+        m_impl->FreeStatement();
+        m_columns.clear();
+        throw;
+    }
+}
+
+void TIBSQL::ExecQuery()
+{
+    Prepare();
+    Close();
+    if (!m_transaction || !m_transaction->InTransaction())
+        Fail(QStringLiteral("Transaction is not active"));
+
+    Firebird::IAttachment* attachment = m_database->Attachment();
+    Firebird::ITransaction* transaction = m_transaction->Handle();
+    const unsigned connCs = m_database->CharacterSetId();
+    fb::Status st;
+
+    // The input message is built for the values at hand: texts as VARCHAR of their own
+    // length, numbers as BIGINT or DOUBLE PRECISION with the column's scale; the server
+    // converts to the column type and reports what does not fit.
+    struct Slot
+    {
+        bool null = true;
+        unsigned type = 0;
+        QByteArray text;
+        int64_t integer = 0;
+        double real = 0;
+        ISC_DATE date = 0;
+        ISC_TIME time = 0;
+        bool boolean = false;
+        ISC_QUAD blob{};
+    };
+    IMessageMetadata* serverMeta = m_impl->inMeta;
+    const unsigned inCount = serverMeta->getCount(&st);
+    st.Check();
+    std::vector<Slot> values(inCount);
+    IMessageMetadata* inMeta = nullptr;
+    std::vector<unsigned char> inBuffer;
+    if (inCount > 0) {
+        Firebird::IMetadataBuilder* builder = serverMeta->getBuilder(&st);
+        st.Check();
+        try {
+            for (unsigned i = 0; i < inCount; ++i) {
+                const QString& name = m_impl->markerNames[static_cast<int>(i)];
+                const TParam& param = m_params.ParamByName(name);
+                Slot& s = values[i];
+                s.type = serverMeta->getType(&st, i) & ~1u;
+                const int scale = serverMeta->getScale(&st, i);
+                const int subType = serverMeta->getSubType(&st, i);
+                st.Check();
+                if (param.IsNull())
+                    continue;
+                s.null = false;
+                const core::Variant& v = param.Value();
+                switch (s.type) {
+                case SQL_TEXT:
+                case SQL_VARYING:
+                case SQL_NULL: {
+                    const bool bytes = v.type() == core::VarType::Bytes;
+                    s.text = bytes ? v.toBytes() : fb::Encode(v.toString(), connCs);
+                    if (s.text.size() > kMaxVarChar)
+                        BadValue(name, QStringLiteral("text longer than %1 bytes").arg(kMaxVarChar));
+                    s.type = SQL_VARYING;
+                    builder->setType(&st, i, SQL_VARYING + 1);
+                    builder->setLength(&st, i, static_cast<unsigned>(qMax<qsizetype>(1, s.text.size())));
+                    if (bytes)
+                        builder->setCharSet(&st, i, fb::CsOctets);
+                    else if (connCs != fb::CsNone)
+                        builder->setCharSet(&st, i, connCs);
+                    break;
+                }
+                case SQL_SHORT:
+                case SQL_LONG:
+                case SQL_INT64:
+                    s.integer = ScaledValue(name, v, -scale);
+                    s.type = SQL_INT64;
+                    builder->setType(&st, i, SQL_INT64 + 1);
+                    builder->setLength(&st, i, sizeof(int64_t));
+                    builder->setScale(&st, i, scale);
+                    break;
+                case SQL_FLOAT:
+                case SQL_DOUBLE:
+                case SQL_D_FLOAT:
+                    s.real = DoubleValue(name, v);
+                    s.type = SQL_DOUBLE;
+                    builder->setType(&st, i, SQL_DOUBLE + 1);
+                    builder->setLength(&st, i, sizeof(double));
+                    break;
+                case SQL_TYPE_DATE:
+                    s.date = EncodeDate(DateTimeValue(name, v));
+                    break;
+                case SQL_TYPE_TIME:
+                    s.time = EncodeTime(DateTimeValue(name, v));
+                    break;
+                case SQL_TIMESTAMP: {
+                    const core::DateTime dt = DateTimeValue(name, v);
+                    s.date = EncodeDate(dt);
+                    s.time = EncodeTime(dt);
+                    break;
+                }
+                case SQL_BOOLEAN:
+                    s.boolean = v.toBool();
+                    break;
+                case SQL_BLOB: {
+                    const bool text = subType == 1;
+                    const QByteArray data = v.type() == core::VarType::Bytes ? v.toBytes()
+                                            : text ? fb::Encode(v.toString(), connCs)
+                                                   : v.toBytes();
+                    s.blob = WriteBlob(attachment, transaction, data, text && connCs != fb::CsNone, connCs);
+                    break;
+                }
+                default:
+                    BadValue(name, QStringLiteral("unsupported parameter type %1").arg(s.type));
+                }
+                st.Check();
+            }
+            inMeta = builder->getMetadata(&st);
+            st.Check();
+        } catch (...) {
+            builder->release();
+            throw;
+        }
+        builder->release();
+
+        try {
+            inBuffer.assign(inMeta->getMessageLength(&st), 0);
+            st.Check();
+            for (unsigned i = 0; i < inCount; ++i) {
+                const Slot& s = values[i];
+                const unsigned nullOffset = inMeta->getNullOffset(&st, i);
+                const unsigned offset = inMeta->getOffset(&st, i);
+                st.Check();
+                Store<short>(&inBuffer[nullOffset], s.null ? -1 : 0);
+                if (s.null)
+                    continue;
+                unsigned char* p = &inBuffer[offset];
+                switch (s.type) {
+                case SQL_VARYING:
+                    Store<uint16_t>(p, static_cast<uint16_t>(s.text.size()));
+                    std::memcpy(p + 2, s.text.constData(), static_cast<size_t>(s.text.size()));
+                    break;
+                case SQL_INT64: Store<int64_t>(p, s.integer); break;
+                case SQL_DOUBLE: Store<double>(p, s.real); break;
+                case SQL_TYPE_DATE: Store<ISC_DATE>(p, s.date); break;
+                case SQL_TYPE_TIME: Store<ISC_TIME>(p, s.time); break;
+                case SQL_TIMESTAMP: Store<ISC_TIMESTAMP>(p, ISC_TIMESTAMP{s.date, s.time}); break;
+                case SQL_BOOLEAN: Store<FB_BOOLEAN>(p, s.boolean ? FB_TRUE : FB_FALSE); break;
+                case SQL_BLOB: Store<ISC_QUAD>(p, s.blob); break;
+                default: break;
+                }
+            }
+        } catch (...) {
+            inMeta->release();
+            throw;
+        }
+    }
+
+    struct MetaGuard
+    {
+        IMessageMetadata* meta;
+        ~MetaGuard()
+        {
+            if (meta)
+                meta->release();
+        }
+    } guard{inMeta};
+
+    unsigned char* inData = inBuffer.empty() ? nullptr : inBuffer.data();
+    Firebird::IStatement* statement = m_impl->statement;
+    m_impl->rowAttachment = attachment;
+    m_impl->rowTransaction = transaction;
+    const unsigned outCount = m_impl->outMeta->getCount(&st);
+    st.Check();
+    if (m_impl->type == isc_info_sql_stmt_select || m_impl->type == isc_info_sql_stmt_select_for_upd) {
+        m_impl->cursor = statement->openCursor(&st, transaction, inMeta, inData, m_impl->outMeta, 0);
+        CheckStatement(st, attachment);
+        m_rowsAffected = 0;
+        Next();
+        return;
+    }
+    if (outCount > 0) {
+        statement->execute(&st, transaction, inMeta, inData, m_impl->outMeta, m_impl->outBuffer.data());
+        CheckStatement(st, attachment);
+        m_impl->ReadRow();
+        m_eof = false;
+    } else {
+        statement->execute(&st, transaction, inMeta, inData, nullptr, nullptr);
+        CheckStatement(st, attachment);
+    }
+    const ISC_UINT64 affected = statement->getAffectedRecords(&st);
+    m_rowsAffected = st.Failed() ? 0 : static_cast<int>(affected);
+}
+
+void TIBSQL::Next()
+{
+    if (!m_impl->cursor) {
+        m_eof = true;
+        return;
+    }
+    fb::Status st;
+    const int r = m_impl->cursor->fetchNext(&st, m_impl->outBuffer.data());
+    CheckStatement(st, m_impl->rowAttachment);
+    if (r == Firebird::IStatus::RESULT_OK) {
+        m_impl->ReadRow();
+        m_eof = false;
+    } else {
+        m_eof = true;
+        m_row.assign(m_columns.size(), core::Variant::null());
+    }
+}
+
+void TIBSQL::Close()
+{
+    m_eof = true;
+    m_row.clear();
+    m_impl->FreeCursor(true);
+}
+
+int TIBSQL::FieldIndex(const QString& name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const core::Variant& TIBSQL::Field(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_row.size()))
+        core::ListIndexError(index);
+    return m_row[static_cast<size_t>(index)];
+}
+
+const core::Variant& TIBSQL::FieldByName(const QString& name) const
+{
+    const int index = FieldIndex(name);
+    if (index < 0)
+        Fail(QStringLiteral("Field '%1' not found").arg(name));
+    return Field(index);
+}
+
+} // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+// One SQL statement with named parameters, run on a database and transaction: the
+// cursor of a SELECT is read row by row; other statements report their row count.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "core/Variant.h"
+#include "platform/DbTypes.h"
+#include "platform/Params.h"
+
+namespace platform {
+
+class TIBDatabase;
+class TIBTransaction;
+
+struct ColumnInfo
+{
+    QString name;      // alias or field name, upper-case as the server gives it
+    QString relation;  // table of the column, when it is a table column
+    FieldType type = FieldType::Unknown;
+    int size = 0;      // characters for CHAR/VARCHAR
+    int scale = 0;     // decimals for NUMERIC/DECIMAL (positive)
+    bool nullable = true;
+};
+
+class TIBSQL
+{
+public:
+    TIBSQL(TIBDatabase* database = nullptr, TIBTransaction* transaction = nullptr);
+    ~TIBSQL();
+
+    void SetDatabase(TIBDatabase* database);
+    void SetTransaction(TIBTransaction* transaction);
+    TIBDatabase* Database() const { return m_database; }
+    TIBTransaction* Transaction() const { return m_transaction; }
+
+    // Setting the text closes the statement and rebuilds the parameter list (values of
+    // parameters whose names remain are kept).
+    void SetSQL(const QString& sql);
+    const QString& SQL() const { return m_sql; }
+    TParams& Params() { return m_params; }
+    TParam& ParamByName(const QString& name) { return m_params.ParamByName(name); }
+    // With the check off the text goes to the server as it is (procedure bodies, whose
+    // ":variables" are not parameters). Changing it reads the text again.
+    void SetParamCheck(bool check);
+    bool ParamCheck() const;
+
+    bool Prepared() const;
+
+    void Prepare();   // raises EDatabaseError
+    // Runs the statement with the current parameter values (bound as parameters, never
+    // pasted into the text). A SELECT leaves its cursor open on the first row (Eof when
+    // there is none); a statement with RETURNING or an EXECUTE PROCEDURE with outputs
+    // gives its one row the same way. A value that cannot become the parameter's type
+    // (a text "12,5" for a number: only "." separates decimals in texts) raises
+    // core::EConvertError naming the parameter; what the server refuses raises
+    // EDatabaseError, and a lost connection is reported as such.
+    void ExecQuery();
+    bool Eof() const { return m_eof; }
+    void Next();      // moves to the next row; Eof at the end
+    void Close();     // closes the cursor, keeps the prepared statement
+    int RowsAffected() const { return m_rowsAffected; } // -1 before execution
+
+    int FieldCount() const { return static_cast<int>(m_columns.size()); }
+    const std::vector<ColumnInfo>& Columns() const { return m_columns; }
+    int FieldIndex(const QString& name) const; // -1 when absent (case-insensitive)
+    const core::Variant& Field(int index) const;            // current row
+    const core::Variant& FieldByName(const QString& name) const; // raises when absent
+    const std::vector<core::Variant>& Row() const { return m_row; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    TIBDatabase* m_database = nullptr;
+    TIBTransaction* m_transaction = nullptr;
+    QString m_sql;
+    TParams m_params;
+    std::vector<ColumnInfo> m_columns;
+    std::vector<core::Variant> m_row;
+    bool m_eof = true;
+    int m_rowsAffected = -1;
+};
+
+} // namespace platform

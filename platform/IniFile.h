@@ -1,0 +1,46 @@
+#pragma once
+// A Windows-style initialisation file ("[section]" lines and "key=value" lines) read and
+// written in place. Every call goes to the file: a read sees what any other writer left
+// there a moment before, and a write reaches the disk before it returns. A write edits
+// only the one line of its key; comments, blank lines, unknown sections and keys, their
+// order, the case of their names and their line ends stay as they were.
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+class TIniFile
+{
+public:
+    explicit TIniFile(const QString& fileName);
+
+    const QString& FileName() const { return m_fileName; }
+
+    // A missing key (or a missing file) gives the default; a key present with an empty
+    // value gives the empty text. Values are read trimmed, and a value wholly enclosed in
+    // matching quotes loses them, as the platform's reader does.
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // Decimal text, or hexadecimal after "0x"; a value that does not convert gives the default.
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    // Read as an integer: any non-zero value is true.
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+
+    // Raise core::EFileError when the file cannot be written; the file is then unchanged.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value); // "1" or "0"
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    // The keys of a section as "name=value" lines (values as ReadString gives them), in
+    // file order; the first line of a repeated name wins.
+    QStringList ReadSectionValues(const QString& section) const;
+
+private:
+    QString m_fileName;
+    // Serialises this object's read-modify-write cycles between threads.
+    mutable QMutex m_lock;
+};
+
+} // namespace platform

@@ -1,0 +1,298 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/ConsultaCEP.h"
+#include "core/Exceptions.h"
+
+using namespace core;
+
+namespace {
+
+// A one-connection-at-a-time HTTP server on 127.0.0.1 with canned answers, in order.
+// An empty answer means: accept, read the request and never answer.
+class LoopbackServer
+{
+public:
+    explicit LoopbackServer(std::deque<std::string> answers) : m_answers(std::move(answers))
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0; // a free port
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listen, 4) != 0)
+            throw std::runtime_error("loopback server: bind/listen failed");
+        socklen_t length = sizeof address;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~LoopbackServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    int connections() const { return m_connections; }
+    std::string request(size_t index) const
+    {
+        std::lock_guard lock(m_lock);
+        return index < m_requests.size() ? m_requests[index] : std::string();
+    }
+
+private:
+    bool WaitReadable(int fd)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 50) > 0;
+    }
+
+    void Serve()
+    {
+        // Bounded: the test ends within seconds, the loop stops with it.
+        for (int round = 0; round < 600 && !m_stop; ++round) {
+            if (!WaitReadable(m_listen))
+                continue;
+            const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            ++m_connections;
+            std::string request;
+            for (int i = 0; i < 40 && request.find("\r\n\r\n") == std::string::npos; ++i) {
+                if (!WaitReadable(client))
+                    continue;
+                char buffer[4096];
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            std::string answer;
+            {
+                std::lock_guard lock(m_lock);
+                m_requests.push_back(request);
+                if (!m_answers.empty()) {
+                    answer = m_answers.front();
+                    m_answers.pop_front();
+                }
+            }
+            if (answer.empty()) {
+                while (!m_stop)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            } else {
+                ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            }
+            ::close(client);
+        }
+    }
+
+    std::deque<std::string> m_answers;
+    int m_listen = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_requests;
+};
+
+std::string Http(int status, const std::string& body, const std::string& extraHeaders = {})
+{
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json; charset=utf-8\r\n"
+           + extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+const std::string kSe = R"({"cep":"01001-000","logradouro":"Praça da Sé","complemento":"lado ímpar",)"
+                        R"("bairro":"Sé","localidade":"São Paulo","uf":"SP","ibge":"3550308"})";
+
+class ConsultaCEPTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_defaultBase = CEPServiceBaseUrl();
+        SetCEPTimeouts(3000, 1000);
+    }
+    void TearDown() override
+    {
+        SetCEPServiceBaseUrl(m_defaultBase);
+        SetCEPTimeouts(30000, 30000);
+    }
+    void Use(const LoopbackServer& server) { SetCEPServiceBaseUrl(server.baseUrl() + QStringLiteral("/")); }
+
+private:
+    QString m_defaultBase;
+};
+
+} // namespace
+
+TEST_F(ConsultaCEPTest, DefaultServiceIsPlainHttp)
+{
+    EXPECT_EQ(CEPServiceBaseUrl(), QStringLiteral("http://viacep.com.br"));
+}
+
+TEST_F(ConsultaCEPTest, KnownCepFillsTheAddressFromTheAnswer)
+{
+    LoopbackServer server({Http(200, kSe)});
+    Use(server);
+
+    const ICepInfoPtr info = ConsultarCEP(QStringLiteral("01001-000"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCEP(), QStringLiteral("01001000"));
+    EXPECT_EQ(info->GetLogradouro(), QStringLiteral("Praça da Sé"));
+    EXPECT_EQ(info->GetComplemento(), QStringLiteral("lado ímpar"));
+    EXPECT_EQ(info->GetBairro(), QStringLiteral("Sé"));
+    EXPECT_EQ(info->GetCidade(), QStringLiteral("São Paulo"));
+    EXPECT_EQ(info->GetUF(), QStringLiteral("SP"));
+    EXPECT_EQ(info->GetCodIBGE(), QStringLiteral("3550308"));
+
+    const std::string request = server.request(0);
+    EXPECT_EQ(request.rfind("GET /ws/01001000/json HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_NE(request.find("Accept: application/vnd.discogs.v2.plaintext+json\r\n"), std::string::npos) << request;
+    EXPECT_NE(request.find("User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"), std::string::npos) << request;
+}
+
+TEST_F(ConsultaCEPTest, AbsentMembersGiveEmptyTexts)
+{
+    LoopbackServer server({Http(200, R"({"logradouro":"Rua A","localidade":"Curitiba","uf":"PR"})")});
+    Use(server);
+    const ICepInfoPtr info = ConsultarCEP(QStringLiteral("80000000"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetLogradouro(), QStringLiteral("Rua A"));
+    EXPECT_EQ(info->GetComplemento(), QString());
+    EXPECT_EQ(info->GetBairro(), QString());
+    EXPECT_EQ(info->GetCodIBGE(), QString());
+}
+
+TEST_F(ConsultaCEPTest, RedirectIsFollowed)
+{
+    LoopbackServer server({"HTTP/1.1 301 Moved\r\nLocation: /ws/01001000/json/\r\nContent-Length: 0\r\n"
+                           "Connection: close\r\n\r\n",
+                           Http(200, kSe)});
+    Use(server);
+    const ICepInfoPtr info = ConsultarCEP(QStringLiteral("01001000"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCidade(), QStringLiteral("São Paulo"));
+    EXPECT_EQ(server.connections(), 2);
+}
+
+TEST_F(ConsultaCEPTest, UnknownCepGivesNothing)
+{
+    for (const char* body : {R"({"erro":true})", R"({"erro":"true"})"}) {
+        LoopbackServer server({Http(200, body)});
+        Use(server);
+        ICepInfoPtr info;
+        EXPECT_NO_THROW(info = ConsultarCEP(QStringLiteral("99999999"))) << body;
+        EXPECT_FALSE(info) << body;
+    }
+}
+
+TEST_F(ConsultaCEPTest, ServiceFailuresRaiseOperationError)
+{
+    struct Case
+    {
+        const char* name;
+        std::string answer;
+        const char* messageStart;
+    };
+    const Case cases[] = {
+        {"status 500", Http(500, R"({"erro":true})"),
+         "O serviço de CEP respondeu com o status HTTP 500 ao consultar o CEP 01001000"},
+        {"status 404", Http(404, "not found"), "O serviço de CEP respondeu com o status HTTP 404"},
+        {"status 204", "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n",
+         "O serviço de CEP respondeu com o status HTTP 204"},
+        {"html body", Http(200, "<html><body>Bad gateway</body></html>"),
+         "Resposta inválida do serviço de CEP ao consultar o CEP 01001000"},
+        {"truncated json", Http(200, R"({"logradouro":"Praça)"), "Resposta inválida do serviço de CEP"},
+        {"json array", Http(200, "[1,2]"), "Resposta inválida do serviço de CEP"},
+        {"empty body", Http(200, ""), "Resposta inválida do serviço de CEP"},
+    };
+    for (const Case& c : cases) {
+        LoopbackServer server({c.answer});
+        Use(server);
+        try {
+            ConsultarCEP(QStringLiteral("01001-000"));
+            ADD_FAILURE() << c.name << ": no exception";
+        } catch (const EOperationError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.messageStart)))
+                << c.name << ": " << e.message().toStdString();
+        }
+    }
+}
+
+TEST_F(ConsultaCEPTest, ServerThatNeverAnswersTimesOut)
+{
+    LoopbackServer server({""});
+    Use(server);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        ConsultarCEP(QStringLiteral("01001000"));
+        ADD_FAILURE() << "no exception";
+    } catch (const EOperationError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Tempo esgotado ao consultar o CEP 01001000"));
+    }
+    EXPECT_LT(timer.elapsed(), 15000); // did not hang
+}
+
+TEST_F(ConsultaCEPTest, RefusedConnectionRaisesOperationError)
+{
+    // A port that was free a moment ago and has no listener now.
+    int port = 0;
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        ::close(fd);
+    }
+    SetCEPServiceBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    try {
+        ConsultarCEP(QStringLiteral("01001000"));
+        ADD_FAILURE() << "no exception";
+    } catch (const EOperationError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Falha ao consultar o CEP 01001000: ")))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(ConsultaCEPTest, InvalidCepIsRefusedWithoutAnyRequest)
+{
+    LoopbackServer server({Http(200, kSe)});
+    Use(server);
+    const char* ceps[] = {"", "   ", "0100100", "010010000", "01001-00a", "01001/000", "01001000/../x", "٠١٠٠١٠٠٠"};
+    for (const char* cep : ceps) {
+        const QString text = QString::fromUtf8(cep);
+        try {
+            ConsultarCEP(text);
+            ADD_FAILURE() << cep << ": no exception";
+        } catch (const EValidationError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("CEP inválido: ") + text);
+        }
+    }
+    EXPECT_EQ(server.connections(), 0);
+
+    // Separators and blanks around the digits are accepted.
+    const ICepInfoPtr info = ConsultarCEP(QStringLiteral(" 01.001-000 "));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCEP(), QStringLiteral("01001000"));
+    EXPECT_EQ(server.request(0).rfind("GET /ws/01001000/json ", 0), 0u);
+}

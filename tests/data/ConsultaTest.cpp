@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include "DataLayerFixture.h"
+#include "core/Exceptions.h"
+#include "platform/DbTypes.h"
+
+namespace {
+
+using ConsultaTest = DataLayerFixture;
+
+data::IConsultaPtr Query(const QString& sql)
+{
+    auto query = data::ConsultaFactory()->NewConsulta();
+    query->GetSQL().SetText(sql);
+    return query;
+}
+
+void FillUsers()
+{
+    Query("insert into TESTE_USUARIOS (ACODUSUARIO, NOME, NIVEL) values ('ANA', 'Ana', 1)")->Execute();
+    Query("insert into TESTE_USUARIOS (ACODUSUARIO, NOME, NIVEL) values ('BIA', 'Bia', 1)")->Execute();
+    Query("insert into TESTE_USUARIOS (ACODUSUARIO, NOME, NIVEL) values ('CAIO', 'Caio', 1)")->Execute();
+    Query("insert into TESTE_USUARIOS (ACODUSUARIO, NOME, NIVEL) values ('DANI', 'Dani', 2)")->Execute();
+}
+
+TEST_P(ConsultaTest, ChangingTheTextClosesTheQueryAndTheSameTextDoesNot)
+{
+    StartGlobal();
+    FillUsers();
+    auto query = Query("select * from TESTE_USUARIOS\norder by ACODUSUARIO");
+    query->Open();
+    ASSERT_TRUE(query->GetDataSet().Active());
+
+    query->SetSQL({"select * from TESTE_USUARIOS", "order by ACODUSUARIO"});
+    EXPECT_TRUE(query->GetDataSet().Active());
+
+    query->SetSQL({"select * from TESTE_USUARIOS", "order by NOME desc"});
+    EXPECT_FALSE(query->GetDataSet().Active());
+    query->Open();
+    EXPECT_EQ(query->FieldByName("ACODUSUARIO").AsString(), QStringLiteral("DANI"));
+
+    query->GetSQL().Add(QStringLiteral(""));
+    EXPECT_FALSE(query->GetDataSet().Active());
+}
+
+TEST_P(ConsultaTest, ExecuteKeepsTheRowsAffected)
+{
+    StartGlobal();
+    FillUsers();
+    auto query = Query("update TESTE_USUARIOS set NIVEL = NIVEL + 1 where NIVEL = :NIVEL");
+    EXPECT_EQ(query->GetRowsAffected(), 0);
+    query->ParamByName("NIVEL").SetAsInteger(1);
+    query->Execute();
+    EXPECT_EQ(query->GetRowsAffected(), 3);
+    query->ParamByName("NIVEL").SetAsInteger(99);
+    query->Execute();
+    EXPECT_EQ(query->GetRowsAffected(), 0);
+}
+
+TEST_P(ConsultaTest, OpenFetchesEveryRowAndReadsByName)
+{
+    StartGlobal();
+    FillUsers();
+    auto query = Query("select ACODUSUARIO, NIVEL from TESTE_USUARIOS order by ACODUSUARIO");
+    query->Open();
+    EXPECT_FALSE(query->IsEmpty());
+    EXPECT_EQ(query->GetDataSet().RecordCount(), 4);
+    EXPECT_EQ(query->GetFieldValue("acodusuario").toString(), QStringLiteral("ANA"));
+    query->Last();
+    EXPECT_EQ(query->FieldByName("NIVEL").AsInteger(), 2);
+    EXPECT_EQ(query->FindField("NAO_HA"), nullptr);
+    EXPECT_THROW(query->FieldByName("NAO_HA"), core::Exception);
+    EXPECT_THROW(query->ParamByName("NAO_HA"), core::Exception);
+
+    const core::Variant rows = query->GetData();
+    ASSERT_TRUE(rows.isArray());
+    ASSERT_EQ(rows.elementCount(), 4);
+    EXPECT_EQ(rows.element(1).element(0).toString(), QStringLiteral("BIA"));
+    EXPECT_EQ(rows.element(3).element(1).toInt(), 2);
+}
+
+TEST_P(ConsultaTest, SearchTextWithAQuoteIsBoundAsAParameter)
+{
+    StartGlobal();
+    auto insert = Query("insert into TESTE_USUARIOS (ACODUSUARIO, NOME) values (:COD, :NOME)");
+    insert->ParamByName("COD").SetAsString(QStringLiteral("D'OR"));
+    insert->ParamByName("NOME").SetAsString(QStringLiteral("Joana D'Ávila"));
+    insert->Execute();
+
+    auto find = Query("select ACODUSUARIO from TESTE_USUARIOS where NOME = :NOME");
+    find->ParamByName("NOME").SetAsString(QStringLiteral("Joana D'Ávila"));
+    find->Open();
+    ASSERT_FALSE(find->IsEmpty());
+    EXPECT_EQ(find->FieldByName("ACODUSUARIO").AsString(), QStringLiteral("D'OR"));
+
+    auto like = Query("select count(*) from TESTE_USUARIOS where NOME like :TEXTO");
+    like->ParamByName("TEXTO").SetAsString(QStringLiteral("%'Á%"));
+    like->Open();
+    EXPECT_EQ(like->GetFields()[0].AsInteger(), 1);
+}
+
+TEST_P(ConsultaTest, QueriesSeeTheUncommittedWorkOfTheirOwnTransaction)
+{
+    // With the station's default ("no_rec_version", "wait") the default transaction would
+    // wait for the session's uncommitted row.
+    AddSettings("[Transaction]\r\nParams=read_committed,rec_version,nowait\r\n");
+    StartGlobal();
+    auto session = data::Connection().NewSession();
+    session->StartTransaction();
+
+    auto sessionInsert = data::ConsultaFactory()->NewConsultaOn(session->GetDatabase(), session->GetTransaction());
+    sessionInsert->GetSQL().SetText("insert into TESTE_USUARIOS (ACODUSUARIO) values ('SESSAO')");
+    sessionInsert->Execute();
+    Query("insert into TESTE_USUARIOS (ACODUSUARIO) values ('PADRAO')")->Execute();
+
+    auto inSession = data::ConsultaFactory()->NewConsultaOn(session->GetDatabase(), session->GetTransaction());
+    inSession->GetSQL().SetText("select ACODUSUARIO from TESTE_USUARIOS");
+    inSession->Open();
+    ASSERT_EQ(inSession->GetDataSet().RecordCount(), 1);
+    EXPECT_EQ(inSession->FieldByName("ACODUSUARIO").AsString(), QStringLiteral("SESSAO"));
+
+    auto inDefault = Query("select ACODUSUARIO from TESTE_USUARIOS");
+    inDefault->Open();
+    ASSERT_EQ(inDefault->GetDataSet().RecordCount(), 1);
+    EXPECT_EQ(inDefault->FieldByName("ACODUSUARIO").AsString(), QStringLiteral("PADRAO"));
+
+    auto fromSession = session->NewConsulta();
+    fromSession->GetSQL().SetText("select count(*) from TESTE_USUARIOS");
+    fromSession->Open();
+    EXPECT_EQ(fromSession->GetFields()[0].AsInteger(), 1);
+
+    inSession.reset();
+    sessionInsert.reset();
+    session->Rollback();
+}
+
+TEST_P(ConsultaTest, BuilderBuildReplacesTheWholeText)
+{
+    StartGlobal();
+    FillUsers();
+    auto query = data::ConsultaFactory()->NewConsulta();
+    query->GetSQL().SetText("select 1 from rdb$database");
+    query->Open();
+    core::ISQLObjPtr builder = query->GetSQLBuilder();
+    builder->SetFields(QStringLiteral("ACODUSUARIO"));
+    builder->SetFrom(QStringLiteral("TESTE_USUARIOS"));
+    builder->GetConditions() << QStringLiteral("NIVEL = :NIVEL");
+    builder->SetOrderBy(QStringLiteral("ACODUSUARIO desc"));
+    builder->Build();
+    EXPECT_FALSE(query->GetDataSet().Active());
+    EXPECT_EQ(query->GetSQL().Text().simplified(), builder->GetSQL().simplified());
+    EXPECT_FALSE(query->GetSQL().Text().contains(QStringLiteral("rdb$database")));
+
+    query->ParamByName("NIVEL").SetAsInteger(1);
+    query->Open();
+    EXPECT_EQ(query->GetDataSet().RecordCount(), 3);
+    EXPECT_EQ(query->FieldByName("ACODUSUARIO").AsString(), QStringLiteral("CAIO"));
+
+    // A builder kept after its query is gone no longer writes anywhere.
+    query.reset();
+    builder->Build();
+}
+
+TEST_P(ConsultaTest, DatabaseErrorsReachTheCallerUnchanged)
+{
+    StartGlobal();
+    EXPECT_THROW(Query("selec * from TESTE_USUARIOS")->Open(), platform::EDatabaseError);
+    EXPECT_THROW(Query("select * from NAO_EXISTE")->Open(), platform::EDatabaseError);
+    Query("insert into TESTE_USUARIOS (ACODUSUARIO) values ('ANA')")->Execute();
+    try {
+        Query("insert into TESTE_USUARIOS (ACODUSUARIO) values ('ANA')")->Execute();
+        FAIL() << "no error";
+    } catch (const platform::EDatabaseError& e) {
+        EXPECT_TRUE(e.IsUniqueViolation()) << e.what();
+    }
+}
+
+// A read-and-edit module over one query, written by its own statements.
+class TUsuariosConsulta : public data::TConsulta
+{
+public:
+    TUsuariosConsulta()
+    {
+        m_update.SetModifySQL(QStringLiteral("update TESTE_USUARIOS set NIVEL = :NIVEL where ACODUSUARIO = :OLD_ACODUSUARIO"));
+        qryDados.SetUpdateObject(&m_update);
+        GetSQL().SetText(QStringLiteral("select * from TESTE_USUARIOS order by ACODUSUARIO"));
+    }
+
+private:
+    platform::TIBUpdateSQL m_update;
+};
+
+TEST_P(ConsultaTest, ApplyUpdatesRaisesTheFirstErrorAndKeepsTheChange)
+{
+    StartGlobal();
+    FillUsers();
+    auto module = std::make_shared<TUsuariosConsulta>();
+    module->Open();
+    module->Edit();
+    module->SetFieldValue("NIVEL", -1); // breaks the table's check
+    module->Post();
+    try {
+        module->ApplyUpdates();
+        FAIL() << "no error";
+    } catch (const platform::EDatabaseError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_TRUE(module->GetDataSet().UpdatesPending());
+
+    module->Edit();
+    module->SetFieldValue("NIVEL", 7);
+    module->Post();
+    module->ApplyUpdates();
+    EXPECT_FALSE(module->GetDataSet().UpdatesPending());
+    auto check = Query("select NIVEL from TESTE_USUARIOS where ACODUSUARIO = 'ANA'");
+    check->Open();
+    EXPECT_EQ(check->FieldByName("NIVEL").AsInteger(), 7);
+}
+
+TEST_P(ConsultaTest, FactoryIsAnExplicitService)
+{
+    CreateStation(false);
+    EXPECT_THROW(data::ConsultaFactory(), core::EOperacaoInvalida);
+    data::CreateConnection();
+    data::CreateConsultaFactory();
+    EXPECT_TRUE(data::ConsultaFactory());
+    data::FreeConsultaFactory();
+    EXPECT_THROW(data::ConsultaFactory(), core::EOperacaoInvalida);
+}
+
+PDV_DB_BACKENDS(ConsultaTest);
+
+} // namespace

@@ -1,0 +1,828 @@
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+#include "DbTestSupport.h"
+#include "core/Exceptions.h"
+#include "platform/DataSet.h"
+#include "platform/Database.h"
+#include "platform/IBQuery.h"
+#include "platform/IBSQL.h"
+#include "platform/SqlScript.h"
+
+using core::DataSetState;
+using core::Variant;
+using namespace platform;
+
+namespace {
+
+QString MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const core::Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// ---------------------------------------------------------------------------------------
+// In-memory dataset
+
+class MemoryDataSetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ds.AddField(QStringLiteral("ID"), FieldType::Integer);
+        ds.AddField(QStringLiteral("NOME"), FieldType::VarChar, 40);
+        ds.AddField(QStringLiteral("PRECO"), FieldType::Double);
+        ds.Open();
+        for (int id = 1; id <= 3; ++id)
+            AppendRow(id, QStringLiteral("N%1").arg(id), id * 1.5);
+        ds.First();
+    }
+
+    void AppendRow(int id, const QString& nome, double preco)
+    {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+        ds.FieldByName(QStringLiteral("NOME")).SetAsString(nome);
+        ds.FieldByName(QStringLiteral("PRECO")).SetAsFloat(preco);
+        ds.Post();
+    }
+
+    QList<int> Ids()
+    {
+        QList<int> ids;
+        for (int r = 1; r <= ds.RecordCount(); ++r)
+            ids << ds.RecordValue(r, 0).toInt();
+        return ids;
+    }
+
+    TField& Id() { return ds.FieldByName(QStringLiteral("ID")); }
+    TField& Nome() { return ds.FieldByName(QStringLiteral("NOME")); }
+
+    TDataSet ds;
+};
+
+TEST_F(MemoryDataSetTest, FieldsAreFoundWithoutRegardToCase)
+{
+    EXPECT_EQ(&ds.FieldByName(QStringLiteral("nome")), &ds.Fields()[1]);
+    EXPECT_EQ(ds.FindField(QStringLiteral("Preco"))->Index(), 2);
+    EXPECT_EQ(ds.FindField(QStringLiteral("NADA")), nullptr);
+    EXPECT_EQ(MessageOf([&] { ds.FieldByName(QStringLiteral("NADA")); }), QStringLiteral("Field 'NADA' not found"));
+    EXPECT_THROW(ds.Fields()[3], core::EListError);
+}
+
+TEST_F(MemoryDataSetTest, ValuesChangeOnlyInEditOrInsert)
+{
+    EXPECT_EQ(MessageOf([&] { Nome().SetAsString(QStringLiteral("X")); }),
+              QStringLiteral("Dataset not in edit or insert mode"));
+    EXPECT_EQ(MessageOf([&] { Id().Clear(); }), QStringLiteral("Dataset not in edit or insert mode"));
+    EXPECT_EQ(Nome().AsString(), QStringLiteral("N1"));
+}
+
+TEST_F(MemoryDataSetTest, SettersStoreTheFieldsOwnType)
+{
+    TDataSet t;
+    t.AddField(QStringLiteral("I"), FieldType::Integer);
+    t.AddField(QStringLiteral("D"), FieldType::Double);
+    t.AddField(QStringLiteral("S"), FieldType::VarChar, 10);
+    t.AddField(QStringLiteral("DT"), FieldType::Date);
+    t.AddField(QStringLiteral("B"), FieldType::Boolean);
+    t.Open();
+    t.Append();
+    struct Case
+    {
+        const char* field;
+        Variant input;
+        Variant stored;
+    };
+    const Case cases[] = {
+        {"I", Variant(QStringLiteral("12")), Variant(12)},
+        {"I", Variant(QStringLiteral("  ")), Variant::null()}, // empty text on a number is Null
+        {"D", Variant(3), Variant(3.0)},
+        {"S", Variant(42), Variant(QStringLiteral("42"))},
+        {"DT", Variant(core::DateTime(45000.75)), Variant(core::DateTime(45000.0))},
+        {"B", Variant(1), Variant(true)},
+        {"S", Variant(), Variant::null()},
+    };
+    for (const Case& c : cases) {
+        TField& f = t.FieldByName(QString::fromLatin1(c.field));
+        f.SetValue(c.input);
+        EXPECT_EQ(f.Value(), c.stored) << c.field << " " << c.input.toString().toStdString();
+        EXPECT_EQ(f.Value().type(), c.stored.type()) << c.field;
+    }
+    EXPECT_THROW(t.FieldByName(QStringLiteral("I")).SetAsString(QStringLiteral("abc")), core::EConvertError);
+
+    // Null reads as the type's empty value.
+    t.FieldByName(QStringLiteral("I")).Clear();
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("I")).IsNull());
+    EXPECT_EQ(t.FieldByName(QStringLiteral("I")).AsInteger(), 0);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("I")).AsString(), QString());
+    EXPECT_EQ(t.FieldByName(QStringLiteral("I")).AsFloat(), 0.0);
+    EXPECT_FALSE(t.FieldByName(QStringLiteral("I")).AsBoolean());
+}
+
+TEST_F(MemoryDataSetTest, BofAndEofFollowTheMoves)
+{
+    struct Step
+    {
+        const char* move;
+        int recNo;
+        bool bof;
+        bool eof;
+    };
+    const Step steps[] = {
+        {"first", 1, true, false}, {"prior", 1, true, false}, {"next", 2, false, false},
+        {"next", 3, false, false}, {"next", 3, false, true},  {"prior", 2, false, false},
+        {"last", 3, false, true},  {"first", 1, true, false},
+    };
+    for (const Step& s : steps) {
+        const QString move = QString::fromLatin1(s.move);
+        if (move == u"first")
+            ds.First();
+        else if (move == u"prior")
+            ds.Prior();
+        else if (move == u"next")
+            ds.Next();
+        else
+            ds.Last();
+        EXPECT_EQ(ds.RecNo(), s.recNo) << s.move;
+        EXPECT_EQ(ds.Bof(), s.bof) << s.move;
+        EXPECT_EQ(ds.Eof(), s.eof) << s.move;
+        EXPECT_EQ(Id().AsInteger(), s.recNo) << s.move;
+    }
+}
+
+TEST_F(MemoryDataSetTest, EmptyAndClosedDataSets)
+{
+    TDataSet empty;
+    empty.AddField(QStringLiteral("A"), FieldType::Integer);
+    EXPECT_EQ(MessageOf([&] { empty.First(); }), QStringLiteral("Cannot perform this operation on a closed dataset"));
+    EXPECT_EQ(empty.State(), DataSetState::Inactive);
+    EXPECT_TRUE(empty.FieldByName(QStringLiteral("A")).IsNull());
+    empty.Open();
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_TRUE(core::DataSetIsEmpty(empty));
+    empty.Next();
+    EXPECT_TRUE(empty.Bof() && empty.Eof());
+    EXPECT_EQ(MessageOf([&] { empty.Delete(); }), QStringLiteral("Cannot perform this operation on an empty dataset"));
+    // Edit on an empty dataset inserts.
+    empty.Edit();
+    EXPECT_EQ(empty.State(), DataSetState::Insert);
+    EXPECT_EQ(MessageOf([&] { empty.AddField(QStringLiteral("B"), FieldType::Integer); }),
+              QStringLiteral("Cannot perform this operation on an open dataset"));
+}
+
+TEST_F(MemoryDataSetTest, InsertAppendAndCancel)
+{
+    int newRecords = 0;
+    ds.OnNewRecord = [&] {
+        ++newRecords;
+        Nome().SetAsString(QStringLiteral("novo"));
+    };
+    ds.Next(); // on 2
+    ds.Insert();
+    EXPECT_EQ(ds.State(), DataSetState::Insert);
+    EXPECT_EQ(Nome().AsString(), QStringLiteral("novo"));
+    EXPECT_TRUE(Id().OldValue().isNull());
+    Id().SetAsInteger(10);
+    ds.Post();
+    EXPECT_EQ(Ids(), (QList<int>{1, 10, 2, 3}));
+
+    ds.Append();
+    Id().SetAsInteger(20);
+    ds.Cancel();
+    EXPECT_EQ(Ids(), (QList<int>{1, 10, 2, 3}));
+    EXPECT_EQ(newRecords, 2);
+
+    // Moving posts a pending edit.
+    ds.First();
+    ds.Edit();
+    Id().SetAsInteger(5);
+    ds.Next();
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    EXPECT_EQ(Ids(), (QList<int>{5, 10, 2, 3}));
+}
+
+TEST_F(MemoryDataSetTest, BeforePostCanStopThePost)
+{
+    ds.BeforePost = [&] {
+        if (Nome().AsString().isEmpty())
+            throw core::EValidationError(QStringLiteral("Nome obrigatório"));
+    };
+    int posts = 0;
+    ds.AfterPost = [&] { ++posts; };
+    ds.Edit();
+    Nome().Clear();
+    EXPECT_THROW(ds.Post(), core::EValidationError);
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+    EXPECT_EQ(posts, 0);
+    ds.Cancel();
+    EXPECT_EQ(Nome().AsString(), QStringLiteral("N1"));
+}
+
+TEST_F(MemoryDataSetTest, DeletingTheLastRecordReachesEof)
+{
+    ds.Last();
+    ds.Delete();
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(Id().AsInteger(), 2);
+    ds.First();
+    ds.Delete();
+    EXPECT_FALSE(ds.Eof());
+    EXPECT_EQ(Id().AsInteger(), 2);
+    ds.Delete();
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_TRUE(ds.Bof() && ds.Eof());
+}
+
+// --- cached updates --------------------------------------------------------------------------
+
+struct Applied
+{
+    TUpdateKind kind;
+    int id;
+    Variant oldNome;
+    Variant newNome;
+};
+
+class CachedUpdatesTest : public MemoryDataSetTest
+{
+protected:
+    void SetUp() override
+    {
+        MemoryDataSetTest::SetUp();
+        ds.SetCachedUpdates(true);
+        ds.OnUpdateRecord = [this](TUpdateKind kind, TUpdateAction& action) {
+            if (failOnId == Id().AsInteger())
+                throw std::runtime_error("falha no banco");
+            seen.push_back({kind, Id().AsInteger(), Nome().OldValue(), Nome().NewValue()});
+            action = TUpdateAction::Applied;
+        };
+    }
+
+    // Modify 1, delete 2, append 4: three pending changes in this order.
+    void MakeChanges()
+    {
+        ds.First();
+        ds.Edit();
+        Nome().SetAsString(QStringLiteral("um"));
+        ds.Post();
+        ds.Next();
+        ds.Delete();
+        AppendRow(4, QStringLiteral("N4"), 6);
+    }
+
+    std::vector<Applied> seen;
+    int failOnId = 0;
+};
+
+TEST_F(CachedUpdatesTest, ApplyWalksTheLogInOrderWithOldAndNewValues)
+{
+    MakeChanges();
+    EXPECT_TRUE(ds.UpdatesPending());
+    EXPECT_TRUE(seen.empty()); // nothing written before the apply
+    ds.ApplyUpdates();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].kind, TUpdateKind::Modify);
+    EXPECT_EQ(seen[0].id, 1);
+    EXPECT_EQ(seen[0].oldNome, Variant(QStringLiteral("N1")));
+    EXPECT_EQ(seen[0].newNome, Variant(QStringLiteral("um")));
+    EXPECT_EQ(seen[1].kind, TUpdateKind::Delete);
+    EXPECT_EQ(seen[1].id, 2); // the deleted row is current while it is applied
+    EXPECT_EQ(seen[2].kind, TUpdateKind::Insert);
+    EXPECT_TRUE(seen[2].oldNome.isNull());
+    EXPECT_FALSE(ds.UpdatesPending());
+
+    // The applied values are now the old ones.
+    ds.First();
+    EXPECT_EQ(Nome().OldValue(), Variant(QStringLiteral("um")));
+    ds.Edit();
+    Nome().SetAsString(QStringLiteral("outro"));
+    ds.Post();
+    ds.ApplyUpdates();
+    EXPECT_EQ(seen.back().oldNome, Variant(QStringLiteral("um")));
+}
+
+TEST_F(CachedUpdatesTest, ChangesOfOneRecordMerge)
+{
+    // Edited twice: one modify from the first old value. Inserted then deleted: nothing.
+    // Edited then deleted: one delete that still carries the value read.
+    ds.Edit();
+    Nome().SetAsString(QStringLiteral("a"));
+    ds.Post();
+    ds.Edit();
+    Nome().SetAsString(QStringLiteral("b"));
+    ds.Post();
+    AppendRow(9, QStringLiteral("N9"), 0);
+    ds.Delete();
+    ds.First();
+    ds.Next();
+    ds.Edit();
+    Nome().SetAsString(QStringLiteral("c"));
+    ds.Post();
+    ds.Delete();
+    ds.ApplyUpdates();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].kind, TUpdateKind::Modify);
+    EXPECT_EQ(seen[0].oldNome, Variant(QStringLiteral("N1")));
+    EXPECT_EQ(seen[0].newNome, Variant(QStringLiteral("b")));
+    EXPECT_EQ(seen[1].kind, TUpdateKind::Delete);
+    EXPECT_EQ(seen[1].oldNome, Variant(QStringLiteral("N2")));
+}
+
+struct ErrorCase
+{
+    TUpdateAction action;
+    bool raises;
+    bool raisesAbort;
+    QList<int> appliedIds; // the apply fails on the second change (delete of 2)
+    bool stillPending;
+    QList<int> retriedIds; // what the next apply writes
+};
+
+class UpdateErrorTest : public CachedUpdatesTest, public ::testing::WithParamInterface<ErrorCase>
+{
+};
+
+TEST_P(UpdateErrorTest, TheErrorHandlersActionDecides)
+{
+    const ErrorCase& c = GetParam();
+    MakeChanges();
+    failOnId = 2;
+    int errors = 0;
+    ds.OnUpdateError = [&](const std::exception& e, TUpdateKind kind, TUpdateAction& action) {
+        ++errors;
+        EXPECT_STREQ(e.what(), "falha no banco");
+        EXPECT_EQ(kind, TUpdateKind::Delete);
+        EXPECT_EQ(action, TUpdateAction::Fail);
+        action = c.action;
+    };
+    bool raised = false, aborted = false;
+    try {
+        ds.ApplyUpdates();
+    } catch (const EAbort&) {
+        raised = aborted = true;
+    } catch (const std::runtime_error&) {
+        raised = true;
+    }
+    QList<int> ids;
+    for (const Applied& a : seen)
+        ids << a.id;
+    EXPECT_EQ(raised, c.raises);
+    EXPECT_EQ(aborted, c.raisesAbort);
+    EXPECT_EQ(ids, c.appliedIds);
+    EXPECT_EQ(ds.UpdatesPending(), c.stillPending);
+    EXPECT_EQ(errors, 1);
+
+    // What stayed pending is tried again by the next apply.
+    failOnId = 0;
+    seen.clear();
+    ds.ApplyUpdates();
+    EXPECT_FALSE(ds.UpdatesPending());
+    QList<int> retried;
+    for (const Applied& a : seen)
+        retried << a.id;
+    EXPECT_EQ(retried, c.retriedIds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, UpdateErrorTest,
+                         ::testing::Values(ErrorCase{TUpdateAction::Fail, true, false, {1}, true, {2, 4}},
+                                           ErrorCase{TUpdateAction::Abort, true, true, {1}, true, {2, 4}},
+                                           ErrorCase{TUpdateAction::Skip, false, false, {1, 4}, true, {2}},
+                                           ErrorCase{TUpdateAction::Applied, false, false, {1, 4}, false, {}}));
+
+TEST_F(CachedUpdatesTest, RetryRunsTheChangeAgain)
+{
+    MakeChanges();
+    failOnId = 2;
+    ds.OnUpdateError = [&](const std::exception&, TUpdateKind, TUpdateAction& action) {
+        failOnId = 0; // the cause went away
+        action = TUpdateAction::Retry;
+    };
+    ds.ApplyUpdates();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].id, 2);
+    EXPECT_FALSE(ds.UpdatesPending());
+}
+
+TEST_F(CachedUpdatesTest, AHandlerThatLeavesFailRaises)
+{
+    ds.OnUpdateRecord = [](TUpdateKind, TUpdateAction&) {};
+    MakeChanges();
+    EXPECT_EQ(MessageOf([&] { ds.ApplyUpdates(); }), QStringLiteral("Update failed"));
+    EXPECT_TRUE(ds.UpdatesPending());
+}
+
+TEST_F(CachedUpdatesTest, CancelUpdatesRestoresEveryRow)
+{
+    MakeChanges();
+    ds.CancelUpdates();
+    EXPECT_FALSE(ds.UpdatesPending());
+    EXPECT_EQ(Ids(), (QList<int>{1, 2, 3}));
+    ds.First();
+    EXPECT_EQ(Nome().AsString(), QStringLiteral("N1"));
+    ds.ApplyUpdates();
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(CachedUpdatesTest, AFailedApplyOnPostIsDiscardedByCancel)
+{
+    // The way the business objects work: apply right after post.
+    ds.AfterPost = [&] { ds.ApplyUpdates(); };
+    int cancels = 0;
+    ds.AfterCancel = [&] {
+        ++cancels;
+        ds.CancelUpdates();
+    };
+    failOnId = 1;
+    ds.Edit();
+    Nome().SetAsString(QStringLiteral("um"));
+    EXPECT_THROW(ds.Post(), std::runtime_error);
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    EXPECT_TRUE(ds.UpdatesPending());
+    ds.Cancel();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(ds.UpdatesPending());
+    EXPECT_EQ(Nome().AsString(), QStringLiteral("N1"));
+    ds.Cancel(); // nothing pending: nothing happens
+    EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(MemoryDataSetTest, WithoutCachedUpdatesPostAndDeleteWriteAtOnce)
+{
+    bool fail = true;
+    std::vector<TUpdateKind> kinds;
+    ds.OnUpdateRecord = [&](TUpdateKind kind, TUpdateAction& action) {
+        if (fail)
+            throw std::runtime_error("recusado");
+        kinds.push_back(kind);
+        EXPECT_EQ(Nome().OldValue(), Variant(QStringLiteral("N1")));
+        action = TUpdateAction::Applied;
+    };
+    ds.Edit();
+    Nome().SetAsString(QStringLiteral("um"));
+    EXPECT_THROW(ds.Post(), std::runtime_error);
+    EXPECT_EQ(ds.State(), DataSetState::Edit); // the edit is kept for another try
+    EXPECT_EQ(Nome().AsString(), QStringLiteral("um"));
+    EXPECT_THROW(ds.Delete(), std::runtime_error); // delete drops the edit, then fails
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_FALSE(ds.UpdatesPending());
+
+    fail = false;
+    ds.Edit();
+    Nome().SetAsString(QStringLiteral("um"));
+    ds.Post();
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(Nome().OldValue(), Variant(QStringLiteral("um")));
+    ds.OnUpdateRecord = [&](TUpdateKind kind, TUpdateAction& action) {
+        kinds.push_back(kind);
+        action = TUpdateAction::Applied;
+    };
+    ds.Delete();
+    EXPECT_EQ(kinds.back(), TUpdateKind::Delete);
+    EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+TEST_F(MemoryDataSetTest, ViewsAreToldAndDisableControlsHoldsTheNews)
+{
+    std::vector<TDataEvent> events;
+    const int id = ds.AddObserver([&](TDataEvent e, TField*) { events.push_back(e); });
+    ds.Next();
+    ds.Edit();
+    Nome().SetAsString(QStringLiteral("x"));
+    EXPECT_EQ(events, (std::vector<TDataEvent>{TDataEvent::DataSetScrolled, TDataEvent::StateChanged,
+                                               TDataEvent::RecordChanged}));
+    ds.Cancel();
+    events.clear();
+
+    int scrolls = 0;
+    ds.AfterScroll = [&] { ++scrolls; };
+    ds.DisableControls();
+    ds.DisableControls();
+    EXPECT_TRUE(ds.ControlsDisabled());
+    ds.First();
+    ds.Next();
+    ds.EnableControls();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(scrolls, 2); // events of the dataset itself still run
+    ds.EnableControls();
+    EXPECT_EQ(events, (std::vector<TDataEvent>{TDataEvent::DataSetChanged}));
+    EXPECT_EQ(ds.DisableCount(), 0);
+
+    ds.RemoveObserver(id);
+    events.clear();
+    ds.Close();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST(SQLStringsTest, ChangesAreReportedOncePerUpdate)
+{
+    int changes = 0;
+    TSQLStrings sql([&] { ++changes; });
+    sql.Add(QStringLiteral("select *"));
+    sql.SetText(QStringLiteral("select a\nfrom t\r\nwhere b = :B\r\n"));
+    EXPECT_EQ(sql.Count(), 3);
+    EXPECT_EQ(sql.Text(), QStringLiteral("select a\r\nfrom t\r\nwhere b = :B\r\n"));
+    EXPECT_EQ(changes, 2);
+    sql.BeginUpdate();
+    sql.Clear();
+    sql.Add(QStringLiteral("x"));
+    sql.Put(0, QStringLiteral("y"));
+    EXPECT_EQ(changes, 2);
+    sql.EndUpdate();
+    EXPECT_EQ(changes, 3);
+    EXPECT_THROW(sql.Delete(5), core::EListError);
+}
+
+// ---------------------------------------------------------------------------------------
+// Queries on a real database
+
+class QueryTest : public dbtest::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        db = Connect();
+        RunSqlScript(*db, QStringLiteral("create table TESTE_PRODUTOS (\n"
+                                         "  ID integer not null primary key,\n"
+                                         "  NOME varchar(40),\n"
+                                         "  PRECO numeric(15,2),\n"
+                                         "  OBS blob sub_type text);\n"
+                                         "insert into TESTE_PRODUTOS values (1, 'Arroz', 10.5, null);\n"
+                                         "insert into TESTE_PRODUTOS values (2, 'Feijão', 8.25, 'preto');\n"
+                                         "insert into TESTE_PRODUTOS values (3, 'Sal', 2, null);\n"));
+        tr.SetDefaultDatabase(db.get());
+        tr.SetParams(dbtest::kNoWait);
+        db->SetDefaultTransaction(&tr);
+    }
+
+    void TearDown() override
+    {
+        if (tr.InTransaction())
+            tr.Rollback();
+        db->Close();
+    }
+
+    // A row as another station sees it, through a transaction of its own.
+    QString NomeOf(int id)
+    {
+        TIBTransaction other(db.get());
+        other.SetParams({QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+        other.StartTransaction();
+        TIBSQL sql(db.get(), &other);
+        sql.SetSQL(QStringLiteral("select NOME from TESTE_PRODUTOS where ID = :ID"));
+        sql.ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        sql.ExecQuery();
+        const QString nome = sql.Eof() ? QStringLiteral("<none>") : sql.Field(0).toString();
+        sql.Close();
+        other.Commit();
+        return nome;
+    }
+
+    void RunOther(const QString& statement)
+    {
+        TIBTransaction other(db.get());
+        other.StartTransaction();
+        TIBSQL sql(db.get(), &other);
+        sql.SetSQL(statement);
+        sql.ExecQuery();
+        other.Commit();
+    }
+
+    std::unique_ptr<TIBDatabase> db;
+    TIBTransaction tr;
+};
+
+TEST_P(QueryTest, OpenFetchesEveryRowWithTheColumnTypes)
+{
+    TIBQuery q(db.get()); // the database's default transaction, started on open
+    q.SQL().SetText(QStringLiteral("select * from TESTE_PRODUTOS where ID >= :MIN order by ID"));
+    ASSERT_EQ(q.Params().Count(), 1);
+    q.ParamByName(QStringLiteral("min")).SetAsInteger(2);
+    q.Open();
+    EXPECT_TRUE(tr.InTransaction());
+    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.Fields().FieldNames(), (QStringList{"ID", "NOME", "PRECO", "OBS"}));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NOME")).Size(), 40);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PRECO")).DataType(), FieldType::Numeric);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PRECO")).Scale(), 2);
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("OBS")).IsBlob());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Feijão"));
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("PRECO")).AsFloat(), 8.25);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("OBS")).AsString(), QStringLiteral("preto"));
+    q.Last();
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("OBS")).IsNull());
+}
+
+TEST_P(QueryTest, ChangingTheTextClosesTheQueryAndKeepsParameterValues)
+{
+    TIBQuery q(db.get(), &tr);
+    q.SQL().Add(QStringLiteral("select ID from TESTE_PRODUTOS where ID = :ID"));
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(3);
+    q.Open();
+    ASSERT_TRUE(q.Active());
+    q.SQL().Add(QStringLiteral("and NOME = :NOME"));
+    EXPECT_FALSE(q.Active());
+    EXPECT_EQ(q.Params().Count(), 2);
+    EXPECT_EQ(q.ParamByName(QStringLiteral("ID")).AsInteger(), 3);
+    EXPECT_TRUE(q.ParamByName(QStringLiteral("NOME")).IsNull());
+    EXPECT_THROW(q.ParamByName(QStringLiteral("X")), core::Exception);
+    q.ParamByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Sal"));
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Fields().Count(), 1);
+}
+
+TEST_P(QueryTest, ExecSQLGivesTheRowsAffected)
+{
+    TIBQuery q(db.get(), &tr);
+    EXPECT_EQ(q.RowsAffected(), -1);
+    q.SQL().SetText(QStringLiteral("update TESTE_PRODUTOS set PRECO = PRECO + 1 where ID <> :ID"));
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(2);
+    q.Prepare();
+    EXPECT_TRUE(q.Prepared());
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 2);
+    q.SQL().SetText(QStringLiteral("delete from TESTE_PRODUTOS where ID = 99"));
+    EXPECT_EQ(q.RowsAffected(), -1);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 0);
+    q.SQL().SetText(QStringLiteral("select * from NADA"));
+    EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+}
+
+TEST_P(QueryTest, DeclaredFieldsDecideTheLayout)
+{
+    TIBQuery q(db.get(), &tr);
+    q.AddField(QStringLiteral("NOME"), FieldType::VarChar, 40);
+    q.AddField(QStringLiteral("TOTAL"), FieldType::Double, 0, 0, TFieldKind::Calculated);
+    q.SQL().SetText(QStringLiteral("select ID, NOME from TESTE_PRODUTOS order by ID"));
+    q.Open();
+    EXPECT_EQ(q.Fields().FieldNames(), (QStringList{"NOME", "TOTAL"}));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Arroz"));
+    q.Close();
+    EXPECT_EQ(q.FieldCount(), 2); // declared fields stay
+
+    TIBQuery calc(db.get(), &tr);
+    calc.AddField(QStringLiteral("TOTAL"), FieldType::Double, 0, 0, TFieldKind::Calculated);
+    calc.SQL().SetText(QStringLiteral("select ID, NOME from TESTE_PRODUTOS"));
+    calc.Open();
+    EXPECT_EQ(calc.Fields().FieldNames(), (QStringList{"ID", "NOME", "TOTAL"}));
+    calc.Close();
+    EXPECT_EQ(calc.Fields().FieldNames(), (QStringList{"TOTAL"}));
+
+    TIBQuery missing(db.get(), &tr);
+    missing.AddField(QStringLiteral("CODIGO"), FieldType::Integer);
+    missing.SQL().SetText(QStringLiteral("select ID from TESTE_PRODUTOS"));
+    EXPECT_EQ(MessageOf([&] { missing.Open(); }), QStringLiteral("Field 'CODIGO' not found"));
+    EXPECT_FALSE(missing.Active());
+}
+
+TEST_P(QueryTest, RefreshRereadsAndKeepsTheRecord)
+{
+    TIBQuery q(db.get(), &tr);
+    q.SQL().SetText(QStringLiteral("select ID, NOME from TESTE_PRODUTOS order by ID"));
+    q.Open();
+    q.Next();
+    q.FieldByName(QStringLiteral("ID")).SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
+    RunOther(QStringLiteral("update TESTE_PRODUTOS set NOME = 'Feijão carioca' where ID = 2"));
+    RunOther(QStringLiteral("insert into TESTE_PRODUTOS (ID, NOME) values (0, 'Açúcar')"));
+    q.Refresh();
+    EXPECT_EQ(q.RecordCount(), 4);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Feijão carioca"));
+
+    RunOther(QStringLiteral("delete from TESTE_PRODUTOS where ID = 2"));
+    q.Refresh();
+    EXPECT_EQ(q.RecNo(), 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ID")).AsInteger(), 0);
+}
+
+class UpdateSQLTest : public QueryTest
+{
+protected:
+    void SetUp() override
+    {
+        QueryTest::SetUp();
+        q = std::make_unique<TIBQuery>(db.get(), &tr);
+        upd.SetModifySQL(QStringLiteral("update TESTE_PRODUTOS set ID = :ID, NOME = :NOME where ID = :OLD_ID"));
+        upd.SetInsertSQL(QStringLiteral("insert into TESTE_PRODUTOS (ID, NOME) values (:ID, :NOME)"));
+        upd.SetDeleteSQL(QStringLiteral("delete from TESTE_PRODUTOS where ID = :OLD_ID"));
+        q->SetUpdateObject(&upd);
+        q->SetCachedUpdates(true);
+        q->SQL().SetText(QStringLiteral("select ID, NOME from TESTE_PRODUTOS order by ID"));
+        q->Open();
+    }
+
+    TField& Field(const char* name) { return q->FieldByName(QString::fromLatin1(name)); }
+
+    TIBUpdateSQL upd;
+    std::unique_ptr<TIBQuery> q;
+};
+
+TEST_P(UpdateSQLTest, AppliesEachKindWithNewAndOldValues)
+{
+    EXPECT_EQ(upd.DataSet(), q.get());
+    q->Edit();
+    Field("ID").SetAsInteger(11); // the key itself changes: found by its old value
+    Field("NOME").SetAsString(QStringLiteral("Arroz integral"));
+    q->Post();
+    q->Last();
+    q->Delete();
+    q->Append();
+    Field("ID").SetAsInteger(4);
+    Field("NOME").SetAsString(QStringLiteral("Óleo"));
+    q->Post();
+    EXPECT_EQ(NomeOf(1), QStringLiteral("Arroz")); // nothing written yet
+    q->ApplyUpdates();
+    EXPECT_FALSE(q->UpdatesPending());
+    tr.CommitRetaining();
+    EXPECT_EQ(NomeOf(1), QStringLiteral("<none>"));
+    EXPECT_EQ(NomeOf(11), QStringLiteral("Arroz integral"));
+    EXPECT_EQ(NomeOf(3), QStringLiteral("<none>"));
+    EXPECT_EQ(NomeOf(4), QStringLiteral("Óleo"));
+}
+
+TEST_P(UpdateSQLTest, ARowChangedElsewhereIsAConflict)
+{
+    struct Case
+    {
+        const char* other;
+        bool deleteIt;
+    };
+    const Case cases[] = {
+        {"update TESTE_PRODUTOS set ID = 21 where ID = 1", false},
+        {"delete from TESTE_PRODUTOS where ID = 1", true},
+    };
+    for (const Case& c : cases) {
+        q->First();
+        RunOther(QString::fromLatin1(c.other));
+        if (c.deleteIt) {
+            q->Delete();
+        } else {
+            q->Edit();
+            Field("NOME").SetAsString(QStringLiteral("x"));
+            q->Post();
+        }
+        try {
+            q->ApplyUpdates();
+            ADD_FAILURE() << c.other;
+        } catch (const ERecordChangedError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("O registro foi alterado ou excluído por outra estação. "
+                                                  "Atualize os dados e tente novamente."));
+        }
+        EXPECT_TRUE(q->UpdatesPending()) << c.other;
+        q->CancelUpdates();
+        RunOther(QStringLiteral("delete from TESTE_PRODUTOS where ID = 21"));
+        RunOther(QStringLiteral("update or insert into TESTE_PRODUTOS (ID, NOME) values (1, 'Arroz') matching (ID)"));
+        q->Refresh();
+    }
+}
+
+TEST_P(UpdateSQLTest, DatabaseErrorsReachThePost)
+{
+    q->SetCachedUpdates(false); // written at once
+    q->Append();
+    Field("ID").SetAsInteger(2); // duplicate key
+    Field("NOME").SetAsString(QStringLiteral("dup"));
+    try {
+        q->Post();
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.IsUniqueViolation());
+    }
+    EXPECT_EQ(q->State(), DataSetState::Insert);
+    q->Cancel();
+
+    TIBQuery noUpdate(db.get(), &tr);
+    noUpdate.SQL().SetText(QStringLiteral("select ID from TESTE_PRODUTOS"));
+    noUpdate.Open();
+    noUpdate.Edit();
+    noUpdate.FieldByName(QStringLiteral("ID")).SetAsInteger(50);
+    EXPECT_THROW(noUpdate.Post(), core::Exception);
+}
+
+TEST_P(UpdateSQLTest, UpdateObjectAndQueryForgetEachOther)
+{
+    {
+        TIBUpdateSQL other;
+        q->SetUpdateObject(&other);
+        EXPECT_EQ(upd.DataSet(), nullptr);
+        EXPECT_EQ(other.DataSet(), q.get());
+    }
+    EXPECT_EQ(q->UpdateObject(), nullptr);
+    q->SetUpdateObject(&upd);
+    q.reset();
+    EXPECT_EQ(upd.DataSet(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, QueryTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
+INSTANTIATE_TEST_SUITE_P(Db, UpdateSQLTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
+
+} // namespace

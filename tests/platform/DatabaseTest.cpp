@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include "DbTestSupport.h"
+#include "platform/Database.h"
+#include "platform/IBSQL.h"
+
+using platform::EDatabaseError;
+using platform::TIBDatabase;
+using platform::TIBSQL;
+using platform::TIBTransaction;
+
+namespace {
+
+class DatabaseTest : public dbtest::DbTest
+{
+protected:
+    void Insert(TIBDatabase& db, TIBTransaction& t, int id)
+    {
+        TIBSQL q(&db, &t);
+        q.SetSQL(QStringLiteral("insert into TESTE_TIPOS (ID, N_INTEGER) values (:ID, 0)"));
+        q.ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        q.ExecQuery();
+    }
+
+    // Rows with the id, seen by a fresh transaction of a fresh connection.
+    int CountFromOutside(int id)
+    {
+        auto db = Connect();
+        TIBTransaction t(db.get());
+        t.SetParams(dbtest::kNoWait);
+        t.StartTransaction();
+        TIBSQL q(db.get(), &t);
+        q.SetSQL(QStringLiteral("select count(*) from TESTE_TIPOS where ID = :ID"));
+        q.ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        q.ExecQuery();
+        return q.Field(0).toInt();
+    }
+};
+
+TEST_P(DatabaseTest, ConnectEventsRunAroundTheAttachment)
+{
+    TIBDatabase db;
+    db.SetDatabaseName(Location());
+    db.SetParams(Params());
+    TIBTransaction t(&db);
+    QStringList log;
+    db.AfterConnect = [&] {
+        log << QStringLiteral("after:%1").arg(db.Connected());
+        t.StartTransaction();
+    };
+    db.BeforeDisconnect = [&] { log << QStringLiteral("before:%1").arg(t.InTransaction()); };
+    db.Open();
+    EXPECT_TRUE(db.Connected());
+    EXPECT_TRUE(t.InTransaction());
+    db.Close();
+    EXPECT_FALSE(db.Connected());
+    EXPECT_FALSE(t.InTransaction());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("after:1"), QStringLiteral("before:1")}));
+}
+
+TEST_P(DatabaseTest, TransactionStateErrors)
+{
+    auto db = Connect();
+    TIBTransaction t(db.get());
+    t.SetParams(dbtest::kNoWait);
+    EXPECT_THROW(t.Commit(), EDatabaseError);
+    EXPECT_THROW(t.Rollback(), EDatabaseError);
+    EXPECT_THROW(t.CommitRetaining(), EDatabaseError);
+    t.StartTransaction();
+    EXPECT_THROW(t.StartTransaction(), EDatabaseError);
+    EXPECT_TRUE(t.InTransaction());
+    t.Commit();
+    EXPECT_FALSE(t.InTransaction());
+    EXPECT_THROW(t.Commit(), EDatabaseError);
+
+    TIBTransaction unknown(db.get());
+    unknown.SetParams({QStringLiteral("read_committed"), QStringLiteral("no_such_thing")});
+    try {
+        unknown.StartTransaction();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_thing"))) << e.what();
+    }
+    EXPECT_FALSE(unknown.InTransaction());
+}
+
+TEST_P(DatabaseTest, CommitRetainingKeepsTheTransactionAndRollbackDiscards)
+{
+    auto db = Connect();
+    TIBTransaction t(db.get());
+    t.SetParams({QStringLiteral(" read_committed "), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    t.StartTransaction();
+    Insert(*db, t, 1);
+    EXPECT_EQ(CountFromOutside(1), 0);
+    t.CommitRetaining();
+    EXPECT_TRUE(t.InTransaction());
+    EXPECT_EQ(CountFromOutside(1), 1);
+
+    Insert(*db, t, 2);
+    t.RollbackRetaining();
+    EXPECT_TRUE(t.InTransaction());
+    Insert(*db, t, 3);
+    t.Rollback();
+    EXPECT_FALSE(t.InTransaction());
+    EXPECT_EQ(CountFromOutside(2), 0);
+    EXPECT_EQ(CountFromOutside(3), 0);
+}
+
+TEST_P(DatabaseTest, ClosingRollsBackActiveTransactions)
+{
+    auto db = Connect();
+    TIBTransaction t(db.get());
+    t.SetParams(dbtest::kNoWait);
+    t.StartTransaction();
+    Insert(*db, t, 10);
+    db->Close();
+    EXPECT_FALSE(t.InTransaction());
+    EXPECT_EQ(CountFromOutside(10), 0);
+    // The same objects work again after reconnecting.
+    db->Open();
+    t.StartTransaction();
+    Insert(*db, t, 11);
+    t.Commit();
+    EXPECT_EQ(CountFromOutside(11), 1);
+}
+
+TEST_P(DatabaseTest, ReadOnlyTransactionRefusesWrites)
+{
+    auto db = Connect();
+    TIBTransaction t(db.get());
+    t.SetParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
+                 QStringLiteral("read")});
+    t.StartTransaction();
+    EXPECT_THROW(Insert(*db, t, 20), EDatabaseError);
+}
+
+// Two stations update the same row: the second "nowait" session fails at once.
+TEST_P(DatabaseTest, LockConflictUnderNoWait)
+{
+    auto setup = Connect();
+    {
+        TIBTransaction t(setup.get());
+        t.StartTransaction();
+        Insert(*setup, t, 1);
+        t.Commit();
+    }
+    auto first = Connect();
+    auto second = Connect();
+    TIBTransaction t1(first.get());
+    TIBTransaction t2(second.get());
+    t1.SetParams(dbtest::kNoWait);
+    t2.SetParams(dbtest::kNoWait);
+    t1.StartTransaction();
+    t2.StartTransaction();
+    const QString update = QStringLiteral("update TESTE_TIPOS set N_INTEGER = :V where ID = 1");
+    TIBSQL u1(first.get(), &t1);
+    u1.SetSQL(update);
+    u1.ParamByName(QStringLiteral("V")).SetAsInteger(1);
+    u1.ExecQuery();
+    EXPECT_EQ(u1.RowsAffected(), 1);
+
+    TIBSQL u2(second.get(), &t2);
+    u2.SetSQL(update);
+    u2.ParamByName(QStringLiteral("V")).SetAsInteger(2);
+    try {
+        u2.ExecQuery();
+        FAIL() << "no lock conflict";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.IsLockConflict()) << e.what();
+        EXPECT_FALSE(e.IsConnectionLost());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("update conflicts with concurrent update"))) << e.what();
+        EXPECT_NE(e.SqlCode(), 0);
+    }
+    t1.Commit();
+    t2.Rollback();
+    t2.StartTransaction();
+    u2.ExecQuery();
+    t2.Commit();
+    EXPECT_EQ(u2.RowsAffected(), 1);
+}
+
+TEST_P(DatabaseTest, GeneratorValuesLiveOutsideTransactions)
+{
+    auto db = Connect();
+    TIBTransaction t(db.get());
+    t.StartTransaction();
+    TIBSQL q(db.get(), &t);
+    q.SetSQL(QStringLiteral("select gen_id(%1,%2) from rdb$database ").arg(QStringLiteral("notas_idgen").toUpper()).arg(1));
+    q.ExecQuery();
+    EXPECT_EQ(q.Field(0).toInt64(), 1);
+    t.Rollback();
+    t.StartTransaction();
+    q.ExecQuery();
+    EXPECT_EQ(q.Field(0).toInt64(), 2); // the rolled-back value is not given back
+    q.SetSQL(QStringLiteral("select gen_id(NAO_EXISTE_IDGEN,1) from rdb$database "));
+    EXPECT_THROW(q.ExecQuery(), EDatabaseError);
+}
+
+// Another attachment ends this one (as a server shutdown would): the next statement
+// reports the lost connection, and closing still leaves the object disconnected.
+TEST_P(DatabaseTest, LostConnectionIsReported)
+{
+    auto victim = Connect();
+    TIBTransaction t(victim.get());
+    t.StartTransaction();
+    TIBSQL q(victim.get(), &t);
+    q.SetSQL(QStringLiteral("select current_connection from rdb$database"));
+    q.ExecQuery();
+    const int64_t id = q.Field(0).toInt64();
+    {
+        auto killer = Connect();
+        TIBTransaction k(killer.get());
+        k.StartTransaction();
+        TIBSQL del(killer.get(), &k);
+        del.SetSQL(QStringLiteral("delete from mon$attachments where mon$attachment_id = :ID"));
+        del.ParamByName(QStringLiteral("ID")).SetAsInt64(id);
+        del.ExecQuery();
+        k.Commit();
+    }
+    try {
+        q.ExecQuery();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.IsConnectionLost()) << e.what();
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_NO_THROW(victim->Close());
+    EXPECT_FALSE(victim->Connected());
+    EXPECT_FALSE(t.InTransaction());
+}
+
+TEST_P(DatabaseTest, MissingDatabaseGivesTheServersMessage)
+{
+    TIBDatabase db;
+    db.SetDatabaseName(Location(QStringLiteral("nao_existe.fdb")));
+    db.SetParams(Params());
+    try {
+        db.Open();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("nao_existe.fdb"))) << e.what();
+        EXPECT_NE(e.GdsCode(), 0);
+        EXPECT_FALSE(e.IsLockConflict());
+    }
+    EXPECT_FALSE(db.Connected());
+}
+
+TEST_P(DatabaseTest, RefusedLoginNeverShowsThePassword)
+{
+    if (!IsServer())
+        GTEST_SKIP() << "the embedded engine checks no password";
+    TIBDatabase db;
+    db.SetDatabaseName(Location());
+    db.SetParams({QStringLiteral("user_name=VENDALUX"), QStringLiteral("password=Errada#123")});
+    try {
+        db.Open();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("Errada#123")));
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("Errada#123")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("password"))) << e.what();
+    }
+}
+
+// "embedded:path" opens the file in this process even while a server runs; the server
+// is reached with "host:path" and "host/port:path" alike.
+TEST_P(DatabaseTest, LocationPicksTheEngine)
+{
+    QString location = Location();
+    if (IsServer() && !GetParam().server.contains(u'/'))
+        location = GetParam().server + QStringLiteral("/3050:") + FilePath();
+    TIBDatabase db;
+    db.SetDatabaseName(location);
+    db.SetParams(Params());
+    db.Open();
+    TIBTransaction t(&db);
+    t.StartTransaction();
+    TIBSQL q(&db, &t);
+    q.SetSQL(QStringLiteral("select mon$remote_protocol from mon$attachments where mon$attachment_id = current_connection"));
+    q.ExecQuery();
+    if (IsServer())
+        EXPECT_TRUE(q.Field(0).toString().startsWith(QStringLiteral("TCP"))) << q.Field(0).toString().toStdString();
+    else
+        EXPECT_TRUE(q.Field(0).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DatabaseTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
+
+TEST(DatabaseLocationTest, EmbeddedOrServer)
+{
+    struct Case
+    {
+        const char* name;
+        bool embedded;
+    };
+    const Case cases[] = {
+        {"embedded:/var/pdv/vendalux.fdb", true},
+        {"/var/pdv/vendalux.fdb", true},
+        {"vendalux.fdb", true},
+        {"C:\\pdv\\vendalux.fdb", true},
+        {"localhost:/var/pdv/vendalux.fdb", false},
+        {"127.0.0.1/3050:/var/pdv/vendalux.fdb", false},
+        {"servidor:C:\\pdv\\vendalux.fdb", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TIBDatabase::IsEmbeddedLocation(QString::fromLatin1(c.name)), c.embedded) << c.name;
+}
+
+// Nothing listens on port 1 of the loopback address: the client reports the network
+// failure as a connection error, with its own message.
+TEST(DatabaseLocationTest, ClosedServerPortIsAConnectionError)
+{
+    TIBDatabase db;
+    db.SetDatabaseName(QStringLiteral("127.0.0.1/1:/tmp/pdv_nao_existe.fdb"));
+    db.SetParams(dbtest::ConnectionParams(true));
+    try {
+        db.Open();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.IsConnectionLost()) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1"))) << e.what();
+    }
+    EXPECT_FALSE(db.Connected());
+}
+
+TEST(DatabaseLocationTest, UnknownConnectionParameterIsRefusedWithoutItsValue)
+{
+    TIBDatabase db;
+    db.SetDatabaseName(QStringLiteral("embedded:/tmp/pdv_nao_existe.fdb"));
+    db.SetParams({QStringLiteral("user_name=VENDALUX"), QStringLiteral("senha=segredo")});
+    try {
+        db.Open();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("senha"))) << e.what();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("segredo")));
+    }
+}
+
+} // namespace

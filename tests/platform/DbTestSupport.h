@@ -1,0 +1,105 @@
+#pragma once
+// Real databases for the tests: a new file from the schema scripts in a temporary
+// folder, opened with the embedded engine and, when PDV_TEST_DB_SERVER names a server
+// ("127.0.0.1" or "127.0.0.1/3050"), a second time through that server.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#include "platform/Database.h"
+#include "platform/SqlScript.h"
+
+namespace dbtest {
+
+struct Backend
+{
+    std::string name; // test-name suffix
+    QString server;   // empty: embedded engine
+};
+
+inline void PrintTo(const Backend& backend, std::ostream* os)
+{
+    *os << backend.name;
+}
+
+inline std::vector<Backend> Backends()
+{
+    std::vector<Backend> list{{"Embedded", QString()}};
+    const QString server = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
+    if (!server.isEmpty())
+        list.push_back({"Server", server});
+    return list;
+}
+
+inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info)
+{
+    return info.param.name;
+}
+
+// The program's user; the server checks the password the CI script gave it.
+inline QStringList ConnectionParams(bool server)
+{
+    QStringList params{QStringLiteral("user_name=VENDALUX")};
+    if (server)
+        params << QStringLiteral("password=") + qEnvironmentVariable("PDV_DB_PASSWORD", QStringLiteral("k7rw2Qp#%"));
+    params << QStringLiteral("lc_ctype=ISO8859_1");
+    return params;
+}
+
+class DbTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // A server running under its own user must reach the folder too.
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                                QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                                QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+        platform::CreateDatabaseFromSchema(Location(), {QStringLiteral(PDV_DB_SCHEMA_DIR)}, Params());
+    }
+
+    bool IsServer() const { return !GetParam().server.isEmpty(); }
+    QString FilePath(const QString& file = QStringLiteral("test.fdb")) const { return m_dir.filePath(file); }
+    QString Location(const QString& file = QStringLiteral("test.fdb")) const
+    {
+        return IsServer() ? GetParam().server + u':' + FilePath(file) : QStringLiteral("embedded:") + FilePath(file);
+    }
+    QStringList Params() const { return ConnectionParams(IsServer()); }
+
+    std::unique_ptr<platform::TIBDatabase> Connect()
+    {
+        auto db = std::make_unique<platform::TIBDatabase>();
+        db->SetDatabaseName(Location());
+        db->SetParams(Params());
+        db->Open();
+        return db;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// Runs the Qt event loop until the condition holds or the bound passes.
+template <typename Condition>
+bool PumpUntil(Condition condition, int boundMs = 15000)
+{
+    QDeadlineTimer deadline(boundMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+inline const QStringList kNoWait{QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                 QStringLiteral("nowait")};
+
+} // namespace dbtest

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include "DbTestSupport.h"
+#include "core/Exceptions.h"
+#include "platform/IBSQL.h"
+#include "platform/IBStoredProc.h"
+
+using core::DateTime;
+using core::Variant;
+using platform::EDatabaseError;
+using platform::FieldType;
+using platform::TIBSQL;
+using platform::TIBStoredProc;
+using platform::TIBTransaction;
+
+namespace {
+
+const QString kInsertAll = QStringLiteral(
+    "insert into TESTE_TIPOS (ID, N_SMALLINT, N_INTEGER, N_BIGINT, N_NUMERIC, N_DECIMAL, N_NUMERIC_CURTO,\n"
+    "  N_DOUBLE, T_CHAR, T_VARCHAR, D_DATE, D_TIME, D_TIMESTAMP, L_BOOLEAN, B_TEXTO, B_BINARIO)\n"
+    "values (:ID, :N_SMALLINT, :N_INTEGER, :N_BIGINT, :N_NUMERIC, :N_DECIMAL, :N_NUMERIC_CURTO,\n"
+    "  :N_DOUBLE, :T_CHAR, :T_VARCHAR, :D_DATE, :D_TIME, :D_TIMESTAMP, :L_BOOLEAN, :B_TEXTO, :B_BINARIO)");
+
+class IBSQLTest : public dbtest::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        dbtest::DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_db = Connect();
+        m_t = std::make_unique<TIBTransaction>(m_db.get());
+        m_t->SetParams(dbtest::kNoWait);
+        m_t->StartTransaction();
+    }
+    void TearDown() override
+    {
+        m_t.reset();
+        m_db.reset();
+    }
+
+    std::unique_ptr<TIBSQL> Sql(const QString& text)
+    {
+        auto q = std::make_unique<TIBSQL>(m_db.get(), m_t.get());
+        q->SetSQL(text);
+        return q;
+    }
+
+    std::unique_ptr<TIBSQL> Row(int id)
+    {
+        auto q = Sql(QStringLiteral("select * from TESTE_TIPOS where ID = :ID"));
+        q->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        q->ExecQuery();
+        return q;
+    }
+
+    std::unique_ptr<platform::TIBDatabase> m_db;
+    std::unique_ptr<TIBTransaction> m_t;
+};
+
+QByteArray AllBytes()
+{
+    QByteArray b;
+    for (int i = 0; i < 256; ++i)
+        b.append(static_cast<char>(i));
+    return b;
+}
+
+TEST_P(IBSQLTest, EveryColumnTypeRoundTrips)
+{
+    const DateTime date = DateTime::encodeDate(2024, 2, 29);
+    const DateTime time = DateTime::encodeTime(23, 59, 58, 123);
+    const DateTime stamp = DateTime::encodeDateTime(1999, 12, 31, 8, 5, 7, 250);
+    const QString longText = QStringLiteral("Pão de açúcar; ").repeated(5000); // several blob segments
+
+    auto ins = Sql(kInsertAll);
+    auto set = [&](const char* name, const Variant& v) { ins->ParamByName(QString::fromLatin1(name)).SetValue(v); };
+    set("ID", 1);
+    set("N_SMALLINT", -32768);
+    set("N_INTEGER", 2147483647);
+    set("N_BIGINT", int64_t(9007199254740993LL));
+    set("N_NUMERIC", 1234567890123.45);
+    set("N_DECIMAL", QStringLiteral("-0.0001"));
+    set("N_NUMERIC_CURTO", QStringLiteral("12.35")); // rounds to the column's one decimal
+    set("N_DOUBLE", 0.1);
+    set("T_CHAR", QStringLiteral("ab  "));
+    set("T_VARCHAR", QStringLiteral("  çÃo  "));
+    set("D_DATE", date);
+    set("D_TIME", time);
+    set("D_TIMESTAMP", stamp);
+    set("L_BOOLEAN", true);
+    set("B_TEXTO", longText);
+    set("B_BINARIO", Variant::bytes(AllBytes()));
+    ins->ExecQuery();
+    EXPECT_EQ(ins->RowsAffected(), 1);
+
+    auto q = Row(1);
+    ASSERT_FALSE(q->Eof());
+    auto f = [&](const char* name) { return q->FieldByName(QString::fromLatin1(name)); };
+    EXPECT_EQ(f("N_SMALLINT").type(), core::VarType::Integer);
+    EXPECT_EQ(f("N_SMALLINT").toInt(), -32768);
+    EXPECT_EQ(f("N_INTEGER").toInt(), 2147483647);
+    EXPECT_EQ(f("N_BIGINT").type(), core::VarType::Int64);
+    EXPECT_EQ(f("N_BIGINT").toInt64(), 9007199254740993LL);
+    EXPECT_EQ(f("N_NUMERIC").type(), core::VarType::Double);
+    EXPECT_EQ(f("N_NUMERIC").toDouble(), 1234567890123.45);
+    EXPECT_EQ(f("N_DECIMAL").toDouble(), -0.0001);
+    EXPECT_EQ(f("N_NUMERIC_CURTO").toDouble(), 12.4);
+    EXPECT_EQ(f("N_DOUBLE").toDouble(), 0.1);
+    EXPECT_EQ(f("T_CHAR").toString(), QStringLiteral("ab")); // CHAR loses its padding
+    EXPECT_EQ(f("T_VARCHAR").toString(), QStringLiteral("  çÃo  "));
+    EXPECT_EQ(f("D_DATE").type(), core::VarType::Date);
+    EXPECT_EQ(f("D_DATE").toDateTime(), date);
+    EXPECT_NEAR(f("D_TIME").toDateTime().value(), time.value(), 1e-9);
+    EXPECT_NEAR(f("D_TIMESTAMP").toDateTime().value(), stamp.value(), 1e-9);
+    EXPECT_EQ(f("L_BOOLEAN").type(), core::VarType::Boolean);
+    EXPECT_TRUE(f("L_BOOLEAN").toBool());
+    EXPECT_EQ(f("B_TEXTO").toString(), longText);
+    EXPECT_EQ(f("B_BINARIO").type(), core::VarType::Bytes);
+    EXPECT_EQ(f("B_BINARIO").toBytes(), AllBytes());
+    q->Next();
+    EXPECT_TRUE(q->Eof());
+}
+
+TEST_P(IBSQLTest, NullsRoundTripAndUnsetParamsAreNull)
+{
+    auto ins = Sql(kInsertAll);
+    ins->ParamByName(QStringLiteral("ID")).SetAsInteger(2);
+    ins->ParamByName(QStringLiteral("T_VARCHAR")).SetValue(Variant::null());
+    ins->ExecQuery();
+
+    auto q = Row(2);
+    ASSERT_FALSE(q->Eof());
+    for (int i = 1; i < q->FieldCount(); ++i)
+        EXPECT_TRUE(q->Field(i).isNull()) << q->Columns()[static_cast<size_t>(i)].name.toStdString();
+    EXPECT_EQ(q->Field(0).toInt(), 2);
+}
+
+TEST_P(IBSQLTest, ColumnsDescribeTheSchemaTypes)
+{
+    auto q = Row(0);
+    struct Expected
+    {
+        const char* name;
+        FieldType type;
+        int size;
+        int scale;
+    };
+    const Expected expected[] = {
+        {"ID", FieldType::Integer, 0, 0},           {"N_SMALLINT", FieldType::SmallInt, 0, 0},
+        {"N_INTEGER", FieldType::Integer, 0, 0},    {"N_BIGINT", FieldType::BigInt, 0, 0},
+        {"N_NUMERIC", FieldType::Numeric, 0, 2},    {"N_DECIMAL", FieldType::Numeric, 0, 4},
+        {"N_NUMERIC_CURTO", FieldType::Numeric, 0, 1}, {"N_DOUBLE", FieldType::Double, 0, 0},
+        {"T_CHAR", FieldType::Char, 10, 0},         {"T_VARCHAR", FieldType::VarChar, 60, 0},
+        {"D_DATE", FieldType::Date, 0, 0},          {"D_TIME", FieldType::Time, 0, 0},
+        {"D_TIMESTAMP", FieldType::Timestamp, 0, 0}, {"L_BOOLEAN", FieldType::Boolean, 0, 0},
+        {"B_TEXTO", FieldType::TextBlob, 0, 0},     {"B_BINARIO", FieldType::BinaryBlob, 0, 0},
+    };
+    ASSERT_EQ(q->FieldCount(), static_cast<int>(std::size(expected)));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const platform::ColumnInfo& c = q->Columns()[i];
+        EXPECT_EQ(c.name, QString::fromLatin1(expected[i].name));
+        EXPECT_EQ(c.relation, QStringLiteral("TESTE_TIPOS"));
+        EXPECT_EQ(c.type, expected[i].type) << expected[i].name;
+        EXPECT_EQ(c.size, expected[i].size) << expected[i].name;
+        EXPECT_EQ(c.scale, expected[i].scale) << expected[i].name;
+    }
+    EXPECT_FALSE(q->Columns()[0].nullable);
+    EXPECT_TRUE(q->Columns()[1].nullable);
+    EXPECT_EQ(q->FieldIndex(QStringLiteral("t_char")), 8);
+    EXPECT_EQ(q->FieldIndex(QStringLiteral("NAO_EXISTE")), -1);
+    EXPECT_THROW(q->FieldByName(QStringLiteral("NAO_EXISTE")), EDatabaseError);
+}
+
+// Text goes to the server in ISO8859_1: one byte per accented letter, and a character
+// the set cannot hold arrives as "?".
+TEST_P(IBSQLTest, TextUsesTheConnectionCharacterSet)
+{
+    auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, T_VARCHAR, B_TEXTO) values (:ID, :T, :B)"));
+    ins->ParamByName(QStringLiteral("ID")).SetAsInteger(3);
+    ins->ParamByName(QStringLiteral("T")).SetAsString(QStringLiteral("ação €5"));
+    ins->ParamByName(QStringLiteral("B")).SetAsString(QStringLiteral("né €"));
+    ins->ExecQuery();
+    auto q = Sql(QStringLiteral("select T_VARCHAR, octet_length(T_VARCHAR), B_TEXTO, 'é' from TESTE_TIPOS where ID = 3"));
+    q->ExecQuery();
+    EXPECT_EQ(q->Field(0).toString(), QStringLiteral("ação ?5"));
+    EXPECT_EQ(q->Field(1).toInt(), 7);
+    EXPECT_EQ(q->Field(2).toString(), QStringLiteral("né ?"));
+    EXPECT_EQ(q->Field(3).toString(), QStringLiteral("é")); // literals in the SQL text too
+}
+
+// Markers inside strings and comments stay text; ":OLD_" names are ordinary parameters;
+// a name used twice gets one value.
+TEST_P(IBSQLTest, NamedParametersBindByName)
+{
+    auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, T_VARCHAR, N_INTEGER) values (:ID, :TEXTO, :ID)"));
+    EXPECT_EQ(ins->Params().Count(), 2);
+    ins->ParamByName(QStringLiteral("texto")).SetAsString(QStringLiteral("x"));
+    ins->ParamByName(QStringLiteral("ID")).SetAsInteger(4);
+    ins->ExecQuery();
+
+    auto upd = Sql(QStringLiteral("update TESTE_TIPOS set ID = :ID, T_VARCHAR = ':NAO -- :NAO' /* :NAO */\n"
+                                  "-- where :NAO\n"
+                                  "where ID = :OLD_ID"));
+    EXPECT_EQ(upd->Params().Count(), 2);
+    upd->ParamByName(QStringLiteral("ID")).SetAsInteger(5);
+    upd->ParamByName(QStringLiteral("OLD_ID")).SetAsInteger(4);
+    upd->ExecQuery();
+    EXPECT_EQ(upd->RowsAffected(), 1);
+
+    auto q = Row(5);
+    ASSERT_FALSE(q->Eof());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("T_VARCHAR")).toString(), QStringLiteral(":NAO -- :NAO"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("N_INTEGER")).toInt(), 4);
+
+    // Changing the text keeps the values of the names that remain.
+    upd->SetSQL(QStringLiteral("select count(*) from TESTE_TIPOS where ID = :ID"));
+    EXPECT_EQ(upd->Params().Count(), 1);
+    upd->ExecQuery();
+    EXPECT_EQ(upd->Field(0).toInt(), 1);
+}
+
+TEST_P(IBSQLTest, RowsAffectedCountsTheRowsOfTheStatement)
+{
+    auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, N_INTEGER) values (:ID, :N)"));
+    EXPECT_EQ(ins->RowsAffected(), -1);
+    for (int id = 10; id < 15; ++id) {
+        ins->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        ins->ParamByName(QStringLiteral("N")).SetAsInteger(id % 2);
+        ins->ExecQuery();
+    }
+    auto upd = Sql(QStringLiteral("update TESTE_TIPOS set N_SMALLINT = 1 where N_INTEGER = :N"));
+    upd->ParamByName(QStringLiteral("N")).SetAsInteger(0);
+    upd->ExecQuery();
+    EXPECT_EQ(upd->RowsAffected(), 3);
+    auto del = Sql(QStringLiteral("delete from TESTE_TIPOS where ID >= 10"));
+    del->ExecQuery();
+    EXPECT_EQ(del->RowsAffected(), 5);
+    del->ExecQuery();
+    EXPECT_EQ(del->RowsAffected(), 0);
+}
+
+TEST_P(IBSQLTest, CursorReadsEveryRowInOrder)
+{
+    auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID) values (:ID)"));
+    for (int id : {30, 31, 32}) {
+        ins->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        ins->ExecQuery();
+    }
+    auto q = Sql(QStringLiteral("select ID from TESTE_TIPOS where ID between 30 and 39 order by ID desc"));
+    QList<int> ids;
+    for (q->ExecQuery(); !q->Eof(); q->Next())
+        ids << q->Field(0).toInt();
+    EXPECT_EQ(ids, (QList<int>{32, 31, 30}));
+    q->Close();
+    q->ExecQuery(); // runs again after Close
+    EXPECT_EQ(q->Field(0).toInt(), 32);
+}
+
+// Values that do not fit the parameter's type are refused with a clear message instead
+// of being stored as something else; the server's own refusals keep its codes.
+TEST_P(IBSQLTest, BadValuesAreErrors)
+{
+    auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, N_NUMERIC) values (:ID, :V)"));
+    ins->ParamByName(QStringLiteral("ID")).SetAsInteger(40);
+    ins->ParamByName(QStringLiteral("V")).SetAsString(QStringLiteral("12,5"));
+    try {
+        ins->ExecQuery();
+        FAIL() << "no error";
+    } catch (const core::EConvertError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'12,5'"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("V"))) << e.what();
+    }
+    auto count = Sql(QStringLiteral("select count(*) from TESTE_TIPOS where ID = 40"));
+    count->ExecQuery();
+    EXPECT_EQ(count->Field(0).toInt(), 0);
+
+    auto small = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, N_SMALLINT) values (41, :V)"));
+    small->ParamByName(QStringLiteral("V")).SetAsInteger(40000);
+    EXPECT_THROW(small->ExecQuery(), EDatabaseError);
+
+    auto longText = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, T_CHAR) values (42, :V)"));
+    longText->ParamByName(QStringLiteral("V")).SetAsString(QStringLiteral("12345678901"));
+    EXPECT_THROW(longText->ExecQuery(), EDatabaseError);
+
+    auto dup = Sql(QStringLiteral("insert into TESTE_TIPOS (ID) values (43)"));
+    dup->ExecQuery();
+    try {
+        dup->ExecQuery();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.IsUniqueViolation()) << e.what();
+        EXPECT_EQ(e.SqlCode(), -803);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("PK_TESTE_TIPOS"))) << e.what();
+    }
+
+    auto syntax = Sql(QStringLiteral("selec 1 from rdb$database"));
+    try {
+        syntax->ExecQuery();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.SqlCode(), -104);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("selec"))) << e.what();
+    }
+}
+
+TEST_P(IBSQLTest, StatementNeedsAnActiveTransaction)
+{
+    TIBTransaction idle(m_db.get());
+    TIBSQL q(m_db.get(), &idle);
+    q.SetSQL(QStringLiteral("select 1 from rdb$database"));
+    EXPECT_THROW(q.ExecQuery(), EDatabaseError);
+}
+
+TEST_P(IBSQLTest, StoredProcedureOutputsByName)
+{
+    TIBStoredProc proc(m_db.get(), m_t.get());
+    proc.SetStoredProcName(QStringLiteral("teste_soma"));
+    proc.ParamByName(QStringLiteral("A")).SetAsInteger(6);
+    proc.ParamByName(QStringLiteral("B")).SetAsInteger(7);
+    EXPECT_EQ(proc.Params().Count(), 2);
+    proc.ExecProc();
+    ASSERT_EQ(proc.OutputCount(), 2);
+    EXPECT_EQ(proc.OutputByName(QStringLiteral("SOMA")).toInt(), 13);
+    EXPECT_EQ(proc.OutputByName(QStringLiteral("produto")).toInt(), 42);
+    EXPECT_THROW(proc.OutputByName(QStringLiteral("NAO_EXISTE")), EDatabaseError);
+
+    proc.ParamByName(QStringLiteral("B")).Clear();
+    proc.ExecProc();
+    EXPECT_TRUE(proc.OutputByName(QStringLiteral("SOMA")).isNull());
+
+    TIBStoredProc missing(m_db.get(), m_t.get());
+    missing.SetStoredProcName(QStringLiteral("NAO_EXISTE"));
+    EXPECT_THROW(missing.ExecProc(), EDatabaseError);
+}
+
+// EXECUTE PROCEDURE through a plain statement gives its one row the same way.
+TEST_P(IBSQLTest, ExecuteProcedureGivesOneRow)
+{
+    auto q = Sql(QStringLiteral("execute procedure TESTE_SOMA(:A, :B)"));
+    q->ParamByName(QStringLiteral("A")).SetAsString(QStringLiteral("2"));
+    q->ParamByName(QStringLiteral("B")).SetAsFloat(3);
+    q->ExecQuery();
+    ASSERT_FALSE(q->Eof());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("SOMA")).toInt(), 5);
+    q->Next();
+    EXPECT_TRUE(q->Eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, IBSQLTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
+
+} // namespace

@@ -1,0 +1,266 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+#include "core/Exceptions.h"
+#include "platform/IniFile.h"
+
+using platform::TIniFile;
+
+namespace {
+
+class IniFileTest : public ::testing::Test
+{
+protected:
+    QString Path() const { return m_dir.filePath(QStringLiteral("vx_config.ini")); }
+
+    void WriteBytes(const QByteArray& bytes)
+    {
+        QFile f(Path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QByteArray ReadBytes() const
+    {
+        QFile f(Path());
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return f.readAll();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// Mixed line ends, comments, odd spacing, broken lines and a key before any section.
+const QByteArray kSample = "orphan=1\r\n"
+                           "; comment=not a key\r\n"
+                           "[Dispositivos]\r\n"
+                           "  UsarBalanca = 1  \n"
+                           "Porta=\r"
+                           "broken line without separator\r\n"
+                           "=no name\r\n"
+                           "Nome=\"EPSON TM\"\r\n"
+                           "Aspas='x'\r\n"
+                           "Meia=\"abc\r\n"
+                           "Velocidade=9600\r\n"
+                           "velocidade=19200\r\n"
+                           "[ Outra Secao ]\r\n"
+                           "chave.com.pontos=v\r\n"
+                           "[dispositivos]\r\n"
+                           "Segunda=2\r\n"
+                           "[Sem fim";
+
+TEST_F(IniFileTest, ReadsStringsAsThePlatformDoes)
+{
+    WriteBytes(kSample);
+    TIniFile ini(Path());
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"dispositivos", "usarbalanca", "1"},      // names without case, value trimmed
+        {"Dispositivos", "Porta", ""},             // present and empty: empty, not the default
+        {"Dispositivos", "Ausente", "def"},        // missing: the default
+        {"Dispositivos", "Nome", "EPSON TM"},      // enclosing quotes dropped
+        {"Dispositivos", "Aspas", "x"},
+        {"Dispositivos", "Meia", "\"abc"},         // unmatched quote kept
+        {"Dispositivos", "Velocidade", "9600"},    // first of a repeated key
+        {"Dispositivos", "Segunda", "def"},        // a repeated section is not read
+        {"Dispositivos", "broken line without separator", "def"},
+        {"Dispositivos", "; comment", "def"},
+        {"Outra Secao", "chave.com.pontos", "v"},  // header name trimmed
+        {"", "orphan", "def"},                     // keys before any section belong to none
+        {"Nada", "x", "def"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("def")),
+                  QString::fromUtf8(c.expected))
+            << c.section << "." << c.key;
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("SEM FIM")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Dispositivos"), QStringLiteral("porta")));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Dispositivos"), QStringLiteral("Ausente")));
+}
+
+TEST_F(IniFileTest, ReadsIntegersAndBooleansWithTheirDefaults)
+{
+    struct Case
+    {
+        const char* value;
+        int integer;
+        bool boolean;
+    };
+    // Default -7 for integers, true for Booleans.
+    const Case cases[] = {
+        {"3", 3, true},          {" -5 ", -5, true},     {"0", 0, false},
+        {"2", 2, true},          {"0x1F", 31, true},     {"0XfF", 255, true},
+        {"0xFFFFFFFF", -1, true}, {"0x", -7, true},      {"0x1G", -7, true},
+        {"abc", -7, true},       {"12abc", -7, true},    {"", -7, true},
+        {"True", -7, true},      {"99999999999", -7, true}, {"1.5", -7, true},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(QByteArray("[S]\r\nk=") + c.value + "\r\n");
+        TIniFile ini(Path());
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("k"), -7), c.integer) << c.value;
+        EXPECT_EQ(ini.ReadBool(QStringLiteral("S"), QStringLiteral("k"), true), c.boolean) << c.value;
+    }
+    TIniFile ini(Path());
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("S"), QStringLiteral("missing"), false));
+}
+
+TEST_F(IniFileTest, MissingFileReadsDefaultsAndFirstWriteCreatesIt)
+{
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("b"), 4), 4);
+    EXPECT_TRUE(ini.ReadSectionValues(QStringLiteral("A")).isEmpty());
+    ini.WriteBool(QStringLiteral("A"), QStringLiteral("b"), true);
+    ini.WriteInteger(QStringLiteral("A"), QStringLiteral("c"), -12);
+    EXPECT_EQ(ReadBytes(), QByteArray("[A]\r\nb=1\r\nc=-12\r\n"));
+    ini.WriteBool(QStringLiteral("a"), QStringLiteral("B"), false);
+    EXPECT_EQ(ReadBytes(), QByteArray("[A]\r\nb=0\r\nc=-12\r\n"));
+}
+
+// Each write must change exactly the bytes of its own line and leave every other byte alone.
+TEST_F(IniFileTest, WriteTouchesOnlyItsOwnLine)
+{
+    const QByteArray original = "; station settings\r\n"
+                                "[Data Location]\r\n"
+                                "VendaLux = C:\\dados\\base.fdb\r\n"
+                                "ServerName=srv\n"
+                                "; trailing comment of the section\r\n"
+                                "\r\n"
+                                "[Desconhecida]\r\n"
+                                "Z=1\r\n"
+                                "A=2\r\n"
+                                "\r\n"
+                                "[Ultima]\r\n"
+                                "x=1";
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        const char* value;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        // Existing key, named in another case: its name and spacing before "=" stay.
+        {"data location", "VENDALUX", "D:\\nova.fdb",
+         QByteArray(original).replace("VendaLux = C:\\dados\\base.fdb", "VendaLux = D:\\nova.fdb")},
+        // LF-ended line keeps its LF.
+        {"Data Location", "servername", "", QByteArray(original).replace("ServerName=srv\n", "ServerName=\n")},
+        // New key: after the section's last key, before its trailing comment and blank line.
+        {"Data Location", "ModoStandAlone", "1",
+         QByteArray(original).replace("ServerName=srv\n", "ServerName=srv\nModoStandAlone=1\r\n")},
+        {"Desconhecida", "M", "3", QByteArray(original).replace("A=2\r\n", "A=2\r\nM=3\r\n")},
+        // Last line without an end gets one before the new line follows it.
+        {"Ultima", "y", "2", original + "\r\ny=2\r\n"},
+        {"Ultima", "X", "9", QByteArray(original).replace("x=1", "x=9")},
+        // New section at the end.
+        {"Nova", "k", "v", original + "\r\n[Nova]\r\nk=v\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(original);
+        TIniFile ini(Path());
+        ini.WriteString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromUtf8(c.value));
+        EXPECT_EQ(ReadBytes(), c.expected) << c.section << "." << c.key;
+    }
+}
+
+TEST_F(IniFileTest, NewKeyInEmptySectionGoesRightAfterHeader)
+{
+    WriteBytes("[A]\r\n\r\n; about B\r\n[B]\r\nk=1\r\n");
+    TIniFile ini(Path());
+    ini.WriteString(QStringLiteral("A"), QStringLiteral("n"), QStringLiteral("v"));
+    EXPECT_EQ(ReadBytes(), QByteArray("[A]\r\nn=v\r\n\r\n; about B\r\n[B]\r\nk=1\r\n"));
+}
+
+TEST_F(IniFileTest, TextIsWindows1252)
+{
+    WriteBytes("[Empresa]\r\nNome=A\xE7\xE3o\r\n");
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Empresa"), QStringLiteral("Nome"), QString()), QStringLiteral("Ação"));
+    ini.WriteString(QStringLiteral("Empresa"), QStringLiteral("Cidade"), QStringLiteral("São Paulo €"));
+    EXPECT_EQ(ReadBytes(), QByteArray("[Empresa]\r\nNome=A\xE7\xE3o\r\nCidade=S\xE3o Paulo \x80\r\n"));
+}
+
+TEST_F(IniFileTest, Utf8FileWithByteOrderMarkStaysUtf8)
+{
+    WriteBytes("\xEF\xBB\xBF[Data Location]\r\nvendalux=C:\\A\xC3\xA7\xC3\xA3o.fdb\r\n");
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Data Location"), QStringLiteral("vendalux"), QString()),
+              QStringLiteral("C:\\Ação.fdb"));
+    ini.WriteString(QStringLiteral("Data Location"), QStringLiteral("servername"), QStringLiteral("ç"));
+    EXPECT_EQ(ReadBytes(),
+              QByteArray("\xEF\xBB\xBF[Data Location]\r\nvendalux=C:\\A\xC3\xA7\xC3\xA3o.fdb\r\nservername=\xC3\xA7\r\n"));
+}
+
+TEST_F(IniFileTest, ValueWithLineBreaksCannotSplitTheFile)
+{
+    TIniFile ini(Path());
+    ini.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("x\r\n[B]\ny=1"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("B")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("k"), QString()), QStringLiteral("x [B] y=1"));
+}
+
+TEST_F(IniFileTest, SectionValuesInFileOrder)
+{
+    WriteBytes(kSample);
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("DISPOSITIVOS")),
+              (QStringList{QStringLiteral("UsarBalanca=1"), QStringLiteral("Porta="), QStringLiteral("Nome=EPSON TM"),
+                           QStringLiteral("Aspas=x"), QStringLiteral("Meia=\"abc"),
+                           QStringLiteral("Velocidade=9600")}));
+}
+
+TEST_F(IniFileTest, WritesLeaveNoTemporaryFilesBehind)
+{
+    TIniFile ini(Path());
+    for (int i = 0; i < 5; ++i)
+        ini.WriteInteger(QStringLiteral("A"), QStringLiteral("k%1").arg(i), i);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("vx_config.ini")});
+}
+
+TEST_F(IniFileTest, FailedWriteRaisesFileErrorWithoutTheValue)
+{
+    // The parent of the target is a regular file, so nothing can be created there.
+    const QString blocker = m_dir.filePath(QStringLiteral("arquivo"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TIniFile ini(blocker + QStringLiteral("/vx_config.ini"));
+    try {
+        ini.WriteString(QStringLiteral("Banco"), QStringLiteral("Senha"), QStringLiteral("s3gr3d0"));
+        FAIL() << "no error";
+    } catch (const core::EFileError& e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("s3gr3d0")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("vx_config.ini")));
+    }
+}
+
+// Concurrent writers of one object must not lose each other's keys.
+TEST_F(IniFileTest, ConcurrentWritesKeepEveryKey)
+{
+    TIniFile ini(Path());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&ini, t] {
+            for (int i = 0; i < 10; ++i)
+                ini.WriteInteger(QStringLiteral("T%1").arg(t), QStringLiteral("k%1").arg(i), t * 100 + i);
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(ini.ReadInteger(QStringLiteral("T%1").arg(t), QStringLiteral("k%1").arg(i), -1), t * 100 + i);
+}
+
+} // namespace
