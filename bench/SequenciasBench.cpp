@@ -1,2 +1,125 @@
+// NFC-e numbers drawn per second from one series of an embedded database made from the
+// schema scripts, each draw in a transaction of its own ("wait", committed at once, as a
+// sale's first stage does), by one station and by four stations at once (threads, each
+// with its own connection). The four contend for the same counter row.
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "core/VarConst.h"
+#include "data/Connection.h"
+#include "data/Consulta.h"
+#include "data/LocalConfig.h"
+#include "data/Sequencias.h"
+#include "platform/Database.h"
+#include "platform/SqlScript.h"
+
+namespace {
+
+const QString kWait = QStringLiteral("read_committed\nrec_version\nwait");
+
+// The station, its database and the query factory, for the whole run.
+struct Environment
+{
+    QTemporaryDir dir;
+
+    bool Start()
+    {
+        if (!dir.isValid())
+            return false;
+        const QString ini = dir.filePath(QStringLiteral("vx_config.ini"));
+        QFile file(ini);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("[Data Location]\r\nservername=embedded\r\n");
+        file.close();
+        core::SetArquivoConfigLocal(ini);
+        data::CreateLocalConfig();
+
+        const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+        core::SetPrefixoServidor(QStringLiteral("embedded:"));
+        core::SetCaminhoBanco(path);
+        const auto config = data::LocalConfig();
+        platform::CreateDatabaseFromSchema(
+            QStringLiteral("embedded:") + path, {QStringLiteral(PDV_SCHEMA_DIR)},
+            {QStringLiteral("user_name=") + config->ReadRegisteredString(QStringLiteral("Database.User")),
+             QStringLiteral("lc_ctype=ISO8859_1")});
+        data::CreateConsultaFactory();
+        return true;
+    }
+
+    void Stop()
+    {
+        data::FreeConsultaFactory();
+        data::FreeLocalConfig();
+    }
+};
+
+std::atomic<bool> g_falhou{false};
+
+void BM_SortearNFCe(benchmark::State& state)
+{
+    // One series per number of stations.
+    const int serie = state.threads();
+    std::unique_ptr<data::TConnection> conexao;
+    data::IConnectionSessionPtr sessao;
+    data::ISequenciasPtr seq;
+    try {
+        conexao = std::make_unique<data::TConnection>();
+        conexao->SetDatabaseName(core::PrefixoServidor() + core::CaminhoBanco());
+        conexao->Open();
+        sessao = conexao->NewSession(kWait);
+        seq = data::TSequencias::CreateWith(sessao->GetDatabase(), sessao->GetTransaction());
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    int ultimo = 0;
+    for (auto _ : state) {
+        try {
+            sessao->StartTransaction();
+            const int numero = seq->ProximoNumeroNFCeAmbiente(serie, 2, 1);
+            sessao->Commit();
+            if (numero <= ultimo)
+                g_falhou = true;
+            ultimo = numero;
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+    seq.reset();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SortearNFCe)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Environment environment;
+    try {
+        if (!environment.Start()) {
+            std::fprintf(stderr, "could not prepare the benchmark database\n");
+            return 1;
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        environment.Stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    if (g_falhou) {
+        std::fprintf(stderr, "a station got a number not above its previous one\n");
+        return 1;
+    }
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include "core/TableDataUpdater.h"
 #include "core/VarConst.h"
 #include "data/Consulta.h"
+#include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "data/NFCeConfig.h"
 #include "data/ServiceFactories.h"
@@ -29,12 +30,6 @@ const QString kLayoutNFe = QStringLiteral("Versao de Layout da NF-e não suporta
 const QString kPastaXmlNFCe = QStringLiteral(
     "A pasta de armazenamento dos XMLs de comunicação da NFC-e com a SEFAZ é inválida. Verifique nas configurações e "
     "tente novamente");
-
-std::function<QString()>& UfEmitenteProvider()
-{
-    static std::function<QString()> provider;
-    return provider;
-}
 
 std::unique_ptr<TConfig>& GlobalConfig()
 {
@@ -58,13 +53,13 @@ void LigarCodCliente(bool ligar)
 
 // ---- TConfig -----------------------------------------------------------------------------
 
-TConfig::TConfig(const QString& codEmpresa) : TBizObj(), m_codEmpresa(codEmpresa)
+TConfig::TConfig(const QString& codEmpresa) : TBizObj(), m_codFixo(codEmpresa.trimmed())
 {
     Init();
 }
 
 TConfig::TConfig(const QString& codEmpresa, platform::TIBDatabase* database, platform::TIBTransaction* transaction)
-    : TBizObj(database, transaction), m_codEmpresa(codEmpresa)
+    : TBizObj(database, transaction), m_codFixo(codEmpresa.trimmed())
 {
     Init();
 }
@@ -80,9 +75,6 @@ TConfig::~TConfig()
 
 void TConfig::Init()
 {
-    if (m_codEmpresa.trimmed().isEmpty())
-        throw core::EArgumentoInvalido(QStringLiteral("Código da empresa não informado para os parâmetros (TABPARAM)"));
-
     Bind(Tab_Param);
     // Only the row of this company: the table holds one row per company.
     Tab_Param.SQL().SetText(QStringLiteral("SELECT *\r\nFROM TABPARAM\r\nWHERE ACODEMPRESA = :ACODEMPRESA"));
@@ -104,7 +96,9 @@ void TConfig::Init()
 
 void TConfig::Recarregar()
 {
+    const QString codigo = m_codFixo.isEmpty() ? EmpresaAtual() : m_codFixo;
     Tab_Param.Close();
+    m_codEmpresa = codigo;
     Tab_Param.ParamByName(kChave).SetAsString(m_codEmpresa);
     Tab_Param.Open();
     if (Tab_Param.IsEmpty())
@@ -178,6 +172,9 @@ void TConfig::Editar()
 {
     if (!Tab_Param.Active())
         throw core::EOperacaoInvalida(kNaoCarregado);
+    if (m_codEmpresa.isEmpty())
+        throw core::EOperacaoInvalida(
+            QStringLiteral("Não há empresa atual: os parâmetros da empresa (TABPARAM) não podem ser alterados"));
     Tab_Param.Edit();
 }
 
@@ -572,11 +569,6 @@ TEmailAccount& TConfig::GetContaEmailNFe() const { return *m_contas[1]; }
 TEmailAccount& TConfig::GetContaEmailBoleto() const { return *m_contas[2]; }
 TNFCeConfig& TConfig::GetNFCeConfig() const { return *m_nfceConfig; }
 
-void TConfig::SetUfEmitenteProvider(std::function<QString()> provider)
-{
-    UfEmitenteProvider() = std::move(provider);
-}
-
 nfe::INFeControladorPtr TConfig::CriarControladorNFCe()
 {
     RelerSeNaoEditando();
@@ -593,8 +585,7 @@ nfe::INFeControladorPtr TConfig::CriarControladorNFCe()
     TNFCeControladorArgs args;
     args.ambiente = m_nfceConfig->GetAmbiente();
     args.pastaSchemas = local->GetPastaSchemas();
-    const auto& uf = UfEmitenteProvider();
-    args.ufEmitente = uf ? uf() : QString();
+    args.ufEmitente = EmpresasCreated() ? Empresas().GetAUF() : QString();
     args.ufSefaz = m_nfceConfig->GetUfSefaz();
     args.numeroSerie = local->GetNumSerieCert();
     args.lojaCertificado = local->GetOrigemCertificado();

@@ -5,7 +5,9 @@
 // accounts (data/NFCeConfig.h), the NFC-e controller factory and the product-image services
 // factory (data/ServiceFactories.h).
 //
-// The row. TConfig reads the row of the company it was given, never another company's.
+// The row. TConfig reads the row of one company, never another company's: by default the
+// current company (data::EmpresaAtual(), taken again at each Recarregar, so the companies
+// module must be open first), or a company given at construction.
 // Boolean columns are one-character flags: a text whose first character is T, t, Y or y
 // reads as true, anything else (Null included) as false. A Null column reads as 0 or the
 // empty text; a Variant getter returns Null. A getter whose column the table lacks raises
@@ -32,7 +34,6 @@
 // Threads: an instance is used by one thread (the global one by the user-interface thread).
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 #include "core/Variant.h"
@@ -54,16 +55,21 @@ class TConfig : public TBizObj
 {
 public:
     // On the global connection's database and default transaction, for the company whose
-    // code is given (CADEMP.ACODEMP). An empty code raises core::EArgumentoInvalido. Nothing
-    // is read until Recarregar.
-    explicit TConfig(const QString& codEmpresa);
+    // code is given (CADEMP.ACODEMP), or, with an empty code, for the current company.
+    // Nothing is read until Recarregar.
+    explicit TConfig(const QString& codEmpresa = QString());
     // On the given database and transaction (a session's; the caller keeps them alive).
     TConfig(const QString& codEmpresa, platform::TIBDatabase* database, platform::TIBTransaction* transaction);
     ~TConfig() override;
 
+    // The company whose row was read last (empty before the first Recarregar).
     const QString& GetCodEmpresa() const { return m_codEmpresa; }
+    // True when the instance follows the current company.
+    bool SegueEmpresaAtual() const { return m_codFixo.isEmpty(); }
 
-    // (Re)reads the company's row, drops a pending edit, then:
+    // (Re)reads the company's row, dropping a pending edit. Following the current company,
+    // data::EmpresaAtual() names the row: it raises core::EOperacaoInvalida while the
+    // companies module is not open, and with no company at all no row is read. Then:
     //  - when the table has app_config: replaces the application settings (core::ConfigAplicacao)
     //    with the name=value pairs of its text, separated by ";" (blanks around names and values
     //    ignored, items without a name skipped). Keys the text no longer holds are removed;
@@ -231,17 +237,14 @@ public:
     TEmailAccount& GetContaEmailBoleto() const;   // index 2
     TNFCeConfig& GetNFCeConfig() const;
 
-    // Process-wide: the company's state for the NFC-e controller (the current company's AUF,
-    // Part 2.107). Start-up installs it once the companies module is open; without one the
-    // controller gets an empty state (and its constructor refuses it). Empty removes it.
-    static void SetUfEmitenteProvider(std::function<QString()> provider);
     // A new NFC-e controller configured from this row and the station settings:
     //  1. re-reads the row (unless it is being edited);
     //  2. with gravar_xml_ws on, pasta_xml_ws_nfce, trimmed, must name an existing folder,
     //     else core::EValidationError "A pasta de armazenamento dos XMLs de comunicação da
     //     NFC-e com a SEFAZ é inválida. Verifique nas configurações e tente novamente";
     //  3. creates it (NovoControladorNFCe) with nfce_ambiente, NFe.pasta_schemas, the
-    //     company's state, nfce_uf_sefaz, NFe.num_serie_cert, the certificate store flag,
+    //     state (AUF) of the global companies module's current company (empty when that
+    //     module is not open: the controller refuses it), nfce_uf_sefaz, NFe.num_serie_cert, the certificate store flag,
     //     nfce_id_token, nfce_csc, nfce_ws_cons_prod (environment 1) or nfce_ws_cons_hom,
     //     and nfce_ws_cons_qrcode_chave; raises EServicoIndisponivel while this build has no
     //     NFC-e controller, and whatever the controller's constructor raises;
@@ -268,7 +271,8 @@ private:
     void Tab_ParamBeforePost();
     void Tab_ParamUpdateRecord(platform::TUpdateKind kind, platform::TUpdateAction& action);
 
-    QString m_codEmpresa;
+    QString m_codFixo;    // empty: the current company
+    QString m_codEmpresa; // the company of the row read last
     // Mutable: the const getters read the data set's current row.
     mutable platform::TIBQuery Tab_Param;
     std::unique_ptr<TEmailAccount> m_contas[3];
@@ -277,12 +281,12 @@ private:
 
 // ---- the process-wide company parameters -------------------------------------------------
 
-// Start-up (after the connection, once the current company is known): creates the global
-// instance for the company and reads its row (Recarregar); the station settings' installation
-// code question (TLocalConfig::GetImprimirCupomCaixa) is connected to it when the station
-// settings exist. Replaces an earlier instance. Raises what Recarregar raises (and then
-// keeps no instance).
-TConfig& CreateConfig(const QString& codEmpresa);
+// Start-up (after the connection and the companies module, CreateEmpresas): creates the
+// global instance, following the current company (or for the company given), and reads its
+// row (Recarregar); the station settings' installation code question
+// (TLocalConfig::GetImprimirCupomCaixa) is connected to it when the station settings exist.
+// Replaces an earlier instance. Raises what Recarregar raises (and then keeps no instance).
+TConfig& CreateConfig(const QString& codEmpresa = QString());
 // Shut-down: frees the global instance and disconnects the installation code question.
 void FreeConfig();
 // Raises core::EOperacaoInvalida when CreateConfig has not run.

@@ -255,18 +255,18 @@ TConnectionRetryQuestion RetryQuestion()
     return g_retryQuestion;
 }
 
+QString ConnectionRetryMessage(const QString& errorMessage)
+{
+    return QStringLiteral("Ocorreu um erro tentando conectar ao banco de dados:") + u'\n' + errorMessage + u'\n' +
+           QStringLiteral("Deseja Tentar Novamente?");
+}
+
 } // namespace
 
 void SetConnectionRetryQuestion(TConnectionRetryQuestion question)
 {
     QMutexLocker locker(&g_lock);
     g_retryQuestion = std::move(question);
-}
-
-QString ConnectionRetryMessage(const QString& errorMessage)
-{
-    return QStringLiteral("Ocorreu um erro tentando conectar ao banco de dados:") + u'\n' + errorMessage + u'\n' +
-           QStringLiteral("Deseja Tentar Novamente?");
 }
 
 TConnection& CreateConnection()

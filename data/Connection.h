@@ -140,15 +140,13 @@ private:
 
 // ---- the process-wide connection --------------------------------------------------------
 
-// Asked after each failed attempt to connect at start-up; true tries again. The default
-// answers No; the till shell installs its Yes/No dialog.
+// Asked after each failed attempt to connect at start-up with "Ocorreu um erro tentando
+// conectar ao banco de dados:", a line break, the error's message, a line break and "Deseja
+// Tentar Novamente?"; true tries again. The default answers No; the till shell installs its
+// Yes/No dialog.
 using TConnectionRetryQuestion = std::function<bool(const QString& message)>;
 // An empty function restores the default.
 void SetConnectionRetryQuestion(TConnectionRetryQuestion question);
-
-// "Ocorreu um erro tentando conectar ao banco de dados:", a line break, the error's message,
-// a line break, "Deseja Tentar Novamente?".
-QString ConnectionRetryMessage(const QString& errorMessage);
 
 // Creates the global connection, disconnected. Raises core::EOperacaoInvalida when it
 // already exists.

@@ -27,6 +27,19 @@ const QString kCampoCnae = QStringLiteral("qryCnae"); // the nested field of cds
 const QString kTabelaEmpresas = QStringLiteral("CADEMP");
 const QString kTabelaCnae = QStringLiteral("EMPRESAS_CNAE");
 const QString kSavepoint = QStringLiteral("SP_EMPRESAS");
+// A key is compared as text of up to this length: longer texts are no company code (and
+// would not fit the column's parameter).
+constexpr int kTamanhoMaximoChave = 100;
+const QString kCondicaoChave = QStringLiteral("ACODEMP = CAST(:ACODEMP AS VARCHAR(100))");
+
+// The key as the bound text, Null for none or for a text no code can be.
+Variant ChaveEmpresa(const Variant& key)
+{
+    if (key.isNull() || key.isEmpty())
+        return Variant::null();
+    const QString texto = key.toString();
+    return texto.size() > kTamanhoMaximoChave ? Variant::null() : Variant(texto);
+}
 
 QString MensagemDe(const std::exception& e)
 {
@@ -369,6 +382,9 @@ TEmpresas::~TEmpresas()
         cdsCnae.RemoveObserver(m_cnaeObserver);
         cdsDados.AfterScroll = nullptr;
         cdsDados.AfterCancel = nullptr;
+        cdsDados.AfterPost = nullptr;
+        cdsDados.BeforePost = nullptr;
+        cdsDados.OnNewRecord = nullptr;
         cdsDados.OnUnload = nullptr;
         cdsCnae.OnUnload = nullptr;
         m_validacaoEmpresa.reset();
@@ -488,8 +504,7 @@ void TEmpresas::qryDadosAfterOpen()
 bool TEmpresas::Localizar(const core::Variant& key)
 {
     // The key is bound, never pasted into the text.
-    const Variant codigo = Vazio(key) ? Variant::null() : Variant(key.toString());
-    return OpenWhere(QStringLiteral("ACODEMP = :ACODEMP"), {{QStringLiteral("ACODEMP"), codigo}});
+    return OpenWhere(kCondicaoChave, {{QStringLiteral("ACODEMP"), ChaveEmpresa(key)}});
 }
 
 bool TEmpresas::AbrirTodos(const QString&, int)
@@ -502,8 +517,9 @@ bool TEmpresas::AbrirTodos(const QString&, int)
 bool TEmpresas::Existe(const core::Variant& key)
 {
     IConsultaPtr consulta = ConsultaFactory()->NewConsultaOn(GetDatabase(), GetTransaction());
-    consulta->GetSQL().SetText(QStringLiteral("select count(*) from cademp where acodemp = :acodemp"));
-    consulta->ParamByName(QStringLiteral("acodemp")).SetValue(Vazio(key) ? Variant::null() : Variant(key.toString()));
+    consulta->GetSQL().SetText(
+        QStringLiteral("select count(*) from cademp where acodemp = cast(:acodemp as varchar(100))"));
+    consulta->ParamByName(QStringLiteral("acodemp")).SetValue(ChaveEmpresa(key));
     consulta->Open();
     return consulta->GetFields()[0].AsInteger() > 0;
 }
@@ -942,7 +958,14 @@ void TEmpresas::Delete()
         cdsDados.Delete(); // the platform's error
         return;
     }
+    // While set, the CNAE deletions do not put the company in edit state. Cleared at the
+    // end, so that the CNAE changes of the companies edited next do.
     m_excluindo = true;
+    struct TFimExclusao
+    {
+        bool& flag;
+        ~TFimExclusao() { flag = false; }
+    } fim{m_excluindo};
     if (cdsCnae.Active()) {
         if (core::DataSetIsEditing(cdsCnae))
             cdsCnae.Cancel();

@@ -78,8 +78,8 @@ public:
     bool Localizar(const core::Variant& key) override;
     // Every company, ordered by the code (ACODEMP): the order and flags given are not used.
     bool AbrirTodos(const QString& orderBy, int flags) override;
-    // "select count(*) from cademp where acodemp = :acodemp" through the global query
-    // factory, in the module's transaction.
+    // Counts the companies with the code (bound) through the global query factory, in the
+    // module's transaction.
     bool Existe(const core::Variant& key) override;
 
     // Overrides of the address and person accessors whose columns have other names here.
@@ -105,7 +105,9 @@ public:
     // Deletes every CNAE row of the current company, then the company; written by Save.
     void Delete() override;
     // Posts the CNAE row and the company being edited, then writes every pending change
-    // (ApplyUpdates). Nothing is committed.
+    // (ApplyUpdates). Nothing is committed. A CNAE row left in edit state while the
+    // companies moved to another record is posted to its own company and written here too,
+    // although UpdatesPending (which looks at the companies only) does not count it.
     void Save() override;
     // Drops the edit of the CNAE row and of the company (with the CNAE changes made in it);
     // in browse state, every pending change.
@@ -124,7 +126,7 @@ public:
     // follow it, or, when it does not exist, the row's CNAE columns are cleared and
     // OnMensagem says "CNAE não cadastrado".
     platform::TDataSet& GetCnae() { return cdsCnae; }
-    // The deleting flag: set while a company is being deleted.
+    // The deleting flag: set while Delete runs.
     bool GetExcluindo() const { return m_excluindo; }
 
     // Fired after the current company changes (a scroll to a record with a code).

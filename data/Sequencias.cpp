@@ -1,1 +1,528 @@
-// pending
+#include "data/Sequencias.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <exception>
+#include <ibase.h>
+
+#include "core/Exceptions.h"
+#include "core/Format.h"
+#include "data/Config.h"
+#include "data/Connection.h"
+#include "data/Consulta.h"
+#include "data/Empresas.h"
+#include "data/NFCeConfig.h"
+#include "data/StoredProcs.h"
+#include "platform/Database.h"
+#include "platform/DbTypes.h"
+
+namespace data {
+
+namespace {
+
+// A counter per environment and series.
+struct TContador
+{
+    QString tabela;
+    QString coluna;
+    QString falhaAlterar; // the setter's message when the row vanished
+};
+
+const QString kFalhaGerar = QStringLiteral("Falha ao gerar número da nota");
+
+// Columns a new company row of ultimos_numeros gets, each with 0.
+const QStringList& ColunasUltimosNumeros()
+{
+    static const QStringList colunas{
+        QStringLiteral("ult_categoria"),        QStringLiteral("ult_classe"),
+        QStringLiteral("ult_cliente"),          QStringLiteral("ult_estacao"),
+        QStringLiteral("ult_fatura"),           QStringLiteral("ult_form_nf"),
+        QStringLiteral("ult_fornecedor"),       QStringLiteral("ult_nota"),
+        QStringLiteral("ult_pedido_compra"),    QStringLiteral("ult_pedido_venda"),
+        QStringLiteral("ult_produto"),          QStringLiteral("ult_romaneio"),
+        QStringLiteral("ult_selo_fiscal"),      QStringLiteral("ult_setor"),
+        QStringLiteral("ult_subclasse"),        QStringLiteral("ult_usuario"),
+        QStringLiteral("ult_vendedor"),         QStringLiteral("ult_cupom"),
+        QStringLiteral("ult_nfe"),              QStringLiteral("ult_num_lote"),
+        QStringLiteral("ult_prop_veiculo"),     QStringLiteral("ult_veiculo"),
+        QStringLiteral("ult_cond_veiculo"),     QStringLiteral("ult_mdfe"),
+        QStringLiteral("ult_pedido_os"),        QStringLiteral("ult_pedido_orcamento"),
+        QStringLiteral("ult_service_os"),       QStringLiteral("ult_service_orcamento")};
+    return colunas;
+}
+
+QString InsertEmpresa()
+{
+    const QStringList& colunas = ColunasUltimosNumeros();
+    return QStringLiteral("insert into ultimos_numeros (acodempresa, %1) values (:acodempresa%2)")
+        .arg(colunas.join(QStringLiteral(", ")), QStringLiteral(", 0").repeated(colunas.size()));
+}
+
+// The column name goes into the statement's text.
+void ChecarColuna(const QString& coluna)
+{
+    static const QRegularExpression identificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!identificador.match(coluna).hasMatch())
+        throw core::EArgumentoInvalido(QStringLiteral("Nome de coluna inválido: \"%s\""), coluna);
+}
+
+// The model code fills the "%.2d" of the message; a code that is not a number goes in as
+// it is.
+QString MensagemModelo(const QString& formato, const QString& modelo)
+{
+    bool numero = false;
+    const int codigo = modelo.trimmed().toInt(&numero);
+    if (numero)
+        return core::Format(formato, codigo);
+    return core::Format(QString(formato).replace(QStringLiteral("%.2d"), QStringLiteral("%s")), modelo);
+}
+
+QString CodigoLote(const core::Variant& codEmpresa)
+{
+    return codEmpresa.isNull() || codEmpresa.isEmpty() ? QStringLiteral("1") : codEmpresa.toString();
+}
+
+// Only in a read-committed transaction that waits for locks does an update conflict mean
+// that the station holding the row ended its transaction while this one waited: the row
+// is free and the statement, run again, sees the committed value. A snapshot would see
+// the conflict again; a "nowait" transaction reports it to its caller.
+bool EsperaBloqueios(platform::TIBTransaction& transaction)
+{
+    bool readCommitted = false;
+    bool espera = true; // the engine's default
+    for (const QString& linha : transaction.Params()) {
+        const QString parametro = linha.trimmed().toLower();
+        if (parametro == QLatin1String("read_committed"))
+            readCommitted = true;
+        else if (parametro == QLatin1String("concurrency") || parametro == QLatin1String("consistency"))
+            readCommitted = false;
+        else if (parametro == QLatin1String("nowait"))
+            espera = false;
+        else if (parametro == QLatin1String("wait"))
+            espera = true;
+    }
+    return readCommitted && espera;
+}
+
+// Each further round means another station drew and committed first; the bound only keeps
+// a misbehaving server from looping here.
+constexpr int kEsperasMax = 100;
+
+template <typename F>
+auto Esperando(platform::TIBTransaction* transaction, F&& comando) -> decltype(comando())
+{
+    for (int vez = 1;; ++vez) {
+        try {
+            return comando();
+        } catch (const platform::EDatabaseError& e) {
+            if (vez >= kEsperasMax || !e.HasGdsCode(isc_update_conflict) || e.HasGdsCode(isc_lock_timeout) ||
+                !EsperaBloqueios(*transaction))
+                throw;
+        }
+    }
+}
+
+// Inserts a counter row the count did not see. When another station inserted it first,
+// its key makes this insert fail: the row exists and the caller goes on with it. The error
+// is kept for the case where that row is still uncommitted (this transaction did not
+// wait), so that the caller reports that conflict rather than a vanished row.
+std::exception_ptr InserirContador(IConsulta& query)
+{
+    try {
+        query.Execute();
+    } catch (const platform::EDatabaseError& e) {
+        if (!e.IsUniqueViolation())
+            throw;
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void FalharSemLinha(const std::exception_ptr& colisao, const QString& mensagem)
+{
+    if (colisao)
+        std::rethrow_exception(colisao);
+    throw core::Exception(mensagem);
+}
+
+const TContador& ContadorNFe()
+{
+    static const TContador contador{QStringLiteral("ultimos_numeros_nfe"), QStringLiteral("num_nota"),
+                                    QStringLiteral("Falha ao atualizar o número do NF-e")};
+    return contador;
+}
+
+const TContador& ContadorNFCe()
+{
+    static const TContador contador{QStringLiteral("ultimos_numeros_nfce"), QStringLiteral("num_nota"),
+                                    QStringLiteral("Falha ao atualizar o número da nota")};
+    return contador;
+}
+
+const TContador& ContadorMDFe()
+{
+    static const TContador contador{QStringLiteral("ultimos_numeros_mdfe"), QStringLiteral("num_doc"),
+                                    QStringLiteral("Falha ao atualizar o número do MDF-e")};
+    return contador;
+}
+
+void ChaveSerie(IConsulta& query, int serie, int ambiente)
+{
+    query.ParamByName(QStringLiteral("ambiente")).SetAsInteger(ambiente);
+    query.ParamByName(QStringLiteral("num_serie")).SetAsInteger(serie);
+}
+
+bool SerieExiste(IConsulta& query, const TContador& contador, int serie, int ambiente)
+{
+    query.SetSQL({core::Format(QStringLiteral("select count(*) from %s where ambiente = :ambiente and num_serie = :num_serie"),
+                               contador.tabela)});
+    ChaveSerie(query, serie, ambiente);
+    query.Open();
+    const bool existe = query.GetFields()[0].AsInteger() > 0;
+    query.Close();
+    return existe;
+}
+
+std::exception_ptr InserirSerie(IConsulta& query, const TContador& contador, int serie, int ambiente, int valor)
+{
+    query.SetSQL({QStringLiteral("insert into %1 ").arg(contador.tabela),
+                  QStringLiteral("(ambiente, num_serie, %1)").arg(contador.coluna), QStringLiteral("values "),
+                  QStringLiteral("(:ambiente, :num_serie, :%1)").arg(contador.coluna)});
+    ChaveSerie(query, serie, ambiente);
+    query.ParamByName(contador.coluna).SetAsInteger(valor);
+    return InserirContador(query);
+}
+
+int SortearSerie(IConsulta& query, platform::TIBTransaction* transaction, const TContador& contador, int serie,
+                 int ambiente, int incremento)
+{
+    std::exception_ptr colisao;
+    if (!SerieExiste(query, contador, serie, ambiente))
+        colisao = InserirSerie(query, contador, serie, ambiente, 0);
+
+    if (incremento > 0) {
+        // A null counter counts as 0: null + n would stay null for ever.
+        query.SetSQL({core::Format(QStringLiteral("update %0:s set %1:s = coalesce(%1:s, 0) + :incremento "
+                                                  "where ambiente = :ambiente and num_serie = :num_serie"),
+                                   contador.tabela, contador.coluna)});
+        ChaveSerie(query, serie, ambiente);
+        query.ParamByName(QStringLiteral("incremento")).SetAsInteger(incremento);
+        Esperando(transaction, [&query] { query.Execute(); });
+        if (query.GetRowsAffected() == 0)
+            FalharSemLinha(colisao, kFalhaGerar);
+    }
+
+    query.SetSQL({core::Format(QStringLiteral("select %s from %s where ambiente = :ambiente and num_serie = :num_serie"),
+                               contador.coluna, contador.tabela)});
+    ChaveSerie(query, serie, ambiente);
+    query.Open();
+    if (query.IsEmpty() && colisao)
+        std::rethrow_exception(colisao);
+    return query.IsEmpty() ? 0 : query.GetFields()[0].AsInteger();
+}
+
+void AlterarSerie(IConsulta& query, platform::TIBTransaction* transaction, const TContador& contador, int serie,
+                  int ambiente, int valor)
+{
+    std::exception_ptr colisao;
+    if (!SerieExiste(query, contador, serie, ambiente)) {
+        colisao = InserirSerie(query, contador, serie, ambiente, valor);
+        if (!colisao)
+            return;
+    }
+    query.SetSQL({core::Format(QStringLiteral("update %0:s set %1:s = :%1:s where ambiente = :ambiente and num_serie = :num_serie"),
+                               contador.tabela, contador.coluna)});
+    ChaveSerie(query, serie, ambiente);
+    query.ParamByName(contador.coluna).SetAsInteger(valor);
+    Esperando(transaction, [&query] { query.Execute(); });
+    if (query.GetRowsAffected() == 0)
+        FalharSemLinha(colisao, contador.falhaAlterar);
+}
+
+// The current company's row of ultimos_numeros, created with every counter 0 when missing.
+// Returns the unique violation of a row another station created (see InserirContador).
+std::exception_ptr LinhaEmpresa(IConsulta& query, const QString& codEmpresa)
+{
+    query.SetSQL({QStringLiteral("select count(*) from ultimos_numeros where acodempresa = :acodempresa")});
+    query.ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+    query.Open();
+    const bool existe = query.GetFields()[0].AsInteger() > 0;
+    query.Close();
+    if (existe)
+        return nullptr;
+    query.SetSQL({InsertEmpresa()});
+    query.ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+    return InserirContador(query);
+}
+
+} // namespace
+
+QString SequenciaCaixa(int caixa)
+{
+    return core::Format(QStringLiteral("caixa_%.2d"), caixa);
+}
+
+QString SequenciaContasReceber(int ano)
+{
+    return QStringLiteral("contas_receber") + core::Format(QStringLiteral("%.4d"), ano);
+}
+
+// ---- TSequencias ------------------------------------------------------------------------
+
+ISequenciasPtr TSequencias::Create()
+{
+    return std::make_shared<TSequencias>();
+}
+
+ISequenciasPtr TSequencias::CreateWith(platform::TIBDatabase* database, platform::TIBTransaction* transaction)
+{
+    return std::make_shared<TSequencias>(database, transaction);
+}
+
+TSequencias::TSequencias()
+    : m_databaseAnchor(Connection().SharedDatabase()),
+      m_transactionAnchor(Connection().SharedDefaultTransaction()),
+      m_database(m_databaseAnchor.get()),
+      m_transaction(m_transactionAnchor.get())
+{
+}
+
+TSequencias::TSequencias(platform::TIBDatabase* database, platform::TIBTransaction* transaction)
+    : m_database(database), m_transaction(transaction)
+{
+}
+
+TSequencias::~TSequencias() = default;
+
+std::shared_ptr<IConsulta> TSequencias::NovaConsulta() const
+{
+    return ConsultaFactory()->NewConsultaOn(m_database, m_transaction);
+}
+
+int TSequencias::ProximoUltimoNumero(const QString& coluna, int incremento)
+{
+    ChecarColuna(coluna);
+    const QString codEmpresa = EmpresaAtual();
+    auto query = NovaConsulta();
+    const std::exception_ptr colisao = LinhaEmpresa(*query, codEmpresa);
+
+    if (incremento > 0) {
+        query->SetSQL({core::Format(QStringLiteral("update ultimos_numeros set %0:s = coalesce(%0:s, 0) + :incremento "
+                                                   "where acodempresa = :acodempresa"),
+                                    coluna)});
+        query->ParamByName(QStringLiteral("incremento")).SetAsInteger(incremento);
+        query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+        Esperando(m_transaction, [&query] { query->Execute(); });
+        if (query->GetRowsAffected() == 0)
+            FalharSemLinha(colisao, kFalhaGerar);
+    }
+
+    query->SetSQL({core::Format(QStringLiteral("select %s from ultimos_numeros where acodempresa = :acodempresa"), coluna)});
+    query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+    query->Open();
+    if (query->IsEmpty() && colisao)
+        std::rethrow_exception(colisao);
+    return query->IsEmpty() ? 0 : query->GetFields()[0].AsInteger();
+}
+
+bool TSequencias::AlterarUltimoNumeroSe(const QString& coluna, int valor, int valorEsperado)
+{
+    ChecarColuna(coluna);
+    const QString codEmpresa = EmpresaAtual();
+    auto query = NovaConsulta();
+    const std::exception_ptr colisao = LinhaEmpresa(*query, codEmpresa);
+
+    query->SetSQL({core::Format(QStringLiteral("update ultimos_numeros set %0:s = :valor "
+                                               "where acodempresa = :acodempresa and coalesce(%0:s, 0) = :esperado"),
+                                coluna)});
+    query->ParamByName(QStringLiteral("valor")).SetAsInteger(valor);
+    query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+    query->ParamByName(QStringLiteral("esperado")).SetAsInteger(valorEsperado);
+    Esperando(m_transaction, [&query] { query->Execute(); });
+    if (query->GetRowsAffected() > 0)
+        return true;
+    if (colisao)
+        std::rethrow_exception(colisao);
+    return false;
+}
+
+void TSequencias::AlterarUltimoNumero(const QString& coluna, int valor)
+{
+    ChecarColuna(coluna);
+    const QString codEmpresa = EmpresaAtual();
+    auto query = NovaConsulta();
+    const std::exception_ptr colisao = LinhaEmpresa(*query, codEmpresa);
+
+    query->SetSQL({core::Format(QStringLiteral("update ultimos_numeros set %s = :valor where acodempresa = :acodempresa"), coluna)});
+    query->ParamByName(QStringLiteral("valor")).SetAsInteger(valor);
+    query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+    Esperando(m_transaction, [&query] { query->Execute(); });
+    if (query->GetRowsAffected() == 0 && colisao)
+        std::rethrow_exception(colisao);
+}
+
+int TSequencias::ObterValorSequencia(const QString& nome, const QString& codEmpresa, int incremento)
+{
+    auto query = NovaConsulta();
+    return Esperando(m_transaction, [&] { return SpObterValorSequencia(*query, codEmpresa, nome, incremento); });
+}
+
+int TSequencias::ProximoUltimoNumeroAlt(const QString& coluna, int naoUsado, int incremento)
+{
+    (void)naoUsado;
+    return ProximoUltimoNumero(coluna, incremento);
+}
+
+int TSequencias::ProximoNumeroNFe(int serie, int incremento)
+{
+    return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFe(), serie, Config().GetAmbiente(), incremento);
+}
+
+int TSequencias::ProximoNumeroNFeAmbiente(int serie, int ambiente, int incremento)
+{
+    return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFe(), serie, ambiente, incremento);
+}
+
+int TSequencias::ProximoNumeroNFCe(int serie, int incremento)
+{
+    return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFCe(), serie, Config().GetNFCeConfig().GetAmbiente(), incremento);
+}
+
+int TSequencias::ProximoNumeroNFCeAmbiente(int serie, int ambiente, int incremento)
+{
+    return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFCe(), serie, ambiente, incremento);
+}
+
+int TSequencias::SortearModelo(const QString& modelo, int serie, std::optional<int> ambiente, int incremento)
+{
+    if (modelo == QLatin1String("00"))
+        return ProximoUltimoNumero(QStringLiteral("ult_romaneio"), incremento);
+    if (modelo == QLatin1String("01"))
+        return ProximoUltimoNumero(QStringLiteral("ult_nota"), incremento);
+    if (modelo == QLatin1String("37"))
+        return ProximoUltimoNumero(QStringLiteral("ult_cupom"), incremento);
+    if (modelo == QLatin1String("55"))
+        return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), incremento);
+    if (modelo == QLatin1String("65"))
+        return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFCe(), serie, ambiente ? *ambiente : Config().GetNFCeConfig().GetAmbiente(), incremento);
+    if (modelo == QLatin1String("58"))
+        return SortearSerie(*NovaConsulta(), m_transaction, ContadorMDFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), incremento);
+    throw core::EOperacaoInvalida(
+        MensagemModelo(QStringLiteral("Sequencia p/ o Modelo de NF %.2d não implementado"), modelo));
+}
+
+int TSequencias::ProximoNumeroModelo(const QString& modelo, int serie, int incremento)
+{
+    return SortearModelo(modelo, serie, std::nullopt, incremento);
+}
+
+int TSequencias::ProximoNumeroModeloAmbiente(const QString& modelo, int serie, int ambiente, int incremento)
+{
+    return SortearModelo(modelo, serie, ambiente, incremento);
+}
+
+void TSequencias::AlterarModelo(const QString& modelo, int serie, std::optional<int> ambiente, int valor)
+{
+    if (modelo == QLatin1String("00"))
+        AlterarUltimoNumero(QStringLiteral("ult_romaneio"), valor);
+    else if (modelo == QLatin1String("01"))
+        AlterarUltimoNumero(QStringLiteral("ult_nota"), valor);
+    else if (modelo == QLatin1String("37"))
+        AlterarUltimoNumero(QStringLiteral("ult_cupom"), valor);
+    else if (modelo == QLatin1String("55"))
+        AlterarSerie(*NovaConsulta(), m_transaction, ContadorNFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), valor);
+    else if (modelo == QLatin1String("65"))
+        AlterarSerie(*NovaConsulta(), m_transaction, ContadorNFCe(), serie, ambiente ? *ambiente : Config().GetNFCeConfig().GetAmbiente(), valor);
+    else if (modelo == QLatin1String("58"))
+        AlterarSerie(*NovaConsulta(), m_transaction, ContadorMDFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), valor);
+    else
+        throw core::EOperacaoInvalida(
+            MensagemModelo(QStringLiteral("Sequencia p/ o Modelo de Documento %.2d não implementado"), modelo));
+}
+
+void TSequencias::AlterarNumeroModelo(const QString& modelo, int serie, int valor)
+{
+    AlterarModelo(modelo, serie, std::nullopt, valor);
+}
+
+void TSequencias::AlterarNumeroModeloAmbiente(const QString& modelo, int serie, int ambiente, int valor)
+{
+    AlterarModelo(modelo, serie, ambiente, valor);
+}
+
+int TSequencias::ProximoCupomEstacao(int estacao, int incremento)
+{
+    auto query = NovaConsulta();
+    if (incremento > 0) {
+        query->SetSQL({QStringLiteral("update estacoes set ult_cupom_nf = coalesce(ult_cupom_nf, 0) + :incremento where id = :id")});
+        query->ParamByName(QStringLiteral("incremento")).SetAsInteger(incremento);
+        query->ParamByName(QStringLiteral("id")).SetAsInteger(estacao);
+        Esperando(m_transaction, [&query] { query->Execute(); });
+        if (query->GetRowsAffected() == 0)
+            throw core::Exception(kFalhaGerar);
+    }
+    query->SetSQL({QStringLiteral("select ult_cupom_nf from estacoes where id = :id")});
+    query->ParamByName(QStringLiteral("id")).SetAsInteger(estacao);
+    query->Open();
+    return query->IsEmpty() ? 0 : query->GetFields()[0].AsInteger();
+}
+
+int TSequencias::ProximoLote(const QString& nome, const core::Variant& codEmpresa, int incremento)
+{
+    return ObterValorSequencia(nome, CodigoLote(codEmpresa), incremento);
+}
+
+int TSequencias::AlterarLote(const QString& nome, const QString& mensagem, const core::Variant& codEmpresa, int valor)
+{
+    const QString codigo = CodigoLote(codEmpresa);
+    const int atual = ObterValorSequencia(nome, codigo, 0);
+    auto query = NovaConsulta();
+    // The name is one of this unit's constants.
+    const QString condicao = QStringLiteral(" where nome = '%1' and acodempresa = :acodempresa").arg(nome);
+    if (valor > 0) {
+        query->SetSQL({QStringLiteral("update tbl_sequencias set valor = :valor") + condicao});
+        query->ParamByName(QStringLiteral("valor")).SetAsInteger(valor);
+        query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codigo);
+        Esperando(m_transaction, [&query] { query->Execute(); });
+        if (query->GetRowsAffected() == 0)
+            throw core::Exception(mensagem);
+    }
+    query->SetSQL({QStringLiteral("select valor from tbl_sequencias") + condicao});
+    query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codigo);
+    query->Open();
+    if (query->IsEmpty() || query->GetFields()[0].IsNull())
+        return atual;
+    return query->GetFields()[0].AsInteger();
+}
+
+int TSequencias::ProximoLoteNFe(const core::Variant& codEmpresa, int incremento)
+{
+    return ProximoLote(kSeqLoteNFe, codEmpresa, incremento);
+}
+
+int TSequencias::ProximoLoteNFCe(const core::Variant& codEmpresa, int incremento)
+{
+    return ProximoLote(kSeqLoteNFCe, codEmpresa, incremento);
+}
+
+int TSequencias::ProximoLoteMDFe(const core::Variant& codEmpresa, int incremento)
+{
+    return ProximoLote(kSeqLoteMDFe, codEmpresa, incremento);
+}
+
+int TSequencias::AlterarLoteNFe(const core::Variant& codEmpresa, int valor)
+{
+    return AlterarLote(kSeqLoteNFe, QStringLiteral("Falha ao gerar número do lote da NF-e"), codEmpresa, valor);
+}
+
+int TSequencias::AlterarLoteNFCe(const core::Variant& codEmpresa, int valor)
+{
+    return AlterarLote(kSeqLoteNFCe, QStringLiteral("Falha ao gerar número do lote da NFC-e"), codEmpresa, valor);
+}
+
+int TSequencias::AlterarLoteMDFe(const core::Variant& codEmpresa, int valor)
+{
+    return AlterarLote(kSeqLoteMDFe, QStringLiteral("Falha ao gerar número do lote da MDF-e"), codEmpresa, valor);
+}
+
+} // namespace data

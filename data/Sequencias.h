@@ -13,13 +13,15 @@
 // when another station creates it at the same moment, the key makes one insert fail and
 // that station goes on with the other's row.
 //
-// Locks. In a read-committed transaction that waits ("wait", the default of the engine), a
-// draw whose counter row is locked by another station's uncommitted draw waits until that
-// transaction ends and then takes the next number (rolled back: the same number). In a
-// "nowait" transaction the draw fails at once with the database's lock-conflict error
-// (platform::EDatabaseError::IsLockConflict) and draws nothing: retrying is the caller's
-// business, after its own rollback or at a later moment. Other database errors reach the
-// caller unchanged.
+// Locks. In a read-committed transaction that waits ("wait"), a draw whose counter row is
+// locked by another station's uncommitted draw waits until that transaction ends and then
+// takes the next number (rolled back: the same number). The engine ends such a wait with an
+// update conflict when the other station commits; the statement then runs again here and
+// sees the committed counter. In a "nowait" transaction the draw fails at once with the
+// database's lock-conflict error (platform::EDatabaseError::IsLockConflict), or, when the
+// other station is creating the very row, with the unique-key violation of its insert; it
+// draws nothing, the transaction stays usable, and trying again (in the same transaction or
+// a new one) is the caller's business. Other database errors reach the caller unchanged.
 //
 // Threads: an instance is used by one thread. The operations that take no environment read
 // it from the global company parameters (data::Config(), the user-interface thread's); the
@@ -157,13 +159,9 @@ public:
     int AlterarLoteMDFe(const core::Variant& codEmpresa, int valor) override;
 
 private:
-    struct TContador;
-    int Sortear(const TContador& contador, int serie, int ambiente, int incremento);
-    void Alterar(const TContador& contador, int serie, int ambiente, int valor);
     // No environment: the one the counter's kind reads from the company parameters.
     int SortearModelo(const QString& modelo, int serie, std::optional<int> ambiente, int incremento);
     void AlterarModelo(const QString& modelo, int serie, std::optional<int> ambiente, int valor);
-    void GarantirLinhaEmpresa(IConsulta& query, const QString& codEmpresa);
     int ProximoLote(const QString& nome, const core::Variant& codEmpresa, int incremento);
     int AlterarLote(const QString& nome, const QString& mensagem, const core::Variant& codEmpresa, int valor);
     std::shared_ptr<IConsulta> NovaConsulta() const;

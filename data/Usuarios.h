@@ -160,7 +160,8 @@ void FreeUsuarios();
 // The global module; null when it does not exist.
 std::shared_ptr<TUsuarios> Usuarios();
 // The code of the user the global module is positioned on (the logged-in operator); none
-// when the module does not exist, is closed or has no current row.
+// when the module does not exist, is closed or has no current row. It reads the module's
+// data set: call it on the user-interface thread.
 std::optional<int> CodigoUsuarioAtual();
 
 } // namespace data

@@ -57,6 +57,15 @@ start_server() {
   bind_to_loopback
   if ! server_running; then
     if port_open; then
+      # The package's own service may have been started by its installer: it runs as
+      # another user, which cannot open the tests' folders, so it gives way to ours.
+      [ -x /etc/init.d/firebird3.0 ] && $SUDO /etc/init.d/firebird3.0 stop >/dev/null 2>&1 || true
+      for _ in $(seq 1 50); do
+        port_open || break
+        sleep 0.2
+      done
+    fi
+    if port_open; then
       echo "Port $PORT on 127.0.0.1 is taken by another process" >&2
       exit 1
     fi

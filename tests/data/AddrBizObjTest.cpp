@@ -34,6 +34,7 @@ public:
                 for (const TColunaTeste& c : m_colunas)
                     ds.AddColumn(c.name, c.type, c.type == FieldType::VarChar ? 60 : 0);
         };
+        m_dados.OnApply = [](platform::TUpdateKind) {}; // the rows live in memory only
         m_dados.Open();
     }
 

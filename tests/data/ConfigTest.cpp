@@ -11,6 +11,7 @@
 #include "core/Logger.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
+#include "data/Empresas.h"
 #include "data/NFCeConfig.h"
 #include "data/ServiceFactories.h"
 #include "platform/DbTypes.h"
@@ -53,7 +54,7 @@ protected:
         data::SetProductImagesServicesFactory(nullptr);
         data::RegistrarCriadorServicosImagens({});
         data::RegistrarCriadorControladorNFCe({});
-        data::TConfig::SetUfEmitenteProvider({});
+        data::FreeEmpresas();
         core::FinalizeVarConst();
         DataLayerFixture::TearDown();
     }
@@ -381,7 +382,10 @@ TEST_P(ConfigTest, StationSectorComesFromTheStationsTable)
     InserirParametros("01");
     // The stations table belongs to another module; made here when the schema lacks it.
     if (CommittedCount(QStringLiteral("rdb$relations where rdb$relation_name = 'ESTACOES'")) == 0)
-        ExecCommitted(QStringLiteral("create table ESTACOES (ID integer not null primary key, SETOR_ID integer)"));
+        ExecCommitted(QStringLiteral("create table ESTACOES (ID integer not null primary key)"));
+    if (CommittedCount(QStringLiteral("rdb$relation_fields where rdb$relation_name = 'ESTACOES' and "
+                                      "rdb$field_name = 'SETOR_ID'")) == 0)
+        ExecCommitted(QStringLiteral("alter table ESTACOES add SETOR_ID integer"));
     ExecCommitted(QStringLiteral("insert into ESTACOES (ID, SETOR_ID) values (3, 1001)"));
     ExecCommitted(QStringLiteral("insert into ESTACOES (ID, SETOR_ID) values (4, NULL)"));
     Commit(); // the default transaction sees the new table and rows
@@ -405,8 +409,11 @@ TEST_P(ConfigTest, GettersBeforeLoadingAndUnknownColumnsRaise)
     c.Recarregar();
     EXPECT_EQ(S(MessageOf<core::Exception>([&] { c.GetTexto(QStringLiteral("coluna_inexistente")); })),
               "Field 'coluna_inexistente' not found");
-    EXPECT_EQ(S(MessageOf<core::EArgumentoInvalido>([] { data::TConfig semEmpresa{QString()}; })),
-              "Código da empresa não informado para os parâmetros (TABPARAM)");
+    // Following the current company needs the companies module.
+    data::TConfig atual;
+    EXPECT_TRUE(atual.SegueEmpresaAtual());
+    EXPECT_EQ(S(MessageOf<core::EOperacaoInvalida>([&] { atual.Recarregar(); })),
+              "A empresa atual não foi definida: o cadastro de empresas não foi aberto");
 }
 
 // ---- the company filter ------------------------------------------------------------------------
@@ -433,6 +440,49 @@ TEST_P(ConfigTest, EachCompanyReadsAndWritesOnlyItsOwnRow)
     Commit();
     EXPECT_EQ(S(ValorGravado("01", "TEMA_SISTEMA")), "1");
     EXPECT_EQ(S(ValorGravado("02", "TEMA_SISTEMA")), "0");
+}
+
+TEST_P(ConfigTest, ByDefaultTheCurrentCompanysRowIsRead)
+{
+    StartGlobal();
+    ExecCommitted(QStringLiteral("insert into CADEMP (ACODEMP, ARAZAOSOCIAL, AUF) values ('02', 'SEGUNDA', 'RS')"));
+    ExecCommitted(QStringLiteral("insert into CADEMP (ACODEMP, ARAZAOSOCIAL, AUF) values ('01', 'PRIMEIRA', 'SC')"));
+    InserirParametros("02", {{"COD_CLIENTE", "22"}});
+    InserirParametros("01", {{"COD_CLIENTE", "11"}});
+    data::CreateEmpresas();
+    ASSERT_EQ(S(data::EmpresaAtual()), "01");
+
+    data::TConfig& c = data::CreateConfig();
+    EXPECT_TRUE(c.SegueEmpresaAtual());
+    EXPECT_EQ(S(c.GetCodEmpresa()), "01");
+    EXPECT_EQ(c.GetCodCliente(), 11);
+
+    // Another company becomes the current one: the next reload reads its row.
+    ASSERT_TRUE(data::Empresas().Localizar(core::Variant(QStringLiteral("02"))));
+    ASSERT_EQ(S(data::EmpresaAtual()), "02");
+    EXPECT_EQ(c.GetCodCliente(), 11);
+    c.Recarregar();
+    EXPECT_EQ(S(c.GetCodEmpresa()), "02");
+    EXPECT_EQ(c.GetCodCliente(), 22);
+    c.Editar();
+    c.SetTemaSistema(1);
+    c.Salvar();
+    Commit();
+    EXPECT_EQ(S(ValorGravado("02", "TEMA_SISTEMA")), "1");
+    EXPECT_EQ(S(ValorGravado("01", "TEMA_SISTEMA")), "0");
+}
+
+TEST_P(ConfigTest, WithoutAnyCompanyNothingIsReadAndNothingCanBeSaved)
+{
+    StartGlobal();
+    InserirParametros("01", {{"COD_CLIENTE", "11"}});
+    data::CreateEmpresas(); // CADEMP is empty
+    data::TConfig c;
+    c.Recarregar();
+    EXPECT_FALSE(c.TemRegistro());
+    EXPECT_EQ(c.GetCodCliente(), 0);
+    EXPECT_EQ(S(MessageOf<core::EOperacaoInvalida>([&] { c.Editar(); })),
+              "Não há empresa atual: os parâmetros da empresa (TABPARAM) não podem ser alterados");
 }
 
 TEST_P(ConfigTest, CompanyWithoutRowReadsDefaultsAndGetsOneWhenSaved)
@@ -866,7 +916,6 @@ TEST_P(SecretsLogTest, NoSecretReachesTheLogAtDebugLevel)
     }
 
     const QString log = LerLog();
-    std::cerr << "LOGDUMP\n" << S(log) << "LOGEND\n"; // TEMP
     // The log did record the work...
     EXPECT_TRUE(log.contains(QStringLiteral("Parâmetros da empresa 01 carregados"))) << S(log);
     EXPECT_TRUE(log.contains(QStringLiteral("Configurações da aplicação (app_config) carregadas: 2 chave(s)")));

@@ -72,6 +72,13 @@ TEST_P(ConnectionTest, StartUpUsesTheDefaultTransactionSettingWhenNoneIsWritten)
 TEST_P(ConnectionTest, RetryQuestionCarriesTheErrorAndYesTriesAgain)
 {
     CreateStation(/*create=*/false);
+    QString error;
+    try {
+        OpenOther();
+    } catch (const platform::EDatabaseError& e) {
+        error = e.message();
+    }
+    ASSERT_FALSE(error.isEmpty());
     data::CreateConnection();
     QStringList messages;
     data::SetConnectionRetryQuestion([&](const QString& message) {
@@ -88,11 +95,8 @@ TEST_P(ConnectionTest, RetryQuestionCarriesTheErrorAndYesTriesAgain)
     EXPECT_TRUE(opened);
     EXPECT_TRUE(data::Connection().Connected());
     ASSERT_EQ(messages.size(), 1);
-    const QString prefix = QStringLiteral("Ocorreu um erro tentando conectar ao banco de dados:\n");
-    const QString suffix = QStringLiteral("\nDeseja Tentar Novamente?");
-    ASSERT_TRUE(messages[0].startsWith(prefix)) << messages[0].toStdString();
-    ASSERT_TRUE(messages[0].endsWith(suffix)) << messages[0].toStdString();
-    EXPECT_FALSE(messages[0].mid(prefix.size(), messages[0].size() - prefix.size() - suffix.size()).trimmed().isEmpty());
+    EXPECT_EQ(messages[0], QStringLiteral("Ocorreu um erro tentando conectar ao banco de dados:\n") + error +
+                               QStringLiteral("\nDeseja Tentar Novamente?"));
 }
 
 TEST_P(ConnectionTest, NoStopsTryingAndTheMessageNeverShowsTheCredentials)

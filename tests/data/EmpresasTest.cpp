@@ -265,7 +265,11 @@ TEST_P(EmpresasTest, LocalizarAndExisteBindTheKey)
     EXPECT_FALSE(m.Localizar(Variant(injecao)));
     EXPECT_TRUE(m.IsEmpty());
     EXPECT_FALSE(m.GetSQL().Text().contains(injecao));
-    EXPECT_TRUE(m.GetSQL().Text().contains("ACODEMP = :ACODEMP")) << m.GetSQL().Text().toStdString();
+    EXPECT_TRUE(m.GetSQL().Text().contains("ACODEMP = CAST(:ACODEMP AS VARCHAR(100))"))
+        << m.GetSQL().Text().toStdString();
+    // Longer than any code: found nowhere, without an error.
+    EXPECT_FALSE(m.Localizar(Variant(QString(300, u'0'))));
+    EXPECT_FALSE(m.Existe(Variant(QString(300, u'0'))));
 
     EXPECT_FALSE(m.Localizar(Variant("0'1")));
     EXPECT_TRUE(m.Existe(Variant("02")));
@@ -293,8 +297,12 @@ TEST_P(EmpresasTest, DeletingACompanyDeletesItsCnaeRowsAndLogsTheDeletion)
     data::TEmpresas m;
     ASSERT_TRUE(m.Localizar(Variant("05")));
     ASSERT_EQ(m.GetCnae().RecordCount(), 3);
+    bool excluindo = false;
+    m.GetCnae().AfterDelete = [&] { excluindo = m.GetExcluindo(); };
     m.Delete();
-    EXPECT_TRUE(m.GetExcluindo());
+    EXPECT_TRUE(excluindo) << "set while the CNAE rows go";
+    EXPECT_FALSE(m.GetExcluindo());
+    EXPECT_EQ(m.GetDataSet().State(), core::DataSetState::Browse) << "the CNAE deletions did not edit the company";
     EXPECT_TRUE(m.IsEmpty());
     EXPECT_TRUE(m.UpdatesPending());
     m.Save();
@@ -392,6 +400,50 @@ TEST_P(EmpresasTest, CancellingDropsTheCnaeChangesOfTheCompany)
     m.Save();
     CommitRetaining();
     EXPECT_EQ(CommittedCount("empresas_cnae where acodemp = '01' and cnae_id in (1, 2)"), 2);
+}
+
+TEST_P(EmpresasTest, ACnaeRowLeftInEditWhenMovingToAnotherCompanyStaysWithItsCompany)
+{
+    EmpresaGravada("01", "UM");
+    EmpresaGravada("02", "DOIS", {1});
+    data::TEmpresas m;
+    ASSERT_TRUE(m.AbrirTodos("", -1));
+    platform::TDataSet& cnae = m.GetCnae();
+    cnae.Append();
+    cnae.FieldByName("CODIGO").SetAsString("4723-7/00");
+    m.Next(); // to 02: the row goes with 01
+    EXPECT_EQ(m.GetCodigo().toString(), "02");
+    ASSERT_EQ(cnae.RecordCount(), 1);
+    EXPECT_EQ(cnae.FieldByName("CNAE_ID").AsInteger(), 1);
+    m.First();
+    ASSERT_EQ(cnae.RecordCount(), 1);
+    EXPECT_EQ(cnae.FieldByName("CNAE_ID").AsInteger(), 3);
+    m.Save();
+    CommitRetaining();
+    EXPECT_EQ(CommittedCount("empresas_cnae where acodemp = '01' and cnae_id = 3"), 1);
+    EXPECT_EQ(CommittedCount("empresas_cnae where acodemp = '02'"), 1);
+}
+
+TEST_P(EmpresasTest, RefreshReadsAgainButNotOverPendingChanges)
+{
+    EmpresaGravada("01", "UM", {1});
+    data::TEmpresas m;
+    ASSERT_TRUE(m.AbrirTodos("", -1));
+    ExecCommitted("update cademp set arazaosocial = 'MUDOU' where acodemp = '01'");
+    ExecCommitted("insert into empresas_cnae (acodemp, cnae_id, principal) values ('01', 2, 'F')");
+    m.Refresh();
+    EXPECT_EQ(m.GetNome(), "MUDOU");
+    EXPECT_EQ(m.GetCnae().RecordCount(), 2);
+    m.Edit();
+    m.SetAFantasia("X");
+    EXPECT_THROW(m.Refresh(), core::EOperacaoInvalida);
+    m.Cancel();
+    m.GetCnae().First();
+    m.GetCnae().Delete();
+    EXPECT_THROW(m.Refresh(), core::EOperacaoInvalida);
+    m.Cancel();
+    EXPECT_NO_THROW(m.Refresh());
+    EXPECT_EQ(m.GetCnae().RecordCount(), 2);
 }
 
 TEST_P(EmpresasTest, ATypedCnaeCodeThatDoesNotExistClearsTheRowAndTellsTheOperator)
@@ -554,8 +606,7 @@ TEST_P(EmpresasTest, AModuleBoundToASessionWritesInItsTransaction)
         m.Save();
         EXPECT_TRUE(m.Existe(Variant("04"))) << "its own transaction sees the row";
     }
-    data::TEmpresas global;
-    EXPECT_FALSE(global.Existe(Variant("04"))) << "the default transaction does not";
+    EXPECT_EQ(CommittedCount("cademp"), 0) << "other transactions do not";
     session->Rollback();
     EXPECT_EQ(CommittedCount("cademp"), 0);
     EXPECT_EQ(CommittedCount("empresas_cnae"), 0);

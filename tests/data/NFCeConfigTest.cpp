@@ -8,6 +8,7 @@
 #include "core/Exceptions.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
+#include "data/Empresas.h"
 #include "data/NFCeConfig.h"
 #include "data/ServiceFactories.h"
 
@@ -113,7 +114,7 @@ protected:
         data::SetProductImagesServicesFactory(nullptr);
         data::RegistrarCriadorServicosImagens({});
         data::RegistrarCriadorControladorNFCe({});
-        data::TConfig::SetUfEmitenteProvider({});
+        data::FreeEmpresas();
         core::FinalizeVarConst();
         DataLayerFixture::TearDown();
     }
@@ -268,7 +269,9 @@ TEST_P(NFCeConfigTest, ControllerGetsItsArgumentsInOrderFromRowAndStation)
 {
     AddSettings("[NFe]\r\npasta_schemas=/opt/schemas\r\nnum_serie_cert=ABCDEF0123\r\nCertificadoCurrentUser=1\r\n");
     data::TConfig& c = Iniciar(ColunasNFCe());
-    data::TConfig::SetUfEmitenteProvider([] { return QStringLiteral("PR"); });
+    // The issuer's state is the current company's.
+    ExecCommitted(QStringLiteral("insert into CADEMP (ACODEMP, ARAZAOSOCIAL, AUF) values ('01', 'LOJA', 'PR')"));
+    data::CreateEmpresas();
     RegistrarControladorFalso();
 
     nfe::INFeControladorPtr controlador = c.CriarControladorNFCe();
@@ -306,6 +309,7 @@ TEST_P(NFCeConfigTest, NotSavingFilesNeedsNoFolder)
     data::TConfig& c = Iniciar(ColunasNFCe());
     RegistrarControladorFalso();
     nfe::INFeControladorPtr controlador = c.CriarControladorNFCe();
+    EXPECT_EQ(S(m_ultimo->Args().ufEmitente), ""); // no companies module open
     EXPECT_FALSE(controlador->GetGravarXml());
     EXPECT_EQ(m_ultimo->ChamadasSetGravarXml, 1);
     EXPECT_EQ(m_ultimo->ChamadasSetPastaXml, 1);

@@ -549,14 +549,14 @@ protected:
     {
         DbTest::SetUp();
         db = Connect();
-        RunSqlScript(*db, QStringLiteral("create table TESTE_PRODUTOS (\n"
+        RunSqlScript(*db, QStringLiteral("create table TESTE_DS_PRODUTOS (\n"
                                          "  ID integer not null primary key,\n"
                                          "  NOME varchar(40),\n"
                                          "  PRECO numeric(15,2),\n"
                                          "  OBS blob sub_type text);\n"
-                                         "insert into TESTE_PRODUTOS values (1, 'Arroz', 10.5, null);\n"
-                                         "insert into TESTE_PRODUTOS values (2, 'Feijão', 8.25, 'preto');\n"
-                                         "insert into TESTE_PRODUTOS values (3, 'Sal', 2, null);\n"));
+                                         "insert into TESTE_DS_PRODUTOS values (1, 'Arroz', 10.5, null);\n"
+                                         "insert into TESTE_DS_PRODUTOS values (2, 'Feijão', 8.25, 'preto');\n"
+                                         "insert into TESTE_DS_PRODUTOS values (3, 'Sal', 2, null);\n"));
         tr.SetDefaultDatabase(db.get());
         tr.SetParams(dbtest::kNoWait);
         db->SetDefaultTransaction(&tr);
@@ -576,7 +576,7 @@ protected:
         other.SetParams({QStringLiteral("read_committed"), QStringLiteral("rec_version")});
         other.StartTransaction();
         TIBSQL sql(db.get(), &other);
-        sql.SetSQL(QStringLiteral("select NOME from TESTE_PRODUTOS where ID = :ID"));
+        sql.SetSQL(QStringLiteral("select NOME from TESTE_DS_PRODUTOS where ID = :ID"));
         sql.ParamByName(QStringLiteral("ID")).SetAsInteger(id);
         sql.ExecQuery();
         const QString nome = sql.Eof() ? QStringLiteral("<none>") : sql.Field(0).toString();
@@ -602,7 +602,7 @@ protected:
 TEST_P(QueryTest, OpenFetchesEveryRowWithTheColumnTypes)
 {
     TIBQuery q(db.get()); // the database's default transaction, started on open
-    q.SQL().SetText(QStringLiteral("select * from TESTE_PRODUTOS where ID >= :MIN order by ID"));
+    q.SQL().SetText(QStringLiteral("select * from TESTE_DS_PRODUTOS where ID >= :MIN order by ID"));
     ASSERT_EQ(q.Params().Count(), 1);
     q.ParamByName(QStringLiteral("min")).SetAsInteger(2);
     q.Open();
@@ -623,7 +623,7 @@ TEST_P(QueryTest, OpenFetchesEveryRowWithTheColumnTypes)
 TEST_P(QueryTest, ChangingTheTextClosesTheQueryAndKeepsParameterValues)
 {
     TIBQuery q(db.get(), &tr);
-    q.SQL().Add(QStringLiteral("select ID from TESTE_PRODUTOS where ID = :ID"));
+    q.SQL().Add(QStringLiteral("select ID from TESTE_DS_PRODUTOS where ID = :ID"));
     q.ParamByName(QStringLiteral("ID")).SetAsInteger(3);
     q.Open();
     ASSERT_TRUE(q.Active());
@@ -643,13 +643,13 @@ TEST_P(QueryTest, ExecSQLGivesTheRowsAffected)
 {
     TIBQuery q(db.get(), &tr);
     EXPECT_EQ(q.RowsAffected(), -1);
-    q.SQL().SetText(QStringLiteral("update TESTE_PRODUTOS set PRECO = PRECO + 1 where ID <> :ID"));
+    q.SQL().SetText(QStringLiteral("update TESTE_DS_PRODUTOS set PRECO = PRECO + 1 where ID <> :ID"));
     q.ParamByName(QStringLiteral("ID")).SetAsInteger(2);
     q.Prepare();
     EXPECT_TRUE(q.Prepared());
     q.ExecSQL();
     EXPECT_EQ(q.RowsAffected(), 2);
-    q.SQL().SetText(QStringLiteral("delete from TESTE_PRODUTOS where ID = 99"));
+    q.SQL().SetText(QStringLiteral("delete from TESTE_DS_PRODUTOS where ID = 99"));
     EXPECT_EQ(q.RowsAffected(), -1);
     q.ExecSQL();
     EXPECT_EQ(q.RowsAffected(), 0);
@@ -662,7 +662,7 @@ TEST_P(QueryTest, DeclaredFieldsDecideTheLayout)
     TIBQuery q(db.get(), &tr);
     q.AddField(QStringLiteral("NOME"), FieldType::VarChar, 40);
     q.AddField(QStringLiteral("TOTAL"), FieldType::Double, 0, 0, TFieldKind::Calculated);
-    q.SQL().SetText(QStringLiteral("select ID, NOME from TESTE_PRODUTOS order by ID"));
+    q.SQL().SetText(QStringLiteral("select ID, NOME from TESTE_DS_PRODUTOS order by ID"));
     q.Open();
     EXPECT_EQ(q.Fields().FieldNames(), (QStringList{"NOME", "TOTAL"}));
     EXPECT_EQ(q.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Arroz"));
@@ -671,7 +671,7 @@ TEST_P(QueryTest, DeclaredFieldsDecideTheLayout)
 
     TIBQuery calc(db.get(), &tr);
     calc.AddField(QStringLiteral("TOTAL"), FieldType::Double, 0, 0, TFieldKind::Calculated);
-    calc.SQL().SetText(QStringLiteral("select ID, NOME from TESTE_PRODUTOS"));
+    calc.SQL().SetText(QStringLiteral("select ID, NOME from TESTE_DS_PRODUTOS"));
     calc.Open();
     EXPECT_EQ(calc.Fields().FieldNames(), (QStringList{"ID", "NOME", "TOTAL"}));
     calc.Close();
@@ -679,7 +679,7 @@ TEST_P(QueryTest, DeclaredFieldsDecideTheLayout)
 
     TIBQuery missing(db.get(), &tr);
     missing.AddField(QStringLiteral("CODIGO"), FieldType::Integer);
-    missing.SQL().SetText(QStringLiteral("select ID from TESTE_PRODUTOS"));
+    missing.SQL().SetText(QStringLiteral("select ID from TESTE_DS_PRODUTOS"));
     EXPECT_EQ(MessageOf([&] { missing.Open(); }), QStringLiteral("Field 'CODIGO' not found"));
     EXPECT_FALSE(missing.Active());
 }
@@ -687,18 +687,18 @@ TEST_P(QueryTest, DeclaredFieldsDecideTheLayout)
 TEST_P(QueryTest, RefreshRereadsAndKeepsTheRecord)
 {
     TIBQuery q(db.get(), &tr);
-    q.SQL().SetText(QStringLiteral("select ID, NOME from TESTE_PRODUTOS order by ID"));
+    q.SQL().SetText(QStringLiteral("select ID, NOME from TESTE_DS_PRODUTOS order by ID"));
     q.Open();
     q.Next();
     q.FieldByName(QStringLiteral("ID")).SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
-    RunOther(QStringLiteral("update TESTE_PRODUTOS set NOME = 'Feijão carioca' where ID = 2"));
-    RunOther(QStringLiteral("insert into TESTE_PRODUTOS (ID, NOME) values (0, 'Açúcar')"));
+    RunOther(QStringLiteral("update TESTE_DS_PRODUTOS set NOME = 'Feijão carioca' where ID = 2"));
+    RunOther(QStringLiteral("insert into TESTE_DS_PRODUTOS (ID, NOME) values (0, 'Açúcar')"));
     q.Refresh();
     EXPECT_EQ(q.RecordCount(), 4);
     EXPECT_EQ(q.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
     EXPECT_EQ(q.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Feijão carioca"));
 
-    RunOther(QStringLiteral("delete from TESTE_PRODUTOS where ID = 2"));
+    RunOther(QStringLiteral("delete from TESTE_DS_PRODUTOS where ID = 2"));
     q.Refresh();
     EXPECT_EQ(q.RecNo(), 1);
     EXPECT_EQ(q.FieldByName(QStringLiteral("ID")).AsInteger(), 0);
@@ -711,12 +711,12 @@ protected:
     {
         QueryTest::SetUp();
         q = std::make_unique<TIBQuery>(db.get(), &tr);
-        upd.SetModifySQL(QStringLiteral("update TESTE_PRODUTOS set ID = :ID, NOME = :NOME where ID = :OLD_ID"));
-        upd.SetInsertSQL(QStringLiteral("insert into TESTE_PRODUTOS (ID, NOME) values (:ID, :NOME)"));
-        upd.SetDeleteSQL(QStringLiteral("delete from TESTE_PRODUTOS where ID = :OLD_ID"));
+        upd.SetModifySQL(QStringLiteral("update TESTE_DS_PRODUTOS set ID = :ID, NOME = :NOME where ID = :OLD_ID"));
+        upd.SetInsertSQL(QStringLiteral("insert into TESTE_DS_PRODUTOS (ID, NOME) values (:ID, :NOME)"));
+        upd.SetDeleteSQL(QStringLiteral("delete from TESTE_DS_PRODUTOS where ID = :OLD_ID"));
         q->SetUpdateObject(&upd);
         q->SetCachedUpdates(true);
-        q->SQL().SetText(QStringLiteral("select ID, NOME from TESTE_PRODUTOS order by ID"));
+        q->SQL().SetText(QStringLiteral("select ID, NOME from TESTE_DS_PRODUTOS order by ID"));
         q->Open();
     }
 
@@ -757,8 +757,8 @@ TEST_P(UpdateSQLTest, ARowChangedElsewhereIsAConflict)
         bool deleteIt;
     };
     const Case cases[] = {
-        {"update TESTE_PRODUTOS set ID = 21 where ID = 1", false},
-        {"delete from TESTE_PRODUTOS where ID = 1", true},
+        {"update TESTE_DS_PRODUTOS set ID = 21 where ID = 1", false},
+        {"delete from TESTE_DS_PRODUTOS where ID = 1", true},
     };
     for (const Case& c : cases) {
         q->First();
@@ -779,8 +779,8 @@ TEST_P(UpdateSQLTest, ARowChangedElsewhereIsAConflict)
         }
         EXPECT_TRUE(q->UpdatesPending()) << c.other;
         q->CancelUpdates();
-        RunOther(QStringLiteral("delete from TESTE_PRODUTOS where ID = 21"));
-        RunOther(QStringLiteral("update or insert into TESTE_PRODUTOS (ID, NOME) values (1, 'Arroz') matching (ID)"));
+        RunOther(QStringLiteral("delete from TESTE_DS_PRODUTOS where ID = 21"));
+        RunOther(QStringLiteral("update or insert into TESTE_DS_PRODUTOS (ID, NOME) values (1, 'Arroz') matching (ID)"));
         q->Refresh();
     }
 }
@@ -801,7 +801,7 @@ TEST_P(UpdateSQLTest, DatabaseErrorsReachThePost)
     q->Cancel();
 
     TIBQuery noUpdate(db.get(), &tr);
-    noUpdate.SQL().SetText(QStringLiteral("select ID from TESTE_PRODUTOS"));
+    noUpdate.SQL().SetText(QStringLiteral("select ID from TESTE_DS_PRODUTOS"));
     noUpdate.Open();
     noUpdate.Edit();
     noUpdate.FieldByName(QStringLiteral("ID")).SetAsInteger(50);

@@ -190,7 +190,7 @@ protected:
     {
         DbTest::SetUp();
         db = Connect();
-        RunSqlScript(*db, QStringLiteral("create table TESTE_USUARIOS (\n"
+        RunSqlScript(*db, QStringLiteral("create table TESTE_UPD_USUARIOS (\n"
                                          "  ACODUSUARIO varchar(10) not null primary key,\n"
                                          "  ANOMEUSUARIO varchar(60),\n"
                                          "  USUARIO varchar(20),\n"
@@ -198,23 +198,23 @@ protected:
                                          "  VALOR double precision,\n"
                                          "  OBS blob sub_type text,\n"
                                          "  SITUACAO char(1) default 'A');\n"
-                                         "insert into TESTE_USUARIOS (ACODUSUARIO, ANOMEUSUARIO, USUARIO, VALOR, OBS)\n"
+                                         "insert into TESTE_UPD_USUARIOS (ACODUSUARIO, ANOMEUSUARIO, USUARIO, VALOR, OBS)\n"
                                          "  values ('01', 'ANA', 'ana', 0.3, 'primeira');\n"
-                                         "insert into TESTE_USUARIOS (ACODUSUARIO, ANOMEUSUARIO, USUARIO, VALOR)\n"
+                                         "insert into TESTE_UPD_USUARIOS (ACODUSUARIO, ANOMEUSUARIO, USUARIO, VALOR)\n"
                                          "  values ('02', 'BIA', 'bia', 10);\n"
-                                         "create table TESTE_ITENS (\n"
+                                         "create table TESTE_UPD_ITENS (\n"
                                          "  PEDIDO integer not null, ITEM integer not null, QTD numeric(15,3),\n"
                                          "  primary key (PEDIDO, ITEM));\n"
-                                         "insert into TESTE_ITENS values (1, 1, 2.5);\n"
-                                         "insert into TESTE_ITENS values (1, 2, 4);\n"));
+                                         "insert into TESTE_UPD_ITENS values (1, 1, 2.5);\n"
+                                         "insert into TESTE_UPD_ITENS values (1, 2, 4);\n"));
         tr.SetDefaultDatabase(db.get());
         tr.SetParams(dbtest::kNoWait);
         db->SetDefaultTransaction(&tr);
 
         q = std::make_unique<TIBQuery>(db.get(), &tr);
-        Module(*q, QStringLiteral("TESTE_USUARIOS"), Variant(QStringLiteral("ACODUSUARIO")),
+        Module(*q, QStringLiteral("TESTE_UPD_USUARIOS"), Variant(QStringLiteral("ACODUSUARIO")),
                QStringLiteral("ACODUSUARIO,UPDATED"));
-        q->SQL().SetText(QStringLiteral("select * from TESTE_USUARIOS order by ACODUSUARIO"));
+        q->SQL().SetText(QStringLiteral("select * from TESTE_UPD_USUARIOS order by ACODUSUARIO"));
         q->Open();
     }
 
@@ -288,17 +288,17 @@ TEST_P(TableDataUpdaterTest, PostWritesTheRowAtOnceWithValuesAsParameters)
     F("UPDATED").SetAsDateTime(core::DateTime::encodeDate(2024, 5, 1)); // excluded: not written
     q->Post();
     EXPECT_FALSE(q->UpdatesPending());
-    EXPECT_EQ(Read(QStringLiteral("select ANOMEUSUARIO from TESTE_USUARIOS where ACODUSUARIO = '01'")),
+    EXPECT_EQ(Read(QStringLiteral("select ANOMEUSUARIO from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
               Variant(QStringLiteral("ANA D'ÁVILA")));
-    EXPECT_EQ(Read(QStringLiteral("select USUARIO from TESTE_USUARIOS where ACODUSUARIO = '01'")),
+    EXPECT_EQ(Read(QStringLiteral("select USUARIO from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
               Variant(QStringLiteral("anad")));
-    EXPECT_TRUE(Read(QStringLiteral("select UPDATED from TESTE_USUARIOS where ACODUSUARIO = '01'")).isNull());
+    EXPECT_TRUE(Read(QStringLiteral("select UPDATED from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")).isNull());
 
     // The applied values are the old ones of the next change.
     q->Edit();
     F("ANOMEUSUARIO").SetAsString(QStringLiteral("ANA"));
     q->Post();
-    EXPECT_EQ(Read(QStringLiteral("select ANOMEUSUARIO from TESTE_USUARIOS where ACODUSUARIO = '01'")),
+    EXPECT_EQ(Read(QStringLiteral("select ANOMEUSUARIO from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
               Variant(QStringLiteral("ANA")));
 }
 
@@ -308,12 +308,12 @@ TEST_P(TableDataUpdaterTest, InsertLetsTheDefaultsApplyAndDeleteRemoves)
     F("ACODUSUARIO").SetAsString(QStringLiteral("03"));
     F("ANOMEUSUARIO").SetAsString(QStringLiteral("CAIO"));
     q->Post();
-    EXPECT_EQ(Read(QStringLiteral("select SITUACAO from TESTE_USUARIOS where ACODUSUARIO = '03'")),
+    EXPECT_EQ(Read(QStringLiteral("select SITUACAO from TESTE_UPD_USUARIOS where ACODUSUARIO = '03'")),
               Variant(QStringLiteral("A")));
 
     ASSERT_TRUE(Locate(QStringLiteral("02")));
     q->Delete();
-    EXPECT_TRUE(Read(QStringLiteral("select count(*) from TESTE_USUARIOS where ACODUSUARIO = '02'")) == Variant(0));
+    EXPECT_TRUE(Read(QStringLiteral("select count(*) from TESTE_UPD_USUARIOS where ACODUSUARIO = '02'")) == Variant(0));
     EXPECT_FALSE(q->UpdatesPending());
 }
 
@@ -327,19 +327,19 @@ TEST_P(TableDataUpdaterTest, ARowChangedByAnotherStationIsAConflict)
         bool conflict;
     };
     const Case cases[] = {
-        {"compared column changed", "update TESTE_USUARIOS set ANOMEUSUARIO = 'OUTRA' where ACODUSUARIO = '01'", false,
+        {"compared column changed", "update TESTE_UPD_USUARIOS set ANOMEUSUARIO = 'OUTRA' where ACODUSUARIO = '01'", false,
          true},
-        {"row removed, modify", "delete from TESTE_USUARIOS where ACODUSUARIO = '01'", false, true},
-        {"row removed, delete", "delete from TESTE_USUARIOS where ACODUSUARIO = '01'", true, true},
-        {"double within the tolerance", "update TESTE_USUARIOS set VALOR = 0.3 + 1e-9 where ACODUSUARIO = '01'", false,
+        {"row removed, modify", "delete from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'", false, true},
+        {"row removed, delete", "delete from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'", true, true},
+        {"double within the tolerance", "update TESTE_UPD_USUARIOS set VALOR = 0.3 + 1e-9 where ACODUSUARIO = '01'", false,
          false},
-        {"double beyond the tolerance", "update TESTE_USUARIOS set VALOR = 0.31 where ACODUSUARIO = '01'", false, true},
-        {"only the blob changed elsewhere", "update TESTE_USUARIOS set OBS = 'outra' where ACODUSUARIO = '01'", false,
+        {"double beyond the tolerance", "update TESTE_UPD_USUARIOS set VALOR = 0.31 where ACODUSUARIO = '01'", false, true},
+        {"only the blob changed elsewhere", "update TESTE_UPD_USUARIOS set OBS = 'outra' where ACODUSUARIO = '01'", false,
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunOther(QStringLiteral("update or insert into TESTE_USUARIOS (ACODUSUARIO, ANOMEUSUARIO, USUARIO, VALOR, OBS) "
+        RunOther(QStringLiteral("update or insert into TESTE_UPD_USUARIOS (ACODUSUARIO, ANOMEUSUARIO, USUARIO, VALOR, OBS) "
                                 "values ('01', 'ANA', 'ana', 0.3, 'primeira') matching (ACODUSUARIO)"));
         q->Refresh();
         ASSERT_TRUE(Locate(QStringLiteral("01")));
@@ -363,7 +363,7 @@ TEST_P(TableDataUpdaterTest, ARowChangedByAnotherStationIsAConflict)
         EXPECT_EQ(conflict, c.conflict);
         EXPECT_EQ(q->UpdatesPending(), c.conflict);
         if (!c.conflict) {
-            EXPECT_EQ(Read(QStringLiteral("select OBS from TESTE_USUARIOS where ACODUSUARIO = '01'")),
+            EXPECT_EQ(Read(QStringLiteral("select OBS from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
                       Variant(QStringLiteral("minha")));
         }
         q->Cancel(); // discards what failed
@@ -375,7 +375,7 @@ TEST_P(TableDataUpdaterTest, ARowChangedByAnotherStationIsAConflict)
 TEST_P(TableDataUpdaterTest, AModifyWithoutChangesRunsNothing)
 {
     ASSERT_TRUE(Locate(QStringLiteral("01")));
-    RunOther(QStringLiteral("delete from TESTE_USUARIOS where ACODUSUARIO = '01'"));
+    RunOther(QStringLiteral("delete from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'"));
     q->Edit();
     F("UPDATED").SetAsDateTime(core::DateTime::encodeDate(2024, 5, 1)); // excluded
     q->Post(); // would meet the conflict if anything ran
@@ -385,7 +385,7 @@ TEST_P(TableDataUpdaterTest, AModifyWithoutChangesRunsNothing)
 TEST_P(TableDataUpdaterTest, CompositeKeysAndDatabaseErrors)
 {
     TIBQuery itens(db.get(), &tr);
-    Module(itens, QStringLiteral("TESTE_ITENS"),
+    Module(itens, QStringLiteral("TESTE_UPD_ITENS"),
            [] {
                Variant keys = Variant::array(core::VarType::Variant, 0, 1);
                keys.setElement(0, Variant(QStringLiteral("PEDIDO")));
@@ -393,15 +393,15 @@ TEST_P(TableDataUpdaterTest, CompositeKeysAndDatabaseErrors)
                return keys;
            }(),
            QString());
-    itens.SQL().SetText(QStringLiteral("select * from TESTE_ITENS order by PEDIDO, ITEM"));
+    itens.SQL().SetText(QStringLiteral("select * from TESTE_UPD_ITENS order by PEDIDO, ITEM"));
     itens.Open();
     itens.Next(); // (1, 2)
     itens.Edit();
     itens.FieldByName(QStringLiteral("ITEM")).SetAsInteger(3);
     itens.FieldByName(QStringLiteral("QTD")).SetAsFloat(4.125);
     itens.Post();
-    EXPECT_EQ(Read(QStringLiteral("select QTD from TESTE_ITENS where PEDIDO = 1 and ITEM = 3")), Variant(4.125));
-    EXPECT_EQ(Read(QStringLiteral("select count(*) from TESTE_ITENS")), Variant(2));
+    EXPECT_EQ(Read(QStringLiteral("select QTD from TESTE_UPD_ITENS where PEDIDO = 1 and ITEM = 3")), Variant(4.125));
+    EXPECT_EQ(Read(QStringLiteral("select count(*) from TESTE_UPD_ITENS")), Variant(2));
 
     // A duplicate key: the database's error leaves the post, the row stays pending.
     itens.Edit();
