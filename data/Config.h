@@ -230,7 +230,7 @@ public:
     // station number, through the global query factory; Null when there is none.
     core::Variant GetSetorEstacao() const;
 
-    // ---- e-mail accounts, NFC-e settings and controller (Part 2.123) ---------------------
+    // ---- e-mail accounts, NFC-e settings and controller -----------------------------
 
     TEmailAccount& GetContaEmailGeral() const;    // index 0
     TEmailAccount& GetContaEmailNFe() const;      // index 1

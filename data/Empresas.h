@@ -49,7 +49,7 @@ protected:
     void InternalApply(platform::TUpdateKind kind) override;
 };
 
-// Writes the deletion of a company into the system event log (Part 2.106): an event of
+// Writes the deletion of a company into the system event log: an event of
 // type 3 with TextoEmpresaExcluida(code), attributed to the logged-in user and this
 // station, on the given database and transaction.
 using TRegistroExclusaoEmpresa =
@@ -207,7 +207,7 @@ private:
 
 // ---- the current company ----------------------------------------------------------------------
 
-// Start-up, after the connection (Part 2.101) and the query factory: creates the global
+// Start-up, after the connection and the query factory: creates the global
 // companies module and opens it on every company (AbrirTodos with an empty order and the
 // flags -1). Raises core::EOperacaoInvalida when it already exists, and the database's
 // error when the read fails (the module is then not kept).

@@ -30,7 +30,7 @@ public:
 
 // ---- NFC-e controller -------------------------------------------------------------------
 
-// The arguments of the NFC-e controller's constructor (Part 7.102), in its order.
+// The arguments of the NFC-e controller's constructor, in its order.
 struct TNFCeControladorArgs
 {
     int ambiente = 0;         // nfce_ambiente: 1 production, else homologation

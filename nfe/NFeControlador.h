@@ -1,5 +1,5 @@
 #pragma once
-// The SEFAZ controller interface of the NF-e/NFC-e issuing subsystem (Part 7.102): every
+// The SEFAZ controller interface of the NF-e/NFC-e issuing subsystem: every
 // exchange of the program with the state tax authority goes through INFeControlador.
 //
 // Interface only. The NFC-e controller that implements it (TNFCe_Controlador400) comes with
@@ -7,9 +7,8 @@
 // (data/ServiceFactories.h); until then the company parameters' factory raises
 // data::EServicoIndisponivel instead of handing out a controller.
 //
-// The operations keep the order of the interface table of Part 7.102; "out" parameters are
-// non-const references. The table's entries 22 and 23 repeat ValidarXml and EnviarEPEC and
-// have no declaration of their own here.
+// The operations keep the interface's own order; "out" parameters are non-const references.
+// ValidarXml and EnviarEPEC appear once, although the interface lists them twice.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -21,8 +20,8 @@
 namespace nfe {
 
 // A parsed answer document handed to the caller (the answer's XML, owned by the caller).
-// Its implementation belongs to the NF-e subsystem (Part 7.102 leaves the XML library to
-// the implementer); code that reads one includes that subsystem's header.
+// Its implementation belongs to the NF-e subsystem (the XML library is that subsystem's
+// choice); code that reads one includes that subsystem's header.
 class TnfeDocumento;
 using TnfeDocumentoPtr = std::shared_ptr<TnfeDocumento>;
 
@@ -77,14 +76,14 @@ public:
     virtual bool GetGravarXml() = 0;
     virtual void SetPastaXml(const QString& value) = 0;
     virtual QString GetPastaXml() = 0;
-    // 5-8: authorisation (Part 7.103).
+    // 5-8: authorisation.
     virtual bool AguardarProcessamento(const QString& nRec, int intervaloMs, int tentativas, QString& cStat,
                                        QString& nProt, QString& xmlProt) = 0;
     virtual bool AguardarProcessamentoRetorno(const QString& nRec, int intervaloMs, int tentativas,
                                               TnfeRetornoEnvio& retorno) = 0;
     virtual void EnviarLote(int lote, const QString& xmlLote, QString& resposta) = 0;
     virtual void EnviarNFeAssincrono(const QString& chave, int lote, QString& xml, QString& nRec) = 0;
-    // 9-16: events, number voiding and queries (Part 7.104).
+    // 9-16: events, number voiding and queries.
     virtual void EnviarCartaCorrecao(const QString& chave, const QString& cnpjCpf, const QString& nSeqEvento,
                                      const QString& xCorrecao, int lote, TnfeRetornoEvento& retorno,
                                      QString& xmlEnvio, TnfeDocumentoPtr& resposta) = 0;

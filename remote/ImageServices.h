@@ -1,5 +1,5 @@
 #pragma once
-// The product-image services of the remote services subsystem (Part 14.103), as far as the
+// The product-image services of the remote services subsystem, as far as the
 // company parameters create them: the services factory and the image cache and image
 // server client it makes, with the records they exchange.
 //
@@ -56,7 +56,7 @@ struct TGetProductResponse
 };
 
 // Product lookups and photo operations on the image server (each forwards to the WMS
-// client of Part 14.102). Images are numbered 1 to 7.
+// client). Images are numbered 1 to 7.
 class IImagesServerClient
 {
 public:

@@ -343,19 +343,16 @@ QSize TReportPreview::PageSizeAt(int zoom) const
     return QSize(qRound(size.width()), qRound(size.height()));
 }
 
+// The scroll area shows or hides a bar later, from the event loop; the resize that follows
+// comes back here.
 void TReportPreview::UpdateScrollBars()
 {
+    const QSize view = viewport()->size();
     const QSize content = CurrentPage() ? PageSizeAt(m_zoom) + QSize(2 * kMargin, 2 * kMargin) : QSize();
-    // A scroll bar that comes or goes resizes the view at once: read its size afresh,
-    // and go twice so that each bar sees the other's final state.
-    for (int pass = 0; pass < 2; ++pass) {
-        const int width = viewport()->width();
-        horizontalScrollBar()->setPageStep(width);
-        horizontalScrollBar()->setRange(0, std::max(0, content.width() - width));
-        const int height = viewport()->height();
-        verticalScrollBar()->setPageStep(height);
-        verticalScrollBar()->setRange(0, std::max(0, content.height() - height));
-    }
+    horizontalScrollBar()->setPageStep(view.width());
+    horizontalScrollBar()->setRange(0, std::max(0, content.width() - view.width()));
+    verticalScrollBar()->setPageStep(view.height());
+    verticalScrollBar()->setRange(0, std::max(0, content.height() - view.height()));
 }
 
 void TReportPreview::PagesChanged()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <algorithm>
 #include <exception>
 
 #include "core/Exceptions.h"
@@ -138,6 +139,43 @@ bool TzvDBGrid::LoadColumnsFromFile(const QString& path)
     return true;
 }
 
+int TzvDBGrid::DefaultWidth(int column) const
+{
+    const TField* field = m_model->ColumnField(column);
+    if (!field)
+        return 0;
+    // As many characters as the field holds, within reason.
+    int chars = 10;
+    switch (field->DataType()) {
+    case platform::FieldType::Char:
+    case platform::FieldType::VarChar:
+        chars = field->Size();
+        break;
+    case platform::FieldType::SmallInt:
+        chars = 6;
+        break;
+    case platform::FieldType::Integer:
+        chars = 8;
+        break;
+    case platform::FieldType::BigInt:
+    case platform::FieldType::Float:
+    case platform::FieldType::Double:
+    case platform::FieldType::Numeric:
+        chars = 12;
+        break;
+    case platform::FieldType::Timestamp:
+        chars = 19;
+        break;
+    default:
+        break;
+    }
+    chars = std::clamp(chars, 4, 40);
+    const QFontMetrics fm(font());
+    const QFontMetrics title(horizontalHeader()->font());
+    return std::max(fm.horizontalAdvance(QLatin1Char('0')) * chars, title.horizontalAdvance(ColumnTitle(column))) +
+           12;
+}
+
 void TzvDBGrid::ApplyWidths()
 {
     m_syncing = true;
@@ -147,6 +185,8 @@ void TzvDBGrid::ApplyWidths()
         const auto it = m_widths.constFind(shown.at(i).FieldName.toUpper());
         if (it != m_widths.constEnd())
             width = it.value();
+        if (width <= 0)
+            width = DefaultWidth(i);
         if (width > 0)
             setColumnWidth(i, width);
     }

@@ -75,6 +75,7 @@ protected:
 private:
     void ShowCurrentRecord();
     void ApplyWidths();
+    int DefaultWidth(int column) const; // 0 when the column has no field
     QPoint GridPos(const QMouseEvent* event) const;
 
     TDataSetModel* m_model;

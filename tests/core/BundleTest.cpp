@@ -1,4 +1,4 @@
-// Parameter bundle, configuration and subset views (spec Part 1.101).
+// Parameter bundle, configuration and subset views.
 #include <gtest/gtest.h>
 
 #include <QBuffer>

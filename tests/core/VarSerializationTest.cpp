@@ -1,4 +1,4 @@
-// Binary form of variants held by bundles (spec Part 1.101, variant serialisation).
+// Binary form of variants held by bundles (variant serialisation).
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -61,7 +61,10 @@ protected:
         return grid->model()->index(row, column).data().toString();
     }
 
-    QPoint CellCenter(int row, int column) const { return grid->visualRect(grid->model()->index(row, column)).center(); }
+    QPoint CellCenter(int row, int column) const
+    {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    }
 
     TDataSet ds;
     QWidget window;

@@ -362,6 +362,22 @@ TEST_P(DlgPesquisaTest, FunctionKeysChooseTheField)
     EXPECT_EQ(big.cboCampo->currentIndex(), 6);
 }
 
+TEST_P(DlgPesquisaTest, TabGoesThroughTheControlsInOrder)
+{
+    TfrmDlgPesquisaTeste dlg;
+    Open(dlg);
+    Type(QStringLiteral("%"));
+    Key(Qt::Key_Return); // rows: Ok takes part
+    dlg.cboCampo->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 9; ++i) {
+        order << QApplication::focusWidget()->objectName();
+        Key(Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (QStringList{"cboCampo", "edtWhat", "btnPesquisar", "chkContarRegistros", "DBGrid1", "btnOk",
+                                  "btnCancela", "btnAjuda", "cboCampo"}));
+}
+
 TEST_P(DlgPesquisaTest, ASearchWithoutRowsOffersNothingToConfirm)
 {
     TfrmDlgPesquisaTeste dlg;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
@@ -132,6 +133,13 @@ private:
     QTimer m_poll;
     QTimer m_watchdog;
 };
+
+// Lets the scroll area show or hide its bars, which it does from the event loop.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
 
 void FlushDeletes()
 {
@@ -458,6 +466,7 @@ TEST_F(QRPreviewTest, ZoomToWidthFitsThePageWidth)
 {
     Open(2);
     form->tbZoomToWidth->click();
+    Settle();
     const QRect area = form->QRPreview->PageArea();
     const int room = View().width() - 2 * TReportPreview::kMargin;
     const qreal onePercent = area.width() / qreal(Zoom());
@@ -472,9 +481,8 @@ TEST_F(QRPreviewTest, ZoomToFitShowsTheWholePage)
 {
     Open(2);
     form->QRPreview->SetZoom(300);
-    qDebug() << "BEFORE" << form->QRPreview->maximumViewportSize() << View() << form->QRPreview->HorzScrollBar()->isVisible() << form->QRPreview->VertScrollBar()->isVisible() << form->QRPreview->size();
     form->tbZoomToFit->click();
-    qDebug() << "AFTER" << form->QRPreview->maximumViewportSize() << View() << form->QRPreview->HorzScrollBar()->isVisible() << form->QRPreview->VertScrollBar()->isVisible() << form->QRPreview->size()<<Zoom();
+    Settle();
     const QRect area = form->QRPreview->PageArea();
     const QSize room = View() - QSize(2, 2) * TReportPreview::kMargin;
     EXPECT_LE(area.width(), room.width());
@@ -537,6 +545,7 @@ TEST_F(QRPreviewTest, ArrowKeysAndWheelScroll)
 {
     Open(2);
     form->QRPreview->SetZoom(300);
+    Settle();
     QScrollBar* h = form->QRPreview->HorzScrollBar();
     QScrollBar* v = form->QRPreview->VertScrollBar();
     ASSERT_GT(h->maximum(), 200);
@@ -617,9 +626,12 @@ TEST_F(QRPreviewTest, SavesAsPdfThroughTheSaveDialog)
     QString title;
     WhenModal<QFileDialog> answer([&](QFileDialog* dialog) {
         title = dialog->windowTitle();
-        dialog->setDirectory(dir.path());
-        dialog->selectFile(QStringLiteral("relatorio"));
-        static_cast<QDialog*>(dialog)->accept();
+        // Typed as an operator does: the name, then Enter.
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->setText(QDir(dir.path()).filePath(QStringLiteral("relatorio")));
+        QTest::keyClick(edit, Qt::Key_Return);
     });
     form->tbSaveToFile->click();
     EXPECT_TRUE(answer.ran);
