@@ -4,6 +4,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include "tests/TestUtil.h"
 #include "DataLayerFixture.h"
 #include "core/Exceptions.h"
 #include "core/VarConst.h"
@@ -14,25 +15,10 @@
 
 namespace {
 
+using testutil::MessageOf;
+using testutil::S;
+
 using Column = std::pair<QString, QString>; // column, SQL literal
-
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
-
-template <typename E, typename F>
-QString MessageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QStringLiteral("<other exception: ") + QString::fromUtf8(e.what()) + u'>';
-    }
-    return QStringLiteral("<no exception>");
-}
 
 // A controller that only records its configuration.
 class ControladorFalso : public nfe::INFeControlador

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/TestUtil.h"
 #include "DataLayerFixture.h"
 #include "core/Exceptions.h"
 #include "core/VarConst.h"
@@ -24,26 +25,11 @@
 
 namespace {
 
+using testutil::MessageOf;
+using testutil::S;
+
 const QString kWait = QStringLiteral("read_committed\nrec_version\nwait");
 const QString kNoWait = QStringLiteral("read_committed\nrec_version\nnowait");
-
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
-
-template <typename E, typename F>
-QString MessageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QStringLiteral("<other exception: ") + QString::fromUtf8(e.what()) + u'>';
-    }
-    return QStringLiteral("<no exception>");
-}
 
 // A station: a connection of its own with one session and the sequences on it.
 struct Estacao
