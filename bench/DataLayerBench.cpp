@@ -5,19 +5,17 @@
 //   committed at the end.
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
-#include "core/VarConst.h"
+#include "bench/BenchDatabase.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/DataSetBizObj.h"
 #include "data/LocalConfig.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
-#include "platform/SqlScript.h"
 
 namespace {
 
@@ -71,25 +69,8 @@ struct Environment
 
     bool Start()
     {
-        if (!dir.isValid())
+        if (!bench::CreateBenchDatabase(dir))
             return false;
-        const QString ini = dir.filePath(QStringLiteral("vx_config.ini"));
-        QFile file(ini);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write("[Data Location]\r\nservername=embedded\r\n");
-        file.close();
-        core::SetArquivoConfigLocal(ini);
-        data::CreateLocalConfig();
-
-        const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-        core::SetPrefixoServidor(QStringLiteral("embedded:"));
-        core::SetCaminhoBanco(path);
-        const auto config = data::LocalConfig();
-        platform::CreateDatabaseFromSchema(
-            QStringLiteral("embedded:") + path, {QStringLiteral(PDV_SCHEMA_DIR)},
-            {QStringLiteral("user_name=") + config->ReadRegisteredString(QStringLiteral("Database.User")),
-             QStringLiteral("lc_ctype=ISO8859_1")});
 
         data::CreateConnection();
         if (!data::OpenConnection())

@@ -4,19 +4,18 @@
 // with its own connection). The four contend for the same counter row.
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdio>
 #include <memory>
 
+#include "bench/BenchDatabase.h"
 #include "core/VarConst.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/LocalConfig.h"
 #include "data/Sequencias.h"
 #include "platform/Database.h"
-#include "platform/SqlScript.h"
 
 namespace {
 
@@ -29,25 +28,8 @@ struct Environment
 
     bool Start()
     {
-        if (!dir.isValid())
+        if (!bench::CreateBenchDatabase(dir))
             return false;
-        const QString ini = dir.filePath(QStringLiteral("vx_config.ini"));
-        QFile file(ini);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write("[Data Location]\r\nservername=embedded\r\n");
-        file.close();
-        core::SetArquivoConfigLocal(ini);
-        data::CreateLocalConfig();
-
-        const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-        core::SetPrefixoServidor(QStringLiteral("embedded:"));
-        core::SetCaminhoBanco(path);
-        const auto config = data::LocalConfig();
-        platform::CreateDatabaseFromSchema(
-            QStringLiteral("embedded:") + path, {QStringLiteral(PDV_SCHEMA_DIR)},
-            {QStringLiteral("user_name=") + config->ReadRegisteredString(QStringLiteral("Database.User")),
-             QStringLiteral("lc_ctype=ISO8859_1")});
         data::CreateConsultaFactory();
         return true;
     }

@@ -21,6 +21,14 @@ using Locker = QMutexLocker<QRecursiveMutex>;
     throw EConvertError(QStringLiteral("'%1' is not a valid %2 value").arg(value, QLatin1String(what)));
 }
 
+// The creation from a file: a missing file leaves the bundle empty, without an error.
+void LoadIfFileExists(IBundle& bundle, const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isDir())
+        bundle.LoadFromFile(fileName);
+}
+
 // ---- Base64 -------------------------------------------------------------------------
 
 int Base64Digit(char16_t c)
@@ -181,9 +189,7 @@ std::shared_ptr<TBundle> TBundle::Create()
 std::shared_ptr<TBundle> TBundle::CreateFromFile(const QString& fileName)
 {
     auto bundle = Create();
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isDir())
-        bundle->LoadFromFile(fileName);
+    LoadIfFileExists(*bundle, fileName);
     return bundle;
 }
 
@@ -527,9 +533,7 @@ std::shared_ptr<TConfiguration> TConfiguration::Create()
 std::shared_ptr<TConfiguration> TConfiguration::CreateFromFile(const QString& fileName)
 {
     auto configuration = Create();
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isDir())
-        configuration->LoadFromFile(fileName);
+    LoadIfFileExists(*configuration, fileName);
     return configuration;
 }
 

@@ -79,6 +79,39 @@ public:
     virtual IConfigurationPtr Subset(const QString& prefix) = 0;
 };
 
+// The IBundle operations on entries: the bundle declares them over its own lines, the
+// subset view again over its parent's. One list serves both, so an operation added here
+// must be given to the view as well (the view does not link without it) rather than
+// silently working on the view's own lines, which are always empty.
+#define PDV_BUNDLE_ENTRY_OPERATIONS                                           \
+    int GetInteger(const QString& name) override;                             \
+    int GetIntegerDef(const QString& name, int def) override;                 \
+    double GetFloat(const QString& name) override;                            \
+    double GetFloatDef(const QString& name, double def) override;             \
+    bool GetBoolean(const QString& name) override;                            \
+    bool GetBooleanDef(const QString& name, bool def) override;               \
+    QString GetString(const QString& name) override;                          \
+    QString GetStringDef(const QString& name, const QString& def) override;   \
+    Variant GetVariant(const QString& name) override;                         \
+    int GetIntegerDef2(const QString& name, int def) override;                \
+    double GetFloatDef2(const QString& name, double def) override;            \
+    QString GetStringDef2(const QString& name, const QString& def) override;  \
+    void SetInteger(const QString& name, int value) override;                 \
+    void SetFloat(const QString& name, double value) override;                \
+    void SetBoolean(const QString& name, bool value) override;                \
+    void SetString(const QString& name, const QString& value) override;       \
+    void SetVariant(const QString& name, const Variant& value) override;      \
+    void Remove(const QString& name) override;                                \
+    void Clear() override;                                                    \
+    void LoadFromFile(const QString& fileName) override;                      \
+    void SaveToFile(const QString& fileName) override;                        \
+    void LoadFromStream(QIODevice& stream) override;                          \
+    void SaveToStream(QIODevice& stream) override;                            \
+    QString GetText() override;                                               \
+    int Count() override;                                                     \
+    bool Contains(const QString& name) override;                              \
+    QString GetName(int index) override;
+
 // A plain bundle offers IBundle, IXMLPersistent and ICloneable, not IConfiguration.
 class TBundle : public virtual IBundle, public IXMLPersistent, public ICloneable,
                 public std::enable_shared_from_this<TBundle>
@@ -91,34 +124,8 @@ public:
     // Empty when the file does not exist.
     static std::shared_ptr<TBundle> CreateFromFile(const QString& fileName);
 
-    int GetInteger(const QString& name) override;
-    int GetIntegerDef(const QString& name, int def) override;
-    double GetFloat(const QString& name) override;
-    double GetFloatDef(const QString& name, double def) override;
-    bool GetBoolean(const QString& name) override;
-    bool GetBooleanDef(const QString& name, bool def) override;
-    QString GetString(const QString& name) override;
-    QString GetStringDef(const QString& name, const QString& def) override;
-    Variant GetVariant(const QString& name) override;
-    int GetIntegerDef2(const QString& name, int def) override;
-    double GetFloatDef2(const QString& name, double def) override;
-    QString GetStringDef2(const QString& name, const QString& def) override;
-    void SetInteger(const QString& name, int value) override;
-    void SetFloat(const QString& name, double value) override;
-    void SetBoolean(const QString& name, bool value) override;
-    void SetString(const QString& name, const QString& value) override;
-    void SetVariant(const QString& name, const Variant& value) override;
-    void Remove(const QString& name) override;
-    void Clear() override;
-    void LoadFromFile(const QString& fileName) override;
-    void SaveToFile(const QString& fileName) override;
-    void LoadFromStream(QIODevice& stream) override;
-    void SaveToStream(QIODevice& stream) override;
+    PDV_BUNDLE_ENTRY_OPERATIONS
     void SetText(const QString& text) override;
-    QString GetText() override;
-    int Count() override;
-    bool Contains(const QString& name) override;
-    QString GetName(int index) override;
     void Assign(const IBundlePtr& source) override;
     void Merge(const IBundlePtr& source) override;
 
@@ -194,34 +201,8 @@ public:
     const QString& Prefix() const { return m_prefix; }
     const IConfigurationPtr& Parent() const { return m_parent; }
 
-    int GetInteger(const QString& name) override;
-    int GetIntegerDef(const QString& name, int def) override;
-    double GetFloat(const QString& name) override;
-    double GetFloatDef(const QString& name, double def) override;
-    bool GetBoolean(const QString& name) override;
-    bool GetBooleanDef(const QString& name, bool def) override;
-    QString GetString(const QString& name) override;
-    QString GetStringDef(const QString& name, const QString& def) override;
-    Variant GetVariant(const QString& name) override;
-    int GetIntegerDef2(const QString& name, int def) override;
-    double GetFloatDef2(const QString& name, double def) override;
-    QString GetStringDef2(const QString& name, const QString& def) override;
-    void SetInteger(const QString& name, int value) override;
-    void SetFloat(const QString& name, double value) override;
-    void SetBoolean(const QString& name, bool value) override;
-    void SetString(const QString& name, const QString& value) override;
-    void SetVariant(const QString& name, const Variant& value) override;
-    void Remove(const QString& name) override;
-    void Clear() override;
-    void LoadFromFile(const QString& fileName) override;
-    void SaveToFile(const QString& fileName) override;
-    void LoadFromStream(QIODevice& stream) override;
-    void SaveToStream(QIODevice& stream) override;
-    QString GetText() override;
-    int Count() override;
-    bool Contains(const QString& name) override;
-    QString GetName(int index) override;
-
+    // On the parent's lines under the prefix.
+    PDV_BUNDLE_ENTRY_OPERATIONS
     void LoadFromXML(const QString& xml) override;
     // SetText, Assign, Merge, Clone, Subset and SaveToXML are the bundle's own, which
     // reach the parent through the primitives below and the overrides above.
@@ -243,5 +224,7 @@ private:
     QString m_prefix;
     QChar m_separator = u'.';
 };
+
+#undef PDV_BUNDLE_ENTRY_OPERATIONS
 
 } // namespace core

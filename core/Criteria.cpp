@@ -775,7 +775,7 @@ QString TCriteria::GetCriteriaText() const
 
 QString TCriteria::GetWhere() const
 {
-    return JoinTexts(m_criteria, QStringLiteral(" and "));
+    return GetCriteriaText();
 }
 
 QString TCriteria::GetOrderBy() const

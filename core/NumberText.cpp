@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace core::NumberText {
@@ -82,6 +83,20 @@ char DigitAt(const Digits& d, int index)
     return index >= 0 && static_cast<size_t>(index) < d.digits.size() ? d.digits[index] : '0';
 }
 
+std::optional<QString> NonFinite(long double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    return std::nullopt;
+}
+
+int ClampPrecision(int precision)
+{
+    return precision < 1 || precision > 18 ? 15 : precision;
+}
+
 QString Group(const QString& integer, QChar separator)
 {
     if (separator.isNull() || integer.size() <= 3)
@@ -100,10 +115,8 @@ QString Group(const QString& integer, QChar separator)
 
 QString fixed(long double value, int decimals, QChar decimalSeparator, QChar thousandSeparator)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (const auto special = NonFinite(value))
+        return *special;
     if (decimals < 0)
         decimals = 0;
     Digits d = Expand(value);
@@ -130,12 +143,9 @@ QString fixed(long double value, int decimals, QChar decimalSeparator, QChar tho
 
 QString general(long double value, int precision, QChar decimalSeparator)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (precision < 1 || precision > 18)
-        precision = 15;
+    if (const auto special = NonFinite(value))
+        return *special;
+    precision = ClampPrecision(precision);
     Digits d = Expand(value);
     RoundTo(d, precision);
     if (d.zero)
@@ -164,12 +174,9 @@ QString general(long double value, int precision, QChar decimalSeparator)
 
 QString scientific(long double value, int precision, QChar decimalSeparator)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (precision < 1 || precision > 18)
-        precision = 15;
+    if (const auto special = NonFinite(value))
+        return *special;
+    precision = ClampPrecision(precision);
     Digits d = Expand(value);
     RoundTo(d, precision);
     QString mantissa;

@@ -1,7 +1,7 @@
 #include "core/StringBuilder.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 #include "core/FormatSettings.h"
 
@@ -64,47 +64,13 @@ void TStringBuilder::AppendText(const QString& text, bool newLine)
         Append(text);
 }
 
-void TStringBuilder::AppendFloatLn(double value, bool newLine)
-{
-    AppendFloat(value);
-    newLineIf(newLine);
-}
-
-void TStringBuilder::AppendCurrencyLn(Extended value, bool newLine)
-{
-    AppendCurrency(value);
-    newLineIf(newLine);
-}
-
-void TStringBuilder::AppendIntegerLn(int32_t value, bool newLine)
-{
-    AppendInteger(value);
-    newLineIf(newLine);
-}
-
-void TStringBuilder::AppendInt64Ln(int64_t value, bool newLine)
-{
-    AppendInt64(value);
-    newLineIf(newLine);
-}
-
-void TStringBuilder::AppendDateLn(const DateTime& value, bool newLine)
-{
-    AppendDate(value);
-    newLineIf(newLine);
-}
-
-void TStringBuilder::AppendTimeLn(const DateTime& value, bool newLine)
-{
-    AppendTime(value);
-    newLineIf(newLine);
-}
-
-void TStringBuilder::AppendDateTimeLn(const DateTime& value, bool newLine)
-{
-    AppendDateTime(value);
-    newLineIf(newLine);
-}
+void TStringBuilder::AppendFloatLn(double value, bool newLine) { AppendFloat(value); newLineIf(newLine); }
+void TStringBuilder::AppendCurrencyLn(Extended value, bool newLine) { AppendCurrency(value); newLineIf(newLine); }
+void TStringBuilder::AppendIntegerLn(int32_t value, bool newLine) { AppendInteger(value); newLineIf(newLine); }
+void TStringBuilder::AppendInt64Ln(int64_t value, bool newLine) { AppendInt64(value); newLineIf(newLine); }
+void TStringBuilder::AppendDateLn(const DateTime& value, bool newLine) { AppendDate(value); newLineIf(newLine); }
+void TStringBuilder::AppendTimeLn(const DateTime& value, bool newLine) { AppendTime(value); newLineIf(newLine); }
+void TStringBuilder::AppendDateTimeLn(const DateTime& value, bool newLine) { AppendDateTime(value); newLineIf(newLine); }
 
 void TStringBuilder::AppendFormat(const QString& format, const std::vector<FmtArg>& args)
 {

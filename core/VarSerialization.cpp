@@ -3,7 +3,6 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "core/Cp1252.h"
 #include "core/Exceptions.h"

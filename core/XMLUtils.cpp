@@ -1,8 +1,8 @@
 #include "core/XMLUtils.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 #include "core/Cp1252.h"
 #include "core/DateTime.h"
@@ -209,7 +209,7 @@ QString TXMLUtils::ExtractNFe(const QString& xml)
             declarations += declaration.prefix().isEmpty()
                 ? QStringLiteral(" xmlns=\"")
                 : QStringLiteral(" xmlns:") + declaration.prefix().toString() + QStringLiteral("=\"");
-            declarations += declaration.namespaceUri().toString() + u'"';
+            declarations += declaration.namespaceUri().toString().toHtmlEscaped() + u'"';
         }
         element.insert(1 + qualifiedName.size(), declarations);
     }

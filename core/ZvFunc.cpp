@@ -13,27 +13,17 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/FormatSettings.h"
+#include "core/StringUtils.h"
 
 namespace core::zvfunc {
 
 namespace {
 
-// Trimming as the stored texts expect it: every character up to the blank goes,
-// control characters included.
+// What core::Trim removes at both ends: every character up to the blank, control
+// characters included.
 bool IsTrimmable(QChar c)
 {
     return c.unicode() <= u' ';
-}
-
-QString TrimControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsTrimmable(text.at(begin)))
-        ++begin;
-    while (end > begin && IsTrimmable(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 const QString& AccentedChars()
@@ -131,22 +121,18 @@ QString AlignCenter(const QString& text, int width)
     return CenterWith(text, width, u' ');
 }
 
+// The same rules as the string helpers' routines of these names.
 QString PadRightWith(const QString& text, int width, QChar fill)
 {
-    width = std::max(width, 0);
-    if (text.size() >= width)
-        return text.left(width);
-    return text + QString(width - text.size(), fill);
+    return TString::PadRightWith(text, width, fill);
 }
 
 QString PadLeftWith(const QString& text, int width, QChar fill)
 {
-    width = std::max(width, 0);
-    if (text.size() >= width)
-        return text.right(width);
-    return QString(width - text.size(), fill) + text;
+    return TString::PadLeftWith(text, width, fill);
 }
 
+// Not TString::PadCenterWith: a longer text is cut from another position here.
 QString CenterWith(const QString& text, int width, QChar fill)
 {
     width = std::max(width, 0);
@@ -166,9 +152,7 @@ QString CenterWith(const QString& text, int width, QChar fill)
 
 QString RightChars(const QString& text, int count)
 {
-    if (count <= 0)
-        return QString();
-    return text.size() <= count ? text : text.right(count);
+    return TString::RightChars(text, count);
 }
 
 QString CopyFrom(const QString& text, int index)
@@ -185,7 +169,7 @@ void JustifyText(const QString& text, QStringList& lines, int width, bool normal
     QString rest = text;
     if (normalize) {
         // A line break between two words separates them: it becomes a blank.
-        rest = TrimControls(rest);
+        rest = core::Trim(rest);
         rest.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         QString collapsed;
         collapsed.reserve(rest.size());
@@ -226,21 +210,8 @@ void JustifyText(const QString& text, QStringList& lines, int width, bool normal
 
 QString ProperCase(const QString& text)
 {
-    QString out = text.toLower();
-    bool capitalize = true;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        if (c == u' ' || c == u'-' || c == u'.') {
-            capitalize = true;
-        } else if (capitalize) {
-            out[i] = c.toUpper();
-            capitalize = false;
-        }
-    }
-    out.replace(QStringLiteral(" Do "), QStringLiteral(" do "));
-    out.replace(QStringLiteral(" De "), QStringLiteral(" de "));
-    out.replace(QStringLiteral(" Da "), QStringLiteral(" da "));
-    return out;
+    // The string helpers' rule with one separator fewer: "_" is not one here.
+    return TString::ProperCaseWith(text, QStringLiteral(" -."));
 }
 
 QString RemoveAccents(const QString& text)
@@ -280,9 +251,9 @@ QString FormatNumber(Extended value, int decimals)
 Extended CurrencyTextToFloat(const QString& text)
 {
     const FormatSettings& fs = FormatSettings::ptBR();
-    QString s = TrimControls(text);
+    QString s = core::Trim(text);
     const QString symbol = fs.currencyString;
-    const QString trimmedSymbol = TrimControls(symbol);
+    const QString trimmedSymbol = core::Trim(symbol);
     if (!symbol.isEmpty() && s.contains(symbol))
         s.remove(s.indexOf(symbol), symbol.size());
     else if (!trimmedSymbol.isEmpty() && s.contains(trimmedSymbol))

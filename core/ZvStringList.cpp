@@ -1,12 +1,11 @@
 #include "core/ZvStringList.h"
 
-#include "core/FormatSettings.h"
-
 #include <QFile>
 #include <QIODevice>
 
 #include "core/Cp1252.h"
 #include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 
 namespace core {
 

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <utility>
 
 namespace data {
 
@@ -21,6 +22,24 @@ Registry& Global()
     return registry;
 }
 
+// A copy of one entry, taken under the lock.
+template <typename T>
+T Lido(T Registry::*entrada)
+{
+    Registry& r = Global();
+    QMutexLocker locker(&r.lock);
+    return r.*entrada;
+}
+
+// Replaces one entry under the lock; the old value is returned, to be released outside it.
+template <typename T>
+T Trocado(T Registry::*entrada, T valor)
+{
+    Registry& r = Global();
+    QMutexLocker locker(&r.lock);
+    return std::exchange(r.*entrada, std::move(valor));
+}
+
 const QString kNFCeIndisponivel =
     QStringLiteral("O controlador da NFC-e (comunicação com a SEFAZ) não está disponível nesta versão do programa");
 const QString kImagensIndisponiveis =
@@ -30,26 +49,17 @@ const QString kImagensIndisponiveis =
 
 void RegistrarCriadorControladorNFCe(TNFCeControladorCreator creator)
 {
-    Registry& r = Global();
-    QMutexLocker locker(&r.lock);
-    r.nfceCreator = std::move(creator);
+    Trocado(&Registry::nfceCreator, std::move(creator));
 }
 
 bool CriadorControladorNFCeRegistrado()
 {
-    Registry& r = Global();
-    QMutexLocker locker(&r.lock);
-    return static_cast<bool>(r.nfceCreator);
+    return static_cast<bool>(Lido(&Registry::nfceCreator));
 }
 
 nfe::INFeControladorPtr NovoControladorNFCe(const TNFCeControladorArgs& args)
 {
-    TNFCeControladorCreator creator;
-    {
-        Registry& r = Global();
-        QMutexLocker locker(&r.lock);
-        creator = r.nfceCreator;
-    }
+    const TNFCeControladorCreator creator = Lido(&Registry::nfceCreator);
     if (!creator)
         throw EServicoIndisponivel(kNFCeIndisponivel);
     // The creator runs outside the lock: it may take long (library checks) or register.
@@ -61,27 +71,18 @@ nfe::INFeControladorPtr NovoControladorNFCe(const TNFCeControladorArgs& args)
 
 void RegistrarCriadorServicosImagens(TProductImagesServicesFactoryCreator creator)
 {
-    Registry& r = Global();
-    QMutexLocker locker(&r.lock);
-    r.imagesCreator = std::move(creator);
+    Trocado(&Registry::imagesCreator, std::move(creator));
 }
 
 bool CriadorServicosImagensRegistrado()
 {
-    Registry& r = Global();
-    QMutexLocker locker(&r.lock);
-    return static_cast<bool>(r.imagesCreator);
+    return static_cast<bool>(Lido(&Registry::imagesCreator));
 }
 
 remote::IProductImagesServicesFactoryPtr NovaProductImagesServicesFactory(const QString& endPoint,
                                                                           const QString& apiKey)
 {
-    TProductImagesServicesFactoryCreator creator;
-    {
-        Registry& r = Global();
-        QMutexLocker locker(&r.lock);
-        creator = r.imagesCreator;
-    }
+    const TProductImagesServicesFactoryCreator creator = Lido(&Registry::imagesCreator);
     if (!creator)
         throw EServicoIndisponivel(kImagensIndisponiveis);
     remote::IProductImagesServicesFactoryPtr factory = creator(endPoint, apiKey);
@@ -92,12 +93,7 @@ remote::IProductImagesServicesFactoryPtr NovaProductImagesServicesFactory(const 
 
 remote::IProductImagesServicesFactoryPtr ProductImagesServicesFactory()
 {
-    remote::IProductImagesServicesFactoryPtr factory;
-    {
-        Registry& r = Global();
-        QMutexLocker locker(&r.lock);
-        factory = r.imagesFactory;
-    }
+    const remote::IProductImagesServicesFactoryPtr factory = Lido(&Registry::imagesFactory);
     if (!factory)
         throw EServicoIndisponivel(kImagensIndisponiveis);
     return factory;
@@ -105,20 +101,13 @@ remote::IProductImagesServicesFactoryPtr ProductImagesServicesFactory()
 
 bool ProductImagesServicesFactoryAtribuida()
 {
-    Registry& r = Global();
-    QMutexLocker locker(&r.lock);
-    return static_cast<bool>(r.imagesFactory);
+    return static_cast<bool>(Lido(&Registry::imagesFactory));
 }
 
 void SetProductImagesServicesFactory(remote::IProductImagesServicesFactoryPtr factory)
 {
-    remote::IProductImagesServicesFactoryPtr released;
-    {
-        Registry& r = Global();
-        QMutexLocker locker(&r.lock);
-        released = std::exchange(r.imagesFactory, std::move(factory));
-    }
     // The old factory is released here, outside the lock.
+    Trocado(&Registry::imagesFactory, std::move(factory));
 }
 
 bool AtualizarProductImagesServicesFactory(const QString& endPoint, const QString& apiKey)

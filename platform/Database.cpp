@@ -131,22 +131,6 @@ void TIBDatabase::SetDatabaseName(const QString& name)
     m_name = name;
 }
 
-QString TIBDatabase::CharacterSet() const
-{
-    for (const QString& raw : m_params) {
-        const QString line = raw.trimmed();
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        QString name = line.left(eq).trimmed().toLower();
-        if (name.startsWith(u"isc_dpb_"))
-            name = name.mid(8);
-        if (name == u"lc_ctype")
-            return line.mid(eq + 1).trimmed().toUpper();
-    }
-    return QStringLiteral("ISO8859_1");
-}
-
 bool TIBDatabase::IsEmbeddedLocation(const QString& name)
 {
     QString path;
@@ -312,6 +296,14 @@ void TIBDatabase::RegisterLink(TDatabaseLink* link)
 void TIBDatabase::UnregisterLink(TDatabaseLink* link)
 {
     m_links.removeAll(link);
+}
+
+void TDatabaseLink::Relink(TIBDatabase* from, TIBDatabase* to)
+{
+    if (from)
+        from->UnregisterLink(this);
+    if (to)
+        to->RegisterLink(this);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@ class IUtil;
 
 namespace platform {
 
+class TIBDatabase;
 class TIBTransaction;
 
 // An object holding server handles of an attachment (a prepared statement, an event
@@ -29,6 +30,8 @@ public:
     virtual void DatabaseClosing() = 0;
     // The database object is being destroyed: forget it.
     virtual void DatabaseDestroyed() = 0;
+    // Moves the registration from one database to another (either may be none).
+    void Relink(TIBDatabase* from, TIBDatabase* to);
 };
 
 class TIBDatabase
@@ -64,7 +67,6 @@ public:
 
     // The live attachment, for the statements of this layer.
     Firebird::IAttachment* Attachment() const { return m_attachment; }
-    QString CharacterSet() const; // "lc_ctype" value, default "ISO8859_1"
 
     // Firebird identifier of that character set, for the text conversions.
     unsigned CharacterSetId() const { return m_charsetId; }

@@ -228,8 +228,7 @@ TIBEvents::~TIBEvents()
 {
     m_impl->alive.reset();
     m_impl->Unregister();
-    if (m_database)
-        m_database->UnregisterLink(m_impl.get());
+    m_impl->Relink(m_database, nullptr);
 }
 
 void TIBEvents::SetDatabase(TIBDatabase* database)
@@ -237,11 +236,8 @@ void TIBEvents::SetDatabase(TIBDatabase* database)
     if (database == m_database)
         return;
     m_impl->Unregister();
-    if (m_database)
-        m_database->UnregisterLink(m_impl.get());
+    m_impl->Relink(m_database, database);
     m_database = database;
-    if (m_database)
-        m_database->RegisterLink(m_impl.get());
 }
 
 void TIBEvents::SetEvents(const QStringList& names)

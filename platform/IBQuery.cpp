@@ -172,13 +172,7 @@ void TIBQuery::SqlChanged()
     Close();
     QStringList names;
     ConvertNamedParams(m_sql.Text(), names);
-    TParams params;
-    for (const QString& name : names) {
-        TParam& p = params.Add(name);
-        if (TParam* old = m_params.FindParam(name))
-            p.SetValue(old->Value());
-    }
-    m_params = std::move(params);
+    m_params.Rebuild(names);
     m_rowsAffected = -1;
 }
 
@@ -337,9 +331,15 @@ void TIBUpdateSQL::Apply(TUpdateKind kind)
     if (sql.trimmed().isEmpty())
         throw core::Exception(QStringLiteral("The update object has no statement for this kind of update"));
 
-    TIBSQL statement(m_dataSet->Database(), m_dataSet->Transaction());
+    std::unique_ptr<TIBSQL>& cached = m_statements[static_cast<int>(kind)];
+    if (!cached)
+        cached = std::make_unique<TIBSQL>();
+    TIBSQL& statement = *cached;
+    statement.SetDatabase(m_dataSet->Database());
+    statement.SetTransaction(m_dataSet->Transaction());
     StartIfNeeded(statement.Transaction());
-    statement.SetSQL(sql);
+    if (statement.SQL() != sql)
+        statement.SetSQL(sql);
     static const QString oldPrefix = QStringLiteral("OLD_");
     for (int i = 0; i < statement.Params().Count(); ++i) {
         TParam& p = statement.Params()[i];
@@ -352,6 +352,7 @@ void TIBUpdateSQL::Apply(TUpdateKind kind)
         p.SetValue(m_dataSet->FieldByName(p.Name()).Value());
     }
     statement.ExecQuery();
+    statement.Close();
     // No row touched: someone else changed the key or the compared values, or removed it.
     if (kind != TUpdateKind::Insert && statement.RowsAffected() == 0)
         throw ERecordChangedError();

@@ -138,6 +138,9 @@ private:
     QString m_modify;
     QString m_insert;
     QString m_delete;
+    // One statement per kind, prepared once and run again for each row while its text
+    // stays the same.
+    std::unique_ptr<TIBSQL> m_statements[3];
 };
 
 } // namespace platform

@@ -192,6 +192,18 @@ core::DateTime DecodeTimestamp(const ISC_TIMESTAMP& ts)
     return core::DateTime(days < 0 ? days - time : days + time);
 }
 
+// Closes the blob, which releases it; a blob that cannot be closed is let go and the
+// error raised.
+void CloseBlob(Firebird::IBlob* blob)
+{
+    fb::Status st;
+    blob->close(&st);
+    if (st.Failed()) {
+        blob->release();
+        st.Check();
+    }
+}
+
 QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id)
 {
     fb::Status st;
@@ -212,11 +224,7 @@ QByteArray ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* t
         blob->release();
         throw error;
     }
-    blob->close(&st);
-    if (st.Failed()) {
-        blob->release();
-        st.Check();
-    }
+    CloseBlob(blob);
     return data;
 }
 
@@ -246,11 +254,7 @@ ISC_QUAD WriteBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* tr
             throw error;
         }
     }
-    blob->close(&st);
-    if (st.Failed()) {
-        blob->release();
-        st.Check();
-    }
+    CloseBlob(blob);
     return id;
 }
 
@@ -319,7 +323,8 @@ struct TIBSQL::Impl : TDatabaseLink
 
     TIBSQL* owner;
     bool paramCheck = true;
-    QStringList markerNames; // one per "?" of the converted text
+    QString text;            // the SQL text as sent: ":NAME" markers made "?"
+    QStringList markerNames; // one per "?" of that text
     Firebird::IStatement* statement = nullptr;
     IMessageMetadata* inMeta = nullptr;
     IMessageMetadata* outMeta = nullptr;
@@ -471,8 +476,7 @@ TIBSQL::TIBSQL(TIBDatabase* database, TIBTransaction* transaction)
 TIBSQL::~TIBSQL()
 {
     m_impl->FreeStatement();
-    if (m_database)
-        m_database->UnregisterLink(m_impl.get());
+    m_impl->Relink(m_database, nullptr);
 }
 
 void TIBSQL::SetDatabase(TIBDatabase* database)
@@ -481,11 +485,8 @@ void TIBSQL::SetDatabase(TIBDatabase* database)
         return;
     m_impl->FreeStatement();
     m_eof = true;
-    if (m_database)
-        m_database->UnregisterLink(m_impl.get());
+    m_impl->Relink(m_database, database);
     m_database = database;
-    if (m_database)
-        m_database->RegisterLink(m_impl.get());
 }
 
 void TIBSQL::SetTransaction(TIBTransaction* transaction)
@@ -527,15 +528,8 @@ void TIBSQL::SetSQL(const QString& sql)
     m_row.clear();
 
     QStringList names;
-    if (m_impl->paramCheck)
-        ConvertNamedParams(sql, names);
-    TParams params;
-    for (const QString& name : names) {
-        TParam& p = params.Add(name);
-        if (TParam* old = m_params.FindParam(name))
-            p.SetValue(old->Value());
-    }
-    m_params = std::move(params);
+    m_impl->text = m_impl->paramCheck ? ConvertNamedParams(sql, names) : sql;
+    m_params.Rebuild(names);
     m_impl->markerNames = names;
 }
 
@@ -552,10 +546,8 @@ void TIBSQL::Prepare()
     if (m_sql.trimmed().isEmpty())
         Fail(QStringLiteral("Empty SQL statement"));
 
-    QStringList names;
-    const QString text = m_impl->paramCheck ? ConvertNamedParams(m_sql, names) : m_sql;
     const unsigned cs = m_database->CharacterSetId();
-    const QByteArray bytes = fb::Encode(text, cs);
+    const QByteArray bytes = fb::Encode(m_impl->text, cs);
 
     fb::Status st;
     Firebird::IStatement* statement =

@@ -41,6 +41,17 @@ TParam& TParams::Add(const QString& name)
     return m_params.back();
 }
 
+void TParams::Rebuild(const QStringList& names)
+{
+    TParams params;
+    for (const QString& name : names) {
+        TParam& p = params.Add(name);
+        if (TParam* old = FindParam(name))
+            p.SetValue(old->Value());
+    }
+    m_params = std::move(params.m_params);
+}
+
 namespace {
 bool IsNameStart(QChar c)
 {
@@ -53,6 +64,34 @@ bool IsNameChar(QChar c)
 }
 } // namespace
 
+qsizetype SqlSkipLength(const QString& sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    const QChar c = sql.at(i);
+    if (c == u'\'' || c == u'"') {
+        // A doubled quote inside is part of the text.
+        for (qsizetype j = i + 1; j < n; ++j) {
+            if (sql.at(j) != c)
+                continue;
+            if (j + 1 < n && sql.at(j + 1) == c) {
+                ++j;
+                continue;
+            }
+            return j + 1 - i;
+        }
+        return n - i;
+    }
+    if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+        const qsizetype j = sql.indexOf(u'\n', i);
+        return (j < 0 ? n : j) - i;
+    }
+    if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+        const qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+        return (j < 0 ? n : j + 2) - i;
+    }
+    return 0;
+}
+
 QString ConvertNamedParams(const QString& sql, QStringList& names)
 {
     names.clear();
@@ -62,32 +101,9 @@ QString ConvertNamedParams(const QString& sql, QStringList& names)
     qsizetype i = 0;
     while (i < n) {
         const QChar c = sql.at(i);
-        if (c == u'\'' || c == u'"') {
-            // A doubled quote inside is part of the text; an unclosed one runs to the end.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
-            qsizetype j = sql.indexOf(u'\n', i);
-            j = j < 0 ? n : j;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
-            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
+        if (const qsizetype skip = SqlSkipLength(sql, i); skip > 0) {
+            out += QStringView(sql).mid(i, skip);
+            i += skip;
         } else if (c == u':' && i + 1 < n && IsNameStart(sql.at(i + 1))) {
             qsizetype j = i + 1;
             while (j < n && IsNameChar(sql.at(j)))

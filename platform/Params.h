@@ -2,6 +2,7 @@
 // Named parameters of a statement: ":NAME" markers in the SQL text (":OLD_NAME" for the
 // old values of update statements). Names compare without regard to case.
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -47,6 +48,9 @@ public:
     TParam* FindParam(const QString& name);
     TParam& Add(const QString& name); // returns the existing one when the name is present
     void Clear() { m_params.clear(); }
+    // Becomes the parameters of these names, in order (a repeated name once); a name that
+    // remains keeps its value.
+    void Rebuild(const QStringList& names);
 
 private:
     std::vector<TParam> m_params;
@@ -56,5 +60,10 @@ private:
 // ("..."), line comments (--) and block comments are copied untouched. `names` receives
 // each marker's name in order (a name may appear more than once).
 QString ConvertNamedParams(const QString& sql, QStringList& names);
+
+// Length of the string, quoted identifier or comment starting at `i` of the SQL text
+// (to the end of the text when unclosed; a line comment stops before its line break),
+// or 0 when none starts there.
+qsizetype SqlSkipLength(const QString& sql, qsizetype i);
 
 } // namespace platform

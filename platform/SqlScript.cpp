@@ -6,46 +6,17 @@
 
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
+#include "platform/Params.h"
 
 namespace platform {
 
 namespace {
 
-// Length of the quoted text or comment starting at `i`, or 0 when none starts there.
-qsizetype SkipLength(const QString& text, qsizetype i)
-{
-    const qsizetype n = text.size();
-    const QChar c = text.at(i);
-    if (c == u'\'' || c == u'"') {
-        qsizetype j = i + 1;
-        while (j < n) {
-            if (text.at(j) == c) {
-                if (j + 1 < n && text.at(j + 1) == c) {
-                    j += 2;
-                    continue;
-                }
-                return j + 1 - i;
-            }
-            ++j;
-        }
-        return n - i;
-    }
-    if (c == u'-' && i + 1 < n && text.at(i + 1) == u'-') {
-        const qsizetype j = text.indexOf(u'\n', i);
-        return (j < 0 ? n : j) - i;
-    }
-    if (c == u'/' && i + 1 < n && text.at(i + 1) == u'*') {
-        const qsizetype j = text.indexOf(QStringLiteral("*/"), i + 2);
-        return (j < 0 ? n : j + 2) - i;
-    }
-    return 0;
-}
-
 QString WithoutComments(const QString& text)
 {
     QString out;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype skip = SkipLength(text, i);
+        const qsizetype skip = SqlSkipLength(text, i);
         if (skip > 0 && text.at(i) != u'\'' && text.at(i) != u'"') {
             out += u' ';
             i += skip;
@@ -80,7 +51,7 @@ QStringList SplitSqlScript(const QString& script)
             statements.append(bare);
     };
     for (qsizetype i = 0; i < script.size();) {
-        const qsizetype skip = SkipLength(script, i);
+        const qsizetype skip = SqlSkipLength(script, i);
         if (skip > 0) {
             current += QStringView(script).mid(i, skip);
             i += skip;

@@ -9,7 +9,8 @@
 # PDV_FB_PIDFILE          where the server's process id is kept
 #
 # There is no service manager here, so the server binary runs directly in the
-# background, as the calling user, which lets it open the tests' temporary folders.
+# background as root (through sudo when needed): it reads the package's security database
+# and opens the tests' temporary folders.
 set -euo pipefail
 
 ACTION="${1:-start}"
@@ -22,8 +23,9 @@ LOGFILE="${PIDFILE%.pid}.log"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
+# The server runs as root: a plain user may not signal it, so the check goes through sudo.
 server_running() {
-  [ -f "$PIDFILE" ] && kill -0 "$(cat "$PIDFILE")" 2>/dev/null
+  [ -f "$PIDFILE" ] && $SUDO kill -0 "$(cat "$PIDFILE")" 2>/dev/null
 }
 
 port_open() {
@@ -36,11 +38,11 @@ stop_server() {
     pid="$(cat "$PIDFILE")"
     $SUDO kill "$pid"
     for _ in $(seq 1 50); do
-      kill -0 "$pid" 2>/dev/null || break
+      $SUDO kill -0 "$pid" 2>/dev/null || break
       sleep 0.2
     done
   fi
-  rm -f "$PIDFILE"
+  $SUDO rm -f "$PIDFILE"
 }
 
 bind_to_loopback() {

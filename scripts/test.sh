@@ -9,7 +9,7 @@ cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 # The database tests run on the embedded engine and again through a real server on the
 # loopback address.
+trap 'bash scripts/firebird-server.sh stop || true' EXIT
 bash scripts/firebird-server.sh start
-trap 'bash scripts/firebird-server.sh stop' EXIT
 export PDV_TEST_DB_SERVER="${PDV_TEST_DB_SERVER:-127.0.0.1}"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -178,6 +178,41 @@ void TShape::paintEvent(QPaintEvent*)
     }
 }
 
+TShape* MakeTitleBand(QWidget* parent)
+{
+    auto* shape = new TShape(parent, stRoundRect);
+    shape->setObjectName(QStringLiteral("shpTop"));
+    shape->SetBrush(QColor(45, 108, 172));
+    shape->SetPen(QColor(105, 105, 105));
+    return shape;
+}
+
+TShape* MakeClientArea(QWidget* parent)
+{
+    auto* shape = new TShape(parent);
+    shape->setObjectName(QStringLiteral("shpClient"));
+    shape->SetBrush(QColor(207, 228, 239));
+    shape->SetPen(QColor(79, 138, 198));
+    return shape;
+}
+
+TzvLabel* MakeTitleLabel(QWidget* parent, int pointSize)
+{
+    auto* label = new TzvLabel(parent);
+    label->setObjectName(QStringLiteral("lblTitulo"));
+    label->SetAutoSize(false);
+    label->SetTransparent(true);
+    label->SetFontColor(QColor(244, 244, 244));
+    label->SetShadowColor(QColor(65, 65, 65));
+    label->SetShadowDepth(1);
+    label->SetLayout(tlCenter);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
 // ---- TfrmDlgGeneric ---------------------------------------------------------------------
 
 TfrmDlgGeneric::TfrmDlgGeneric(QWidget* parent) : QDialog(parent)
@@ -374,30 +409,13 @@ TfrmDlgOkCancelHelpCaixa::TfrmDlgOkCancelHelpCaixa(QWidget* parent) : TfrmDlgOkC
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    shpTop = new TShape(this, stRoundRect);
-    shpTop->setObjectName(QStringLiteral("shpTop"));
-    shpTop->SetBrush(QColor(45, 108, 172));
-    shpTop->SetPen(QColor(105, 105, 105));
-    shpClient = new TShape(this);
-    shpClient->setObjectName(QStringLiteral("shpClient"));
-    shpClient->SetBrush(QColor(207, 228, 239));
-    shpClient->SetPen(QColor(79, 138, 198));
+    shpTop = MakeTitleBand(this);
+    shpClient = MakeClientArea(this);
     // Under the buttons; the client area hides the band's lower corners.
     shpClient->lower();
     shpTop->lower();
 
-    lblTitulo = new TzvLabel(this);
-    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-    lblTitulo->SetAutoSize(false);
-    lblTitulo->SetTransparent(true);
-    lblTitulo->SetFontColor(QColor(244, 244, 244));
-    lblTitulo->SetShadowColor(QColor(65, 65, 65));
-    lblTitulo->SetShadowDepth(1);
-    lblTitulo->SetLayout(tlCenter);
-    QFont font = lblTitulo->font();
-    font.setPointSize(12);
-    font.setBold(true);
-    lblTitulo->setFont(font);
+    lblTitulo = MakeTitleLabel(this, 12);
 
     for (TzvButton* button : {btnOk, btnCancela, btnAjuda})
         button->move(button->x(), 227);

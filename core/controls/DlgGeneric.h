@@ -106,6 +106,12 @@ private:
     QColor m_pen{Qt::black};
 };
 
+// The pieces of the borderless till look: the blue title band (58 high, rounded), the
+// light client area under it, and the white shadowed title, bold in the given size.
+TShape* MakeTitleBand(QWidget* parent);
+TShape* MakeClientArea(QWidget* parent);
+TzvLabel* MakeTitleLabel(QWidget* parent, int pointSize);
+
 // The root of the dialogs: a fixed 428 by 255 dialog, centred on the screen when first
 // shown. With key preview on, Enter moves to the next control when EnterAsTab() says so.
 // exec() returns a TModalResult; closing the window counts as mrCancel. Esc closes it

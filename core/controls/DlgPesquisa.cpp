@@ -15,6 +15,7 @@
 #include <QValidator>
 
 #include "core/AppPaths.h"
+#include "core/Logger.h"
 #include "core/controls/DlgMsgOperador.h"
 #include "core/controls/zvButton.h"
 #include "core/controls/zvDBCtrls.h"
@@ -386,7 +387,7 @@ void TfrmDlgPesquisa::btnOkClick()
 
 void TfrmDlgPesquisa::ShowQueryError(const std::exception& error)
 {
-    TfrmDlgMsgOperador::Execute(QString::fromUtf8(error.what()), QStringLiteral("Erro"), mtError, mbOK);
+    TfrmDlgMsgOperador::Execute(ExceptionMessage(error), QStringLiteral("Erro"), mtError, mbOK);
 }
 
 // ---- searching ------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "core/Exceptions.h"
+#include "core/Logger.h"
 #include "core/controls/DlgGeneric.h"
 #include "core/controls/DlgMsgOperador.h"
 
@@ -498,11 +499,9 @@ void TfrmQRPreview::SaveReport(const QString& fileName)
         return;
     try {
         m_qrPrinter->SaveToPdf(fileName);
-    } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Ocorreu um erro inesperado tentando executar operação. Erro: %s"), e.message());
     } catch (const std::exception& e) {
         throw Exception(QStringLiteral("Ocorreu um erro inesperado tentando executar operação. Erro: %s"),
-                        QString::fromUtf8(e.what()));
+                        ExceptionMessage(e));
     }
 }
 
@@ -677,10 +676,8 @@ void TfrmQRPreview::RunGuarded(const std::function<void()>& action)
     try {
         action();
         return;
-    } catch (const Exception& e) {
-        message = e.message();
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
+        message = ExceptionMessage(e);
     }
     TfrmDlgMsgOperador::Execute(message, QStringLiteral("Erro"), mtError, mbOK);
 }

@@ -32,15 +32,9 @@ TfrmDlgStatus::TfrmDlgStatus(QWidget* parent) : TfrmDlgGeneric(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(470, 160);
 
-    shpTop = new TShape(this, stRoundRect);
-    shpTop->setObjectName(QStringLiteral("shpTop"));
-    shpTop->SetBrush(QColor(45, 108, 172));
-    shpTop->SetPen(QColor(105, 105, 105));
+    shpTop = MakeTitleBand(this);
     shpTop->setGeometry(0, 0, 470, 58);
-    shpClient = new TShape(this);
-    shpClient->setObjectName(QStringLiteral("shpClient"));
-    shpClient->SetBrush(QColor(207, 228, 239));
-    shpClient->SetPen(QColor(79, 138, 198));
+    shpClient = MakeClientArea(this);
     shpClient->setGeometry(0, 50, 470, 110);
 
     Label1 = new QLabel(this);
@@ -52,18 +46,7 @@ TfrmDlgStatus::TfrmDlgStatus(QWidget* parent) : TfrmDlgGeneric(parent)
     Label1->setFont(messageFont);
     Label1->setGeometry(12, 56, 446, 68);
 
-    lblTitulo = new TzvLabel(this);
-    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-    lblTitulo->SetAutoSize(false);
-    lblTitulo->SetTransparent(true);
-    lblTitulo->SetFontColor(QColor(244, 244, 244));
-    lblTitulo->SetShadowColor(QColor(65, 65, 65));
-    lblTitulo->SetShadowDepth(1);
-    lblTitulo->SetLayout(tlCenter);
-    QFont titleFont = lblTitulo->font();
-    titleFont.setPointSize(11);
-    titleFont.setBold(true);
-    lblTitulo->setFont(titleFont);
+    lblTitulo = MakeTitleLabel(this, 11);
     lblTitulo->setGeometry(12, 0, 446, 50);
     lblTitulo->SetCaption(StatusTitle());
 

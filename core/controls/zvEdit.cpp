@@ -10,6 +10,7 @@
 
 #include "core/Exceptions.h"
 #include "core/FormatSettings.h"
+#include "core/Logger.h"
 #include "core/ZvFunc.h"
 
 namespace core {
@@ -122,9 +123,7 @@ void TzvCustomEdit::InitEditStyle(TEditType style, int decimals)
 
 void TzvCustomEdit::SetEditStyle(int style)
 {
-    const auto newStyle = static_cast<TEditType>(style);
-    if (newStyle != m_editStyle)
-        m_editStyle = newStyle;
+    m_editStyle = static_cast<TEditType>(style);
     if (m_editStyle == esFloat || m_editStyle == esCurrency)
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (m_editStyle == esCurrency && m_decimalPlaces == 0)
@@ -317,10 +316,7 @@ void TzvCustomEdit::ShowEditText()
         case esFloat:
             shown = FloatToStr(value);
             break;
-        case esCurrency:
-            shown = FloatToStrFixed(value, m_decimalPlaces, false);
-            break;
-        default: // esPercentage: the parsed number is the value times 100
+        default: // esCurrency, and esPercentage, where the parsed number is the value times 100
             shown = FloatToStrFixed(value, m_decimalPlaces, false);
             break;
         }
@@ -544,10 +540,8 @@ void TzvCustomEdit::DoExit()
             ShowDisplayText();
         if (OnExit)
             OnExit(this);
-    } catch (const Exception& e) {
-        ReportExitError(e.message());
     } catch (const std::exception& e) {
-        ReportExitError(QString::fromUtf8(e.what()));
+        ReportExitError(ExceptionMessage(e));
     }
 }
 

@@ -17,23 +17,12 @@
 #include "core/Exceptions.h"
 #include "core/VarSerialization.h"
 #include "core/ZvStringList.h"
+#include "tests/TestUtil.h"
 
 using namespace core;
+using testutil::MessageOf;
 
 namespace {
-
-template <typename E, typename F>
-QString MessageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QStringLiteral("<other exception: %1>").arg(QString::fromUtf8(e.what()));
-    }
-    return QStringLiteral("<no exception>");
-}
 
 QStringList LinesOf(TBundle& bundle)
 {

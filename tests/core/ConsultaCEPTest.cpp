@@ -10,8 +10,10 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/ConsultaCEP.h"
 #include "core/Exceptions.h"

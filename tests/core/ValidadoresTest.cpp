@@ -2,8 +2,10 @@
 
 #include <QSet>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/Validadores.h"
@@ -27,6 +29,33 @@ std::optional<QString> ErroDe(const std::function<void()>& call)
         return e.message();
     }
     return std::nullopt;
+}
+
+struct NumDocCase
+{
+    const char* numero;
+    bool required;
+    bool valid;
+};
+
+void ExpectIsValid(bool (*isValid)(const QString&, bool), std::initializer_list<NumDocCase> cases)
+{
+    for (const NumDocCase& c : cases) {
+        SCOPED_TRACE(c.numero);
+        EXPECT_EQ(isValid(QString::fromUtf8(c.numero), c.required), c.valid) << "required " << c.required;
+    }
+}
+
+struct PatternCase
+{
+    const char* text;
+    bool valid;
+};
+
+void ExpectPattern(bool (*check)(const QString&), std::initializer_list<PatternCase> cases)
+{
+    for (const PatternCase& c : cases)
+        EXPECT_EQ(check(QString::fromUtf8(c.text)), c.valid) << c.text;
 }
 
 // Valid numbers used below, check digits worked out here:
@@ -59,12 +88,7 @@ std::optional<QString> ErroDe(const std::function<void()>& call)
 
 TEST(CPFTest, IsValidTable)
 {
-    struct Case
-    {
-        const char* numero;
-        bool required;
-        bool valid;
-    } cases[] = {
+    ExpectIsValid(TCPF::IsValid, {
         {"", false, true},
         {"", true, false},
         {"111.444.777-35", false, true},
@@ -87,11 +111,7 @@ TEST(CPFTest, IsValidTable)
         {"99999999999", true, false},
         {"111", false, false},
         {"5", false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.numero);
-        EXPECT_EQ(TCPF::IsValid(QString::fromUtf8(c.numero), c.required), c.valid) << "required " << c.required;
-    }
+    });
 }
 
 TEST(CPFTest, EveryRepeatedDigitIsRejected)
@@ -135,12 +155,7 @@ TEST(CPFTest, SetNumeroFiltersChecksAndFormats)
 
 TEST(CNPJTest, IsValidTable)
 {
-    struct Case
-    {
-        const char* numero;
-        bool required;
-        bool valid;
-    } cases[] = {
+    ExpectIsValid(TCNPJ::IsValid, {
         {"", false, true},
         {"", true, false},
         {"./-", false, true}, // nothing left once the separators go
@@ -165,11 +180,7 @@ TEST(CNPJTest, IsValidTable)
         {"00.000.000/0000-00", true, false},
         {"11111111111111", false, false},
         {"AAAAAAAAAAAAAA", false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.numero);
-        EXPECT_EQ(TCNPJ::IsValid(QString::fromUtf8(c.numero), c.required), c.valid) << "required " << c.required;
-    }
+    });
 }
 
 TEST(CNPJTest, CheckValidAndSetNumero)
@@ -265,11 +276,7 @@ TEST(ValidadorTest, CSTDaTributacao)
 
 TEST(ValidadorTest, Email)
 {
-    const struct
-    {
-        const char* text;
-        bool valid;
-    } cases[] = {
+    ExpectPattern(TValidador::ValidarEmail, {
         {"joao.silva@empresa.com.br", true},
         {"a+b!#$%&'*/=?^_`{|}~-@x.io", true},
         {"Maria@Loja.COM", true},
@@ -280,18 +287,12 @@ TEST(ValidadorTest, Email)
         {"joao silva@empresa.com", false},
         {"joão@empresa.com", false},
         {"", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TValidador::ValidarEmail(QString::fromUtf8(c.text)), c.valid) << c.text;
+    });
 }
 
 TEST(ValidadorTest, URLIsAnchoredAtBothEnds)
 {
-    const struct
-    {
-        const char* text;
-        bool valid;
-    } cases[] = {
+    ExpectPattern(TValidador::ValidarURL, {
         {"www.empresa.com.br", true},
         {"http://www.empresa.com.br", true},
         {"https://loja.com/", true},
@@ -307,33 +308,21 @@ TEST(ValidadorTest, URLIsAnchoredAtBothEnds)
         {"http://www.empresa.com/<script>", false},
         {"www.empresa.com\n", false},
         {"", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TValidador::ValidarURL(QString::fromUtf8(c.text)), c.valid) << c.text;
+    });
 }
 
 TEST(ValidadorTest, NCM)
 {
-    const struct
-    {
-        const char* text;
-        bool valid;
-    } cases[] = {
+    ExpectPattern(TValidador::ValidarNCM, {
         {"22", true},         {"22030000", true},  {"22030000-1", true}, {"2203.00.00", false},
         {"220300001", false}, {"2203000-1", false}, {"2", false},        {"", false},
         {"2A030000", false},  {"22030000-", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TValidador::ValidarNCM(QString::fromUtf8(c.text)), c.valid) << c.text;
+    });
 }
 
 TEST(ValidadorTest, NumeroFatura)
 {
-    const struct
-    {
-        const char* text;
-        bool valid;
-    } cases[] = {
+    ExpectPattern(TValidador::ValidarNumeroFatura, {
         {"123-202403/B", true},
         {"123-000000/I", true},
         {"001-200001/A", true},
@@ -348,33 +337,34 @@ TEST(ValidadorTest, NumeroFatura)
         {"12-202403/B", false},
         {"123-2024031/B", false},
         {"", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TValidador::ValidarNumeroFatura(QString::fromUtf8(c.text)), c.valid) << c.text;
+    });
 }
 
 // ---- field handlers ------------------------------------------------------------------------
 
-using Handler = void (*)(const QString&, const Variant&);
-
-struct HandlerCase
+// One handler with the values it is given and what each gives: the message it raises,
+// or nullptr when the value is accepted.
+struct HandlerCases
 {
-    Handler handler;
-    Variant value;
-    const char* error; // nullptr: accepted
+    struct Check
+    {
+        Variant value;
+        const char* error;
+    };
+    const char* name;
+    void (*handler)(const QString&, const Variant&);
+    std::vector<Check> checks;
 };
 
-void RunHandlerCases(const std::vector<HandlerCase>& cases)
+void RunHandlerCases(const std::vector<HandlerCases>& table)
 {
     const QString label = QStringLiteral("Preço");
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const HandlerCase& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << " value '" << qPrintable(c.value.toString()) << "'");
-        const auto erro = ErroDe([&] { c.handler(label, c.value); });
-        if (c.error)
-            EXPECT_EQ(erro, QString::fromUtf8(c.error));
-        else
-            EXPECT_EQ(erro, std::nullopt);
+    for (const HandlerCases& cases : table) {
+        for (const HandlerCases::Check& c : cases.checks) {
+            SCOPED_TRACE(testing::Message() << cases.name << " '" << qPrintable(c.value.toString()) << "'");
+            const QString erro = ErroDe([&] { cases.handler(label, c.value); }).value_or(QStringLiteral("<accepted>"));
+            EXPECT_EQ(erro.toStdString(), c.error ? c.error : "<accepted>");
+        }
     }
 }
 
@@ -385,29 +375,19 @@ TEST(ValidadorCamposTest, AmountsAndPercentages)
     const char* percReq = "Campo requerido (Preço). Faixa de valores válidos: 0..100";
     const char* foraFaixa = "Valor fora da faixa para o campo (Preço). Faixa de valores válidos: 0..100";
     RunHandlerCases({
-        {TValidadorCampos::ValidarValor, Variant(10.5), nullptr},
-        {TValidadorCampos::ValidarValor, Variant(0), nullptr},
-        {TValidadorCampos::ValidarValor, Variant(-0.00005), nullptr},
-        {TValidadorCampos::ValidarValor, Variant(-0.01), negativo},
-        {TValidadorCampos::ValidarValor, Variant(-3), negativo},
-        {TValidadorCampos::ValidarValor, Variant::null(), requerido},
-        {TValidadorCampos::ValidarValor, Variant(), requerido},
-        {TValidadorCampos::ValidarQuantidade, Variant(-0.00005), nullptr},
-        {TValidadorCampos::ValidarQuantidade, Variant(-0.01), negativo},
-        {TValidadorCampos::ValidarQuantidade, Variant::null(), requerido},
-        {TValidadorCampos::ValidarPercentual, Variant(0), nullptr},
-        {TValidadorCampos::ValidarPercentual, Variant(100), nullptr},
-        {TValidadorCampos::ValidarPercentual, Variant(55.5), nullptr},
-        {TValidadorCampos::ValidarPercentual, Variant(100.01), foraFaixa},
-        {TValidadorCampos::ValidarPercentual, Variant(-0.01), foraFaixa},
-        {TValidadorCampos::ValidarPercentual, Variant::null(), percReq},
+        {"ValidarValor", TValidadorCampos::ValidarValor,
+         {{10.5, nullptr}, {0, nullptr}, {-0.00005, nullptr}, {-0.01, negativo}, {-3, negativo},
+          {Variant::null(), requerido}, {Variant(), requerido}}},
+        {"ValidarQuantidade", TValidadorCampos::ValidarQuantidade,
+         {{-0.00005, nullptr}, {-0.01, negativo}, {Variant::null(), requerido}}},
+        {"ValidarPercentual", TValidadorCampos::ValidarPercentual,
+         {{0, nullptr}, {100, nullptr}, {55.5, nullptr}, {100.01, foraFaixa}, {-0.01, foraFaixa},
+          {Variant::null(), percReq}}},
     });
 }
 
 TEST(ValidadorCamposTest, TextHandlers)
 {
-    const char* email = "E-mail inválido";
-    const char* url = "URL inválida";
     const char* telefone = "Valor informado para o Nº Telefone é inválido. Só serão permitidos números, "
                            "parêntesis, traços e barras.";
     const char* numerico = "Valor informado inválido. Só serão permitidos números.";
@@ -421,56 +401,30 @@ TEST(ValidadorCamposTest, TextHandlers)
                               "maiúsculas, ponto, traço e barra.";
     const Variant vazio = Variant::null();
     RunHandlerCases({
-        {TValidadorCampos::ValidarEmail, vazio, nullptr},
-        {TValidadorCampos::ValidarEmail, Variant("ana@loja.com.br"), nullptr},
-        {TValidadorCampos::ValidarEmail, Variant("ana@loja"), email},
-        {TValidadorCampos::ValidarURL, vazio, nullptr},
-        {TValidadorCampos::ValidarURL, Variant("www.loja.com.br"), nullptr},
-        {TValidadorCampos::ValidarURL, Variant("www.loja.com.br extra"), url},
-
-        {TValidadorCampos::ValidarTelefone, vazio, nullptr},
-        {TValidadorCampos::ValidarTelefone, Variant("(41)3333-4444/99"), nullptr},
-        {TValidadorCampos::ValidarTelefone, Variant("41\t3333"), nullptr},
-        {TValidadorCampos::ValidarTelefone, Variant("(41) 3333-4444"), telefone},
-        {TValidadorCampos::ValidarTelefone, Variant("+55413333"), telefone},
-
-        {TValidadorCampos::ValidarNumerico, vazio, nullptr},
-        {TValidadorCampos::ValidarNumerico, Variant("0123"), nullptr},
-        {TValidadorCampos::ValidarNumerico, Variant("12 3"), numerico},
-        {TValidadorCampos::ValidarNumerico, Variant("-5"), numerico},
-
-        {TValidadorCampos::ValidarData, vazio, nullptr},
-        {TValidadorCampos::ValidarData, Variant("29/02/2024"), nullptr},
-        {TValidadorCampos::ValidarData, Variant("29/02/2023"), data},
-        {TValidadorCampos::ValidarData, Variant("31/04/2024"), data},
-        {TValidadorCampos::ValidarData, Variant("2024"), data},
-        {TValidadorCampos::ValidarData, Variant("29-02-2024"), dataChars},
-        {TValidadorCampos::ValidarData, Variant("29/02/2024 "), dataChars},
-
-        {TValidadorCampos::ValidarCodMunicipio, vazio, nullptr},
-        {TValidadorCampos::ValidarCodMunicipio, Variant("4106902"), nullptr},
-        {TValidadorCampos::ValidarCodMunicipio, Variant("410690"), munTam},
-        {TValidadorCampos::ValidarCodMunicipio, Variant("41069021"), munTam},
-        {TValidadorCampos::ValidarCodMunicipio, Variant("41A6902"), munNum},
-        {TValidadorCampos::ValidarCodMunicipio, Variant("4A"), munTam}, // length comes first
-
-        {TValidadorCampos::ValidarReferencia, vazio, nullptr},
-        {TValidadorCampos::ValidarReferencia, Variant("AB-12.3/4 X@Y"), nullptr},
-        {TValidadorCampos::ValidarReferencia, Variant("ab12"), referencia},
-        {TValidadorCampos::ValidarReferencia, Variant("AB_12"), referencia},
-        {TValidadorCampos::ValidarReferencia, Variant("AÇO"), referencia},
-
-        {TValidadorCampos::ValidarLocalizacao, vazio, nullptr},
-        {TValidadorCampos::ValidarLocalizacao, Variant("A-01.2/B"), nullptr},
-        {TValidadorCampos::ValidarLocalizacao, Variant("A 01"), localizacao}, // no blank here
-        {TValidadorCampos::ValidarLocalizacao, Variant("A@1"), localizacao},
-        {TValidadorCampos::ValidarLocalizacao, Variant("a1"), localizacao},
-
-        {TValidadorCampos::ValidarCEP, vazio, nullptr},
-        {TValidadorCampos::ValidarCEP, Variant("80010000"), nullptr},
-        {TValidadorCampos::ValidarCEP, Variant("8001000"), "CEP inválido"},
-        {TValidadorCampos::ValidarCEP, Variant("800100001"), "CEP inválido"},
-        {TValidadorCampos::ValidarCEP, Variant("80010-000"), numerico},
+        {"ValidarEmail", TValidadorCampos::ValidarEmail,
+         {{vazio, nullptr}, {"ana@loja.com.br", nullptr}, {"ana@loja", "E-mail inválido"}}},
+        {"ValidarURL", TValidadorCampos::ValidarURL,
+         {{vazio, nullptr}, {"www.loja.com.br", nullptr}, {"www.loja.com.br extra", "URL inválida"}}},
+        {"ValidarTelefone", TValidadorCampos::ValidarTelefone,
+         {{vazio, nullptr}, {"(41)3333-4444/99", nullptr}, {"41\t3333", nullptr}, {"(41) 3333-4444", telefone},
+          {"+55413333", telefone}}},
+        {"ValidarNumerico", TValidadorCampos::ValidarNumerico,
+         {{vazio, nullptr}, {"0123", nullptr}, {"12 3", numerico}, {"-5", numerico}}},
+        {"ValidarData", TValidadorCampos::ValidarData,
+         {{vazio, nullptr}, {"29/02/2024", nullptr}, {"29/02/2023", data}, {"31/04/2024", data}, {"2024", data},
+          {"29-02-2024", dataChars}, {"29/02/2024 ", dataChars}}},
+        {"ValidarCodMunicipio", TValidadorCampos::ValidarCodMunicipio,
+         {{vazio, nullptr}, {"4106902", nullptr}, {"410690", munTam}, {"41069021", munTam}, {"41A6902", munNum},
+          {"4A", munTam}}}, // "4A": the length is checked first
+        {"ValidarReferencia", TValidadorCampos::ValidarReferencia,
+         {{vazio, nullptr}, {"AB-12.3/4 X@Y", nullptr}, {"ab12", referencia}, {"AB_12", referencia},
+          {"AÇO", referencia}}},
+        {"ValidarLocalizacao", TValidadorCampos::ValidarLocalizacao,
+         {{vazio, nullptr}, {"A-01.2/B", nullptr}, {"A@1", localizacao}, {"a1", localizacao},
+          {"A 01", localizacao}}}, // unlike the reference, no blank
+        {"ValidarCEP", TValidadorCampos::ValidarCEP,
+         {{vazio, nullptr}, {"80010000", nullptr}, {"8001000", "CEP inválido"}, {"800100001", "CEP inválido"},
+          {"80010-000", numerico}}},
     });
 }
 

@@ -7,8 +7,10 @@
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/VarSerialization.h"
+#include "tests/TestUtil.h"
 
 using namespace core;
+using testutil::MessageOf;
 
 namespace {
 
@@ -25,19 +27,6 @@ QByteArray Ser(const Variant& v)
 Variant De(const QByteArray& bytes)
 {
     return TVarSerialization::DeserializeFromString(bytes);
-}
-
-template <typename E, typename F>
-QString MessageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QStringLiteral("<other exception: %1>").arg(QString::fromUtf8(e.what()));
-    }
-    return QStringLiteral("<no exception>");
 }
 
 } // namespace

@@ -256,6 +256,10 @@ TEST(XmlBuilderTest, ExtractNFeCarriesTheInheritedNamespace)
     EXPECT_EQ(TXMLUtils::ExtractNFe(QStringLiteral("<nfe:enviNFe xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\">"
                                                    "<nfe:NFe Id=\"1\"/></nfe:enviNFe>")),
               QStringLiteral("<nfe:NFe xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\" Id=\"1\"/>"));
+    // A carried declaration is written as an attribute again, its value escaped.
+    EXPECT_EQ(TXMLUtils::ExtractNFe(QStringLiteral("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                                                   "xmlns:x=\"urn:a&amp;b&quot;c\"><NFe/></enviNFe>")),
+              QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" xmlns:x=\"urn:a&amp;b&quot;c\"/>"));
 }
 
 TEST(XmlBuilderTest, ExtractNFeFailures)

@@ -138,6 +138,8 @@ TEST(ZvFuncTest, ProperCase)
         {"JOÃO DE ÁVILA DO ESPÍRITO SANTO", "João de Ávila do Espírito Santo"},
         {"dr.josé", "Dr.José"},
         {"DA COSTA", "Da Costa"}, // no blank before the particle: it keeps its capital
+        {"ANA_MARIA", "Ana_maria"}, // "_" separates words only for TString::ProperCase
+        {"𐐨𐐨 SOUZA", "𐐀𐐨 Souza"},  // a letter outside the basic plane is upper-cased whole
         {"", ""},
     };
     for (const auto& c : cases)

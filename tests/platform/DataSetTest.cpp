@@ -10,6 +10,7 @@
 #include "platform/IBQuery.h"
 #include "platform/IBSQL.h"
 #include "platform/SqlScript.h"
+#include "tests/TestUtil.h"
 
 using core::DataSetState;
 using core::Variant;
@@ -17,14 +18,10 @@ using namespace platform;
 
 namespace {
 
-QString MessageOf(const std::function<void()>& action)
+template <typename F>
+QString MessageOf(F&& action)
 {
-    try {
-        action();
-    } catch (const core::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
+    return testutil::MessageOf<core::Exception>(std::forward<F>(action));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -585,15 +582,7 @@ protected:
         return nome;
     }
 
-    void RunOther(const QString& statement)
-    {
-        TIBTransaction other(db.get());
-        other.StartTransaction();
-        TIBSQL sql(db.get(), &other);
-        sql.SetSQL(statement);
-        sql.ExecQuery();
-        other.Commit();
-    }
+    void RunOther(const QString& statement) { dbtest::RunCommitted(*db, statement); }
 
     std::unique_ptr<TIBDatabase> db;
     TIBTransaction tr;

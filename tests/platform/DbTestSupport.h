@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Database.h"
+#include "platform/IBSQL.h"
 #include "platform/SqlScript.h"
 
 namespace dbtest {
@@ -97,6 +98,17 @@ bool PumpUntil(Condition condition, int boundMs = 15000)
         QThread::msleep(10);
     }
     return true;
+}
+
+// Runs the statement in a transaction of its own and commits, as another station would.
+inline void RunCommitted(platform::TIBDatabase& db, const QString& statement)
+{
+    platform::TIBTransaction other(&db);
+    other.StartTransaction();
+    platform::TIBSQL sql(&db, &other);
+    sql.SetSQL(statement);
+    sql.ExecQuery();
+    other.Commit();
 }
 
 inline const QStringList kNoWait{QStringLiteral("read_committed"), QStringLiteral("rec_version"),

@@ -254,15 +254,7 @@ protected:
     }
 
     // Another station changes the row and commits.
-    void RunOther(const QString& statement)
-    {
-        TIBTransaction other(db.get());
-        other.StartTransaction();
-        TIBSQL sql(db.get(), &other);
-        sql.SetSQL(statement);
-        sql.ExecQuery();
-        other.Commit();
-    }
+    void RunOther(const QString& statement) { dbtest::RunCommitted(*db, statement); }
 
     TField& F(const char* name) { return q->FieldByName(QString::fromLatin1(name)); }
 

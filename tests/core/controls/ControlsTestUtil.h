@@ -1,12 +1,16 @@
 #pragma once
-// Small helpers of the control tests: an active window to type into, and the closing of
-// the message boxes a control opens.
+// Small helpers of the control tests: an active window to type into, the closing of the
+// message boxes a control opens, answering modal windows and the Enter-as-Tab switch.
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+
+#include "core/controls/DlgGeneric.h"
 
 namespace controls_test {
 
@@ -57,6 +61,55 @@ public:
 
 private:
     QTimer m_timer;
+};
+
+// Runs the action on the first modal window of type T to come up (from inside its
+// exec()); one the test leaves open is closed after a few seconds so a fault fails the
+// test instead of hanging the run.
+template <typename T>
+class WhenModal
+{
+public:
+    explicit WhenModal(std::function<void(T*)> action) : m_action(std::move(action))
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                m_poll.stop();
+                ran = true;
+                m_action(w);
+            }
+        });
+        m_poll.start();
+        m_watchdog.setSingleShot(true);
+        m_watchdog.setInterval(5000);
+        QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                timedOut = true;
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    d->done(-1);
+                else
+                    w->close();
+            }
+        });
+        m_watchdog.start();
+    }
+
+    bool ran = false;
+    bool timedOut = false;
+
+private:
+    std::function<void(T*)> m_action;
+    QTimer m_poll;
+    QTimer m_watchdog;
+};
+
+// Sets whether Enter moves to the next control for as long as it lives.
+class EnterAsTabGuard
+{
+public:
+    explicit EnterAsTabGuard(bool on = true) { core::SetEnterAsTabProvider([on] { return on; }); }
+    ~EnterAsTabGuard() { core::SetEnterAsTabProvider({}); }
 };
 
 } // namespace controls_test

@@ -32,45 +32,9 @@
 namespace {
 
 using namespace core;
+using controls_test::EnterAsTabGuard;
 using controls_test::ShowActive;
-
-// Runs the action on the modal window of type T as soon as it is up (from inside its
-// exec()). A window the test leaves open is closed after a few seconds, so a broken
-// dialog fails the test instead of hanging the run.
-template <typename T>
-class WhenModal
-{
-public:
-    explicit WhenModal(std::function<void(T*)> action) : m_action(std::move(action))
-    {
-        m_poll.setInterval(5);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-                m_poll.stop();
-                ran = true;
-                m_action(w);
-            }
-        });
-        m_poll.start();
-        m_watchdog.setSingleShot(true);
-        m_watchdog.setInterval(5000);
-        QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                timedOut = true;
-                d->done(-1);
-            }
-        });
-        m_watchdog.start();
-    }
-
-    bool ran = false;
-    bool timedOut = false;
-
-private:
-    std::function<void(T*)> m_action;
-    QTimer m_poll;
-    QTimer m_watchdog;
-};
+using controls_test::WhenModal;
 
 // A key typed where the window's focus is.
 void Type(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -83,13 +47,6 @@ QString FocusName(QWidget* window)
 {
     return window->focusWidget() ? window->focusWidget()->objectName() : QString();
 }
-
-class EnterAsTabGuard
-{
-public:
-    explicit EnterAsTabGuard(bool on) { SetEnterAsTabProvider([on] { return on; }); }
-    ~EnterAsTabGuard() { SetEnterAsTabProvider({}); }
-};
 
 // ---- Operator message box ---------------------------------------------------------------
 

@@ -24,6 +24,7 @@
 namespace {
 
 using namespace core;
+using controls_test::EnterAsTabGuard;
 using controls_test::ShowActive;
 
 const QStringList kCampos{QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("Cidade")};
@@ -87,13 +88,6 @@ public:
 private:
     std::function<void(TfrmDlgMsgOperador*)> m_action;
     QTimer m_poll;
-};
-
-class EnterAsTabGuard
-{
-public:
-    EnterAsTabGuard() { SetEnterAsTabProvider([] { return true; }); }
-    ~EnterAsTabGuard() { SetEnterAsTabProvider({}); }
 };
 
 class DlgPesquisaTest : public DataLayerFixture

@@ -31,6 +31,7 @@ namespace {
 
 using namespace core;
 using controls_test::ShowActive;
+using controls_test::WhenModal;
 
 const QSizeF kA4(210, 297);
 const QSizeF kA4Landscape(297, 210);
@@ -92,47 +93,6 @@ std::vector<QSizeF> PdfMediaBoxes(const QByteArray& pdf)
     }
     return sizes;
 }
-
-// Runs the action on the first modal window of type T to come up (from inside its
-// exec()); one the test leaves open is closed after a few seconds so a fault fails the
-// test instead of hanging the run.
-template <typename T>
-class WhenModal
-{
-public:
-    explicit WhenModal(std::function<void(T*)> action) : m_action(std::move(action))
-    {
-        m_poll.setInterval(5);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-                m_poll.stop();
-                ran = true;
-                m_action(w);
-            }
-        });
-        m_poll.start();
-        m_watchdog.setSingleShot(true);
-        m_watchdog.setInterval(5000);
-        QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                timedOut = true;
-                if (auto* d = qobject_cast<QDialog*>(w))
-                    d->done(-1);
-                else
-                    w->close();
-            }
-        });
-        m_watchdog.start();
-    }
-
-    bool ran = false;
-    bool timedOut = false;
-
-private:
-    std::function<void(T*)> m_action;
-    QTimer m_poll;
-    QTimer m_watchdog;
-};
 
 // Lets the scroll area show or hide its bars, which it does from the event loop.
 void Settle()
