@@ -2,7 +2,7 @@
 
 #include "core/Logger.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>

@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QWidget>
 
 #include "core/Exceptions.h"
 #include "core/Format.h"
@@ -235,15 +234,6 @@ QString GetTempDir()
     if (!dir.endsWith(u'/'))
         dir += u'/';
     return dir;
-}
-
-void ForceForegroundWindow(QWidget* window)
-{
-    if (!window)
-        return;
-    window->show();
-    window->raise();
-    window->activateWindow();
 }
 
 int ExecuteAndWait(const QString& commandLine, int showMode, int timeoutMs)

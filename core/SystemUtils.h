@@ -4,7 +4,6 @@
 #include <QString>
 #include <cstdint>
 
-class QWidget;
 
 namespace core {
 
@@ -37,9 +36,6 @@ int64_t FileSizeByName(const QString& fileName);
 
 // The temporary folder, with a trailing "/".
 QString GetTempDir();
-
-// Shows the window, raises it and gives it the focus.
-void ForceForegroundWindow(QWidget* window);
 
 // ExecuteAndWait results besides the program's own exit code (0..255).
 constexpr int ExecuteStartFailed = 2; // the program could not be started ("file not found")

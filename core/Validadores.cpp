@@ -7,7 +7,6 @@
 #include "core/Exceptions.h"
 #include "core/FormatSettings.h"
 #include "core/ZvFunc.h"
-#include "platform/DataSet.h"
 
 namespace core {
 
@@ -464,26 +463,5 @@ void TValidadorCampos::ValidarCEP(const QString&, const Variant& value)
         throw EValidationError(QStringLiteral("CEP inválido"));
 }
 
-// Platform fields: the label is the field's name and the value its current one.
-#define PDV_FIELD_HANDLER(Name)                                    \
-    void TValidadorCampos::Name(const platform::TField& field)     \
-    {                                                              \
-        Name(field.FieldName(), field.Value());                    \
-    }
-
-PDV_FIELD_HANDLER(ValidarValor)
-PDV_FIELD_HANDLER(ValidarQuantidade)
-PDV_FIELD_HANDLER(ValidarPercentual)
-PDV_FIELD_HANDLER(ValidarEmail)
-PDV_FIELD_HANDLER(ValidarURL)
-PDV_FIELD_HANDLER(ValidarTelefone)
-PDV_FIELD_HANDLER(ValidarNumerico)
-PDV_FIELD_HANDLER(ValidarData)
-PDV_FIELD_HANDLER(ValidarCodMunicipio)
-PDV_FIELD_HANDLER(ValidarReferencia)
-PDV_FIELD_HANDLER(ValidarLocalizacao)
-PDV_FIELD_HANDLER(ValidarCEP)
-
-#undef PDV_FIELD_HANDLER
 
 } // namespace core

@@ -9,10 +9,6 @@
 
 #include "core/Variant.h"
 
-namespace platform {
-class TField;
-}
-
 namespace core {
 
 // A tax number kept as its letters and digits.
@@ -118,7 +114,6 @@ public:
 
 // Field validation handlers. Each takes the field's display label and the value being
 // validated, raises EValidationError with its message on failure and otherwise returns.
-// The overloads on a platform field read its name and current value.
 class TValidadorCampos
 {
 public:
@@ -137,18 +132,6 @@ public:
     static void ValidarLocalizacao(const QString& label, const Variant& value);
     static void ValidarCEP(const QString& label, const Variant& value);
 
-    static void ValidarValor(const platform::TField& field);
-    static void ValidarQuantidade(const platform::TField& field);
-    static void ValidarPercentual(const platform::TField& field);
-    static void ValidarEmail(const platform::TField& field);
-    static void ValidarURL(const platform::TField& field);
-    static void ValidarTelefone(const platform::TField& field);
-    static void ValidarNumerico(const platform::TField& field);
-    static void ValidarData(const platform::TField& field);
-    static void ValidarCodMunicipio(const platform::TField& field);
-    static void ValidarReferencia(const platform::TField& field);
-    static void ValidarLocalizacao(const platform::TField& field);
-    static void ValidarCEP(const platform::TField& field);
 };
 
 } // namespace core

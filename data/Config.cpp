@@ -7,7 +7,7 @@
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
-#include "core/TableDataUpdater.h"
+#include "data/TableDataUpdater.h"
 #include "core/VarConst.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
@@ -226,7 +226,7 @@ void TConfig::Tab_ParamUpdateRecord(platform::TUpdateKind kind, platform::TUpdat
                               .arg(m_codEmpresa, alteradas.isEmpty() ? QStringLiteral("nenhuma alteração")
                                                                      : alteradas.join(QStringLiteral(", "))));
     try {
-        core::TTableDataUpdater::UpdateRecord(kTabela, Tab_Param, kind, action, core::Variant(kChave), kExcluidos);
+        data::TTableDataUpdater::UpdateRecord(kTabela, Tab_Param, kind, action, core::Variant(kChave), kExcluidos);
     } catch (core::Exception& e) {
         // The database may quote a value of the row in its message.
         e.setMessage(OcultarSegredos(e.message()));

@@ -39,8 +39,8 @@ void TConsulta::Init()
 {
     // Like the in-memory result it stands for, edits wait for ApplyUpdates.
     qryDados.SetCachedUpdates(true);
-    m_builder = std::make_shared<core::TSQL>(0);
-    m_builder->SetOnChange([this](core::ISQLObj* builder) { qryDados.SQL().SetText(builder->GetSQL()); });
+    m_builder = std::make_shared<data::TSQL>(0);
+    m_builder->SetOnChange([this](data::ISQLObj* builder) { qryDados.SQL().SetText(builder->GetSQL()); });
 }
 
 TConsulta::~TConsulta()
@@ -211,7 +211,7 @@ platform::TParam& TConsulta::ParamByName(const QString& name)
     return qryDados.ParamByName(name);
 }
 
-core::ISQLObjPtr TConsulta::GetSQLBuilder()
+data::ISQLObjPtr TConsulta::GetSQLBuilder()
 {
     return m_builder;
 }

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "core/SQLBuilder.h"
+#include "data/SQLBuilder.h"
 #include "core/Variant.h"
 #include "platform/IBQuery.h"
 
@@ -69,7 +69,7 @@ public:
     virtual platform::TField* FindField(const QString& name) = 0;
     virtual platform::TParam& ParamByName(const QString& name) = 0; // raises when absent
     // The SELECT builder; each Build replaces the whole SQL text.
-    virtual core::ISQLObjPtr GetSQLBuilder() = 0;
+    virtual data::ISQLObjPtr GetSQLBuilder() = 0;
 };
 using IConsultaPtr = std::shared_ptr<IConsulta>;
 
@@ -117,7 +117,7 @@ public:
     platform::TField& FieldByName(const QString& name) override;
     platform::TField* FindField(const QString& name) override;
     platform::TParam& ParamByName(const QString& name) override;
-    core::ISQLObjPtr GetSQLBuilder() override;
+    data::ISQLObjPtr GetSQLBuilder() override;
 
 private:
     std::shared_ptr<platform::TIBDatabase> m_databaseAnchor;
@@ -129,7 +129,7 @@ protected:
 
 private:
     void Init();
-    core::ISQLObjPtr m_builder;
+    data::ISQLObjPtr m_builder;
     int m_rowsAffected = 0;
 };
 

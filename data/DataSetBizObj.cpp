@@ -2,7 +2,7 @@
 
 #include "core/DBUtils.h"
 #include "core/Exceptions.h"
-#include "core/TableDataUpdater.h"
+#include "data/TableDataUpdater.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "platform/Database.h"
@@ -57,7 +57,7 @@ void TDataSetBizObj::Init()
     } else {
         qryDados.OnUpdateRecord = [this](platform::TUpdateKind kind, platform::TUpdateAction& action) {
             const QString table = m_table.updateTable.isEmpty() ? m_table.fromClause : m_table.updateTable;
-            core::TTableDataUpdater::UpdateRecord(table, qryDados, kind, action, m_keyFieldsValue,
+            data::TTableDataUpdater::UpdateRecord(table, qryDados, kind, action, m_keyFieldsValue,
                                                   m_table.excludedFields);
         };
     }
@@ -73,7 +73,7 @@ void TDataSetBizObj::Init()
         action = platform::TUpdateAction::Fail;
     };
 
-    m_criteria = core::CriteriaFactory()->NovaCriteria();
+    m_criteria = data::CriteriaFactory()->NovaCriteria();
 }
 
 void TDataSetBizObj::ApplyIfCached()

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Criteria.h"
+#include "data/Criteria.h"
 #include "core/Variant.h"
 #include "data/BizObj.h"
 #include "platform/Database.h"
@@ -168,7 +168,7 @@ public:
     void DisableControls() override;
 
     // Callers fill it, then OpenByCriteria.
-    core::ICriteriaPtr GetCriteria() const { return m_criteria; }
+    data::ICriteriaPtr GetCriteria() const { return m_criteria; }
     // Reopens with the criteria's text as the only condition and its ordering; true when
     // a row was found.
     bool OpenByCriteria();
@@ -222,7 +222,7 @@ private:
 
     TTableDef m_table;
     core::Variant m_keyFieldsValue; // the key fields as the generic writer takes them
-    core::ICriteriaPtr m_criteria;
+    data::ICriteriaPtr m_criteria;
 };
 
 } // namespace data

@@ -9,8 +9,8 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
-#include "core/TableDataUpdater.h"
-#include "core/Validadores.h"
+#include "data/TableDataUpdater.h"
+#include "data/ValidadorCampos.h"
 #include "core/VarConst.h"
 #include "core/ZvFunc.h"
 #include "data/Connection.h"
@@ -137,8 +137,8 @@ struct TCustomUsuarios::TValidacaoCampos
 
     explicit TValidacaoCampos(TDataSet& dataSet) : m_dataSet(dataSet)
     {
-        m_regras[QStringLiteral("ACEP")] = &core::TValidadorCampos::ValidarCEP;
-        m_regras[QStringLiteral("AEMAIL")] = &core::TValidadorCampos::ValidarEmail;
+        m_regras[QStringLiteral("ACEP")] = &data::TValidadorCampos::ValidarCEP;
+        m_regras[QStringLiteral("AEMAIL")] = &data::TValidadorCampos::ValidarEmail;
         m_observer = m_dataSet.AddObserver([this](TDataEvent event, TField* field) { Evento(event, field); });
     }
     ~TValidacaoCampos() { m_dataSet.RemoveObserver(m_observer); }
@@ -407,7 +407,7 @@ void TCustomUsuarios::qryDadosUpdateRecord(TUpdateKind kind, TUpdateAction& acti
 {
     if (kind == TUpdateKind::Insert && TUsuarios::ExisteNome(GetNome()))
         throw core::EValidationError(kMsgNomeDuplicado);
-    core::TTableDataUpdater::UpdateRecord(kTabela, qryDados, kind, action, Variant(kChave), kNaoGravados);
+    data::TTableDataUpdater::UpdateRecord(kTabela, qryDados, kind, action, Variant(kChave), kNaoGravados);
     if (kind == TUpdateKind::Delete)
         return;
     if (qryGrupos.Active() && qryGrupos.UpdatesPending())

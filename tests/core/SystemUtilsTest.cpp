@@ -181,14 +181,6 @@ TEST(SystemUtils, GetTempDirEndsWithSlash)
     EXPECT_TRUE(GetTempDir().endsWith('/'));
 }
 
-TEST(SystemUtils, ForceForegroundWindowShowsTheWindow)
-{
-    QWidget window;
-    ForceForegroundWindow(&window);
-    EXPECT_TRUE(window.isVisible());
-    ForceForegroundWindow(nullptr);
-}
-
 TEST(ExecuteAndWait, ReturnsTheExitCodeOrAnErrorCode)
 {
     struct Case

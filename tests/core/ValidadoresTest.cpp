@@ -10,7 +10,6 @@
 #include "core/Exceptions.h"
 #include "core/Validadores.h"
 #include "core/Variant.h"
-#include "platform/DataSet.h"
 
 namespace {
 
@@ -426,28 +425,6 @@ TEST(ValidadorCamposTest, TextHandlers)
          {{vazio, nullptr}, {"80010000", nullptr}, {"8001000", "CEP inválido"}, {"800100001", "CEP inválido"},
           {"80010-000", numerico}}},
     });
-}
-
-TEST(ValidadorCamposTest, PlatformFieldAdapters)
-{
-    platform::TDataSet ds;
-    ds.AddField(QStringLiteral("VALOR"), platform::FieldType::Double);
-    ds.AddField(QStringLiteral("CEP"), platform::FieldType::VarChar, 8);
-    ds.Open();
-    ds.Append();
-    platform::TField& valor = ds.FieldByName(QStringLiteral("VALOR"));
-    platform::TField& cep = ds.FieldByName(QStringLiteral("CEP"));
-
-    EXPECT_EQ(ErroDe([&] { TValidadorCampos::ValidarValor(valor); }), QStringLiteral("Campo requerido: (VALOR)"));
-    valor.SetAsFloat(-2);
-    EXPECT_EQ(ErroDe([&] { TValidadorCampos::ValidarValor(valor); }),
-              QStringLiteral("Não são permitidos números negativos neste campo: (VALOR)"));
-    valor.SetAsFloat(2);
-    EXPECT_EQ(ErroDe([&] { TValidadorCampos::ValidarValor(valor); }), std::nullopt);
-
-    EXPECT_EQ(ErroDe([&] { TValidadorCampos::ValidarCEP(cep); }), std::nullopt);
-    cep.SetAsString(QStringLiteral("8001000"));
-    EXPECT_EQ(ErroDe([&] { TValidadorCampos::ValidarCEP(cep); }), QStringLiteral("CEP inválido"));
 }
 
 } // namespace

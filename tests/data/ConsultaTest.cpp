@@ -141,7 +141,7 @@ TEST_P(ConsultaTest, BuilderBuildReplacesTheWholeText)
     auto query = data::ConsultaFactory()->NewConsulta();
     query->GetSQL().SetText("select 1 from rdb$database");
     query->Open();
-    core::ISQLObjPtr builder = query->GetSQLBuilder();
+    data::ISQLObjPtr builder = query->GetSQLBuilder();
     builder->SetFields(QStringLiteral("ACODUSUARIO"));
     builder->SetFrom(QStringLiteral("TESTE_USUARIOS"));
     builder->GetConditions() << QStringLiteral("NIVEL = :NIVEL");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DataLayerFixture.h"
-#include "core/Criteria.h"
+#include "data/Criteria.h"
 #include "core/Exceptions.h"
 #include "data/DataSetBizObj.h"
 #include "platform/DbTypes.h"
@@ -417,7 +417,7 @@ TEST_P(DataSetBizObjTest, SearchTextWithAQuote)
     EXPECT_EQ(users.FieldByName("ACODUSUARIO").AsString(), QStringLiteral("D'OR"));
     EXPECT_FALSE(users.Query().SQL().Text().contains(u'\'')) << "values are never pasted into the text";
 
-    users.GetCriteria()->Add(core::Restricoes()->Igual("NOME", "Joana D'Ávila", core::ft::String));
+    users.GetCriteria()->Add(data::Restricoes()->Igual("NOME", "Joana D'Ávila", data::ft::String));
     ASSERT_TRUE(users.OpenByCriteria());
     EXPECT_EQ(users.RecordCount(), 1);
     EXPECT_EQ(users.FieldByName("ACODUSUARIO").AsString(), QStringLiteral("D'OR"));
@@ -448,8 +448,8 @@ TEST_P(DataSetBizObjTest, OpenByCriteriaUsesTheCriteriaTextAndOrder)
     EXPECT_EQ(items.RecordCount(), 4);
     EXPECT_EQ(items.Query().SQL().Count(), 2) << "no WHERE and no ORDER BY";
 
-    items.GetCriteria()->Add(core::Restricoes()->Igual("GRUPO", 2, core::ft::Integer));
-    items.GetCriteria()->AddOrder(core::Ordens()->Desc("ID"));
+    items.GetCriteria()->Add(data::Restricoes()->Igual("GRUPO", 2, data::ft::Integer));
+    items.GetCriteria()->AddOrder(data::Ordens()->Desc("ID"));
     ASSERT_TRUE(items.OpenByCriteria());
     EXPECT_EQ(items.RecordCount(), 2);
     EXPECT_EQ(items.FieldByName("ID").AsInteger(), 4);
@@ -459,7 +459,7 @@ TEST_P(DataSetBizObjTest, OpenByCriteriaUsesTheCriteriaTextAndOrder)
     EXPECT_TRUE(items.GetEof());
 
     items.GetCriteria()->Clear();
-    items.GetCriteria()->Add(core::Restricoes()->Igual("GRUPO", 9, core::ft::Integer));
+    items.GetCriteria()->Add(data::Restricoes()->Igual("GRUPO", 9, data::ft::Integer));
     EXPECT_FALSE(items.OpenByCriteria());
     EXPECT_EQ(items.FetchAllCount(), 0);
 }

@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "../platform/DbTestSupport.h"
+#include "core/Exceptions.h"
+#include "data/TableDataUpdater.h"
+#include "platform/DataSet.h"
+#include "platform/Database.h"
+#include "platform/IBQuery.h"
+#include "platform/IBSQL.h"
+#include "platform/SqlScript.h"
+
+using data::TTableDataUpdater;
+using core::Variant;
+using namespace platform;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The statement text, on an in-memory row being edited
+
+class UpdateStatementTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ds.AddField(QStringLiteral("ACODUSUARIO"), FieldType::VarChar, 10);
+        ds.AddField(QStringLiteral("ANOMEUSUARIO"), FieldType::VarChar, 60);
+        ds.AddField(QStringLiteral("USUARIO"), FieldType::VarChar, 20);
+        ds.AddField(QStringLiteral("UPDATED"), FieldType::Timestamp);
+        ds.AddField(QStringLiteral("VALOR"), FieldType::Double);
+        ds.AddField(QStringLiteral("QTD"), FieldType::Numeric, 0, 3);
+        ds.AddField(QStringLiteral("OBS"), FieldType::TextBlob);
+        ds.AddField(QStringLiteral("TOTAL"), FieldType::Double, 0, 0, TFieldKind::Calculated);
+        ds.Open();
+        ds.Append();
+        F("ACODUSUARIO").SetAsString(QStringLiteral("01"));
+        F("ANOMEUSUARIO").SetAsString(QStringLiteral("ANA"));
+        F("USUARIO").SetAsString(QStringLiteral("ana"));
+        F("VALOR").SetAsFloat(1.5);
+        F("OBS").SetAsString(QStringLiteral("obs"));
+        ds.Post(); // the row as read: old values = these
+        ds.Edit();
+    }
+
+    TField& F(const char* name) { return ds.FieldByName(QString::fromLatin1(name)); }
+
+    QString Build(TUpdateKind kind, const Variant& keys = Variant(QStringLiteral("ACODUSUARIO")),
+                  const QString& excluded = QStringLiteral("ACODUSUARIO,UPDATED"))
+    {
+        return TTableDataUpdater::BuildStatement(QStringLiteral("USUARIOS"), ds, kind, keys, excluded);
+    }
+
+    static Variant Keys(const QStringList& names)
+    {
+        Variant v = Variant::array(core::VarType::Variant, 0, static_cast<int>(names.size()) - 1);
+        for (int i = 0; i < names.size(); ++i)
+            v.setElement(i, Variant(names[i]));
+        return v;
+    }
+
+    TDataSet ds;
+};
+
+TEST_F(UpdateStatementTest, ModifyWritesChangedFieldsAndComparesTheirOldValues)
+{
+    F("ANOMEUSUARIO").SetAsString(QStringLiteral("ANA MARIA"));
+    EXPECT_EQ(Build(TUpdateKind::Modify), QStringLiteral("update USUARIOS set\r\n"
+                                                         "ANOMEUSUARIO = :ANOMEUSUARIO\r\n"
+                                                         "where\r\n"
+                                                         " ACODUSUARIO = :OLD_ACODUSUARIO\r\n"
+                                                         " and ANOMEUSUARIO = :OLD_ANOMEUSUARIO\r\n"));
+}
+
+TEST_F(UpdateStatementTest, ModifyWithNothingChangedBuildsNothing)
+{
+    F("TOTAL").SetAsFloat(99); // calculated: never written
+    F("UPDATED").SetAsDateTime(core::DateTime(45000)); // excluded from SET
+    EXPECT_EQ(Build(TUpdateKind::Modify), QString());
+}
+
+TEST_F(UpdateStatementTest, ExcludedNamesAreWholeNames)
+{
+    // «USUARIO» occurs inside «ACODUSUARIO» but is not excluded by it.
+    F("USUARIO").SetAsString(QStringLiteral("maria"));
+    F("UPDATED").SetAsDateTime(core::DateTime(45000));
+    const QString sql = Build(TUpdateKind::Modify, Variant(QStringLiteral("ACODUSUARIO")),
+                              QStringLiteral(" acodusuario , updated "));
+    EXPECT_EQ(sql, QStringLiteral("update USUARIOS set\r\n"
+                                  "USUARIO = :USUARIO\r\n"
+                                  "where\r\n"
+                                  " ACODUSUARIO = :OLD_ACODUSUARIO\r\n"
+                                  " and USUARIO = :OLD_USUARIO\r\n"
+                                  " and UPDATED IS NULL\r\n"));
+}
+
+TEST_F(UpdateStatementTest, OldValueConditionsByKindOfField)
+{
+    // A changed blob is written but not compared; doubles and numerics compare within a
+    // tolerance; a Null old value is compared with IS NULL.
+    F("OBS").SetAsString(QStringLiteral("nova"));
+    F("VALOR").SetAsFloat(2.5);
+    F("QTD").SetAsFloat(3);
+    EXPECT_EQ(Build(TUpdateKind::Modify), QStringLiteral("update USUARIOS set\r\n"
+                                                         "VALOR = :VALOR\r\n"
+                                                         ",QTD = :QTD\r\n"
+                                                         ",OBS = :OBS\r\n"
+                                                         "where\r\n"
+                                                         " ACODUSUARIO = :OLD_ACODUSUARIO\r\n"
+                                                         " and ABS(VALOR - :OLD_VALOR) < 0.000001\r\n"
+                                                         " and QTD IS NULL\r\n"));
+}
+
+TEST_F(UpdateStatementTest, ProviderFlagsChooseSetAndWhere)
+{
+    F("ANOMEUSUARIO").SetProviderFlags(pfInWhere);  // not written
+    F("USUARIO").SetProviderFlags(pfInUpdate);      // not compared
+    F("ANOMEUSUARIO").SetAsString(QStringLiteral("X"));
+    F("USUARIO").SetAsString(QStringLiteral("y"));
+    EXPECT_EQ(Build(TUpdateKind::Modify), QStringLiteral("update USUARIOS set\r\n"
+                                                         "USUARIO = :USUARIO\r\n"
+                                                         "where\r\n"
+                                                         " ACODUSUARIO = :OLD_ACODUSUARIO\r\n"
+                                                         " and ANOMEUSUARIO = :OLD_ANOMEUSUARIO\r\n"));
+}
+
+TEST_F(UpdateStatementTest, AChangedKeyIsWrittenAndComparedOnce)
+{
+    F("ACODUSUARIO").SetAsString(QStringLiteral("02"));
+    const QString expectedOne = QStringLiteral("update USUARIOS set\r\n"
+                                               "ACODUSUARIO = :ACODUSUARIO\r\n"
+                                               "where\r\n"
+                                               " ACODUSUARIO = :OLD_ACODUSUARIO\r\n");
+    EXPECT_EQ(Build(TUpdateKind::Modify, Variant(QStringLiteral("ACODUSUARIO")), QStringLiteral("UPDATED")),
+              expectedOne);
+    EXPECT_EQ(Build(TUpdateKind::Modify, Keys({QStringLiteral("acodusuario")}), QStringLiteral("UPDATED")),
+              QStringLiteral("update USUARIOS set\r\n"
+                             "ACODUSUARIO = :ACODUSUARIO\r\n"
+                             "where\r\n"
+                             " acodusuario = :OLD_acodusuario\r\n"));
+    EXPECT_EQ(Build(TUpdateKind::Modify, Keys({QStringLiteral("ACODUSUARIO"), QStringLiteral("USUARIO")}),
+                    QStringLiteral("UPDATED")),
+              QStringLiteral("update USUARIOS set\r\n"
+                             "ACODUSUARIO = :ACODUSUARIO\r\n"
+                             "where\r\n"
+                             " ACODUSUARIO = :OLD_ACODUSUARIO\r\n"
+                             " and USUARIO = :OLD_USUARIO\r\n"));
+}
+
+TEST_F(UpdateStatementTest, InsertLeavesOutNullFields)
+{
+    ds.Cancel();
+    ds.Append();
+    F("ACODUSUARIO").SetAsString(QStringLiteral("09"));
+    F("VALOR").SetAsFloat(0);
+    F("TOTAL").SetAsFloat(1);
+    EXPECT_EQ(Build(TUpdateKind::Insert), QStringLiteral("insert into USUARIOS (\r\n"
+                                                         "ACODUSUARIO\r\n"
+                                                         ",VALOR\r\n"
+                                                         ") values (\r\n"
+                                                         ":ACODUSUARIO\r\n"
+                                                         ",:VALOR\r\n"
+                                                         ")\r\n"));
+}
+
+TEST_F(UpdateStatementTest, DeleteComparesTheKeys)
+{
+    ds.Cancel();
+    EXPECT_EQ(Build(TUpdateKind::Delete, Keys({QStringLiteral("ACODUSUARIO"), QStringLiteral("USUARIO")})),
+              QStringLiteral("delete from USUARIOS \r\n"
+                             "where\r\n"
+                             " ACODUSUARIO = :OLD_ACODUSUARIO\r\n"
+                             " and USUARIO = :OLD_USUARIO\r\n"));
+}
+
+TEST_F(UpdateStatementTest, AModifyOrDeleteNeedsAKey)
+{
+    F("USUARIO").SetAsString(QStringLiteral("z"));
+    EXPECT_THROW(Build(TUpdateKind::Modify, Variant(QString())), core::EArgumentoInvalido);
+    EXPECT_THROW(Build(TUpdateKind::Delete, Keys({})), core::EArgumentoInvalido);
+}
+
+// ---------------------------------------------------------------------------------------
+// Written on a real database the way the table modules do it
+
+class TableDataUpdaterTest : public dbtest::DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        db = Connect();
+        RunSqlScript(*db, QStringLiteral("create table TESTE_UPD_USUARIOS (\n"
+                                         "  ACODUSUARIO varchar(10) not null primary key,\n"
+                                         "  ANOMEUSUARIO varchar(60),\n"
+                                         "  USUARIO varchar(20),\n"
+                                         "  UPDATED timestamp,\n"
+                                         "  VALOR double precision,\n"
+                                         "  OBS blob sub_type text,\n"
+                                         "  SITUACAO char(1) default 'A');\n"
+                                         "insert into TESTE_UPD_USUARIOS (ACODUSUARIO, ANOMEUSUARIO, USUARIO, VALOR, OBS)\n"
+                                         "  values ('01', 'ANA', 'ana', 0.3, 'primeira');\n"
+                                         "insert into TESTE_UPD_USUARIOS (ACODUSUARIO, ANOMEUSUARIO, USUARIO, VALOR)\n"
+                                         "  values ('02', 'BIA', 'bia', 10);\n"
+                                         "create table TESTE_UPD_ITENS (\n"
+                                         "  PEDIDO integer not null, ITEM integer not null, QTD numeric(15,3),\n"
+                                         "  primary key (PEDIDO, ITEM));\n"
+                                         "insert into TESTE_UPD_ITENS values (1, 1, 2.5);\n"
+                                         "insert into TESTE_UPD_ITENS values (1, 2, 4);\n"));
+        tr.SetDefaultDatabase(db.get());
+        tr.SetParams(dbtest::kNoWait);
+        db->SetDefaultTransaction(&tr);
+
+        q = std::make_unique<TIBQuery>(db.get(), &tr);
+        Module(*q, QStringLiteral("TESTE_UPD_USUARIOS"), Variant(QStringLiteral("ACODUSUARIO")),
+               QStringLiteral("ACODUSUARIO,UPDATED"));
+        q->SQL().SetText(QStringLiteral("select * from TESTE_UPD_USUARIOS order by ACODUSUARIO"));
+        q->Open();
+    }
+
+    void TearDown() override
+    {
+        q.reset();
+        if (tr.InTransaction())
+            tr.Rollback();
+        db->Close();
+    }
+
+    // The table modules' wiring: cached updates applied at once, rows written by the
+    // generic writer, errors raised again.
+    void Module(TIBQuery& query, const QString& table, const Variant& keys, const QString& excluded)
+    {
+        query.SetCachedUpdates(true);
+        query.OnUpdateRecord = [&query, table, keys, excluded](TUpdateKind kind, TUpdateAction& action) {
+            TTableDataUpdater::UpdateRecord(table, query, kind, action, keys, excluded);
+        };
+        query.OnUpdateError = [](const std::exception&, TUpdateKind, TUpdateAction& action) {
+            action = TUpdateAction::Fail;
+        };
+        query.AfterPost = [&query] { query.ApplyUpdates(); };
+        query.AfterDelete = [&query] { query.ApplyUpdates(); };
+        query.AfterCancel = [&query] { query.CancelUpdates(); };
+    }
+
+    // Reads one value in our own transaction (which sees our uncommitted writes).
+    Variant Read(const QString& select)
+    {
+        TIBSQL sql(db.get(), &tr);
+        sql.SetSQL(select);
+        sql.ExecQuery();
+        const Variant v = sql.Eof() ? Variant() : sql.Field(0);
+        sql.Close();
+        return v;
+    }
+
+    // Another station changes the row and commits.
+    void RunOther(const QString& statement) { dbtest::RunCommitted(*db, statement); }
+
+    TField& F(const char* name) { return q->FieldByName(QString::fromLatin1(name)); }
+
+    bool Locate(const QString& code)
+    {
+        for (q->First(); !q->Eof(); q->Next())
+            if (F("ACODUSUARIO").AsString() == code)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<TIBDatabase> db;
+    TIBTransaction tr;
+    std::unique_ptr<TIBQuery> q;
+};
+
+TEST_P(TableDataUpdaterTest, PostWritesTheRowAtOnceWithValuesAsParameters)
+{
+    ASSERT_TRUE(Locate(QStringLiteral("01")));
+    q->Edit();
+    F("ANOMEUSUARIO").SetAsString(QStringLiteral("ANA D'ÁVILA"));
+    F("USUARIO").SetAsString(QStringLiteral("anad"));
+    F("UPDATED").SetAsDateTime(core::DateTime::encodeDate(2024, 5, 1)); // excluded: not written
+    q->Post();
+    EXPECT_FALSE(q->UpdatesPending());
+    EXPECT_EQ(Read(QStringLiteral("select ANOMEUSUARIO from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
+              Variant(QStringLiteral("ANA D'ÁVILA")));
+    EXPECT_EQ(Read(QStringLiteral("select USUARIO from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
+              Variant(QStringLiteral("anad")));
+    EXPECT_TRUE(Read(QStringLiteral("select UPDATED from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")).isNull());
+
+    // The applied values are the old ones of the next change.
+    q->Edit();
+    F("ANOMEUSUARIO").SetAsString(QStringLiteral("ANA"));
+    q->Post();
+    EXPECT_EQ(Read(QStringLiteral("select ANOMEUSUARIO from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
+              Variant(QStringLiteral("ANA")));
+}
+
+TEST_P(TableDataUpdaterTest, InsertLetsTheDefaultsApplyAndDeleteRemoves)
+{
+    q->Append();
+    F("ACODUSUARIO").SetAsString(QStringLiteral("03"));
+    F("ANOMEUSUARIO").SetAsString(QStringLiteral("CAIO"));
+    q->Post();
+    EXPECT_EQ(Read(QStringLiteral("select SITUACAO from TESTE_UPD_USUARIOS where ACODUSUARIO = '03'")),
+              Variant(QStringLiteral("A")));
+
+    ASSERT_TRUE(Locate(QStringLiteral("02")));
+    q->Delete();
+    EXPECT_TRUE(Read(QStringLiteral("select count(*) from TESTE_UPD_USUARIOS where ACODUSUARIO = '02'")) == Variant(0));
+    EXPECT_FALSE(q->UpdatesPending());
+}
+
+TEST_P(TableDataUpdaterTest, ARowChangedByAnotherStationIsAConflict)
+{
+    struct Case
+    {
+        const char* name;
+        const char* other; // what the other station commits first
+        bool deleteIt;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {"compared column changed", "update TESTE_UPD_USUARIOS set ANOMEUSUARIO = 'OUTRA' where ACODUSUARIO = '01'", false,
+         true},
+        {"row removed, modify", "delete from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'", false, true},
+        {"row removed, delete", "delete from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'", true, true},
+        {"double within the tolerance", "update TESTE_UPD_USUARIOS set VALOR = 0.3 + 1e-9 where ACODUSUARIO = '01'", false,
+         false},
+        {"double beyond the tolerance", "update TESTE_UPD_USUARIOS set VALOR = 0.31 where ACODUSUARIO = '01'", false, true},
+        {"only the blob changed elsewhere", "update TESTE_UPD_USUARIOS set OBS = 'outra' where ACODUSUARIO = '01'", false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOther(QStringLiteral("update or insert into TESTE_UPD_USUARIOS (ACODUSUARIO, ANOMEUSUARIO, USUARIO, VALOR, OBS) "
+                                "values ('01', 'ANA', 'ana', 0.3, 'primeira') matching (ACODUSUARIO)"));
+        q->Refresh();
+        ASSERT_TRUE(Locate(QStringLiteral("01")));
+        RunOther(QString::fromLatin1(c.other));
+        bool conflict = false;
+        try {
+            if (c.deleteIt) {
+                q->Delete();
+            } else {
+                q->Edit();
+                F("ANOMEUSUARIO").SetAsString(QStringLiteral("ANA MARIA"));
+                F("VALOR").SetAsFloat(0.5);
+                F("OBS").SetAsString(QStringLiteral("minha"));
+                q->Post();
+            }
+        } catch (const ERecordChangedError& e) {
+            conflict = true;
+            EXPECT_EQ(e.message(), QStringLiteral("O registro foi alterado ou excluído por outra estação. "
+                                                  "Atualize os dados e tente novamente."));
+        }
+        EXPECT_EQ(conflict, c.conflict);
+        EXPECT_EQ(q->UpdatesPending(), c.conflict);
+        if (!c.conflict) {
+            EXPECT_EQ(Read(QStringLiteral("select OBS from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
+                      Variant(QStringLiteral("minha")));
+        }
+        q->Cancel(); // discards what failed
+        EXPECT_FALSE(q->UpdatesPending());
+        tr.CommitRetaining();
+    }
+}
+
+TEST_P(TableDataUpdaterTest, AModifyWithoutChangesRunsNothing)
+{
+    ASSERT_TRUE(Locate(QStringLiteral("01")));
+    RunOther(QStringLiteral("delete from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'"));
+    q->Edit();
+    F("UPDATED").SetAsDateTime(core::DateTime::encodeDate(2024, 5, 1)); // excluded
+    q->Post(); // would meet the conflict if anything ran
+    EXPECT_FALSE(q->UpdatesPending());
+}
+
+TEST_P(TableDataUpdaterTest, CompositeKeysAndDatabaseErrors)
+{
+    TIBQuery itens(db.get(), &tr);
+    Module(itens, QStringLiteral("TESTE_UPD_ITENS"),
+           [] {
+               Variant keys = Variant::array(core::VarType::Variant, 0, 1);
+               keys.setElement(0, Variant(QStringLiteral("PEDIDO")));
+               keys.setElement(1, Variant(QStringLiteral("ITEM")));
+               return keys;
+           }(),
+           QString());
+    itens.SQL().SetText(QStringLiteral("select * from TESTE_UPD_ITENS order by PEDIDO, ITEM"));
+    itens.Open();
+    itens.Next(); // (1, 2)
+    itens.Edit();
+    itens.FieldByName(QStringLiteral("ITEM")).SetAsInteger(3);
+    itens.FieldByName(QStringLiteral("QTD")).SetAsFloat(4.125);
+    itens.Post();
+    EXPECT_EQ(Read(QStringLiteral("select QTD from TESTE_UPD_ITENS where PEDIDO = 1 and ITEM = 3")), Variant(4.125));
+    EXPECT_EQ(Read(QStringLiteral("select count(*) from TESTE_UPD_ITENS")), Variant(2));
+
+    // A duplicate key: the database's error leaves the post, the row stays pending.
+    itens.Edit();
+    itens.FieldByName(QStringLiteral("ITEM")).SetAsInteger(1);
+    try {
+        itens.Post();
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.IsUniqueViolation()) << e.message().toStdString();
+    }
+    EXPECT_TRUE(itens.UpdatesPending());
+    itens.Cancel();
+    EXPECT_EQ(itens.FieldByName(QStringLiteral("ITEM")).AsInteger(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, TableDataUpdaterTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
+
+} // namespace

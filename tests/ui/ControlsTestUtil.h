@@ -1,0 +1,115 @@
+#pragma once
+// Small helpers of the control tests: an active window to type into, the closing of the
+// message boxes a control opens, answering modal windows and the Enter-as-Tab switch.
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "ui/DlgGeneric.h"
+
+namespace controls_test {
+
+// Shows the window and makes it the active one, so that focus changes really happen.
+inline bool ShowActive(QWidget& window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// Types the text key by key; characters beyond ASCII go as keys with their text.
+inline void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, static_cast<char>(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+    }
+}
+
+// Closes every message box that comes up while it lives, remembering the last one.
+class MessageBoxCloser
+{
+public:
+    MessageBoxCloser()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++count;
+                title = box->windowTitle();
+                text = box->text();
+                buttons = box->standardButtons();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        m_timer.start();
+    }
+
+    int count = 0;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+
+private:
+    QTimer m_timer;
+};
+
+// Runs the action on the first modal window of type T to come up (from inside its
+// exec()); one the test leaves open is closed after a few seconds so a fault fails the
+// test instead of hanging the run.
+template <typename T>
+class WhenModal
+{
+public:
+    explicit WhenModal(std::function<void(T*)> action) : m_action(std::move(action))
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                m_poll.stop();
+                ran = true;
+                m_action(w);
+            }
+        });
+        m_poll.start();
+        m_watchdog.setSingleShot(true);
+        m_watchdog.setInterval(5000);
+        QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                timedOut = true;
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    d->done(-1);
+                else
+                    w->close();
+            }
+        });
+        m_watchdog.start();
+    }
+
+    bool ran = false;
+    bool timedOut = false;
+
+private:
+    std::function<void(T*)> m_action;
+    QTimer m_poll;
+    QTimer m_watchdog;
+};
+
+// Sets whether Enter moves to the next control for as long as it lives.
+class EnterAsTabGuard
+{
+public:
+    explicit EnterAsTabGuard(bool on = true) { ui::SetEnterAsTabProvider([on] { return on; }); }
+    ~EnterAsTabGuard() { ui::SetEnterAsTabProvider({}); }
+};
+
+} // namespace controls_test

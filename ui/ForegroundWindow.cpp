@@ -1,0 +1,16 @@
+#include "ui/ForegroundWindow.h"
+
+#include <QWidget>
+
+namespace ui {
+
+void ForceForegroundWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace ui

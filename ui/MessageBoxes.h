@@ -1,0 +1,14 @@
+#pragma once
+// The one-line message boxes: modal application boxes that block until answered.
+#include <QString>
+
+namespace ui {
+
+// Caption "Erro", the error icon, an OK button.
+void ShowError(const QString& text);
+// Caption "Aviso", the warning icon, an OK button.
+void ShowWarning(const QString& text);
+// The question icon, Sim and Não; true when Sim is chosen (Esc answers Não).
+bool AskYesNo(const QString& text, const QString& caption);
+
+} // namespace ui

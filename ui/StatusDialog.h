@@ -1,0 +1,47 @@
+#pragma once
+// The window shown during long operations: a message the work keeps up to date and,
+// when the caller can stop the work, an "Interromper" button.
+#include <QString>
+#include <functional>
+
+#include "ui/DlgGeneric.h"
+
+namespace ui {
+
+class TfrmDlgStatus;
+using TStatusCancelEvent = std::function<void(TfrmDlgStatus* sender)>;
+
+class TfrmDlgStatus : public TfrmDlgGeneric
+{
+    Q_OBJECT
+public:
+    explicit TfrmDlgStatus(QWidget* parent = nullptr);
+
+    // Sets the message and paints it at once.
+    void SetMessage(const QString& text);
+    // Hides the window and frees it (once control is back in the event loop).
+    void HideAndFree();
+
+    // Fires the cancel event when there is one; the caller decides what stopping means.
+    void CancelarClick();
+
+    TStatusCancelEvent OnCancel;
+
+    QLabel* Label1;
+    TzvLabel* lblTitulo;
+    TzvButton* btnCancelar;
+    TShape* shpTop;
+    TShape* shpClient;
+
+    // Only HideAndFree closes it.
+    void reject() override {}
+};
+
+// Shows a status window without blocking and returns it; the button shows only with a
+// cancel event. The window takes all input until it is freed, so the operator cannot
+// start other work meanwhile; callers that poll process pending events so that it
+// repaints and its button can be clicked.
+TfrmDlgStatus* ShowStatusDialog(const QString& message, const QString& buttonCaption = QStringLiteral("Interromper"),
+                                TStatusCancelEvent cancelEvent = {});
+
+} // namespace ui
