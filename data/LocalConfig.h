@@ -168,6 +168,8 @@ private:
 std::shared_ptr<TLocalConfig> LocalConfig();
 // Creates the process's station settings (replacing any earlier ones).
 void CreateLocalConfig();
+// Stops the background tasks first (core::ShutdownBackgroundTaskRunner), then lets the
+// settings go.
 void FreeLocalConfig();
 
 } // namespace data

@@ -473,4 +473,52 @@ TEST_F(LocalConfigTest, WorkerThreadsReadWhileTheInterfaceWrites)
     EXPECT_EQ(data::LocalConfig()->ReadInteger(QStringLiteral("Outra.Chave1"), 0), 1);
 }
 
+// Worker threads read the settings: freeing them stops the background tasks first, and
+// waits for a task slow to stop, so no task finds them gone.
+TEST_F(LocalConfigTest, FreeingTheSettingsStopsTheBackgroundTasksFirst)
+{
+    class Leitora : public core::TCustomTask
+    {
+    public:
+        std::atomic<bool> started{false};
+        std::atomic<bool> failed{false};
+        std::atomic<bool> ended{false};
+
+    protected:
+        void Execute() override
+        {
+            const auto read = [this] {
+                try {
+                    if (data::LocalConfig()->GetEstacaoID() != 4)
+                        failed = true;
+                } catch (...) {
+                    failed = true;
+                }
+            };
+            started = true;
+            while (!CancellationRequested())
+                read();
+            QThread::msleep(300); // a last step after the request to stop
+            read();
+            ended = true;
+        }
+    };
+    WriteIni("[Estacao]\r\nID=4\r\n");
+    core::SetArquivoConfigLocal(IniPath());
+    data::CreateLocalConfig();
+    auto task = std::make_shared<Leitora>();
+    core::BackgroundTaskRunner()->Run(task);
+    QElapsedTimer timer;
+    timer.start();
+    while (!task->started && timer.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(task->started);
+
+    data::FreeLocalConfig();
+    EXPECT_TRUE(task->ended);
+    EXPECT_FALSE(task->failed);
+    EXPECT_EQ(core::BackgroundTaskRunner(true), nullptr);
+    EXPECT_THROW(data::LocalConfig(), core::EOperacaoInvalida);
+}
+
 } // namespace
