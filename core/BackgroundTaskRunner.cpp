@@ -3,13 +3,14 @@
 #include "core/Logger.h"
 
 #include <QCoreApplication>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QObject>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "core/Exceptions.h"
@@ -21,6 +22,12 @@ namespace {
 std::mutex g_runnerLock;
 TBackgroundTaskRunner* g_runner = nullptr;
 bool g_shuttingDown = false; // a callback that shuts down again during the wait is ignored
+
+// Set while the process's tasks are being stopped: no runner starts another one then.
+std::atomic<bool> g_closing{false};
+
+// True on the threads that run tasks.
+thread_local bool t_taskThread = false;
 
 const QString& UnknownErrorMessage()
 {
@@ -83,11 +90,63 @@ class TWorkerThread : public QThread
 public:
     explicit TWorkerThread(TCustomBackgroundTaskRunner::WorkerRecordPtr record) : m_record(std::move(record)) {}
 
+    // Every task thread of the process, of every runner, from Run until its thread
+    // procedure has let go of the task: shut-down asks them to stop and waits for them,
+    // also for those a runner abandoned.
+    struct Live
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        QList<TCustomBackgroundTaskRunner::WorkerRecordPtr> records;
+        int running = 0;
+    };
+
+    static Live& LiveThreads()
+    {
+        static Live live;
+        return live;
+    }
+
+    static void Register(const TCustomBackgroundTaskRunner::WorkerRecordPtr& record)
+    {
+        Live& live = LiveThreads();
+        std::lock_guard lock(live.lock);
+        live.records.append(record);
+        ++live.running;
+    }
+
+    static void StopAll(int timeoutMs);
+
 protected:
     void run() override
     {
-        // Local, so an abandoned task is released here when it finally ends.
-        const TCustomBackgroundTaskRunner::WorkerRecordPtr record = std::move(m_record);
+        t_taskThread = true;
+        TCustomBackgroundTaskRunner::WorkerRecord* const key = m_record.get();
+        Work(std::move(m_record));
+        // Last: the task (when nobody else holds it) is freed here, before shut-down hears
+        // that this thread is done.
+        Live& live = LiveThreads();
+        TCustomBackgroundTaskRunner::WorkerRecordPtr listed;
+        {
+            std::lock_guard lock(live.lock);
+            for (qsizetype i = 0; i < live.records.size(); ++i) {
+                if (live.records.at(i).get() == key) {
+                    listed = live.records.takeAt(i);
+                    break;
+                }
+            }
+        }
+        listed.reset();
+        {
+            std::lock_guard lock(live.lock);
+            --live.running;
+        }
+        live.ended.notify_all();
+    }
+
+private:
+    static void Work(TCustomBackgroundTaskRunner::WorkerRecordPtr record)
+    {
         TCustomTask& task = *record->task;
         if (task.m_cancel.load()) {
             // Terminated before the thread began: the task is not run at all.
@@ -125,7 +184,6 @@ protected:
             Qt::QueuedConnection);
     }
 
-private:
     TCustomBackgroundTaskRunner::WorkerRecordPtr m_record;
 };
 
@@ -156,7 +214,7 @@ TCustomBackgroundTaskRunner::~TCustomBackgroundTaskRunner()
 
 void TCustomBackgroundTaskRunner::Run(const TCustomTaskPtr& task)
 {
-    if (m_terminated.load())
+    if (m_terminated.load() || g_closing.load())
         throw EOperacaoInvalida(QStringLiteral("Can't run a task while is terminated"));
     if (!task)
         throw EArgumentoInvalido(QStringLiteral("Nenhuma tarefa informada para execução"));
@@ -184,6 +242,7 @@ void TCustomBackgroundTaskRunner::Run(const TCustomTaskPtr& task)
         QMutexLocker lock(&m_listLock);
         m_threads.append(record);
     }
+    TWorkerThread::Register(record);
     thread->start();
 }
 
@@ -290,24 +349,69 @@ void StartBackgroundTaskRunner()
     BackgroundTaskRunner(false);
 }
 
+// Asks every task thread of the process to stop and returns when none is left. Past the
+// bound it says so in the log and goes on waiting: a task left running would use the
+// services freed next. On the user-interface thread its events keep being delivered, for a
+// task that waits for it.
+void TWorkerThread::StopAll(int timeoutMs)
+{
+    Live& live = LiveThreads();
+    const bool uiThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    QElapsedTimer timer;
+    timer.start();
+    bool warned = false;
+    std::unique_lock lock(live.lock);
+    for (;;) {
+        for (const auto& record : std::as_const(live.records))
+            record->task->m_cancel = true;
+        if (live.running == 0)
+            return;
+        if (!warned && timer.elapsed() >= timeoutMs) {
+            warned = true;
+            const int running = live.running;
+            lock.unlock();
+            Logger()->Warn(QStringLiteral("Encerramento aguardando %1 tarefa(s) em segundo plano que ainda não terminaram")
+                               .arg(running));
+            lock.lock();
+            continue;
+        }
+        live.ended.wait_for(lock, std::chrono::milliseconds(100));
+        if (uiThread) {
+            lock.unlock();
+            QCoreApplication::processEvents();
+            lock.lock();
+        }
+    }
+}
+
 void ShutdownBackgroundTaskRunner(int timeoutMs)
 {
+    if (t_taskThread)
+        throw EOperacaoInvalida(
+            QStringLiteral("O encerramento das tarefas em segundo plano não pode ser pedido por uma delas"));
     TBackgroundTaskRunner* runner = nullptr;
     {
         std::lock_guard lock(g_runnerLock);
-        if (!g_runner || g_shuttingDown)
+        if (g_shuttingDown)
             return;
         runner = g_runner;
         g_shuttingDown = true;
     }
+    g_closing = true;
     // The lock is not held while waiting: callbacks may still ask for the runner
     // (and get a terminated one).
-    runner->Shutdown(timeoutMs);
+    QElapsedTimer timer;
+    timer.start();
+    if (runner)
+        runner->Shutdown(timeoutMs);
+    TWorkerThread::StopAll(static_cast<int>(std::max<qint64>(0, timeoutMs - timer.elapsed())));
     {
         std::lock_guard lock(g_runnerLock);
         g_runner = nullptr;
         g_shuttingDown = false;
     }
+    g_closing = false;
     delete runner;
 }
 

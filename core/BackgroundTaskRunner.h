@@ -87,13 +87,15 @@ public:
     explicit TCustomBackgroundTaskRunner(int shutdownTimeoutMs = DefaultShutdownTimeoutMs);
     // Waits for the listed threads up to the shut-down time-out (delivering their
     // callbacks), then abandons the rest: asked to stop, their callbacks never delivered.
+    // ShutdownBackgroundTaskRunner still waits for an abandoned thread to end.
     virtual ~TCustomBackgroundTaskRunner();
     TCustomBackgroundTaskRunner(const TCustomBackgroundTaskRunner&) = delete;
     TCustomBackgroundTaskRunner& operator=(const TCustomBackgroundTaskRunner&) = delete;
 
     // Starts the task on a new thread; the runner keeps a reference until the thread has
     // ended and the callbacks have run. EOperacaoInvalida when the runner is terminated
-    // or the task is running or finished (a new or failed task may run).
+    // (or the process's tasks are being stopped, see ShutdownBackgroundTaskRunner) or the
+    // task is running or finished (a new or failed task may run).
     void Run(const TCustomTaskPtr& task);
     void RunAll(const std::vector<TCustomTaskPtr>& tasks);
     // Refuses further runs and asks every listed task to stop; a thread that has not
@@ -131,11 +133,18 @@ public:
 };
 
 // The process-wide runner. Start it at program start (after the QApplication) and shut
-// it down before the QApplication ends. BackgroundTaskRunner(false) creates it when it
-// was not started; BackgroundTaskRunner(true) returns the current one or nullptr.
-// The pointer stays valid until ShutdownBackgroundTaskRunner.
+// it down before the QApplication ends and before the services tasks use are freed (the
+// data layer's FreeConfig and FreeLocalConfig call it first). BackgroundTaskRunner(false)
+// creates it when it was not started; BackgroundTaskRunner(true) returns the current one
+// or nullptr. The pointer stays valid until ShutdownBackgroundTaskRunner.
 void StartBackgroundTaskRunner();
-// Terminates the runner, waits up to timeoutMs for its threads and frees it.
+// Stops every task of the process: terminates the process-wide runner and waits up to
+// timeoutMs for its threads, delivering the callbacks of those that end in time; then asks
+// every other task thread (of private runners, abandoned ones included) to stop and waits
+// until none is left, without bound: past timeoutMs it logs a warning and goes on waiting,
+// since a task left running would use the services freed next. No runner starts a task
+// meanwhile. Frees the process-wide runner. Call it on the user-interface thread; a task
+// calling it raises EOperacaoInvalida (it would wait for itself).
 void ShutdownBackgroundTaskRunner(int timeoutMs = TCustomBackgroundTaskRunner::DefaultShutdownTimeoutMs);
 TBackgroundTaskRunner* BackgroundTaskRunner(bool noCreate = false);
 

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QSet>
 #include <algorithm>
+#include <limits>
+#include <mutex>
+#include <thread>
 
+#include "core/BackgroundTaskRunner.h"
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
@@ -31,17 +35,47 @@ const QString kPastaXmlNFCe = QStringLiteral(
     "A pasta de armazenamento dos XMLs de comunicação da NFC-e com a SEFAZ é inválida. Verifique nas configurações e "
     "tente novamente");
 
-std::unique_ptr<TConfig>& GlobalConfig()
+const QString kOutraThread = QStringLiteral(
+    "Os parâmetros da empresa só podem ser usados pela thread que os criou; uma tarefa em segundo plano cria os "
+    "seus próprios, na sua conexão");
+
+constexpr int kCodClienteDesconhecido = std::numeric_limits<int>::min();
+
+// The global instance rides on the global connection's data set and default transaction,
+// which are not made for two threads. A lock around each getter would not cover a caller
+// holding the reference Config() gives, nor that connection's other users, so the instance
+// is bound to the thread that created it and refuses the others outright; the one answer
+// other threads need (the installation code) is published apart.
+struct GlobalState
 {
-    static std::unique_ptr<TConfig> config;
-    return config;
+    std::mutex lock;
+    std::unique_ptr<TConfig> config;
+    std::thread::id owner;
+};
+
+GlobalState& Global()
+{
+    static GlobalState state;
+    return state;
 }
 
-void LigarCodCliente(bool ligar)
+// Raises when an instance exists and belongs to another thread (lock held).
+void ExigirThreadDona(const GlobalState& g)
+{
+    if (g.config && g.owner != std::this_thread::get_id())
+        throw core::EOperacaoInvalida(kOutraThread);
+}
+
+void LigarCodCliente(std::shared_ptr<std::atomic<int>> publicado)
 {
     try {
-        if (ligar)
-            LocalConfig()->SetCodClienteProvider([] { return Config().GetCodCliente(); });
+        if (publicado)
+            LocalConfig()->SetCodClienteProvider([publicado] {
+                const int valor = publicado->load();
+                if (valor == kCodClienteDesconhecido)
+                    throw core::EOperacaoInvalida(kNaoCarregado);
+                return valor;
+            });
         else
             LocalConfig()->SetCodClienteProvider({});
     } catch (const core::EOperacaoInvalida&) {
@@ -53,13 +87,16 @@ void LigarCodCliente(bool ligar)
 
 // ---- TConfig -----------------------------------------------------------------------------
 
-TConfig::TConfig(const QString& codEmpresa) : TBizObj(), m_codFixo(codEmpresa.trimmed())
+TConfig::TConfig(const QString& codEmpresa)
+    : TBizObj(), m_codFixo(codEmpresa.trimmed()),
+      m_codClientePublicado(std::make_shared<std::atomic<int>>(kCodClienteDesconhecido))
 {
     Init();
 }
 
 TConfig::TConfig(const QString& codEmpresa, platform::TIBDatabase* database, platform::TIBTransaction* transaction)
-    : TBizObj(database, transaction), m_codFixo(codEmpresa.trimmed())
+    : TBizObj(database, transaction), m_codFixo(codEmpresa.trimmed()),
+      m_codClientePublicado(std::make_shared<std::atomic<int>>(kCodClienteDesconhecido))
 {
     Init();
 }
@@ -107,8 +144,20 @@ void TConfig::Recarregar()
     else
         core::Logger()->Debug(QStringLiteral("Parâmetros da empresa %1 carregados (TABPARAM)").arg(m_codEmpresa));
 
+    PublicarCodCliente();
     AplicarConfigAplicacao();
     AtualizarServicosImagens();
+}
+
+void TConfig::PublicarCodCliente()
+{
+    int valor = kCodClienteDesconhecido;
+    try {
+        valor = GetCodCliente();
+    } catch (const core::Exception&) {
+        // A table without the column: the question raises until a row answers it.
+    }
+    m_codClientePublicado->store(valor);
 }
 
 bool TConfig::Carregado() const
@@ -189,6 +238,7 @@ void TConfig::Salvar()
         Tab_Param.Post();
     if (Tab_Param.UpdatesPending())
         Tab_Param.ApplyUpdates();
+    PublicarCodCliente();
 }
 
 void TConfig::Cancelar()
@@ -323,6 +373,7 @@ void TConfig::RelerSeNaoEditando()
     if (Editando() || Tab_Param.UpdatesPending())
         return;
     Tab_Param.Refresh();
+    PublicarCodCliente();
 }
 
 // ---- sales, prices, products and stock ---------------------------------------------------
@@ -615,29 +666,62 @@ nfe::INFeControladorPtr TConfig::GetControladorNFCe()
 
 TConfig& CreateConfig(const QString& codEmpresa)
 {
+    GlobalState& g = Global();
+    {
+        std::lock_guard lock(g.lock);
+        ExigirThreadDona(g); // another thread's instance is not this thread's to replace
+    }
     auto config = std::make_unique<TConfig>(codEmpresa);
     config->Recarregar();
-    GlobalConfig() = std::move(config);
-    LigarCodCliente(true);
-    return *GlobalConfig();
+    const std::shared_ptr<std::atomic<int>> publicado = config->m_codClientePublicado;
+    std::unique_ptr<TConfig> anterior;
+    TConfig* atual = nullptr;
+    {
+        std::lock_guard lock(g.lock);
+        anterior = std::move(g.config);
+        g.config = std::move(config);
+        g.owner = std::this_thread::get_id();
+        atual = g.config.get();
+    }
+    LigarCodCliente(publicado);
+    return *atual;
 }
 
 void FreeConfig()
 {
-    LigarCodCliente(false);
-    GlobalConfig().reset();
+    GlobalState& g = Global();
+    bool criada = false;
+    {
+        std::lock_guard lock(g.lock);
+        ExigirThreadDona(g);
+        criada = static_cast<bool>(g.config);
+    }
+    // No task may be left running on a service that goes away.
+    if (criada)
+        core::ShutdownBackgroundTaskRunner();
+    LigarCodCliente(nullptr);
+    std::unique_ptr<TConfig> anterior;
+    {
+        std::lock_guard lock(g.lock);
+        anterior = std::move(g.config);
+    }
 }
 
 TConfig& Config()
 {
-    if (!GlobalConfig())
+    GlobalState& g = Global();
+    std::lock_guard lock(g.lock);
+    if (!g.config)
         throw core::EOperacaoInvalida(QStringLiteral("Os parâmetros da empresa não foram criados"));
-    return *GlobalConfig();
+    ExigirThreadDona(g);
+    return *g.config;
 }
 
 bool ConfigCreated()
 {
-    return static_cast<bool>(GlobalConfig());
+    GlobalState& g = Global();
+    std::lock_guard lock(g.lock);
+    return static_cast<bool>(g.config);
 }
 
 // ---- cheque situations and title kinds -----------------------------------------------------

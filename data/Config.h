@@ -31,9 +31,12 @@
 // every secret value of the row (old and new) replaced by "****" in its message before it
 // reaches the caller, so the caller may log it.
 //
-// Threads: an instance is used by one thread (the global one by the user-interface thread).
+// Threads: an instance is used by one thread. The global one belongs to the thread that
+// created it (the user-interface thread): data::Config() called on any other thread raises
+// core::EOperacaoInvalida. A worker thread makes a TConfig of its own on its own connection.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 #include "core/Variant.h"
@@ -270,6 +273,9 @@ private:
     void AtualizarServicosImagens();
     void Tab_ParamBeforePost();
     void Tab_ParamUpdateRecord(platform::TUpdateKind kind, platform::TUpdateAction& action);
+    // Keeps cod_cliente as the row holds it now, for readers on other threads.
+    void PublicarCodCliente();
+    friend TConfig& CreateConfig(const QString& codEmpresa);
 
     QString m_codFixo;    // empty: the current company
     QString m_codEmpresa; // the company of the row read last
@@ -277,6 +283,9 @@ private:
     mutable platform::TIBQuery Tab_Param;
     std::unique_ptr<TEmailAccount> m_contas[3];
     std::unique_ptr<TNFCeConfig> m_nfceConfig;
+    // cod_cliente as last read or saved (kCodClienteDesconhecido before that); shared with
+    // the station settings' question, which any thread may ask.
+    std::shared_ptr<std::atomic<int>> m_codClientePublicado;
 };
 
 // ---- the process-wide company parameters -------------------------------------------------
@@ -285,12 +294,18 @@ private:
 // global instance, following the current company (or for the company given), and reads its
 // row (Recarregar); the station settings' installation code question
 // (TLocalConfig::GetImprimirCupomCaixa) is connected to it when the station settings exist.
+// That question is answered from cod_cliente as the instance last read the row (Recarregar,
+// the re-reads) or saved it (Salvar), so a worker thread may ask it too.
 // Replaces an earlier instance. Raises what Recarregar raises (and then keeps no instance).
+// The instance belongs to the calling thread (see Threads above).
 TConfig& CreateConfig(const QString& codEmpresa = QString());
-// Shut-down: frees the global instance and disconnects the installation code question.
+// Shut-down: stops the background tasks first (core::ShutdownBackgroundTaskRunner), then
+// frees the global instance and disconnects the installation code question.
 void FreeConfig();
-// Raises core::EOperacaoInvalida when CreateConfig has not run.
+// Raises core::EOperacaoInvalida when CreateConfig has not run, or when called on another
+// thread than the one that created the instance.
 TConfig& Config();
+// Any thread.
 bool ConfigCreated();
 
 // ---- cheque situations and title kinds ----------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 
 #include "core/AppPaths.h"
+#include "core/BackgroundTaskRunner.h"
 #include "core/Exceptions.h"
 #include "core/VarConst.h"
 #include "platform/IniFile.h"
@@ -476,6 +477,8 @@ void CreateLocalConfig()
 
 void FreeLocalConfig()
 {
+    // Worker threads read the settings: no task may outlive them.
+    core::ShutdownBackgroundTaskRunner();
     std::shared_ptr<TLocalConfig> old;
     {
         QMutexLocker locker(&g_localConfigLock);

@@ -1,8 +1,9 @@
 #pragma once
 // The station settings: the file "vx_config.ini" in the program folder, addressed by
 // dotted paths ("Dispositivos.UsarBalanca" is key UsarBalanca of section [Dispositivos];
-// "a.b.c" is key "b.c" of section [a]). Nothing is cached: every read sees the file as it
-// is now, every write reaches it at once. The registered defaults live only in memory.
+// "a.b.c" is key "b.c" of section [a]). The file is kept parsed and read again only when it
+// changed (platform/IniFile.h): every read still sees the file as it is now, every write
+// reaches it at once. The registered defaults live only in memory.
 //
 // The process-wide object is an explicit service: start-up runs CarregarLocalizacaoDados,
 // then CreateLocalConfig; the end of the program calls FreeLocalConfig. LocalConfig() may
@@ -167,6 +168,8 @@ private:
 std::shared_ptr<TLocalConfig> LocalConfig();
 // Creates the process's station settings (replacing any earlier ones).
 void CreateLocalConfig();
+// Stops the background tasks first (core::ShutdownBackgroundTaskRunner), then lets the
+// settings go.
 void FreeLocalConfig();
 
 } // namespace data

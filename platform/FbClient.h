@@ -43,8 +43,16 @@ constexpr unsigned CsWin1252 = 53;
 // Identifier of a connection character set name; false when this layer cannot convert it.
 bool CharsetId(const QString& name, unsigned& id);
 int BytesPerChar(unsigned charsetId);
-// Characters the character set cannot hold become "?".
+// For statement texts and names: characters the character set cannot hold become "?".
 QByteArray Encode(const QString& text, unsigned charsetId);
 QString Decode(const char* data, int length, unsigned charsetId);
+
+// A text value written through a parameter (the name given: for the generic writer's
+// statements, the field's). On the Latin-1 sets (ISO8859_1, NONE, ASCII) the common
+// typographic characters become their plain equivalents (the list is in FbClient.cpp);
+// any other character the set cannot hold raises core::EValidationError naming the
+// parameter. A set that holds the text (UTF8, or WIN1252 for quotes and dashes) gets it
+// unchanged. Nothing becomes "?".
+QByteArray EncodeParam(const QString& text, unsigned charsetId, const QString& name);
 
 } // namespace platform::fb

@@ -657,7 +657,7 @@ void TIBSQL::ExecQuery()
                 case SQL_VARYING:
                 case SQL_NULL: {
                     const bool bytes = v.type() == core::VarType::Bytes;
-                    s.text = bytes ? v.toBytes() : fb::Encode(v.toString(), connCs);
+                    s.text = bytes ? v.toBytes() : fb::EncodeParam(v.toString(), connCs, name);
                     if (s.text.size() > kMaxVarChar)
                         BadValue(name, QStringLiteral("text longer than %1 bytes").arg(kMaxVarChar));
                     s.type = SQL_VARYING;
@@ -704,7 +704,7 @@ void TIBSQL::ExecQuery()
                 case SQL_BLOB: {
                     const bool text = subType == 1;
                     const QByteArray data = v.type() == core::VarType::Bytes ? v.toBytes()
-                                            : text ? fb::Encode(v.toString(), connCs)
+                                            : text ? fb::EncodeParam(v.toString(), connCs, name)
                                                    : v.toBytes();
                     s.blob = WriteBlob(attachment, transaction, data, text && connCs != fb::CsNone, connCs);
                     break;

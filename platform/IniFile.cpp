@@ -1,10 +1,15 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
+#include <time.h>
 
 #include "core/Cp1252.h"
 #include "core/Exceptions.h"
@@ -116,24 +121,59 @@ QByteArray Serialize(const Document& doc)
     return core::ToCp1252(text);
 }
 
-Document Load(const QString& fileName)
+// What the file system tells about the file without reading it. Equal stamps mean the
+// file was not replaced, nor written, since they were taken, except within the
+// resolution of the file system's clock (see Snapshot::racy).
+struct FileStamp
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw core::EFileError(QStringLiteral("Não foi possível ler o arquivo %s: %s"), fileName, file.errorString());
-    return Parse(file.readAll());
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileStamp Of(const struct stat& st)
+    {
+        return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+               && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+               && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// How long after a change the stamps are not trusted alone. The file system stamps a
+// write with its coarse clock (a few milliseconds; whole seconds on some file systems),
+// so a second write in the same tick, of the same size and in place, leaves every stamp
+// as it was: within this window the bytes are compared as well.
+constexpr int64_t kRacyWindowNs = 2'000'000'000;
+
+int64_t Nanoseconds(const timespec& t)
+{
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// A missing or unreadable file reads as an empty one: every read then gives its default.
-Document LoadForRead(const QString& fileName)
+int64_t WallClockNow()
 {
-    try {
-        return Load(fileName);
-    } catch (const core::EFileError&) {
-        return {};
-    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
+}
+
+// The keys of a section for lookups: the first line of a repeated name wins.
+struct SectionKeys
+{
+    QList<std::pair<QString, QString>> entries; // name as written, value as read, file order
+    QHash<QString, qsizetype> byName;           // case-folded name -> entry
+};
+
+// Names compare without case (as SameName does): the index is keyed by folded names.
+QString Folded(const QString& name)
+{
+    return name.toCaseFolded();
 }
 
 // Index of the first "[section]" line, or -1.
@@ -154,21 +194,6 @@ qsizetype SectionEnd(const Document& doc, qsizetype header)
     while (i < doc.lines.size() && !SectionName(doc.lines.at(i).text))
         ++i;
     return i;
-}
-
-std::optional<QString> Lookup(const Document& doc, const QString& section, const QString& key)
-{
-    const qsizetype header = FindSection(doc, section);
-    if (header < 0)
-        return std::nullopt;
-    const qsizetype end = SectionEnd(doc, header);
-    for (qsizetype i = header + 1; i < end; ++i) {
-        const QString& text = doc.lines.at(i).text;
-        const qsizetype eq = KeySeparator(text);
-        if (eq >= 0 && SameName(KeyName(text, eq), key))
-            return KeyValue(text, eq);
-    }
-    return std::nullopt;
 }
 
 // A value is one line of the file: a line break inside it would cut the file apart.
@@ -217,14 +242,159 @@ bool ParseInteger(const QString& text, int& value)
 
 } // namespace
 
-TIniFile::TIniFile(const QString& fileName) : m_fileName(fileName)
+// The file as last read: its lines (for writes) and an index of its first sections (for
+// reads), with the stamps and bytes that tell whether the file still holds them.
+struct TIniFile::Snapshot
+{
+    bool valid = false;   // false: nothing kept, read the file
+    bool present = false; // the file existed
+    bool racy = false;    // changed too recently for the stamps alone
+    FileStamp stamp;
+    QByteArray bytes;
+    Document doc;
+    QList<SectionKeys> sections;
+    QHash<QString, qsizetype> sectionByName; // case-folded name -> first section of that name
+
+    void Clear()
+    {
+        valid = true;
+        present = false;
+        racy = false;
+        stamp = FileStamp();
+        bytes.clear();
+        doc = Document();
+        sections.clear();
+        sectionByName.clear();
+    }
+
+    void Index()
+    {
+        sections.clear();
+        sectionByName.clear();
+        qsizetype current = -1; // lines before any section, or in a repeated one, are not read
+        for (const Line& line : std::as_const(doc.lines)) {
+            if (const auto name = SectionName(line.text)) {
+                const QString folded = Folded(*name);
+                if (sectionByName.contains(folded)) {
+                    current = -1;
+                } else {
+                    current = sections.size();
+                    sections.append(SectionKeys());
+                    sectionByName.insert(folded, current);
+                }
+                continue;
+            }
+            if (current < 0)
+                continue;
+            const qsizetype eq = KeySeparator(line.text);
+            if (eq < 0)
+                continue;
+            SectionKeys& keys = sections[current];
+            const QString name = KeyName(line.text, eq);
+            const QString folded = Folded(name);
+            if (keys.byName.contains(folded))
+                continue;
+            keys.byName.insert(folded, keys.entries.size());
+            keys.entries.append({name, KeyValue(line.text, eq)});
+        }
+    }
+
+    const SectionKeys* Section(const QString& section) const
+    {
+        const auto it = sectionByName.constFind(Folded(section));
+        return it == sectionByName.cend() ? nullptr : &sections.at(*it);
+    }
+
+    std::optional<QString> Lookup(const QString& section, const QString& key) const
+    {
+        const SectionKeys* keys = Section(section);
+        if (!keys)
+            return std::nullopt;
+        const auto it = keys->byName.constFind(Folded(key));
+        if (it == keys->byName.cend())
+            return std::nullopt;
+        return keys->entries.at(*it).second;
+    }
+};
+
+namespace {
+
+// Reads the whole file and the stamps of what was read. False when there is no file.
+bool ReadWithStamp(const QString& fileName, QByteArray& bytes, FileStamp& stamp)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            return false;
+        throw core::EFileError(QStringLiteral("Não foi possível ler o arquivo %s: %s"), fileName, file.errorString());
+    }
+    struct stat st{};
+    if (fstat(file.handle(), &st) != 0)
+        throw core::EFileError(QStringLiteral("Não foi possível ler o arquivo %s: %s"), fileName,
+                               QString::fromLocal8Bit(strerror(errno)));
+    bytes = file.readAll();
+    stamp = FileStamp::Of(st);
+    return true;
+}
+
+} // namespace
+
+const TIniFile::Snapshot& TIniFile::Current(bool forWrite) const
+{
+    Snapshot& s = *m_snapshot;
+    struct stat st{};
+    if (::stat(m_nativeName.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            s.Clear();
+            return s;
+        }
+    } else if (s.valid && s.present && !s.racy && FileStamp::Of(st) == s.stamp) {
+        return s;
+    }
+
+    // Taken before the read: a change after it must show in the stamps or the bytes.
+    const int64_t readAt = WallClockNow();
+    QByteArray bytes;
+    FileStamp stamp;
+    bool present = false;
+    try {
+        present = ReadWithStamp(m_fileName, bytes, stamp);
+    } catch (const core::EFileError&) {
+        // An unreadable file reads as an empty one (every read gives its default) and is
+        // tried again at the next call; a write reports it.
+        s.Clear();
+        s.valid = false;
+        if (forWrite)
+            throw;
+        return s;
+    }
+    if (!present) {
+        s.Clear();
+        return s;
+    }
+    if (!(s.valid && s.present && bytes == s.bytes)) {
+        s.doc = Parse(bytes);
+        s.Index();
+        s.bytes = bytes;
+    }
+    s.valid = true;
+    s.present = true;
+    s.stamp = stamp;
+    s.racy = std::max(Nanoseconds(stamp.modified), Nanoseconds(stamp.changed)) > readAt - kRacyWindowNs;
+    return s;
+}
+
+TIniFile::TIniFile(const QString& fileName)
+    : m_fileName(fileName), m_nativeName(QFile::encodeName(fileName)), m_snapshot(std::make_unique<Snapshot>())
 {
 }
+
+TIniFile::~TIniFile() = default;
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
     QMutexLocker locker(&m_lock);
-    return Lookup(LoadForRead(m_fileName), section, key).value_or(def);
+    return Current(false).Lookup(section, key).value_or(def);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const
@@ -242,7 +412,9 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     QMutexLocker locker(&m_lock);
-    Document doc = Load(m_fileName);
+    Document doc = Current(true).doc;
+    // Whatever happens next, the file is read again at the next call.
+    m_snapshot->valid = false;
     const QString clean = OneLine(value);
 
     const qsizetype header = FindSection(doc, section);
@@ -290,36 +462,22 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 bool TIniFile::SectionExists(const QString& section) const
 {
     QMutexLocker locker(&m_lock);
-    return FindSection(LoadForRead(m_fileName), section) >= 0;
+    return Current(false).Section(section) != nullptr;
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const
 {
     QMutexLocker locker(&m_lock);
-    return Lookup(LoadForRead(m_fileName), section, key).has_value();
+    return Current(false).Lookup(section, key).has_value();
 }
 
 QStringList TIniFile::ReadSectionValues(const QString& section) const
 {
     QMutexLocker locker(&m_lock);
-    const Document doc = LoadForRead(m_fileName);
     QStringList result;
-    const qsizetype header = FindSection(doc, section);
-    if (header < 0)
-        return result;
-    QStringList seen;
-    const qsizetype end = SectionEnd(doc, header);
-    for (qsizetype i = header + 1; i < end; ++i) {
-        const QString& text = doc.lines.at(i).text;
-        const qsizetype eq = KeySeparator(text);
-        if (eq < 0)
-            continue;
-        const QString name = KeyName(text, eq);
-        if (seen.contains(name, Qt::CaseInsensitive))
-            continue;
-        seen.append(name);
-        result.append(name + QLatin1Char('=') + KeyValue(text, eq));
-    }
+    if (const SectionKeys* keys = Current(false).Section(section))
+        for (const auto& [name, value] : keys->entries)
+            result.append(name + QLatin1Char('=') + value);
     return result;
 }
 

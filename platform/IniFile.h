@@ -1,12 +1,19 @@
 #pragma once
 // A Windows-style initialisation file ("[section]" lines and "key=value" lines) read and
-// written in place. Every call goes to the file: a read sees what any other writer left
-// there a moment before, and a write reaches the disk before it returns. A write edits
-// only the one line of its key; comments, blank lines, unknown sections and keys, their
-// order, the case of their names and their line ends stay as they were.
+// written in place. A read sees what any other writer left there a moment before, and a
+// write reaches the disk before it returns. A write edits only the one line of its key;
+// comments, blank lines, unknown sections and keys, their order, the case of their names
+// and their line ends stay as they were.
+//
+// The file is parsed once and kept; each read asks the file system for the file's identity
+// (device, inode, size, modification and change times to the nanosecond) and reads the
+// file again only when one of them moved. A file changed within the resolution of the file
+// system's clock could keep all of them, so for a short while after a change the bytes are
+// read again and compared (cheap next to parsing them).
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace platform {
 
@@ -14,6 +21,9 @@ class TIniFile
 {
 public:
     explicit TIniFile(const QString& fileName);
+    ~TIniFile();
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
 
     const QString& FileName() const { return m_fileName; }
 
@@ -38,9 +48,16 @@ public:
     QStringList ReadSectionValues(const QString& section) const;
 
 private:
+    struct Snapshot;
+    // The file as it is now, read again when it changed (m_lock held).
+    const Snapshot& Current(bool forWrite) const;
+
     QString m_fileName;
-    // Serialises this object's read-modify-write cycles between threads.
+    QByteArray m_nativeName;
+    // Guards the kept copy and serialises this object's read-modify-write cycles between
+    // threads.
     mutable QMutex m_lock;
+    mutable std::unique_ptr<Snapshot> m_snapshot;
 };
 
 } // namespace platform

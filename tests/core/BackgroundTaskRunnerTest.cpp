@@ -292,22 +292,27 @@ TEST_F(BackgroundTaskTest, CallbacksArriveInTheOrderTheTasksEnd)
     EXPECT_TRUE(runner.WaitAll(10000));
 }
 
-TEST_F(BackgroundTaskTest, ShutdownAbandonsAStuckTaskWithinItsBound)
+// Shut-down comes before the services the tasks use are freed: when it returns no task
+// may still be running. A task that ignores the request to stop is waited for past the
+// bound (without its callbacks); one that stops in time gets its callback.
+TEST_F(BackgroundTaskTest, ShutdownWaitsForAStuckTaskPastItsBoundWithoutItsCallbacks)
 {
     StartBackgroundTaskRunner();
     TBackgroundTaskRunner* runner = BackgroundTaskRunner(true);
     ASSERT_NE(runner, nullptr);
     EXPECT_EQ(BackgroundTaskRunner(), runner);
 
-    // Shared state: the stuck task outlives the runner.
     auto release = std::make_shared<Gate>();
     auto stuckDestroyed = std::make_shared<std::atomic<bool>>(false);
+    auto stuckEnded = std::make_shared<std::atomic<bool>>(false);
     auto stuckCallbacks = std::make_shared<std::atomic<int>>(0);
     auto started = std::make_shared<std::atomic<int>>(0);
     auto stuck = std::make_shared<FnTask>(
-        [release, started](FnTask&) {
+        [release, started, stuckEnded](FnTask&) {
             ++*started;
             release->Wait();
+            QThread::msleep(50); // still working a moment after it is let go
+            *stuckEnded = true;
         },
         stuckDestroyed.get());
     stuck->SetOnComplete([stuckCallbacks](TCustomTask&) { ++*stuckCallbacks; });
@@ -326,18 +331,88 @@ TEST_F(BackgroundTaskTest, ShutdownAbandonsAStuckTaskWithinItsBound)
     // Both inside Execute: a thread not yet begun would skip its task instead.
     ASSERT_TRUE(PumpUntil([&] { return started->load() == 2; }));
 
+    // Let go well after the bound.
+    std::thread releaser([release] {
+        QThread::msleep(1500);
+        release->Open();
+    });
     QElapsedTimer timer;
     timer.start();
-    ShutdownBackgroundTaskRunner(1500);
-    EXPECT_LT(timer.elapsed(), 8000); // did not hang
+    ShutdownBackgroundTaskRunner(300);
+    const qint64 took = timer.elapsed();
+    releaser.join();
+    EXPECT_GE(took, 1400);
+    EXPECT_TRUE(stuckEnded->load());
+    EXPECT_TRUE(stuckDestroyed->load()); // freed by its own thread before shut-down returned
     EXPECT_EQ(BackgroundTaskRunner(true), nullptr);
     EXPECT_TRUE(cooperativeCompleted); // asked to stop, it ended within the bound
-
-    // The abandoned task ends later: no callback, no crash, and it is freed.
-    release->Open();
-    ASSERT_TRUE(PumpUntil([&] { return stuckDestroyed->load(); }));
     PumpUntil([] { return false; }, 200);
     EXPECT_EQ(*stuckCallbacks, 0);
+}
+
+// A private runner gone before shut-down leaves its stuck task behind; shut-down asks it
+// to stop and waits for it as well, and refuses new tasks while it waits.
+TEST_F(BackgroundTaskTest, ShutdownAlsoStopsTheTasksOfOtherRunners)
+{
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto sawCancellation = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto refusedDuringShutdown = std::make_shared<std::atomic<bool>>(false);
+    TBackgroundTaskRunner open(100); // still alive during shut-down
+    {
+        TBackgroundTaskRunner gone(100);
+        gone.Run(std::make_shared<FnTask>([=](FnTask& t) {
+            *started = true;
+            // Slow to notice: it first finishes a step of 500 ms.
+            QThread::msleep(500);
+            while (!t.CancellationRequested())
+                QThread::msleep(10);
+            *sawCancellation = true;
+            QThread::msleep(300);
+            *ended = true;
+        }));
+        ASSERT_TRUE(PumpUntil([&] { return started->load(); }));
+    } // abandoned here: the task goes on
+    EXPECT_FALSE(ended->load());
+
+    std::thread other([&] {
+        while (!ended->load() && !refusedDuringShutdown->load()) {
+            QThread::msleep(5);
+            if (!sawCancellation->load())
+                continue;
+            try {
+                open.Run(std::make_shared<FnTask>([](FnTask&) {}));
+            } catch (const EOperacaoInvalida&) {
+                *refusedDuringShutdown = true;
+            }
+        }
+    });
+    ShutdownBackgroundTaskRunner(100);
+    EXPECT_TRUE(ended->load());
+    EXPECT_TRUE(sawCancellation->load());
+    other.join();
+    EXPECT_TRUE(refusedDuringShutdown->load());
+
+    // Afterwards runners take tasks again.
+    auto after = std::make_shared<FnTask>([](FnTask&) {});
+    open.Run(after);
+    EXPECT_TRUE(open.WaitAll(10000));
+    EXPECT_EQ(after->GetState(), TCustomTask::StateFinished);
+}
+
+// A task cannot ask for the shut-down: it would wait for itself.
+TEST_F(BackgroundTaskTest, ShutdownFromATaskIsRefused)
+{
+    TBackgroundTaskRunner runner;
+    auto task = std::make_shared<FnTask>([](FnTask&) { ShutdownBackgroundTaskRunner(100); });
+    QString error;
+    task->SetOnError([&](TCustomTask&, const std::exception& e) {
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        error = own ? own->message() : QString();
+    });
+    runner.Run(task);
+    ASSERT_TRUE(runner.WaitAll(10000));
+    EXPECT_EQ(error, QStringLiteral("O encerramento das tarefas em segundo plano não pode ser pedido por uma delas"));
 }
 
 TEST_F(BackgroundTaskTest, DestroyingAPrivateRunnerDeliversFinishedTasksAndAbandonsStuckOnes)

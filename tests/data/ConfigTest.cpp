@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "tests/TestUtil.h"
 #include "DataLayerFixture.h"
@@ -702,6 +703,55 @@ TEST_P(ConfigTest, GlobalInstanceAnswersTheStationsInstallationCodeQuestion)
     data::FreeConfig();
     EXPECT_FALSE(data::ConfigCreated());
     EXPECT_THROW(data::LocalConfig()->GetImprimirCupomCaixa(), core::EOperacaoInvalida);
+}
+
+// The global instance rides on the user-interface thread's connection: other threads are
+// refused it, yet may ask the station settings' installation code question, which follows
+// what the instance last read or saved.
+TEST_P(ConfigTest, GlobalInstanceBelongsToTheThreadThatCreatedIt)
+{
+    StartGlobal();
+    InserirParametros("01", {{"COD_CLIENTE", "6"}});
+    data::TConfig& c = data::CreateConfig(QStringLiteral("01"));
+
+    struct Visto
+    {
+        bool criada = false;
+        QString config, criar, liberar;
+        int cupom = -1;
+    };
+    const auto deOutraThread = [] {
+        Visto v;
+        std::thread t([&v] {
+            v.criada = data::ConfigCreated();
+            v.config = MessageOf<core::EOperacaoInvalida>([] { data::Config(); });
+            v.criar = MessageOf<core::EOperacaoInvalida>([] { data::CreateConfig(QStringLiteral("01")); });
+            v.liberar = MessageOf<core::EOperacaoInvalida>([] { data::FreeConfig(); });
+            v.cupom = data::LocalConfig()->GetImprimirCupomCaixa();
+        });
+        t.join();
+        return v;
+    };
+    const QString recusa = QStringLiteral("Os parâmetros da empresa só podem ser usados pela thread que os criou; uma "
+                                          "tarefa em segundo plano cria os seus próprios, na sua conexão");
+    Visto v = deOutraThread();
+    EXPECT_TRUE(v.criada);
+    EXPECT_EQ(v.config, recusa);
+    EXPECT_EQ(v.criar, recusa);
+    EXPECT_EQ(v.liberar, recusa);
+    EXPECT_EQ(v.cupom, 0);
+    EXPECT_EQ(&data::Config(), &c); // still there, and still its thread's
+
+    // Saved on this thread: the other thread's answer follows.
+    c.Editar();
+    c.GetDataSet().FieldByName(QStringLiteral("COD_CLIENTE")).SetAsInteger(5);
+    c.Salvar();
+    Commit();
+    EXPECT_EQ(deOutraThread().cupom, 1);
+    // Changed by another station and read again here.
+    Atualizar("01", "COD_CLIENTE = 6");
+    c.Recarregar();
+    EXPECT_EQ(deOutraThread().cupom, 0);
 }
 
 // ---- cheque situations and title kinds -----------------------------------------------------------

@@ -1,10 +1,15 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QVariant>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "StationFixture.h"
+#include "core/BackgroundTaskRunner.h"
 #include "core/Cp1252.h"
 #include "core/Exceptions.h"
 
@@ -369,6 +374,55 @@ TEST_F(LocalConfigTest, WritesRoundTripAndKeepTheRestOfTheFile)
     EXPECT_EQ(reopened->ReadString(QStringLiteral("Estacao.Extra"), QString()), QStringLiteral("mantida"));
 }
 
+// The settings are kept parsed, yet an operator's edit or another program's replacement of
+// the file is seen by the very next getter, also when it keeps the file's size and comes
+// within the same second.
+TEST_F(LocalConfigTest, ChangedFileIsSeenByTheNextGetter)
+{
+    const auto inPlace = [this](const QByteArray& bytes) {
+        QFile f(IniPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite)); // same file, same size, no truncation
+        f.write(bytes);
+    };
+    const auto replaced = [this](const QByteArray& bytes) {
+        const QString temp = IniPath() + QStringLiteral(".novo");
+        {
+            QFile f(temp);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        ASSERT_EQ(std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(IniPath()).constData()), 0);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QByteArray&)> change;
+        QByteArray content;
+        int estacao;
+        bool balanca;
+    };
+    const Case cases[] = {
+        {"in place, equal length", inPlace, "[Estacao]\r\nID=4\r\n[Dispositivos]\r\nUsarBalanca=0\r\n", 4, false},
+        {"in place again", inPlace, "[Estacao]\r\nID=5\r\n[Dispositivos]\r\nUsarBalanca=1\r\n", 5, true},
+        {"atomic replace", replaced, "[Estacao]\r\nID=6\r\n[Dispositivos]\r\nUsarBalanca=0\r\n", 6, false},
+        {"atomic replace, equal length", replaced, "[Estacao]\r\nID=7\r\n[Dispositivos]\r\nUsarBalanca=1\r\n", 7,
+         true},
+    };
+    auto cfg = Open("[Estacao]\r\nID=3\r\n[Dispositivos]\r\nUsarBalanca=1\r\n");
+    ASSERT_EQ(cfg->GetEstacaoID(), 3);
+    ASSERT_TRUE(cfg->GetUsarBalanca());
+    for (const Case& c : cases) {
+        c.change(c.content);
+        EXPECT_EQ(cfg->GetEstacaoID(), c.estacao) << c.name;
+        EXPECT_EQ(cfg->GetUsarBalanca(), c.balanca) << c.name;
+    }
+    // A write of its own is seen too, and leaves the rest of the file as the last change left it.
+    cfg->SetUsarBalanca(false);
+    EXPECT_FALSE(cfg->GetUsarBalanca());
+    EXPECT_EQ(cfg->GetEstacaoID(), 7);
+    EXPECT_EQ(ReadIni(), QByteArray("[Estacao]\r\nID=7\r\n[Dispositivos]\r\nUsarBalanca=0\r\n"));
+}
+
 // ---- the process's instance ------------------------------------------------------------
 
 TEST_F(LocalConfigTest, GlobalServiceLifecycle)
@@ -417,6 +471,54 @@ TEST_F(LocalConfigTest, WorkerThreadsReadWhileTheInterfaceWrites)
     EXPECT_FALSE(bad);
     EXPECT_EQ(data::LocalConfig()->GetEstacaoID(), 10);
     EXPECT_EQ(data::LocalConfig()->ReadInteger(QStringLiteral("Outra.Chave1"), 0), 1);
+}
+
+// Worker threads read the settings: freeing them stops the background tasks first, and
+// waits for a task slow to stop, so no task finds them gone.
+TEST_F(LocalConfigTest, FreeingTheSettingsStopsTheBackgroundTasksFirst)
+{
+    class Leitora : public core::TCustomTask
+    {
+    public:
+        std::atomic<bool> started{false};
+        std::atomic<bool> failed{false};
+        std::atomic<bool> ended{false};
+
+    protected:
+        void Execute() override
+        {
+            const auto read = [this] {
+                try {
+                    if (data::LocalConfig()->GetEstacaoID() != 4)
+                        failed = true;
+                } catch (...) {
+                    failed = true;
+                }
+            };
+            started = true;
+            while (!CancellationRequested())
+                read();
+            QThread::msleep(300); // a last step after the request to stop
+            read();
+            ended = true;
+        }
+    };
+    WriteIni("[Estacao]\r\nID=4\r\n");
+    core::SetArquivoConfigLocal(IniPath());
+    data::CreateLocalConfig();
+    auto task = std::make_shared<Leitora>();
+    core::BackgroundTaskRunner()->Run(task);
+    QElapsedTimer timer;
+    timer.start();
+    while (!task->started && timer.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(task->started);
+
+    data::FreeLocalConfig();
+    EXPECT_TRUE(task->ended);
+    EXPECT_FALSE(task->failed);
+    EXPECT_EQ(core::BackgroundTaskRunner(true), nullptr);
+    EXPECT_THROW(data::LocalConfig(), core::EOperacaoInvalida);
 }
 
 } // namespace

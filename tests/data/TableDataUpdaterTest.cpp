@@ -294,6 +294,56 @@ TEST_P(TableDataUpdaterTest, PostWritesTheRowAtOnceWithValuesAsParameters)
               Variant(QStringLiteral("ANA")));
 }
 
+// The generic writer names its parameters after the fields, so text the connection cannot
+// hold is refused with the field's name and nothing is written; the common typographic
+// characters are stored plain, and compared plain as old values at the next change.
+TEST_P(TableDataUpdaterTest, TextTheDatabaseCannotHoldNamesTheField)
+{
+    ASSERT_TRUE(Locate(QStringLiteral("01")));
+    q->Edit();
+    F("ANOMEUSUARIO").SetAsString(QStringLiteral("CAFÉ – “bom”"));
+    q->Post();
+    EXPECT_EQ(Read(QStringLiteral("select ANOMEUSUARIO from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
+              Variant(QStringLiteral("CAFÉ - \"bom\"")));
+
+    struct Case
+    {
+        const char* field;
+        const char* column;
+        const char* before;
+    };
+    const Case cases[] = {{"ANOMEUSUARIO", "ANOMEUSUARIO", "CAFÉ - \"bom\""}, {"OBS", "OBS", "primeira"}};
+    for (const Case& c : cases) {
+        q->Edit();
+        F("USUARIO").SetAsString(QStringLiteral("outro"));
+        F(c.field).SetAsString(QStringLiteral("ANA 😀"));
+        try {
+            q->Post();
+            ADD_FAILURE() << c.field << ": no error";
+        } catch (const core::EValidationError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("O campo %1 contém caractere não aceito pelo banco de dados: \"😀\"")
+                                       .arg(QString::fromLatin1(c.field)));
+        }
+        EXPECT_TRUE(q->UpdatesPending()) << c.field;
+        q->Cancel();
+        EXPECT_EQ(Read(QStringLiteral("select %1 from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")
+                           .arg(QString::fromLatin1(c.column))),
+                  Variant(QString::fromUtf8(c.before)))
+            << c.field;
+        EXPECT_EQ(Read(QStringLiteral("select USUARIO from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
+                  Variant(QStringLiteral("ana")))
+            << c.field;
+    }
+
+    // The old name, as the data set holds it (with its dash and quotes), is compared plain
+    // and finds the row: no conflict.
+    q->Edit();
+    F("ANOMEUSUARIO").SetAsString(QStringLiteral("CAFÉ"));
+    q->Post();
+    EXPECT_EQ(Read(QStringLiteral("select ANOMEUSUARIO from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
+              Variant(QStringLiteral("CAFÉ")));
+}
+
 TEST_P(TableDataUpdaterTest, InsertLetsTheDefaultsApplyAndDeleteRemoves)
 {
     q->Append();

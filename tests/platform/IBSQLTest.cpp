@@ -173,21 +173,114 @@ TEST_P(IBSQLTest, ColumnsDescribeTheSchemaTypes)
     EXPECT_THROW(q->FieldByName(QStringLiteral("NAO_EXISTE")), EDatabaseError);
 }
 
-// Text goes to the server in ISO8859_1: one byte per accented letter, and a character
-// the set cannot hold arrives as "?".
+// Text goes to the server in ISO8859_1: one byte per accented letter, as written.
 TEST_P(IBSQLTest, TextUsesTheConnectionCharacterSet)
 {
     auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, T_VARCHAR, B_TEXTO) values (:ID, :T, :B)"));
     ins->ParamByName(QStringLiteral("ID")).SetAsInteger(3);
-    ins->ParamByName(QStringLiteral("T")).SetAsString(QStringLiteral("ação €5"));
-    ins->ParamByName(QStringLiteral("B")).SetAsString(QStringLiteral("né €"));
+    ins->ParamByName(QStringLiteral("T")).SetAsString(QStringLiteral("ação ÀÿÇ«»5"));
+    ins->ParamByName(QStringLiteral("B")).SetAsString(QStringLiteral("né ü"));
     ins->ExecQuery();
     auto q = Sql(QStringLiteral("select T_VARCHAR, octet_length(T_VARCHAR), B_TEXTO, 'é' from TESTE_TIPOS where ID = 3"));
     q->ExecQuery();
-    EXPECT_EQ(q->Field(0).toString(), QStringLiteral("ação ?5"));
-    EXPECT_EQ(q->Field(1).toInt(), 7);
-    EXPECT_EQ(q->Field(2).toString(), QStringLiteral("né ?"));
+    EXPECT_EQ(q->Field(0).toString(), QStringLiteral("ação ÀÿÇ«»5"));
+    EXPECT_EQ(q->Field(1).toInt(), 11);
+    EXPECT_EQ(q->Field(2).toString(), QStringLiteral("né ü"));
     EXPECT_EQ(q->Field(3).toString(), QStringLiteral("é")); // literals in the SQL text too
+}
+
+// What a Latin-1 connection cannot hold: the common typographic characters are written as
+// their plain equivalents; anything else is refused before the statement runs, naming the
+// parameter, in a VARCHAR and in a text blob alike. Nothing is written as "?".
+TEST_P(IBSQLTest, TextTheConnectionCannotHoldIsMadePlainOrRefused)
+{
+    struct Case
+    {
+        const char* text;
+        const char* stored;  // nullptr: refused
+        const char* refused; // the character named
+    };
+    const Case cases[] = {
+        {"CAFÉ – “bom”", "CAFÉ - \"bom\"", nullptr},
+        {"‘a’ — b… c\u00A0d −1 ‐‑‒― „x‟ ‚y‛\u202Fz", "'a' - b... c d -1 ---- \"x\" 'y' z", nullptr},
+        {"Pão de açúcar ÀÿÇ °ºª §", "Pão de açúcar ÀÿÇ °ºª §", nullptr},
+        {"😀", nullptr, "😀"},
+        {"PREÇO €5", nullptr, "€"},
+        {"a – b 🍕 c", nullptr, "🍕"},
+        {"ação \u0152uvre", nullptr, "\u0152"},
+    };
+    auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, T_VARCHAR, B_TEXTO) values (:ID, :DESCRICAO, :OBS)"));
+    auto read = Sql(QStringLiteral("select T_VARCHAR, B_TEXTO from TESTE_TIPOS where ID = :ID"));
+    int id = 100;
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        for (const char* param : {"DESCRICAO", "OBS"}) {
+            ++id;
+            ins->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+            ins->ParamByName(QStringLiteral("DESCRICAO")).SetAsString(QStringLiteral("x"));
+            ins->ParamByName(QStringLiteral("OBS")).SetAsString(QStringLiteral("x"));
+            ins->ParamByName(QString::fromLatin1(param)).SetAsString(text);
+            try {
+                ins->ExecQuery();
+                EXPECT_NE(c.stored, nullptr) << c.text << " accepted in " << param;
+            } catch (const core::EValidationError& e) {
+                EXPECT_EQ(c.stored, nullptr) << c.text << " refused in " << param;
+                if (c.refused) {
+                    EXPECT_EQ(e.message(), QStringLiteral("O campo %1 contém caractere não aceito pelo banco de dados: \"%2\"")
+                                               .arg(QString::fromLatin1(param), QString::fromUtf8(c.refused)));
+                }
+            }
+            read->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+            read->ExecQuery();
+            if (!c.stored) {
+                EXPECT_TRUE(read->Eof()) << c.text << ": something was written";
+                continue;
+            }
+            ASSERT_FALSE(read->Eof()) << c.text;
+            EXPECT_EQ(read->FieldByName(QString::fromLatin1(param == std::string("OBS") ? "B_TEXTO" : "T_VARCHAR"))
+                          .toString(),
+                      QString::fromUtf8(c.stored))
+                << c.text << " in " << param;
+            read->Close();
+        }
+    }
+}
+
+// A connection whose character set holds the text gets it as it is: nothing made plain,
+// nothing refused that the set can hold.
+TEST_P(IBSQLTest, OtherConnectionCharacterSetsTakeWhatTheyHold)
+{
+    struct Case
+    {
+        const char* charset;
+        const char* text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"UTF8", "CAFÉ – “bom”… 😀 €", false},
+        {"WIN1252", "CAFÉ – “bom”… € ‘a’", false},
+        {"WIN1252", "a 😀", true},
+    };
+    for (const Case& c : cases) {
+        QStringList params = Params();
+        params.replaceInStrings(QStringLiteral("lc_ctype=ISO8859_1"), QStringLiteral("lc_ctype=") + c.charset);
+        platform::TIBDatabase db;
+        db.SetDatabaseName(Location());
+        db.SetParams(params);
+        db.Open();
+        TIBTransaction t(&db);
+        t.StartTransaction();
+        TIBSQL sql(&db, &t);
+        sql.SetSQL(QStringLiteral("select cast(:TEXTO as varchar(60) character set %1) from RDB$DATABASE")
+                       .arg(QString::fromLatin1(c.charset)));
+        sql.ParamByName(QStringLiteral("TEXTO")).SetAsString(QString::fromUtf8(c.text));
+        if (c.refused) {
+            EXPECT_THROW(sql.ExecQuery(), core::EValidationError) << c.charset << " " << c.text;
+            continue;
+        }
+        sql.ExecQuery();
+        EXPECT_EQ(sql.Field(0).toString(), QString::fromUtf8(c.text)) << c.charset;
+    }
 }
 
 // Markers inside strings and comments stay text; ":OLD_" names are ordinary parameters;

@@ -1,7 +1,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -261,6 +266,122 @@ TEST_F(IniFileTest, ConcurrentWritesKeepEveryKey)
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(ini.ReadInteger(QStringLiteral("T%1").arg(t), QStringLiteral("k%1").arg(i), -1), t * 100 + i);
+}
+
+// The file is kept parsed between reads, yet every change made by anyone else is seen by
+// the very next read: in place with the same size in the same instant, in place with its
+// modification time put back, replaced by a rename, removed and made again.
+TEST_F(IniFileTest, EveryChangeOfTheFileIsSeenByTheNextRead)
+{
+    const auto inPlace = [this](const QByteArray& bytes) {
+        QFile f(Path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite)); // same inode, no truncation
+        f.write(bytes);
+    };
+    const auto oldTimesKept = [this](const QByteArray& bytes) {
+        struct stat before{};
+        ASSERT_EQ(::stat(QFile::encodeName(Path()).constData(), &before), 0);
+        {
+            QFile f(Path());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.write(bytes);
+        }
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path()).constData(), times, 0), 0);
+    };
+    const auto renamedOver = [this](const QByteArray& bytes) {
+        const QString temp = m_dir.filePath(QStringLiteral("novo.tmp"));
+        {
+            QFile f(temp);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(Path()).constData()), 0);
+    };
+    const auto removed = [this](const QByteArray&) { ASSERT_TRUE(QFile::remove(Path())); };
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QByteArray&)> change;
+        QByteArray after;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"in place, same size", inPlace, "[Estacao]\r\nID=4\r\n", "4"},
+        {"in place, times put back", oldTimesKept, "[Estacao]\r\nID=5\r\n", "5"},
+        {"renamed over", renamedOver, "[Estacao]\r\nID=6\r\n", "6"},
+        {"longer in place", inPlace, "[Estacao]\r\nID=17\r\n", "17"},
+        {"removed", removed, QByteArray(), "def"},
+        {"made again", [this](const QByteArray& b) { WriteBytes(b); }, "[Estacao]\r\nID=8\r\n", "8"},
+    };
+    WriteBytes("[Estacao]\r\nID=3\r\n");
+    TIniFile ini(Path());
+    ASSERT_EQ(ini.ReadString(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("def")), QStringLiteral("3"));
+    for (const Case& c : cases) {
+        // A second read with nothing changed keeps the kept copy right.
+        const QString before = ini.ReadString(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("def"));
+        c.change(c.after);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("def")),
+                  QString::fromLatin1(c.expected))
+            << c.name << " (was " << before.toStdString() << ")";
+    }
+}
+
+// Past the first moments after a change the file's stamps alone decide; an edit in place
+// of the same size must still move them.
+TEST_F(IniFileTest, SettledFileChangedInPlaceIsSeen)
+{
+    WriteBytes("[S]\r\nk=aaaa\r\n");
+    TIniFile ini(Path());
+    QThread::msleep(2100);
+    ASSERT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("aaaa"));
+    ASSERT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("aaaa"));
+    {
+        QFile f(Path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write("[S]\r\nk=bbbb\r\n");
+    }
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("bbbb"));
+    EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("s")), QStringList{QStringLiteral("k=bbbb")});
+}
+
+// A write puts a whole new file in place by a rename: another reader of the file sees the
+// old file or the new one, never a part, and sees each write at its next read.
+TEST_F(IniFileTest, WritesReplaceTheFileWholeForOtherReaders)
+{
+    WriteBytes("; mantido\r\n[A]\r\nx=0\r\ny=0\r\n");
+    const auto inode = [this] {
+        struct stat st{};
+        return ::stat(QFile::encodeName(Path()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    TIniFile writer(Path());
+    TIniFile reader(Path());
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::atomic<int> reads{0};
+    std::thread other([&] {
+        while (!done) {
+            // x is written first: y never runs ahead of it.
+            const QStringList values = reader.ReadSectionValues(QStringLiteral("A"));
+            if (values.size() != 2 || values[1].mid(2).toInt() > values[0].mid(2).toInt())
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int i = 1; i <= 30; ++i) {
+        const ino_t before = inode();
+        writer.WriteInteger(QStringLiteral("A"), QStringLiteral("x"), i);
+        EXPECT_NE(inode(), before) << i;
+        EXPECT_EQ(reader.ReadInteger(QStringLiteral("A"), QStringLiteral("x"), -1), i);
+        writer.WriteInteger(QStringLiteral("A"), QStringLiteral("y"), i);
+        EXPECT_EQ(reader.ReadInteger(QStringLiteral("A"), QStringLiteral("y"), -1), i);
+    }
+    done = true;
+    other.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(ReadBytes(), QByteArray("; mantido\r\n[A]\r\nx=30\r\ny=30\r\n"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("vx_config.ini")});
 }
 
 } // namespace
