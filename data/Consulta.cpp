@@ -40,7 +40,10 @@ void TConsulta::Init()
     // Like the in-memory result it stands for, edits wait for ApplyUpdates.
     qryDados.SetCachedUpdates(true);
     m_builder = std::make_shared<data::TSQL>(0);
-    m_builder->SetOnChange([this](data::ISQLObj* builder) { qryDados.SQL().SetText(builder->GetSQL()); });
+    m_builder->SetOnChange([this](data::ISQLObj* builder) {
+        qryDados.SQL().SetText(builder->GetSQL());
+        data::BindValues(builder->GetParams(), qryDados.Params());
+    });
 }
 
 TConsulta::~TConsulta()

@@ -68,7 +68,8 @@ public:
     virtual platform::TField& FieldByName(const QString& name) = 0; // raises when absent
     virtual platform::TField* FindField(const QString& name) = 0;
     virtual platform::TParam& ParamByName(const QString& name) = 0; // raises when absent
-    // The SELECT builder; each Build replaces the whole SQL text.
+    // The SELECT builder; each Build replaces the whole SQL text and binds the values of
+    // the builder's criteria.
     virtual data::ISQLObjPtr GetSQLBuilder() = 0;
 };
 using IConsultaPtr = std::shared_ptr<IConsulta>;

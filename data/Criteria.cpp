@@ -9,6 +9,7 @@
 #include "core/FormatSettings.h"
 #include "core/StringUtils.h"
 #include "core/VarSerialization.h"
+#include "platform/Params.h"
 
 using namespace core;
 
@@ -82,9 +83,11 @@ const ICriterionPtr& CheckedCriterion(const ICriterionPtr& criterion)
     return criterion;
 }
 
-QString TextOf(const ICriterionPtr& criterion)
+QString TextOf(const ICriterionPtr& criterion, TSQLParamBinder* binder)
 {
-    return criterion ? criterion->ToSQL() : QString();
+    if (!criterion)
+        return QString();
+    return binder ? criterion->ToSQL(*binder) : criterion->ToSQL();
 }
 
 bool IsBlank(const QString& text)
@@ -93,11 +96,11 @@ bool IsBlank(const QString& text)
 }
 
 // Members that render nothing restrict nothing: they are left out, separators too.
-QString JoinTexts(const QList<ICriterionPtr>& criteria, const QString& separator)
+QString JoinTexts(const QList<ICriterionPtr>& criteria, const QString& separator, TSQLParamBinder* binder)
 {
     QString out;
     for (const ICriterionPtr& criterion : criteria) {
-        const QString text = TextOf(criterion);
+        const QString text = TextOf(criterion, binder);
         if (IsBlank(text))
             continue;
         if (!out.isEmpty())
@@ -197,6 +200,16 @@ QString ValueText(const Variant& value)
 QString LiteralOf(const ICritValuePtr& value)
 {
     return value ? value->ToSQL() : QStringLiteral("NULL");
+}
+
+// The value's literal, or with a binder its marker; a missing value is Null either way.
+QString ValueSQL(const ICritValuePtr& value, TSQLParamBinder* binder)
+{
+    if (!binder)
+        return LiteralOf(value);
+    if (!value)
+        return binder->Add(Variant::null());
+    return value->BoundMarker(binder->Add(value->GetBoundValue()));
 }
 
 bool IsNullValue(const ICritValuePtr& value)
@@ -306,6 +319,11 @@ QString ReadPropName(const QJsonObject& json, const QString& key)
     return CheckedPropName(json.value(key).toString());
 }
 
+QString SqlInJsonMessage()
+{
+    return QStringLiteral("Critério com SQL não é aceito em JSON");
+}
+
 // ---- class registry -----------------------------------------------------------------
 
 struct RegisteredClass
@@ -340,7 +358,135 @@ constexpr RegisteredClass kRegisteredClasses[] = {
 
 } // namespace
 
+// ---- bound values --------------------------------------------------------------------
+
+void TBoundSQL::BindTo(platform::TParams& params) const
+{
+    BindValues(values, params);
+}
+
+void BindValues(const TBoundValues& values, platform::TParams& params)
+{
+    for (const TBoundValue& bound : values)
+        params.ParamByName(bound.name).SetValue(bound.value);
+}
+
+const QString TSQLParamBinder::kPrefix = QStringLiteral("CRIT_");
+
+TSQLParamBinder::TSQLParamBinder(const QStringList& reserved) : m_reserved(reserved) {}
+
+QString TSQLParamBinder::Add(const Variant& value)
+{
+    QString name;
+    do
+        name = kPrefix + QString::number(m_next++);
+    while (IsReserved(name));
+    m_values.append(TBoundValue{name, value});
+    return u':' + name;
+}
+
+void TSQLParamBinder::NoteSQL(const QString& sql)
+{
+    for (const QString& name : ParamNamesIn({sql})) {
+        if (IsReserved(name))
+            continue;
+        m_clash = m_clash || IsGiven(name);
+        m_reserved.append(name);
+    }
+}
+
+bool TSQLParamBinder::IsReserved(const QString& name) const
+{
+    return m_reserved.contains(name, Qt::CaseInsensitive);
+}
+
+bool TSQLParamBinder::IsGiven(const QString& name) const
+{
+    for (const TBoundValue& bound : m_values) {
+        if (bound.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QStringList ParamNamesIn(const QStringList& texts)
+{
+    QStringList names;
+    QStringList found;
+    for (const QString& text : texts) {
+        platform::ConvertNamedParams(text, found);
+        for (const QString& name : found) {
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+        }
+    }
+    return names;
+}
+
 // ---- TCritValue ---------------------------------------------------------------------
+
+namespace {
+
+TFieldTypeCode EffectiveType(TFieldTypeCode dataType, const Variant& value)
+{
+    return dataType == ft::Variant ? TypeOfValue(value) : dataType;
+}
+
+// The parts of a date-time kept by a literal of the type: decoded and encoded again, so
+// days before 1899 keep their time of day.
+DateTime DatePart(const DateTime& moment)
+{
+    int year = 0, month = 0, day = 0;
+    moment.decodeDate(year, month, day);
+    return DateTime::encodeDate(year, month, day);
+}
+
+DateTime TimePart(const DateTime& moment)
+{
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    moment.decodeTime(hour, minute, second, msec);
+    return DateTime::encodeTime(hour, minute, second, 0);
+}
+
+DateTime WholeSeconds(const DateTime& moment)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    moment.decodeDate(year, month, day);
+    moment.decodeTime(hour, minute, second, msec);
+    return DateTime::encodeDateTime(year, month, day, hour, minute, second, 0);
+}
+
+Variant IntegerValue(const Variant& value)
+{
+    const int64_t number = value.toInt64();
+    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
+        throw EConvertError(QStringLiteral("'%s' is not a valid integer value"), IntToStr(number));
+    return Variant(static_cast<int>(number));
+}
+
+long double FiniteNumber(const Variant& value, long double limit)
+{
+    const long double number = value.toFloat();
+    if (!std::isfinite(number) || std::fabs(number) > limit)
+        throw EConvertError(QStringLiteral("'%s' is not a valid floating point value"),
+                            QString::number(static_cast<double>(number)));
+    return number;
+}
+
+Variant FloatValue(const Variant& value)
+{
+    return Variant(static_cast<double>(FiniteNumber(value, std::numeric_limits<double>::max())));
+}
+
+// The four exact decimals of the BCD type.
+Variant CurrencyValue(const Variant& value)
+{
+    if (value.type() == VarType::Currency)
+        return value;
+    return Variant::currency(FiniteNumber(value, 922337203685477.0L));
+}
+
+} // namespace
 
 TCritValue::TCritValue(TFieldTypeCode dataType, const Variant& value) : m_dataType(dataType), m_value(value) {}
 
@@ -368,8 +514,7 @@ QString TCritValue::ToSQL() const
 {
     if (m_value.isNull())
         return QStringLiteral("NULL");
-    const TFieldTypeCode type = m_dataType == ft::Variant ? TypeOfValue(m_value) : m_dataType;
-    switch (type) {
+    switch (EffectiveType(m_dataType, m_value)) {
     case ft::SmallInt:
     case ft::Integer:
         return IntegerText(m_value);
@@ -391,6 +536,66 @@ QString TCritValue::ToSQL() const
     }
 }
 
+Variant TCritValue::GetBoundValue() const
+{
+    if (m_value.isNull())
+        return Variant::null();
+    switch (EffectiveType(m_dataType, m_value)) {
+    case ft::SmallInt:
+    case ft::Integer:
+        return IntegerValue(m_value);
+    case ft::LargeInt:
+        return Variant(m_value.toInt64());
+    case ft::Float:
+    case ft::FMTBcd:
+        return FloatValue(m_value);
+    case ft::BCD:
+        return CurrencyValue(m_value);
+    case ft::Boolean:
+        return Variant(BoolFlagText[m_value.toBool() ? 1 : 0]);
+    case ft::Date:
+        return Variant(DatePart(m_value.toDateTime()));
+    case ft::Time:
+        return Variant(TimePart(m_value.toDateTime()));
+    case ft::DateTime:
+    case ft::TimeStamp:
+        return Variant(WholeSeconds(m_value.toDateTime()));
+    default: // ft::String and every other type: the literal's text
+        return Variant(ValueText(m_value));
+    }
+}
+
+QString TCritValue::BoundMarker(const QString& marker) const
+{
+    // Without a cast the database takes the column's type for the parameter and the value
+    // is converted to it: 1.6 against an integer column becomes 2, a text longer than
+    // the column or a number beyond a small integer raises instead of matching nothing.
+    const auto cast = [&](const char* type) {
+        return QStringLiteral("cast(") + marker + QStringLiteral(" as ") + QLatin1String(type) + u')';
+    };
+    switch (EffectiveType(m_dataType, m_value)) {
+    case ft::SmallInt:
+    case ft::Integer:
+        return cast("integer");
+    case ft::LargeInt:
+        return cast("bigint");
+    case ft::Float:
+    case ft::FMTBcd:
+        return cast("double precision");
+    case ft::BCD:
+        return cast("numeric(18,4)");
+    case ft::Date:
+        return cast("date");
+    case ft::Time:
+        return cast("time");
+    case ft::DateTime:
+    case ft::TimeStamp:
+        return cast("timestamp");
+    default: // texts, with room for any value in any character set (32764 bytes)
+        return cast("varchar(8191)");
+    }
+}
+
 void TCritValue::ToJSON(QJsonObject& json)
 {
     json[QStringLiteral("DataType")] = int(m_dataType);
@@ -405,6 +610,16 @@ void TCritValue::FromJSON(const QJsonObject& json)
 
 // ---- TCriterion ---------------------------------------------------------------------
 
+QString TCriterion::ToSQL() const
+{
+    return Render(nullptr);
+}
+
+QString TCriterion::ToSQL(TSQLParamBinder& binder) const
+{
+    return Render(&binder);
+}
+
 void TCriterion::ToJSON(QJsonObject& json)
 {
     json[ClassNameKey()] = ClassName();
@@ -417,8 +632,23 @@ TSimpleExpression::TSimpleExpression(const QString& propName, const QString& ope
 {
 }
 
-QString TSimpleExpression::ToSQL() const
+QString TSimpleExpression::Render(TSQLParamBinder* binder) const
 {
+    if (binder && m_oper == QLatin1String("like") && !IsNullValue(m_value)) {
+        // The database uses an index for LIKE only with a literal pattern; "starting
+        // with" the text before the first wildcard keeps it usable and changes no result.
+        const Variant pattern = m_value->GetBoundValue();
+        if (pattern.isString()) {
+            const QString text = pattern.toString();
+            qsizetype end = 0;
+            while (end < text.size() && text.at(end) != u'%' && text.at(end) != u'_')
+                ++end;
+            const QString like = m_value->BoundMarker(binder->Add(pattern));
+            const QString start = m_value->BoundMarker(binder->Add(Variant(text.left(end))));
+            return u'(' + m_propName + QStringLiteral(" like ") + like + QStringLiteral(" and ") + m_propName
+                   + QStringLiteral(" starting with ") + start + u')';
+        }
+    }
     if (IsNullValue(m_value)) {
         if (m_oper == QLatin1String("="))
             return u'(' + m_propName + QStringLiteral(" is NULL)");
@@ -426,7 +656,7 @@ QString TSimpleExpression::ToSQL() const
             return u'(' + m_propName + QStringLiteral(" is not NULL)");
         return u'(' + m_propName + u' ' + m_oper + QStringLiteral(" NULL)");
     }
-    return u'(' + m_propName + u' ' + m_oper + u' ' + LiteralOf(m_value) + u')';
+    return u'(' + m_propName + u' ' + m_oper + u' ' + ValueSQL(m_value, binder) + u')';
 }
 
 void TSimpleExpression::ToJSON(QJsonObject& json)
@@ -452,7 +682,7 @@ TPropertyExpression::TPropertyExpression(const QString& propName, const QString&
 {
 }
 
-QString TPropertyExpression::ToSQL() const
+QString TPropertyExpression::Render(TSQLParamBinder*) const
 {
     return u'(' + m_propName + u' ' + m_oper + u' ' + m_otherPropName + u')';
 }
@@ -480,10 +710,12 @@ TBetweenExpression::TBetweenExpression(const QString& propName, const ICritValue
 {
 }
 
-QString TBetweenExpression::ToSQL() const
+QString TBetweenExpression::Render(TSQLParamBinder* binder) const
 {
-    return u'(' + m_propName + QStringLiteral(" between ") + LiteralOf(m_lowValue) + QStringLiteral(" and ")
-           + LiteralOf(m_highValue) + u')';
+    // Two statements: the markers are numbered in the order they are made.
+    const QString low = ValueSQL(m_lowValue, binder);
+    const QString high = ValueSQL(m_highValue, binder);
+    return u'(' + m_propName + QStringLiteral(" between ") + low + QStringLiteral(" and ") + high + u')';
 }
 
 void TBetweenExpression::ToJSON(QJsonObject& json)
@@ -508,12 +740,12 @@ TInExpression::TInExpression(const QString& propName, const TCritValues& values)
 {
 }
 
-QString TInExpression::ToSQL() const
+QString TInExpression::Render(TSQLParamBinder* binder) const
 {
     QStringList literals;
     literals.reserve(m_values.size());
     for (const ICritValuePtr& value : m_values)
-        literals.append(LiteralOf(value));
+        literals.append(ValueSQL(value, binder));
     return u'(' + m_propName + QStringLiteral(" in (") + literals.join(u',') + QStringLiteral("))");
 }
 
@@ -535,7 +767,7 @@ void TInExpression::FromJSON(const QJsonObject& json)
 
 TNullExpression::TNullExpression(const QString& propName) : m_propName(CheckedPropName(propName)) {}
 
-QString TNullExpression::ToSQL() const
+QString TNullExpression::Render(TSQLParamBinder*) const
 {
     return u'(' + m_propName + QStringLiteral(" is null)");
 }
@@ -551,7 +783,7 @@ void TNullExpression::FromJSON(const QJsonObject& json)
     m_propName = ReadPropName(json, QStringLiteral("PropName"));
 }
 
-QString TNotNullExpression::ToSQL() const
+QString TNotNullExpression::Render(TSQLParamBinder*) const
 {
     return u'(' + m_propName + QStringLiteral(" is not null)");
 }
@@ -563,11 +795,11 @@ TLogicalExpression::TLogicalExpression(const ICriterionPtr& left, const QString&
 {
 }
 
-QString TLogicalExpression::ToSQL() const
+QString TLogicalExpression::Render(TSQLParamBinder* binder) const
 {
     // A side that restricts nothing leaves the other one alone.
-    const QString left = TextOf(m_left);
-    const QString right = TextOf(m_right);
+    const QString left = TextOf(m_left, binder);
+    const QString right = TextOf(m_right, binder);
     if (IsBlank(left))
         return IsBlank(right) ? QString() : right;
     if (IsBlank(right))
@@ -594,10 +826,10 @@ void TLogicalExpression::FromJSON(const QJsonObject& json)
 
 TNotExpression::TNotExpression(const ICriterionPtr& criterion) : m_criterion(CheckedCriterion(criterion)) {}
 
-QString TNotExpression::ToSQL() const
+QString TNotExpression::Render(TSQLParamBinder* binder) const
 {
     // "not " alone would not be SQL; an empty inner criterion adds no restriction.
-    const QString inner = TextOf(m_criterion);
+    const QString inner = TextOf(m_criterion, binder);
     if (IsBlank(inner))
         return QString();
     return QStringLiteral("not ") + inner;
@@ -618,56 +850,49 @@ void TNotExpression::FromJSON(const QJsonObject& json)
 
 TSQLCriterion::TSQLCriterion(const QString& sql, const TCritValues& values) : m_sql(sql), m_values(values) {}
 
-QString TSQLCriterion::ToSQL() const
+QString TSQLCriterion::Render(TSQLParamBinder* binder) const
 {
+    if (binder)
+        binder->NoteSQL(m_sql);
     // Quoted texts, quoted names and comments are copied as they are: a "?" in them is
-    // not a parameter.
+    // not a parameter. They are found as the query finds its ":NAME" markers, so both
+    // agree on what is a marker.
     QString out;
     out.reserve(m_sql.size());
     qsizetype next = 0;
     const qsizetype n = m_sql.size();
     qsizetype i = 0;
-    auto copyUntil = [&](const QString& closing, qsizetype from) {
-        const qsizetype end = m_sql.indexOf(closing, from);
-        const qsizetype stop = end < 0 ? n : end + closing.size();
-        out += QStringView(m_sql).mid(i, stop - i);
-        i = stop;
-    };
     while (i < n) {
-        const QChar c = m_sql.at(i);
-        const QChar following = i + 1 < n ? m_sql.at(i + 1) : QChar();
-        if (c == u'\'' || c == u'"') {
-            copyUntil(QString(c), i + 1);
-        } else if (c == u'-' && following == u'-') {
-            copyUntil(QStringLiteral("\n"), i + 2);
-        } else if (c == u'/' && following == u'*') {
-            copyUntil(QStringLiteral("*/"), i + 2);
-        } else if (c == u'?') {
-            if (next >= m_values.size())
-                throw EArgumentoInvalido(QStringLiteral("Critério SQL sem valor para o parâmetro %d: %s"),
-                                         int(next + 1), m_sql);
-            out += LiteralOf(m_values.at(next++));
-            ++i;
-        } else {
-            out += c;
-            ++i;
+        if (const qsizetype skip = platform::SqlSkipLength(m_sql, i); skip > 0) {
+            out += QStringView(m_sql).mid(i, skip);
+            i += skip;
+            continue;
         }
+        const QChar c = m_sql.at(i++);
+        if (c != u'?') {
+            out += c;
+            continue;
+        }
+        if (next >= m_values.size())
+            throw EArgumentoInvalido(QStringLiteral("Critério SQL sem valor para o parâmetro %d: %s"), int(next + 1),
+                                     m_sql);
+        out += ValueSQL(m_values.at(next++), binder);
+        // A name right after the marker would lengthen its name.
+        if (binder && i < n && (m_sql.at(i).isLetterOrNumber() || m_sql.at(i) == u'_' || m_sql.at(i) == u'$'))
+            out += u' ';
     }
     return out;
 }
 
-void TSQLCriterion::ToJSON(QJsonObject& json)
+void TSQLCriterion::ToJSON(QJsonObject&)
 {
-    TCriterion::ToJSON(json);
-    json[QStringLiteral("Sql")] = m_sql;
-    json[QStringLiteral("Values")] = ValuesArray(m_values);
+    throw EOperacaoInvalida(SqlInJsonMessage());
 }
 
-void TSQLCriterion::FromJSON(const QJsonObject& json)
+void TSQLCriterion::FromJSON(const QJsonObject&)
 {
-    m_values.clear();
-    m_sql = json.value(QStringLiteral("Sql")).toString();
-    m_values = ReadValues(json.value(QStringLiteral("Values")));
+    // Stored or received criteria are data; SQL text in them would run as code.
+    throw EArgumentoInvalido(SqlInJsonMessage());
 }
 
 // ---- TJuncao ------------------------------------------------------------------------
@@ -685,9 +910,9 @@ QString TJuncao::GetOperator() const
     return m_oper;
 }
 
-QString TJuncao::ToSQL() const
+QString TJuncao::Render(TSQLParamBinder* binder) const
 {
-    const QString joined = JoinTexts(m_criteria, u' ' + m_oper + u' ');
+    const QString joined = JoinTexts(m_criteria, u' ' + m_oper + u' ', binder);
     if (joined.isEmpty())
         return QString();
     return u'(' + joined + u')';
@@ -772,7 +997,20 @@ void TCriteria::AddOrder(const IOrderPtr& order)
 
 QString TCriteria::GetCriteriaText() const
 {
-    return JoinTexts(m_criteria, QStringLiteral(" and "));
+    return JoinTexts(m_criteria, QStringLiteral(" and "), nullptr);
+}
+
+TBoundSQL TCriteria::GetBoundWhere(const QStringList& otherSQL) const
+{
+    TSQLParamBinder binder(ParamNamesIn(otherSQL));
+    QString text = JoinTexts(m_criteria, QStringLiteral(" and "), &binder);
+    if (binder.Clashed()) {
+        // An SQL criterion's own ":NAME" met after that name was given to a value: once
+        // more with its names reserved from the start, which cannot clash again.
+        binder = TSQLParamBinder(binder.Reserved());
+        text = JoinTexts(m_criteria, QStringLiteral(" and "), &binder);
+    }
+    return TBoundSQL{text, binder.Values()};
 }
 
 QString TCriteria::GetWhere() const

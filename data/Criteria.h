@@ -4,18 +4,25 @@
 // CriteriaFactory(), and a table module renders the list as its WHERE condition and
 // ORDER BY clause. Every object writes itself into JSON and is rebuilt by class name.
 //
-// Nothing from outside is pasted into the SQL as code: values become literals with their
-// apostrophes doubled, column names must be identifiers and operators one of the known
-// ones, otherwise EArgumentoInvalido is raised.
+// A query gets its condition from GetBoundWhere: every value becomes a ":NAME" parameter
+// and travels beside the text, so the same criteria give the same statement whatever the
+// values. The texts with the values written as literals (ToSQL, GetCriteriaText) are for
+// display and logs. Column names must be identifiers and operators one of the known ones,
+// otherwise EArgumentoInvalido is raised; criteria read from JSON never carry SQL text.
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
 #include "core/Exceptions.h"
 #include "core/JSONSerializable.h"
 #include "core/Variant.h"
+
+namespace platform {
+class TParams;
+} // namespace platform
 
 namespace data {
 
@@ -57,6 +64,62 @@ using IOrderPtr = std::shared_ptr<IOrder>;
 using ICriteriaPtr = std::shared_ptr<ICriteria>;
 using TCritValues = QList<ICritValuePtr>;
 
+// ---- bound values ---------------------------------------------------------------------
+
+// A value for the ":NAME" marker of a rendered condition (the name without the colon).
+struct TBoundValue
+{
+    QString name;
+    core::Variant value;
+};
+using TBoundValues = QList<TBoundValue>;
+
+// A condition with ":NAME" markers and the values that go with them, in marker order.
+struct TBoundSQL
+{
+    QString text;
+    TBoundValues values;
+
+    // See BindValues.
+    void BindTo(platform::TParams& params) const;
+};
+
+// Gives each value to the parameter of its name; a name the query lacks raises
+// EDatabaseError "Parameter '%s' not found".
+void BindValues(const TBoundValues& values, platform::TParams& params);
+
+// Collects the values of criteria while they render. Names are made of kPrefix and a
+// number (CRIT_1, CRIT_2 ...), skipping the reserved ones: the ":NAME" markers of the
+// statement's own texts. Names compare without regard to case, as parameters do.
+class TSQLParamBinder
+{
+public:
+    static const QString kPrefix;
+
+    explicit TSQLParamBinder(const QStringList& reserved = {});
+
+    // Keeps the value under the next free name and returns its marker (":CRIT_1").
+    QString Add(const core::Variant& value);
+    // Reserves the ":NAME" markers of program-written SQL that a criterion carries.
+    void NoteSQL(const QString& sql);
+    // A name of such SQL had already been given to a value: render again with Reserved().
+    bool Clashed() const { return m_clash; }
+    const TBoundValues& Values() const { return m_values; }
+    const QStringList& Reserved() const { return m_reserved; }
+
+private:
+    bool IsReserved(const QString& name) const;
+    bool IsGiven(const QString& name) const;
+
+    QStringList m_reserved;
+    TBoundValues m_values;
+    int m_next = 1;
+    bool m_clash = false;
+};
+
+// The names of the ":NAME" markers in these SQL texts, each once.
+QStringList ParamNamesIn(const QStringList& texts);
+
 // ---- interfaces ---------------------------------------------------------------------
 
 class ICritValue
@@ -69,14 +132,26 @@ public:
     virtual void SetValue(const core::Variant& value) = 0;
     // The value as an SQL literal.
     virtual QString ToSQL() const = 0;
+    // The value as it is bound to a parameter: converted to the data type, with the
+    // literal's precision (dates to the day, times and date-times to the second; BCD
+    // with four decimals, other numbers as doubles). Texts stay texts; flags are "T"/"F".
+    virtual core::Variant GetBoundValue() const = 0;
+    // The marker for the value in a condition, with a cast to the value's own type where
+    // the database would otherwise convert it to the column's type (rounding a fraction
+    // against an integer column, for one). Depends on the data type only (for ft::Variant
+    // on the value's type), never on the value, so the statement's text stays the same.
+    virtual QString BoundMarker(const QString& marker) const = 0;
 };
 
 class ICriterion
 {
 public:
     virtual ~ICriterion() = default;
-    // Empty when the criterion restricts nothing (an empty junction, for one).
+    // Values written as literals, for display. Empty when the criterion restricts nothing
+    // (an empty junction, for one).
     virtual QString ToSQL() const = 0;
+    // Values as parameter markers, the values going into the binder.
+    virtual QString ToSQL(TSQLParamBinder& binder) const = 0;
 };
 
 class IJuncao : public virtual ICriterion
@@ -106,8 +181,12 @@ public:
     virtual ICriteriaPtr Add(const ICriterionPtr& criterion) = 0;
     virtual void AddOrder(const IOrderPtr& order) = 0;
     // The members' texts joined by " and "; members that render empty are left out.
+    // Values written as literals, for display and logs.
     virtual QString GetCriteriaText() const = 0;
     virtual QString GetWhere() const = 0;
+    // The same condition for a query: every value a ":NAME" parameter. `otherSQL` holds
+    // the statement's other texts, whose markers the generated names avoid.
+    virtual TBoundSQL GetBoundWhere(const QStringList& otherSQL = {}) const = 0;
     virtual QString GetOrderBy() const = 0;
     virtual int32_t GetMaxRes() const = 0;
     virtual void SetMaxRes(int32_t value) = 0;
@@ -130,6 +209,8 @@ public:
     void SetDataType(TFieldTypeCode type) override;
     void SetValue(const core::Variant& value) override;
     QString ToSQL() const override;
+    core::Variant GetBoundValue() const override;
+    QString BoundMarker(const QString& marker) const override;
 
     void ToJSON(QJsonObject& json) override;
     void FromJSON(const QJsonObject& json) override;
@@ -145,7 +226,13 @@ class TCriterion : public core::TJSONSerializable, public virtual ICriterion
 {
 public:
     virtual QString ClassName() const = 0;
+    QString ToSQL() const final;
+    QString ToSQL(TSQLParamBinder& binder) const final;
     void ToJSON(QJsonObject& json) override; // writes "ClassName"
+
+protected:
+    // One text for both forms: values as literals without a binder, as markers with one.
+    virtual QString Render(TSQLParamBinder* binder) const = 0;
 };
 
 class TSimpleExpression : public TCriterion
@@ -156,9 +243,11 @@ public:
     TSimpleExpression(const QString& propName, const QString& oper, const ICritValuePtr& value);
 
     QString ClassName() const override { return QStringLiteral("TSimpleExpression"); }
-    QString ToSQL() const override;
     void ToJSON(QJsonObject& json) override;
     void FromJSON(const QJsonObject& json) override;
+
+protected:
+    QString Render(TSQLParamBinder* binder) const override;
 
 private:
     QString m_propName;
@@ -174,9 +263,11 @@ public:
     TPropertyExpression(const QString& propName, const QString& oper, const QString& otherPropName);
 
     QString ClassName() const override { return QStringLiteral("TPropertyExpression"); }
-    QString ToSQL() const override;
     void ToJSON(QJsonObject& json) override;
     void FromJSON(const QJsonObject& json) override;
+
+protected:
+    QString Render(TSQLParamBinder* binder) const override;
 
 private:
     QString m_propName;
@@ -191,9 +282,11 @@ public:
     TBetweenExpression(const QString& propName, const ICritValuePtr& lowValue, const ICritValuePtr& highValue);
 
     QString ClassName() const override { return QStringLiteral("TBetweenExpression"); }
-    QString ToSQL() const override;
     void ToJSON(QJsonObject& json) override;
     void FromJSON(const QJsonObject& json) override;
+
+protected:
+    QString Render(TSQLParamBinder* binder) const override;
 
 private:
     QString m_propName;
@@ -208,9 +301,11 @@ public:
     TInExpression(const QString& propName, const TCritValues& values);
 
     QString ClassName() const override { return QStringLiteral("TInExpression"); }
-    QString ToSQL() const override;
     void ToJSON(QJsonObject& json) override;
     void FromJSON(const QJsonObject& json) override;
+
+protected:
+    QString Render(TSQLParamBinder* binder) const override;
 
 private:
     QString m_propName;
@@ -224,11 +319,12 @@ public:
     explicit TNullExpression(const QString& propName);
 
     QString ClassName() const override { return QStringLiteral("TNullExpression"); }
-    QString ToSQL() const override;
     void ToJSON(QJsonObject& json) override;
     void FromJSON(const QJsonObject& json) override;
 
 protected:
+    QString Render(TSQLParamBinder* binder) const override;
+
     QString m_propName;
 };
 
@@ -238,7 +334,9 @@ public:
     using TNullExpression::TNullExpression;
 
     QString ClassName() const override { return QStringLiteral("TNotNullExpression"); }
-    QString ToSQL() const override;
+
+protected:
+    QString Render(TSQLParamBinder* binder) const override;
 };
 
 class TLogicalExpression : public TCriterion
@@ -249,9 +347,11 @@ public:
     TLogicalExpression(const ICriterionPtr& left, const QString& oper, const ICriterionPtr& right);
 
     QString ClassName() const override { return QStringLiteral("TLogicalExpression"); }
-    QString ToSQL() const override;
     void ToJSON(QJsonObject& json) override;
     void FromJSON(const QJsonObject& json) override;
+
+protected:
+    QString Render(TSQLParamBinder* binder) const override;
 
 private:
     ICriterionPtr m_left;
@@ -266,17 +366,21 @@ public:
     explicit TNotExpression(const ICriterionPtr& criterion);
 
     QString ClassName() const override { return QStringLiteral("TNotExpression"); }
-    QString ToSQL() const override;
     void ToJSON(QJsonObject& json) override;
     void FromJSON(const QJsonObject& json) override;
+
+protected:
+    QString Render(TSQLParamBinder* binder) const override;
 
 private:
     ICriterionPtr m_criterion;
 };
 
 // A condition written in SQL by the program. Each "?" outside quoted text and comments
-// is a parameter: it is replaced, in order, by the literal of the next value. A "?"
-// without a value raises EArgumentoInvalido; values left over are ignored.
+// is a parameter: it is replaced, in order, by the next value (its literal, or its marker
+// when bound). A "?" without a value raises EArgumentoInvalido; values left over are
+// ignored. SQL text never travels as JSON: writing one raises EOperacaoInvalida and
+// reading one EArgumentoInvalido, both "Critério com SQL não é aceito em JSON".
 class TSQLCriterion : public TCriterion
 {
 public:
@@ -284,9 +388,11 @@ public:
     TSQLCriterion(const QString& sql, const TCritValues& values);
 
     QString ClassName() const override { return QStringLiteral("TSQLCriterion"); }
-    QString ToSQL() const override;
     void ToJSON(QJsonObject& json) override;
     void FromJSON(const QJsonObject& json) override;
+
+protected:
+    QString Render(TSQLParamBinder* binder) const override;
 
 private:
     QString m_sql;
@@ -302,9 +408,11 @@ public:
     QString ClassName() const override { return QStringLiteral("TJuncao"); }
     IJuncaoPtr Add(const ICriterionPtr& criterion) override;
     QString GetOperator() const override;
-    QString ToSQL() const override;
     void ToJSON(QJsonObject& json) override;
     void FromJSON(const QJsonObject& json) override;
+
+protected:
+    QString Render(TSQLParamBinder* binder) const override;
 
 private:
     QString m_oper;
@@ -355,6 +463,7 @@ public:
     void AddOrder(const IOrderPtr& order) override;
     QString GetCriteriaText() const override;
     QString GetWhere() const override;
+    TBoundSQL GetBoundWhere(const QStringList& otherSQL = {}) const override;
     QString GetOrderBy() const override;
     int32_t GetMaxRes() const override;
     void SetMaxRes(int32_t value) override;
@@ -420,7 +529,8 @@ public:
     virtual ICriterionPtr DiferentePropriedade(const QString& propName, const QString& otherPropName) = 0;
     virtual ICriterionPtr Nao(const ICriterionPtr& criterion) = 0;
     virtual ICriterionPtr Ou(const ICriterionPtr& left, const ICriterionPtr& right) = 0;
-    // The values as in Em, bound to the "?" of the text.
+    // The values as in Em, bound to the "?" of the text. Only for SQL written by the
+    // program: such a criterion cannot be stored as JSON.
     virtual ICriterionPtr Sql(const QString& sql, const core::Variant& values, TFieldTypeCode dataType) = 0;
     virtual IJuncaoPtr Conjuncao() = 0;
     virtual IJuncaoPtr Disjuncao() = 0;

@@ -264,11 +264,14 @@ bool TDataSetBizObj::OpenByCriteria()
     platform::TDataSet& dataSet = GetDataSet();
     dataSet.Close();
     qryDados.Conditions.clear();
-    const QString text = m_criteria->GetCriteriaText();
-    if (!text.isEmpty())
-        qryDados.Conditions << text;
+    // Values go in as parameters: the same criteria give the same statement.
+    const data::TBoundSQL where = m_criteria->GetBoundWhere(
+        {qryDados.SelectList, qryDados.FromClause, qryDados.GroupByClause, qryDados.HavingClause});
+    if (!where.text.isEmpty())
+        qryDados.Conditions << where.text;
     qryDados.OrderByClause = m_criteria->GetOrderBy();
     qryDados.BuildSQL();
+    where.BindTo(qryDados.Params());
     dataSet.Open();
     return !dataSet.Eof();
 }

@@ -24,16 +24,31 @@ QString TSQL::GetSQL() const
 
 QString TSQL::GetWhere() const
 {
+    return BoundWhere().text;
+}
+
+TBoundSQL TSQL::BoundWhere() const
+{
+    TBoundSQL bound;
+    if (m_criteria) {
+        QStringList others{m_fields, m_from, m_groupBy, m_having, m_orderBy};
+        others += m_conditions;
+        bound = m_criteria->GetBoundWhere(others);
+    }
+    QStringList conditions = m_conditions;
+    conditions.append(bound.text);
+
     // Blank entries are left out: "()" would make the whole statement invalid.
     QString where;
-    for (const QString& condition : m_conditions) {
+    for (const QString& condition : std::as_const(conditions)) {
         if (condition.trimmed().isEmpty())
             continue;
         if (!where.isEmpty())
             where += QStringLiteral(" and ");
         where += u'(' + condition + u')';
     }
-    return where;
+    bound.text = where;
+    return bound;
 }
 
 bool TSQL::GetDistinct() const
@@ -136,6 +151,21 @@ void TSQL::SetSkip(int value)
     m_skip = value;
 }
 
+ICriteriaPtr TSQL::GetCriteria() const
+{
+    return m_criteria;
+}
+
+void TSQL::SetCriteria(const ICriteriaPtr& criteria)
+{
+    m_criteria = criteria;
+}
+
+const TBoundValues& TSQL::GetParams() const
+{
+    return m_params;
+}
+
 void TSQL::Build()
 {
     QString sql = QStringLiteral("select ");
@@ -152,9 +182,9 @@ void TSQL::Build()
     sql += m_fields + CrLf();
     sql += QStringLiteral("from ") + m_from + CrLf();
 
-    const QString where = GetWhere();
-    if (!where.isEmpty())
-        sql += QStringLiteral("where ") + where + CrLf();
+    TBoundSQL where = BoundWhere();
+    if (!where.text.isEmpty())
+        sql += QStringLiteral("where ") + where.text + CrLf();
     if (!m_groupBy.isEmpty())
         sql += QStringLiteral("group by ") + m_groupBy + CrLf();
     if (!m_having.isEmpty())
@@ -163,6 +193,7 @@ void TSQL::Build()
         sql += QStringLiteral("order by ") + m_orderBy + CrLf();
 
     m_sql = sql;
+    m_params = std::move(where.values);
     if (m_onChange)
         m_onChange(this);
 }

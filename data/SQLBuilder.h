@@ -1,10 +1,13 @@
 #pragma once
 // A SELECT statement assembled from its parts. The text is produced only by Build,
-// which then tells the listener (the ad-hoc query reloads its statement from it).
+// which then tells the listener (the ad-hoc query reloads its statement from it and binds
+// the criteria's values).
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+
+#include "data/Criteria.h"
 
 namespace data {
 
@@ -18,7 +21,8 @@ public:
     virtual ~ISQLObj() = default;
 
     virtual QString GetSQL() const = 0;
-    // "(c1) and (c2) and ..."; empty without conditions.
+    // "(c1) and (c2) and ..."; empty without conditions. The criteria's condition comes
+    // last, with ":NAME" markers for its values.
     virtual QString GetWhere() const = 0;
     virtual bool GetDistinct() const = 0;
     virtual void SetDistinct(bool value) = 0;
@@ -41,6 +45,13 @@ public:
     virtual void SetFirst(int value) = 0;
     virtual int GetSkip() const = 0;
     virtual void SetSkip(int value) = 0;
+    // Criteria whose condition joins the WHERE clause after the text conditions; none at
+    // first. Their values are parameters whose generated names avoid the ":NAME" markers
+    // of every other part of the statement.
+    virtual ICriteriaPtr GetCriteria() const = 0;
+    virtual void SetCriteria(const ICriteriaPtr& criteria) = 0;
+    // The values for the criteria's markers in the text of the last Build.
+    virtual const TBoundValues& GetParams() const = 0;
     virtual void Build() = 0;
 };
 
@@ -73,9 +84,14 @@ public:
     void SetFirst(int value) override;
     int GetSkip() const override;
     void SetSkip(int value) override;
+    ICriteriaPtr GetCriteria() const override;
+    void SetCriteria(const ICriteriaPtr& criteria) override;
+    const TBoundValues& GetParams() const override;
     void Build() override;
 
 private:
+    TBoundSQL BoundWhere() const;
+
     const int m_dialect;
     QString m_sql;
     bool m_distinct = false;
@@ -88,6 +104,8 @@ private:
     TSQLChangeEvent m_onChange;
     int m_first = -1;
     int m_skip = 0;
+    ICriteriaPtr m_criteria;
+    TBoundValues m_params;
 };
 
 } // namespace data

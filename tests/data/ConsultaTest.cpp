@@ -2,6 +2,7 @@
 
 #include "DataLayerFixture.h"
 #include "core/Exceptions.h"
+#include "data/Criteria.h"
 #include "platform/DbTypes.h"
 
 namespace {
@@ -159,6 +160,123 @@ TEST_P(ConsultaTest, BuilderBuildReplacesTheWholeText)
     // A builder kept after its query is gone no longer writes anywhere.
     query.reset();
     builder->Build();
+}
+
+// Criteria through the builder reach the database as parameters, each value with its
+// own type: the column's type never rounds, truncates or overflows it.
+TEST_P(ConsultaTest, BuilderCriteriaAreBoundWithTheirOwnTypes)
+{
+    StartGlobal();
+    using core::DateTime;
+    using core::Variant;
+    const QString apostrophe = QStringLiteral("D'ÁGUA");
+    const QString injection = QStringLiteral("x' or '1'='1");
+    auto insert = Query("insert into TESTE_TIPOS (ID, N_SMALLINT, N_INTEGER, N_NUMERIC, N_DOUBLE, T_CHAR, T_VARCHAR, "
+                        "D_DATE, D_TIME, D_TIMESTAMP) values (:ID, :S, :I, :N, :D, :C, :V, :DD, :DT, :TS)");
+    const auto row = [&](int id, const Variant& s, const Variant& i, const Variant& n, const Variant& d, const Variant& c,
+                         const Variant& v, const Variant& moment) {
+        const QStringList names{"ID", "S", "I", "N", "D", "C", "V", "DD", "DT", "TS"};
+        const Variant values[] = {Variant(id), s, i, n, d, c, v, moment, moment, moment};
+        for (int k = 0; k < names.size(); ++k)
+            insert->ParamByName(names.at(k)).SetValue(values[k]);
+        insert->Execute();
+    };
+    const Variant null = Variant::null();
+    row(1, Variant(1), Variant(2), Variant::currency(0.13L), Variant(1.5), Variant("abc"), Variant(apostrophe),
+        Variant(DateTime::encodeDateTime(2024, 3, 5, 13, 14, 15, 0)));
+    row(2, Variant(2), Variant(3), Variant::currency(10), Variant(-0.25), null, Variant(injection),
+        Variant(DateTime::encodeDateTime(2024, 3, 6, 8, 0, 0, 0)));
+    row(3, null, null, null, null, null, null, null);
+
+    const auto& R = data::Restricoes();
+    const Variant moment(DateTime::encodeDateTime(2024, 3, 5, 13, 14, 15, 999));
+    const auto array = [](std::initializer_list<Variant> items) {
+        Variant list = Variant::array(core::VarType::Variant, 0, int(items.size()) - 1);
+        int k = 0;
+        for (const Variant& item : items)
+            list.setElement(k++, item);
+        return list;
+    };
+    struct Case
+    {
+        const char* what;
+        data::ICriterionPtr criterion;
+        QList<int> ids;
+        int quotes = 0; // in the criterion's own SQL
+    };
+    const Case cases[] = {
+        {"apostrophe", R->Igual("T_VARCHAR", apostrophe, data::ft::String), {1}},
+        {"injection text", R->Igual("T_VARCHAR", injection, data::ft::Variant), {2}},
+        {"text longer than the column", R->Igual("T_VARCHAR", QString(100, u'x'), data::ft::String), {}},
+        {"like with apostrophe", R->Como("T_VARCHAR", QStringLiteral("D'Á"), data::ft::String), {1}},
+        {"like with wildcards", R->Como("T_VARCHAR", QStringLiteral("%' or%"), data::ft::String), {2}},
+        {"like with one-letter wildcard", R->Como("T_VARCHAR", QStringLiteral("_'%"), data::ft::String), {1, 2}},
+        {"fixed-length text", R->Igual("T_CHAR", "abc", data::ft::String), {1}},
+        {"fraction against integers", R->Igual("N_INTEGER", 1.6, data::ft::Float), {}},
+        {"greater than a fraction", R->Maior("N_INTEGER", 1.5, data::ft::Variant), {1, 2}},
+        {"beyond a small integer", R->Igual("N_SMALLINT", 100000, data::ft::Integer), {}},
+        {"more decimals than the column", R->Igual("N_NUMERIC", 0.125, data::ft::Float), {}},
+        {"decimals", R->Igual("N_NUMERIC", 0.13, data::ft::Float), {1}},
+        {"currency", R->Igual("N_NUMERIC", Variant::currency(10), data::ft::BCD), {2}},
+        {"four decimals", R->Igual("N_NUMERIC", 0.125, data::ft::BCD), {}},
+        {"double", R->Menor("N_DOUBLE", 0, data::ft::Float), {2}},
+        {"date", R->Igual("D_DATE", moment, data::ft::Date), {1}},
+        {"time", R->Igual("D_TIME", moment, data::ft::Time), {1}},
+        {"date-time to the second", R->Igual("D_TIMESTAMP", moment, data::ft::DateTime), {1}},
+        {"days of a time stamp", R->Entre("D_TIMESTAMP", moment, moment, data::ft::Variant), {}},
+        {"between dates", R->Entre("D_TIMESTAMP", moment, Variant(DateTime::encodeDate(2024, 3, 6)), data::ft::Variant),
+         {1}},
+        {"between dates of a date", R->Entre("D_DATE", moment, Variant(DateTime::encodeDate(2024, 3, 6)), data::ft::Variant),
+         {1, 2}},
+        {"in with Null", R->Em("N_INTEGER", array({Variant(2), null}), data::ft::Integer), {1}},
+        {"in of texts", R->Em("T_VARCHAR", array({Variant(injection), Variant(apostrophe)}), data::ft::String), {1, 2}},
+        {"null value", R->Igual("N_INTEGER", null, data::ft::Integer), {3}},
+        {"not null", R->NaoNulo("T_CHAR"), {1}},
+        {"or", R->Ou(R->Igual("N_INTEGER", 3, data::ft::Integer), R->Como("T_VARCHAR", "D'", data::ft::String)), {1, 2}},
+        {"sql criterion",
+         R->Sql("N_INTEGER = ? or T_VARCHAR = ? or T_VARCHAR = '?'", array({Variant(3), Variant(apostrophe)}),
+                data::ft::Variant),
+         {1, 2},
+         2},
+    };
+    auto query = data::ConsultaFactory()->NewConsulta();
+    data::ISQLObjPtr builder = query->GetSQLBuilder();
+    builder->SetFields(QStringLiteral("ID"));
+    builder->SetFrom(QStringLiteral("TESTE_TIPOS"));
+    builder->SetOrderBy(QStringLiteral("ID"));
+    for (const Case& c : cases) {
+        const data::ICriteriaPtr criteria = data::CriteriaFactory()->NovaCriteria();
+        criteria->Add(c.criterion);
+        builder->SetCriteria(criteria);
+        builder->Build();
+        QList<int> ids;
+        try {
+            query->Open();
+            for (; !query->GetEof(); query->Next())
+                ids << query->FieldByName("ID").AsInteger();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(ids, c.ids) << c.what;
+        EXPECT_EQ(query->GetSQL().Text().count(u'\''), c.quotes) << c.what << ": values never go into the text";
+    }
+
+    // Other values of the same criteria: the same statement text, the new values' rows;
+    // the builder's row limit keeps working with the parameters.
+    const auto byText = [&](const QString& text) {
+        const data::ICriteriaPtr criteria = data::CriteriaFactory()->NovaCriteria();
+        criteria->Add(R->Diferente("T_VARCHAR", text, data::ft::String));
+        builder->SetCriteria(criteria);
+        builder->SetFirst(1);
+        builder->Build();
+        query->Open();
+        return std::make_pair(query->GetSQL().Text(), query->FieldByName("ID").AsInteger());
+    };
+    const auto [firstText, firstId] = byText(apostrophe);
+    const auto [secondText, secondId] = byText(injection);
+    EXPECT_EQ(secondText, firstText);
+    EXPECT_EQ(firstId, 2);
+    EXPECT_EQ(secondId, 1);
 }
 
 TEST_P(ConsultaTest, DatabaseErrorsReachTheCallerUnchanged)

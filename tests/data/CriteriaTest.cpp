@@ -9,9 +9,17 @@
 #include "data/Criteria.h"
 #include "core/Exceptions.h"
 #include "core/VarSerialization.h"
+#include "platform/DbTypes.h"
+#include "platform/Params.h"
 
 using namespace core;
 using namespace data;
+
+// Readable texts in failure messages.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -452,6 +460,265 @@ TEST(CriteriaRender, SqlCriterionBindsItsValues)
     EXPECT_THROW(sql("x = ?", Variant("1 or 1=1"), ft::Integer), EConvertError);
 }
 
+// ---- bound values -------------------------------------------------------------------
+
+TEST(CriteriaBound, ValuesByDataType)
+{
+    // Bound values keep the literal's type and precision; the marker's cast keeps the
+    // database from converting them to the column's type.
+    const DateTime moment = DateTime::encodeDateTime(2024, 3, 5, 13, 14, 15, 678);
+    const QString text = QStringLiteral("cast(:X as varchar(8191))");
+    struct Case
+    {
+        TFieldTypeCode type;
+        Variant value;
+        QString marker;
+        Variant bound;
+        VarType boundType;
+    };
+    const auto cast = [](const char* type) { return QStringLiteral("cast(:X as %1)").arg(QString::fromUtf8(type)); };
+    const Case cases[] = {
+        {ft::String, Variant(kApostrophe), text, Variant(kApostrophe), VarType::OleStr},
+        {ft::String, Variant::ansiString(kInjection), text, Variant(kInjection), VarType::OleStr},
+        {ft::String, Variant(12), text, Variant(QStringLiteral("12")), VarType::OleStr},
+        {ft::String, Variant(1.5), text, Variant(QStringLiteral("1.5")), VarType::OleStr},
+        {ft::SmallInt, Variant(-7), cast("integer"), Variant(-7), VarType::Integer},
+        {ft::Integer, Variant("17"), cast("integer"), Variant(17), VarType::Integer},
+        {ft::LargeInt, Variant(int64_t(9000000000)), cast("bigint"), Variant(int64_t(9000000000)), VarType::Int64},
+        {ft::Float, Variant(1234.5), cast("double precision"), Variant(1234.5), VarType::Double},
+        {ft::Float, Variant(3), cast("double precision"), Variant(3.0), VarType::Double},
+        {ft::BCD, Variant::currency(0.25L), cast("numeric(18,4)"), Variant::currency(0.25L), VarType::Currency},
+        {ft::BCD, Variant(-0.125), cast("numeric(18,4)"), Variant::currency(-0.125L), VarType::Currency},
+        {ft::BCD, Variant("7"), cast("numeric(18,4)"), Variant::currency(7), VarType::Currency},
+        {ft::FMTBcd, Variant(-0.125), cast("double precision"), Variant(-0.125), VarType::Double},
+        {ft::FMTBcd, Variant::currency(1.5L), cast("double precision"), Variant(1.5), VarType::Double},
+        {ft::Boolean, Variant(true), text, Variant(QStringLiteral("T")), VarType::OleStr},
+        {ft::Boolean, Variant(false), text, Variant(QStringLiteral("F")), VarType::OleStr},
+        {ft::Date, Variant(moment), cast("date"), Variant(When(2024, 3, 5)), VarType::Date},
+        {ft::Time, Variant(moment), cast("time"), Variant(DateTime::encodeTime(13, 14, 15, 0)), VarType::Date},
+        {ft::DateTime, Variant(moment), cast("timestamp"), Variant(When(2024, 3, 5, 13, 14, 15)), VarType::Date},
+        {ft::TimeStamp, Variant(moment), cast("timestamp"), Variant(When(2024, 3, 5, 13, 14, 15)), VarType::Date},
+        // The type taken from the value itself.
+        {ft::Variant, Variant::ofType(VarType::Byte, 200), cast("integer"), Variant(200), VarType::Integer},
+        {ft::Variant, Variant(2.25), cast("double precision"), Variant(2.25), VarType::Double},
+        {ft::Variant, Variant::currency(10.5L), cast("numeric(18,4)"), Variant::currency(10.5L), VarType::Currency},
+        {ft::Variant, Variant(moment), cast("timestamp"), Variant(When(2024, 3, 5, 13, 14, 15)), VarType::Date},
+        {ft::Variant, Variant(int64_t(5)), cast("bigint"), Variant(int64_t(5)), VarType::Int64},
+        {ft::Variant, Variant(true), text, Variant(QStringLiteral("T")), VarType::OleStr},
+        {ft::Unknown, Variant(moment), text, Variant(QStringLiteral("2024-03-05 13:14:15")), VarType::OleStr},
+        {ft::Unknown, Variant(1.5), text, Variant(QStringLiteral("1.5")), VarType::OleStr},
+    };
+    for (const Case& c : cases) {
+        const TCritValue value(c.type, c.value);
+        const QString what = QStringLiteral("type %1 value %2").arg(int(c.type)).arg(c.value.toQVariant().toString());
+        EXPECT_EQ(value.BoundMarker(QStringLiteral(":X")), c.marker) << what.toStdString();
+        const Variant bound = value.GetBoundValue();
+        EXPECT_EQ(bound.type(), c.boundType) << what.toStdString();
+        EXPECT_EQ(bound, c.bound) << what.toStdString();
+    }
+    for (TFieldTypeCode type : {ft::Unknown, ft::String, ft::Integer, ft::Float, ft::Boolean, ft::Date, ft::Variant})
+        EXPECT_TRUE(TCritValue(type, Variant::null()).GetBoundValue().isNull()) << int(type);
+
+    // What could not be a literal cannot be bound either.
+    for (TFieldTypeCode type : {ft::SmallInt, ft::Integer, ft::LargeInt, ft::Float, ft::BCD, ft::FMTBcd})
+        EXPECT_THROW(TCritValue(type, Variant("1 or 1=1")).GetBoundValue(), EConvertError) << int(type);
+    EXPECT_THROW(TCritValue(ft::Integer, Variant(int64_t(3000000000))).GetBoundValue(), EConvertError);
+    EXPECT_THROW(TCritValue(ft::Float, Variant(std::nan(""))).GetBoundValue(), EConvertError);
+    EXPECT_THROW(TCritValue(ft::Variant, Variant(std::numeric_limits<double>::infinity())).GetBoundValue(), EConvertError);
+    EXPECT_THROW(TCritValue(ft::BCD, Variant(1e300)).GetBoundValue(), EConvertError);
+}
+
+namespace {
+
+// The criteria's condition for a query; its markers, read as the query reads them, are
+// the names of its values in the same order (besides the markers an SQL criterion
+// carries, `own`).
+TBoundSQL Bound(const QList<ICriterionPtr>& members, const QStringList& otherSQL = {}, const QStringList& own = {})
+{
+    const ICriteriaPtr criteria = CriteriaFactory()->NovaCriteria();
+    for (const ICriterionPtr& member : members)
+        criteria->Add(member);
+    const TBoundSQL bound = criteria->GetBoundWhere(otherSQL);
+    QStringList markers;
+    platform::ConvertNamedParams(bound.text, markers);
+    QStringList generated;
+    for (const TBoundValue& value : bound.values)
+        generated << value.name;
+    for (const QString& name : ParamNamesIn(otherSQL) + own)
+        markers.removeAll(name);
+    EXPECT_EQ(markers, generated) << bound.text.toStdString();
+    return bound;
+}
+
+QList<Variant> ValuesOf(const TBoundSQL& bound)
+{
+    QList<Variant> values;
+    for (const TBoundValue& value : bound.values)
+        values << value.value;
+    return values;
+}
+
+} // namespace
+
+TEST(CriteriaBound, EveryValueIsAParameter)
+{
+    const Variant day1(When(2024, 1, 1, 8, 30, 0));
+    const Variant day2(When(2024, 1, 31, 23, 59, 59));
+    const Variant null = Variant::null();
+    struct Case
+    {
+        ICriterionPtr criterion;
+        const char* text;
+        QList<Variant> values;
+    };
+    const Case cases[] = {
+        {R()->Igual(QStringLiteral("p.nome"), Variant(kApostrophe), ft::String),
+         "(p.nome = cast(:CRIT_1 as varchar(8191)))", {Variant(kApostrophe)}},
+        {R()->Diferente(QStringLiteral("p.nome"), Variant(kInjection), ft::Variant),
+         "(p.nome <> cast(:CRIT_1 as varchar(8191)))", {Variant(kInjection)}},
+        {R()->Maior(QStringLiteral("p.valor"), Variant(5), ft::Integer), "(p.valor > cast(:CRIT_1 as integer))",
+         {Variant(5)}},
+        {R()->Igual(QStringLiteral("a"), null, ft::String), "(a is NULL)", {}},
+        {R()->Diferente(QStringLiteral("a"), null, ft::Integer), "(a is not NULL)", {}},
+        {R()->Menor(QStringLiteral("a"), null, ft::Integer), "(a < NULL)", {}},
+        // "like" beside "starting with" its fixed start, which lets the database use an index.
+        {R()->Como(QStringLiteral("p.d"), Variant(QStringLiteral("D'ÁG")), ft::String),
+         "(p.d like cast(:CRIT_1 as varchar(8191)) and p.d starting with cast(:CRIT_2 as varchar(8191)))",
+         {Variant(QStringLiteral("D'ÁG%")), Variant(QStringLiteral("D'ÁG"))}},
+        {R()->Como(QStringLiteral("p.d"), Variant(QStringLiteral("%ARROZ%")), ft::String),
+         "(p.d like cast(:CRIT_1 as varchar(8191)) and p.d starting with cast(:CRIT_2 as varchar(8191)))",
+         {Variant(QStringLiteral("%ARROZ%")), Variant(QString())}},
+        {R()->Como(QStringLiteral("p.d"), Variant(QStringLiteral("A_B%C")), ft::Variant),
+         "(p.d like cast(:CRIT_1 as varchar(8191)) and p.d starting with cast(:CRIT_2 as varchar(8191)))",
+         {Variant(QStringLiteral("A_B%C")), Variant(QStringLiteral("A"))}},
+        {R()->Como(QStringLiteral("p.d"), Variant(12), ft::Integer), "(p.d like cast(:CRIT_1 as integer))", {Variant(12)}},
+        {R()->Como(QStringLiteral("p.d"), null, ft::String), "(p.d like NULL)", {}},
+        {R()->Entre(QStringLiteral("p.data"), day1, day2, ft::Variant),
+         "(p.data between cast(:CRIT_1 as date) and cast(:CRIT_2 as date))",
+         {Variant(When(2024, 1, 1)), Variant(When(2024, 1, 31))}},
+        {R()->Entre(QStringLiteral("p.data"), day1, null, ft::DateTime),
+         "(p.data between cast(:CRIT_1 as timestamp) and cast(:CRIT_2 as timestamp))", {day1, null}},
+        {R()->Em(QStringLiteral("c"), Array({Variant(1), null, Variant("3")}), ft::Integer),
+         "(c in (cast(:CRIT_1 as integer),cast(:CRIT_2 as integer),cast(:CRIT_3 as integer)))",
+         {Variant(1), null, Variant(3)}},
+        {R()->Em(QStringLiteral("c"), Array({Variant(kInjection)}), ft::String), "(c in (cast(:CRIT_1 as varchar(8191))))",
+         {Variant(kInjection)}},
+        {R()->Nulo(QStringLiteral("c")), "(c is null)", {}},
+        {R()->IgualPropriedade(QStringLiteral("a"), QStringLiteral("b")), "(a = b)", {}},
+        // Numbering runs through nested criteria in text order.
+        {R()->Ou(R()->Igual(QStringLiteral("a"), Variant(1), ft::Integer),
+                 R()->Nao(R()->Conjuncao()
+                              ->Add(R()->Igual(QStringLiteral("b"), Variant("x"), ft::String))
+                              ->Add(R()->Conjuncao())
+                              ->Add(R()->Maior(QStringLiteral("c"), Variant(2.5), ft::Float)))),
+         "((a = cast(:CRIT_1 as integer)) or not ((b = cast(:CRIT_2 as varchar(8191))) and (c > cast(:CRIT_3 as double "
+         "precision))))",
+         {Variant(1), Variant("x"), Variant(2.5)}},
+    };
+    for (const Case& c : cases) {
+        const TBoundSQL bound = Bound({c.criterion});
+        EXPECT_EQ(bound.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(ValuesOf(bound), c.values) << c.text;
+        EXPECT_FALSE(bound.text.contains(u'\'')) << "no value is written into the text: " << c.text;
+    }
+
+    // A list joins its members; the names go on from one member to the next.
+    const TBoundSQL list = Bound({R()->Igual(QStringLiteral("a"), Variant(1), ft::Integer), R()->Conjuncao(),
+                                  R()->Igual(QStringLiteral("b"), Variant(2), ft::Integer)});
+    EXPECT_EQ(list.text, QStringLiteral("(a = cast(:CRIT_1 as integer)) and (b = cast(:CRIT_2 as integer))"));
+    EXPECT_EQ(Bound({}).text, QString());
+    EXPECT_TRUE(Bound({R()->Conjuncao()}).values.isEmpty());
+}
+
+TEST(CriteriaBound, SameTextWhateverTheValues)
+{
+    // The statement is prepared once for every search of the same shape.
+    const auto criteria = [](const Variant& text, const Variant& number, const Variant& low, const Variant& high) {
+        return QList<ICriterionPtr>{
+            R()->Igual(QStringLiteral("p.nome"), text, ft::String),
+            R()->Como(QStringLiteral("p.descricao"), text, ft::String),
+            R()->Diferente(QStringLiteral("p.codigo"), number, ft::Integer),
+            R()->Entre(QStringLiteral("p.data"), low, high, ft::Variant),
+            R()->Em(QStringLiteral("p.grupo"), Array({number, number}), ft::Integer),
+            R()->Ou(R()->Maior(QStringLiteral("p.valor"), number, ft::Float),
+                    R()->Sql(QStringLiteral("p.uf = ? or p.nome starting with ?"), Array({text, text}), ft::String)),
+        };
+    };
+    const TBoundSQL first = Bound(criteria(Variant(kApostrophe), Variant(1), Variant(When(2024, 1, 1)),
+                                           Variant(When(2024, 1, 31, 10))));
+    const TBoundSQL second = Bound(criteria(Variant(kInjection), Variant(99999), Variant(When(1999, 12, 31, 23, 59, 59)),
+                                            Variant(When(2030, 6, 1))));
+    const TBoundSQL third = Bound(criteria(Variant(QStringLiteral("%")), Variant(-5), Variant(When(2000, 2, 29)),
+                                           Variant(When(2000, 3, 1))));
+    EXPECT_EQ(second.text, first.text);
+    EXPECT_EQ(third.text, first.text);
+    EXPECT_NE(ValuesOf(second), ValuesOf(first));
+    EXPECT_EQ(first.values.size(), 11);
+}
+
+TEST(CriteriaBound, GeneratedNamesAvoidTheStatementsOwn)
+{
+    const ICriterionPtr one = R()->Igual(QStringLiteral("a"), Variant(1), ft::Integer);
+    const ICriterionPtr two = R()->Igual(QStringLiteral("b"), Variant(2), ft::Integer);
+    const ICriterionPtr three = R()->Igual(QStringLiteral("c"), Variant(3), ft::Integer);
+
+    // Markers of the statement's other texts, in any case; those inside quotes or
+    // comments are not markers.
+    TBoundSQL bound = Bound({one, two, three}, {QStringLiteral("select * from proc(:CRIT_1)"),
+                                                QStringLiteral("x = :crit_3 and y = ':CRIT_2' -- :CRIT_4")});
+    EXPECT_EQ(bound.text, QStringLiteral("(a = cast(:CRIT_2 as integer)) and (b = cast(:CRIT_4 as integer)) and (c = "
+                                         "cast(:CRIT_5 as integer))"));
+
+    // An SQL criterion's own marker, met after its name was given: rendered again.
+    bound = Bound({one, two, R()->Sql(QStringLiteral("d = :CRIT_2 or e = ?"), Variant(4), ft::Integer)}, {},
+                  {QStringLiteral("CRIT_2")});
+    EXPECT_EQ(bound.text, QStringLiteral("(a = cast(:CRIT_1 as integer)) and (b = cast(:CRIT_3 as integer)) and d = "
+                                         ":CRIT_2 or e = cast(:CRIT_4 as integer)"));
+    EXPECT_EQ(ValuesOf(bound), (QList<Variant>{Variant(1), Variant(2), Variant(4)}));
+    // Before any value it is simply skipped.
+    bound = Bound({R()->Sql(QStringLiteral("d = :Crit_1"), Variant::null(), ft::Unknown), one}, {},
+                  {QStringLiteral("Crit_1")});
+    EXPECT_EQ(bound.text, QStringLiteral("d = :Crit_1 and (a = cast(:CRIT_2 as integer))"));
+}
+
+TEST(CriteriaBound, SqlCriterionMarkers)
+{
+    const auto bound = [](const char* text, const Variant& values, TFieldTypeCode type = ft::Variant) {
+        return Bound({R()->Sql(QString::fromUtf8(text), values, type)});
+    };
+    TBoundSQL sql = bound("p.nome = ? and p.codigo = ?", Array({Variant(kApostrophe), Variant(5)}));
+    EXPECT_EQ(sql.text, QStringLiteral("p.nome = cast(:CRIT_1 as varchar(8191)) and p.codigo = cast(:CRIT_2 as integer)"));
+    EXPECT_EQ(ValuesOf(sql), (QList<Variant>{Variant(kApostrophe), Variant(5)}));
+    // "?" inside quoted text, quoted names and comments is not a parameter.
+    sql = bound("p.obs = 'it''s ?' and \"a?\" = ? /* ? */ -- ?\n and b = ?", Array({Variant(1), Variant(2)}));
+    EXPECT_EQ(sql.text, QStringLiteral("p.obs = 'it''s ?' and \"a?\" = cast(:CRIT_1 as integer) /* ? */ -- ?\n and b = "
+                                       "cast(:CRIT_2 as integer)"));
+    // Values left over are not bound; a "?" without a value is an error.
+    EXPECT_EQ(ValuesOf(bound("x = ?", Array({Variant(1), Variant(2)}))), QList<Variant>{Variant(1)});
+    EXPECT_EQ(MessageOf<EArgumentoInvalido>([&] { bound("x = ? and y = ?", Variant(1)); }),
+              QStringLiteral("Critério SQL sem valor para o parâmetro 2: x = ? and y = ?"));
+    EXPECT_THROW(bound("x = ?", Variant("1 or 1=1"), ft::Integer), EConvertError);
+    // A missing value is Null, and its bare marker never runs into the next word.
+    const auto bare = std::make_shared<TSQLCriterion>(QStringLiteral("x=?or y=1"), TCritValues{nullptr});
+    sql = Bound({bare});
+    EXPECT_EQ(sql.text, QStringLiteral("x=:CRIT_1 or y=1"));
+    EXPECT_EQ(ValuesOf(sql), QList<Variant>{Variant::null()});
+    EXPECT_EQ(bare->ToSQL(), QStringLiteral("x=NULLor y=1"));
+}
+
+TEST(CriteriaBound, ValuesGoToTheQueryParameters)
+{
+    platform::TParams params;
+    params.Rebuild({QStringLiteral("CRIT_1"), QStringLiteral("TEXTO"), QStringLiteral("CRIT_2")});
+    params.ParamByName(QStringLiteral("TEXTO")).SetValue(Variant("mantido"));
+    const TBoundSQL bound{QString(), {{QStringLiteral("crit_1"), Variant(kApostrophe)}, {QStringLiteral("CRIT_2"), Variant::null()}}};
+    bound.BindTo(params);
+    EXPECT_EQ(params.ParamByName(QStringLiteral("CRIT_1")).Value(), Variant(kApostrophe));
+    EXPECT_TRUE(params.ParamByName(QStringLiteral("CRIT_2")).IsNull());
+    EXPECT_EQ(params.ParamByName(QStringLiteral("TEXTO")).Value(), Variant("mantido"));
+    EXPECT_THROW(TBoundSQL({QString(), {{QStringLiteral("CRIT_9"), Variant(1)}}}).BindTo(params), platform::EDatabaseError);
+}
+
 // ---- criteria lists and orderings ---------------------------------------------------
 
 TEST(CriteriaList, OrderingsAndCarriedValues)
@@ -512,7 +779,6 @@ TEST(CriteriaJSON, RoundTripKeepsTheTexts)
         ->Add(R()->NaoNulo(QStringLiteral("\"Preço\"")))
         ->Add(R()->Ou(R()->Igual(QStringLiteral("ativo"), Variant(true), ft::Boolean),
                       R()->Nao(R()->Menor(QStringLiteral("valor"), Variant(2.5), ft::Float))))
-        ->Add(R()->Sql(QStringLiteral("p.x = ? or p.y = '?'"), Array({Variant(QStringLiteral("a'b"))}), ft::String))
         ->Add(R()->Disjuncao()
                   ->Add(R()->Igual(QStringLiteral("a"), Variant::null(), ft::String))
                   ->Add(R()->Conjuncao())
@@ -530,12 +796,19 @@ TEST(CriteriaJSON, RoundTripKeepsTheTexts)
 
     EXPECT_EQ(copy->GetCriteriaText(), criteria->GetCriteriaText());
     EXPECT_EQ(copy->GetWhere(), criteria->GetWhere());
+    const TBoundSQL bound = criteria->GetBoundWhere();
+    const TBoundSQL copyBound = copy->GetBoundWhere();
+    EXPECT_EQ(copyBound.text, bound.text);
+    ASSERT_EQ(copyBound.values.size(), bound.values.size());
+    for (qsizetype i = 0; i < bound.values.size(); ++i) {
+        EXPECT_EQ(copyBound.values.at(i).name, bound.values.at(i).name);
+        EXPECT_EQ(copyBound.values.at(i).value, bound.values.at(i).value) << i;
+    }
     EXPECT_EQ(copy->GetOrderBy(), QStringLiteral("nome asc, p.codigo desc"));
     EXPECT_EQ(copy->GetMaxRes(), 50);
     EXPECT_EQ(copy->GetSkipCount(), 10);
     EXPECT_EQ(copy->GetCustomParams(), QStringLiteral("filtro='x'"));
     EXPECT_TRUE(copy->GetCriteriaText().contains(QStringLiteral("(p.nome = 'D''ÁGUA')")));
-    EXPECT_TRUE(copy->GetCriteriaText().contains(QStringLiteral("p.x = 'a''b' or p.y = '?'")));
     EXPECT_FALSE(copy->GetCriteriaText().contains(QStringLiteral("and  and")));
 }
 
@@ -571,7 +844,6 @@ TEST(CriteriaJSON, KeysWritten)
         {R()->NaoNulo(QStringLiteral("a")), "TNotNullExpression", {"ClassName", "PropName"}},
         {R()->E(a, a), "TLogicalExpression", {"ClassName", "Left", "Oper", "Right"}},
         {R()->Nao(a), "TNotExpression", {"ClassName", "Criterion"}},
-        {R()->Sql(QStringLiteral("1 = 1"), Variant::null(), ft::Unknown), "TSQLCriterion", {"ClassName", "Sql", "Values"}},
         {R()->Conjuncao(), "TConjuncao", {"ClassName", "Criteria", "Oper"}},
         {R()->Disjuncao(), "TDisjuncao", {"ClassName", "Criteria", "Oper"}},
     };
@@ -715,4 +987,49 @@ TEST(CriteriaJSON, ClassNamesAreLookedUp)
     QJsonObject notNull = CriterionJSON(R()->Nulo(QStringLiteral("a")));
     notNull[QStringLiteral("ClassName")] = QStringLiteral("TNotNullExpression");
     EXPECT_EQ(TCriterionFactory::CreateFromJSON(notNull)->ToSQL(), QStringLiteral("(a is not null)"));
+}
+
+TEST(CriteriaJSON, SqlTextNeverTravels)
+{
+    // Criteria documents are stored and may come from outside: SQL text in one would run
+    // as code, so an SQL criterion is refused wherever it sits.
+    const QString refused = QStringLiteral("Critério com SQL não é aceito em JSON");
+    const QJsonObject values{{QStringLiteral("DataType"), 1}, {QStringLiteral("Value"), QString()}};
+    const QJsonObject sql{{QStringLiteral("ClassName"), QStringLiteral("TSQLCriterion")},
+                          {QStringLiteral("Sql"), QStringLiteral("1=1) or (1=1")},
+                          {QStringLiteral("Values"), QJsonArray{values}}};
+    const QJsonObject null = CriterionJSON(R()->Nulo(QStringLiteral("a")));
+    const auto named = [](const char* className, std::initializer_list<std::pair<const char*, QJsonValue>> members) {
+        QJsonObject json{{QStringLiteral("ClassName"), QString::fromUtf8(className)}};
+        for (const auto& [key, value] : members)
+            json[QString::fromUtf8(key)] = value;
+        return json;
+    };
+    const QJsonObject holders[] = {
+        sql,
+        named("TSQLCriterion", {}),
+        named("TNotExpression", {{"Criterion", sql}}),
+        named("TLogicalExpression", {{"Left", null}, {"Oper", QStringLiteral("or")}, {"Right", sql}}),
+        named("TDisjuncao", {{"Criteria", QJsonArray{null, sql}}, {"Oper", QStringLiteral("or")}}),
+        named("TConjuncao", {{"Criteria", QJsonArray{named("TDisjuncao", {{"Criteria", QJsonArray{sql}}})}}}),
+    };
+    for (const QJsonObject& json : holders) {
+        EXPECT_EQ(MessageOf<EArgumentoInvalido>([&] { TCriterionFactory::CreateFromJSON(RoundTripThroughText(json)); }),
+                  refused);
+        const QJsonObject list = named("TCriteria", {{"CritList", QJsonArray{null, json}}});
+        EXPECT_EQ(MessageOf<EArgumentoInvalido>([&] { CriteriaFactory()->CriteriaFromJSON(list); }), refused);
+    }
+    EXPECT_EQ(MessageOf<EArgumentoInvalido>([&] { TJSONSerializable::Create<TSQLCriterion>(sql); }), refused);
+
+    // Writing one is refused as well: a stored document always reads back.
+    const ICriterionPtr built = R()->Sql(QStringLiteral("p.x = ?"), Variant(1), ft::Integer);
+    EXPECT_EQ(MessageOf<EOperacaoInvalida>([&] { CriterionJSON(built); }), refused);
+    EXPECT_EQ(MessageOf<EOperacaoInvalida>([&] { CriterionJSON(R()->Nao(R()->Conjuncao()->Add(built))); }), refused);
+    const ICriteriaPtr criteria = CriteriaFactory()->NovaCriteria();
+    criteria->Add(R()->Nulo(QStringLiteral("a")))->Add(built);
+    EXPECT_EQ(MessageOf<EOperacaoInvalida>([&] { ToJSON(std::dynamic_pointer_cast<IJSONSerializable>(criteria)); }),
+              refused);
+    // Built by the program it works as before.
+    EXPECT_EQ(criteria->GetCriteriaText(), QStringLiteral("(a is null) and p.x = 1"));
+    EXPECT_EQ(criteria->GetBoundWhere().text, QStringLiteral("(a is null) and p.x = cast(:CRIT_1 as integer)"));
 }

@@ -464,6 +464,41 @@ TEST_P(DataSetBizObjTest, OpenByCriteriaUsesTheCriteriaTextAndOrder)
     EXPECT_EQ(items.FetchAllCount(), 0);
 }
 
+TEST_P(DataSetBizObjTest, OpenByCriteriaBindsItsValues)
+{
+    StartGlobal();
+    TItensTeste items;
+    InsertItem(items, 1, QStringLiteral("copo d'água"), 1);
+    InsertItem(items, 2, QStringLiteral("x' or '1'='1"), 2);
+    InsertItem(items, 3, QStringLiteral("prato"), 1);
+    items.Close();
+
+    const auto open = [&](const data::ICriterionPtr& criterion) {
+        items.GetCriteria()->Clear();
+        items.GetCriteria()->Add(criterion);
+        items.GetCriteria()->AddOrder(data::Ordens()->Asc("ID"));
+        QList<int> ids;
+        for (bool found = items.OpenByCriteria(); found && !items.GetEof(); items.Next())
+            ids << items.FieldByName("ID").AsInteger();
+        return ids;
+    };
+    const auto& R = data::Restricoes();
+    EXPECT_EQ(open(R->Igual("DESCRICAO", QStringLiteral("copo d'água"), data::ft::String)), QList<int>{1});
+    const QString text = items.Query().SQL().Text();
+    EXPECT_FALSE(text.contains(u'\'')) << text.toStdString();
+    EXPECT_EQ(open(R->Igual("DESCRICAO", QStringLiteral("x' or '1'='1"), data::ft::String)), QList<int>{2});
+    EXPECT_EQ(items.Query().SQL().Text(), text) << "other values, the same statement";
+
+    core::Variant groups = core::Variant::array(core::VarType::Variant, 0, 1);
+    groups.setElement(0, 1);
+    groups.setElement(1, core::Variant::null());
+    // VALOR is 1.5 times the ID: 3.0 and 4.5 lie between the bounds, 1.5 does not.
+    EXPECT_EQ(open(R->E(R->Entre("VALOR", 1.6, 4.5, data::ft::Float), R->Em("GRUPO", groups, data::ft::Integer))),
+              QList<int>{3});
+    EXPECT_EQ(open(R->Como("DESCRICAO", QStringLiteral("%d'á%"), data::ft::String)), QList<int>{1});
+    EXPECT_EQ(open(R->Igual("ID", 9, data::ft::Integer)), QList<int>{});
+}
+
 TEST_P(DataSetBizObjTest, QueryOperationsThroughTheInterface)
 {
     StartGlobal();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/Criteria.h"
 #include "data/SQLBuilder.h"
 
 using namespace data;
@@ -134,4 +135,80 @@ TEST(SQLBuilder, EmptyPartsGiveAnIncompleteStatement)
     EXPECT_EQ(sql.GetFirst(), -1);
     EXPECT_EQ(sql.GetSkip(), 0);
     EXPECT_FALSE(sql.GetDistinct());
+}
+
+TEST(SQLBuilder, CriteriaValuesAreParametersInBothDialects)
+{
+    const auto criteria = [](const core::Variant& name, const core::Variant& low, const core::Variant& high) {
+        const ICriteriaPtr list = CriteriaFactory()->NovaCriteria();
+        list->Add(Restricoes()->Igual(QStringLiteral("p.nome"), name, ft::String))
+            ->Add(Restricoes()->Entre(QStringLiteral("p.valor"), low, high, ft::Float));
+        return list;
+    };
+    const char* where = "where (p.ativo = :ATIVO) and ((p.nome = cast(:CRIT_1 as varchar(8191))) and (p.valor between "
+                        "cast(:CRIT_2 as double precision) and cast(:CRIT_3 as double precision)))";
+    struct Case
+    {
+        int dialect;
+        const char* firstLine;
+    };
+    for (const Case& c : {Case{0, "select first 10 skip 20 a"}, Case{1, "select top 10 a"}}) {
+        TSQL sql(c.dialect);
+        int calls = 0;
+        sql.SetOnChange([&](ISQLObj*) { ++calls; });
+        sql.SetFirst(10);
+        sql.SetSkip(20);
+        sql.SetFields(QStringLiteral("a"));
+        sql.SetFrom(QStringLiteral("produtos p"));
+        sql.GetConditions() << QStringLiteral("p.ativo = :ATIVO");
+        EXPECT_EQ(sql.GetCriteria(), nullptr);
+        sql.SetCriteria(criteria(core::Variant(QStringLiteral("D'ÁGUA")), core::Variant(1.5), core::Variant(10)));
+        sql.Build();
+        const QString text = sql.GetSQL();
+        EXPECT_EQ(text, Lines({c.firstLine, "from produtos p", where})) << c.dialect;
+        ASSERT_EQ(sql.GetParams().size(), 3);
+        EXPECT_EQ(sql.GetParams().at(0).name, QStringLiteral("CRIT_1"));
+        EXPECT_EQ(sql.GetParams().at(0).value, core::Variant(QStringLiteral("D'ÁGUA")));
+        EXPECT_EQ(sql.GetParams().at(2).value, core::Variant(10.0));
+
+        // Other values, the same statement; the listener hears of each Build.
+        sql.SetCriteria(criteria(core::Variant(QStringLiteral("x' or '1'='1")), core::Variant(-3), core::Variant(0.5)));
+        EXPECT_EQ(sql.GetParams().at(0).value, core::Variant(QStringLiteral("D'ÁGUA"))) << "values of the last Build";
+        sql.Build();
+        EXPECT_EQ(sql.GetSQL(), text);
+        EXPECT_EQ(sql.GetParams().at(0).value, core::Variant(QStringLiteral("x' or '1'='1")));
+        EXPECT_EQ(sql.GetParams().at(1).value, core::Variant(-3.0));
+        EXPECT_EQ(calls, 2);
+
+        // Without criteria, or with empty ones, no condition and no values.
+        sql.SetCriteria(CriteriaFactory()->NovaCriteria());
+        sql.Build();
+        EXPECT_EQ(sql.GetWhere(), QStringLiteral("(p.ativo = :ATIVO)"));
+        EXPECT_TRUE(sql.GetParams().isEmpty());
+        sql.SetCriteria(nullptr);
+        sql.GetConditions().clear();
+        sql.Build();
+        EXPECT_EQ(sql.GetSQL(), Lines({c.firstLine, "from produtos p"}));
+    }
+}
+
+TEST(SQLBuilder, CriteriaNamesAvoidTheStatementsOwnMarkers)
+{
+    TSQL sql(0);
+    sql.SetFields(QStringLiteral("a, :CRIT_1 as b"));
+    sql.SetFrom(QStringLiteral("proc(:crit_2)"));
+    sql.GetConditions() << QStringLiteral("x = :CRIT_3 or y = ':CRIT_4'");
+    sql.SetGroupBy(QStringLiteral("a"));
+    sql.SetHaving(QStringLiteral("count(*) > :CRIT_5"));
+    sql.SetOrderBy(QStringLiteral("a -- :CRIT_6"));
+    const ICriteriaPtr criteria = CriteriaFactory()->NovaCriteria();
+    criteria->Add(Restricoes()->Igual(QStringLiteral("a"), 1, ft::Integer))
+        ->Add(Restricoes()->Igual(QStringLiteral("c"), 2, ft::Integer));
+    sql.SetCriteria(criteria);
+    EXPECT_EQ(sql.GetWhere(), QStringLiteral("(x = :CRIT_3 or y = ':CRIT_4') and ((a = cast(:CRIT_4 as integer)) and (c = "
+                                             "cast(:CRIT_6 as integer)))"));
+    sql.Build();
+    ASSERT_EQ(sql.GetParams().size(), 2);
+    EXPECT_EQ(sql.GetParams().at(0).name, QStringLiteral("CRIT_4"));
+    EXPECT_EQ(sql.GetParams().at(1).name, QStringLiteral("CRIT_6"));
 }
