@@ -4,9 +4,9 @@
 // - every row: open and count (every row read and held), with the memory the rows take.
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 #include "platform/Database.h"
@@ -19,16 +19,10 @@ namespace {
 constexpr int kRows = 200000;
 constexpr int kPage = 20;
 
-// Resident memory of the process, in megabytes.
-double ResidentMB()
+// Memory in use on the heap, in megabytes.
+double HeapMB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
+    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
 struct Environment
@@ -96,13 +90,13 @@ void BM_ReadEveryRow(benchmark::State& state)
 {
     double held = 0;
     for (auto _ : state) {
-        const double before = ResidentMB();
+        const double before = HeapMB();
         platform::TIBQuery q(&g_env->db, &g_env->tr);
         q.SQL().SetText(QStringLiteral("select * from PRODUTOS"));
         q.Open();
         if (q.RecordCount() != kRows)
             state.SkipWithError("wrong count");
-        held = ResidentMB() - before;
+        held = HeapMB() - before;
         q.Close();
     }
     state.counters["MB held"] = held;
