@@ -24,8 +24,13 @@ QString TzvIBQuery::GetWhereText() const
 void TzvIBQuery::BuildSQL()
 {
     static const QString lineEnd = QStringLiteral("\r\n");
-    QString sql = QStringLiteral("SELECT") + (Distinct ? QStringLiteral(" DISTINCT ") : QStringLiteral(" ALL ")) +
-                  SelectList + lineEnd;
+    QString sql = QStringLiteral("SELECT");
+    // The server's own row limit, so it stops producing rows there.
+    if (MaxRows >= 0)
+        sql += QStringLiteral(" FIRST %1").arg(MaxRows);
+    if (SkipRows > 0)
+        sql += QStringLiteral(" SKIP %1").arg(SkipRows);
+    sql += (Distinct ? QStringLiteral(" DISTINCT ") : QStringLiteral(" ALL ")) + SelectList + lineEnd;
     sql += QStringLiteral(" FROM ") + FromClause + lineEnd;
     const QString where = GetWhereText();
     if (!where.isEmpty())

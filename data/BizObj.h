@@ -28,6 +28,8 @@ public:
     QString GroupByClause;    // empty for none
     QString HavingClause;     // empty for none
     QString OrderByClause;    // empty for none
+    int MaxRows = -1;         // at most this many rows (FIRST n); negative for no limit
+    int SkipRows = 0;         // rows passed over first (SKIP n)
 
     // "(c1) AND (c2) ..."; empty without (non-blank) conditions.
     QString GetWhereText() const;

@@ -120,6 +120,7 @@ core::Variant TConsulta::GetData() const
 void TConsulta::Refresh()
 {
     qryDados.Refresh();
+    qryDados.FetchAll();
 }
 
 void TConsulta::Close()
@@ -151,7 +152,9 @@ void TConsulta::Next()
 
 void TConsulta::Open()
 {
+    // The whole result, as a query object gives it: the cursor is done with at once.
     qryDados.Open();
+    qryDados.FetchAll();
 }
 
 void TConsulta::Prior()

@@ -9,6 +9,13 @@
 
 namespace data {
 
+namespace {
+
+// Rows read at a time by list opens (a page of a grid); key opens read one.
+constexpr int kListChunk = 20;
+
+} // namespace
+
 TDataSetBizObj::TDataSetBizObj(TTableDef table) : TBizObj(), m_table(std::move(table))
 {
     Init();
@@ -270,6 +277,9 @@ bool TDataSetBizObj::OpenByCriteria()
     if (!where.text.isEmpty())
         qryDados.Conditions << where.text;
     qryDados.OrderByClause = m_criteria->GetOrderBy();
+    qryDados.MaxRows = m_criteria->GetMaxRes();
+    qryDados.SkipRows = m_criteria->GetSkipCount();
+    qryDados.SetBufferChunks(kListChunk);
     qryDados.BuildSQL();
     where.BindTo(qryDados.Params());
     dataSet.Open();
@@ -307,7 +317,8 @@ void TDataSetBizObj::CancelUpdates()
 
 // ---- helpers for the modules --------------------------------------------------------------
 
-bool TDataSetBizObj::OpenWhere(const QString& condition, const TParamValues& params, const QString& orderBy)
+bool TDataSetBizObj::OpenQuery(const QString& condition, const TParamValues& params, const QString& orderBy,
+                               int first, int skip, int chunk)
 {
     platform::TDataSet& dataSet = GetDataSet();
     dataSet.Close();
@@ -315,6 +326,9 @@ bool TDataSetBizObj::OpenWhere(const QString& condition, const TParamValues& par
     if (!condition.trimmed().isEmpty())
         qryDados.Conditions << condition;
     qryDados.OrderByClause = orderBy;
+    qryDados.MaxRows = first;
+    qryDados.SkipRows = skip;
+    qryDados.SetBufferChunks(chunk);
     qryDados.BuildSQL();
     for (const auto& [name, value] : params)
         qryDados.ParamByName(name).SetValue(value);
@@ -322,9 +336,19 @@ bool TDataSetBizObj::OpenWhere(const QString& condition, const TParamValues& par
     return !dataSet.Eof();
 }
 
+bool TDataSetBizObj::OpenWhere(const QString& condition, const TParamValues& params, const QString& orderBy)
+{
+    return OpenQuery(condition, params, orderBy, -1, 0, kListChunk);
+}
+
+bool TDataSetBizObj::OpenList(const QString& condition, const TParamValues& params, const QString& orderBy)
+{
+    return OpenQuery(condition, params, orderBy, m_criteria->GetMaxRes(), m_criteria->GetSkipCount(), kListChunk);
+}
+
 bool TDataSetBizObj::OpenAll(const QString& orderBy)
 {
-    return OpenWhere(QString(), {}, orderBy);
+    return OpenList(QString(), {}, orderBy);
 }
 
 QString TDataSetBizObj::KeyCondition() const
@@ -358,7 +382,8 @@ TParamValues TDataSetBizObj::KeyParams(const core::Variant& key) const
 
 bool TDataSetBizObj::OpenByKey(const core::Variant& key)
 {
-    return OpenWhere(KeyCondition(), KeyParams(key));
+    // One row at most: the cursor is done with as soon as it is read.
+    return OpenQuery(KeyCondition(), KeyParams(key), QString(), -1, 0, 1);
 }
 
 bool TDataSetBizObj::ExistsWhere(const QString& condition, const TParamValues& params) const

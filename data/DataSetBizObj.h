@@ -169,8 +169,9 @@ public:
 
     // Callers fill it, then OpenByCriteria.
     data::ICriteriaPtr GetCriteria() const { return m_criteria; }
-    // Reopens with the criteria's text as the only condition and its ordering; true when
-    // a row was found.
+    // Reopens with the criteria's text as the only condition and its ordering, limited to
+    // the criteria's MaxRes rows (negative: no limit) after its SkipCount; true when a
+    // row was found.
     bool OpenByCriteria();
     // 0 for an empty (or closed) main query; otherwise the first record becomes current
     // and the number of records is returned.
@@ -194,7 +195,10 @@ protected:
     // binds the parameters and opens; true when a row was found. Values never go into the
     // text: write ":NAME" markers and pass the values.
     bool OpenWhere(const QString& condition, const TParamValues& params = {}, const QString& orderBy = QString());
-    // Every row, in the order given.
+    // OpenWhere for lists (AbrirTodos): at most the held criteria's MaxRes rows (negative:
+    // no limit) after its SkipCount, read a page at a time.
+    bool OpenList(const QString& condition, const TParamValues& params = {}, const QString& orderBy = QString());
+    // Every row (within the criteria's row limit), in the order given.
     bool OpenAll(const QString& orderBy = QString());
     // The key fields compared with the key: one field with ":KEY", several with ":KEY1",
     // ":KEY2"... taking the elements of a key array.
@@ -219,6 +223,10 @@ protected:
 private:
     void Init();
     void ApplyIfCached();
+    // Closes, sets the clauses, the row limit (FIRST/SKIP) and the rows read at a time,
+    // binds the parameters and opens; true when a row was found.
+    bool OpenQuery(const QString& condition, const TParamValues& params, const QString& orderBy, int first, int skip,
+                   int chunk);
 
     TTableDef m_table;
     core::Variant m_keyFieldsValue; // the key fields as the generic writer takes them

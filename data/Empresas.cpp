@@ -511,7 +511,7 @@ bool TEmpresas::AbrirTodos(const QString&, int)
 {
     // The first row is the current company: ordered by the code, so the same company is
     // current at every start, whatever order the server keeps the rows in.
-    return OpenWhere(QString(), {}, QStringLiteral("ACODEMP"));
+    return OpenList(QString(), {}, QStringLiteral("ACODEMP"));
 }
 
 bool TEmpresas::Existe(const core::Variant& key)

@@ -464,8 +464,8 @@ bool TUsuarios::Localizar(const core::Variant& key)
 bool TUsuarios::AbrirTodos(const QString& orderBy, int)
 {
     VerificarOrdem(orderBy);
-    return OpenWhere(QStringLiteral("ACODEMPRESA = :ACODEMPRESA AND TIPO = 'U'"),
-                     {{QStringLiteral("ACODEMPRESA"), Variant(EmpresaAtual())}}, orderBy.trimmed());
+    return OpenList(QStringLiteral("ACODEMPRESA = :ACODEMPRESA AND TIPO = 'U'"),
+                    {{QStringLiteral("ACODEMPRESA"), Variant(EmpresaAtual())}}, orderBy.trimmed());
 }
 
 bool TUsuarios::Existe(const core::Variant& key)

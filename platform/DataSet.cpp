@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform {
 
@@ -268,7 +269,6 @@ void TDataSet::AddFetchedRow(std::vector<Variant> values)
 {
     values.resize(static_cast<size_t>(FieldCount()), Variant::null());
     auto record = std::make_shared<Record>();
-    record->oldValues = values;
     record->values = std::move(values);
     m_rows.push_back(std::move(record));
 }
@@ -280,6 +280,108 @@ void TDataSet::ClearRows()
     m_buffer.clear();
     m_cursor = -1;
     m_bof = m_eof = true;
+    m_dropped = 0;
+    m_fetchedAll = false; // until the source says it has no more
+}
+
+const Variant& TDataSet::OldAt(const Record& record, int index)
+{
+    const std::vector<Variant>& old = record.oldValues.empty() ? record.values : record.oldValues;
+    return old[static_cast<size_t>(index)];
+}
+
+void TDataSet::KeepOldValues(Record& record)
+{
+    if (record.oldValues.empty())
+        record.oldValues = record.values;
+}
+
+// --- reading rows from the source ------------------------------------------------------------
+//
+// Every row read is appended after the rows held, so positions of the rows already held
+// never change while reading. Only navigation lets rows go (unidirectional). While the
+// dataset is open and holds no row, the source has been read to its end.
+
+void TDataSet::SetBufferChunks(int rows)
+{
+    m_bufferChunks = std::max(1, rows);
+}
+
+void TDataSet::SetUniDirectional(bool value)
+{
+    m_uniDirectional = value;
+}
+
+int TDataSet::FetchedCount() const
+{
+    return Active() ? m_dropped + static_cast<int>(m_rows.size()) : 0;
+}
+
+int TDataSet::Fetch(int rows, bool notify)
+{
+    if (m_fetchedAll || rows <= 0)
+        return 0;
+    const size_t before = m_rows.size();
+    bool more = false;
+    try {
+        more = InternalFetch(rows);
+    } catch (...) {
+        if (notify && m_rows.size() > before)
+            Notify(TDataEvent::RowsFetched);
+        throw;
+    }
+    if (!more)
+        m_fetchedAll = true;
+    const int added = static_cast<int>(m_rows.size() - before);
+    // Observers may do anything here (fetch, delete, close): callers hold indexes, never
+    // references into the rows, and check them again afterwards.
+    if (notify && added > 0)
+        Notify(TDataEvent::RowsFetched);
+    return added;
+}
+
+void TDataSet::FetchAllRows(bool notify)
+{
+    int added = 0;
+    while (!m_fetchedAll)
+        added += Fetch(std::numeric_limits<int>::max(), false);
+    if (notify && added > 0)
+        Notify(TDataEvent::RowsFetched);
+}
+
+void TDataSet::FetchUpTo(int index, bool notify)
+{
+    int added = 0;
+    while (index >= static_cast<int>(m_rows.size()) && !m_fetchedAll)
+        added += Fetch(std::max(m_bufferChunks, index - static_cast<int>(m_rows.size()) + 1), false);
+    if (notify && added > 0)
+        Notify(TDataEvent::RowsFetched);
+}
+
+void TDataSet::FetchAll()
+{
+    if (Active())
+        FetchAllRows(true);
+}
+
+int TDataSet::FetchMore(int rows)
+{
+    return Active() ? Fetch(rows, true) : 0;
+}
+
+void TDataSet::DropRowsBehind()
+{
+    if (!m_uniDirectional || m_cursor <= 0 || m_state != DataSetState::Browse)
+        return;
+    m_rows.erase(m_rows.begin(), m_rows.begin() + m_cursor);
+    m_dropped += m_cursor;
+    m_cursor = 0;
+}
+
+void TDataSet::CheckBackward(int index) const
+{
+    if (index < 0 && m_dropped > 0)
+        throw core::Exception(QStringLiteral("Operation not allowed on a unidirectional dataset"));
 }
 
 // --- current record ----------------------------------------------------------------------
@@ -298,12 +400,11 @@ const Variant& TDataSet::CurrentValue(int index) const
 Variant TDataSet::CurrentOldValue(int index) const
 {
     if (m_applying)
-        return m_applying->oldValues[static_cast<size_t>(index)];
+        return OldAt(*m_applying, index);
     if (Active() && m_cursor >= 0 && m_cursor < static_cast<int>(m_rows.size()))
-        return m_rows[static_cast<size_t>(m_cursor)]->oldValues[static_cast<size_t>(index)];
+        return OldAt(*m_rows[static_cast<size_t>(m_cursor)], index);
     return NullValue();
 }
-
 void TDataSet::SetCurrentValue(TField& field, const Variant& value)
 {
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
@@ -399,6 +500,18 @@ void TDataSet::Open()
         m_fields.RemoveNonPersistent();
         throw;
     }
+    try {
+        Fetch(m_bufferChunks, false);
+    } catch (...) {
+        try {
+            InternalClose();
+        } catch (...) {
+            // The read's error is the one to report.
+        }
+        ClearRows();
+        m_fields.RemoveNonPersistent();
+        throw;
+    }
     m_cursor = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
@@ -435,8 +548,12 @@ void TDataSet::Refresh()
     if (hadRecord)
         for (int i : keyIndexes)
             key.push_back(m_rows[static_cast<size_t>(m_cursor)]->values[static_cast<size_t>(i)]);
+    // As many rows as were read before are read again, so the record is found among them.
+    const int wanted = FetchedCount();
 
     InternalRefresh();
+    if (!m_fetchedAll)
+        FetchUpTo(std::max(wanted, m_bufferChunks) - 1, false);
 
     m_cursor = m_rows.empty() ? -1 : 0;
     m_bof = true;
@@ -453,6 +570,7 @@ void TDataSet::Refresh()
             }
         }
     }
+    DropRowsBehind();
     Notify(TDataEvent::DataSetChanged);
 }
 
@@ -465,7 +583,11 @@ void TDataSet::InternalRefresh()
 
 int TDataSet::RecordCount() const
 {
-    return Active() ? static_cast<int>(m_rows.size()) : 0;
+    if (!Active())
+        return 0;
+    // Reading on is not a change anyone sees but views, which are told.
+    const_cast<TDataSet*>(this)->FetchAllRows(true);
+    return FetchedCount();
 }
 
 bool TDataSet::IsEmpty() const
@@ -475,32 +597,38 @@ bool TDataSet::IsEmpty() const
 
 int TDataSet::RecNo() const
 {
-    return Active() ? m_cursor + 1 : 0;
+    return Active() && m_cursor >= 0 ? m_dropped + m_cursor + 1 : 0;
 }
 
 void TDataSet::SetRecNo(int recNo)
 {
     CheckBrowseMode();
+    FetchUpTo(recNo - 1 - m_dropped, true);
     if (m_rows.empty())
         return;
-    m_cursor = std::clamp(recNo, 1, static_cast<int>(m_rows.size())) - 1;
+    const int index = std::clamp(recNo, 1, FetchedCount()) - 1 - m_dropped;
+    CheckBackward(index);
+    m_cursor = std::max(index, 0);
     m_bof = m_eof = false;
+    DropRowsBehind();
     Scrolled();
 }
 
 Variant TDataSet::RecordValue(int recNo, int fieldIndex) const
 {
-    if (!Active() || recNo < 1 || recNo > static_cast<int>(m_rows.size()) || fieldIndex < 0 ||
+    const int index = recNo - 1 - m_dropped;
+    if (!Active() || index < 0 || index >= static_cast<int>(m_rows.size()) || fieldIndex < 0 ||
         fieldIndex >= FieldCount())
         return Variant::null();
-    if (recNo - 1 == m_cursor && (m_state == DataSetState::Edit || m_state == DataSetState::Insert))
+    if (index == m_cursor && (m_state == DataSetState::Edit || m_state == DataSetState::Insert))
         return m_buffer[static_cast<size_t>(fieldIndex)];
-    return m_rows[static_cast<size_t>(recNo - 1)]->values[static_cast<size_t>(fieldIndex)];
+    return m_rows[static_cast<size_t>(index)]->values[static_cast<size_t>(fieldIndex)];
 }
 
 void TDataSet::First()
 {
     CheckBrowseMode();
+    CheckBackward(-1);
     m_cursor = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
@@ -510,15 +638,31 @@ void TDataSet::First()
 void TDataSet::Last()
 {
     CheckBrowseMode();
+    if (m_uniDirectional) {
+        // Read to the end keeping only the last row of each chunk.
+        int added = 0;
+        while (!m_fetchedAll) {
+            m_cursor = static_cast<int>(m_rows.size()) - 1;
+            DropRowsBehind();
+            added += Fetch(m_bufferChunks, false);
+        }
+        if (added > 0)
+            Notify(TDataEvent::RowsFetched);
+    } else {
+        FetchAllRows(true);
+    }
     m_cursor = static_cast<int>(m_rows.size()) - 1;
     m_eof = true;
     m_bof = m_rows.empty();
+    DropRowsBehind();
     Scrolled();
 }
 
 void TDataSet::Next()
 {
     CheckBrowseMode();
+    if (m_cursor >= static_cast<int>(m_rows.size()) - 1)
+        Fetch(m_bufferChunks, true);
     if (m_rows.empty())
         return Scrolled();
     if (m_cursor < static_cast<int>(m_rows.size()) - 1) {
@@ -528,6 +672,7 @@ void TDataSet::Next()
         m_eof = true;
     }
     m_bof = false;
+    DropRowsBehind();
     Scrolled();
 }
 
@@ -540,6 +685,7 @@ void TDataSet::Prior()
         --m_cursor;
         m_bof = false;
     } else {
+        CheckBackward(-1);
         m_bof = true;
     }
     m_eof = false;
@@ -553,7 +699,7 @@ void TDataSet::Edit()
     CheckActive();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return;
-    if (m_rows.empty())
+    if (m_rows.empty() || m_cursor < 0)
         return Insert();
     m_buffer = m_rows[static_cast<size_t>(m_cursor)]->values;
     SetState(DataSetState::Edit);
@@ -568,6 +714,8 @@ void TDataSet::Insert()
 void TDataSet::Append()
 {
     CheckBrowseMode();
+    // After the last record: every row is read first.
+    FetchAllRows(true);
     BeginInsert(static_cast<int>(m_rows.size()));
 }
 
@@ -585,7 +733,10 @@ void TDataSet::BeginInsert(int position)
         if (OnNewRecord)
             OnNewRecord();
     } catch (...) {
-        m_rows.erase(m_rows.begin() + position);
+        // Observers told of the insert may have read more rows: the record is found again.
+        const auto it = std::find(m_rows.begin(), m_rows.end(), record);
+        if (it != m_rows.end())
+            m_rows.erase(it);
         m_buffer.clear();
         m_cursor = std::min(position, static_cast<int>(m_rows.size()) - 1);
         m_bof = m_eof = m_rows.empty();
@@ -604,9 +755,12 @@ void TDataSet::Post()
     if (BeforePost)
         BeforePost();
     const bool inserting = m_state == DataSetState::Insert;
-    const RecordPtr& record = m_rows[static_cast<size_t>(m_cursor)];
+    // Held by value: the handlers below may read more rows, and the row storage with them.
+    const RecordPtr record = m_rows[static_cast<size_t>(m_cursor)];
 
     if (m_cachedUpdates) {
+        if (record->status == Record::Unmodified && !inserting)
+            KeepOldValues(*record);
         record->values = m_buffer;
         if (inserting) {
             record->status = Record::Inserted;
@@ -619,12 +773,12 @@ void TDataSet::Post()
         // Written at once; on failure the edit stays as it was.
         Record change;
         change.values = m_buffer;
-        change.oldValues = record->oldValues;
+        change.oldValues = record->oldValues.empty() ? record->values : record->oldValues;
         bool applied = false;
         ApplyOne(std::make_shared<Record>(std::move(change)), inserting ? TUpdateKind::Insert : TUpdateKind::Modify,
                  applied);
         record->values = m_buffer;
-        record->oldValues = m_buffer;
+        record->oldValues.clear();
         record->status = Record::Unmodified;
     }
     m_buffer.clear();
@@ -645,7 +799,8 @@ void TDataSet::Cancel()
         if (AfterCancel)
             AfterCancel();
     } else if (m_state == DataSetState::Insert) {
-        m_rows.erase(m_rows.begin() + m_cursor);
+        if (m_cursor >= 0 && m_cursor < static_cast<int>(m_rows.size()))
+            m_rows.erase(m_rows.begin() + m_cursor);
         m_buffer.clear();
         m_cursor = std::min(m_cursor, static_cast<int>(m_rows.size()) - 1);
         m_bof = m_eof = m_rows.empty();
@@ -672,6 +827,7 @@ void TDataSet::Delete()
         m_buffer.clear();
         SetState(DataSetState::Browse);
     }
+    // Held by value and found again afterwards: observers and handlers may read rows.
     const RecordPtr record = m_rows[static_cast<size_t>(m_cursor)];
     if (m_cachedUpdates) {
         if (record->status == Record::Inserted) {
@@ -680,13 +836,20 @@ void TDataSet::Delete()
             if (record->status == Record::Unmodified)
                 m_log.push_back(record);
             record->status = Record::Deleted;
-            record->deletedAt = m_cursor;
+            record->deletedAt = m_dropped + m_cursor;
         }
     } else {
         bool applied = false;
         ApplyOne(record, TUpdateKind::Delete, applied);
     }
-    m_rows.erase(m_rows.begin() + m_cursor);
+    const auto it = std::find(m_rows.begin(), m_rows.end(), record);
+    if (it != m_rows.end()) {
+        m_cursor = static_cast<int>(it - m_rows.begin());
+        m_rows.erase(it);
+    }
+    // The record after the deleted one may not have been read yet.
+    if (m_cursor >= static_cast<int>(m_rows.size()))
+        Fetch(m_bufferChunks, false);
     if (m_rows.empty()) {
         m_cursor = -1;
         m_bof = m_eof = true;
@@ -755,7 +918,7 @@ void TDataSet::ApplyOne(const RecordPtr& record, TUpdateKind kind, bool& applied
 
 void TDataSet::Accept(Record& record)
 {
-    record.oldValues = record.values;
+    record.oldValues.clear(); // the values are the old ones now
     record.status = Record::Unmodified;
 }
 
@@ -796,28 +959,36 @@ void TDataSet::CancelUpdates()
         Cancel();
     if (m_log.empty())
         return;
-    const Record* current = m_cursor >= 0 ? m_rows[static_cast<size_t>(m_cursor)].get() : nullptr;
-    for (auto it = m_log.rbegin(); it != m_log.rend(); ++it) {
-        const RecordPtr& record = *it;
-        switch (record->status) {
+    const RecordPtr current = m_cursor >= 0 && m_cursor < static_cast<int>(m_rows.size())
+                                  ? m_rows[static_cast<size_t>(m_cursor)]
+                                  : nullptr;
+    const std::vector<RecordPtr> log = std::move(m_log);
+    DropLog();
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+        Record& record = **it;
+        switch (record.status) {
         case Record::Modified:
-            record->values = record->oldValues;
+            if (!record.oldValues.empty())
+                record.values = record.oldValues;
             break;
         case Record::Inserted:
-            std::erase(m_rows, record);
+            std::erase(m_rows, *it);
             break;
-        case Record::Deleted:
-            record->values = record->oldValues;
-            m_rows.insert(m_rows.begin() + std::min(record->deletedAt, static_cast<int>(m_rows.size())), record);
+        case Record::Deleted: {
+            if (!record.oldValues.empty())
+                record.values = record.oldValues;
+            const int at = std::clamp(record.deletedAt - m_dropped, 0, static_cast<int>(m_rows.size()));
+            m_rows.insert(m_rows.begin() + at, *it);
             break;
+        }
         case Record::Unmodified: break;
         }
-        record->status = Record::Unmodified;
+        record.oldValues.clear();
+        record.status = Record::Unmodified;
     }
-    DropLog();
     m_cursor = m_rows.empty() ? -1 : 0;
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].get() == current)
+        if (m_rows[i] == current)
             m_cursor = static_cast<int>(i);
     m_bof = m_eof = m_rows.empty();
     Notify(TDataEvent::DataSetChanged);

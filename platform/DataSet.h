@@ -1,7 +1,8 @@
 #pragma once
 // In-memory datasets: fields, rows held in memory, a cursor with browse/edit/insert
 // states, and cached updates kept in an ordered change log with the old values of each
-// changed row. Database queries derive from TDataSet (platform/IBQuery.h).
+// changed row. Database queries derive from TDataSet (platform/IBQuery.h) and read their
+// rows from the server as the cursor needs them, a chunk at a time.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -47,7 +48,8 @@ enum class TDataEvent {
     StateChanged,   // browse/edit/insert
     DataSetChanged, // rows added, removed or reloaded; anything may have changed
     RecordChanged,  // a value of the current record changed (field given)
-    DataSetScrolled // the cursor moved
+    DataSetScrolled, // the cursor moved
+    RowsFetched     // rows read from the source were added after the last ones; nothing else changed
 };
 using TDataObserver = std::function<void(TDataEvent event, TField* field)>;
 
@@ -166,12 +168,36 @@ public:
     void Last();
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
+    // Reads every row still to be read first, so it is the whole count.
     int RecordCount() const;
     bool IsEmpty() const;
     int RecNo() const;          // 1-based; 0 when there is no record
-    void SetRecNo(int recNo);   // clipped to the records
-    // A value of any record, for views (recNo 1-based); the current record shows its edits.
+    void SetRecNo(int recNo);   // clipped to the records (reads as far as it needs)
+    // A value of a record already read, for views (recNo 1-based); the current record
+    // shows its edits. Null for a record not read yet or no longer kept. Never reads.
     core::Variant RecordValue(int recNo, int fieldIndex) const;
+
+    // Rows come from the source as the cursor needs them: Open reads the first chunk,
+    // Next, Last, SetRecNo, RecordCount and IsEmpty read on as far as they must. A
+    // dataset that holds all its rows (the in-memory one) has nothing to read.
+    int BufferChunks() const { return m_bufferChunks; }
+    void SetBufferChunks(int rows); // rows read at a time, at least 1
+    // Reads every row still to be read.
+    void FetchAll();
+    // Reads up to `rows` more rows (views scrolling on); returns how many came.
+    int FetchMore(int rows);
+    // Closed, or every row of the source has been read.
+    bool FetchedAll() const { return !Active() || m_fetchedAll; }
+    // Rows read so far, counted as RecNo counts them (those a unidirectional dataset let
+    // go included); what the cursor reaches without reading.
+    int FetchedCount() const;
+    // Rows held in memory now.
+    int BufferedCount() const { return static_cast<int>(m_rows.size()); }
+    // A unidirectional dataset keeps no row behind the current one: First, Prior and
+    // SetRecNo cannot go back to a row it let go (core::Exception). Views show only what
+    // it still holds.
+    bool UniDirectional() const { return m_uniDirectional; }
+    void SetUniDirectional(bool value);
 
     // Edit on an empty dataset inserts.
     void Edit();
@@ -226,15 +252,21 @@ protected:
     struct Record
     {
         std::vector<core::Variant> values;
-        std::vector<core::Variant> oldValues; // as read or last applied; Null for new ones
+        // As read or last applied; Null for new ones. Empty while they are `values`
+        // themselves, so an unchanged row is held once.
+        std::vector<core::Variant> oldValues;
         enum Status { Unmodified, Modified, Inserted, Deleted } status = Unmodified;
-        int deletedAt = 0; // row index it had when deleted, for CancelUpdates
+        int deletedAt = 0; // position it had when deleted (counted as RecNo - 1), for CancelUpdates
     };
     using RecordPtr = std::shared_ptr<Record>;
 
-    // Derived datasets fetch here: create fields (CreateColumnField) when the dataset has
-    // none of its own, then add rows (AddFetchedRow, values in field order).
+    // Derived datasets open their source here: create fields (CreateColumnField) when the
+    // dataset has none of its own; rows may be added at once (AddFetchedRow, values in
+    // field order) or later by InternalFetch.
     virtual void InternalOpen() {}
+    // Adds up to `rows` more rows from the source with AddFetchedRow; true while the
+    // source may have more. The default has nothing to read.
+    virtual bool InternalFetch(int rows) { return false; }
     virtual void InternalClose() {}
     // Re-reads the rows for Refresh. The in-memory dataset's rows are its data: it only
     // undoes the pending changes.
@@ -257,6 +289,16 @@ private:
 
     void CheckActive() const;
     void CheckBrowseMode(); // posts a pending edit
+    // Reads up to `rows` more rows; views hear of them (RowsFetched) when `notify`.
+    int Fetch(int rows, bool notify);
+    void FetchAllRows(bool notify);
+    // Reads until the row at `index` (of m_rows) is held, or the source ends.
+    void FetchUpTo(int index, bool notify);
+    // Unidirectional: lets go of the rows behind the current one.
+    void DropRowsBehind();
+    void CheckBackward(int index) const; // index of m_rows; raises when let go
+    static const core::Variant& OldAt(const Record& record, int index);
+    static void KeepOldValues(Record& record); // before `values` changes
     void SetState(core::DataSetState state);
     void Notify(TDataEvent event, TField* field = nullptr);
     void Scrolled();
@@ -268,9 +310,14 @@ private:
 
     core::DataSetState m_state = core::DataSetState::Inactive;
     TFields m_fields;
+    // The rows held, in order; a unidirectional dataset has let go of the first m_dropped.
     std::vector<RecordPtr> m_rows;
     std::vector<RecordPtr> m_log; // changed records in the order of their first change
-    int m_cursor = -1;
+    int m_dropped = 0;
+    bool m_fetchedAll = true;
+    int m_bufferChunks = 100;
+    bool m_uniDirectional = false;
+    int m_cursor = -1; // index of m_rows
     bool m_bof = true;
     bool m_eof = true;
     std::vector<core::Variant> m_buffer; // values of the record being edited or inserted

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <exception>
 #include <optional>
+#include <utility>
 
 #include "platform/FbClient.h"
 
@@ -236,6 +238,9 @@ void TIBDatabase::Close()
 
     if (BeforeDisconnect)
         keep([&] { BeforeDisconnect(); });
+    // Open cursors read their remaining rows while their statements still live.
+    for (TIBTransaction* t : QList<TIBTransaction*>(m_transactions))
+        keep([&] { t->FinishCursors(); });
     const QList<TDatabaseLink*> links = m_links;
     for (TDatabaseLink* link : links)
         keep([&] { link->DatabaseClosing(); });
@@ -316,6 +321,7 @@ TIBTransaction::TIBTransaction(TIBDatabase* database)
 
 TIBTransaction::~TIBTransaction()
 {
+    LoseCursors();
     if (m_transaction) {
         fb::Status st;
         m_transaction->rollback(&st);
@@ -422,13 +428,58 @@ void TIBTransaction::End(bool commit)
 void TIBTransaction::Commit()
 {
     CheckActive("Commit");
+    FinishCursors();
     End(true);
 }
 
 void TIBTransaction::Rollback()
 {
     CheckActive("Rollback");
+    // The rollback happens whatever the reads say; a failed read is still reported.
+    std::exception_ptr readError;
+    try {
+        FinishCursors();
+    } catch (...) {
+        readError = std::current_exception();
+    }
     End(false);
+    if (readError)
+        std::rethrow_exception(readError);
+}
+
+void TIBTransaction::RegisterCursor(TTransactionCursor* cursor)
+{
+    if (cursor && !m_cursors.contains(cursor))
+        m_cursors.append(cursor);
+}
+
+void TIBTransaction::UnregisterCursor(TTransactionCursor* cursor)
+{
+    m_cursors.removeAll(cursor);
+}
+
+void TIBTransaction::FinishCursors()
+{
+    std::exception_ptr first;
+    while (!m_cursors.isEmpty()) {
+        TTransactionCursor* cursor = m_cursors.first();
+        try {
+            cursor->TransactionEnding();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+        m_cursors.removeAll(cursor);
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+void TIBTransaction::LoseCursors()
+{
+    const QList<TTransactionCursor*> cursors = std::exchange(m_cursors, {});
+    for (TTransactionCursor* cursor : cursors)
+        cursor->CursorLost();
 }
 
 void TIBTransaction::CommitRetaining()
@@ -449,6 +500,7 @@ void TIBTransaction::RollbackRetaining()
 
 void TIBTransaction::DatabaseClosing()
 {
+    LoseCursors(); // the database's Close had them read their rows; a drop does not
     if (!m_transaction)
         return;
     fb::Status st;

@@ -34,6 +34,21 @@ public:
     void Relink(TIBDatabase* from, TIBDatabase* to);
 };
 
+// A query's cursor left open on a transaction. A cursor does not outlive a hard end of
+// its transaction (Commit, Rollback, the database closing), so the query reads the rows
+// still to come before it and frees the cursor: what it shows stays whole. Retaining
+// commits keep the cursor.
+class TTransactionCursor
+{
+public:
+    virtual ~TTransactionCursor() = default;
+    // Reads the remaining rows and frees the cursor (freed also when the read raises).
+    virtual void TransactionEnding() = 0;
+    // The transaction goes without a proper end (destroyed, or its database dropped):
+    // frees the cursor without reading.
+    virtual void CursorLost() = 0;
+};
+
 class TIBDatabase
 {
 public:
@@ -118,14 +133,25 @@ public:
     // (raising what the server says), and the handle is let go in any case.
     void DatabaseClosing();
 
+    // Queries register their open cursors; Commit, Rollback and the database's Close have
+    // them read their remaining rows first (FinishCursors). A read that fails stops a
+    // Commit before it happens; a Rollback still happens and raises the read's error.
+    void RegisterCursor(TTransactionCursor* cursor);
+    void UnregisterCursor(TTransactionCursor* cursor);
+    // Every registered cursor reads its rows and lets go; the first failure is raised
+    // after all were asked.
+    void FinishCursors();
+
 private:
     friend class TIBDatabase;
     void CheckActive(const char* operation) const;
     void End(bool commit);
+    void LoseCursors();
 
     TIBDatabase* m_database = nullptr;
     QStringList m_params;
     Firebird::ITransaction* m_transaction = nullptr;
+    QList<TTransactionCursor*> m_cursors;
 };
 
 } // namespace platform

@@ -124,14 +124,42 @@ void TSQLStrings::Changed()
 // ---------------------------------------------------------------------------------------
 // TIBQuery
 
+// The query's registration on the transaction of its open cursor.
+class TIBQuery::CursorLink : public TTransactionCursor
+{
+public:
+    explicit CursorLink(TIBQuery* owner) : m_owner(owner) {}
+    void TransactionEnding() override { m_owner->FinishCursor(); }
+    void CursorLost() override
+    {
+        m_owner->m_cursorTransaction = nullptr;
+        try {
+            if (m_owner->m_statement)
+                m_owner->m_statement->Close();
+        } catch (...) {
+            // The handle goes with its transaction.
+        }
+    }
+
+private:
+    TIBQuery* m_owner;
+};
+
 TIBQuery::TIBQuery(TIBDatabase* database, TIBTransaction* transaction)
-    : m_database(database), m_transaction(transaction), m_sql([this] { SqlChanged(); })
+    : m_database(database), m_transaction(transaction), m_sql([this] { SqlChanged(); }),
+      m_cursorLink(std::make_unique<CursorLink>(this))
 {
 }
 
 TIBQuery::~TIBQuery()
 {
-    Close();
+    try {
+        Close();
+    } catch (...) {
+        // A destructor cannot report; the cursor is let go below all the same.
+    }
+    if (m_cursorTransaction)
+        m_cursorTransaction->UnregisterCursor(m_cursorLink.get());
     SetUpdateObject(nullptr);
 }
 
@@ -196,6 +224,7 @@ void TIBQuery::StartTransactionIfNeeded()
 
 void TIBQuery::Prepare()
 {
+    FinishCursor();
     StartTransactionIfNeeded();
     Statement().Prepare();
 }
@@ -207,6 +236,7 @@ bool TIBQuery::Prepared() const
 
 void TIBQuery::ExecSQL()
 {
+    FinishCursor();
     StartTransactionIfNeeded();
     TIBSQL& statement = Statement();
     CopyParams(m_params, statement);
@@ -221,55 +251,119 @@ void TIBQuery::InternalOpen()
     TIBSQL& statement = Statement();
     CopyParams(m_params, statement);
     statement.ExecQuery();
-
-    // Column of each field: made from the columns in their order on the first open, or
-    // matched by name with the fields the program declared.
-    bool hasDataFields = false;
-    for (const TField* f : Fields())
-        hasDataFields = hasDataFields || f->FieldKind() == TFieldKind::Data;
-    std::vector<int> columnOf(static_cast<size_t>(FieldCount()), -1);
-    if (!hasDataFields) {
-        for (const ColumnInfo& c : statement.Columns())
-            CreateColumnField(c.name, c.type, c.size, c.scale);
-        columnOf.assign(static_cast<size_t>(FieldCount()), -1);
-        for (int i = 0; i < statement.FieldCount(); ++i)
-            columnOf[static_cast<size_t>(i)] = i;
-    } else if (HasPersistentDataFields()) {
-        for (const TField* f : Fields()) {
-            if (f->FieldKind() != TFieldKind::Data)
-                continue;
-            const int column = statement.FieldIndex(f->FieldName());
-            if (column < 0)
-                throw core::Exception(QStringLiteral("Field '%s' not found"), f->FieldName());
-            columnOf[static_cast<size_t>(f->Index())] = column;
-        }
-    } else {
-        // Refresh: the fields made on open, in column order.
-        int column = 0;
+    try {
+        // Column of each field: made from the columns in their order on the first open, or
+        // matched by name with the fields the program declared.
+        bool hasDataFields = false;
         for (const TField* f : Fields())
-            if (f->FieldKind() == TFieldKind::Data && column < statement.FieldCount())
-                columnOf[static_cast<size_t>(f->Index())] = column++;
+            hasDataFields = hasDataFields || f->FieldKind() == TFieldKind::Data;
+        std::vector<int> columnOf(static_cast<size_t>(FieldCount()), -1);
+        if (!hasDataFields) {
+            for (const ColumnInfo& c : statement.Columns())
+                CreateColumnField(c.name, c.type, c.size, c.scale);
+            columnOf.assign(static_cast<size_t>(FieldCount()), -1);
+            for (int i = 0; i < statement.FieldCount(); ++i)
+                columnOf[static_cast<size_t>(i)] = i;
+        } else if (HasPersistentDataFields()) {
+            for (const TField* f : Fields()) {
+                if (f->FieldKind() != TFieldKind::Data)
+                    continue;
+                const int column = statement.FieldIndex(f->FieldName());
+                if (column < 0)
+                    throw core::Exception(QStringLiteral("Field '%s' not found"), f->FieldName());
+                columnOf[static_cast<size_t>(f->Index())] = column;
+            }
+        } else {
+            // Refresh: the fields made on open, in column order.
+            int column = 0;
+            for (const TField* f : Fields())
+                if (f->FieldKind() == TFieldKind::Data && column < statement.FieldCount())
+                    columnOf[static_cast<size_t>(f->Index())] = column++;
+        }
+        m_columnOf = std::move(columnOf);
+    } catch (...) {
+        statement.Close();
+        throw;
     }
-
-    while (!statement.Eof()) {
-        std::vector<core::Variant> values(columnOf.size(), core::Variant::null());
-        for (size_t i = 0; i < columnOf.size(); ++i)
-            if (columnOf[i] >= 0)
-                values[i] = statement.Field(columnOf[i]);
-        AddFetchedRow(std::move(values));
-        statement.Next();
+    // The rows are read by InternalFetch; until the last one the cursor stays open and
+    // the transaction knows of it.
+    if (statement.Eof()) {
+        statement.Close();
+        return;
     }
-    statement.Close();
+    m_cursorTransaction = Transaction();
+    m_cursorTransaction->RegisterCursor(m_cursorLink.get());
 }
 
-void TIBQuery::InternalClose()
+bool TIBQuery::InternalFetch(int rows)
 {
+    if (!m_statement || m_statement->Eof()) {
+        ReleaseCursor();
+        return false;
+    }
+    TIBSQL& statement = *m_statement;
+    try {
+        // The statement stands on the next row to take: it is read one row ahead, so the
+        // end is known as soon as the last row is taken.
+        for (int n = 0; n < rows && !statement.Eof(); ++n) {
+            std::vector<core::Variant> values(m_columnOf.size(), core::Variant::null());
+            for (size_t i = 0; i < m_columnOf.size(); ++i)
+                if (m_columnOf[i] >= 0)
+                    values[i] = statement.Field(m_columnOf[i]);
+            AddFetchedRow(std::move(values));
+            statement.Next();
+        }
+    } catch (...) {
+        // A cursor that failed is not read again.
+        try {
+            ReleaseCursor();
+        } catch (...) {
+            // The read's error is the one to report.
+        }
+        throw;
+    }
+    if (statement.Eof()) {
+        ReleaseCursor();
+        return false;
+    }
+    return true;
+}
+
+void TIBQuery::FinishCursor()
+{
+    if (!m_cursorTransaction && !(m_statement && !m_statement->Eof()))
+        return;
+    try {
+        if (Active())
+            FetchAll();
+    } catch (...) {
+        try {
+            ReleaseCursor();
+        } catch (...) {
+        }
+        throw;
+    }
+    ReleaseCursor();
+}
+
+void TIBQuery::ReleaseCursor()
+{
+    if (m_cursorTransaction) {
+        m_cursorTransaction->UnregisterCursor(m_cursorLink.get());
+        m_cursorTransaction = nullptr;
+    }
     if (m_statement)
         m_statement->Close();
 }
 
+void TIBQuery::InternalClose()
+{
+    ReleaseCursor();
+}
+
 void TIBQuery::InternalRefresh()
 {
+    ReleaseCursor();
     ClearRows();
     InternalOpen();
 }

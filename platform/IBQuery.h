@@ -1,10 +1,13 @@
 #pragma once
-// A query over the Firebird client: its SQL text, named parameters, every row fetched into
-// memory on open, and the update object that writes changed rows back.
+// A query over the Firebird client: its SQL text, named parameters, rows read from the
+// server as the cursor needs them (BufferChunks at a time; the cursor stays open after
+// Open until every row is read, the query closes or its transaction ends hard), and the
+// update object that writes changed rows back.
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "platform/DataSet.h"
@@ -74,7 +77,8 @@ public:
     TParams& Params() { return m_params; }
     TParam& ParamByName(const QString& name) { return m_params.ParamByName(name); }
 
-    // Prepare, Open and ExecSQL start the transaction when it is not active.
+    // Prepare, Open and ExecSQL start the transaction when it is not active. Prepare and
+    // ExecSQL on an open query read its remaining rows first (they share its statement).
     void Prepare();
     bool Prepared() const;
     // Runs a statement that returns no rows; RowsAffected gives its row count.
@@ -86,15 +90,20 @@ public:
 
 protected:
     void InternalOpen() override;
+    bool InternalFetch(int rows) override;
     void InternalClose() override;
     void InternalRefresh() override;
     // Runs the update object's statement; without one raises core::Exception.
     void InternalApply(TUpdateKind kind) override;
 
 private:
+    class CursorLink;
     void SqlChanged();
     TIBSQL& Statement();
     void StartTransactionIfNeeded();
+    void FinishCursor(); // reads the rows still to come, when the cursor is open
+    // Frees the statement's cursor and its registration on the transaction.
+    void ReleaseCursor();
 
     TIBDatabase* m_database = nullptr;
     TIBTransaction* m_transaction = nullptr;
@@ -103,6 +112,9 @@ private:
     std::unique_ptr<TIBSQL> m_statement;
     int m_rowsAffected = -1;
     TIBUpdateSQL* m_updateObject = nullptr;
+    std::vector<int> m_columnOf;           // statement column of each field; -1 for none
+    std::unique_ptr<CursorLink> m_cursorLink;
+    TIBTransaction* m_cursorTransaction = nullptr; // where the open cursor is registered
 };
 
 // The four statements that write a query's rows. Parameters named after a field take the

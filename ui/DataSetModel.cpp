@@ -32,6 +32,8 @@ void TDataSetModel::SetDataSet(TDataSet* dataSet)
     m_observer = 0;
     if (m_dataSet)
         m_observer = m_dataSet->AddObserver([this](TDataEvent event, TField* field) { DataSetEvent(event, field); });
+    m_rowCount = DataSetRows();
+    m_fetchFailed = false;
     endResetModel();
     m_indicatorRow = CurrentRow();
     emit CurrentRecordChanged();
@@ -113,11 +115,48 @@ QString TDataSetModel::DisplayText(const TField& field, int recNo)
     }
 }
 
+int TDataSetModel::DataSetRows() const
+{
+    return m_dataSet && m_dataSet->Active() ? m_dataSet->FetchedCount() : 0;
+}
+
 int TDataSetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_dataSet)
         return 0;
-    return m_dataSet->RecordCount();
+    return m_rowCount;
+}
+
+bool TDataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_dataSet && m_dataSet->Active() && !m_dataSet->FetchedAll() && !m_fetchFailed;
+}
+
+void TDataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    try {
+        // The new rows reach the views through the dataset's RowsFetched.
+        m_dataSet->FetchMore(m_dataSet->BufferChunks());
+    } catch (const std::exception& e) {
+        // Views call this while laying out or scrolling: nothing may escape into them.
+        m_fetchFailed = true;
+        m_lastError = QString::fromUtf8(e.what());
+        emit FetchFailed(m_lastError);
+    }
+}
+
+void TDataSetModel::RowsFetched()
+{
+    const int rows = DataSetRows();
+    if (rows < m_rowCount)
+        return Reset();
+    if (rows == m_rowCount)
+        return;
+    beginInsertRows(QModelIndex(), m_rowCount, rows - 1);
+    m_rowCount = rows;
+    endInsertRows();
 }
 
 int TDataSetModel::columnCount(const QModelIndex& parent) const
@@ -224,6 +263,8 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
 void TDataSetModel::Reset()
 {
     beginResetModel();
+    m_rowCount = DataSetRows();
+    m_fetchFailed = false;
     endResetModel();
     m_indicatorRow = CurrentRow();
     emit CurrentRecordChanged();
@@ -235,6 +276,9 @@ void TDataSetModel::DataSetEvent(TDataEvent event, TField*)
     case TDataEvent::ActiveChanged:
     case TDataEvent::DataSetChanged:
         Reset();
+        break;
+    case TDataEvent::RowsFetched:
+        RowsFetched();
         break;
     case TDataEvent::RecordChanged: {
         const int row = CurrentRow();

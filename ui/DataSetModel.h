@@ -2,6 +2,8 @@
 // A Qt table model over a dataset: one row per record, one column per field (or per
 // declared column). Views read the records through it and write edits back through the
 // dataset (Edit, SetValue, Post); the dataset's observers keep the model current.
+// The rows are those the dataset has read so far: a view over a large query shows its
+// first chunk at once and asks for more as it scrolls (canFetchMore, fetchMore).
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -61,7 +63,12 @@ public:
     // The message of the last edit the dataset refused (the edit is dropped).
     QString LastError() const { return m_lastError; }
 
+    // The records read so far; never reads more.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // The dataset has rows still to read (and the last read did not fail).
+    bool canFetchMore(const QModelIndex& parent) const override;
+    // Reads the dataset's next chunk; a failure is reported by FetchFailed.
+    void fetchMore(const QModelIndex& parent) override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -73,16 +80,23 @@ signals:
     void CurrentRecordChanged();
     // The dataset refused an edit; the message says why.
     void EditFailed(const QString& message);
+    // Reading more rows failed (a lost connection); no more are asked for until the
+    // dataset is reopened.
+    void FetchFailed(const QString& message);
 
 private:
     void DataSetEvent(platform::TDataEvent event, platform::TField* field);
     void Reset();
+    int DataSetRows() const;
+    void RowsFetched();
 
     platform::TDataSet* m_dataSet = nullptr;
     int m_observer = 0;
     QList<TDBGridColumn> m_columns;
     bool m_readOnly = false;
     int m_indicatorRow = -1; // the row whose indicator is drawn
+    int m_rowCount = 0;      // as last told to the views
+    bool m_fetchFailed = false;
     QString m_lastError;
 };
 

@@ -35,6 +35,7 @@ namespace {
 constexpr int kWidth = 620;
 constexpr int kHeight = 440;
 constexpr int kStatusHeight = 20;
+constexpr int kPageRows = 20;
 
 // Upper case for whatever reaches the edit, typed or pasted.
 class TUpperCaseValidator : public QValidator
@@ -154,6 +155,9 @@ TfrmDlgPesquisa::TfrmDlgPesquisa(QWidget* parent) : TfrmDlgOkCancelHelpApp(paren
         q->SetDatabase(m_database.get());
         q->SetTransaction(&IBTransaction1);
     }
+    // A page at a time: the grid asks for more as it scrolls, so a search over a huge
+    // table shows its first rows at once.
+    Query1.SetBufferChunks(kPageRows);
 
     connect(cboCampo, &QComboBox::activated, this, [this](int) { SearchFieldChanged(); });
     connect(edtWhat, &TzvCustomEdit::OnEnter, this, [this](TzvCustomEdit*) { SetDefaultButton(btnPesquisar); });
@@ -591,11 +595,12 @@ void TfrmDlgPesquisa::UpdateNavigator()
 {
     const bool rows = HasRows();
     const int recNo = rows ? Query1.RecNo() : 0;
-    const int count = rows ? Query1.RecordCount() : 0;
+    // Rows not read yet count as more to come: the count would read them all.
+    const bool more = rows && (recNo < Query1.FetchedCount() || !Query1.FetchedAll());
     nbFirst->setEnabled(rows && recNo > 1);
     nbPrior->setEnabled(rows && recNo > 1);
-    nbNext->setEnabled(rows && recNo < count);
-    nbLast->setEnabled(rows && recNo < count);
+    nbNext->setEnabled(more);
+    nbLast->setEnabled(more);
 }
 
 void TfrmDlgPesquisa::Navigate(void (platform::TDataSet::*move)())

@@ -2,9 +2,10 @@
 // The base of the record-search dialogs: the operator picks a field, types a text,
 // searches, orders the result by a column title and confirms a row. Descendants give the
 // field items (cboCampo) and fill the parts of Query1 for the chosen field; this base
-// gives the layout, the keys, the record count, the ordering, the saved column layout
-// and the remembered last search. The caller shows the dialog modally and, on mrOk,
-// reads the current row of Query1.
+// gives the layout, the keys, the record count (when the operator asks for it), the
+// ordering, the saved column layout and the remembered last search. The caller shows the
+// dialog modally and, on mrOk, reads the current row of Query1. The result is read a page
+// at a time as the grid scrolls.
 //
 // The typed text never goes into the SQL: descendants write conditions with parameters
 // (BuildQuery gives the usual one, ":TEXTO") and the base binds their values after every

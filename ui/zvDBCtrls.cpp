@@ -54,6 +54,9 @@ TzvDBGrid::TzvDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDataSet
     connect(m_model, &QAbstractItemModel::modelReset, this, &TzvDBGrid::ApplyWidths);
     connect(m_model, &TDataSetModel::CurrentRecordChanged, this, &TzvDBGrid::ShowCurrentRecord);
     connect(m_model, &TDataSetModel::EditFailed, this, [](const QString& message) { ShowError(message); });
+    // Rows are read while the view lays itself out: the message waits for that to end.
+    connect(m_model, &TDataSetModel::FetchFailed, this, [](const QString& message) { ShowError(message); },
+            Qt::QueuedConnection);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (m_syncing)
             return;
@@ -506,6 +509,8 @@ void TzvDbValueCombobox::DataSetEvent(TDataEvent event, TField* field)
         break;
     case TDataEvent::StateChanged:
         EditingChange();
+        break;
+    case TDataEvent::RowsFetched: // the current record is as it was
         break;
     }
 }

@@ -78,6 +78,16 @@ TEST_P(ConsultaTest, OpenFetchesEveryRowAndReadsByName)
     ASSERT_EQ(rows.elementCount(), 4);
     EXPECT_EQ(rows.element(1).element(0).toString(), QStringLiteral("BIA"));
     EXPECT_EQ(rows.element(3).element(1).toInt(), 2);
+
+    // More rows than the query reads at a time: all of them all the same, and no cursor
+    // is left open.
+    auto many = Query("select first 1000 r.RDB$RELATION_ID from RDB$RELATIONS r cross join RDB$RELATIONS s");
+    many->GetDataSet().SetBufferChunks(10);
+    many->Open();
+    EXPECT_TRUE(many->GetDataSet().FetchedAll());
+    EXPECT_EQ(many->GetDataSet().FetchedCount(), 1000);
+    many->Refresh();
+    EXPECT_TRUE(many->GetDataSet().FetchedAll());
 }
 
 TEST_P(ConsultaTest, SearchTextWithAQuoteIsBoundAsAParameter)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DataLayerFixture.h"
 #include "data/Criteria.h"
 #include "core/Exceptions.h"
@@ -155,6 +157,19 @@ TEST(TzvIBQueryTest, BuildSQLWritesOneClauseALine)
          },
          {"SELECT DISTINCT ACODEMP, COUNT(*)", " FROM CADEMP", " WHERE (X > 0)", " GROUP BY ACODEMP",
           " HAVING COUNT(*) > 1", " ORDER BY ACODEMP DESC"}},
+        {"a row limit after skipped rows",
+         [](data::TzvIBQuery& q) {
+             q.MaxRows = 10;
+             q.SkipRows = 20;
+         },
+         {"SELECT FIRST 10 SKIP 20 ALL *", " FROM CADEMP"}},
+        {"no rows at all", [](data::TzvIBQuery& q) { q.MaxRows = 0; }, {"SELECT FIRST 0 ALL *", " FROM CADEMP"}},
+        {"skipped rows only",
+         [](data::TzvIBQuery& q) {
+             q.SkipRows = 5;
+             q.Distinct = true;
+         },
+         {"SELECT SKIP 5 DISTINCT *", " FROM CADEMP"}},
     };
     for (const Case& c : cases) {
         data::TzvIBQuery query;
@@ -497,6 +512,45 @@ TEST_P(DataSetBizObjTest, OpenByCriteriaBindsItsValues)
               QList<int>{3});
     EXPECT_EQ(open(R->Como("DESCRICAO", QStringLiteral("%d'á%"), data::ft::String)), QList<int>{1});
     EXPECT_EQ(open(R->Igual("ID", 9, data::ft::Integer)), QList<int>{});
+}
+
+TEST_P(DataSetBizObjTest, ListsHonourTheCriteriasRowLimit)
+{
+    StartGlobal();
+    TItensTeste items;
+    for (int id = 1; id <= 6; ++id)
+        InsertItem(items, id, QStringLiteral("item %1").arg(id), id <= 3 ? 1 : 2);
+    items.Close();
+    auto byCriteria = [&] {
+        items.GetCriteria()->Clear();
+        items.GetCriteria()->AddOrder(data::Ordens()->Asc("ID"));
+        return items.OpenByCriteria();
+    };
+    struct Case
+    {
+        const char* name;
+        int maxRes;
+        int skip;
+        std::function<bool()> open;
+        QList<int> ids;
+    };
+    const Case cases[] = {
+        {"criteria, at most 2", 2, 0, byCriteria, {1, 2}},
+        {"criteria, 2 after 3", 2, 3, byCriteria, {4, 5}},
+        {"criteria, no limit", -1, 0, byCriteria, {1, 2, 3, 4, 5, 6}},
+        {"criteria, none", 0, 0, byCriteria, {}},
+        {"every row, at most 4", 4, 0, [&] { return items.AbrirTodos("ID DESC", -1); }, {6, 5, 4, 3}},
+        {"a key open has no limit", 1, 2, [&] { return items.Localizar(5); }, {5}},
+    };
+    for (const Case& c : cases) {
+        items.GetCriteria()->SetMaxRes(c.maxRes);
+        items.GetCriteria()->SetSkipCount(c.skip);
+        EXPECT_EQ(c.open(), !c.ids.isEmpty()) << c.name;
+        QList<int> ids;
+        for (items.First(); !items.GetEof(); items.Next())
+            ids << items.FieldByName("ID").AsInteger();
+        EXPECT_EQ(ids, c.ids) << c.name;
+    }
 }
 
 TEST_P(DataSetBizObjTest, QueryOperationsThroughTheInterface)

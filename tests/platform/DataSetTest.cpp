@@ -1,4 +1,6 @@
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -811,7 +813,284 @@ TEST_P(UpdateSQLTest, UpdateObjectAndQueryForgetEachOther)
     EXPECT_EQ(upd.DataSet(), nullptr);
 }
 
+// --- rows read as the cursor needs them -------------------------------------------------------
+
+constexpr int kManyRows = 20000;
+
+class LazyQueryTest : public QueryTest
+{
+protected:
+    void SetUp() override
+    {
+        QueryTest::SetUp();
+        RunSqlScript(*db, QStringLiteral("create table TESTE_DS_MUITOS (ID integer not null primary key, NOME varchar(30));"));
+        Fill(1, kManyRows);
+    }
+
+    // Rows from..to, committed.
+    void Fill(int from, int to)
+    {
+        TIBTransaction fill(db.get());
+        fill.StartTransaction();
+        TIBSQL sql(db.get(), &fill);
+        sql.SetParamCheck(false); // ":I" is a variable of the block
+        sql.SetSQL(QStringLiteral("execute block as declare I integer = %1; begin"
+                                  " while (I <= %2) do begin"
+                                  " insert into TESTE_DS_MUITOS values (:I, 'nome ' || :I); I = I + 1; end end")
+                       .arg(from)
+                       .arg(to));
+        sql.ExecQuery();
+        fill.Commit();
+    }
+
+    // Ordered by ID: row n has ID n.
+    std::unique_ptr<TIBQuery> Many(int chunk, TIBTransaction* transaction = nullptr)
+    {
+        auto q = std::make_unique<TIBQuery>(db.get(), transaction ? transaction : &tr);
+        q->SetBufferChunks(chunk);
+        q->SQL().SetText(QStringLiteral("select ID, NOME from TESTE_DS_MUITOS order by ID"));
+        return q;
+    }
+
+    static int Id(const TIBQuery& q) { return q.FieldByName(QStringLiteral("ID")).AsInteger(); }
+};
+
+TEST_P(LazyQueryTest, RowsAreReadAsTheCursorNeedsThem)
+{
+    auto q = Many(50);
+    q->Open();
+    EXPECT_EQ(q->FetchedCount(), 50);
+    EXPECT_FALSE(q->FetchedAll());
+    EXPECT_FALSE(q->IsEmpty());
+    EXPECT_EQ(Id(*q), 1);
+    for (int i = 0; i < 60; ++i)
+        q->Next();
+    EXPECT_EQ(q->RecNo(), 61);
+    EXPECT_EQ(Id(*q), 61);
+    EXPECT_EQ(q->FetchedCount(), 100);
+    EXPECT_TRUE(q->RecordValue(101, 0).isNull()) << "views never make it read";
+    EXPECT_EQ(q->FetchedCount(), 100);
+
+    q->SetRecNo(1234);
+    EXPECT_EQ(Id(*q), 1234);
+    EXPECT_LT(q->FetchedCount(), 1300);
+
+    EXPECT_EQ(q->RecordCount(), kManyRows); // reads the rest to be right
+    EXPECT_TRUE(q->FetchedAll());
+    EXPECT_EQ(q->RecNo(), 1234);
+    q->Last();
+    EXPECT_EQ(Id(*q), kManyRows);
+    EXPECT_TRUE(q->Eof());
+
+    // Reading on with Next alone meets every row once, in order.
+    auto walk = Many(333);
+    walk->Open();
+    int expected = 1;
+    for (; !walk->Eof(); walk->Next())
+        ASSERT_EQ(Id(*walk), expected++);
+    EXPECT_EQ(expected - 1, kManyRows);
+    EXPECT_TRUE(walk->FetchedAll());
+
+    auto all = Many(10);
+    all->Open();
+    all->FetchAll();
+    EXPECT_EQ(all->FetchedCount(), kManyRows);
+    EXPECT_EQ(all->RecNo(), 1);
+    EXPECT_EQ(all->RecordValue(kManyRows, 0).toInt(), kManyRows);
+
+    // A result that fits in its first chunk is read to its end on open.
+    auto few = Many(50);
+    few->SQL().SetText(QStringLiteral("select ID from TESTE_DS_MUITOS where ID <= 50"));
+    few->Open();
+    EXPECT_TRUE(few->FetchedAll());
+    EXPECT_EQ(few->RecordCount(), 50);
+}
+
+TEST_P(LazyQueryTest, AUniDirectionalQueryKeepsNoRowBehindTheCurrentOne)
+{
+    auto q = Many(10);
+    q->SetUniDirectional(true);
+    q->Open();
+    int expected = 1;
+    int mostHeld = 0;
+    for (; !q->Eof(); q->Next()) {
+        ASSERT_EQ(Id(*q), expected++);
+        mostHeld = std::max(mostHeld, q->BufferedCount());
+        if (expected == 26) {
+            EXPECT_EQ(q->RecNo(), 25);
+            EXPECT_TRUE(q->RecordValue(24, 0).isNull()) << "let go";
+            EXPECT_EQ(MessageOf([&] { q->Prior(); }), QStringLiteral("Operation not allowed on a unidirectional dataset"));
+            EXPECT_THROW(q->First(), core::Exception);
+            EXPECT_THROW(q->SetRecNo(3), core::Exception);
+            EXPECT_EQ(Id(*q), 25);
+        }
+    }
+    EXPECT_EQ(expected - 1, kManyRows);
+    EXPECT_LE(mostHeld, 10);
+    EXPECT_EQ(q->BufferedCount(), 1);
+    EXPECT_EQ(q->RecNo(), kManyRows);
+
+    auto last = Many(10);
+    last->SetUniDirectional(true);
+    last->Open();
+    last->Last();
+    EXPECT_EQ(Id(*last), kManyRows);
+    EXPECT_EQ(last->BufferedCount(), 1);
+}
+
+TEST_P(LazyQueryTest, AHardEndOfTheTransactionLeavesTheRowsReadable)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> end;
+        bool keepsCursor; // retaining: the cursor lives on, nothing more is read
+    };
+    const Case cases[] = {
+        {"commit", [&] { tr.Commit(); }, false},
+        {"rollback", [&] { tr.Rollback(); }, false},
+        {"commit retaining", [&] { tr.CommitRetaining(); }, true},
+        {"rollback retaining", [&] { tr.RollbackRetaining(); }, true},
+    };
+    for (const Case& c : cases) {
+        auto q = Many(50);
+        auto other = Many(20);
+        q->Open();
+        other->Open();
+        for (int i = 0; i < 10; ++i)
+            q->Next();
+        c.end();
+        EXPECT_EQ(q->FetchedAll(), !c.keepsCursor) << c.name;
+        EXPECT_EQ(other->FetchedAll(), !c.keepsCursor) << c.name;
+        // Another station removes rows: what was read before the end stays as it was.
+        RunOther(QStringLiteral("delete from TESTE_DS_MUITOS where ID > 19000"));
+        EXPECT_EQ(q->RecNo(), 11) << c.name;
+        EXPECT_EQ(Id(*q), 11) << c.name;
+        q->SetRecNo(5000);
+        EXPECT_EQ(Id(*q), 5000) << c.name;
+        if (!c.keepsCursor) {
+            EXPECT_EQ(q->RecordCount(), kManyRows) << c.name;
+            q->Last();
+            EXPECT_EQ(Id(*q), kManyRows) << c.name;
+            EXPECT_EQ(other->RecordCount(), kManyRows) << c.name;
+        }
+        q->Close();
+        other->Close();
+        if (tr.InTransaction())
+            tr.Rollback();
+        Fill(19001, kManyRows);
+    }
+}
+
+TEST_P(LazyQueryTest, ClosingTheDatabaseReadsTheRestFirst)
+{
+    auto q = Many(50);
+    q->Open();
+    q->Next();
+    db->Close();
+    EXPECT_TRUE(q->Active());
+    EXPECT_EQ(q->RecordCount(), kManyRows);
+    q->Last();
+    EXPECT_EQ(Id(*q), kManyRows);
+    q->Close();
+    db->Open();
+}
+
+TEST_P(LazyQueryTest, RefreshAndReopenTakeANewCursor)
+{
+    auto q = Many(50);
+    q->Open();
+    q->SetRecNo(120);
+    q->FieldByName(QStringLiteral("ID")).SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
+    q->Refresh();
+    EXPECT_EQ(Id(*q), 120) << "found among as many rows as were read";
+    EXPECT_LT(q->FetchedCount(), 200);
+    EXPECT_FALSE(q->FetchedAll());
+    tr.CommitRetaining();
+    q->Next();
+    EXPECT_EQ(Id(*q), 121);
+    tr.Commit(); // the new cursor is read to its end before the commit
+    EXPECT_TRUE(q->FetchedAll());
+    EXPECT_EQ(q->RecordCount(), kManyRows);
+
+    // Closed and opened again on a new transaction: a new cursor, read on demand again.
+    q->Close();
+    q->Open();
+    EXPECT_TRUE(tr.InTransaction());
+    EXPECT_EQ(q->FetchedCount(), 50);
+    q->Close();
+    tr.Commit(); // nothing of the closed query is read
+    EXPECT_FALSE(q->Active());
+
+    // The statement of an open query runs a command only after its rows are read.
+    q->Open();
+    q->ExecSQL();
+    EXPECT_TRUE(q->FetchedAll());
+    EXPECT_EQ(q->RecordCount(), kManyRows);
+}
+
+TEST_P(LazyQueryTest, RowsReadDuringAHandlerOrAnObserverLeaveTheRecordWhole)
+{
+    // Each handler or observer reads every remaining row while the dataset is in the
+    // middle of an operation: the row storage moves under it.
+    auto q = Many(10);
+    q->Open();
+    q->SetRecNo(5);
+    int writes = 0;
+    q->OnUpdateRecord = [&](TUpdateKind, TUpdateAction& action) {
+        ++writes;
+        q->RecordCount();
+        action = TUpdateAction::Applied;
+    };
+    q->Edit();
+    q->FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("cinco"));
+    q->Post();
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(q->FetchedAll());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("cinco"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOME")).OldValue(), Variant(QStringLiteral("cinco")));
+    EXPECT_EQ(q->RecordValue(5, 1), Variant(QStringLiteral("cinco")));
+
+    auto d = Many(10);
+    d->Open();
+    d->SetRecNo(10); // the last row read: the one after it is still to come
+    d->OnUpdateRecord = [&](TUpdateKind, TUpdateAction& action) {
+        d->FetchMore(5000);
+        action = TUpdateAction::Applied;
+    };
+    d->Delete();
+    EXPECT_EQ(Id(*d), 11);
+    EXPECT_EQ(d->RecNo(), 10);
+    EXPECT_EQ(d->RecordCount(), kManyRows - 1);
+
+    // Observers told of an insert, an edit and a cancel read on meanwhile.
+    auto o = Many(10);
+    o->SetCachedUpdates(true);
+    o->Open();
+    o->SetRecNo(3);
+    int reads = 0;
+    o->AddObserver([&](TDataEvent event, TField*) {
+        if (event == TDataEvent::StateChanged || event == TDataEvent::RecordChanged)
+            reads += o->FetchMore(100);
+    });
+    o->Insert();
+    o->FieldByName(QStringLiteral("ID")).SetAsInteger(-1);
+    o->Cancel();
+    EXPECT_EQ(Id(*o), 3);
+    EXPECT_EQ(o->RecordValue(3, 0).toInt(), 3);
+    o->Edit();
+    o->FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("três"));
+    o->Post();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(o->RecordValue(3, 1), Variant(QStringLiteral("três")));
+    EXPECT_EQ(o->FieldByName(QStringLiteral("NOME")).OldValue(), Variant(QStringLiteral("nome 3")));
+    o->CancelUpdates();
+    EXPECT_EQ(o->FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("nome 3"));
+    EXPECT_EQ(o->RecordValue(4, 0).toInt(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, QueryTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
 INSTANTIATE_TEST_SUITE_P(Db, UpdateSQLTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
+INSTANTIATE_TEST_SUITE_P(Db, LazyQueryTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
 
 } // namespace

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +18,7 @@
 #include "ControlsTestUtil.h"
 #include "RenderToPng.h"
 #include "ui/DlgMsgOperador.h"
+#include "ui/DataSetModel.h"
 #include "ui/DlgPesquisa.h"
 #include "ui/zvButton.h"
 #include "ui/zvDBCtrls.h"
@@ -146,6 +150,14 @@ protected:
         for (int r = 1; r <= dlg.Query1.RecordCount(); ++r)
             values << dlg.Query1.RecordValue(r, index).toString();
         return values;
+    }
+
+    // Rows 1001 to 21000 besides the six of every test.
+    void FillMany() const
+    {
+        ExecCommitted(QStringLiteral("INSERT INTO TESTE_PESQUISA (CODIGO, NOME, CIDADE)"
+                                     " SELECT FIRST 20000 1000 + ROW_NUMBER() OVER (), 'CLIENTE', 'CIDADE'"
+                                     " FROM RDB$TYPES A CROSS JOIN RDB$TYPES B"));
     }
 
     // Searches the text on the field item the way a test table wants it.
@@ -458,6 +470,81 @@ TEST_P(DlgPesquisaTest, TheTypedTextIsBoundNeverPasted)
             EXPECT_FALSE(sql.contains(s.text));
         }
     }
+}
+
+TEST_P(DlgPesquisaTest, ASearchOverAHugeTableShowsItsFirstPageAtOnce)
+{
+    FillMany();
+    TfrmDlgPesquisaTeste dlg;
+    Open(dlg);
+    Search(dlg, 1, QStringLiteral("%"));
+    ASSERT_TRUE(dlg.Query1.Active());
+    EXPECT_FALSE(dlg.Query1.FetchedAll());
+    EXPECT_LE(dlg.Query1.FetchedCount(), 100) << "a few pages at most";
+    EXPECT_EQ(dlg.DBGrid1->Model()->rowCount(), dlg.Query1.FetchedCount());
+    EXPECT_EQ(dlg.StatusText(1), QString()) << "nothing counted";
+    EXPECT_TRUE(dlg.btnOk->isEnabled());
+    EXPECT_TRUE(dlg.nbNext->isEnabled());
+    EXPECT_TRUE(dlg.nbLast->isEnabled());
+
+    // Scrolled to its end, the grid reads the next page.
+    const int before = dlg.Query1.FetchedCount();
+    QScrollBar* bar = dlg.DBGrid1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(dbtest::PumpUntil([&] { return dlg.Query1.FetchedCount() > before; }, 5000));
+    EXPECT_EQ(dlg.DBGrid1->Model()->rowCount(), dlg.Query1.FetchedCount());
+    EXPECT_FALSE(dlg.Query1.FetchedAll());
+
+    // The navigator's last row is the last of all.
+    dlg.nbLast->click();
+    EXPECT_TRUE(dlg.Query1.FetchedAll());
+    EXPECT_EQ(dlg.Query1.RecNo(), 20006);
+    EXPECT_EQ(dlg.DBGrid1->Model()->rowCount(), 20006);
+    EXPECT_FALSE(dlg.nbNext->isEnabled());
+    EXPECT_FALSE(dlg.nbLast->isEnabled());
+    EXPECT_TRUE(dlg.nbPrior->isEnabled());
+}
+
+TEST_P(DlgPesquisaTest, TheGridModelReadsMoreOnlyWhenAsked)
+{
+    FillMany();
+    platform::TIBDatabase* database = data::Connection().GetDatabase();
+    platform::TIBTransaction tr(database);
+    platform::TIBQuery q(database, &tr);
+    q.SetBufferChunks(25);
+    q.SQL().SetText(QStringLiteral("select CODIGO, NOME from TESTE_PESQUISA order by CODIGO"));
+    TDataSetModel model;
+    model.SetDataSet(&q);
+    EXPECT_FALSE(model.canFetchMore({}));
+    q.Open();
+    EXPECT_EQ(model.rowCount(), 25);
+    EXPECT_EQ(q.FetchedCount(), 25) << "counting rows reads none";
+    EXPECT_TRUE(model.canFetchMore({}));
+
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 50);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 25);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 49);
+    EXPECT_EQ(model.data(model.index(49, 0)).toString(), QStringLiteral("1044"));
+    EXPECT_EQ(q.FetchedCount(), 50);
+
+    // The dataset's own moves past the rows read reach the model the same way.
+    q.SetRecNo(60);
+    EXPECT_EQ(model.rowCount(), q.FetchedCount());
+    EXPECT_EQ(model.CurrentRow(), 59);
+    EXPECT_EQ(inserted.count(), 2);
+
+    q.FetchAll();
+    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_EQ(model.rowCount(), 20006);
+    model.fetchMore({}); // nothing left: nothing happens
+    EXPECT_EQ(model.rowCount(), 20006);
+    q.Close();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.canFetchMore({}));
+    model.SetDataSet(nullptr);
 }
 
 TEST(DlgPesquisaLikePattern, KeepsTheWildcardAndNothingElse)
