@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/FbClient.h"
+#include "platform/StatementCache.h"
 
 namespace platform {
 
@@ -107,7 +108,7 @@ constexpr TpbName kTpbTags[] = {
 // ---------------------------------------------------------------------------------------
 // TIBDatabase
 
-TIBDatabase::TIBDatabase() = default;
+TIBDatabase::TIBDatabase() : m_statementCache(std::make_unique<TStatementCache>()) {}
 
 TIBDatabase::~TIBDatabase()
 {
@@ -239,6 +240,7 @@ void TIBDatabase::Close()
     const QList<TDatabaseLink*> links = m_links;
     for (TDatabaseLink* link : links)
         keep([&] { link->DatabaseClosing(); });
+    m_statementCache->Clear();
     const QList<TIBTransaction*> transactions = m_transactions;
     for (TIBTransaction* t : transactions)
         keep([&] { t->DatabaseClosing(); });
@@ -267,6 +269,7 @@ void TIBDatabase::DropDatabase()
     const QList<TDatabaseLink*> links = m_links;
     for (TDatabaseLink* link : links)
         link->DatabaseClosing();
+    m_statementCache->Clear();
     const QList<TIBTransaction*> transactions = m_transactions;
     for (TIBTransaction* t : transactions)
         t->DatabaseClosing();
