@@ -6,6 +6,7 @@
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "platform/Database.h"
+#include "platform/IBSQL.h"
 
 namespace data {
 
@@ -388,15 +389,19 @@ bool TDataSetBizObj::OpenByKey(const core::Variant& key)
 
 bool TDataSetBizObj::ExistsWhere(const QString& condition, const TParamValues& params) const
 {
-    TConsulta consulta(GetDatabase(), GetTransaction());
-    QString sql = QStringLiteral("select count(*) from ") + m_table.fromClause;
+    // The server stops at the first row; the answer is whether a row comes back.
+    QString sql = QStringLiteral("select 1 from rdb$database where exists (select 1 from ") + m_table.fromClause;
     if (!condition.trimmed().isEmpty())
         sql += QStringLiteral(" where ") + condition;
-    consulta.GetSQL().SetText(sql);
+    sql += QStringLiteral(")");
+    platform::TIBSQL statement(GetDatabase(), GetTransaction());
+    statement.SetSQL(sql);
     for (const auto& [name, value] : params)
-        consulta.ParamByName(name).SetValue(value);
-    consulta.Open();
-    return consulta.GetFields()[0].AsInteger() > 0;
+        statement.ParamByName(name).SetValue(value);
+    if (!GetTransaction()->InTransaction())
+        GetTransaction()->StartTransaction();
+    statement.ExecQuery();
+    return !statement.Eof();
 }
 
 bool TDataSetBizObj::KeyExists(const core::Variant& key) const

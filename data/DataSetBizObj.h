@@ -203,8 +203,8 @@ protected:
     // The key fields compared with the key: one field with ":KEY", several with ":KEY1",
     // ":KEY2"... taking the elements of a key array.
     bool OpenByKey(const core::Variant& key);
-    // Counts the rows of the FROM clause meeting the condition, through a query object in
-    // the module's transaction.
+    // Whether a row of the FROM clause meets the condition (EXISTS: the server stops at
+    // the first), in the module's transaction (started when not active).
     bool ExistsWhere(const QString& condition, const TParamValues& params = {}) const;
     bool KeyExists(const core::Variant& key) const;
     // The key condition and its parameter values, for modules that add to them.

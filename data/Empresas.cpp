@@ -8,6 +8,7 @@
 #include "core/Validadores.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
+#include "data/TableDataUpdater.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
 
@@ -55,87 +56,32 @@ bool Vazio(const Variant& v)
 
 // ---- the statements of a changed row --------------------------------------------------------
 
-struct TColuna
+// The key of a row to write: its columns flagged pfInKey (one name, or an array of names).
+Variant CamposChave(const TRowColumns& colunas)
 {
-    QString nome;
-    Variant valor;  // new value
-    Variant antigo; // value as read or last written
-    platform::TProviderFlags flags;
-    bool blob;
-};
+    QStringList nomes;
+    for (const TRowColumn& c : colunas)
+        if (c.flags & platform::pfInKey)
+            nomes << c.name;
+    if (nomes.size() == 1)
+        return Variant(nomes.first());
+    if (nomes.isEmpty())
+        return Variant::null();
+    Variant chaves = Variant::array(core::VarType::Variant, 0, static_cast<int>(nomes.size()) - 1);
+    for (int i = 0; i < nomes.size(); ++i)
+        chaves.setElement(i, Variant(nomes[i]));
+    return chaves;
+}
 
-// One INSERT, UPDATE or DELETE of a changed row, as the provider writes it: inserts carry
-// every written column that has a value; updates set the changed columns and find the row
-// by its key and the old values of the changed columns (where-changed); deletes find it by
-// the key alone (where-key-only). Returns false when there is nothing to write. An update
-// or delete that meets no row raises platform::ERecordChangedError.
+// One changed row through the generic writer: inserts carry every written column that has
+// a value; updates set the changed columns and find the row by its key and the old values
+// of the changed columns; deletes by the key (and the old values of columns changed since
+// read). False when there is nothing to write. An update or delete that meets no row
+// raises platform::ERecordChangedError.
 bool Escrever(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const QString& tabela,
-              TUpdateKind kind, const std::vector<TColuna>& colunas)
+              TUpdateKind kind, const TRowColumns& colunas)
 {
-    QStringList partes;
-    QStringList condicoes;
-    const auto chaves = [&] {
-        for (const TColuna& c : colunas)
-            if (c.flags & platform::pfInKey)
-                condicoes << QStringLiteral("%1 = :OLD_%1").arg(c.nome);
-        if (condicoes.isEmpty())
-            throw core::EArgumentoInvalido(QStringLiteral("Nenhum campo chave informado para atualizar a tabela %s"),
-                                           tabela);
-    };
-
-    QString sql;
-    switch (kind) {
-    case TUpdateKind::Insert: {
-        QStringList valores;
-        for (const TColuna& c : colunas) {
-            if (!(c.flags & platform::pfInUpdate) || Vazio(c.valor))
-                continue;
-            partes << c.nome;
-            valores << QLatin1Char(':') + c.nome;
-        }
-        if (partes.isEmpty())
-            return false;
-        sql = QStringLiteral("insert into %1 (%2)\r\nvalues (%3)")
-                  .arg(tabela, partes.join(QStringLiteral(", ")), valores.join(QStringLiteral(", ")));
-        break;
-    }
-    case TUpdateKind::Modify: {
-        for (const TColuna& c : colunas)
-            if ((c.flags & platform::pfInUpdate) && c.valor != c.antigo)
-                partes << QStringLiteral("%1 = :%1").arg(c.nome);
-        if (partes.isEmpty())
-            return false;
-        chaves();
-        for (const TColuna& c : colunas) {
-            if ((c.flags & platform::pfInKey) || !(c.flags & platform::pfInWhere) || c.blob || c.valor == c.antigo)
-                continue;
-            condicoes << (Vazio(c.antigo) ? QStringLiteral("%1 IS NULL").arg(c.nome)
-                                          : QStringLiteral("%1 = :OLD_%1").arg(c.nome));
-        }
-        sql = QStringLiteral("update %1 set %2\r\nwhere %3")
-                  .arg(tabela, partes.join(QStringLiteral(", ")), condicoes.join(QStringLiteral(" and ")));
-        break;
-    }
-    case TUpdateKind::Delete:
-        chaves();
-        sql = QStringLiteral("delete from %1\r\nwhere %2").arg(tabela, condicoes.join(QStringLiteral(" and ")));
-        break;
-    }
-
-    platform::TIBSQL statement(database, transaction);
-    statement.SetSQL(sql);
-    for (int i = 0; i < statement.Params().Count(); ++i) {
-        platform::TParam& param = statement.Params()[i];
-        const bool antigo = param.Name().startsWith(QStringLiteral("OLD_"), Qt::CaseInsensitive);
-        const QString nome = antigo ? param.Name().mid(4) : param.Name();
-        for (const TColuna& c : colunas)
-            if (c.nome.compare(nome, Qt::CaseInsensitive) == 0)
-                param.SetValue(antigo ? c.antigo : c.valor);
-    }
-    statement.ExecQuery();
-    if (kind != TUpdateKind::Insert && statement.RowsAffected() == 0)
-        throw platform::ERecordChangedError();
-    return true;
+    return TTableDataUpdater::WriteRow(database, transaction, tabela, colunas, kind, CamposChave(colunas));
 }
 
 void Executar(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const QString& sql)
@@ -452,11 +398,14 @@ void TEmpresas::Init()
         const QString codigo = Vazio(v) ? QString() : v.toString();
         if (codigo.trimmed().isEmpty())
             return;
-        TConsulta consulta(GetDatabase(), GetTransaction());
-        consulta.GetSQL().SetText(QStringLiteral("select count(*) from cnae where codigo = :codigo"));
-        consulta.ParamByName(QStringLiteral("codigo")).SetAsString(codigo);
-        consulta.Open();
-        if (consulta.GetFields()[0].AsInteger() == 0)
+        platform::TIBSQL existe(GetDatabase(), GetTransaction());
+        existe.SetSQL(QStringLiteral(
+            "select 1 from rdb$database where exists (select 1 from cnae where codigo = :codigo)"));
+        existe.ParamByName(QStringLiteral("codigo")).SetAsString(codigo);
+        if (!GetTransaction()->InTransaction())
+            GetTransaction()->StartTransaction();
+        existe.ExecQuery();
+        if (existe.Eof())
             throw core::EValidationError(kMsgCnaeInexistente);
     });
 
@@ -516,12 +465,7 @@ bool TEmpresas::AbrirTodos(const QString&, int)
 
 bool TEmpresas::Existe(const core::Variant& key)
 {
-    IConsultaPtr consulta = ConsultaFactory()->NewConsultaOn(GetDatabase(), GetTransaction());
-    consulta->GetSQL().SetText(
-        QStringLiteral("select count(*) from cademp where acodemp = cast(:acodemp as varchar(100))"));
-    consulta->ParamByName(QStringLiteral("acodemp")).SetValue(ChaveEmpresa(key));
-    consulta->Open();
-    return consulta->GetFields()[0].AsInteger() > 0;
+    return ExistsWhere(kCondicaoChave, {{QStringLiteral("ACODEMP"), ChaveEmpresa(key)}});
 }
 
 void TEmpresas::CarregarEmpresas(bool refresh)
@@ -816,16 +760,17 @@ void TEmpresas::AceitarCnae(TCnaeRows& rows, const Variant& codigo)
 void TEmpresas::GravarCnae(TCnaeRows& rows, const Variant& codigoNoBanco, const Variant& codigoNovo, bool excluirTodos)
 {
     const auto colunas = [&](const TCnaeRow& row, TUpdateKind kind) {
-        std::vector<TColuna> result;
+        TRowColumns result;
         for (size_t i = 0; i < m_cnaeLayout.size(); ++i) {
             const QString nome = m_cnaeLayout[i].name.toUpper();
-            TColuna c{nome, row.values[i], row.oldValues[i], platform::pfInUpdate | platform::pfInWhere, false};
+            TRowColumn c{nome, row.values[i], row.oldValues[i], platform::pfInUpdate | platform::pfInWhere,
+                         m_cnaeLayout[i].type};
             if (nome == QStringLiteral("ACODEMP")) {
                 // An inserted row takes the company's code; the others are found under the
                 // code the company has in the database.
                 c.flags |= platform::pfInKey;
-                c.valor = kind == TUpdateKind::Insert ? codigoNovo : codigoNoBanco;
-                c.antigo = codigoNoBanco;
+                c.newValue = kind == TUpdateKind::Insert ? codigoNovo : codigoNoBanco;
+                c.oldValue = codigoNoBanco;
             } else if (nome == QStringLiteral("CNAE_ID")) {
                 c.flags |= platform::pfInKey;
             } else if (nome == QStringLiteral("CODIGO") || nome == QStringLiteral("DESCRICAO")) {
@@ -867,10 +812,7 @@ void TEmpresas::AplicarEmpresa(TUpdateKind kind)
     const Variant codigoNovo = campoCodigo.NewValue();
     const Variant codigoAntigo = campoCodigo.OldValue();
 
-    std::vector<TColuna> colunas;
-    for (const TField* f : cdsDados.Fields())
-        if (f->FieldKind() == TFieldKind::Data)
-            colunas.push_back({f->FieldName(), f->NewValue(), f->OldValue(), f->ProviderFlags(), f->IsBlob()});
+    const TRowColumns colunas = TTableDataUpdater::Columns(cdsDados);
 
     TSavepoint savepoint(GetDatabase(), GetTransaction());
     if (kind == TUpdateKind::Delete) {

@@ -78,8 +78,7 @@ public:
     bool Localizar(const core::Variant& key) override;
     // Every company, ordered by the code (ACODEMP): the order and flags given are not used.
     bool AbrirTodos(const QString& orderBy, int flags) override;
-    // Counts the companies with the code (bound) through the global query factory, in the
-    // module's transaction.
+    // Whether a company has the code (bound; EXISTS), in the module's transaction.
     bool Existe(const core::Variant& key) override;
 
     // Overrides of the address and person accessors whose columns have other names here.

@@ -15,6 +15,7 @@
 #include "data/StoredProcs.h"
 #include "platform/Database.h"
 #include "platform/DbTypes.h"
+#include "platform/IBSQL.h"
 
 namespace data {
 
@@ -122,14 +123,46 @@ auto Esperando(platform::TIBTransaction* transaction, F&& comando) -> decltype(c
     }
 }
 
-// Inserts a counter row the count did not see. When another station inserted it first,
+// One statement of the counters, run in the sequences' transaction (started when not
+// active). Its text is prepared once per connection (the connection's statement cache).
+class TComando
+{
+public:
+    TComando(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const QString& sql)
+        : m_sql(database, transaction)
+    {
+        m_sql.SetSQL(sql);
+    }
+
+    platform::TParam& Param(const QString& name) { return m_sql.ParamByName(name); }
+
+    void Executar()
+    {
+        platform::TIBTransaction* transaction = m_sql.Transaction();
+        if (transaction && !transaction->InTransaction())
+            transaction->StartTransaction();
+        m_sql.ExecQuery();
+    }
+    // After an UPDATE ... RETURNING: whether it met the row (the value it returns then).
+    bool Alterou() const { return m_sql.RowsAffected() > 0; }
+    // After a SELECT: whether it found no row.
+    bool Vazio() const { return m_sql.Eof(); }
+    bool Nulo() const { return m_sql.Eof() || m_sql.Field(0).isNull() || m_sql.Field(0).isEmpty(); }
+    // The first column of the row; a null counter counts as 0.
+    int Valor() const { return Nulo() ? 0 : m_sql.Field(0).toInt(); }
+
+private:
+    platform::TIBSQL m_sql;
+};
+
+// Inserts a counter row the draw did not find. When another station inserted it first,
 // its key makes this insert fail: the row exists and the caller goes on with it. The error
 // is kept for the case where that row is still uncommitted (this transaction did not
 // wait), so that the caller reports that conflict rather than a vanished row.
-std::exception_ptr InserirContador(IConsulta& query)
+std::exception_ptr InserirContador(TComando& insert)
 {
     try {
-        query.Execute();
+        insert.Executar();
     } catch (const platform::EDatabaseError& e) {
         if (!e.IsUniqueViolation())
             throw;
@@ -166,93 +199,96 @@ const TContador& ContadorMDFe()
     return contador;
 }
 
-void ChaveSerie(IConsulta& query, int serie, int ambiente)
+void ChaveSerie(TComando& comando, int serie, int ambiente)
 {
-    query.ParamByName(QStringLiteral("ambiente")).SetAsInteger(ambiente);
-    query.ParamByName(QStringLiteral("num_serie")).SetAsInteger(serie);
+    comando.Param(QStringLiteral("ambiente")).SetAsInteger(ambiente);
+    comando.Param(QStringLiteral("num_serie")).SetAsInteger(serie);
 }
 
-bool SerieExiste(IConsulta& query, const TContador& contador, int serie, int ambiente)
+std::exception_ptr InserirSerie(platform::TIBDatabase* database, platform::TIBTransaction* transaction,
+                                const TContador& contador, int serie, int ambiente, int valor)
 {
-    query.SetSQL({core::Format(QStringLiteral("select count(*) from %s where ambiente = :ambiente and num_serie = :num_serie"),
-                               contador.tabela)});
-    ChaveSerie(query, serie, ambiente);
-    query.Open();
-    const bool existe = query.GetFields()[0].AsInteger() > 0;
-    query.Close();
-    return existe;
+    TComando insert(database, transaction,
+                    QStringLiteral("insert into %1 (ambiente, num_serie, %2) values (:ambiente, :num_serie, :%2)")
+                        .arg(contador.tabela, contador.coluna));
+    ChaveSerie(insert, serie, ambiente);
+    insert.Param(contador.coluna).SetAsInteger(valor);
+    return InserirContador(insert);
 }
 
-std::exception_ptr InserirSerie(IConsulta& query, const TContador& contador, int serie, int ambiente, int valor)
+// A draw advances the counter and reads it in one statement; only a missing row costs
+// more: it is created at 0 and the draw runs again.
+int SortearSerie(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const TContador& contador,
+                 int serie, int ambiente, int incremento)
 {
-    query.SetSQL({QStringLiteral("insert into %1 ").arg(contador.tabela),
-                  QStringLiteral("(ambiente, num_serie, %1)").arg(contador.coluna), QStringLiteral("values "),
-                  QStringLiteral("(:ambiente, :num_serie, :%1)").arg(contador.coluna)});
-    ChaveSerie(query, serie, ambiente);
-    query.ParamByName(contador.coluna).SetAsInteger(valor);
-    return InserirContador(query);
-}
-
-int SortearSerie(IConsulta& query, platform::TIBTransaction* transaction, const TContador& contador, int serie,
-                 int ambiente, int incremento)
-{
-    std::exception_ptr colisao;
-    if (!SerieExiste(query, contador, serie, ambiente))
-        colisao = InserirSerie(query, contador, serie, ambiente, 0);
-
     if (incremento > 0) {
         // A null counter counts as 0: null + n would stay null for ever.
-        query.SetSQL({core::Format(QStringLiteral("update %0:s set %1:s = coalesce(%1:s, 0) + :incremento "
-                                                  "where ambiente = :ambiente and num_serie = :num_serie"),
-                                   contador.tabela, contador.coluna)});
-        ChaveSerie(query, serie, ambiente);
-        query.ParamByName(QStringLiteral("incremento")).SetAsInteger(incremento);
-        Esperando(transaction, [&query] { query.Execute(); });
-        if (query.GetRowsAffected() == 0)
+        TComando update(database, transaction,
+                        core::Format(QStringLiteral("update %0:s set %1:s = coalesce(%1:s, 0) + :incremento "
+                                                    "where ambiente = :ambiente and num_serie = :num_serie "
+                                                    "returning %1:s"),
+                                     contador.tabela, contador.coluna));
+        ChaveSerie(update, serie, ambiente);
+        update.Param(QStringLiteral("incremento")).SetAsInteger(incremento);
+        Esperando(transaction, [&update] { update.Executar(); });
+        if (update.Alterou())
+            return update.Valor();
+        const std::exception_ptr colisao = InserirSerie(database, transaction, contador, serie, ambiente, 0);
+        Esperando(transaction, [&update] { update.Executar(); });
+        if (!update.Alterou())
             FalharSemLinha(colisao, kFalhaGerar);
+        return update.Valor();
     }
 
-    query.SetSQL({core::Format(QStringLiteral("select %s from %s where ambiente = :ambiente and num_serie = :num_serie"),
-                               contador.coluna, contador.tabela)});
-    ChaveSerie(query, serie, ambiente);
-    query.Open();
-    if (query.IsEmpty() && colisao)
+    TComando select(database, transaction,
+                    core::Format(QStringLiteral("select %s from %s where ambiente = :ambiente and num_serie = :num_serie"),
+                                 contador.coluna, contador.tabela));
+    ChaveSerie(select, serie, ambiente);
+    select.Executar();
+    if (!select.Vazio())
+        return select.Valor();
+    const std::exception_ptr colisao = InserirSerie(database, transaction, contador, serie, ambiente, 0);
+    select.Executar();
+    if (select.Vazio() && colisao)
         std::rethrow_exception(colisao);
-    return query.IsEmpty() ? 0 : query.GetFields()[0].AsInteger();
+    return select.Valor();
 }
 
-void AlterarSerie(IConsulta& query, platform::TIBTransaction* transaction, const TContador& contador, int serie,
-                  int ambiente, int valor)
+void AlterarSerie(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const TContador& contador,
+                  int serie, int ambiente, int valor)
 {
-    std::exception_ptr colisao;
-    if (!SerieExiste(query, contador, serie, ambiente)) {
-        colisao = InserirSerie(query, contador, serie, ambiente, valor);
-        if (!colisao)
-            return;
-    }
-    query.SetSQL({core::Format(QStringLiteral("update %0:s set %1:s = :%1:s where ambiente = :ambiente and num_serie = :num_serie"),
-                               contador.tabela, contador.coluna)});
-    ChaveSerie(query, serie, ambiente);
-    query.ParamByName(contador.coluna).SetAsInteger(valor);
-    Esperando(transaction, [&query] { query.Execute(); });
-    if (query.GetRowsAffected() == 0)
+    TComando update(database, transaction,
+                    core::Format(QStringLiteral("update %0:s set %1:s = :%1:s where ambiente = :ambiente and num_serie = :num_serie"),
+                                 contador.tabela, contador.coluna));
+    ChaveSerie(update, serie, ambiente);
+    update.Param(contador.coluna).SetAsInteger(valor);
+    Esperando(transaction, [&update] { update.Executar(); });
+    if (update.Alterou())
+        return;
+    // No row: created with the value.
+    const std::exception_ptr colisao = InserirSerie(database, transaction, contador, serie, ambiente, valor);
+    if (!colisao)
+        return;
+    Esperando(transaction, [&update] { update.Executar(); });
+    if (!update.Alterou())
         FalharSemLinha(colisao, contador.falhaAlterar);
 }
 
-// The current company's row of ultimos_numeros, created with every counter 0 when missing.
+// Creates the company's row of ultimos_numeros with every counter 0 when there is none.
 // Returns the unique violation of a row another station created (see InserirContador).
-std::exception_ptr LinhaEmpresa(IConsulta& query, const QString& codEmpresa)
+std::exception_ptr LinhaEmpresa(platform::TIBDatabase* database, platform::TIBTransaction* transaction,
+                                const QString& codEmpresa)
 {
-    query.SetSQL({QStringLiteral("select count(*) from ultimos_numeros where acodempresa = :acodempresa")});
-    query.ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
-    query.Open();
-    const bool existe = query.GetFields()[0].AsInteger() > 0;
-    query.Close();
-    if (existe)
+    TComando existe(database, transaction,
+                    QStringLiteral("select 1 from rdb$database where exists "
+                                   "(select 1 from ultimos_numeros where acodempresa = :acodempresa)"));
+    existe.Param(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+    existe.Executar();
+    if (!existe.Vazio())
         return nullptr;
-    query.SetSQL({InsertEmpresa()});
-    query.ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
-    return InserirContador(query);
+    TComando insert(database, transaction, InsertEmpresa());
+    insert.Param(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+    return InserirContador(insert);
 }
 
 } // namespace
@@ -303,43 +339,55 @@ int TSequencias::ProximoUltimoNumero(const QString& coluna, int incremento)
 {
     ChecarColuna(coluna);
     const QString codEmpresa = EmpresaAtual();
-    auto query = NovaConsulta();
-    const std::exception_ptr colisao = LinhaEmpresa(*query, codEmpresa);
 
     if (incremento > 0) {
-        query->SetSQL({core::Format(QStringLiteral("update ultimos_numeros set %0:s = coalesce(%0:s, 0) + :incremento "
-                                                   "where acodempresa = :acodempresa"),
-                                    coluna)});
-        query->ParamByName(QStringLiteral("incremento")).SetAsInteger(incremento);
-        query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
-        Esperando(m_transaction, [&query] { query->Execute(); });
-        if (query->GetRowsAffected() == 0)
+        TComando update(m_database, m_transaction,
+                        core::Format(QStringLiteral("update ultimos_numeros set %0:s = coalesce(%0:s, 0) + :incremento "
+                                                    "where acodempresa = :acodempresa returning %0:s"),
+                                     coluna));
+        update.Param(QStringLiteral("incremento")).SetAsInteger(incremento);
+        update.Param(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+        Esperando(m_transaction, [&update] { update.Executar(); });
+        if (update.Alterou())
+            return update.Valor();
+        const std::exception_ptr colisao = LinhaEmpresa(m_database, m_transaction, codEmpresa);
+        Esperando(m_transaction, [&update] { update.Executar(); });
+        if (!update.Alterou())
             FalharSemLinha(colisao, kFalhaGerar);
+        return update.Valor();
     }
 
-    query->SetSQL({core::Format(QStringLiteral("select %s from ultimos_numeros where acodempresa = :acodempresa"), coluna)});
-    query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
-    query->Open();
-    if (query->IsEmpty() && colisao)
+    TComando select(m_database, m_transaction,
+                    core::Format(QStringLiteral("select %s from ultimos_numeros where acodempresa = :acodempresa"), coluna));
+    select.Param(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+    select.Executar();
+    if (!select.Vazio())
+        return select.Valor();
+    const std::exception_ptr colisao = LinhaEmpresa(m_database, m_transaction, codEmpresa);
+    select.Executar();
+    if (select.Vazio() && colisao)
         std::rethrow_exception(colisao);
-    return query->IsEmpty() ? 0 : query->GetFields()[0].AsInteger();
+    return select.Valor();
 }
 
 bool TSequencias::AlterarUltimoNumeroSe(const QString& coluna, int valor, int valorEsperado)
 {
     ChecarColuna(coluna);
     const QString codEmpresa = EmpresaAtual();
-    auto query = NovaConsulta();
-    const std::exception_ptr colisao = LinhaEmpresa(*query, codEmpresa);
-
-    query->SetSQL({core::Format(QStringLiteral("update ultimos_numeros set %0:s = :valor "
-                                               "where acodempresa = :acodempresa and coalesce(%0:s, 0) = :esperado"),
-                                coluna)});
-    query->ParamByName(QStringLiteral("valor")).SetAsInteger(valor);
-    query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
-    query->ParamByName(QStringLiteral("esperado")).SetAsInteger(valorEsperado);
-    Esperando(m_transaction, [&query] { query->Execute(); });
-    if (query->GetRowsAffected() > 0)
+    TComando update(m_database, m_transaction,
+                    core::Format(QStringLiteral("update ultimos_numeros set %0:s = :valor "
+                                                "where acodempresa = :acodempresa and coalesce(%0:s, 0) = :esperado"),
+                                 coluna));
+    update.Param(QStringLiteral("valor")).SetAsInteger(valor);
+    update.Param(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+    update.Param(QStringLiteral("esperado")).SetAsInteger(valorEsperado);
+    Esperando(m_transaction, [&update] { update.Executar(); });
+    if (update.Alterou())
+        return true;
+    // The value differed, or the company has no row yet: made with every counter 0.
+    const std::exception_ptr colisao = LinhaEmpresa(m_database, m_transaction, codEmpresa);
+    Esperando(m_transaction, [&update] { update.Executar(); });
+    if (update.Alterou())
         return true;
     if (colisao)
         std::rethrow_exception(colisao);
@@ -350,14 +398,17 @@ void TSequencias::AlterarUltimoNumero(const QString& coluna, int valor)
 {
     ChecarColuna(coluna);
     const QString codEmpresa = EmpresaAtual();
-    auto query = NovaConsulta();
-    const std::exception_ptr colisao = LinhaEmpresa(*query, codEmpresa);
-
-    query->SetSQL({core::Format(QStringLiteral("update ultimos_numeros set %s = :valor where acodempresa = :acodempresa"), coluna)});
-    query->ParamByName(QStringLiteral("valor")).SetAsInteger(valor);
-    query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
-    Esperando(m_transaction, [&query] { query->Execute(); });
-    if (query->GetRowsAffected() == 0 && colisao)
+    TComando update(m_database, m_transaction,
+                    core::Format(QStringLiteral("update ultimos_numeros set %s = :valor where acodempresa = :acodempresa"),
+                                 coluna));
+    update.Param(QStringLiteral("valor")).SetAsInteger(valor);
+    update.Param(QStringLiteral("acodempresa")).SetAsString(codEmpresa);
+    Esperando(m_transaction, [&update] { update.Executar(); });
+    if (update.Alterou())
+        return;
+    const std::exception_ptr colisao = LinhaEmpresa(m_database, m_transaction, codEmpresa);
+    Esperando(m_transaction, [&update] { update.Executar(); });
+    if (!update.Alterou() && colisao)
         std::rethrow_exception(colisao);
 }
 
@@ -375,22 +426,22 @@ int TSequencias::ProximoUltimoNumeroAlt(const QString& coluna, int naoUsado, int
 
 int TSequencias::ProximoNumeroNFe(int serie, int incremento)
 {
-    return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFe(), serie, Config().GetAmbiente(), incremento);
+    return SortearSerie(m_database, m_transaction, ContadorNFe(), serie, Config().GetAmbiente(), incremento);
 }
 
 int TSequencias::ProximoNumeroNFeAmbiente(int serie, int ambiente, int incremento)
 {
-    return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFe(), serie, ambiente, incremento);
+    return SortearSerie(m_database, m_transaction, ContadorNFe(), serie, ambiente, incremento);
 }
 
 int TSequencias::ProximoNumeroNFCe(int serie, int incremento)
 {
-    return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFCe(), serie, Config().GetNFCeConfig().GetAmbiente(), incremento);
+    return SortearSerie(m_database, m_transaction, ContadorNFCe(), serie, Config().GetNFCeConfig().GetAmbiente(), incremento);
 }
 
 int TSequencias::ProximoNumeroNFCeAmbiente(int serie, int ambiente, int incremento)
 {
-    return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFCe(), serie, ambiente, incremento);
+    return SortearSerie(m_database, m_transaction, ContadorNFCe(), serie, ambiente, incremento);
 }
 
 int TSequencias::SortearModelo(const QString& modelo, int serie, std::optional<int> ambiente, int incremento)
@@ -402,11 +453,11 @@ int TSequencias::SortearModelo(const QString& modelo, int serie, std::optional<i
     if (modelo == QLatin1String("37"))
         return ProximoUltimoNumero(QStringLiteral("ult_cupom"), incremento);
     if (modelo == QLatin1String("55"))
-        return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), incremento);
+        return SortearSerie(m_database, m_transaction, ContadorNFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), incremento);
     if (modelo == QLatin1String("65"))
-        return SortearSerie(*NovaConsulta(), m_transaction, ContadorNFCe(), serie, ambiente ? *ambiente : Config().GetNFCeConfig().GetAmbiente(), incremento);
+        return SortearSerie(m_database, m_transaction, ContadorNFCe(), serie, ambiente ? *ambiente : Config().GetNFCeConfig().GetAmbiente(), incremento);
     if (modelo == QLatin1String("58"))
-        return SortearSerie(*NovaConsulta(), m_transaction, ContadorMDFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), incremento);
+        return SortearSerie(m_database, m_transaction, ContadorMDFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), incremento);
     throw core::EOperacaoInvalida(
         MensagemModelo(QStringLiteral("Sequencia p/ o Modelo de NF %.2d não implementado"), modelo));
 }
@@ -430,11 +481,11 @@ void TSequencias::AlterarModelo(const QString& modelo, int serie, std::optional<
     else if (modelo == QLatin1String("37"))
         AlterarUltimoNumero(QStringLiteral("ult_cupom"), valor);
     else if (modelo == QLatin1String("55"))
-        AlterarSerie(*NovaConsulta(), m_transaction, ContadorNFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), valor);
+        AlterarSerie(m_database, m_transaction, ContadorNFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), valor);
     else if (modelo == QLatin1String("65"))
-        AlterarSerie(*NovaConsulta(), m_transaction, ContadorNFCe(), serie, ambiente ? *ambiente : Config().GetNFCeConfig().GetAmbiente(), valor);
+        AlterarSerie(m_database, m_transaction, ContadorNFCe(), serie, ambiente ? *ambiente : Config().GetNFCeConfig().GetAmbiente(), valor);
     else if (modelo == QLatin1String("58"))
-        AlterarSerie(*NovaConsulta(), m_transaction, ContadorMDFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), valor);
+        AlterarSerie(m_database, m_transaction, ContadorMDFe(), serie, ambiente ? *ambiente : Config().GetAmbiente(), valor);
     else
         throw core::EOperacaoInvalida(
             MensagemModelo(QStringLiteral("Sequencia p/ o Modelo de Documento %.2d não implementado"), modelo));
@@ -452,19 +503,21 @@ void TSequencias::AlterarNumeroModeloAmbiente(const QString& modelo, int serie, 
 
 int TSequencias::ProximoCupomEstacao(int estacao, int incremento)
 {
-    auto query = NovaConsulta();
     if (incremento > 0) {
-        query->SetSQL({QStringLiteral("update estacoes set ult_cupom_nf = coalesce(ult_cupom_nf, 0) + :incremento where id = :id")});
-        query->ParamByName(QStringLiteral("incremento")).SetAsInteger(incremento);
-        query->ParamByName(QStringLiteral("id")).SetAsInteger(estacao);
-        Esperando(m_transaction, [&query] { query->Execute(); });
-        if (query->GetRowsAffected() == 0)
+        TComando update(m_database, m_transaction,
+                        QStringLiteral("update estacoes set ult_cupom_nf = coalesce(ult_cupom_nf, 0) + :incremento "
+                                       "where id = :id returning ult_cupom_nf"));
+        update.Param(QStringLiteral("incremento")).SetAsInteger(incremento);
+        update.Param(QStringLiteral("id")).SetAsInteger(estacao);
+        Esperando(m_transaction, [&update] { update.Executar(); });
+        if (!update.Alterou())
             throw core::Exception(kFalhaGerar);
+        return update.Valor();
     }
-    query->SetSQL({QStringLiteral("select ult_cupom_nf from estacoes where id = :id")});
-    query->ParamByName(QStringLiteral("id")).SetAsInteger(estacao);
-    query->Open();
-    return query->IsEmpty() ? 0 : query->GetFields()[0].AsInteger();
+    TComando select(m_database, m_transaction, QStringLiteral("select ult_cupom_nf from estacoes where id = :id"));
+    select.Param(QStringLiteral("id")).SetAsInteger(estacao);
+    select.Executar();
+    return select.Valor();
 }
 
 int TSequencias::ProximoLote(const QString& nome, const core::Variant& codEmpresa, int incremento)
@@ -475,24 +528,27 @@ int TSequencias::ProximoLote(const QString& nome, const core::Variant& codEmpres
 int TSequencias::AlterarLote(const QString& nome, const QString& mensagem, const core::Variant& codEmpresa, int valor)
 {
     const QString codigo = CodigoLote(codEmpresa);
-    const int atual = ObterValorSequencia(nome, codigo, 0);
-    auto query = NovaConsulta();
-    // The name is one of this unit's constants.
-    const QString condicao = QStringLiteral(" where nome = '%1' and acodempresa = :acodempresa").arg(nome);
+    const int atual = ObterValorSequencia(nome, codigo, 0); // creates the sequence when missing
+    const QString condicao = QStringLiteral(" where nome = :nome and acodempresa = :acodempresa");
     if (valor > 0) {
-        query->SetSQL({QStringLiteral("update tbl_sequencias set valor = :valor") + condicao});
-        query->ParamByName(QStringLiteral("valor")).SetAsInteger(valor);
-        query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codigo);
-        Esperando(m_transaction, [&query] { query->Execute(); });
-        if (query->GetRowsAffected() == 0)
+        TComando update(m_database, m_transaction,
+                        QStringLiteral("update tbl_sequencias set valor = :valor") + condicao +
+                            QStringLiteral(" returning valor"));
+        update.Param(QStringLiteral("valor")).SetAsInteger(valor);
+        update.Param(QStringLiteral("nome")).SetAsString(nome);
+        update.Param(QStringLiteral("acodempresa")).SetAsString(codigo);
+        Esperando(m_transaction, [&update] { update.Executar(); });
+        if (!update.Alterou())
             throw core::Exception(mensagem);
+        return update.Valor();
     }
-    query->SetSQL({QStringLiteral("select valor from tbl_sequencias") + condicao});
-    query->ParamByName(QStringLiteral("acodempresa")).SetAsString(codigo);
-    query->Open();
-    if (query->IsEmpty() || query->GetFields()[0].IsNull())
+    TComando select(m_database, m_transaction, QStringLiteral("select valor from tbl_sequencias") + condicao);
+    select.Param(QStringLiteral("nome")).SetAsString(nome);
+    select.Param(QStringLiteral("acodempresa")).SetAsString(codigo);
+    select.Executar();
+    if (select.Nulo())
         return atual;
-    return query->GetFields()[0].AsInteger();
+    return select.Valor();
 }
 
 int TSequencias::ProximoLoteNFe(const core::Variant& codEmpresa, int incremento)

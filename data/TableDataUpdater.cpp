@@ -2,7 +2,9 @@
 
 #include "core/Exceptions.h"
 #include "core/Format.h"
+#include "platform/Database.h"
 #include "platform/IBQuery.h"
+#include "platform/IBSQL.h"
 
 using namespace core;
 
@@ -41,9 +43,19 @@ QStringList ExcludedNames(const QString& excludedFields)
     return names;
 }
 
-bool Changed(const TField& field)
+bool Changed(const TRowColumn& column)
 {
-    return field.NewValue() != field.OldValue();
+    return column.newValue != column.oldValue;
+}
+
+bool Has(const TRowColumn& column, platform::TProviderFlag flag)
+{
+    return (column.flags & flag) != 0;
+}
+
+bool IsBlob(FieldType type)
+{
+    return type == FieldType::TextBlob || type == FieldType::BinaryBlob;
 }
 
 bool IsFloating(FieldType type)
@@ -58,27 +70,89 @@ void AddKeyConditions(QString& sql, const QStringList& keys)
                kLineEnd;
 }
 
-void AddOldValueConditions(QString& sql, const TDataSet& dataSet, const QStringList& keys)
+void AddOldValueConditions(QString& sql, const TRowColumns& row, const QStringList& keys)
 {
-    for (const TField* f : dataSet.Fields()) {
-        if (keys.contains(f->FieldName(), Qt::CaseInsensitive) || f->FieldKind() != TFieldKind::Data ||
-            !f->HasProviderFlag(platform::pfInWhere) || f->IsBlob() || !Changed(*f))
+    for (const TRowColumn& c : row) {
+        if (keys.contains(c.name, Qt::CaseInsensitive) || !Has(c, platform::pfInWhere) || IsBlob(c.type) ||
+            !Changed(c))
             continue;
-        const Variant old = f->OldValue();
+        const Variant& old = c.oldValue;
         QString line;
         if (old.isNull() || old.isEmpty())
-            line = Format(QStringLiteral(" and %0:s IS NULL"), f->FieldName());
-        else if (IsFloating(f->DataType()))
-            line = Format(QStringLiteral(" and ABS(%0:s - :OLD_%0:s) < 0.000001"), f->FieldName());
+            line = Format(QStringLiteral(" and %0:s IS NULL"), c.name);
+        else if (IsFloating(c.type))
+            line = Format(QStringLiteral(" and ABS(%0:s - :OLD_%0:s) < 0.000001"), c.name);
         else
-            line = Format(QStringLiteral(" and %0:s = :OLD_%0:s"), f->FieldName());
+            line = Format(QStringLiteral(" and %0:s = :OLD_%0:s"), c.name);
         sql += line + kLineEnd;
     }
 }
 
+// The names an insert writes: the written columns that have a value.
+QStringList InsertedNames(const TRowColumns& row)
+{
+    QStringList names;
+    for (const TRowColumn& c : row)
+        if (Has(c, platform::pfInUpdate) && !c.newValue.isNull() && !c.newValue.isEmpty())
+            names << c.name;
+    return names;
+}
+
+// Binds the row's values ("OLD_" followed by a column: its old value) and runs the
+// statement; a modify or delete that met no row is another station's change.
+void Run(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const QString& sql,
+         const TRowColumns& row, TUpdateKind kind)
+{
+    static const QString oldPrefix = QStringLiteral("OLD_");
+    const auto find = [&row](const QString& name) -> const TRowColumn* {
+        for (const TRowColumn& c : row)
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &c;
+        return nullptr;
+    };
+    if (transaction && !transaction->InTransaction())
+        transaction->StartTransaction();
+    platform::TIBSQL statement(database, transaction);
+    statement.SetSQL(sql);
+    for (int i = 0; i < statement.Params().Count(); ++i) {
+        platform::TParam& p = statement.Params()[i];
+        if (p.Name().startsWith(oldPrefix, Qt::CaseInsensitive)) {
+            if (const TRowColumn* c = find(p.Name().mid(oldPrefix.size()))) {
+                p.SetValue(c->oldValue);
+                continue;
+            }
+        }
+        const TRowColumn* c = find(p.Name());
+        if (!c)
+            throw EArgumentoInvalido(QStringLiteral("Campo %s não encontrado"), p.Name());
+        p.SetValue(c->newValue);
+    }
+    statement.ExecQuery();
+    statement.Close();
+    // No row touched: someone else changed the key or the compared values, or removed it.
+    if (kind != TUpdateKind::Insert && statement.RowsAffected() == 0)
+        throw platform::ERecordChangedError();
+}
+
 } // namespace
 
+TRowColumns TTableDataUpdater::Columns(const TDataSet& dataSet)
+{
+    TRowColumns row;
+    row.reserve(static_cast<size_t>(dataSet.FieldCount()));
+    for (const TField* f : dataSet.Fields())
+        if (f->FieldKind() == TFieldKind::Data)
+            row.push_back({f->FieldName(), f->NewValue(), f->OldValue(), f->ProviderFlags(), f->DataType()});
+    return row;
+}
+
 QString TTableDataUpdater::BuildStatement(const QString& tableName, const TDataSet& dataSet, TUpdateKind kind,
+                                          const Variant& keyFields, const QString& excludedFields)
+{
+    return BuildStatement(tableName, Columns(dataSet), kind, keyFields, excludedFields);
+}
+
+QString TTableDataUpdater::BuildStatement(const QString& tableName, const TRowColumns& row, TUpdateKind kind,
                                           const Variant& keyFields, const QString& excludedFields)
 {
     const QStringList keys = KeyNames(keyFields);
@@ -91,30 +165,21 @@ QString TTableDataUpdater::BuildStatement(const QString& tableName, const TDataS
         const QStringList excluded = ExcludedNames(excludedFields);
         sql = Format(QStringLiteral("update %s set"), tableName) + kLineEnd;
         bool any = false;
-        for (const TField* f : dataSet.Fields()) {
-            if (f->FieldKind() != TFieldKind::Data || !f->HasProviderFlag(platform::pfInUpdate) ||
-                excluded.contains(f->FieldName(), Qt::CaseInsensitive) || !Changed(*f))
+        for (const TRowColumn& c : row) {
+            if (!Has(c, platform::pfInUpdate) || excluded.contains(c.name, Qt::CaseInsensitive) || !Changed(c))
                 continue;
-            sql += (any ? QStringLiteral(",") : QString()) + Format(QStringLiteral("%0:s = :%0:s"), f->FieldName()) +
-                   kLineEnd;
+            sql += (any ? QStringLiteral(",") : QString()) + Format(QStringLiteral("%0:s = :%0:s"), c.name) + kLineEnd;
             any = true;
         }
         if (!any)
             return {};
         sql += QStringLiteral("where") + kLineEnd;
         AddKeyConditions(sql, keys);
-        AddOldValueConditions(sql, dataSet, keys);
+        AddOldValueConditions(sql, row, keys);
         break;
     }
     case TUpdateKind::Insert: {
-        QStringList names;
-        for (const TField* f : dataSet.Fields()) {
-            if (f->FieldKind() != TFieldKind::Data || !f->HasProviderFlag(platform::pfInUpdate))
-                continue;
-            const Variant v = f->NewValue();
-            if (!v.isNull() && !v.isEmpty())
-                names << f->FieldName();
-        }
+        const QStringList names = InsertedNames(row);
         sql = Format(QStringLiteral("insert into %s ("), tableName) + kLineEnd;
         for (int i = 0; i < names.size(); ++i)
             sql += (i > 0 ? QStringLiteral(",") : QString()) + names[i] + kLineEnd;
@@ -127,7 +192,7 @@ QString TTableDataUpdater::BuildStatement(const QString& tableName, const TDataS
     case TUpdateKind::Delete:
         sql = Format(QStringLiteral("delete from %0:s "), tableName) + kLineEnd + QStringLiteral("where") + kLineEnd;
         AddKeyConditions(sql, keys);
-        AddOldValueConditions(sql, dataSet, keys);
+        AddOldValueConditions(sql, row, keys);
         break;
     }
     return sql;
@@ -137,13 +202,24 @@ void TTableDataUpdater::UpdateRecord(const QString& tableName, platform::TIBQuer
                                      platform::TUpdateAction& action, const Variant& keyFields,
                                      const QString& excludedFields)
 {
-    const QString sql = BuildStatement(tableName, dataSet, kind, keyFields, excludedFields);
-    if (!sql.isEmpty()) {
-        platform::TIBUpdateSQL updateSql(&dataSet);
-        updateSql.SetSQL(kind, sql);
-        updateSql.Apply(kind);
-    }
+    const TRowColumns row = Columns(dataSet);
+    const QString sql = BuildStatement(tableName, row, kind, keyFields, excludedFields);
+    if (!sql.isEmpty())
+        Run(dataSet.Database(), dataSet.Transaction(), sql, row, kind);
     action = platform::TUpdateAction::Applied;
+}
+
+bool TTableDataUpdater::WriteRow(platform::TIBDatabase* database, platform::TIBTransaction* transaction,
+                                 const QString& tableName, const TRowColumns& row, TUpdateKind kind,
+                                 const Variant& keyFields, const QString& excludedFields)
+{
+    if (kind == TUpdateKind::Insert && InsertedNames(row).isEmpty())
+        return false;
+    const QString sql = BuildStatement(tableName, row, kind, keyFields, excludedFields);
+    if (sql.isEmpty())
+        return false;
+    Run(database, transaction, sql, row, kind);
+    return true;
 }
 
 } // namespace data

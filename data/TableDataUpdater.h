@@ -1,16 +1,32 @@
 #pragma once
-// The shared body of the table modules' update-record handlers: writes the INSERT, UPDATE
-// or DELETE of a query's current row from its fields and runs it.
+// The one generic writer of the table modules: writes the INSERT, UPDATE or DELETE of a
+// changed row from its columns and runs it. Its statements come prepared from the
+// connection's statement cache, so a text written before runs again without a prepare.
 #include <QString>
+#include <vector>
 
 #include "core/Variant.h"
 #include "platform/DataSet.h"
 
 namespace platform {
+class TIBDatabase;
 class TIBQuery;
-}
+class TIBTransaction;
+} // namespace platform
 
 namespace data {
+
+// One column of a row being written: its value now and as read (or last written), and how
+// it is written (pfInUpdate: set and inserted; pfInWhere: compared when changed).
+struct TRowColumn
+{
+    QString name;
+    core::Variant newValue;
+    core::Variant oldValue;
+    platform::TProviderFlags flags = platform::pfInUpdate | platform::pfInWhere;
+    platform::FieldType type = platform::FieldType::Unknown;
+};
+using TRowColumns = std::vector<TRowColumn>;
 
 class TTableDataUpdater
 {
@@ -24,11 +40,23 @@ public:
                              platform::TUpdateAction& action, const core::Variant& keyFields,
                              const QString& excludedFields);
 
+    // A row that is not a query's current row (a client dataset's, a nested row), written
+    // the same way in the given transaction (started when not active). False when there
+    // is nothing to write: a modify with no changed column, an insert with no value.
+    static bool WriteRow(platform::TIBDatabase* database, platform::TIBTransaction* transaction,
+                         const QString& tableName, const TRowColumns& row, platform::TUpdateKind kind,
+                         const core::Variant& keyFields, const QString& excludedFields = QString());
+
     // The statement UpdateRecord runs for the current row; empty when a modify has no
     // changed field (nothing runs).
     static QString BuildStatement(const QString& tableName, const platform::TDataSet& dataSet,
                                   platform::TUpdateKind kind, const core::Variant& keyFields,
                                   const QString& excludedFields);
+    static QString BuildStatement(const QString& tableName, const TRowColumns& row, platform::TUpdateKind kind,
+                                  const core::Variant& keyFields, const QString& excludedFields);
+
+    // The data fields of the dataset's current row.
+    static TRowColumns Columns(const platform::TDataSet& dataSet);
 };
 
 } // namespace data

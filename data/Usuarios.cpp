@@ -88,13 +88,15 @@ void VerificarOrdem(const QString& orderBy)
         throw core::EArgumentoInvalido(QStringLiteral("Ordenação inválida: %s"), orderBy);
 }
 
-int ContarUsuarios(const QString& sql, const QString& parametro, const Variant& valor)
+// Whether a row of USUARIOS meets the condition, on the global connection.
+bool ExisteUsuario(const QString& condicao, const QString& parametro, const Variant& valor)
 {
     IConsultaPtr consulta = ConsultaFactory()->NewConsulta();
-    consulta->GetSQL().SetText(sql);
+    consulta->GetSQL().SetText(QStringLiteral("select 1 from rdb$database where exists (select 1 from usuarios where ") +
+                               condicao + QStringLiteral(")"));
     consulta->ParamByName(parametro).SetValue(valor);
     consulta->Open();
-    return consulta->GetFields()[0].AsInteger();
+    return !consulta->IsEmpty();
 }
 
 struct GlobalUsuarios
@@ -450,15 +452,10 @@ TUsuarios::TUsuarios(platform::TIBDatabase* database, platform::TIBTransaction* 
 
 bool TUsuarios::Localizar(const core::Variant& key)
 {
-    QStringList condicoes{QStringLiteral("ACODEMPRESA = :ACODEMPRESA"), QStringLiteral("TIPO = 'U'")};
-    TParamValues params{{QStringLiteral("ACODEMPRESA"), Variant(EmpresaAtual())}};
-    if (Vazio(key)) {
-        condicoes << QStringLiteral("ACODUSUARIO IS NULL");
-    } else {
-        condicoes << QStringLiteral("ACODUSUARIO = :ACODUSUARIO");
-        params.emplace_back(QStringLiteral("ACODUSUARIO"), key);
-    }
-    return OpenWhere(condicoes.join(QStringLiteral(" AND ")), params);
+    // One text for every key: a Null key is bound too, and meets no row.
+    return OpenWhere(QStringLiteral("ACODEMPRESA = :ACODEMPRESA AND TIPO = 'U' AND ACODUSUARIO = :ACODUSUARIO"),
+                     {{QStringLiteral("ACODEMPRESA"), Variant(EmpresaAtual())},
+                      {QStringLiteral("ACODUSUARIO"), Vazio(key) ? Variant::null() : key}});
 }
 
 bool TUsuarios::AbrirTodos(const QString& orderBy, int)
@@ -472,8 +469,7 @@ bool TUsuarios::Existe(const core::Variant& key)
 {
     if (Vazio(key))
         return false;
-    return ContarUsuarios(QStringLiteral("select count(*) from usuarios where acodusuario = :acodusuario and tipo = 'U' "),
-                          QStringLiteral("acodusuario"), key) > 0;
+    return ExisteUsuario(QStringLiteral("acodusuario = :acodusuario and tipo = 'U'"), QStringLiteral("acodusuario"), key);
 }
 
 void TUsuarios::PreencherPadroes()
@@ -484,8 +480,8 @@ void TUsuarios::PreencherPadroes()
 
 bool TUsuarios::ExisteNome(const QString& nome)
 {
-    return ContarUsuarios(QStringLiteral("select count(*) from usuarios where anomeusuario = :anomeusuario and tipo = 'U' "),
-                          QStringLiteral("anomeusuario"), Variant(nome)) > 0;
+    return ExisteUsuario(QStringLiteral("anomeusuario = :anomeusuario and tipo = 'U'"), QStringLiteral("anomeusuario"),
+                         Variant(nome));
 }
 
 bool TUsuarios::ObterNomeUsuario(int codigo, QString& nome)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/FbClient.h"
+#include "platform/StatementCache.h"
 
 namespace platform {
 
@@ -109,7 +110,7 @@ constexpr TpbName kTpbTags[] = {
 // ---------------------------------------------------------------------------------------
 // TIBDatabase
 
-TIBDatabase::TIBDatabase() = default;
+TIBDatabase::TIBDatabase() : m_statementCache(std::make_unique<TStatementCache>()) {}
 
 TIBDatabase::~TIBDatabase()
 {
@@ -244,6 +245,7 @@ void TIBDatabase::Close()
     const QList<TDatabaseLink*> links = m_links;
     for (TDatabaseLink* link : links)
         keep([&] { link->DatabaseClosing(); });
+    m_statementCache->Clear();
     const QList<TIBTransaction*> transactions = m_transactions;
     for (TIBTransaction* t : transactions)
         keep([&] { t->DatabaseClosing(); });
@@ -272,6 +274,7 @@ void TIBDatabase::DropDatabase()
     const QList<TDatabaseLink*> links = m_links;
     for (TDatabaseLink* link : links)
         link->DatabaseClosing();
+    m_statementCache->Clear();
     const QList<TIBTransaction*> transactions = m_transactions;
     for (TIBTransaction* t : transactions)
         t->DatabaseClosing();

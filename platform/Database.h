@@ -20,6 +20,7 @@ namespace platform {
 
 class TIBDatabase;
 class TIBTransaction;
+class TStatementCache;
 
 // An object holding server handles of an attachment (a prepared statement, an event
 // registration); it drops them when the database closes, before the detach.
@@ -95,6 +96,10 @@ public:
     void RegisterLink(TDatabaseLink* link);
     void UnregisterLink(TDatabaseLink* link);
 
+    // The statements prepared on this attachment, lent to the statements that run them;
+    // Close and DropDatabase free them all, after the links gave theirs back.
+    TStatementCache& StatementCache() const { return *m_statementCache; }
+
 private:
     void Attach(bool create);
 
@@ -104,6 +109,7 @@ private:
     TIBTransaction* m_defaultTransaction = nullptr;
     QList<TIBTransaction*> m_transactions;
     QList<TDatabaseLink*> m_links;
+    std::unique_ptr<TStatementCache> m_statementCache;
     unsigned m_charsetId = 21; // ISO8859_1
 };
 

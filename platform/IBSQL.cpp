@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "core/FormatSettings.h"
 #include "platform/Database.h"
 #include "platform/FbClient.h"
+#include "platform/StatementCache.h"
 
 namespace platform {
 
@@ -279,6 +281,13 @@ void CheckStatement(fb::Status& st, Firebird::IAttachment* attachment)
     throw error;
 }
 
+// The server no longer knows the prepared statement (freed, or unprepared by a change).
+bool StatementGone(const EDatabaseError& e)
+{
+    return e.HasGdsCode(isc_unprepared_stmt) || e.HasGdsCode(isc_dsql_stmt_handle) ||
+           e.HasGdsCode(isc_bad_stmt_handle) || e.HasGdsCode(isc_bad_req_handle);
+}
+
 FieldType TypeOfColumn(unsigned type, int scale, int subType)
 {
     switch (type) {
@@ -325,6 +334,10 @@ struct TIBSQL::Impl : TDatabaseLink
     bool paramCheck = true;
     QString text;            // the SQL text as sent: ":NAME" markers made "?"
     QStringList markerNames; // one per "?" of that text
+    // The statement lent by the database's cache (or this object's own, of a kind the
+    // cache does not keep); the raw pointers below are borrowed from it.
+    TPreparedStatementPtr prepared;
+    TIBDatabase* lender = nullptr; // whose cache lent it
     Firebird::IStatement* statement = nullptr;
     IMessageMetadata* inMeta = nullptr;
     IMessageMetadata* outMeta = nullptr;
@@ -354,23 +367,32 @@ struct TIBSQL::Impl : TDatabaseLink
             throw error;
     }
 
-    void FreeStatement()
+    // Gives the statement back to the cache that lent it (its cursor closed first).
+    void FreeStatement() { LetGo(false); }
+    // The server no longer accepts the statement: it is not lent again.
+    void DiscardStatement() { LetGo(true); }
+
+    void LetGo(bool discard)
     {
         FreeCursor();
-        if (inMeta)
-            inMeta->release();
-        if (outMeta)
-            outMeta->release();
+        statement = nullptr;
         inMeta = outMeta = nullptr;
-        if (statement) {
-            fb::Status st;
-            statement->free(&st);
-            if (st.Failed())
-                statement->release();
-            statement = nullptr;
-        }
         outBuffer.clear();
+        const TPreparedStatementPtr given = std::exchange(prepared, nullptr);
+        TIBDatabase* const from = std::exchange(lender, nullptr);
+        if (!given)
+            return;
+        if (!from)
+            given->Free();
+        else if (discard)
+            from->StatementCache().Discard(given);
+        else
+            from->StatementCache().Release(given);
     }
+
+    // Prepares the text on the server and reads its metadata once; raises what the server
+    // says, with nothing left behind.
+    TPreparedStatementPtr PrepareNew(TIBDatabase* database, TIBTransaction* transaction);
 
     void DatabaseClosing() override
     {
@@ -380,6 +402,7 @@ struct TIBSQL::Impl : TDatabaseLink
 
     void DatabaseDestroyed() override
     {
+        lender = nullptr; // its cache is going: the statement is freed here
         FreeStatement();
         owner->m_eof = true;
         owner->m_database = nullptr;
@@ -533,6 +556,57 @@ void TIBSQL::SetSQL(const QString& sql)
     m_impl->markerNames = names;
 }
 
+TPreparedStatementPtr TIBSQL::Impl::PrepareNew(TIBDatabase* database, TIBTransaction* transaction)
+{
+    const unsigned cs = database->CharacterSetId();
+    const QByteArray bytes = fb::Encode(text, cs);
+
+    fb::Status st;
+    Firebird::IStatement* handle =
+        database->Attachment()->prepare(&st, transaction->Handle(), static_cast<unsigned>(bytes.size()),
+                                        bytes.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    CheckStatement(st, database->Attachment());
+    auto p = std::make_shared<TPreparedStatement>();
+    p->text = text;
+    p->statement = handle;
+    p->type = handle->getType(&st);
+    st.Check();
+    p->inMeta = handle->getInputMetadata(&st);
+    st.Check();
+    p->outMeta = handle->getOutputMetadata(&st);
+    st.Check();
+    p->inCount = p->inMeta->getCount(&st);
+    st.Check();
+
+    IMessageMetadata* out = p->outMeta;
+    const unsigned count = out->getCount(&st);
+    st.Check();
+    for (unsigned i = 0; i < count; ++i) {
+        ColumnInfo c;
+        const char* alias = out->getAlias(&st, i);
+        const char* relation = out->getRelation(&st, i);
+        const unsigned type = out->getType(&st, i) & ~1u;
+        const int scale = out->getScale(&st, i);
+        const int subType = out->getSubType(&st, i);
+        const unsigned length = out->getLength(&st, i);
+        const unsigned charset = out->getCharSet(&st, i);
+        c.nullable = out->isNullable(&st, i);
+        st.Check();
+        c.name = fb::Decode(alias, static_cast<int>(strlen(alias)), cs == fb::CsNone ? fb::CsUtf8 : cs);
+        c.relation = fb::Decode(relation, static_cast<int>(strlen(relation)), cs == fb::CsNone ? fb::CsUtf8 : cs);
+        c.type = TypeOfColumn(type, scale, subType);
+        c.scale = scale < 0 ? -scale : 0;
+        if (type == SQL_TEXT || type == SQL_VARYING) {
+            const unsigned textCs = cs == fb::CsNone ? charset : cs;
+            c.size = static_cast<int>(length) / (charset == fb::CsOctets ? 1 : fb::BytesPerChar(textCs));
+        }
+        p->columns.push_back(c);
+    }
+    p->outLength = out->getMessageLength(&st);
+    st.Check();
+    return p;
+}
+
 void TIBSQL::Prepare()
 {
     if (m_impl->statement)
@@ -546,66 +620,52 @@ void TIBSQL::Prepare()
     if (m_sql.trimmed().isEmpty())
         Fail(QStringLiteral("Empty SQL statement"));
 
-    const unsigned cs = m_database->CharacterSetId();
-    const QByteArray bytes = fb::Encode(m_impl->text, cs);
-
-    fb::Status st;
-    Firebird::IStatement* statement =
-        m_database->Attachment()->prepare(&st, m_transaction->Handle(), static_cast<unsigned>(bytes.size()),
-                                          bytes.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-    CheckStatement(st, m_database->Attachment());
-    m_impl->statement = statement;
-    try {
-        m_impl->type = statement->getType(&st);
-        st.Check();
-        m_impl->inMeta = statement->getInputMetadata(&st);
-        st.Check();
-        m_impl->outMeta = statement->getOutputMetadata(&st);
-        st.Check();
-        const unsigned inCount = m_impl->inMeta->getCount(&st);
-        st.Check();
-        if (inCount != static_cast<unsigned>(m_impl->markerNames.size()))
-            Fail(QStringLiteral("The statement has %1 parameters but %2 named markers")
-                     .arg(inCount)
-                     .arg(m_impl->markerNames.size()));
-
-        IMessageMetadata* out = m_impl->outMeta;
-        const unsigned count = out->getCount(&st);
-        st.Check();
-        m_columns.clear();
-        for (unsigned i = 0; i < count; ++i) {
-            ColumnInfo c;
-            const char* alias = out->getAlias(&st, i);
-            const char* relation = out->getRelation(&st, i);
-            const unsigned type = out->getType(&st, i) & ~1u;
-            const int scale = out->getScale(&st, i);
-            const int subType = out->getSubType(&st, i);
-            const unsigned length = out->getLength(&st, i);
-            const unsigned charset = out->getCharSet(&st, i);
-            c.nullable = out->isNullable(&st, i);
-            st.Check();
-            c.name = fb::Decode(alias, static_cast<int>(strlen(alias)), cs == fb::CsNone ? fb::CsUtf8 : cs);
-            c.relation = fb::Decode(relation, static_cast<int>(strlen(relation)), cs == fb::CsNone ? fb::CsUtf8 : cs);
-            c.type = TypeOfColumn(type, scale, subType);
-            c.scale = scale < 0 ? -scale : 0;
-            if (type == SQL_TEXT || type == SQL_VARYING) {
-                const unsigned textCs = cs == fb::CsNone ? charset : cs;
-                c.size = static_cast<int>(length) / (charset == fb::CsOctets ? 1 : fb::BytesPerChar(textCs));
-            }
-            m_columns.push_back(c);
-        }
-        m_impl->outBuffer.assign(out->getMessageLength(&st), 0);
-        st.Check();
-    } catch (...) {
-        m_impl->FreeStatement();
-        m_columns.clear();
-        throw;
+    // A text prepared before on this attachment and now idle is taken as it is; a failed
+    // prepare leaves nothing in the cache.
+    TStatementCache& cache = m_database->StatementCache();
+    TPreparedStatementPtr p = cache.Acquire(m_impl->text);
+    if (!p) {
+        p = m_impl->PrepareNew(m_database, m_transaction);
+        cache.Add(p);
     }
+    m_impl->prepared = p;
+    m_impl->lender = m_database;
+    m_impl->statement = p->statement;
+    m_impl->inMeta = p->inMeta;
+    m_impl->outMeta = p->outMeta;
+    m_impl->type = p->type;
+    if (p->inCount != static_cast<unsigned>(m_impl->markerNames.size())) {
+        const unsigned inCount = p->inCount;
+        m_impl->FreeStatement();
+        Fail(QStringLiteral("The statement has %1 parameters but %2 named markers")
+                 .arg(inCount)
+                 .arg(m_impl->markerNames.size()));
+    }
+    m_columns = p->columns;
+    m_impl->outBuffer.assign(p->outLength, 0);
 }
 
 void TIBSQL::ExecQuery()
 {
     Prepare();
+    // The server refuses to change an object that a prepared statement of this attachment
+    // uses, and a statement prepared before the change would run on the old definition.
+    if (m_impl->type == isc_info_sql_stmt_ddl)
+        m_database->StatementCache().Clear();
+    try {
+        Execute();
+    } catch (const EDatabaseError& e) {
+        if (!StatementGone(e))
+            throw;
+        // The server dropped the prepared statement: prepared again, run once more.
+        m_impl->DiscardStatement();
+        Prepare();
+        Execute();
+    }
+}
+
+void TIBSQL::Execute()
+{
     Close();
     if (!m_transaction || !m_transaction->InTransaction())
         Fail(QStringLiteral("Transaction is not active"));

@@ -71,6 +71,8 @@ public:
     const std::vector<core::Variant>& Row() const { return m_row; }
 
 private:
+    void Execute(); // ExecQuery on the prepared statement
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     TIBDatabase* m_database = nullptr;

@@ -112,6 +112,29 @@ protected:
         module.Save();
     }
 
+    // Statements the server holds for the global connection whose text contains the given
+    // one, read from another connection (its monitoring snapshot is fresh).
+    int PreparedOnGlobal(const QString& contains)
+    {
+        auto id = data::ConsultaFactory()->NewConsulta();
+        id->GetSQL().SetText(QStringLiteral("select current_connection from rdb$database"));
+        id->Open();
+        const core::Variant attachment = id->GetFields()[0].Value();
+        auto connection = OpenOther();
+        auto session = connection->NewSession(data::kReadOnlyTransactionParams);
+        session->StartTransaction();
+        auto query = session->NewConsulta();
+        query->GetSQL().SetText(QStringLiteral("select count(*) from mon$statements where mon$attachment_id = :ATT "
+                                               "and mon$sql_text containing :TEXTO"));
+        query->ParamByName("ATT").SetValue(attachment);
+        query->ParamByName("TEXTO").SetAsString(contains);
+        query->Open();
+        const int count = query->GetFields()[0].AsInteger();
+        query.reset();
+        session->Commit();
+        return count;
+    }
+
     // Rows the global default transaction sees.
     int VisibleCount(const QString& fromAndWhere)
     {
@@ -449,6 +472,26 @@ TEST_P(DataSetBizObjTest, NullKeyGivesAnEmptyResult)
     EXPECT_FALSE(users.Localizar("NINGUEM"));
     EXPECT_TRUE(users.Localizar("ANA"));
     EXPECT_FALSE(users.IsEmpty());
+}
+
+// Each module instance opens by key and checks existence with the same texts, bound: the
+// connection prepares each once. The check asks EXISTS, which stops at the first row.
+TEST_P(DataSetBizObjTest, KeyOpensAndExistenceChecksArePreparedOncePerConnection)
+{
+    StartGlobal();
+    {
+        TItensTeste items;
+        for (int id = 1; id <= 3; ++id)
+            InsertItem(items, id, QStringLiteral("item %1").arg(id), 1);
+    }
+    for (int id = 1; id <= 4; ++id) {
+        TItensTeste items;
+        EXPECT_EQ(items.Localizar(id), id <= 3) << id;
+        EXPECT_EQ(items.Existe(id), id <= 3) << id;
+    }
+    EXPECT_EQ(PreparedOnGlobal("exists (select 1 from TESTE_ITENS where ID = ?)"), 1);
+    EXPECT_EQ(PreparedOnGlobal("WHERE (ID = ?)"), 1) << "the key open";
+    EXPECT_EQ(PreparedOnGlobal("count(*) from TESTE_ITENS"), 0);
 }
 
 TEST_P(DataSetBizObjTest, OpenByCriteriaUsesTheCriteriaTextAndOrder)

@@ -68,6 +68,29 @@ protected:
 
     static void CommitRetaining() { data::Connection().GetDefaultTransaction()->CommitRetaining(); }
 
+    // Statements the server holds for the global connection whose text starts with the
+    // given one, read from another connection (its monitoring snapshot is fresh).
+    int PreparedOnGlobal(const QString& start) const
+    {
+        auto id = data::ConsultaFactory()->NewConsulta();
+        id->GetSQL().SetText(QStringLiteral("select current_connection from rdb$database"));
+        id->Open();
+        const Variant attachment = id->GetFields()[0].Value();
+        auto connection = OpenOther();
+        auto session = connection->NewSession(data::kReadOnlyTransactionParams);
+        session->StartTransaction();
+        auto query = session->NewConsulta();
+        query->GetSQL().SetText(QStringLiteral("select count(*) from mon$statements where mon$attachment_id = :ATT "
+                                               "and mon$sql_text starting with :TEXTO"));
+        query->ParamByName("ATT").SetValue(attachment);
+        query->ParamByName("TEXTO").SetAsString(start);
+        query->Open();
+        const int count = query->GetFields()[0].AsInteger();
+        query.reset();
+        session->Commit();
+        return count;
+    }
+
     // Adds a CNAE row to the current company by typing its code.
     static void AdicionarCnae(data::TEmpresas& m, const QString& codigo, bool principal)
     {
@@ -179,6 +202,24 @@ TEST_P(EmpresasTest, AnEditSavesOnlyTheChangedColumnsAndKeepsTheCnaeRows)
     EXPECT_EQ(CommittedCount("cademp where anomefantasia = 'Loja Um' and arazaosocial = 'UM'"), 1);
     EXPECT_EQ(CommittedCount("empresas_cnae where acodemp = '01'"), 2);
     EXPECT_FALSE(m.GetEquiparadaIndustria());
+}
+
+// The companies are written by the generic writer, whose statements the connection
+// prepares once: two companies saved with the same change run one prepared UPDATE.
+TEST_P(EmpresasTest, SavesGoThroughTheGenericWriterPreparedOnce)
+{
+    EmpresaGravada("01", "UM");
+    EmpresaGravada("02", "DOIS");
+    for (const char* codigo : {"01", "02"}) {
+        data::TEmpresas m;
+        ASSERT_TRUE(m.Localizar(Variant(codigo)));
+        m.Edit();
+        m.SetAFantasia(QStringLiteral("Loja ") + codigo);
+        m.Save();
+    }
+    CommitRetaining();
+    EXPECT_EQ(CommittedCount("cademp where anomefantasia starting with 'Loja '"), 2);
+    EXPECT_EQ(PreparedOnGlobal("update CADEMP set\r\nANOMEFANTASIA = ?\r\nwhere\r\n ACODEMP = ?"), 1);
 }
 
 // ---- the current company ---------------------------------------------------------------------------------

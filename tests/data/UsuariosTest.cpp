@@ -477,8 +477,18 @@ TEST_P(UsuariosTest, AFailedLoadLeavesNoRightsOfThePreviousUser)
     ASSERT_TRUE(m.Localizar(Variant(1)));
     ASSERT_TRUE(m.GetPermissoes().PodeAcessar("CANCELARVENDA"));
 
-    // A load that fails must not leave the supervisor's rights on the operator.
-    ExecCommitted("alter table tabperm alter column lacessar to lacessar_antigo");
+    // A load that fails must not leave the supervisor's rights on the operator. The change
+    // runs on the module's own connection: a statement it prepared before would still run
+    // on the old definition, and the change frees them.
+    {
+        auto session = data::Connection().NewSession();
+        session->StartTransaction();
+        auto query = session->NewConsulta();
+        query->GetSQL().SetText("alter table tabperm alter column lacessar to lacessar_antigo");
+        query->Execute();
+        query.reset();
+        session->Commit();
+    }
     EXPECT_ANY_THROW(m.Localizar(Variant(2)));
     EXPECT_EQ(m.GetPermissoes().Count(), 0);
 }
