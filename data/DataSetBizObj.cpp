@@ -319,7 +319,7 @@ void TDataSetBizObj::CancelUpdates()
 // ---- helpers for the modules --------------------------------------------------------------
 
 bool TDataSetBizObj::OpenQuery(const QString& condition, const TParamValues& params, const QString& orderBy,
-                               int first, int skip, int chunk)
+                               int maxRows, int skipRows, int chunk)
 {
     platform::TDataSet& dataSet = GetDataSet();
     dataSet.Close();
@@ -327,8 +327,8 @@ bool TDataSetBizObj::OpenQuery(const QString& condition, const TParamValues& par
     if (!condition.trimmed().isEmpty())
         qryDados.Conditions << condition;
     qryDados.OrderByClause = orderBy;
-    qryDados.MaxRows = first;
-    qryDados.SkipRows = skip;
+    qryDados.MaxRows = maxRows;
+    qryDados.SkipRows = skipRows;
     qryDados.SetBufferChunks(chunk);
     qryDados.BuildSQL();
     for (const auto& [name, value] : params)

@@ -225,8 +225,8 @@ private:
     void ApplyIfCached();
     // Closes, sets the clauses, the row limit (FIRST/SKIP) and the rows read at a time,
     // binds the parameters and opens; true when a row was found.
-    bool OpenQuery(const QString& condition, const TParamValues& params, const QString& orderBy, int first, int skip,
-                   int chunk);
+    bool OpenQuery(const QString& condition, const TParamValues& params, const QString& orderBy, int maxRows,
+                   int skipRows, int chunk);
 
     TTableDef m_table;
     core::Variant m_keyFieldsValue; // the key fields as the generic writer takes them

@@ -45,11 +45,11 @@ public:
 // What a view is told about its dataset.
 enum class TDataEvent {
     ActiveChanged,  // opened or closed
-    StateChanged,   // browse/edit/insert
-    DataSetChanged, // rows added, removed or reloaded; anything may have changed
-    RecordChanged,  // a value of the current record changed (field given)
+    StateChanged,    // browse/edit/insert
+    DataSetChanged,  // rows added, removed or reloaded; anything may have changed
+    RecordChanged,   // a value of the current record changed (field given)
     DataSetScrolled, // the cursor moved
-    RowsFetched     // rows read from the source were added after the last ones; nothing else changed
+    RowsFetched      // rows read from the source were added after the last ones; nothing else changed
 };
 using TDataObserver = std::function<void(TDataEvent event, TField* field)>;
 
@@ -177,9 +177,10 @@ public:
     // shows its edits. Null for a record not read yet or no longer kept. Never reads.
     core::Variant RecordValue(int recNo, int fieldIndex) const;
 
-    // Rows come from the source as the cursor needs them: Open reads the first chunk,
-    // Next, Last, SetRecNo, RecordCount and IsEmpty read on as far as they must. A
-    // dataset that holds all its rows (the in-memory one) has nothing to read.
+    // Rows come from the source as the cursor needs them: Open reads the first chunk;
+    // Next (which sets Eof), Last, SetRecNo, Append, Delete and RecordCount read on as far
+    // as they must. A dataset that holds all its rows (the in-memory one) has nothing to
+    // read.
     int BufferChunks() const { return m_bufferChunks; }
     void SetBufferChunks(int rows); // rows read at a time, at least 1
     // Reads every row still to be read.
