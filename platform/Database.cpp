@@ -342,22 +342,16 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* database)
 
 void TIBTransaction::CheckActive(const char* operation) const
 {
-    if (!m_transaction)
+    if (!InTransaction())
         Fail(QStringLiteral("Transaction is not active (%1)").arg(QLatin1String(operation)));
 }
 
-void TIBTransaction::StartTransaction()
+QByteArray TIBTransaction::BuildParameterBlock() const
 {
-    if (m_transaction)
-        Fail(QStringLiteral("Transaction is already active"));
-    if (!m_database)
-        Fail(QStringLiteral("Transaction has no database"));
-    if (!m_database->Connected())
-        Fail(QStringLiteral("Database is not connected"));
-
     fb::Status st;
     Firebird::IXpbBuilder* tpb = fb::Util()->getXpbBuilder(&st, Firebird::IXpbBuilder::TPB, nullptr, 0);
     st.Check();
+    QByteArray block;
     try {
         for (const QString& raw : m_params) {
             const QString line = raw.trimmed();
@@ -397,15 +391,69 @@ void TIBTransaction::StartTransaction()
         const unsigned length = tpb->getBufferLength(&st);
         const unsigned char* buffer = tpb->getBuffer(&st);
         st.Check();
-        // A block with no items asks for the server's defaults.
-        Firebird::ITransaction* t = m_database->Attachment()->startTransaction(&st, length, buffer);
-        st.Check();
-        m_transaction = t;
+        block = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(length));
     } catch (...) {
         tpb->dispose();
         throw;
     }
     tpb->dispose();
+    return block;
+}
+
+void TIBTransaction::StartServerTransaction() const
+{
+    if (!m_database || !m_database->Connected())
+        Fail(QStringLiteral("Database is not connected"));
+    fb::Status st;
+    // A block with no items asks for the server's defaults.
+    Firebird::ITransaction* t = m_database->Attachment()->startTransaction(
+        &st, static_cast<unsigned>(m_parameterBlock.size()),
+        reinterpret_cast<const unsigned char*>(m_parameterBlock.constData()));
+    st.Check();
+    m_transaction = t;
+    m_serverStartPending = false;
+}
+
+void TIBTransaction::StartTransaction()
+{
+    if (InTransaction())
+        Fail(QStringLiteral("Transaction is already active"));
+    if (!m_database)
+        Fail(QStringLiteral("Transaction has no database"));
+    if (!m_database->Connected())
+        Fail(QStringLiteral("Database is not connected"));
+    m_parameterBlock = BuildParameterBlock();
+    if (m_short)
+        m_serverStartPending = true;
+    else
+        StartServerTransaction();
+}
+
+Firebird::ITransaction* TIBTransaction::Handle() const
+{
+    if (!m_transaction && m_serverStartPending)
+        StartServerTransaction();
+    return m_transaction;
+}
+
+void TIBTransaction::RegisterLink(TTransactionLink* link)
+{
+    if (link && !m_links.contains(link))
+        m_links.append(link);
+}
+
+void TIBTransaction::UnregisterLink(TTransactionLink* link)
+{
+    m_links.removeAll(link);
+}
+
+void TIBTransaction::NotifyEnding(bool retained)
+{
+    const QList<TTransactionLink*> links = m_links;
+    for (TTransactionLink* link : links) {
+        if (m_links.contains(link))
+            link->TransactionEnding(retained);
+    }
 }
 
 void TIBTransaction::End(bool commit)
@@ -419,36 +467,64 @@ void TIBTransaction::End(bool commit)
     m_transaction = nullptr; // a successful end releases the interface
 }
 
+// The end of a unit of work under short server transactions: the server transaction (if a
+// statement started one) ends, the transaction stays active.
+void TIBTransaction::EndShort(bool commit)
+{
+    if (m_transaction) {
+        NotifyEnding(true);
+        End(commit);
+    }
+    m_serverStartPending = true;
+}
+
 void TIBTransaction::Commit()
 {
     CheckActive("Commit");
-    End(true);
+    if (m_transaction) {
+        NotifyEnding(false);
+        End(true);
+    }
+    m_serverStartPending = false;
 }
 
 void TIBTransaction::Rollback()
 {
     CheckActive("Rollback");
-    End(false);
+    if (m_transaction) {
+        NotifyEnding(false);
+        End(false);
+    }
+    m_serverStartPending = false;
 }
 
 void TIBTransaction::CommitRetaining()
 {
     CheckActive("CommitRetaining");
+    if (m_short) {
+        EndShort(true);
+        return;
+    }
     fb::Status st;
-    m_transaction->commitRetaining(&st);
+    Handle()->commitRetaining(&st);
     st.Check();
 }
 
 void TIBTransaction::RollbackRetaining()
 {
     CheckActive("RollbackRetaining");
+    if (m_short) {
+        EndShort(false);
+        return;
+    }
     fb::Status st;
-    m_transaction->rollbackRetaining(&st);
+    Handle()->rollbackRetaining(&st);
     st.Check();
 }
 
 void TIBTransaction::DatabaseClosing()
 {
+    m_serverStartPending = false;
     if (!m_transaction)
         return;
     fb::Status st;

@@ -92,6 +92,17 @@ private:
     unsigned m_charsetId = 21; // ISO8859_1
 };
 
+// An object reading from an open cursor of a transaction; it is told before the server
+// transaction ends, while the cursor can still be read.
+class TTransactionLink
+{
+public:
+    virtual ~TTransactionLink() = default;
+    // `retained`: the end comes from CommitRetaining or RollbackRetaining under short
+    // server transactions, and the caller goes on in the same (still active) transaction.
+    virtual void TransactionEnding(bool retained) = 0;
+};
+
 class TIBTransaction
 {
 public:
@@ -111,9 +122,28 @@ public:
     void CommitRetaining();
     void Rollback();
     void RollbackRetaining();
-    bool InTransaction() const { return m_transaction != nullptr; }
+    bool InTransaction() const { return m_transaction != nullptr || m_serverStartPending; }
 
-    Firebird::ITransaction* Handle() const { return m_transaction; }
+    // Short server transactions. With this on, the transaction is active from
+    // StartTransaction to Commit or Rollback as always, but the server transaction under it
+    // lives only from the first statement that needs it (Handle) to the next end:
+    // CommitRetaining and RollbackRetaining end it instead of retaining its context, and the
+    // next statement starts a new one with the lines checked at StartTransaction. A retained
+    // context keeps the database's oldest snapshot (and so garbage collection) where it was
+    // when it first started, for the whole day; an idle station then holds no server
+    // transaction at all. Set it before StartTransaction.
+    void SetShortServerTransactions(bool on) { m_short = on; }
+    bool ShortServerTransactions() const { return m_short; }
+
+    // Links are told before each end of the server transaction (commit, rollback, and the
+    // end under a restarting retaining call); a link that raises stops the end. A link
+    // unregisters itself before either of the two is destroyed.
+    void RegisterLink(TTransactionLink* link);
+    void UnregisterLink(TTransactionLink* link);
+
+    // The server transaction, for the statements of this layer; null when not active. Under
+    // short server transactions it starts one when none runs (raising what the server says).
+    Firebird::ITransaction* Handle() const;
     // Called by the database before it disconnects: an active transaction is rolled back
     // (raising what the server says), and the handle is let go in any case.
     void DatabaseClosing();
@@ -121,11 +151,20 @@ public:
 private:
     friend class TIBDatabase;
     void CheckActive(const char* operation) const;
+    QByteArray BuildParameterBlock() const;
+    void StartServerTransaction() const;
+    void NotifyEnding(bool retained);
     void End(bool commit);
+    void EndShort(bool commit);
 
     TIBDatabase* m_database = nullptr;
     QStringList m_params;
-    Firebird::ITransaction* m_transaction = nullptr;
+    // Handle() may start the server transaction of a short transaction.
+    mutable Firebird::ITransaction* m_transaction = nullptr;
+    mutable bool m_serverStartPending = false;
+    QByteArray m_parameterBlock; // built by StartTransaction
+    bool m_short = false;
+    QList<TTransactionLink*> m_links;
 };
 
 } // namespace platform
