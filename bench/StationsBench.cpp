@@ -1,13 +1,16 @@
 // Twenty stations on one Firebird server: threads, each with its own connection, doing the
 // read-and-write mix of a sale for a fixed time. Each unit of work looks a customer and a few
 // products up by key on the lookup transaction, then on the default transaction (the station
-// setting's lines with the lock time-out) draws the NFC-e number from the shared counter row,
-// inserts the sale and its items, takes the items from their stock rows and ends with
-// commit-retaining, as the program's callers do. A monitor samples the database's oldest
+// setting's lines with the lock time-out) inserts the sale's items, takes them from their
+// stock rows, draws the NFC-e number from the shared counter row, inserts the sale and ends
+// with commit-retaining, as the program's callers do. A monitor samples the database's oldest
 // active, oldest snapshot and next transaction during the run.
 //
 //   PDV_TEST_DB_SERVER=127.0.0.1 build/bench/bench_stations [--seconds=60] [--stations=20]
-//                                                          [--lock-timeout=10]
+//                                                          [--lock-timeout=10] [--units=N]
+//
+// --units ends the run early once that many units are done (10000 shows the gap after ten
+// thousand units).
 //
 // Prints the units done, the lock conflicts, the longest wait of a statement that can wait
 // for a row lock (it must stay under the time-out) and the transaction gaps; exits 1 when a
@@ -48,6 +51,7 @@ struct Options
     int seconds = 60;
     int stations = 20;
     int lockTimeout = 10;
+    long units = 0; // stop once this many units are done (0: run for the whole time)
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -65,6 +69,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.stations = number;
         else if (arg.startsWith(QLatin1String("--lock-timeout=")))
             options.lockTimeout = number;
+        else if (arg.startsWith(QLatin1String("--units=")))
+            options.units = number;
         else
             return false;
     }
@@ -160,12 +166,32 @@ void Station(int station, const std::atomic<bool>& stop, std::atomic<long>& unit
                 cliente.ExecQuery();
                 cliente.Close();
 
-                // Closing the sale.
-                Clock::time_point waitStart = Clock::now();
+                // Closing the sale: the items and their stock first, then the number and the
+                // sale itself, so that the shared counter row is held only for the last steps.
+                const int64_t vendaId = static_cast<int64_t>(station) * 100000000 + ++sale;
+                for (int i = 0; i < static_cast<int>(itens.size()); ++i) {
+                    item.ParamByName(QStringLiteral("VENDA_ID")).SetAsInt64(vendaId);
+                    item.ParamByName(QStringLiteral("ITEM")).SetAsInteger(i + 1);
+                    item.ParamByName(QStringLiteral("PRODUTO_ID")).SetAsInteger(itens[i].produto);
+                    item.ParamByName(QStringLiteral("QTDE")).SetAsFloat(1);
+                    item.ParamByName(QStringLiteral("PRECO")).SetAsFloat(itens[i].preco);
+                    item.ExecQuery();
+                }
+                // Stock rows in key order, so that two stations never wait for each other in a
+                // circle.
+                std::sort(itens.begin(), itens.end(), [](const Item& a, const Item& b) { return a.produto < b.produto; });
+                for (const Item& i : itens) {
+                    estoque.ParamByName(QStringLiteral("QTDE")).SetAsFloat(1);
+                    estoque.ParamByName(QStringLiteral("PRODUTO_ID")).SetAsInteger(i.produto);
+                    const Clock::time_point waitStart = Clock::now();
+                    estoque.ExecQuery();
+                    longestWait = std::max(longestWait, MsSince(waitStart));
+                }
+                // The holder of the counter row takes no other row lock, so no two stations
+                // ever wait for each other in a circle.
+                const Clock::time_point waitStart = Clock::now();
                 const int numero = sequencias->ProximoNumeroNFCeAmbiente(kSerie, kAmbiente, 1);
                 longestWait = std::max(longestWait, MsSince(waitStart));
-
-                const int64_t vendaId = static_cast<int64_t>(station) * 100000000 + ++sale;
                 double total = 0;
                 for (const Item& i : itens)
                     total += i.preco;
@@ -175,23 +201,6 @@ void Station(int station, const std::atomic<bool>& stop, std::atomic<long>& unit
                 venda.ParamByName(QStringLiteral("CLIENTE_ID")).SetAsInteger(clienteId);
                 venda.ParamByName(QStringLiteral("TOTAL")).SetAsFloat(total);
                 venda.ExecQuery();
-                for (int i = 0; i < static_cast<int>(itens.size()); ++i) {
-                    item.ParamByName(QStringLiteral("VENDA_ID")).SetAsInt64(vendaId);
-                    item.ParamByName(QStringLiteral("ITEM")).SetAsInteger(i + 1);
-                    item.ParamByName(QStringLiteral("PRODUTO_ID")).SetAsInteger(itens[i].produto);
-                    item.ParamByName(QStringLiteral("QTDE")).SetAsFloat(1);
-                    item.ParamByName(QStringLiteral("PRECO")).SetAsFloat(itens[i].preco);
-                    item.ExecQuery();
-                }
-                // Stock rows in key order, so two stations never wait for each other in a circle.
-                std::sort(itens.begin(), itens.end(), [](const Item& a, const Item& b) { return a.produto < b.produto; });
-                for (const Item& i : itens) {
-                    estoque.ParamByName(QStringLiteral("QTDE")).SetAsFloat(1);
-                    estoque.ParamByName(QStringLiteral("PRODUTO_ID")).SetAsInteger(i.produto);
-                    waitStart = Clock::now();
-                    estoque.ExecQuery();
-                    longestWait = std::max(longestWait, MsSince(waitStart));
-                }
                 work->CommitRetaining();
                 ++unitsSoFar;
                 const double unitMs = MsSince(unitStart);
@@ -280,7 +289,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--seconds=N] [--stations=N] [--lock-timeout=N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--seconds=N] [--stations=N] [--lock-timeout=N] [--units=N]\n", argv[0]);
         return 2;
     }
     const QString server = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
@@ -311,7 +320,7 @@ int main(int argc, char** argv)
 
         const qint64 durationMs = static_cast<qint64>(options.seconds) * 1000;
         qint64 nextPrint = 0;
-        while (elapsed.elapsed() < durationMs) {
+        while (elapsed.elapsed() < durationMs && (options.units == 0 || unitsSoFar < options.units)) {
             Sample sample{elapsed.elapsed() / 1000.0, unitsSoFar.load(), 0, 0, 0};
             ReadSample(*monitor, sample);
             samples.push_back(sample);

@@ -128,7 +128,8 @@ public:
     // each row's last committed version (rec_version) and, read-only and read-committed, is
     // pre-committed by Firebird 3 at its start: however long it stays open it holds back
     // neither the oldest active transaction nor garbage collection. Use it for reads that
-    // need no consistency across statements; it writes nothing, and nobody ends it.
+    // need no consistency across statements; it writes nothing, and only the disconnect
+    // ends it.
     platform::TIBTransaction* GetLookupTransaction() const { return m_lookupTransaction.get(); }
     // The session over the lookup transaction, for its query objects; none while
     // disconnected.

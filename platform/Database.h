@@ -128,16 +128,17 @@ public:
     // StartTransaction to Commit or Rollback as always, but the server transaction under it
     // lives only from the first statement that needs it (Handle) to the next end:
     // CommitRetaining and RollbackRetaining end it instead of retaining its context, and the
-    // next statement starts a new one with the lines checked at StartTransaction. A retained
-    // context keeps the database's oldest snapshot (and so garbage collection) where it was
-    // when it first started, for the whole day; an idle station then holds no server
-    // transaction at all. Set it before StartTransaction.
+    // next statement starts a new one with the lines checked at StartTransaction. A context
+    // retained for the whole day would keep the database's oldest snapshot (and so garbage
+    // collection) where it was when it first started; this way a transaction between units
+    // of work holds nothing on the server. Set it before StartTransaction.
     void SetShortServerTransactions(bool on) { m_short = on; }
     bool ShortServerTransactions() const { return m_short; }
 
     // Links are told before each end of the server transaction (commit, rollback, and the
-    // end under a restarting retaining call); a link that raises stops the end. A link
-    // unregisters itself before either of the two is destroyed.
+    // end under a retaining call of a short transaction); a link that raises stops the end
+    // and the transaction stays as it was. A link unregisters itself before either of the
+    // two is destroyed.
     void RegisterLink(TTransactionLink* link);
     void UnregisterLink(TTransactionLink* link);
 

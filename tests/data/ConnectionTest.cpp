@@ -425,7 +425,8 @@ TEST_P(ConnectionTest, NewConnectionIsIndependentWithTheDesignParameters)
 
 // The lookup transaction is read-only read-committed, so Firebird pre-commits it: while it
 // stays open, units of work elsewhere move the oldest active and the oldest snapshot past it,
-// and it sees their committed rows at once.
+// and it sees their committed rows at once. The default transaction of an idle station holds
+// no server transaction.
 TEST_P(ConnectionTest, LookupTransactionIsPreCommittedAndHoldsNothingBack)
 {
     StartGlobal();
@@ -439,6 +440,10 @@ TEST_P(ConnectionTest, LookupTransactionIsPreCommittedAndHoldsNothingBack)
     ASSERT_TRUE(connection.GetLookupTransaction()->InTransaction());
 
     const int64_t lookupId = ValueIn(*lookup, "select current_transaction from rdb$database").toInt64();
+    // A station that has done no work holds no server transaction but the lookup one.
+    const int64_t attachment = ValueIn(*lookup, "select current_connection from rdb$database").toInt64();
+    EXPECT_TRUE(connection.GetDefaultTransaction()->InTransaction());
+    EXPECT_EQ(CommittedCount(QStringLiteral("mon$transactions where mon$attachment_id = %1").arg(attachment)), 1);
     // Isolation 2: read committed, record version.
     EXPECT_EQ(CommittedCount(QStringLiteral("mon$transactions where mon$transaction_id = %1 and "
                                             "mon$read_only = 1 and mon$isolation_mode = 2")
