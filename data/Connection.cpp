@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <limits>
+#include <thread>
 
 #include "core/Exceptions.h"
 #include "core/Logger.h"
@@ -45,6 +46,22 @@ QStringList TransactionParamLines(const QString& text)
 QStringList SplitTransactionParams(const QString& commaText)
 {
     return CleanItems(commaText.split(u','));
+}
+
+QStringList DefaultTransactionLines(const QString& paramsSetting, int lockTimeoutSeconds)
+{
+    QStringList lines = SplitTransactionParams(paramsSetting);
+    if (lockTimeoutSeconds <= 0)
+        return lines;
+    for (const QString& line : lines) {
+        QString name = line.section(u'=', 0, 0).trimmed().toLower();
+        if (name.startsWith(u"isc_tpb_"))
+            name = name.mid(8);
+        if (name == u"lock_timeout" || name == u"nowait")
+            return lines;
+    }
+    lines << QStringLiteral("lock_timeout=") + QString::number(lockTimeoutSeconds);
+    return lines;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -129,9 +146,12 @@ void TConnectionSession::RollbackRetaining()
 
 TConnection::TConnection()
     : Database1(std::make_shared<platform::TIBDatabase>()),
-      IBTransaction1(std::make_shared<platform::TIBTransaction>(Database1.get()))
+      IBTransaction1(std::make_shared<platform::TIBTransaction>(Database1.get())),
+      m_lookupTransaction(std::make_shared<platform::TIBTransaction>(Database1.get()))
 {
     IBTransaction1->SetParams(TransactionParamLines(kDefaultTransactionParams));
+    IBTransaction1->SetShortServerTransactions(true);
+    m_lookupTransaction->SetParams(TransactionParamLines(kReadOnlyTransactionParams));
     Database1->SetDefaultTransaction(IBTransaction1.get());
     Database1->AfterConnect = [this] { Database1AfterConnect(); };
     Database1->BeforeDisconnect = [this] { Database1BeforeDisconnect(); };
@@ -152,6 +172,7 @@ TConnection::~TConnection()
     Database1->AfterConnect = nullptr;
     Database1->BeforeDisconnect = nullptr;
     m_defaultSession.reset();
+    m_lookupSession.reset();
 }
 
 void TConnection::Open()
@@ -186,11 +207,14 @@ void TConnection::SetDatabaseName(const QString& name)
 void TConnection::Database1AfterConnect()
 {
     m_defaultSession = std::make_shared<TConnectionSession>(Database1, IBTransaction1, false);
+    m_lookupSession = std::make_shared<TConnectionSession>(Database1, m_lookupTransaction, false);
     try {
         m_defaultSession->StartTransaction();
+        m_lookupSession->StartTransaction();
     } catch (...) {
-        // Connected without an active default transaction is no state of ours.
+        // Connected without active default and lookup transactions is no state of ours.
         m_defaultSession.reset();
+        m_lookupSession.reset();
         try {
             Database1->Close();
         } catch (...) {
@@ -204,6 +228,8 @@ void TConnection::Database1BeforeDisconnect()
     // The session goes even when the rollback fails; the database reports the error.
     const IConnectionSessionPtr session = std::move(m_defaultSession);
     m_defaultSession.reset();
+    // The lookup transaction wrote nothing; the database ends it with the others.
+    m_lookupSession.reset();
     if (session && session->GetTransaction()->InTransaction())
         session->Rollback();
 }
@@ -232,7 +258,7 @@ IConnectionSessionPtr TConnection::NewSession(const QString& params)
     return std::make_shared<TConnectionSession>(Database1, std::move(transaction), true);
 }
 
-std::unique_ptr<TConnection> TConnection::NewConnection() const
+std::unique_ptr<TConnection> TConnection::NewConnection()
 {
     auto connection = std::make_unique<TConnection>();
     connection->SetDatabaseName(core::PrefixoServidor() + core::CaminhoBanco());
@@ -247,7 +273,17 @@ namespace {
 
 QMutex g_lock;
 std::unique_ptr<TConnection> g_connection;
+std::thread::id g_owner; // the thread that created g_connection
 TConnectionRetryQuestion g_retryQuestion;
+
+// A connection, its transactions and its queries are used by one thread only.
+void CheckOwnerThread()
+{
+    if (std::this_thread::get_id() != g_owner)
+        throw core::EOperacaoInvalida(
+            QStringLiteral("A conexão com o banco de dados só pode ser usada pela thread que a criou; "
+                           "uma tarefa em segundo plano deve abrir a sua própria conexão"));
+}
 
 TConnectionRetryQuestion RetryQuestion()
 {
@@ -275,6 +311,7 @@ TConnection& CreateConnection()
     if (g_connection)
         throw core::EOperacaoInvalida(QStringLiteral("A conexão com o banco de dados já foi criada"));
     g_connection = std::make_unique<TConnection>();
+    g_owner = std::this_thread::get_id();
     return *g_connection;
 }
 
@@ -282,7 +319,9 @@ bool OpenConnection()
 {
     TConnection& connection = Connection();
     connection.SetDatabaseName(core::PrefixoServidor() + core::CaminhoBanco());
-    connection.GetDefaultTransaction()->SetParams(SplitTransactionParams(LocalConfig()->GetTransactionParams()));
+    const std::shared_ptr<TLocalConfig> config = LocalConfig();
+    connection.GetDefaultTransaction()->SetParams(
+        DefaultTransactionLines(config->GetTransactionParams(), config->GetTransactionLockTimeout()));
     for (;;) {
         try {
             connection.Open();
@@ -300,6 +339,8 @@ void FreeConnection()
     std::unique_ptr<TConnection> connection;
     {
         QMutexLocker locker(&g_lock);
+        if (g_connection)
+            CheckOwnerThread();
         connection = std::move(g_connection);
     }
     if (!connection)
@@ -320,6 +361,7 @@ TConnection& Connection()
     QMutexLocker locker(&g_lock);
     if (!g_connection)
         throw core::EOperacaoInvalida(QStringLiteral("A conexão com o banco de dados não foi criada"));
+    CheckOwnerThread();
     return *g_connection;
 }
 

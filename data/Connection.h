@@ -7,6 +7,10 @@
 // OpenConnection (after the station settings are loaded), shut-down calls FreeConnection
 // after every business object bound to it has been freed.
 //
+// Threads: the global connection belongs to the thread that created it (the user interface);
+// Connection() from any other thread raises core::EOperacaoInvalida. A background task opens
+// a connection of its own with TConnection::NewConnection on its thread.
+//
 // Lifetimes: sessions and query objects keep the database and transaction objects they
 // use alive, so releasing them after their connection was freed is safe (the database is
 // then disconnected and any use raises). Objects bound with raw pointers (NewConsultaOn,
@@ -36,6 +40,12 @@ QStringList TransactionParamLines(const QString& text);
 // The station setting "Transaction.Params" ("read_committed, no_rec_version ,wait"): split
 // at commas, blanks around items dropped, empty items skipped.
 QStringList SplitTransactionParams(const QString& commaText);
+// The global default transaction's lines: the setting "Transaction.Params" split as above,
+// plus "lock_timeout=N" for the setting "Transaction.LockTimeout" (seconds) when the lines
+// wait for locks (no "nowait") and name no lock_timeout of their own, so that a row another
+// station holds gives the lock conflict after N seconds instead of an endless wait. N of 0
+// or less adds nothing (waits without limit).
+QStringList DefaultTransactionLines(const QString& paramsSetting, int lockTimeoutSeconds);
 
 class IConnectionSession
 {
@@ -104,8 +114,26 @@ public:
     bool Connected() const;
 
     platform::TIBDatabase* GetDatabase() const { return Database1.get(); }
-    // Units of work on it end with CommitRetaining or RollbackRetaining.
+    // Units of work on it end with CommitRetaining or RollbackRetaining. It runs short server
+    // transactions (platform::TIBTransaction::SetShortServerTransactions): it stays active
+    // while connected, but each unit's end ends the server transaction under it, and the next
+    // statement starts a new one with the same lines. A context retained for the whole day
+    // would keep the database's oldest snapshot, and so its garbage collection, where it was
+    // at connect time; an idle station holds no server transaction at all.
     platform::TIBTransaction* GetDefaultTransaction() const { return IBTransaction1.get(); }
+
+    // Lookups by key on the sale path (a product by barcode or code, its price, a customer):
+    // a read-only read-committed transaction (kReadOnlyTransactionParams) started with the
+    // connection and active while it is connected. It never waits for a lock (nowait), reads
+    // each row's last committed version (rec_version) and, read-only and read-committed, is
+    // pre-committed by Firebird 3 at its start: however long it stays open it holds back
+    // neither the oldest active transaction nor garbage collection. Use it for reads that
+    // need no consistency across statements; it writes nothing, and only the disconnect
+    // ends it.
+    platform::TIBTransaction* GetLookupTransaction() const { return m_lookupTransaction.get(); }
+    // The session over the lookup transaction, for its query objects; none while
+    // disconnected.
+    IConnectionSessionPtr GetLookupSession() const { return m_lookupSession; }
     // A connected connection is closed first, which discards uncommitted work.
     void SetDatabaseName(const QString& name);
 
@@ -122,12 +150,14 @@ public:
     IConnectionSessionPtr GetDefaultSession() const { return m_defaultSession; }
 
     // A new connection to the station's database (server prefix + path), opened; its default
-    // transaction keeps kDefaultTransactionParams. For background tasks, on their own thread.
-    std::unique_ptr<TConnection> NewConnection() const;
+    // transaction keeps kDefaultTransactionParams. For background tasks, on their own thread:
+    // it needs no global connection (TConnection::NewConnection()).
+    static std::unique_ptr<TConnection> NewConnection();
 
     // The objects themselves, for bindings that keep them alive.
     const std::shared_ptr<platform::TIBDatabase>& SharedDatabase() const { return Database1; }
     const std::shared_ptr<platform::TIBTransaction>& SharedDefaultTransaction() const { return IBTransaction1; }
+    const std::shared_ptr<platform::TIBTransaction>& SharedLookupTransaction() const { return m_lookupTransaction; }
 
 private:
     void Database1AfterConnect();
@@ -135,7 +165,9 @@ private:
 
     std::shared_ptr<platform::TIBDatabase> Database1;
     std::shared_ptr<platform::TIBTransaction> IBTransaction1;
+    std::shared_ptr<platform::TIBTransaction> m_lookupTransaction;
     IConnectionSessionPtr m_defaultSession;
+    IConnectionSessionPtr m_lookupSession;
 };
 
 // ---- the process-wide connection --------------------------------------------------------
@@ -148,18 +180,21 @@ using TConnectionRetryQuestion = std::function<bool(const QString& message)>;
 // An empty function restores the default.
 void SetConnectionRetryQuestion(TConnectionRetryQuestion question);
 
-// Creates the global connection, disconnected. Raises core::EOperacaoInvalida when it
-// already exists.
+// Creates the global connection, disconnected, owned by the calling thread. Raises
+// core::EOperacaoInvalida when it already exists.
 TConnection& CreateConnection();
 // Start-up: sets the global connection's database name to the server prefix followed by
-// the database path, its default transaction's lines from "Transaction.Params" and opens
-// it, asking the retry question after each failure. True when connected; false when the
-// answer was No (the connection stays, disconnected, for FreeConnection).
+// the database path, its default transaction's lines from "Transaction.Params" and
+// "Transaction.LockTimeout" (DefaultTransactionLines) and opens it, asking the retry
+// question after each failure. True when connected; false when the answer was No (the
+// connection stays, disconnected, for FreeConnection).
 bool OpenConnection();
-// Shut-down: closes the global connection (discarding uncommitted work of the default
-// transaction) and frees it. A close error is raised after the connection is freed.
+// Shut-down, on the connection's thread: closes the global connection (discarding
+// uncommitted work of the default transaction) and frees it. A close error is raised after
+// the connection is freed.
 void FreeConnection();
-// Raises core::EOperacaoInvalida when CreateConnection has not run.
+// Raises core::EOperacaoInvalida when CreateConnection has not run, and when called from a
+// thread other than the one that created the connection.
 TConnection& Connection();
 bool ConnectionCreated();
 

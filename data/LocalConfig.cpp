@@ -138,6 +138,7 @@ void TLocalConfig::RegisterDefaults()
     d.SetInteger(QStringLiteral("Balanca.CodigoBarra_InicioCodProd"), 3);
     d.SetBoolean(QStringLiteral("Dispositivos.DarumaUrmet"), false);
     d.SetString(QStringLiteral("Transaction.Params"), QStringLiteral("read_committed,no_rec_version,wait"));
+    d.SetInteger(QStringLiteral("Transaction.LockTimeout"), 10);
     d.SetString(QStringLiteral("Database.User"), QStringLiteral("VENDALUX"));
     d.SetString(QStringLiteral("Database.Password"), QStringLiteral("k7rw2Qp#%"));
     d.SetBoolean(QStringLiteral("Miscelaneas.DescontoPorPecas"), false);
@@ -436,6 +437,12 @@ QString TLocalConfig::GetArquivoBoletoFastReport() const
 QString TLocalConfig::GetTransactionParams() const
 {
     return ReadRegisteredString(QStringLiteral("Transaction.Params"));
+}
+
+int TLocalConfig::GetTransactionLockTimeout() const
+{
+    const QString path = QStringLiteral("Transaction.LockTimeout");
+    return ReadInteger(path, m_defaults->GetInteger(path));
 }
 
 bool TLocalConfig::GetPermiteVersaoDiferente() const

@@ -94,6 +94,8 @@ public:
     QString GetCFePastaXmlWs() const;
     QString GetArquivoBoletoFastReport() const;
     QString GetTransactionParams() const;
+    // Seconds the global default transaction waits for a row another station holds.
+    int GetTransactionLockTimeout() const;
     bool GetPermiteVersaoDiferente() const;
     bool GetModoStandAlone() const;
     // Always 2: the sale screen knows no theme above it.

@@ -241,7 +241,7 @@ void TIBDatabase::Close()
         keep([&] { BeforeDisconnect(); });
     // Open cursors read their remaining rows while their statements still live.
     for (TIBTransaction* t : QList<TIBTransaction*>(m_transactions))
-        keep([&] { t->FinishCursors(); });
+        keep([&] { t->FinishLinks(); });
     const QList<TDatabaseLink*> links = m_links;
     for (TDatabaseLink* link : links)
         keep([&] { link->DatabaseClosing(); });
@@ -324,7 +324,7 @@ TIBTransaction::TIBTransaction(TIBDatabase* database)
 
 TIBTransaction::~TIBTransaction()
 {
-    LoseCursors();
+    LoseLinks();
     if (m_transaction) {
         fb::Status st;
         m_transaction->rollback(&st);
@@ -351,22 +351,16 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* database)
 
 void TIBTransaction::CheckActive(const char* operation) const
 {
-    if (!m_transaction)
+    if (!InTransaction())
         Fail(QStringLiteral("Transaction is not active (%1)").arg(QLatin1String(operation)));
 }
 
-void TIBTransaction::StartTransaction()
+QByteArray TIBTransaction::BuildParameterBlock() const
 {
-    if (m_transaction)
-        Fail(QStringLiteral("Transaction is already active"));
-    if (!m_database)
-        Fail(QStringLiteral("Transaction has no database"));
-    if (!m_database->Connected())
-        Fail(QStringLiteral("Database is not connected"));
-
     fb::Status st;
     Firebird::IXpbBuilder* tpb = fb::Util()->getXpbBuilder(&st, Firebird::IXpbBuilder::TPB, nullptr, 0);
     st.Check();
+    QByteArray block;
     try {
         for (const QString& raw : m_params) {
             const QString line = raw.trimmed();
@@ -406,15 +400,99 @@ void TIBTransaction::StartTransaction()
         const unsigned length = tpb->getBufferLength(&st);
         const unsigned char* buffer = tpb->getBuffer(&st);
         st.Check();
-        // A block with no items asks for the server's defaults.
-        Firebird::ITransaction* t = m_database->Attachment()->startTransaction(&st, length, buffer);
-        st.Check();
-        m_transaction = t;
+        block = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(length));
     } catch (...) {
         tpb->dispose();
         throw;
     }
     tpb->dispose();
+    return block;
+}
+
+void TIBTransaction::StartServerTransaction() const
+{
+    if (!m_database || !m_database->Connected())
+        Fail(QStringLiteral("Database is not connected"));
+    fb::Status st;
+    // A block with no items asks for the server's defaults.
+    Firebird::ITransaction* t = m_database->Attachment()->startTransaction(
+        &st, static_cast<unsigned>(m_parameterBlock.size()),
+        reinterpret_cast<const unsigned char*>(m_parameterBlock.constData()));
+    st.Check();
+    m_transaction = t;
+    m_serverStartPending = false;
+}
+
+void TIBTransaction::StartTransaction()
+{
+    if (InTransaction())
+        Fail(QStringLiteral("Transaction is already active"));
+    if (!m_database)
+        Fail(QStringLiteral("Transaction has no database"));
+    if (!m_database->Connected())
+        Fail(QStringLiteral("Database is not connected"));
+    m_parameterBlock = BuildParameterBlock();
+    if (m_short)
+        m_serverStartPending = true;
+    else
+        StartServerTransaction();
+}
+
+Firebird::ITransaction* TIBTransaction::Handle() const
+{
+    if (!m_transaction && m_serverStartPending)
+        StartServerTransaction();
+    return m_transaction;
+}
+
+void TIBTransaction::RegisterLink(TTransactionLink* link)
+{
+    if (link && !m_links.contains(link))
+        m_links.append(link);
+}
+
+void TIBTransaction::UnregisterLink(TTransactionLink* link)
+{
+    m_links.removeAll(link);
+}
+
+void TIBTransaction::NotifyEnding(bool retained)
+{
+    std::exception_ptr first;
+    const QList<TTransactionLink*> links = m_links;
+    for (TTransactionLink* link : links) {
+        if (!m_links.contains(link))
+            continue;
+        try {
+            link->TransactionEnding(retained);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+// The end happens whatever the links say; a failed read is still reported.
+void TIBTransaction::RollbackAfterLinks(bool retained)
+{
+    std::exception_ptr readError;
+    try {
+        NotifyEnding(retained);
+    } catch (...) {
+        readError = std::current_exception();
+    }
+    End(false);
+    if (readError)
+        std::rethrow_exception(readError);
+}
+
+void TIBTransaction::LoseLinks()
+{
+    const QList<TTransactionLink*> links = std::exchange(m_links, {});
+    for (TTransactionLink* link : links)
+        link->TransactionLost();
 }
 
 void TIBTransaction::End(bool commit)
@@ -428,82 +506,68 @@ void TIBTransaction::End(bool commit)
     m_transaction = nullptr; // a successful end releases the interface
 }
 
+// The end of a unit of work under short server transactions: the server transaction (if a
+// statement started one) ends, the transaction stays active.
+void TIBTransaction::EndShort(bool commit)
+{
+    if (m_transaction) {
+        if (commit) {
+            NotifyEnding(true);
+            End(true);
+        } else {
+            m_serverStartPending = true;
+            RollbackAfterLinks(true);
+        }
+    }
+    m_serverStartPending = true;
+}
+
 void TIBTransaction::Commit()
 {
     CheckActive("Commit");
-    FinishCursors();
-    End(true);
+    if (m_transaction) {
+        NotifyEnding(false);
+        End(true);
+    }
+    m_serverStartPending = false;
 }
 
 void TIBTransaction::Rollback()
 {
     CheckActive("Rollback");
-    // The rollback happens whatever the reads say; a failed read is still reported.
-    std::exception_ptr readError;
-    try {
-        FinishCursors();
-    } catch (...) {
-        readError = std::current_exception();
-    }
-    End(false);
-    if (readError)
-        std::rethrow_exception(readError);
-}
-
-void TIBTransaction::RegisterCursor(TTransactionCursor* cursor)
-{
-    if (cursor && !m_cursors.contains(cursor))
-        m_cursors.append(cursor);
-}
-
-void TIBTransaction::UnregisterCursor(TTransactionCursor* cursor)
-{
-    m_cursors.removeAll(cursor);
-}
-
-void TIBTransaction::FinishCursors()
-{
-    std::exception_ptr first;
-    while (!m_cursors.isEmpty()) {
-        TTransactionCursor* cursor = m_cursors.first();
-        try {
-            cursor->TransactionEnding();
-        } catch (...) {
-            if (!first)
-                first = std::current_exception();
-        }
-        m_cursors.removeAll(cursor);
-    }
-    if (first)
-        std::rethrow_exception(first);
-}
-
-void TIBTransaction::LoseCursors()
-{
-    const QList<TTransactionCursor*> cursors = std::exchange(m_cursors, {});
-    for (TTransactionCursor* cursor : cursors)
-        cursor->CursorLost();
+    m_serverStartPending = false;
+    if (m_transaction)
+        RollbackAfterLinks(false);
 }
 
 void TIBTransaction::CommitRetaining()
 {
     CheckActive("CommitRetaining");
+    if (m_short) {
+        EndShort(true);
+        return;
+    }
     fb::Status st;
-    m_transaction->commitRetaining(&st);
+    Handle()->commitRetaining(&st);
     st.Check();
 }
 
 void TIBTransaction::RollbackRetaining()
 {
     CheckActive("RollbackRetaining");
+    if (m_short) {
+        EndShort(false);
+        return;
+    }
     fb::Status st;
-    m_transaction->rollbackRetaining(&st);
+    Handle()->rollbackRetaining(&st);
     st.Check();
 }
 
 void TIBTransaction::DatabaseClosing()
 {
-    LoseCursors(); // the database's Close had them read their rows; a drop does not
+    LoseLinks(); // the database's Close had them read their rows; a drop does not
+    m_serverStartPending = false;
     if (!m_transaction)
         return;
     fb::Status st;

@@ -35,21 +35,6 @@ public:
     void Relink(TIBDatabase* from, TIBDatabase* to);
 };
 
-// A query's cursor left open on a transaction. A cursor does not outlive a hard end of
-// its transaction (Commit, Rollback, the database closing), so the query reads the rows
-// still to come before it and frees the cursor: what it shows stays whole. Retaining
-// commits keep the cursor.
-class TTransactionCursor
-{
-public:
-    virtual ~TTransactionCursor() = default;
-    // Reads the remaining rows and frees the cursor (freed also when the read raises).
-    virtual void TransactionEnding() = 0;
-    // The transaction goes without a proper end (destroyed, or its database dropped):
-    // frees the cursor without reading.
-    virtual void CursorLost() = 0;
-};
-
 class TIBDatabase
 {
 public:
@@ -113,6 +98,23 @@ private:
     unsigned m_charsetId = 21; // ISO8859_1
 };
 
+// An object reading from an open cursor of a transaction. A cursor does not outlive the
+// end of its server transaction (Commit, Rollback, the retaining calls of a short
+// transaction, the database closing), so the query reads the rows still to come before it
+// and frees the cursor: what it shows stays whole.
+class TTransactionLink
+{
+public:
+    virtual ~TTransactionLink() = default;
+    // Told while the cursor can still be read. `retained`: the end comes from
+    // CommitRetaining or RollbackRetaining under short server transactions, and the caller
+    // goes on in the same (still active) transaction.
+    virtual void TransactionEnding(bool retained) = 0;
+    // The transaction goes without a proper end (destroyed, or its database dropped): the
+    // cursor is freed without reading.
+    virtual void TransactionLost() {}
+};
+
 class TIBTransaction
 {
 public:
@@ -132,32 +134,55 @@ public:
     void CommitRetaining();
     void Rollback();
     void RollbackRetaining();
-    bool InTransaction() const { return m_transaction != nullptr; }
+    bool InTransaction() const { return m_transaction != nullptr || m_serverStartPending; }
 
-    Firebird::ITransaction* Handle() const { return m_transaction; }
+    // Short server transactions. With this on, the transaction is active from
+    // StartTransaction to Commit or Rollback as always, but the server transaction under it
+    // lives only from the first statement that needs it (Handle) to the next end:
+    // CommitRetaining and RollbackRetaining end it instead of retaining its context, and the
+    // next statement starts a new one with the lines checked at StartTransaction. A context
+    // retained for the whole day would keep the database's oldest snapshot (and so garbage
+    // collection) where it was when it first started; this way a transaction between units
+    // of work holds nothing on the server. Set it before StartTransaction.
+    void SetShortServerTransactions(bool on) { m_short = on; }
+    bool ShortServerTransactions() const { return m_short; }
+
+    // Links are told before each end of the server transaction (commit, rollback, and the
+    // end under a retaining call of a short transaction); every link is asked, and the
+    // first failure is raised after all were: it stops a commit before it happens, while a
+    // rollback still happens and then raises it. A link unregisters itself before either
+    // of the two is destroyed.
+    void RegisterLink(TTransactionLink* link);
+    void UnregisterLink(TTransactionLink* link);
+    // Every link is told of the end now (the database's Close, before it rolls back).
+    void FinishLinks() { NotifyEnding(false); }
+
+    // The server transaction, for the statements of this layer; null when not active. Under
+    // short server transactions it starts one when none runs (raising what the server says).
+    Firebird::ITransaction* Handle() const;
     // Called by the database before it disconnects: an active transaction is rolled back
     // (raising what the server says), and the handle is let go in any case.
     void DatabaseClosing();
 
-    // Queries register their open cursors; Commit, Rollback and the database's Close have
-    // them read their remaining rows first (FinishCursors). A read that fails stops a
-    // Commit before it happens; a Rollback still happens and raises the read's error.
-    void RegisterCursor(TTransactionCursor* cursor);
-    void UnregisterCursor(TTransactionCursor* cursor);
-    // Every registered cursor reads its rows and lets go; the first failure is raised
-    // after all were asked.
-    void FinishCursors();
-
 private:
     friend class TIBDatabase;
     void CheckActive(const char* operation) const;
+    QByteArray BuildParameterBlock() const;
+    void StartServerTransaction() const;
+    void NotifyEnding(bool retained);
     void End(bool commit);
-    void LoseCursors();
+    void RollbackAfterLinks(bool retained);
+    void EndShort(bool commit);
+    void LoseLinks();
 
     TIBDatabase* m_database = nullptr;
     QStringList m_params;
-    Firebird::ITransaction* m_transaction = nullptr;
-    QList<TTransactionCursor*> m_cursors;
+    // Handle() may start the server transaction of a short transaction.
+    mutable Firebird::ITransaction* m_transaction = nullptr;
+    mutable bool m_serverStartPending = false;
+    QByteArray m_parameterBlock; // built by StartTransaction
+    bool m_short = false;
+    QList<TTransactionLink*> m_links;
 };
 
 } // namespace platform

@@ -125,12 +125,12 @@ void TSQLStrings::Changed()
 // TIBQuery
 
 // The query's registration on the transaction of its open cursor.
-class TIBQuery::CursorLink : public TTransactionCursor
+class TIBQuery::CursorLink : public TTransactionLink
 {
 public:
     explicit CursorLink(TIBQuery* owner) : m_owner(owner) {}
-    void TransactionEnding() override { m_owner->FinishCursor(); }
-    void CursorLost() override
+    void TransactionEnding(bool) override { m_owner->FinishCursor(); }
+    void TransactionLost() override
     {
         m_owner->m_cursorTransaction = nullptr;
         try {
@@ -159,7 +159,7 @@ TIBQuery::~TIBQuery()
         // A destructor cannot report; the cursor is let go below all the same.
     }
     if (m_cursorTransaction)
-        m_cursorTransaction->UnregisterCursor(m_cursorLink.get());
+        m_cursorTransaction->UnregisterLink(m_cursorLink.get());
     SetUpdateObject(nullptr);
 }
 
@@ -292,7 +292,7 @@ void TIBQuery::InternalOpen()
         return;
     }
     m_cursorTransaction = Transaction();
-    m_cursorTransaction->RegisterCursor(m_cursorLink.get());
+    m_cursorTransaction->RegisterLink(m_cursorLink.get());
 }
 
 bool TIBQuery::InternalFetch(int rows)
@@ -349,7 +349,7 @@ void TIBQuery::FinishCursor()
 void TIBQuery::ReleaseCursor()
 {
     if (m_cursorTransaction) {
-        m_cursorTransaction->UnregisterCursor(m_cursorLink.get());
+        m_cursorTransaction->UnregisterLink(m_cursorLink.get());
         m_cursorTransaction = nullptr;
     }
     if (m_statement)

@@ -171,6 +171,7 @@ TEST_F(LocalConfigTest, EveryRegisteredDefaultFromAnEmptyFile)
         {"Balanca.CodigoBarra_InicioCodProd", "3"},
         {"Dispositivos.DarumaUrmet", "False"},
         {"Transaction.Params", "read_committed,no_rec_version,wait"},
+        {"Transaction.LockTimeout", "10"},
         {"Miscelaneas.DescontoPorPecas", "False"},
         {"Miscelaneas.DesdobramentoNumerico", "False"},
         {"Miscelaneas.DiretorioBalanca_Prix5", pasta},
@@ -214,7 +215,7 @@ TEST_F(LocalConfigTest, EveryRegisteredDefaultFromAnEmptyFile)
         {"Validacoes.ValidarIE", "True"},
         {"Dispositivos.VenderItemCom3DecimaisQtde", "False"},
     };
-    static_assert(std::size(registered) == 58);
+    static_assert(std::size(registered) == 59);
     for (const auto& [path, expected] : registered) {
         const QString p = QString::fromUtf8(path);
         EXPECT_EQ(cfg->ReadRegisteredString(p), expected) << path;
@@ -259,6 +260,7 @@ TEST_F(LocalConfigTest, EveryTypedReadFromAnEmptyFile)
         {"GetCFePastaXmlWs", [](const TLocalConfig& c) { return QVariant(c.GetCFePastaXmlWs()); }, QString()},
         {"GetArquivoBoletoFastReport", [](const TLocalConfig& c) { return QVariant(c.GetArquivoBoletoFastReport()); }, pasta + QStringLiteral("BoletoFR.fr3")},
         {"GetTransactionParams", [](const TLocalConfig& c) { return QVariant(c.GetTransactionParams()); }, QStringLiteral("read_committed,no_rec_version,wait")},
+        {"GetTransactionLockTimeout", [](const TLocalConfig& c) { return QVariant(c.GetTransactionLockTimeout()); }, 10},
         {"GetPermiteVersaoDiferente", [](const TLocalConfig& c) { return QVariant(c.GetPermiteVersaoDiferente()); }, false},
         {"GetModoStandAlone", [](const TLocalConfig& c) { return QVariant(c.GetModoStandAlone()); }, false},
         {"GetTemaCaixa", [](const TLocalConfig& c) { return QVariant(c.GetTemaCaixa()); }, 2},
@@ -279,6 +281,8 @@ TEST_F(LocalConfigTest, TypedReadsFollowTheFile)
     EXPECT_EQ(cfg->GetOrigemCertificado(), 1);
     EXPECT_EQ(cfg->GetTemaCaixa(), 2);
     EXPECT_TRUE(cfg->GetModoStandAlone());
+    WriteIni("[Transaction]\r\nLockTimeout=3\r\n");
+    EXPECT_EQ(cfg->GetTransactionLockTimeout(), 3);
     WriteIni("[Dispositivos]\r\nCodBarrasBalanca=PRC\r\n");
     EXPECT_FALSE(cfg->GetCodBarrasBalancaPeso());
 }

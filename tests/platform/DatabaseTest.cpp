@@ -35,6 +35,44 @@ protected:
         q.ExecQuery();
         return q.Field(0).toInt();
     }
+
+    // The first column of a one-row select, read by a fresh connection.
+    int64_t ValueFromOutside(const QString& select)
+    {
+        auto db = Connect();
+        TIBTransaction t(db.get());
+        t.SetParams(dbtest::kNoWait);
+        t.StartTransaction();
+        TIBSQL q(db.get(), &t);
+        q.SetSQL(select);
+        q.ExecQuery();
+        return q.Field(0).toInt64();
+    }
+
+    static int64_t CurrentValue(TIBDatabase& db, TIBTransaction& t, const QString& select)
+    {
+        TIBSQL q(&db, &t);
+        q.SetSQL(select);
+        q.ExecQuery();
+        return q.Field(0).toInt64();
+    }
+};
+
+// Records what the transaction tells it; raises when asked to.
+struct RecordingLink : platform::TTransactionLink
+{
+    explicit RecordingLink(TIBTransaction& t) : transaction(t) {}
+    void TransactionEnding(bool retained) override
+    {
+        told << retained;
+        activeWhenTold << transaction.InTransaction();
+        if (refuse)
+            throw EDatabaseError(QStringLiteral("refused"), 0, 0);
+    }
+    TIBTransaction& transaction;
+    QList<bool> told;
+    QList<bool> activeWhenTold;
+    bool refuse = false;
 };
 
 TEST_P(DatabaseTest, ConnectEventsRunAroundTheAttachment)
@@ -104,6 +142,86 @@ TEST_P(DatabaseTest, CommitRetainingKeepsTheTransactionAndRollbackDiscards)
     EXPECT_FALSE(t.InTransaction());
     EXPECT_EQ(CountFromOutside(2), 0);
     EXPECT_EQ(CountFromOutside(3), 0);
+}
+
+// A retained context keeps the database's oldest snapshot where the transaction first
+// started, whatever it commits. Under short server transactions the server transaction runs
+// only from the first statement to the next end: the transaction stays active throughout,
+// the oldest snapshot moves on, the work is kept or discarded as before, and the links are
+// told before each end, while the server transaction still runs.
+TEST_P(DatabaseTest, ShortServerTransactionsEndAtEachRetainingCall)
+{
+    for (const bool isShort : {false, true}) {
+        SCOPED_TRACE(isShort ? "short" : "retained");
+        const int base = isShort ? 200 : 100;
+        auto db = Connect();
+        const int64_t attachment = [&] {
+            TIBTransaction other(db.get());
+            other.StartTransaction();
+            return CurrentValue(*db, other, QStringLiteral("select current_connection from rdb$database"));
+        }();
+        const QString serverTransactions =
+            QStringLiteral("select count(*) from mon$transactions where mon$attachment_id = %1").arg(attachment);
+
+        TIBTransaction t(db.get());
+        t.SetParams({QStringLiteral("read_committed"), QStringLiteral("no_rec_version"), QStringLiteral("wait")});
+        t.SetShortServerTransactions(isShort);
+        EXPECT_EQ(t.ShortServerTransactions(), isShort);
+        RecordingLink link(t);
+        t.RegisterLink(&link);
+        t.StartTransaction();
+        EXPECT_TRUE(t.InTransaction());
+        EXPECT_EQ(ValueFromOutside(serverTransactions), isShort ? 0 : 1);
+        const int64_t first = CurrentValue(*db, t, QStringLiteral("select current_transaction from rdb$database"));
+        EXPECT_EQ(ValueFromOutside(serverTransactions), 1);
+        for (int i = 0; i < 3; ++i) {
+            Insert(*db, t, base + i);
+            t.CommitRetaining();
+            EXPECT_TRUE(t.InTransaction());
+        }
+        EXPECT_EQ(ValueFromOutside(serverTransactions), isShort ? 0 : 1);
+        Insert(*db, t, base + 3);
+        t.RollbackRetaining();
+        EXPECT_TRUE(t.InTransaction());
+
+        const int64_t oldestSnapshot = ValueFromOutside(QStringLiteral("select mon$oldest_snapshot from mon$database"));
+        if (isShort) {
+            EXPECT_GT(oldestSnapshot, first);
+        } else {
+            EXPECT_LE(oldestSnapshot, first);
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(CountFromOutside(base + i), 1) << i;
+        EXPECT_EQ(CountFromOutside(base + 3), 0);
+
+        Insert(*db, t, base + 4);
+        t.Commit();
+        EXPECT_FALSE(t.InTransaction());
+        EXPECT_EQ(CountFromOutside(base + 4), 1);
+        const QList<bool> retained = isShort ? QList<bool>{true, true, true, true} : QList<bool>{};
+        EXPECT_EQ(link.told, retained + QList<bool>{false});
+        EXPECT_EQ(link.activeWhenTold, QList<bool>(link.told.size(), true));
+
+        // A link that raises stops the end: the work stays uncommitted, for a rollback.
+        link.refuse = true;
+        t.StartTransaction();
+        Insert(*db, t, base + 5);
+        if (isShort) { // a true retaining end keeps open cursors and tells nobody
+            EXPECT_THROW(t.CommitRetaining(), EDatabaseError);
+        }
+        EXPECT_THROW(t.Commit(), EDatabaseError);
+        EXPECT_TRUE(t.InTransaction());
+        t.UnregisterLink(&link);
+        t.Rollback();
+        EXPECT_EQ(CountFromOutside(base + 5), 0);
+
+        // The lines are checked when the transaction starts, not at its first statement.
+        TIBTransaction unknown(db.get());
+        unknown.SetShortServerTransactions(isShort);
+        unknown.SetParams({QStringLiteral("read_committed"), QStringLiteral("no_such_thing")});
+        EXPECT_THROW(unknown.StartTransaction(), EDatabaseError);
+        EXPECT_FALSE(unknown.InTransaction());
+    }
 }
 
 TEST_P(DatabaseTest, ClosingRollsBackActiveTransactions)
