@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "core/BackgroundTaskRunner.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "core/VarConst.h"
@@ -345,6 +346,8 @@ void FreeConnection()
     }
     if (!connection)
         return;
+    // Tasks may hold connections of their own to the same database: none outlives this.
+    core::ShutdownBackgroundTaskRunner();
     std::exception_ptr error;
     try {
         connection->Close();
