@@ -1,6 +1,6 @@
 #pragma once
-// A station folder with its settings and a new database (a copy of the template made from
-// the schema scripts) for each test. Every test runs on the embedded engine and, when PDV_TEST_DB_SERVER names a
+// A station folder with its settings and a new database (a copy of the test template) for
+// each test. Every test runs on the embedded engine and, when PDV_TEST_DB_SERVER names a
 // server, again through that server (the backends of the platform tests); the server's
 // VENDALUX password comes from PDV_DB_PASSWORD when set.
 #include <QFile>

@@ -1,8 +1,7 @@
 #pragma once
-// Real databases for the tests: a new file in a temporary folder (a copy of the template
-// made from the schema scripts), opened with the embedded engine and, when
-// PDV_TEST_DB_SERVER names a server ("127.0.0.1" or "127.0.0.1/3050"), a second time
-// through that server.
+// Real databases for the tests: a new file in a temporary folder (a copy of the test
+// template), opened with the embedded engine and, when PDV_TEST_DB_SERVER names a server
+// ("127.0.0.1" or "127.0.0.1/3050"), a second time through that server.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
