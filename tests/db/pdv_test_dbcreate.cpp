@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+#include <cstdio>
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -53,15 +54,21 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString file = args.first();
-    // A template left by an earlier build would make the creation fail.
-    QFile::remove(file);
+    // Made beside the template and renamed over it, so a test copying the template while
+    // the build remakes it copies the old file or the new one, never half of one.
+    const QString draft = file + QStringLiteral(".new");
+    QFile::remove(draft);
     try {
-        platform::CreateDatabaseFromSchema(QStringLiteral("embedded:") + file, args.mid(1),
+        platform::CreateDatabaseFromSchema(QStringLiteral("embedded:") + draft, args.mid(1),
                                            {QStringLiteral("user_name=VENDALUX"), QStringLiteral("lc_ctype=ISO8859_1")});
-        AsyncWrites(file);
+        AsyncWrites(draft);
     } catch (const std::exception& e) {
-        QFile::remove(file);
+        QFile::remove(draft);
         err << "pdv_test_dbcreate: " << QString::fromUtf8(e.what()) << "\n";
+        return 1;
+    }
+    if (std::rename(QFile::encodeName(draft).constData(), QFile::encodeName(file).constData()) != 0) {
+        err << "pdv_test_dbcreate: cannot rename " << draft << " to " << file << "\n";
         return 1;
     }
     return 0;
