@@ -1,5 +1,6 @@
 // The station of a benchmark run: a settings file pointing at an embedded database in a
-// temporary folder, and that database made from the schema scripts.
+// temporary folder, and that database made from the schema scripts (and the tests' own
+// scripts where the benchmark defines PDV_TEST_SCRIPTS_DIR).
 #pragma once
 
 #include <QFile>
@@ -31,8 +32,13 @@ inline bool CreateBenchDatabase(const QTemporaryDir& dir)
     core::SetPrefixoServidor(QStringLiteral("embedded:"));
     core::SetCaminhoBanco(path);
     const auto config = data::LocalConfig();
+    QStringList folders{QStringLiteral(PDV_SCHEMA_DIR)};
+#ifdef PDV_TEST_SCRIPTS_DIR
+    // The tests' own tables, for the benchmarks that measure on them.
+    folders << QStringLiteral(PDV_TEST_SCRIPTS_DIR);
+#endif
     platform::CreateDatabaseFromSchema(
-        QStringLiteral("embedded:") + path, {QStringLiteral(PDV_SCHEMA_DIR)},
+        QStringLiteral("embedded:") + path, folders,
         {QStringLiteral("user_name=") + config->ReadRegisteredString(QStringLiteral("Database.User")),
          QStringLiteral("lc_ctype=ISO8859_1")});
     return true;

@@ -1,5 +1,5 @@
 #pragma once
-// A station folder with its settings and a new database made from the schema scripts, for
+// A station folder with its settings and a new database (a copy of the test template) for
 // each test. Every test runs on the embedded engine and, when PDV_TEST_DB_SERVER names a
 // server, again through that server (the backends of the platform tests); the server's
 // VENDALUX password comes from PDV_DB_PASSWORD when set.
@@ -22,11 +22,7 @@ protected:
     void SetUp() override
     {
         StationFixture::SetUp();
-        // A server running under its own user must reach the folder and the files too.
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                QFileDevice::WriteOther | QFileDevice::ExeOther);
+        ASSERT_TRUE(dbtest::ShareFolder(m_dir.path()));
     }
 
     void TearDown() override
@@ -64,13 +60,10 @@ protected:
             CreateDatabaseFile(m_path);
     }
 
-    // A new database file at the path: a copy of the one the build made from the schema
-    // scripts.
+    // A new database file at the path.
     static void CreateDatabaseFile(const QString& path)
     {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PDV_TEST_DB_TEMPLATE), path)) << path.toStdString();
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                        QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+        ASSERT_TRUE(dbtest::CopyTemplate(path)) << path.toStdString();
     }
 
     // The station and the global connection and query factory, as start-up makes them.

@@ -1,6 +1,6 @@
 #pragma once
-// Real databases for the tests: a new file from the schema scripts in a temporary
-// folder, opened with the embedded engine and, when PDV_TEST_DB_SERVER names a server
+// Real databases for the tests: a new file in a temporary folder (a copy of the test
+// template), opened with the embedded engine and, when PDV_TEST_DB_SERVER names a server
 // ("127.0.0.1" or "127.0.0.1/3050"), a second time through that server.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "../db/TestDatabase.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
 #include "platform/SqlScript.h"
@@ -58,13 +59,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        // A server running under its own user must reach the folder too.
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                                QFileDevice::ExeOther | QFileDevice::ReadGroup |
-                                                QFileDevice::WriteGroup | QFileDevice::ExeGroup);
-        platform::CreateDatabaseFromSchema(Location(), {QStringLiteral(PDV_DB_SCHEMA_DIR)}, Params());
+        ASSERT_TRUE(ShareFolder(m_dir.path()));
+        CreateDatabase();
     }
+
+    // The test's "test.fdb"; the tests of the creation itself make theirs from the scripts.
+    virtual void CreateDatabase() { ASSERT_TRUE(CopyTemplate(FilePath())) << FilePath().toStdString(); }
 
     bool IsServer() const { return !GetParam().server.isEmpty(); }
     QString FilePath(const QString& file = QStringLiteral("test.fdb")) const { return m_dir.filePath(file); }

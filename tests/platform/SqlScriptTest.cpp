@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -48,8 +49,27 @@ TEST(SchemaScriptsTest, RunInNameOrder)
     EXPECT_EQ(scripts, sorted);
 }
 
+// The program's schema holds none of the tests' tables and procedures (named TESTE_...):
+// the tests' own scripts add them to the tests' databases.
+TEST(SchemaScriptsTest, HoldNoTestObjects)
+{
+    static const QRegularExpression testObject(QStringLiteral("\\bTESTE_\\w+"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    for (const QString& path : platform::SqlScriptsOf(QStringLiteral(PDV_DB_SCHEMA_DIR))) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QRegularExpressionMatch match = testObject.match(QString::fromUtf8(f.readAll()));
+        EXPECT_FALSE(match.hasMatch()) << path.toStdString() << ": " << match.captured().toStdString();
+    }
+}
+
 class CreateFromSchemaTest : public dbtest::DbTest
 {
+protected:
+    void CreateDatabase() override
+    {
+        platform::CreateDatabaseFromSchema(Location(), dbtest::ScriptFolders(), Params());
+    }
 };
 
 // The fixture made the database from the real schema: its objects are there, the
