@@ -69,35 +69,14 @@ struct Environment
 
     bool Start()
     {
-        if (!bench::CreateBenchDatabase(dir))
+        if (!bench::CreateBenchDatabase(dir, QStringLiteral("embedded"), {}, {QStringLiteral(PDV_TEST_SCRIPTS_DIR)}) ||
+            !bench::OpenGlobalConnection())
             return false;
-
-        data::CreateConnection();
-        if (!data::OpenConnection())
-            return false;
-        data::CreateConsultaFactory();
-
-        // The table read by key, filled on the server side (":i" are the block's variables).
-        platform::TIBSQL fill(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction());
-        fill.SetParamCheck(false);
-        fill.SetSQL(QStringLiteral("execute block as declare i integer = 1; begin "
-                                   "while (i <= %1) do begin "
-                                   "insert into TESTE_ITENS (ID, DESCRICAO, VALOR, GRUPO) "
-                                   "values (:i, 'item ' || :i, :i * 1.5, mod(:i, 10)); "
-                                   "i = i + 1; end end")
-                        .arg(kTableRows));
-        fill.ExecQuery();
-        fill.Close();
-        data::Connection().GetDefaultTransaction()->CommitRetaining();
+        bench::FillTestItems(kTableRows);
         return true;
     }
 
-    void Stop()
-    {
-        data::FreeConsultaFactory();
-        data::FreeConnection();
-        data::FreeLocalConfig();
-    }
+    void Stop() { bench::CloseGlobalConnection(); }
 };
 
 void BM_LocalizarPorChave(benchmark::State& state)
@@ -151,21 +130,6 @@ BENCHMARK(BM_InsercaoEmMassaGravadorGenerico)->Iterations(1)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Environment environment;
-    try {
-        if (!environment.Start()) {
-            std::fprintf(stderr, "could not prepare the benchmark database\n");
-            return 1;
-        }
-        benchmark::RunSpecifiedBenchmarks();
-        environment.Stop();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv, [&] { return environment.Start(); }, [&] { environment.Stop(); });
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchDatabase.h"
 #include "data/DataSetBizObj.h"
 #include "platform/Database.h"
 #include "platform/IBQuery.h"
@@ -365,21 +366,17 @@ BENCHMARK(BM_CodigoDeBarras)->Arg(0)->Arg(1)->Arg(2)->Iterations(20000)->Unit(be
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Environment environment;
-    try {
-        environment.Start();
-        g_env = &environment;
-        std::fprintf(stderr, "%s\n", environment.server ? "through the server" : "embedded");
-        benchmark::RunSpecifiedBenchmarks();
-        g_env = nullptr;
-        environment.Stop();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(
+        argc, argv,
+        [&] {
+            environment.Start();
+            g_env = &environment;
+            std::fprintf(stderr, "%s\n", environment.server ? "through the server" : "embedded");
+            return true;
+        },
+        [&] {
+            g_env = nullptr;
+            environment.Stop();
+        });
 }

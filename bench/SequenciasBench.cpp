@@ -83,25 +83,12 @@ BENCHMARK(BM_SortearNFCe)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Environment environment;
-    try {
-        if (!environment.Start()) {
-            std::fprintf(stderr, "could not prepare the benchmark database\n");
-            return 1;
-        }
-        benchmark::RunSpecifiedBenchmarks();
-        environment.Stop();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    if (g_falhou) {
+    const int code =
+        bench::RunBenchmarks(argc, argv, [&] { return environment.Start(); }, [&] { environment.Stop(); });
+    if (code == 0 && g_falhou) {
         std::fprintf(stderr, "a station got a number not above its previous one\n");
         return 1;
     }
-    return 0;
+    return code;
 }

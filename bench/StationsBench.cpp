@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchDatabase.h"
 #include "core/VarConst.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
@@ -254,33 +255,9 @@ int64_t Scalar(data::TConnection& connection, const QString& select)
 
 bool Prepare(const QTemporaryDir& dir, const QString& server, const Options& options)
 {
-    // A server running under its own user must reach the folder and the file.
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                          QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
-    const QString ini = dir.filePath(QStringLiteral("vx_config.ini"));
-    QFile file(ini);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray settings = "[Data Location]\r\nservername=" + server.toUtf8() + "\r\n";
-    settings += "[Transaction]\r\nLockTimeout=" + QByteArray::number(options.lockTimeout) + "\r\n";
-    if (qEnvironmentVariableIsSet("PDV_DB_PASSWORD"))
-        settings += "[Database]\r\nPassword=" + qgetenv("PDV_DB_PASSWORD") + "\r\n";
-    file.write(settings);
-    file.close();
-    core::SetArquivoConfigLocal(ini);
-    data::CreateLocalConfig();
-
-    const QString path = dir.filePath(QStringLiteral("stations.fdb"));
-    core::SetPrefixoServidor(server + u':');
-    core::SetCaminhoBanco(path);
-    const auto config = data::LocalConfig();
-    platform::CreateDatabaseFromSchema(
-        server + u':' + path, {QStringLiteral(PDV_SCHEMA_DIR), QStringLiteral(PDV_BENCH_SCHEMA_DIR)},
-        {QStringLiteral("user_name=") + config->ReadRegisteredString(QStringLiteral("Database.User")),
-         QStringLiteral("password=") + config->ReadRegisteredString(QStringLiteral("Database.Password")),
-         QStringLiteral("lc_ctype=ISO8859_1")});
-    return true;
+    return bench::CreateBenchDatabase(dir, server,
+                                      "[Transaction]\r\nLockTimeout=" + QByteArray::number(options.lockTimeout) + "\r\n",
+                                      {QStringLiteral(PDV_BENCH_SCHEMA_DIR)}, QStringLiteral("stations.fdb"));
 }
 
 } // namespace
