@@ -99,6 +99,24 @@ inline void FillTestItems(int rows)
     data::Connection().GetDefaultTransaction()->CommitRetaining();
 }
 
+// A station on an embedded database whose global connection reads the tests' TESTE_ITENS
+// filled with `rows` rows.
+struct TestItemsStation
+{
+    QTemporaryDir dir;
+
+    bool Start(int rows)
+    {
+        if (!CreateBenchDatabase(dir, QStringLiteral("embedded"), {}, {QStringLiteral(PDV_TEST_SCRIPTS_DIR)}) ||
+            !OpenGlobalConnection())
+            return false;
+        FillTestItems(rows);
+        return true;
+    }
+
+    void Stop() { CloseGlobalConnection(); }
+};
+
 // Runs the registered benchmarks between `start` and `stop`: 1 when the arguments, the
 // start or a step raise or fail, else 0.
 inline int RunBenchmarks(int argc, char** argv, const std::function<bool()>& start, const std::function<void()>& stop)

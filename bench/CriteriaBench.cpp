@@ -20,22 +20,6 @@ namespace {
 constexpr int kTableRows = 100000;
 constexpr int kSearches = 10000;
 
-struct Environment
-{
-    QTemporaryDir dir;
-
-    bool Start()
-    {
-        if (!bench::CreateBenchDatabase(dir, QStringLiteral("embedded"), {}, {QStringLiteral(PDV_TEST_SCRIPTS_DIR)}) ||
-            !bench::OpenGlobalConnection())
-            return false;
-        bench::FillTestItems(kTableRows);
-        return true;
-    }
-
-    void Stop() { bench::CloseGlobalConnection(); }
-};
-
 // A key and its group, as a scan would look an item up.
 data::ICriteriaPtr Criteria(int key)
 {
@@ -88,6 +72,6 @@ BENCHMARK(BM_CriteriosComParametros)->Iterations(kSearches)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    Environment environment;
-    return bench::RunBenchmarks(argc, argv, [&] { return environment.Start(); }, [&] { environment.Stop(); });
+    bench::TestItemsStation station;
+    return bench::RunBenchmarks(argc, argv, [&] { return station.Start(kTableRows); }, [&] { station.Stop(); });
 }

@@ -62,23 +62,6 @@ public:
     bool Existe(const core::Variant& key) override { return KeyExists(key); }
 };
 
-// The station, its database and the global connection, for the whole run.
-struct Environment
-{
-    QTemporaryDir dir;
-
-    bool Start()
-    {
-        if (!bench::CreateBenchDatabase(dir, QStringLiteral("embedded"), {}, {QStringLiteral(PDV_TEST_SCRIPTS_DIR)}) ||
-            !bench::OpenGlobalConnection())
-            return false;
-        bench::FillTestItems(kTableRows);
-        return true;
-    }
-
-    void Stop() { bench::CloseGlobalConnection(); }
-};
-
 void BM_LocalizarPorChave(benchmark::State& state)
 {
     TItens items;
@@ -130,6 +113,6 @@ BENCHMARK(BM_InsercaoEmMassaGravadorGenerico)->Iterations(1)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    Environment environment;
-    return bench::RunBenchmarks(argc, argv, [&] { return environment.Start(); }, [&] { environment.Stop(); });
+    bench::TestItemsStation station;
+    return bench::RunBenchmarks(argc, argv, [&] { return station.Start(kTableRows); }, [&] { station.Stop(); });
 }
