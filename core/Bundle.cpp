@@ -85,8 +85,23 @@ bool IsNameChar(char32_t c)
            || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-// An XML 1.0 element name without a namespace prefix (no ":"), so that it reads back as
-// written.
+// Whether the reader LoadFromXML uses reads the name back as written. Qt's reader keeps
+// the character tables of the earlier XML 1.0 editions, narrower than the ranges above
+// ("A" followed by U+0132 passes those and fails the reader), so the reader itself is asked.
+bool ReaderReadsName(const QString& name)
+{
+    QXmlStreamReader reader(u'<' + name + QStringLiteral("/>"));
+    reader.setNamespaceProcessing(false);
+    bool same = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            same = reader.qualifiedName() == name;
+    }
+    return same && !reader.hasError();
+}
+
+// An XML 1.0 element name without a namespace prefix (no ":") that the reader reads
+// back as written, so whatever is saved loads.
 bool IsValidElementName(const QString& name)
 {
     const QList<uint> codes = name.toUcs4();
@@ -97,7 +112,7 @@ bool IsValidElementName(const QString& name)
         if (i == 0 ? !IsNameStartChar(c) : !IsNameChar(c))
             return false;
     }
-    return true;
+    return ReaderReadsName(name);
 }
 
 bool IsValidXmlText(const QString& text)
