@@ -262,6 +262,16 @@ TEST(BundleTest, FloatConversionsUseCommaDecimalSeparator)
     EXPECT_DOUBLE_EQ(b->GetFloatDef("absent", 2.5), 2.5);
     EXPECT_DOUBLE_EQ(b->GetFloatDef("f", 2.5), 1.5);
     EXPECT_EQ(MessageOf<EConvertError>([&] { b->GetFloat("absent"); }), "'' is not a valid floating point value");
+
+    // Beyond the double's range: refused, not read as infinity (found by fuzzing).
+    for (const char* text : {"9e600", "-9e600", "1,8E308"}) {
+        b->SetString("huge", text);
+        EXPECT_EQ(MessageOf<EConvertError>([&] { b->GetFloat("huge"); }),
+                  QStringLiteral("'%1' is not a valid floating point value").arg(QString::fromUtf8(text)));
+        EXPECT_DOUBLE_EQ(b->GetFloatDef("huge", 9.5), 9.5) << text;
+    }
+    b->SetString("max", "1,7E308");
+    EXPECT_DOUBLE_EQ(b->GetFloat("max"), 1.7e308);
 }
 
 TEST(BundleTest, BooleanConversions)
