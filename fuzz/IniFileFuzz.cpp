@@ -91,8 +91,13 @@ void IniFile(const uint8_t* data, size_t size)
     // Lines equal at the start and at the end; in between at most the one line of the key
     // (a last line without an end may gain CR LF when a line goes after it), and on the
     // new side at most the key line, its section line and that line with its new end.
-    const QList<QByteArray> old = PhysicalLines(before);
-    const QList<QByteArray> now = PhysicalLines(after);
+    // A UTF-8 byte-order mark stays, and is no part of the first line.
+    const QByteArray bom("\xEF\xBB\xBF");
+    Check(before.startsWith(bom) == after.startsWith(bom),
+          QStringLiteral("the byte-order mark came or went (before: ") + Hex(before) + u')');
+    const qsizetype skip = before.startsWith(bom) ? bom.size() : 0;
+    const QList<QByteArray> old = PhysicalLines(before.mid(skip));
+    const QList<QByteArray> now = PhysicalLines(after.mid(skip));
     qsizetype head = 0;
     while (head < old.size() && head < now.size() && old.at(head) == now.at(head))
         ++head;

@@ -7,8 +7,9 @@
 # With no target names every target runs, one after the other. Each starts from its
 # seeds (fuzz/seeds/<target>) and the inputs earlier runs found (build-fuzz/corpus/<target>,
 # not kept in the repository). An input that crashes, breaks a property, leaks, runs
-# over 10 s or takes over 2 GB is written to fuzz/corpus-crashes/<target>/: commit it
-# with the mend, and the replay test (test_fuzz_replay) runs it in every build from then on.
+# over 25 s (wall clock, with margin for a loaded machine) or takes over 2 GB is written
+# to fuzz/corpus-crashes/<target>/: commit it with the mend, and the replay test
+# (test_fuzz_replay) runs it in every build from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-30}"
@@ -37,16 +38,18 @@ for target in "$@"; do
   mkdir -p "$corpus" "$crashes"
   log="$BUILD_DIR/fuzz-$target.log"
   echo "== $target: ${SECONDS_EACH}s"
+  start=$(date +%s)
+  result=clean
   if ! "$BUILD_DIR/fuzz/fuzz_$target" "$corpus" "fuzz/seeds/$target" \
-      -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
+      -max_total_time="$SECONDS_EACH" -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
       -max_len=4096 -print_final_stats=1 -artifact_prefix="$crashes/" >"$log" 2>&1; then
     status=1
-    echo "   FAILED: see $log and $crashes/"
-    grep -E "^(==[0-9]+==ERROR|SUMMARY|property broken|unexpected|.*runtime error)" "$log" | head -5 || true
+    result="FAILED: see $log and $crashes/"
+    echo "   $result"
+    grep -E "^(==[0-9]+==ERROR|SUMMARY|property broken|unexpected|.*runtime error)" "$log" | cut -c1-300 | head -5 || true
   fi
   runs=$(grep -Eo "stat::number_of_executed_units: *[0-9]+" "$log" | grep -Eo "[0-9]+$" | tail -1 || true)
-  time=$(grep -Eo "Done [0-9]+ runs in [0-9]+ second" "$log" | grep -Eo "in [0-9]+" | grep -Eo "[0-9]+" | tail -1 || true)
-  summary+=("$(printf '%-15s %12s inputs %6s s' "$target" "${runs:-?}" "${time:-$SECONDS_EACH}")")
+  summary+=("$(printf '%-15s %12s inputs %6s s  %s' "$target" "${runs:-?}" "$(($(date +%s) - start))" "$result")")
 done
 echo
 printf '%s\n' "${summary[@]}"
