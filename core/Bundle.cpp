@@ -5,6 +5,8 @@
 #include <QMutexLocker>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cmath>
+#include <limits>
 
 #include "core/Exceptions.h"
 #include "core/FormatSettings.h"
@@ -19,6 +21,18 @@ using Locker = QMutexLocker<QRecursiveMutex>;
 [[noreturn]] void RaiseConvert(const QString& value, const char* what)
 {
     throw EConvertError(QStringLiteral("'%1' is not a valid %2 value").arg(value, QLatin1String(what)));
+}
+
+// A number text as a double. The text reads as a long double, whose range is far wider:
+// "9e600" would turn into infinity, so a value beyond the double's range is refused.
+bool TryReadDouble(const QString& text, double& value)
+{
+    long double number = 0;
+    if (!TryStrToFloat(text, number, FormatSettings::ptBR())
+        || std::fabs(number) > static_cast<long double>(std::numeric_limits<double>::max()))
+        return false;
+    value = static_cast<double>(number);
+    return true;
 }
 
 // The creation from a file: a missing file leaves the bundle empty, without an error.
@@ -85,8 +99,23 @@ bool IsNameChar(char32_t c)
            || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-// An XML 1.0 element name without a namespace prefix (no ":"), so that it reads back as
-// written.
+// Whether the reader LoadFromXML uses reads the name back as written. Qt's reader keeps
+// the character tables of the earlier XML 1.0 editions, narrower than the ranges above
+// ("A" followed by U+0132 passes those and fails the reader), so the reader itself is asked.
+bool ReaderReadsName(const QString& name)
+{
+    QXmlStreamReader reader(u'<' + name + QStringLiteral("/>"));
+    reader.setNamespaceProcessing(false);
+    bool same = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            same = reader.qualifiedName() == name;
+    }
+    return same && !reader.hasError();
+}
+
+// An XML 1.0 element name without a namespace prefix (no ":") that the reader reads
+// back as written, so whatever is saved loads.
 bool IsValidElementName(const QString& name)
 {
     const QList<uint> codes = name.toUcs4();
@@ -97,7 +126,7 @@ bool IsValidElementName(const QString& name)
         if (i == 0 ? !IsNameStartChar(c) : !IsNameChar(c))
             return false;
     }
-    return true;
+    return ReaderReadsName(name);
 }
 
 bool IsValidXmlText(const QString& text)
@@ -216,10 +245,10 @@ double TBundle::GetFloat(const QString& name)
 {
     Locker locker(&m_lock);
     const QString value = m_lines.GetValueOf(name);
-    long double result = 0;
-    if (!TryStrToFloat(value, result, FormatSettings::ptBR()))
+    double result = 0;
+    if (!TryReadDouble(value, result))
         RaiseConvert(value, "floating point");
-    return static_cast<double>(result);
+    return result;
 }
 
 double TBundle::GetFloatDef(const QString& name, double def)
@@ -227,9 +256,8 @@ double TBundle::GetFloatDef(const QString& name, double def)
     Locker locker(&m_lock);
     if (m_lines.IndexOfName(name) < 0)
         return def;
-    long double result = 0;
-    return TryStrToFloat(m_lines.GetValueOf(name), result, FormatSettings::ptBR()) ? static_cast<double>(result)
-                                                                                  : def;
+    double result = 0;
+    return TryReadDouble(m_lines.GetValueOf(name), result) ? result : def;
 }
 
 bool TBundle::GetBoolean(const QString& name)

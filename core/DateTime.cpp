@@ -3,17 +3,28 @@
 #include <cmath>
 
 #include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 
 namespace core {
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
+constexpr qint64 kFirstDay = -693593; // 01/01/0001
+constexpr qint64 kLastDay = 2958465;  // 31/12/9999
+
+[[noreturn]] void NotADateTime(double value)
+{
+    throw EConvertError(QStringLiteral("'%s' is not a valid date and time"), FloatToStr(value));
+}
 
 // Whole days and milliseconds of the day; the fraction counts forward from the day's
-// start also for dates before the epoch.
-void Split(double value, qint64& days, qint64& msOfDay)
+// start also for dates before the epoch. False for a count outside the calendar, which
+// is checked before the cast to an integer (a huge double or NaN does not fit one).
+bool TrySplit(double value, qint64& days, qint64& msOfDay)
 {
+    if (!(value > double(kFirstDay - 1) && value < double(kLastDay + 1)))
+        return false;
     const double whole = std::trunc(value);
     days = static_cast<qint64>(whole);
     msOfDay = std::llround(std::fabs(value - whole) * kMsPerDay);
@@ -21,8 +32,33 @@ void Split(double value, qint64& days, qint64& msOfDay)
         msOfDay -= 86400000;
         days += value < 0 ? -1 : 1;
     }
+    return days >= kFirstDay && days <= kLastDay;
+}
+
+void Split(double value, qint64& days, qint64& msOfDay)
+{
+    if (!TrySplit(value, days, msOfDay))
+        NotADateTime(value);
 }
 } // namespace
+
+bool DateTime::isValidDays(double days)
+{
+    qint64 d = 0, ms = 0;
+    return TrySplit(days, d, ms);
+}
+
+bool DateTime::isValid() const
+{
+    return isValidDays(m_value);
+}
+
+DateTime DateTime::checked(double days)
+{
+    if (!isValidDays(days))
+        NotADateTime(days);
+    return DateTime(days);
+}
 
 bool DateTime::tryEncodeDate(int year, int month, int day, DateTime& out)
 {

@@ -16,6 +16,14 @@ public:
 
     constexpr double value() const { return m_value; }
 
+    // Day counts of the calendar the system shows: 01/01/0001 up to 31/12/9999 23:59:59.999.
+    // Anything else (huge counts, infinities, NaN, from a corrupt value) is no date:
+    // decoding or formatting one raises EConvertError "'%s' is not a valid date and time".
+    bool isValid() const;
+    static bool isValidDays(double days);
+    // Raises the error above when the count is outside the range.
+    static DateTime checked(double days);
+
     // Raise EConvertError "Invalid argument to date encode" / "... time encode".
     static DateTime encodeDate(int year, int month, int day);
     static DateTime encodeTime(int hour, int minute, int second, int msec);

@@ -7,6 +7,11 @@ namespace core {
 
 namespace {
 
+// Widths, precisions and indexes above this are refused: far beyond any column or
+// decimal count the texts use, yet small enough that a format from outside cannot make
+// one specifier allocate gigabytes or spin for seconds.
+constexpr int kMaxWidthOrPrecision = 4096;
+
 [[noreturn]] void Invalid(const QString& format)
 {
     throw EConvertError(QStringLiteral("Format '") + format + QStringLiteral("' invalid or incompatible with argument"));
@@ -40,6 +45,10 @@ QString FormatArgs(const QString& format, const std::vector<FmtArg>& args, const
             const FmtArg& a = takeArg();
             if (a.kind() != FmtArg::Kind::Int && a.kind() != FmtArg::Kind::UInt)
                 Invalid(format);
+            // A negative count still means none, as before; only the size is bounded.
+            if (a.kind() == FmtArg::Kind::UInt ? static_cast<uint64_t>(a.asInt()) > kMaxWidthOrPrecision
+                                               : a.asInt() > kMaxWidthOrPrecision || a.asInt() < -kMaxWidthOrPrecision)
+                Invalid(format);
             value = static_cast<int>(a.asInt());
             ++i;
             return true;
@@ -48,6 +57,8 @@ QString FormatArgs(const QString& format, const std::vector<FmtArg>& args, const
         value = 0;
         while (i < n && format.at(i).unicode() >= u'0' && format.at(i).unicode() <= u'9') {
             value = value * 10 + (format.at(i).unicode() - u'0');
+            if (value > kMaxWidthOrPrecision)
+                Invalid(format);
             ++i;
             any = true;
         }

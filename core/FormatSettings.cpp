@@ -80,9 +80,11 @@ bool TryStrToInt64(const QString& text, int64_t& value)
         const char16_t c = text.at(i).unicode();
         if (c < u'0' || c > u'9')
             return false;
-        acc = acc * 10 + (c - u'0');
-        if (acc > limit)
+        // Checked before the step, so that no product wraps past 2^64 and looks small.
+        const unsigned digit = c - u'0';
+        if (acc > (limit - digit) / 10)
             return false;
+        acc = acc * 10 + digit;
     }
     value = negative ? static_cast<int64_t>(0 - acc) : static_cast<int64_t>(acc);
     return true;

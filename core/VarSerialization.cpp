@@ -263,7 +263,8 @@ Variant ReadFixed(Reader& r, uint16_t code)
         const uint64_t bits = r.Get<uint64_t>();
         double d;
         std::memcpy(&d, &bits, sizeof d);
-        return type == VarType::Date ? Variant(DateTime(d)) : Variant(d);
+        // A stored date outside the calendar (1e300, NaN) is refused as it is read.
+        return type == VarType::Date ? Variant(DateTime::checked(d)) : Variant(d);
     }
     case VarType::Currency:
         return Variant::currencyRaw(r.Get<int64_t>());

@@ -13,7 +13,8 @@ public:
     // Unassigned raises Exception "Variant não atribuída. Impossível serializar"; Null
     // gives an empty byte string; other types raise "Invalid streamed variant type".
     static QByteArray SerializeToString(const Variant& value);
-    // Empty gives Null; a truncated string raises EReadError.
+    // Empty gives Null; a truncated string raises EReadError; a date outside the
+    // calendar raises EConvertError "'%s' is not a valid date and time".
     static Variant DeserializeFromString(const QByteArray& bytes);
 };
 

@@ -254,11 +254,12 @@ QString Variant::toString() const
 
 DateTime Variant::toDateTime() const
 {
+    // A count outside the calendar is refused here rather than turned into some date.
     if (m_type == VarType::Date && !m_array)
-        return DateTime(m_double);
+        return DateTime::checked(m_double);
     if (isString())
         return StrToDateTime(m_string);
-    return DateTime(static_cast<double>(toFloat()));
+    return DateTime::checked(static_cast<double>(toFloat()));
 }
 
 VarType Variant::elementType() const

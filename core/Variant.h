@@ -73,7 +73,7 @@ public:
     double toDouble() const { return static_cast<double>(toFloat()); }
     bool toBool() const;
     QString toString() const;  // Null and Unassigned give ""
-    DateTime toDateTime() const;
+    DateTime toDateTime() const; // a day count outside the calendar raises EConvertError
     QByteArray toBytes() const; // Bytes as they are; texts as UTF-8
     int64_t currencyScaled() const { return m_int; }
     int64_t rawInt() const { return m_int; }

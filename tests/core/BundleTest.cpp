@@ -233,6 +233,14 @@ TEST(BundleTest, IntegerConversions)
     EXPECT_EQ(b->GetIntegerDef2("n", 7), -42);
     EXPECT_EQ(MessageOf<EConvertError>([&] { b->GetInteger("bad"); }), "'abc' is not a valid integer value");
     EXPECT_EQ(MessageOf<EConvertError>([&] { b->GetInteger("absent"); }), "'' is not a valid integer value");
+
+    // Out-of-range text is refused, not wrapped (these read as 4 and 1 once).
+    for (const char* text : {"18446744073709551620", "18446744073709551617", "2147483648", "-2147483649"}) {
+        b->SetString("big", text);
+        EXPECT_EQ(MessageOf<EConvertError>([&] { b->GetInteger("big"); }),
+                  QStringLiteral("'%1' is not a valid integer value").arg(QString::fromUtf8(text)));
+        EXPECT_EQ(b->GetIntegerDef("big", 7), 7) << text;
+    }
 }
 
 TEST(BundleTest, FloatConversionsUseCommaDecimalSeparator)
@@ -254,6 +262,16 @@ TEST(BundleTest, FloatConversionsUseCommaDecimalSeparator)
     EXPECT_DOUBLE_EQ(b->GetFloatDef("absent", 2.5), 2.5);
     EXPECT_DOUBLE_EQ(b->GetFloatDef("f", 2.5), 1.5);
     EXPECT_EQ(MessageOf<EConvertError>([&] { b->GetFloat("absent"); }), "'' is not a valid floating point value");
+
+    // Beyond the double's range: refused, not read as infinity (found by fuzzing).
+    for (const char* text : {"9e600", "-9e600", "1,8E308"}) {
+        b->SetString("huge", text);
+        EXPECT_EQ(MessageOf<EConvertError>([&] { b->GetFloat("huge"); }),
+                  QStringLiteral("'%1' is not a valid floating point value").arg(QString::fromUtf8(text)));
+        EXPECT_DOUBLE_EQ(b->GetFloatDef("huge", 9.5), 9.5) << text;
+    }
+    b->SetString("max", "1,7E308");
+    EXPECT_DOUBLE_EQ(b->GetFloat("max"), 1.7e308);
 }
 
 TEST(BundleTest, BooleanConversions)
@@ -588,6 +606,25 @@ TEST(BundleTest, VariantStoredAsBase64OfSerialisedBytes)
     EXPECT_EQ(s.toString(), "ação");
 }
 
+TEST(BundleTest, StoredDateOutsideTheCalendarRaisesInsteadOfInventingADate)
+{
+    // 1e300 and NaN as stored date variants.
+    const struct
+    {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"D=BwCcdQCIPOQ3fg==", "'1E300' is not a valid date and time"},
+        {"D=BwAAAAAAAAD4fw==", "'NAN' is not a valid date and time"},
+    };
+    for (const auto& c : cases) {
+        auto b = TBundle::Create();
+        b->GetStrings().SetLines({QString::fromUtf8(c.line)});
+        EXPECT_EQ(MessageOf<EConvertError>([&] { b->GetVariant("D").toString(); }), c.message) << c.line;
+        EXPECT_EQ(LinesOf(*b), QStringList({QString::fromUtf8(c.line)}));
+    }
+}
+
 TEST(BundleTest, GetVariantIgnoresCharactersOutsideTheAlphabet)
 {
     auto b = TBundle::Create();
@@ -703,6 +740,36 @@ TEST(BundleTest, XmlErrors)
     EXPECT_TRUE(message.contains("1abc")) << message.toStdString();
     EXPECT_TRUE(message.contains("XML")) << message.toStdString();
     EXPECT_EQ(xml, "antes");
+
+    // A name is saved only when the reader reads it back: "A" + U+0132 fits the newer
+    // XML 1.0 name ranges but not the reader's tables, so it is refused on saving.
+    const struct
+    {
+        QString name;
+        bool saves;
+    } names[] = {
+        {QStringLiteral("A") + QChar(0x0132), false},
+        {QString(QChar(0x0132)), false},
+        {QStringLiteral("A") + QChar(0x0131), true},
+        {QStringLiteral("ação.x-y_z"), true},
+        {QStringLiteral("a:b"), false},
+        {QStringLiteral("a") + QString::fromUcs4(U"\U00010000", 1), false},
+    };
+    for (const auto& c : names) {
+        auto one = TBundle::Create();
+        one->SetString(c.name, "v");
+        QString saved = "antes";
+        const QString error = MessageOf<EConvertError>([&] { one->SaveToXML(saved); });
+        if (!c.saves) {
+            EXPECT_TRUE(error.contains(c.name)) << error.toStdString();
+            EXPECT_EQ(saved, "antes");
+            continue;
+        }
+        EXPECT_EQ(error, "<no exception>") << c.name.toStdString();
+        auto back = TBundle::Create();
+        EXPECT_EQ(MessageOf<EConvertError>([&] { back->LoadFromXML(saved); }), "<no exception>");
+        EXPECT_EQ(LinesOf(*back), QStringList({c.name + "=v"}));
+    }
 
     auto spaced = TBundle::Create();
     spaced->SetString("a b", "x");

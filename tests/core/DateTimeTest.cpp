@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "core/FormatSettings.h"
+#include "tests/TestUtil.h"
 
 using core::DateTime;
+using testutil::MessageOf;
 
 namespace {
 
@@ -48,6 +53,49 @@ TEST(DateTimeTest, InvalidPartsRaise)
         EXPECT_EQ(e.message(), QStringLiteral("Invalid argument to time encode"));
     }
     EXPECT_NO_THROW(DateTime::encodeDate(2024, 2, 29));
+}
+
+TEST(DateTimeTest, CountsOutsideTheCalendarRaiseInsteadOfInventingADate)
+{
+    // 1e300 and NaN come from a corrupt stored variant; the others sit just outside
+    // 01/01/0001 .. 31/12/9999 23:59:59.999.
+    const struct
+    {
+        double days;
+        const char* text;
+    } outside[] = {
+        {1e300, "1E300"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-1e300, "-1E300"},
+        {-693594.0, "-693594"},
+        {2958466.0, "2958466"},
+        {2958465.9999999999, "2958466"}, // rounds to the next millisecond day
+    };
+    for (const auto& c : outside) {
+        const DateTime dt(c.days);
+        EXPECT_FALSE(dt.isValid()) << c.text;
+        const QString expected = QStringLiteral("'%1' is not a valid date and time").arg(QString::fromUtf8(c.text));
+        EXPECT_EQ(MessageOf<core::EConvertError>([&] { dt.date(); }), expected);
+        EXPECT_EQ(MessageOf<core::EConvertError>([&] { dt.time(); }), expected);
+        EXPECT_EQ(MessageOf<core::EConvertError>([&] { core::DateTimeToStr(dt); }), expected);
+        EXPECT_EQ(MessageOf<core::EConvertError>([&] { core::FormatDateTime(QStringLiteral("yyyy"), dt); }), expected);
+        EXPECT_EQ(MessageOf<core::EConvertError>([&] { DateTime::checked(c.days); }), expected);
+    }
+    const struct
+    {
+        double days;
+        const char* text;
+    } edges[] = {
+        {-693593.0, "01/01/0001"},
+        {-693593.75, "01/01/0001 18:00:00"},
+        {2958465.0, "31/12/9999"},
+        {2958465.99998, "31/12/9999 23:59:58"},
+    };
+    for (const auto& c : edges) {
+        EXPECT_TRUE(DateTime(c.days).isValid()) << c.text;
+        EXPECT_EQ(core::DateTimeToStr(DateTime(c.days)), QString::fromUtf8(c.text));
+    }
 }
 
 TEST(DateTimeTest, PartsAndWeekday)

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/FormatSettings.h"
+#include "tests/TestUtil.h"
 
 using core::Format;
 
@@ -60,6 +65,36 @@ TEST(FormatTest, MismatchedOrMissingArgumentRaises)
     EXPECT_THROW(Format("%d", 1.5), core::EConvertError);
     EXPECT_THROW(Format("%q", 1), core::EConvertError);
     EXPECT_THROW(Format("abc %"), core::EConvertError);
+
+    // Widths and precisions beyond 4096, written or through "*", are refused rather than
+    // overflowing the digits or allocating gigabytes; 4096 itself still works.
+    const struct
+    {
+        const char* format;
+        std::vector<core::FmtArg> args;
+    } refused[] = {
+        {"%99999999999d", {1}},
+        {"%.2147483647f", {1e10}},
+        {"%2000000000s", {QStringLiteral("a")}},
+        {"%.2000000000x", {255}},
+        {"%.2000000000f", {1.5}},
+        {"%4097d", {1}},
+        {"%99999999999:s", {QStringLiteral("a")}},
+        {"%*s", {2000000000, QStringLiteral("a")}},
+        {"%.*x", {2000000000, 255}},
+        {"%.*f", {2000000000, 1.5}},
+        {"%*d", {-5000000000LL, 1}},
+        {"%*d", {4294967296ULL, 1}},
+    };
+    for (const auto& c : refused) {
+        const QString format = QString::fromUtf8(c.format);
+        EXPECT_EQ(testutil::MessageOf<core::EConvertError>([&] { core::FormatArgs(format, c.args); }),
+                  QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format))
+            << c.format;
+    }
+    EXPECT_EQ(Format("%4096d", 1).size(), 4096);
+    EXPECT_EQ(Format("%.4096f", 1.5).size(), 4098);
+    EXPECT_EQ(Format("%*d|", -3, 7), QStringLiteral("7|")); // a negative "*" width still pads nothing
 }
 
 TEST(FloatTextTest, ShortestGeneralForm)
@@ -108,8 +143,32 @@ TEST(IntegerTextTest, ParsingAndRange)
     EXPECT_FALSE(core::TryStrToInt(QStringLiteral("2147483648"), v));
     EXPECT_TRUE(core::TryStrToInt(QStringLiteral("-2147483648"), v));
     EXPECT_EQ(v, std::numeric_limits<int>::min());
-    for (const char* bad : {"", "-", "1a", "1.0", "abc", "12 "})
+    // The last ones wrapped past 2^64 to 4 and 1 before the limit was checked.
+    for (const char* bad : {"", "-", "1a", "1.0", "abc", "12 ", "18446744073709551620", "18446744073709551617",
+                            "-18446744073709551617", "4294967297"})
         EXPECT_FALSE(core::TryStrToInt(QString::fromUtf8(bad), v)) << bad;
+
+    const struct
+    {
+        const char* text;
+        bool ok;
+        int64_t value;
+    } cases64[] = {
+        {"9223372036854775807", true, std::numeric_limits<int64_t>::max()},
+        {"-9223372036854775808", true, std::numeric_limits<int64_t>::min()},
+        {"9223372036854775808", false, 0},
+        {"-9223372036854775809", false, 0},
+        {"18446744073709551620", false, 0},
+        {"18446744073709551617", false, 0},
+        {"99999999999999999999999", false, 0},
+    };
+    for (const auto& c : cases64) {
+        int64_t w = 0;
+        EXPECT_EQ(core::TryStrToInt64(QString::fromUtf8(c.text), w), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(w, c.value) << c.text;
+        }
+    }
     try {
         core::StrToInt(QStringLiteral("abc"));
         FAIL();

@@ -129,6 +129,27 @@ TEST(VarSerializationTest, TruncatedBytesRaiseReadError)
     EXPECT_EQ(MessageOf<EReadError>([] { De(Hex("05000000")); }), "Stream read error");
 }
 
+TEST(VarSerializationTest, DatesOutsideTheCalendarRaiseAsTheyAreRead)
+{
+    const struct
+    {
+        const char* hex;
+        const char* message;
+    } cases[] = {
+        {"07009c7500883ce4377e", "'1E300' is not a valid date and time"},
+        {"0700000000000000f87f", "'NAN' is not a valid date and time"},
+        {"0700000000000000f07f", "'INF' is not a valid date and time"},
+        {"072001000000000000000000f87f", "'NAN' is not a valid date and time"}, // inside an array
+        {"0c200100000007009c7500883ce4377e", "'1E300' is not a valid date and time"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MessageOf<EConvertError>([&] { De(Hex(c.hex)); }), c.message) << c.hex;
+    // The same bytes as a Double are a number, not a date.
+    EXPECT_EQ(De(Hex("05009c7500883ce4377e")).toDouble(), 1e300);
+    // Unwritable as well: a date variant holding such a count is not serialised.
+    EXPECT_THROW(Ser(Variant(DateTime(1e300))), EConvertError);
+}
+
 TEST(VarSerializationTest, FixedSizeArrayIsCountThenRawBlockAndComesBackZeroBased)
 {
     Variant a = Variant::array(VarType::Integer, 5, 7);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/Exceptions.h"
 #include "core/Variant.h"
 
@@ -33,6 +35,16 @@ TEST(VariantTest, TypesAndConversions)
     EXPECT_EQ(Variant::currency(12.34567L).currencyScaled(), 123457);
     EXPECT_THROW(Variant(QStringLiteral("abc")).toInt(), core::EConvertError);
     EXPECT_THROW(Variant().toInt(), core::EConvertError);
+
+    // Day counts outside the calendar: refused where read as a date, never formatted.
+    const Variant outside[] = {Variant(core::DateTime(1e300)), Variant(1e300),
+                               Variant(core::DateTime(std::numeric_limits<double>::quiet_NaN())),
+                               Variant(std::numeric_limits<double>::quiet_NaN())};
+    for (const Variant& v : outside)
+        EXPECT_THROW(v.toDateTime(), core::EConvertError);
+    EXPECT_THROW(outside[0].toString(), core::EConvertError);
+    EXPECT_THROW(outside[2].toQVariant(), core::EConvertError);
+    EXPECT_EQ(outside[1].toString(), QStringLiteral("1E300")); // as a number it is fine
 }
 
 TEST(VariantTest, EqualityComparesNumbersByValue)

@@ -112,7 +112,10 @@ TEST_F(DBGridTest, FollowsRowsAddedAndRemoved)
 
     // With the controls disabled the grid hears of it once, at the end.
     int resets = 0;
-    QObject::connect(grid->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    // The model outlives this body (the fixture resets it on tear-down): the connection
+    // ends with the guard, before the counter goes.
+    QObject guard;
+    QObject::connect(grid->model(), &QAbstractItemModel::modelReset, &guard, [&] { ++resets; });
     ds.DisableControls();
     ds.Close();
     ds.Open();
