@@ -191,8 +191,9 @@ TEST(BooleanTextTest, NumbersAndWords)
     for (const auto& c : cases) {
         bool v = !c.value;
         EXPECT_EQ(core::TryStrToBool(QString::fromUtf8(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     EXPECT_THROW(core::StrToBool(QStringLiteral("sim")), core::EConvertError);
     EXPECT_EQ(core::BoolToStr(true), QStringLiteral("True"));
