@@ -20,14 +20,16 @@ namespace platform {
 namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
-const QString kCrLf = QStringLiteral("\r\n");
+const QByteArray kCrLf("\r\n");
 
-// One physical line and the line end it had in the file (empty for a last line
-// without one), so that untouched lines are written back byte for byte.
+// One physical line: its bytes as read (an untouched line is written back exactly so,
+// whatever it holds, bytes the encoding cannot decode included), its text and its end
+// (empty for a last line without one).
 struct Line
 {
     QString text;
-    QString eol;
+    QByteArray bytes;
+    QByteArray eol;
 };
 
 struct Document
@@ -36,6 +38,16 @@ struct Document
     // A file saved by an editor as UTF-8 with a byte-order mark stays that way; any other
     // file is Windows-1252.
     bool utf8Bom = false;
+
+    QString Decode(const QByteArray& bytes) const
+    {
+        return utf8Bom ? QString::fromUtf8(bytes) : core::FromCp1252(bytes);
+    }
+
+    QByteArray Encode(const QString& text) const
+    {
+        return utf8Bom ? text.toUtf8() : core::ToCp1252(text);
+    }
 };
 
 bool SameName(const QString& a, const QString& b)
@@ -83,42 +95,42 @@ QString KeyValue(const QString& line, qsizetype eq)
 Document Parse(const QByteArray& bytes)
 {
     Document doc;
-    QString text;
+    qsizetype start = 0;
     if (bytes.startsWith(kUtf8Bom)) {
         doc.utf8Bom = true;
-        text = QString::fromUtf8(bytes.mid(kUtf8Bom.size()));
-    } else {
-        text = core::FromCp1252(bytes);
+        start = kUtf8Bom.size();
     }
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
+    // CR and LF are single bytes in both encodings and never part of another character:
+    // the file splits into lines before any decoding.
+    const qsizetype n = bytes.size();
+    const auto append = [&](qsizetype end, QByteArray eol) {
+        const QByteArray raw = bytes.mid(start, end - start);
+        doc.lines.append(Line{doc.Decode(raw), raw, std::move(eol)});
+    };
+    for (qsizetype i = start; i < n; ++i) {
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n')
             continue;
-        Line line{text.mid(start, i - start), QString()};
-        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
-            line.eol = kCrLf;
+        const qsizetype end = i;
+        if (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n') {
             ++i;
+            append(end, kCrLf);
         } else {
-            line.eol = QString(c);
+            append(end, QByteArray(1, c));
         }
-        doc.lines.append(line);
         start = i + 1;
     }
     if (start < n)
-        doc.lines.append(Line{text.mid(start), QString()});
+        append(n, QByteArray());
     return doc;
 }
 
 QByteArray Serialize(const Document& doc)
 {
-    QString text;
+    QByteArray bytes = doc.utf8Bom ? kUtf8Bom : QByteArray();
     for (const Line& line : doc.lines)
-        text += line.text + line.eol;
-    if (doc.utf8Bom)
-        return kUtf8Bom + text.toUtf8();
-    return core::ToCp1252(text);
+        bytes += line.bytes + line.eol;
+    return bytes;
 }
 
 // What the file system tells about the file without reading it. Equal stamps mean the
@@ -200,7 +212,7 @@ qsizetype SectionEnd(const Document& doc, qsizetype header)
 QString OneLine(const QString& value)
 {
     QString result = value;
-    result.replace(kCrLf, QStringLiteral(" "));
+    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     result.replace(u'\r', u' ');
     result.replace(u'\n', u' ');
     return result;
@@ -211,7 +223,7 @@ void InsertLine(Document& doc, qsizetype at, const QString& text)
     // The line before the new one needs an end of its own.
     if (at > 0 && doc.lines.at(at - 1).eol.isEmpty())
         doc.lines[at - 1].eol = kCrLf;
-    doc.lines.insert(at, Line{text, kCrLf});
+    doc.lines.insert(at, Line{text, doc.Encode(text), kCrLf});
 }
 
 void Save(const QString& fileName, const Document& doc)
@@ -433,11 +445,14 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
         if (eq < 0)
             continue;
         if (SameName(KeyName(line.text, eq), key)) {
-            // Everything up to the old value stays as it was, the name's case included.
-            qsizetype valueStart = eq + 1;
-            while (valueStart < line.text.size() && (line.text.at(valueStart) == u' ' || line.text.at(valueStart) == u'\t'))
+            // Everything up to the old value stays as it was, byte for byte (the name's case
+            // included). "=", blanks and tabs are single bytes that no other character holds,
+            // so the first "=" byte is the text's first "=".
+            qsizetype valueStart = line.bytes.indexOf('=') + 1;
+            while (valueStart < line.bytes.size() && (line.bytes.at(valueStart) == ' ' || line.bytes.at(valueStart) == '\t'))
                 ++valueStart;
-            line.text = line.text.left(valueStart) + clean;
+            line.bytes = line.bytes.left(valueStart) + doc.Encode(clean);
+            line.text = doc.Decode(line.bytes);
             Save(m_fileName, doc);
             return;
         }

@@ -147,8 +147,13 @@ TEST_F(IniFileTest, WriteTouchesOnlyItsOwnLine)
                                 "\r\n"
                                 "[Ultima]\r\n"
                                 "x=1";
+    // Lines the file's encoding cannot decode (FF after a UTF-8 byte-order mark, a broken
+    // UTF-8 sequence), in the written line's own name and elsewhere.
+    const QByteArray bom = "\xEF\xBB\xBF; config\r\n[A]\r\nK=1\r\n;\xFF\r\n";
+    const QByteArray bomName = "\xEF\xBB\xBF[A]\r\nK\xC3 = 1\r\nL=\xE9\r\n";
     struct Case
     {
+        QByteArray before;
         const char* section;
         const char* key;
         const char* value;
@@ -156,22 +161,27 @@ TEST_F(IniFileTest, WriteTouchesOnlyItsOwnLine)
     };
     const Case cases[] = {
         // Existing key, named in another case: its name and spacing before "=" stay.
-        {"data location", "VENDALUX", "D:\\nova.fdb",
+        {original, "data location", "VENDALUX", "D:\\nova.fdb",
          QByteArray(original).replace("VendaLux = C:\\dados\\base.fdb", "VendaLux = D:\\nova.fdb")},
         // LF-ended line keeps its LF.
-        {"Data Location", "servername", "", QByteArray(original).replace("ServerName=srv\n", "ServerName=\n")},
+        {original, "Data Location", "servername", "", QByteArray(original).replace("ServerName=srv\n", "ServerName=\n")},
         // New key: after the section's last key, before its trailing comment and blank line.
-        {"Data Location", "ModoStandAlone", "1",
+        {original, "Data Location", "ModoStandAlone", "1",
          QByteArray(original).replace("ServerName=srv\n", "ServerName=srv\nModoStandAlone=1\r\n")},
-        {"Desconhecida", "M", "3", QByteArray(original).replace("A=2\r\n", "A=2\r\nM=3\r\n")},
+        {original, "Desconhecida", "M", "3", QByteArray(original).replace("A=2\r\n", "A=2\r\nM=3\r\n")},
         // Last line without an end gets one before the new line follows it.
-        {"Ultima", "y", "2", original + "\r\ny=2\r\n"},
-        {"Ultima", "X", "9", QByteArray(original).replace("x=1", "x=9")},
+        {original, "Ultima", "y", "2", original + "\r\ny=2\r\n"},
+        {original, "Ultima", "X", "9", QByteArray(original).replace("x=1", "x=9")},
         // New section at the end.
-        {"Nova", "k", "v", original + "\r\n[Nova]\r\nk=v\r\n"},
+        {original, "Nova", "k", "v", original + "\r\n[Nova]\r\nk=v\r\n"},
+        // Undecodable bytes stay as they were, in other lines and before the written value.
+        {bom, "A", "K", "2", QByteArray(bom).replace("K=1", "K=2")},
+        {bom, "A", "N", "\xC3\xA7", QByteArray(bom).replace("K=1\r\n", "K=1\r\nN=\xC3\xA7\r\n")},
+        {bomName, "A", "K\xEF\xBF\xBD", "2", QByteArray(bomName).replace("K\xC3 = 1", "K\xC3 = 2")},
+        {bomName, "A", "L", "x", QByteArray(bomName).replace("L=\xE9", "L=x")},
     };
     for (const Case& c : cases) {
-        WriteBytes(original);
+        WriteBytes(c.before);
         TIniFile ini(Path());
         ini.WriteString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromUtf8(c.value));
         EXPECT_EQ(ReadBytes(), c.expected) << c.section << "." << c.key;
