@@ -18,7 +18,11 @@
 namespace commerce {
 
 // Stock errors of reservations and their cancellation.
-PDV_DECLARE_EXCEPTION(EEstoqueError, core::EAplicacaoLocalError)
+class EEstoqueError : public core::EAplicacaoLocalError
+{
+public:
+    using EAplicacaoLocalError::EAplicacaoLocalError;
+};
 
 // Stock kinds: the columns of PRODUTOS and PRODUTOS_ESTOQUE an operation names by number;
 // any other number selects the available stock.

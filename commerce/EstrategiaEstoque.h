@@ -8,10 +8,21 @@
 
 namespace platform {
 class TIBDatabase;
+class TIBSQL;
 class TIBTransaction;
 } // namespace platform
 
 namespace commerce {
+
+// Enter/leave tracing of an operation in the log, for the scope of the object.
+class TRastreio
+{
+public:
+    explicit TRastreio(const QString& texto);
+    ~TRastreio();
+    TRastreio(const TRastreio&) = delete;
+    TRastreio& operator=(const TRastreio&) = delete;
+};
 
 // The column of a stock kind (any other number: nestoqatual).
 QString ColunaEstoque(int tipo);
@@ -43,11 +54,15 @@ protected:
     virtual void AtualizarReservadoProduto(const QString& produto, const QString& empresa, double quantidade,
                                            int setor, int pedidoId) = 0;
 
-    // Adds `quantidade` to the kind's column of PRODUTOS; with `verificar` and a negative
+    // Runs the statement in the strategy's transaction (started when not active); the rows
+    // it changed.
+    int Executar(platform::TIBSQL& sql);
+
+    // Product form: adds `quantidade` to the kind's column of PRODUTOS; with `verificar` and a negative
     // quantity only while the column stays at or above zero.
-    void _BaixaEstoqueProdutos(const QString& produto, const QString& empresa, double quantidade, int tipo,
+    void _BaixaEstoqueProdutosEstoque(const QString& produto, const QString& empresa, double quantidade, int tipo,
                                bool verificar);
-    // The same on the sector's PRODUTOS_ESTOQUE row.
+    // Sector form: the same on the sector's PRODUTOS_ESTOQUE row.
     void _BaixaEstoqueProdutosEstoque(const QString& produto, const QString& empresa, double quantidade, int setor,
                                       int tipo, bool verificar);
     // One MOVESTOQ row.
