@@ -199,7 +199,6 @@ void BM_BuscaPrimeiraPaginaQuery(benchmark::State& state)
     query.SQL().SetText(kSearches[shape]);
     Timings timings(static_cast<size_t>(state.max_iterations));
     int rows = 0;
-    int fetched = 0;
     for (auto _ : state) {
         timings.Time([&] {
             query.Close();
@@ -209,12 +208,15 @@ void BM_BuscaPrimeiraPaginaQuery(benchmark::State& state)
             for (query.First(); !query.Eof() && rows < kPage; query.Next())
                 benchmark::DoNotOptimize(query.Fields()[2].AsString()), ++rows;
         });
-        fetched = query.RecordCount();
     }
+    const int buffered = query.FetchedCount();
+    // Reading every row only after the timed pages, so that each close is an ordinary one.
+    const int matching = query.RecordCount();
     query.Close();
     timings.Report(state);
     state.counters["page_rows"] = rows;
-    state.counters["rows_read_on_open"] = fetched;
+    state.counters["rows_buffered"] = buffered;
+    state.counters["rows_matching"] = matching;
     state.SetLabel(std::string(kShapes[shape]) + " " + pattern.toStdString());
 }
 BENCHMARK(BM_BuscaPrimeiraPaginaQuery)->Args({0, 0})->Args({0, 1})->Iterations(2)->Unit(benchmark::kMillisecond);
