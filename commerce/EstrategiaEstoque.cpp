@@ -160,7 +160,9 @@ void TEstrategiaEstoque::_InsereMovEstoque(const QString& produto, const QString
 void TEstrategiaEstoque::InicializarSeNecessario(const QString& produto, const QString& empresa, int setor,
                                                  const core::DateTime& data, double quantidade, int usuario)
 {
-    throw core::Exception(QStringLiteral("InicializarSeNecessario"));
+    // The first movement of a sector finds its initial row (of 0, from the products module).
+    if (!EstoqueInicializado(produto, empresa, core::Variant(setor)))
+        _InicializeEstoque(produto, empresa, quantidade, data.datePart(), setor, usuario);
 }
 
 } // namespace commerce

@@ -1,5 +1,9 @@
 #include "commerce/EstrategiaEstoqueFiscalEFisico.h"
 
+#include <cmath>
+
+#include "platform/IBSQL.h"
+
 namespace commerce {
 
 // ---- Movements, reservations and blocked stock
@@ -51,29 +55,117 @@ void TEstrategiaEstoqueFiscalEFisico::AtualizarReservadoProduto(const QString& p
 
 // ---- Initialisation, counts and queries
 
-void TEstrategiaEstoqueFiscalEFisico::InicializarSeNecessario(const QString& produto, const QString& empresa, int setor, const core::DateTime& data, double quantidade, int usuario)
+namespace {
+
+// Sectors 2 and 3 keep their twins out of movements.
+bool SetorEspelhadoNaInicializacao(int setor)
 {
-    throw core::Exception(QStringLiteral("TEstrategiaEstoqueFiscalEFisico::InicializarSeNecessario"));
+    return setor < kSetorFisico && setor != 2 && setor != 3;
+}
+
+} // namespace
+
+void TEstrategiaEstoqueFiscalEFisico::InicializarSeNecessario(const QString& produto, const QString& empresa, int setor,
+                                                              const core::DateTime& data, double quantidade,
+                                                              int usuario)
+{
+    TEstrategiaEstoque::InicializarSeNecessario(produto, empresa, setor, data, quantidade, usuario);
+    if (setor < kSetorFisico)
+        TEstrategiaEstoque::InicializarSeNecessario(produto, empresa, setor + kSetorFisico, data, quantidade, usuario);
 }
 
 double TEstrategiaEstoqueFiscalEFisico::GetEstoqueDisponivel(const QString& produto, const QString& empresa)
 {
-    throw core::Exception(QStringLiteral("TEstrategiaEstoqueFiscalEFisico::GetEstoqueDisponivel"));
+    return TEstrategiaEstoquePadrao::GetEstoqueDisponivel(produto, empresa);
 }
 
 double TEstrategiaEstoqueFiscalEFisico::GetEstoqueReservado(const QString& produto, const QString& empresa)
 {
-    throw core::Exception(QStringLiteral("TEstrategiaEstoqueFiscalEFisico::GetEstoqueReservado"));
+    return TEstrategiaEstoquePadrao::GetEstoqueReservado(produto, empresa);
 }
 
-void TEstrategiaEstoqueFiscalEFisico::_InicializeEstoque(const QString& produto, const QString& empresa, double quantidade, const core::DateTime& data, int setor, int usuario)
+void TEstrategiaEstoqueFiscalEFisico::_InicializeEstoque(const QString& produto, const QString& empresa,
+                                                         double quantidade, const core::DateTime& data, int setor,
+                                                         int usuario)
 {
-    throw core::Exception(QStringLiteral("TEstrategiaEstoqueFiscalEFisico::_InicializeEstoque"));
+    TEstrategiaEstoquePadrao::_InicializeEstoque(produto, empresa, quantidade, data, setor, usuario);
+
+    const int gemeo = setor + kSetorFisico;
+    platform::TIBSQL inicial(Database(), Transaction());
+    inicial.SetSQL(QStringLiteral("update produtos_estoque set\n"
+                                  "  nestoqinicial = nestoqinicial + :quant\n"
+                                  "where acodproduto = :acodproduto and acodempresa = :acodempresa\n"
+                                  "  and setor_id = :setor_id"));
+    inicial.ParamByName(QStringLiteral("quant")).SetAsFloat(quantidade);
+    inicial.ParamByName(QStringLiteral("acodproduto")).SetAsString(produto);
+    inicial.ParamByName(QStringLiteral("acodempresa")).SetAsString(empresa);
+    inicial.ParamByName(QStringLiteral("setor_id")).SetAsInteger(gemeo);
+    Executar(inicial);
+
+    if (SetorEspelhadoNaInicializacao(setor)) {
+        platform::TIBSQL atual(Database(), Transaction());
+        atual.SetSQL(QStringLiteral("update produtos_estoque set\n"
+                                    "  nestoqatual = nestoqatual + :quant\n"
+                                    "where acodproduto = :acodproduto and acodempresa = :acodempresa\n"
+                                    "  and setor_id = :setor_id"));
+        atual.ParamByName(QStringLiteral("quant")).SetAsFloat(quantidade);
+        atual.ParamByName(QStringLiteral("acodproduto")).SetAsString(produto);
+        atual.ParamByName(QStringLiteral("acodempresa")).SetAsString(empresa);
+        atual.ParamByName(QStringLiteral("setor_id")).SetAsInteger(gemeo);
+        // As for the fiscal sector: no journal row for stock the twin cannot hold.
+        if (Executar(atual) <= 0)
+            throw core::Exception(QStringLiteral("Não foi possível inicializar o estoque do produto %s no setor %d: "
+                                                 "o produto não tem registro de estoque nesse setor"),
+                                  produto, gemeo);
+
+        const QString tipoMov =
+            EstoqueInicializado(produto, empresa, core::Variant(gemeo)) ? kMovEntrada : kMovInicial;
+        if (std::abs(quantidade) > kToleranciaEstoque) {
+            platform::TIBSQL journal(Database(), Transaction());
+            journal.SetSQL(
+                QStringLiteral("/* TEstrategiaEstoqueRomaneios._InicializeEstoque() */\n"
+                               "insert into movestoq\n"
+                               "( dimplantacao, acodempresa, acodproduto, nqtdemov, aobservacao, acodusuario,\n"
+                               "  atipomov, setor_id)\n"
+                               "values\n"
+                               "(:data, :acodempresa, :acodproduto, :quant, :aobservacao, :acodusuario,\n"
+                               " :atipomov, :setor_id)"));
+            journal.ParamByName(QStringLiteral("data")).SetAsDateTime(data);
+            journal.ParamByName(QStringLiteral("acodempresa")).SetAsString(empresa);
+            journal.ParamByName(QStringLiteral("acodproduto")).SetAsString(produto);
+            journal.ParamByName(QStringLiteral("quant")).SetAsFloat(quantidade);
+            journal.ParamByName(QStringLiteral("aobservacao"))
+                .SetAsString(QStringLiteral("Estoque Inicial Ref.: Setor ") + QString::number(setor));
+            journal.ParamByName(QStringLiteral("acodusuario")).SetAsInteger(usuario);
+            journal.ParamByName(QStringLiteral("atipomov")).SetAsString(tipoMov);
+            journal.ParamByName(QStringLiteral("setor_id")).SetAsInteger(gemeo);
+            Executar(journal);
+        }
+    }
+
+    RecalcularTotaisProduto(produto, empresa);
 }
 
+// The totals are those of the physical sectors.
 void TEstrategiaEstoqueFiscalEFisico::RecalcularTotaisProduto(const QString& produto, const QString& empresa)
 {
-    throw core::Exception(QStringLiteral("TEstrategiaEstoqueFiscalEFisico::RecalcularTotaisProduto"));
+    platform::TIBSQL sql(Database(), Transaction());
+    sql.SetSQL(QStringLiteral("/* TEstrategiaEstoqueFiscalEFisico._InicializeEstoque() */\n"
+                              "merge into produtos p\n"
+                              "using (select acodproduto, acodempresa, sum(nestoqinicial) nestoqinicial, "
+                              "sum(nestoqatual) nestoqatual, sum(nestoqreserv) nestoqreserv, sum(nestoqbloq) "
+                              "nestoqbloq\n"
+                              "       from produtos_estoque\n"
+                              "       where acodproduto = :acodproduto and acodempresa = :acodempresa and setor_id "
+                              ">= %1\n"
+                              "       group by 1, 2) e on (p.acodproduto = e.acodproduto and p.acodempresa = "
+                              "e.acodempresa)\n"
+                              "when matched then update set nestoqinicial = e.nestoqinicial, nestoqatual = "
+                              "e.nestoqatual, nestoqreserv = e.nestoqreserv, nestoqbloq = e.nestoqbloq")
+                   .arg(kSetorFisico));
+    sql.ParamByName(QStringLiteral("acodproduto")).SetAsString(produto);
+    sql.ParamByName(QStringLiteral("acodempresa")).SetAsString(empresa);
+    Executar(sql);
 }
 
 } // namespace commerce
