@@ -5,7 +5,7 @@
 
 namespace core {
 
-const QString TCryptService::DefaultRowSealText = QStringLiteral("PDV-SELO-REGISTRO");
+const QString TCryptService::DefaultRowSealText = QStringLiteral("PDVSL");
 
 namespace {
 QMutex g_sealLock;

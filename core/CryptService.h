@@ -16,6 +16,8 @@ public:
     static QString RowSeal(const QString& fieldsText);
     static void SetRowSealText(const QString& sealText);
     static QString RowSealText();
+    // The seal text of every sealed table: five characters that never change, or every
+    // row sealed before would fail its check.
     static const QString DefaultRowSealText;
 };
 

@@ -34,7 +34,12 @@ void ShowError(const QString& text)
 
 void ShowWarning(const QString& text)
 {
-    RunBox(QMessageBox::Warning, QStringLiteral("Aviso"), text, QMessageBox::Ok);
+    ShowWarning(text, QStringLiteral("Aviso"));
+}
+
+void ShowWarning(const QString& text, const QString& caption)
+{
+    RunBox(QMessageBox::Warning, caption, text, QMessageBox::Ok);
 }
 
 bool AskYesNo(const QString& text, const QString& caption)

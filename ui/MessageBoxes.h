@@ -8,6 +8,8 @@ namespace ui {
 void ShowError(const QString& text);
 // Caption "Aviso", the warning icon, an OK button.
 void ShowWarning(const QString& text);
+// The same under the given caption.
+void ShowWarning(const QString& text, const QString& caption);
 // The question icon, Sim and Não; true when Sim is chosen (Esc answers Não).
 bool AskYesNo(const QString& text, const QString& caption);
 

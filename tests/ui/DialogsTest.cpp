@@ -635,6 +635,8 @@ TEST(MessageBoxes, ErrorAndWarning)
     const Case cases[] = {
         {"error", &ShowError, QStringLiteral("Erro"), QMessageBox::Critical},
         {"warning", &ShowWarning, QStringLiteral("Aviso"), QMessageBox::Warning},
+        {"warning with caption", [](const QString& t) { ShowWarning(t, QStringLiteral("Aviso Importante")); },
+         QStringLiteral("Aviso Importante"), QMessageBox::Warning},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
