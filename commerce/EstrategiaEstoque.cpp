@@ -2,6 +2,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
+#include "data/EsperaBloqueios.h"
 #include "platform/IBSQL.h"
 #include "platform/Database.h"
 
@@ -64,7 +65,9 @@ int TEstrategiaEstoque::Executar(platform::TIBSQL& sql)
 {
     if (m_transaction && !m_transaction->InTransaction())
         m_transaction->StartTransaction();
-    sql.ExecQuery();
+    // Waiting for a row another station changed ends in an update conflict when that
+    // station commits: run again, the guard sees the committed stock.
+    data::Esperando(m_transaction, [&sql] { sql.ExecQuery(); });
     return sql.RowsAffected();
 }
 

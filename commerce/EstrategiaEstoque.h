@@ -54,8 +54,9 @@ protected:
     virtual void AtualizarReservadoProduto(const QString& produto, const QString& empresa, double quantidade,
                                            int setor, int pedidoId) = 0;
 
-    // Runs the statement in the strategy's transaction (started when not active); the rows
-    // it changed.
+    // Runs the statement in the strategy's transaction (started when not active), again
+    // when its wait for another station's row ended with that station's commit
+    // (data::Esperando); the rows it changed.
     int Executar(platform::TIBSQL& sql);
 
     // Product form: adds `quantidade` to the kind's column of PRODUTOS; with `verificar` and a negative

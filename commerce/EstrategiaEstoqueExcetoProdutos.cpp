@@ -4,14 +4,25 @@ namespace commerce {
 
 // ---- Movements, reservations and blocked stock
 
-void TEstrategiaEstoqueExcetoProdutos::AtualizarTotaisProduto(const QString& produto, const QString& empresa, double quantidade, int setor, int tipo)
+// Movements leave the product totals alone.
+void TEstrategiaEstoqueExcetoProdutos::AtualizarTotaisProduto(const QString& produto, const QString& empresa,
+                                                              double quantidade, int setor, int tipo)
 {
-    throw core::Exception(QStringLiteral("TEstrategiaEstoqueExcetoProdutos::AtualizarTotaisProduto"));
+    (void)produto;
+    (void)empresa;
+    (void)quantidade;
+    (void)setor;
+    (void)tipo;
 }
 
-void TEstrategiaEstoqueExcetoProdutos::AtualizarReservadoProduto(const QString& produto, const QString& empresa, double quantidade, int setor, int pedidoId)
+void TEstrategiaEstoqueExcetoProdutos::AtualizarReservadoProduto(const QString& produto, const QString& empresa,
+                                                                 double quantidade, int setor, int pedidoId)
 {
-    throw core::Exception(QStringLiteral("TEstrategiaEstoqueExcetoProdutos::AtualizarReservadoProduto"));
+    (void)produto;
+    (void)empresa;
+    (void)quantidade;
+    (void)setor;
+    (void)pedidoId;
 }
 
 // ---- Initialisation, counts and queries

@@ -10,6 +10,7 @@ public:
     using TEstrategiaEstoquePadrao::TEstrategiaEstoquePadrao;
 
 protected:
+    bool VerificarTotaisAoReservar() const override { return false; }
     void AtualizarTotaisProduto(const QString& produto, const QString& empresa, double quantidade, int setor,
                                 int tipo) override;
     void AtualizarReservadoProduto(const QString& produto, const QString& empresa, double quantidade, int setor,

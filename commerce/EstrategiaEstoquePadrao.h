@@ -36,6 +36,20 @@ public:
     void TransferirEstoque(const QString& produto, const QString& empresa, int setorOrigem, int setorDestino,
                            double quantidade, int usuario, const QString& observacao, bool reservado) override;
 
+protected:
+    // The steps of _Reservar that every strategy shares, on the sector given (errors not
+    // wrapped).
+    void ReservarNoSetor(const QString& produto, const QString& empresa, double quantidade, int setor, int pedidoId,
+                         bool verificar);
+    // Whether a reservation's guard also applies to the product totals (false where
+    // movements do not keep them).
+    virtual bool VerificarTotaisAoReservar() const { return true; }
+    // The order's reservation row lowered with the reserved stock (an order id above 0).
+    void BaixarReservaDoPedido(const QString& produto, const QString& empresa, double quantidade, int pedidoId);
+    // The error of a sector row without enough blocked stock to make available.
+    static core::Exception SemBloqueadoNoSetor(const QString& produto, int setor);
+
+public:
     // Initialisation, counts and queries.
     void AlterarSaldoInicial(const QString& produto, const QString& empresa, double saldoInicial,
                              bool verificarProduto, int setor) override;

@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <exception>
-#include <ibase.h>
 
 #include "core/Exceptions.h"
 #include "core/Format.h"
@@ -11,6 +10,7 @@
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
+#include "data/EsperaBloqueios.h"
 #include "data/NFCeConfig.h"
 #include "data/StoredProcs.h"
 #include "platform/Database.h"
@@ -81,46 +81,6 @@ QString MensagemModelo(const QString& formato, const QString& modelo)
 QString CodigoLote(const core::Variant& codEmpresa)
 {
     return codEmpresa.isNull() || codEmpresa.isEmpty() ? QStringLiteral("1") : codEmpresa.toString();
-}
-
-// Only in a read-committed transaction that waits for locks does an update conflict mean
-// that the station holding the row ended its transaction while this one waited: the row
-// is free and the statement, run again, sees the committed value. A snapshot would see
-// the conflict again; a "nowait" transaction reports it to its caller.
-bool EsperaBloqueios(platform::TIBTransaction& transaction)
-{
-    bool readCommitted = false;
-    bool espera = true; // the engine's default
-    for (const QString& linha : transaction.Params()) {
-        const QString parametro = linha.trimmed().toLower();
-        if (parametro == QLatin1String("read_committed"))
-            readCommitted = true;
-        else if (parametro == QLatin1String("concurrency") || parametro == QLatin1String("consistency"))
-            readCommitted = false;
-        else if (parametro == QLatin1String("nowait"))
-            espera = false;
-        else if (parametro == QLatin1String("wait"))
-            espera = true;
-    }
-    return readCommitted && espera;
-}
-
-// Each further round means another station drew and committed first; the bound only keeps
-// a misbehaving server from looping here.
-constexpr int kEsperasMax = 100;
-
-template <typename F>
-auto Esperando(platform::TIBTransaction* transaction, F&& comando) -> decltype(comando())
-{
-    for (int vez = 1;; ++vez) {
-        try {
-            return comando();
-        } catch (const platform::EDatabaseError& e) {
-            if (vez >= kEsperasMax || !e.HasGdsCode(isc_update_conflict) || e.HasGdsCode(isc_lock_timeout) ||
-                !EsperaBloqueios(*transaction))
-                throw;
-        }
-    }
 }
 
 // One statement of the counters, run in the sequences' transaction (started when not
