@@ -28,10 +28,6 @@ using core::Variant;
 using testutil::MessageOf;
 using testutil::S;
 
-// Until the movements are merged in, the cases that go through BaixarDisponivel (and its
-// hook on the totals) cannot run.
-#define PRECISA_BAIXAR_DISPONIVEL() GTEST_SKIP() << "needs BaixarDisponivel"
-
 constexpr int kUsuario = 5;
 
 DateTime Dia(int mes, int dia, int hora = 0, int minuto = 0, int segundo = 0)
@@ -479,7 +475,6 @@ TEST_P(EstoqueSaldosTest, AlterarSaldoInicialRefusesWhatItCannotChange)
 
 TEST_P(EstoqueSaldosTest, AlterarSaldoInicialMovesTheLatestInitialisationLaterSnapshotsAndLogsOneEvent)
 {
-    PRECISA_BAIXAR_DISPONIVEL();
     Login();
     Produto("P1", "01", "1", "F", 13, 0);
     Exec("update produtos set nestoqinicial = 13 where acodproduto = 'P1' and acodempresa = '01'");
@@ -562,7 +557,6 @@ TEST_P(EstoqueSaldosTest, AlterarEstoqueAtualRefusesNegativeStockMissingProducts
 
 TEST_P(EstoqueSaldosTest, AlterarEstoqueAtualMovesTheInitialBalanceByTheMovementsSinceTheLatestInitialisation)
 {
-    PRECISA_BAIXAR_DISPONIVEL();
     Produto("P1", "01", "1", "F", 15);
     Exec("update produtos set nestoqinicial = 10 where acodproduto = 'P1'");
     Setor("P1", "01", 1, 15, 10);
@@ -813,11 +807,6 @@ TEST_P(EstoqueSaldosTest, AvailableAndReservedStockAreTheDefaultSectors)
     Setor("P1", "01", 1, 3, 0, 1);
     Setor("P1", "01", 1001, 5, 0, 2);
     Setor("P1", "01", 2, 7, 0, 4);
-    try {
-        Padrao()->GetSetorPadrao();
-    } catch (const core::Exception&) {
-        GTEST_SKIP() << "needs GetSetorPadrao";
-    }
     EXPECT_EQ(Padrao()->GetEstoqueDisponivel("P1", "01"), 3.0);
     EXPECT_EQ(Padrao()->GetEstoqueReservado("P1", "01"), 1.0);
     EXPECT_EQ(Fiscal()->GetEstoqueDisponivel("P1", "01"), 5.0);

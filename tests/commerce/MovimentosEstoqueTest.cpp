@@ -549,13 +549,6 @@ TEST_P(EstoqueTest, TransferirEstoqueMovesBetweenInitialisedSectors)
     Produto(kP1, {{1, 10}, {2, 0}});
     Exec(QStringLiteral("insert into produtos_estoque (acodproduto, acodempresa, setor_id) values ('P1', '01', 5)"));
     const auto estoque = Criar(TEstrategia::Padrao);
-    try {
-        estoque->EstoqueInicializado(kP1, "01", core::Variant(1));
-    } catch (const core::Exception& e) {
-        if (e.message().endsWith(QLatin1String("::EstoqueInicializado")))
-            GTEST_SKIP() << "needs EstoqueInicializado";
-        throw;
-    }
     estoque->TransferirEstoque(kP1, "01", 1, 2, 3, 4, QStringLiteral("TRANSFERENCIA"), false);
     EXPECT_QTD(Setor(kP1, 1), 7);
     EXPECT_QTD(Setor(kP1, 2), 3);
