@@ -1,7 +1,6 @@
 #include "commerce/Acrescimo.h"
 
-#include <mutex>
-
+#include "commerce/InstanciaUnica.h"
 #include "core/Exceptions.h"
 
 namespace commerce {
@@ -9,9 +8,6 @@ namespace commerce {
 namespace {
 
 constexpr Extended kCentesimo = 0.01L;
-
-std::mutex g_lock;
-TAcrescimoFactory* g_instancia = nullptr;
 
 // Releases the factory at program end.
 struct TLiberarNoFim
@@ -40,21 +36,7 @@ TAcrescimoFactory* TAcrescimoFactory::Instance()
 
 TAcrescimoFactory* TAcrescimoFactory::AccessInstance(int request)
 {
-    std::lock_guard lock(g_lock);
-    switch (request) {
-    case 0:
-        break;
-    case 1:
-        if (!g_instancia)
-            g_instancia = new TAcrescimoFactory();
-        break;
-    case 2:
-        g_instancia = nullptr;
-        break;
-    default:
-        throw core::Exception(QStringLiteral("Illegal request %d in AccessInstance"), request);
-    }
-    return g_instancia;
+    return TInstanciaUnica<TAcrescimoFactory>::Access(request);
 }
 
 void TAcrescimoFactory::ReleaseInstance()

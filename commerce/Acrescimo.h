@@ -9,6 +9,9 @@
 
 namespace commerce {
 
+template <typename T>
+class TInstanciaUnica;
+
 using core::Extended;
 
 class TAcrescimo
@@ -48,6 +51,7 @@ public:
     TAcrescimoPtr CriarAcrescimo() const;
 
 private:
+    friend class TInstanciaUnica<TAcrescimoFactory>;
     TAcrescimoFactory() = default;
 };
 

@@ -1,7 +1,6 @@
 #include "commerce/Desconto.h"
 
-#include <mutex>
-
+#include "commerce/InstanciaUnica.h"
 #include "core/Exceptions.h"
 #include "data/Config.h"
 
@@ -10,9 +9,6 @@ namespace commerce {
 namespace {
 
 constexpr Extended kCentesimo = 0.01L;
-
-std::mutex g_lock;
-TDescontoFactory* g_instancia = nullptr;
 
 // Releases the factory at program end.
 struct TLiberarNoFim
@@ -60,21 +56,7 @@ TDescontoFactory* TDescontoFactory::Instance()
 
 TDescontoFactory* TDescontoFactory::AccessInstance(int request)
 {
-    std::lock_guard lock(g_lock);
-    switch (request) {
-    case 0:
-        break;
-    case 1:
-        if (!g_instancia)
-            g_instancia = new TDescontoFactory();
-        break;
-    case 2:
-        g_instancia = nullptr;
-        break;
-    default:
-        throw core::Exception(QStringLiteral("Illegal request %d in AccessInstance"), request);
-    }
-    return g_instancia;
+    return TInstanciaUnica<TDescontoFactory>::Access(request);
 }
 
 void TDescontoFactory::ReleaseInstance()

@@ -13,6 +13,9 @@
 
 namespace commerce {
 
+template <typename T>
+class TInstanciaUnica;
+
 using core::Extended;
 
 class TDesconto
@@ -61,6 +64,7 @@ public:
     TDescontoPtr CriarDesconto() const;
 
 private:
+    friend class TInstanciaUnica<TDescontoFactory>;
     TDescontoFactory() = default;
 };
 
