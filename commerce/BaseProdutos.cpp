@@ -1,0 +1,495 @@
+#include "commerce/BaseProdutos.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "commerce/TabelaPrecos.h"
+#include "core/CodeTables.h"
+#include "core/DBUtils.h"
+#include "core/Exceptions.h"
+#include "core/Logger.h"
+#include "data/Config.h"
+#include "data/Connection.h"
+#include "data/Empresas.h"
+#include "data/TableDataUpdater.h"
+#include "platform/Database.h"
+#include "platform/IBQuery.h"
+#include "platform/IBSQL.h"
+
+namespace commerce {
+
+using core::Variant;
+
+namespace {
+
+const QString kFrom = QStringLiteral("produtos p left join fornecedor f on (p.fabricante_id = f.acodfornecedor)");
+const QString kCondEmpresa = QStringLiteral("p.acodempresa = :ACODEMPRESA");
+
+// Key lookups read one row; lists a grid page at a time.
+constexpr int kChunkChave = 1;
+constexpr int kChunkLista = 20;
+
+// Columns the product row never writes: the stock strategies, the database's defaults and
+// triggers and the back office keep them; FABRICANTE comes from the join.
+const QStringList kNuncaGravadas = {QStringLiteral("FABRICANTE"), QStringLiteral("NESTOQATUAL"),
+                                     QStringLiteral("NESTOQRESERV"), QStringLiteral("UPDATED"),
+                                     QStringLiteral("DULT_ATLZ"), QStringLiteral("DCADASTRO")};
+// Left alone when an existing row is changed.
+const QString kFixasNaAlteracao = QStringLiteral("ID,NESTOQINICIAL,DENCERRAMENTO");
+
+const QStringList kCSTICMS = {QStringLiteral("00"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"),
+                              QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("50"), QStringLiteral("51"),
+                              QStringLiteral("60"), QStringLiteral("70"), QStringLiteral("90")};
+const QStringList kCSTIPI = {QStringLiteral("50"), QStringLiteral("51"), QStringLiteral("52"), QStringLiteral("53"),
+                             QStringLiteral("54"), QStringLiteral("55"), QStringLiteral("99")};
+
+constexpr double kToleranciaFator = 0.001;
+
+data::TTableDef Tabela()
+{
+    return {.selectList = QStringLiteral("p.*, f.arazaosocial as fabricante"),
+            .fromClause = kFrom,
+            .keyFields = {QStringLiteral("ID")},
+            .updateTable = QStringLiteral("PRODUTOS")};
+}
+
+// An ORDER BY text is formatted into the statement: only column names (optionally of
+// the alias p or f), each with an optional direction, may pass.
+void VerificarOrdem(const QString& orderBy)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*([pf]\.)?[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)"
+                       R"((\s*,\s*([pf]\.)?[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)*\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!orderBy.trimmed().isEmpty() && !re.match(orderBy).hasMatch())
+        throw core::EArgumentoInvalido(QStringLiteral("Ordenação inválida: %s"), orderBy);
+}
+
+Variant TextoOuNulo(const QString& valor)
+{
+    return valor.isEmpty() ? Variant::null() : Variant(valor);
+}
+
+} // namespace
+
+TBaseProdutos::TBaseProdutos() : TDataSetBizObj(Tabela())
+{
+    // The till's module: lookups on the sale path never wait and hold nothing back.
+    if (data::ConnectionCreated() && data::Connection().GetLookupTransaction()) {
+        m_leituraAnchor = data::Connection().SharedLookupTransaction();
+        m_leitura = m_leituraAnchor.get();
+    }
+    Init();
+}
+
+TBaseProdutos::TBaseProdutos(platform::TIBDatabase* database, platform::TIBTransaction* transaction,
+                             bool verificarReservas, short tipoHistorico)
+    : TDataSetBizObj(Tabela(), database, transaction)
+{
+    m_verificarReservas = verificarReservas;
+    m_tipoHistorico = tipoHistorico;
+    m_semRefresh = true;
+    Init();
+}
+
+std::shared_ptr<TBaseProdutos> TBaseProdutos::CreateWithTransaction(platform::TIBDatabase* database,
+                                                                    platform::TIBTransaction* transaction,
+                                                                    bool verificarReservas, short tipoHistorico)
+{
+    return std::make_shared<TBaseProdutos>(database, transaction, verificarReservas, tipoHistorico);
+}
+
+TBaseProdutos::~TBaseProdutos()
+{
+    qryDados.BeforePost = nullptr;
+    qryDados.OnNewRecord = nullptr;
+}
+
+void TBaseProdutos::Init()
+{
+    if (!m_leitura)
+        m_leitura = GetTransaction();
+    if (m_leitura != GetTransaction())
+        qryDados.SetTransaction(m_leitura);
+
+    m_verificarEstoque = data::ConfigCreated() ? !data::Config().GetVenderSemEstoque() : true;
+
+    m_existe = std::make_unique<platform::TIBSQL>(GetDatabase(), m_leitura);
+    m_existe->SetSQL(QStringLiteral("select 1 from rdb$database where exists (select 1 from produtos "
+                                    "where acodempresa = :acodempresa and acodproduto = :acodproduto)"));
+    m_contagem = std::make_unique<platform::TIBQuery>(GetDatabase(), m_leitura);
+
+    qryDados.OnNewRecord = [this] { NovoRegistro(); };
+    qryDados.BeforePost = [this] { AntesDeGravar(); };
+    // Rows are written in the module's transaction even when they were read on the
+    // lookup transaction.
+    qryDados.OnUpdateRecord = [this](platform::TUpdateKind kind, platform::TUpdateAction& action) {
+        GravarRegistro(kind, action);
+    };
+    auto aposGravar = qryDados.AfterPost;
+    qryDados.AfterPost = [this, aposGravar] {
+        if (aposGravar)
+            aposGravar();
+        AplicarInicializacaoPendente();
+    };
+    auto aposCancelar = qryDados.AfterCancel;
+    qryDados.AfterCancel = [this, aposCancelar] {
+        if (aposCancelar)
+            aposCancelar();
+        m_inicializacaoPendente = false;
+        m_quantidadeInicializacao = 0.0;
+    };
+}
+
+// ---- lookups ----------------------------------------------------------------------------
+
+bool TBaseProdutos::Abrir(const QString& condicao, const data::TParamValues& params, const QString& orderBy,
+                          int maxRows, int skipRows, int chunk)
+{
+    qryDados.Close();
+    QStringList condicoes{kCondEmpresa};
+    if (!condicao.trimmed().isEmpty())
+        condicoes << condicao;
+    if (qryDados.Conditions != condicoes || qryDados.OrderByClause != orderBy || qryDados.MaxRows != maxRows ||
+        qryDados.SkipRows != skipRows || qryDados.SQL().Text().isEmpty()) {
+        qryDados.Conditions = condicoes;
+        qryDados.OrderByClause = orderBy;
+        qryDados.MaxRows = maxRows;
+        qryDados.SkipRows = skipRows;
+        qryDados.BuildSQL();
+    }
+    qryDados.SetBufferChunks(chunk);
+    qryDados.ParamByName(QStringLiteral("ACODEMPRESA")).SetValue(Variant(data::EmpresaAtual()));
+    for (const auto& [name, value] : params)
+        qryDados.ParamByName(name).SetValue(value);
+    qryDados.Open();
+    return !qryDados.Eof();
+}
+
+bool TBaseProdutos::Localizar(const core::Variant& key)
+{
+    const Variant codigo = key.isNull() || key.isEmpty() ? Variant::null() : Variant(key.toString().trimmed());
+    return Abrir(QStringLiteral("p.acodproduto = :ACODPRODUTO"), {{QStringLiteral("ACODPRODUTO"), codigo}}, QString(),
+                 -1, 0, kChunkChave);
+}
+
+bool TBaseProdutos::LocalizarPorCodigo(const QString& codigo)
+{
+    return Localizar(Variant(codigo));
+}
+
+bool TBaseProdutos::LocalizarPorCodBarras(const QString& codBarras)
+{
+    return Abrir(QStringLiteral("p.acodbarras = :ACODBARRAS"),
+                 {{QStringLiteral("ACODBARRAS"), Variant(codBarras.trimmed())}}, QString(), -1, 0, kChunkChave);
+}
+
+bool TBaseProdutos::LocalizarPorReferencia(const QString& referencia)
+{
+    // The reference as typed: stored references are trimmed on entry, so blanks around
+    // it find nothing.
+    return Abrir(QStringLiteral("p.areferencia = :AREFERENCIA"), {{QStringLiteral("AREFERENCIA"), Variant(referencia)}},
+                 QString(), -1, 0, kChunkChave);
+}
+
+bool TBaseProdutos::AbrirTodos(const QString& orderBy, int)
+{
+    VerificarOrdem(orderBy);
+    return Abrir(QString(), {}, orderBy.trimmed(), GetCriteria()->GetMaxRes(), GetCriteria()->GetSkipCount(),
+                 kChunkLista);
+}
+
+bool TBaseProdutos::Existe(const core::Variant& key)
+{
+    if (key.isNull() || key.isEmpty())
+        return false;
+    if (!m_leitura->InTransaction())
+        m_leitura->StartTransaction();
+    m_existe->ParamByName(QStringLiteral("acodempresa")).SetValue(Variant(data::EmpresaAtual()));
+    m_existe->ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(key.toString().trimmed()));
+    m_existe->ExecQuery();
+    const bool existe = !m_existe->Eof();
+    m_existe->Close();
+    return existe;
+}
+
+bool TBaseProdutos::PesquisarPorCriteria(const data::ICriteriaPtr& criteria, int& count)
+{
+    if (!criteria)
+        throw core::EArgumentoInvalido(QStringLiteral("PesquisarPorCriteria: critério não informado"));
+    const data::TBoundSQL where =
+        criteria->GetBoundWhere({qryDados.SelectList, kFrom, kCondEmpresa, QStringLiteral(":ACODEMPRESA")});
+    const QString condicao = where.text.trimmed();
+
+    QString contagem = QStringLiteral("select count(*) from ") + kFrom + QStringLiteral(" where (") + kCondEmpresa +
+                       QStringLiteral(")");
+    if (!condicao.isEmpty())
+        contagem += QStringLiteral(" and (") + condicao + QStringLiteral(")");
+    m_contagem->Close();
+    m_contagem->SQL().SetText(contagem);
+    m_contagem->ParamByName(QStringLiteral("ACODEMPRESA")).SetValue(Variant(data::EmpresaAtual()));
+    where.BindTo(m_contagem->Params());
+    m_contagem->Open();
+    count = m_contagem->Fields()[0].AsInteger();
+    m_contagem->Close();
+
+    qryDados.Close();
+    const QString orderBy = criteria->GetOrderBy();
+    QStringList condicoes{kCondEmpresa};
+    if (!condicao.isEmpty())
+        condicoes << condicao;
+    qryDados.Conditions = condicoes;
+    qryDados.OrderByClause = orderBy;
+    qryDados.MaxRows = criteria->GetMaxRes();
+    qryDados.SkipRows = criteria->GetSkipCount();
+    qryDados.BuildSQL();
+    qryDados.SetBufferChunks(kChunkLista);
+    qryDados.ParamByName(QStringLiteral("ACODEMPRESA")).SetValue(Variant(data::EmpresaAtual()));
+    where.BindTo(qryDados.Params());
+    qryDados.Open();
+    return !qryDados.Eof();
+}
+
+// ---- accessors ---------------------------------------------------------------------------
+
+bool TBaseProdutos::Flag(const char* campo)
+{
+    return FieldByName(QLatin1String(campo)).AsString().trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+}
+
+void TBaseProdutos::SetFlag(const char* campo, bool value)
+{
+    FieldByName(QLatin1String(campo)).SetAsString(value ? QStringLiteral("T") : QStringLiteral("F"));
+}
+
+int TBaseProdutos::GetID() { return FieldByName(QStringLiteral("id")).AsInteger(); }
+void TBaseProdutos::SetID(int value) { FieldByName(QStringLiteral("id")).SetAsInteger(value); }
+QString TBaseProdutos::GetCodProduto() { return FieldByName(QStringLiteral("ACodProduto")).AsString(); }
+void TBaseProdutos::SetCodProduto(const QString& value) { FieldByName(QStringLiteral("ACodProduto")).SetAsString(value); }
+QString TBaseProdutos::GetCodBarras() { return FieldByName(QStringLiteral("ACodBarras")).AsString(); }
+void TBaseProdutos::SetCodBarras(const QString& value) { FieldByName(QStringLiteral("ACodBarras")).SetAsString(value); }
+QString TBaseProdutos::GetReferencia() { return FieldByName(QStringLiteral("AReferencia")).AsString(); }
+
+void TBaseProdutos::SetReferencia(const QString& value)
+{
+    FieldByName(QStringLiteral("AReferencia")).SetValue(TextoOuNulo(value.trimmed()));
+}
+
+QString TBaseProdutos::GetDescricao() { return FieldByName(QStringLiteral("ADescricao")).AsString(); }
+
+void TBaseProdutos::SetDescricao(const QString& value)
+{
+    FieldByName(QStringLiteral("ADescricao")).SetValue(TextoOuNulo(value.trimmed()));
+}
+
+QString TBaseProdutos::GetDescricaoFiscal() { return FieldByName(QStringLiteral("ADescricao_Fiscal")).AsString(); }
+QString TBaseProdutos::GetUnidade() { return FieldByName(QStringLiteral("AUnidade")).AsString(); }
+void TBaseProdutos::SetUnidade(const QString& value) { FieldByName(QStringLiteral("AUnidade")).SetAsString(value); }
+QString TBaseProdutos::GetLegendaAliquota() { return FieldByName(QStringLiteral("ALegendaAliquota")).AsString(); }
+
+void TBaseProdutos::SetLegendaAliquota(const QString& value)
+{
+    FieldByName(QStringLiteral("ALegendaAliquota")).SetAsString(value);
+}
+
+int TBaseProdutos::GetPosicaoAliquota()
+{
+    // A position that is not a number reads as 0.
+    bool ok = false;
+    const int posicao = FieldByName(QStringLiteral("aposicaoaliquota")).AsString().trimmed().toInt(&ok);
+    return ok ? posicao : 0;
+}
+
+void TBaseProdutos::SetPosicaoAliquota(int value)
+{
+    FieldByName(QStringLiteral("aposicaoaliquota")).SetAsString(QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')));
+}
+
+QString TBaseProdutos::GetSituacaoTributaria() { return FieldByName(QStringLiteral("asituacaotrib")).AsString(); }
+
+void TBaseProdutos::SetSituacaoTributaria(const QString& value)
+{
+    ValidarSituacaoTributaria(value);
+    FieldByName(QStringLiteral("asituacaotrib")).SetAsString(value);
+}
+
+QString TBaseProdutos::GetClassFiscal() { return FieldByName(QStringLiteral("class_fiscal")).AsString(); }
+void TBaseProdutos::SetClassFiscal(const QString& value) { FieldByName(QStringLiteral("class_fiscal")).SetAsString(value); }
+QString TBaseProdutos::GetClassFiscalServico() { return FieldByName(QStringLiteral("class_fiscal_servico")).AsString(); }
+QString TBaseProdutos::GetCEST() { return FieldByName(QStringLiteral("cest")).AsString(); }
+core::Variant TBaseProdutos::GetCodANP() { return TextoOuNulo(FieldByName(QStringLiteral("cod_anp")).AsString()); }
+core::Variant TBaseProdutos::GetClasse() { return FieldByName(QStringLiteral("AClasse")).Value(); }
+void TBaseProdutos::SetClasse(const core::Variant& value) { FieldByName(QStringLiteral("AClasse")).SetValue(value); }
+QString TBaseProdutos::GetTipoProduto() { return FieldByName(QStringLiteral("tipoproduto")).AsString(); }
+void TBaseProdutos::SetTipoProduto(const QString& value) { FieldByName(QStringLiteral("tipoproduto")).SetAsString(value); }
+bool TBaseProdutos::GetInativo() { return Flag("linativo"); }
+void TBaseProdutos::SetInativo(bool value) { SetFlag("linativo", value); }
+bool TBaseProdutos::GetPesavel() { return Flag("lpesavel"); }
+void TBaseProdutos::SetPesavel(bool value) { SetFlag("lpesavel", value); }
+bool TBaseProdutos::GetVendaFracionada() { return Flag("venda_frac"); }
+void TBaseProdutos::SetVendaFracionada(bool value) { SetFlag("venda_frac", value); }
+double TBaseProdutos::GetPrecoVenda() { return FieldByName(QStringLiteral("NPrecoVenda")).AsFloat(); }
+double TBaseProdutos::GetPrecoVendaLiq() { return FieldByName(QStringLiteral("NPrecoVendaLiq")).AsFloat(); }
+double TBaseProdutos::GetPrecoA() { return FieldByName(QStringLiteral("NPreco_A")).AsFloat(); }
+double TBaseProdutos::GetPrecoB() { return FieldByName(QStringLiteral("NPreco_B")).AsFloat(); }
+double TBaseProdutos::GetPrecoAtacadoAV() { return FieldByName(QStringLiteral("nprecoatacado_av")).AsFloat(); }
+double TBaseProdutos::GetPrecoAtacadoAP() { return FieldByName(QStringLiteral("nprecoatacado_ap")).AsFloat(); }
+double TBaseProdutos::GetQtdeAtacado() { return FieldByName(QStringLiteral("NQtdeAtacado")).AsFloat(); }
+double TBaseProdutos::GetPrecoCompra() { return FieldByName(QStringLiteral("NPrecoCompra")).AsFloat(); }
+double TBaseProdutos::GetPrecoCusto() { return FieldByName(QStringLiteral("NPrecoCusto")).AsFloat(); }
+double TBaseProdutos::GetPrecoContabil() { return FieldByName(QStringLiteral("nprecocontabil")).AsFloat(); }
+double TBaseProdutos::GetAliquotaISS() { return FieldByName(QStringLiteral("niss")).AsFloat(); }
+core::DateTime TBaseProdutos::GetDataEncerramento() { return FieldByName(QStringLiteral("dencerramento")).AsDateTime(); }
+
+bool TBaseProdutos::ControlaEstoque()
+{
+    const QString tipo = GetTipoProduto().trimmed();
+    return tipo != QLatin1String("2") && tipo != QLatin1String("3");
+}
+
+bool TBaseProdutos::IncideICMS()
+{
+    return GetTipoProduto().trimmed() != QLatin1String("3");
+}
+
+// ---- prices ------------------------------------------------------------------------------
+
+void TBaseProdutos::ExigirProduto()
+{
+    if (!qryDados.Active() || qryDados.IsEmpty())
+        throw core::EOperacaoInvalida(kMsgProdutoNaoEncontrado);
+}
+
+double TBaseProdutos::GetPreco(int tipo)
+{
+    ExigirProduto();
+    if (!m_tabelaPrecos)
+        m_tabelaPrecos = std::make_unique<TTabelaPrecos>(GetDatabase(), m_leitura);
+    const QString codigo = GetCodProduto();
+    // An item with no price row would otherwise be sold for nothing.
+    if (!m_tabelaPrecos->Localizar(codigo))
+        throw core::EOperacaoInvalida(kMsgSemPreco, codigo);
+    return PrecoPorTipo(*m_tabelaPrecos, static_cast<core::TTipoTabelaPrecos>(tipo));
+}
+
+double TBaseProdutos::GetPrecoCadastro(int tipo)
+{
+    return FieldByName(ColunaPrecoPorTipo(static_cast<core::TTipoTabelaPrecos>(tipo))).AsFloat();
+}
+
+QByteArray TBaseProdutos::CarregarFoto()
+{
+    const Variant foto = FieldByName(QStringLiteral("gfotoproduto")).Value();
+    return foto.isNull() ? QByteArray() : foto.toBytes();
+}
+
+void TBaseProdutos::AtualizarDataUltimaVenda(const QString& codProduto, const core::DateTime& data)
+{
+    core::Logger()->Debug(core::Format(QStringLiteral("Atualizando data da ultima venda. Produto '%s'=%s"), codProduto,
+                                       data.toQDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
+    platform::TIBSQL sql(GetDatabase(), GetTransaction());
+    sql.SetSQL(QStringLiteral("update produtos set dultimavenda = :dultimavenda "
+                              "where acodempresa = :acodempresa and acodproduto = :acodproduto"));
+    sql.ParamByName(QStringLiteral("dultimavenda")).SetValue(Variant(data));
+    sql.ParamByName(QStringLiteral("acodempresa")).SetValue(Variant(data::EmpresaAtual()));
+    sql.ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(codProduto));
+    if (!GetTransaction()->InTransaction())
+        GetTransaction()->StartTransaction();
+    sql.ExecQuery();
+}
+
+// ---- field checks ------------------------------------------------------------------------
+
+void TBaseProdutos::ValidarSituacaoTributaria(const QString& valor)
+{
+    const QString cst = valor.trimmed();
+    if (cst.isEmpty())
+        return;
+    // Origin digit, then the two-digit CST: exact membership, so "10," never passes.
+    const bool origemValida = cst.size() == 3 && cst[0] >= QLatin1Char('0') && cst[0] <= QLatin1Char('8');
+    if (!origemValida || !kCSTICMS.contains(cst.mid(1, 2)))
+        throw core::EValidationError(kMsgCSTICMSInvalido);
+}
+
+void TBaseProdutos::ValidarCSTIPI(const QString& valor)
+{
+    const QString cst = valor.trimmed();
+    if (!cst.isEmpty() && !kCSTIPI.contains(cst))
+        throw core::EValidationError(kMsgCSTIPIInvalido);
+}
+
+void TBaseProdutos::ValidarFatorReducao(double valor)
+{
+    // Within the tolerance a value counts as 0 (refused) or as 1 (taken).
+    if (valor - 0.0 <= kToleranciaFator || valor - 1.0 > kToleranciaFator)
+        throw core::EValidationError(kMsgFatorReducaoInvalido);
+}
+
+// ---- new record and writing --------------------------------------------------------------
+
+void TBaseProdutos::NovoRegistro()
+{
+    auto set = [this](const char* campo, const Variant& valor) { FieldByName(QLatin1String(campo)).SetValue(valor); };
+    set("acodempresa", Variant(data::EmpresaAtual()));
+    set("aunidade", Variant(QStringLiteral("UN")));
+    set("alegendaaliquota", Variant(QStringLiteral("F")));
+    set("aposicaoaliquota", Variant(QStringLiteral("00")));
+    for (const char* flag : {"lpesavel", "linativo", "venda_frac", "lbalanco"})
+        set(flag, Variant(QStringLiteral("F")));
+    for (const char* flag : {"lsainalistadeprecos", "updated", "lconsimpfed"})
+        set(flag, Variant(QStringLiteral("T")));
+    for (const char* campo : {"nfatorreducao", "nfatorreducao_compra", "aembalagem"})
+        set(campo, Variant(1.0));
+    set("tipoproduto", Variant(QStringLiteral("1")));
+    const core::DateTime hoje = core::DateTime::today();
+    set("dencerramento", Variant(hoje));
+    set("dcadastro", Variant(hoje));
+    for (const char* campo :
+         {"nprecocusto", "nprecocompra", "nprecocompra_nf", "nprecovenda", "nprecovendaliq", "nprecosugerido",
+          "nprecocontabil", "nprecoatacado", "nprecousuario1", "nprecousuario2", "nqtdeatacado", "nicmscompra",
+          "nicmsvenda", "niss", "nipi", "nipi_venda", "nlucro", "nlucro2", "nfrete", "nseguro", "ndespesasacessorias",
+          "ncomisvend", "noutros", "nestoqinicial", "nestoqatual", "nestoqreserv", "nestoquemin", "nestoquemax",
+          "npontoressup", "npreco_a", "npreco_b", "nagregado", "nprecoatacado_av", "nprecoatacado_ap", "npeso_bruto",
+          "npeso_liq", "modbasecalc_icms", "npercicmsfrete", "nestoq_rma", "nprecocompra_nf_ipi", "nperccustoadic",
+          "base_calculo_preco"})
+        set(campo, Variant(0));
+}
+
+void TBaseProdutos::AntesDeGravar()
+{
+    ValidarSituacaoTributaria(FieldByName(QStringLiteral("asituacaotrib")).AsString());
+    ValidarCSTIPI(FieldByName(QStringLiteral("cst_ipi")).AsString());
+    for (const char* campo : {"nfatorreducao", "nfatorreducao_compra"}) {
+        platform::TField& fator = FieldByName(QLatin1String(campo));
+        if (!fator.IsNull())
+            ValidarFatorReducao(fator.AsFloat());
+    }
+    for (const char* campo : {"adescricao", "areferencia"}) {
+        platform::TField& texto = FieldByName(QLatin1String(campo));
+        if (!texto.IsNull() && texto.AsString() != texto.AsString().trimmed())
+            texto.SetValue(TextoOuNulo(texto.AsString().trimmed()));
+    }
+    platform::TField& id = FieldByName(QStringLiteral("id"));
+    if (qryDados.State() == core::DataSetState::Insert && id.IsNull()) {
+        platform::TIBSQL gerador(GetDatabase(), GetTransaction());
+        gerador.SetSQL(QStringLiteral("select gen_id(PRODUTOS_IDGEN, 1) from rdb$database"));
+        if (!GetTransaction()->InTransaction())
+            GetTransaction()->StartTransaction();
+        gerador.ExecQuery();
+        id.SetAsInteger(gerador.Field(0).toInt());
+        gerador.Close();
+    }
+}
+
+void TBaseProdutos::GravarRegistro(platform::TUpdateKind kind, platform::TUpdateAction& action)
+{
+    data::TRowColumns linha = data::TTableDataUpdater::Columns(qryDados);
+    std::erase_if(linha, [](const data::TRowColumn& coluna) {
+        return kNuncaGravadas.contains(coluna.name, Qt::CaseInsensitive);
+    });
+    data::TTableDataUpdater::WriteRow(GetDatabase(), GetTransaction(), QStringLiteral("PRODUTOS"), linha, kind,
+                                      Variant(QStringLiteral("ID")), kFixasNaAlteracao);
+    action = platform::TUpdateAction::Applied;
+}
+
+} // namespace commerce

@@ -1,0 +1,271 @@
+#pragma once
+// The product register: one module over PRODUTOS (with the manufacturer's name from
+// FORNECEDOR), positioned on one product at a time. Every part of the program finds a
+// product here, reads its prices and tax data and moves its stock through it.
+//
+// Lookups (code, barcode, reference, key) run one statement each, prepared once per
+// connection with the values bound, on an index of PRODUTOS, and always within the current
+// company (data::EmpresaAtual()). A module made on the global connection's default
+// transaction reads on the connection's read-only lookup transaction (the sale path); a
+// module made on another transaction (an order's, a fiscal note's) reads in that
+// transaction, so it sees the rows its own unit of work wrote. Searches (AbrirTodos,
+// PesquisarPorCriteria) read their rows a page at a time.
+//
+// The stock operations (sector, order, reservations, movements, initial stock) are
+// declared here and live in BaseProdutosEstoque.cpp. A service (type "2" or "3") has no
+// stock: its operations return at once.
+//
+// The module never commits: the caller ends the unit of work.
+//
+// Threads: a module is used by the thread that owns its connection.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "commerce/Estoque.h"
+#include "core/DateTime.h"
+#include "core/Variant.h"
+#include "data/Criteria.h"
+#include "data/DataSetBizObj.h"
+
+namespace platform {
+class TIBDatabase;
+class TIBTransaction;
+class TIBSQL;
+} // namespace platform
+
+namespace commerce {
+
+class ITabelaPrecos;
+
+// A product search by criteria: the rows of the current company that meet them.
+class IPesquisaProdutos
+{
+public:
+    virtual ~IPesquisaProdutos() = default;
+    // Opens the matching rows in the criteria's order; `count` takes their number. True
+    // when at least one row was found.
+    virtual bool PesquisarPorCriteria(const data::ICriteriaPtr& criteria, int& count) = 0;
+};
+
+class TBaseProdutos : public data::TDataSetBizObj, public IPesquisaProdutos
+{
+public:
+    // On the global connection's default transaction (the till's module); lookups on the
+    // connection's lookup transaction. Check reservations off, history kind 0.
+    TBaseProdutos();
+    // On the caller's database and transaction (orders, deliveries, fiscal notes): every
+    // statement in that transaction; the data set is not refreshed after a save. The
+    // caller keeps both alive.
+    TBaseProdutos(platform::TIBDatabase* database, platform::TIBTransaction* transaction, bool verificarReservas,
+                  short tipoHistorico);
+    static std::shared_ptr<TBaseProdutos> CreateWithTransaction(platform::TIBDatabase* database,
+                                                                platform::TIBTransaction* transaction,
+                                                                bool verificarReservas, short tipoHistorico);
+    ~TBaseProdutos() override;
+
+    // ---- lookups: true when a product was found; a failed one leaves no current product ----
+
+    // By code (the key as text, blanks trimmed); the order is cleared.
+    bool Localizar(const core::Variant& key) override;
+    // By code, blanks trimmed.
+    bool LocalizarPorCodigo(const QString& codigo);
+    // By barcode, blanks trimmed.
+    bool LocalizarPorCodBarras(const QString& codBarras);
+    // By reference exactly as given (no trimming: " R1" does not find "R1").
+    bool LocalizarPorReferencia(const QString& referencia);
+    // Every product of the current company in the order given (column names, each
+    // optionally followed by ASC or DESC, separated by commas; anything else raises
+    // core::EArgumentoInvalido). The flags are not used. Read a page at a time.
+    bool AbrirTodos(const QString& orderBy, int flags) override;
+    // Whether the current company has a product with the code (the key as text, blanks
+    // trimmed), without moving the data set.
+    bool Existe(const core::Variant& key) override;
+    // The current company's products that meet the criteria (values bound), in their
+    // order; `count` takes their number.
+    bool PesquisarPorCriteria(const data::ICriteriaPtr& criteria, int& count) override;
+
+    // ---- typed accessors of the current row ----
+
+    int GetID();
+    void SetID(int value);
+    QString GetCodProduto();
+    void SetCodProduto(const QString& value);
+    QString GetCodBarras();
+    void SetCodBarras(const QString& value);
+    QString GetReferencia();
+    void SetReferencia(const QString& value);
+    QString GetDescricao();
+    void SetDescricao(const QString& value);
+    QString GetDescricaoFiscal();
+    QString GetUnidade();
+    void SetUnidade(const QString& value);
+    QString GetLegendaAliquota();
+    void SetLegendaAliquota(const QString& value);
+    int GetPosicaoAliquota();
+    void SetPosicaoAliquota(int value);
+    QString GetSituacaoTributaria();
+    void SetSituacaoTributaria(const QString& value);
+    QString GetClassFiscal();
+    void SetClassFiscal(const QString& value);
+    QString GetClassFiscalServico();
+    QString GetCEST();
+    core::Variant GetCodANP(); // Null when empty
+    core::Variant GetClasse();
+    void SetClasse(const core::Variant& value);
+    QString GetTipoProduto();
+    void SetTipoProduto(const QString& value);
+    bool GetInativo();
+    void SetInativo(bool value);
+    bool GetPesavel();
+    void SetPesavel(bool value);
+    bool GetVendaFracionada();
+    void SetVendaFracionada(bool value);
+    double GetPrecoVenda();
+    double GetPrecoVendaLiq();
+    double GetPrecoA();
+    double GetPrecoB();
+    double GetPrecoAtacadoAV();
+    double GetPrecoAtacadoAP();
+    double GetQtdeAtacado();
+    double GetPrecoCompra();
+    double GetPrecoCusto();
+    double GetPrecoContabil();
+    double GetAliquotaISS();
+    core::DateTime GetDataEncerramento();
+
+    // False for a service (type "2" or "3"); an empty type counts as controlled.
+    bool ControlaEstoque();
+    // False only for a service without ICMS (type "3").
+    bool IncideICMS();
+
+    // The current product's price of the price-table kind (core::TTipoTabelaPrecos; any
+    // other kind the sale price), through sp_get_precos_produto. Raises
+    // core::EOperacaoInvalida when there is no current product or the procedure gives it
+    // no price row: an unpriced item is never sold at 0.
+    double GetPreco(int tipo);
+    // The same kinds read from the row itself.
+    double GetPrecoCadastro(int tipo);
+    // The photo column's bytes (empty for none).
+    QByteArray CarregarFoto();
+    // DULTIMAVENDA of the current company's product with the code, in the module's
+    // transaction.
+    void AtualizarDataUltimaVenda(const QString& codProduto, const core::DateTime& data);
+
+    // ---- field checks: the setters run them before changing the field, and a post runs
+    // them on the row (a failing post leaves the row in edit) ----
+
+    // Empty passes; else origin digit 0-8 followed by a two-digit ICMS CST of the list.
+    static void ValidarSituacaoTributaria(const QString& valor);
+    // Empty passes; else one of 50,51,52,53,54,55,99.
+    static void ValidarCSTIPI(const QString& valor);
+    // Above 0 and at most 1 under a tolerance of 0.001.
+    static void ValidarFatorReducao(double valor);
+
+    static inline const QString kMsgCSTICMSInvalido = QStringLiteral("Código CST ICMS inválido");
+    static inline const QString kMsgCSTIPIInvalido = QStringLiteral("Código CST IPI inválido");
+    static inline const QString kMsgFatorReducaoInvalido =
+        QStringLiteral("Fator de redução inválido. Deve ser maior que 0(zero) e menor ou igual a 1(um)");
+    static inline const QString kMsgProdutoNaoEncontrado =
+        QStringLiteral("Não é possível executar operação: Produto não encontrado");
+    static inline const QString kMsgSemPreco =
+        QStringLiteral("O produto %s não tem preço cadastrado para a tabela de preços escolhida");
+
+    // ---- stock: sector and order (BaseProdutosEstoque.cpp) ----
+
+    // Unassigned: core::EValidationError "Setor inválido"; below 0: the strategy's default
+    // sector; any other value (0 and Null included) as given.
+    void SetSetorEstoque(const core::Variant& setor);
+    const core::Variant& GetSetorEstoque() const { return m_setorEstoque; }
+    void SetPedidoId(int pedidoId);
+    int GetPedidoId() const { return m_pedidoId; }
+    void CancelarReservasDoPedido(int pedidoId);
+
+    // ---- stock queries: 0 for a service, else a current product is required ----
+
+    // Kind: TTipoEstoque; sectors: one, an array, or Null for all.
+    double GetEstoqueSetor(const core::Variant& setores, int tipo);
+    double GetEstoqueSetores(const core::Variant& setores); // reserved
+    double GetEstoqueDisponivel();
+    double GetEstoqueReservado();
+
+    // ---- stock operations ----
+
+    virtual void BaixaEstoque(double quantidade);
+    virtual void BaixarReserv(double quantidade);
+    virtual void ValidarInicializacaoEstoque();
+    virtual void ReservarQuantidade(double quantidade);
+    virtual IEstoquePtr CriarEstrategiaEstoque();
+    virtual void MovimentarEstoqueFornecedor(const core::Variant& numNota, const core::Variant& fornecedor,
+                                             const core::DateTime& data, double quantidade,
+                                             const core::Variant& devolucaoId, const QString& observacao);
+    virtual void MovimentarEstoqueCliente(const core::Variant& numNota, const core::Variant& cliente,
+                                          const core::DateTime& data, double quantidade, const QString& observacao);
+    virtual void MovimentarEstoque(const QString& observacao, const core::DateTime& data, double quantidade,
+                                   bool reservado);
+    virtual void MovimentarEstoqueDocumento(const QString& observacao, const core::Variant& numNota,
+                                            const core::DateTime& data, double quantidade, bool reservado);
+    virtual void Reservar(double quantidade);
+    virtual void RecupReserv(double quantidade);
+    virtual void ReservarPedido(int pedidoId, bool verificar, bool limitarAoDisponivel);
+    virtual void InicializarEstoque(double quantidade, const core::DateTime& data);
+    virtual void EntradaEstoqueBloqueado(const core::Variant& numNota, const core::Variant& fornecedor,
+                                         const core::DateTime& data, double quantidade, const QString& observacao);
+    virtual void SaidaEstoqueBloqueado(const core::Variant& numNota, const core::Variant& fornecedor,
+                                       const core::DateTime& data, double quantidade, const QString& observacao);
+    virtual void InicializarEstoqueSetor(const core::Variant& setor, double quantidade, const core::DateTime& data);
+
+    void InicializarSeNecessario(const core::DateTime& data, double quantidade);
+    void VerificarDataInicializacao(const core::DateTime& data);
+
+    // The stock strategy, made by CriarEstrategiaEstoque on first use and kept for the
+    // module's life.
+    IEstoque& Estoque();
+
+    bool GetVerificarEstoque() const { return m_verificarEstoque; }
+    bool GetVerificarReservas() const { return m_verificarReservas; }
+    short GetTipoHistorico() const { return m_tipoHistorico; }
+
+protected:
+    // Runs the pending initialisation (IEstoque::_InicializeEstoque with the row's
+    // DENCERRAMENTO, the current sector and the logged user) and clears it; nothing when
+    // none is pending. Called after a post has been written.
+    void AplicarInicializacaoPendente();
+
+    // Stock state (the stock operations' own).
+    core::Variant m_setorEstoque{1};
+    int m_pedidoId = 0;
+    bool m_verificarEstoque = true;
+    bool m_verificarReservas = false;
+    short m_tipoHistorico = 0;
+    bool m_semRefresh = false;
+    bool m_inicializacaoPendente = false;
+    double m_quantidadeInicializacao = 0.0;
+    IEstoquePtr m_estoque;
+
+private:
+    void Init();
+    // Closes and reopens the main query on the current company's rows that also meet
+    // `condicao`; the SQL text is rebuilt only when it changes, so each kind of lookup
+    // keeps one prepared statement.
+    bool Abrir(const QString& condicao, const data::TParamValues& params, const QString& orderBy, int maxRows,
+               int skipRows, int chunk);
+    void NovoRegistro();
+    void AntesDeGravar();
+    void GravarRegistro(platform::TUpdateKind kind, platform::TUpdateAction& action);
+    void ExigirProduto();
+    bool Flag(const char* campo);
+    void SetFlag(const char* campo, bool value);
+    // Where the lookups read: the connection's lookup transaction for the till's module,
+    // else the module's own.
+    platform::TIBTransaction* TransacaoLeitura() const { return m_leitura; }
+
+    platform::TIBTransaction* m_leitura = nullptr;
+    std::shared_ptr<platform::TIBTransaction> m_leituraAnchor;
+    std::unique_ptr<platform::TIBSQL> m_existe;
+    std::unique_ptr<platform::TIBQuery> m_contagem;
+    std::unique_ptr<ITabelaPrecos> m_tabelaPrecos;
+};
+using TBaseProdutosPtr = std::shared_ptr<TBaseProdutos>;
+
+} // namespace commerce
