@@ -228,9 +228,12 @@ public:
 
 protected:
     // Runs the pending initialisation (IEstoque::_InicializeEstoque with the row's
-    // DENCERRAMENTO, the current sector and the logged user) and clears it; nothing when
-    // none is pending. Called after a post has been written.
+    // DENCERRAMENTO, the sector chosen when it was asked for and the logged user) and
+    // clears it; nothing when none is pending. Called after a post has been written.
     void AplicarInicializacaoPendente();
+    // The initial stock of the current sector made pending on the row (NESTOQINICIAL,
+    // DENCERRAMENTO); a row not yet being edited is posted at once, which applies it.
+    void MarcarInicializacao(double quantidade, const core::DateTime& data);
 
     // Stock state (the stock operations' own).
     core::Variant m_setorEstoque{1};
@@ -241,6 +244,9 @@ protected:
     bool m_semRefresh = false;
     bool m_inicializacaoPendente = false;
     double m_quantidadeInicializacao = 0.0;
+    // The sector chosen when the initialisation was asked for: a post that comes later
+    // (the caller was already editing) must not land it in the sector current by then.
+    core::Variant m_setorInicializacao;
     IEstoquePtr m_estoque;
 
 private:
