@@ -175,6 +175,17 @@ TEST_P(BaseProdutosTest, OutraEmpresaNaoEAchadaNemListada)
     ASSERT_TRUE(produtos->AbrirTodos(QStringLiteral("adescricao desc"), 0));
     EXPECT_EQ(produtos->FetchAllCount(), 1);
     EXPECT_THROW(produtos->AbrirTodos(QStringLiteral("adescricao; delete from produtos"), 0), core::EArgumentoInvalido);
+
+    // With 02 current, the same module finds 02's rows and no longer 01's.
+    data::Empresas().Refresh();
+    ASSERT_TRUE(data::Empresas().Localizar(Variant(QStringLiteral("02"))));
+    ASSERT_EQ(S(data::EmpresaAtual()), "02");
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("555")));
+    EXPECT_EQ(produtos->GetID(), 2);
+    ASSERT_TRUE(produtos->LocalizarPorCodBarras(QStringLiteral("111")));
+    EXPECT_EQ(produtos->GetID(), 3);
+    EXPECT_TRUE(produtos->PesquisarPorCriteria(criteria, count));
+    EXPECT_EQ(count, 2);
 }
 
 // A list reads its rows a page at a time, in the order asked.
