@@ -103,6 +103,12 @@ TBaseProdutos::~TBaseProdutos()
 {
     qryDados.BeforePost = nullptr;
     qryDados.OnNewRecord = nullptr;
+    // The lookup transaction may go with this module: nothing may stay open on it.
+    m_tabelaPrecos.reset();
+    m_contagem.reset();
+    m_existe.reset();
+    qryDados.Close();
+    qryDados.SetTransaction(GetTransaction());
 }
 
 void TBaseProdutos::Init()

@@ -427,4 +427,20 @@ TEST_P(BaseProdutosTest, DataDaUltimaVendaSoNaEmpresaAtual)
     EXPECT_EQ(CommittedCount(QStringLiteral("PRODUTOS where DULTIMAVENDA is null and ID = 2")), 1);
 }
 
+
+// Check stock is the negation of the company parameter, read when the module is made.
+TEST_P(BaseProdutosTest, VerificarEstoqueSegueOParametro)
+{
+    auto antes = Modulo();
+    EXPECT_TRUE(antes->GetVerificarEstoque());
+    EXPECT_FALSE(antes->GetVerificarReservas());
+    EXPECT_EQ(antes->GetSetorEstoque().toInt(), 1);
+    EXPECT_EQ(antes->GetPedidoId(), 0);
+
+    ExecCommitted(QStringLiteral("update TABPARAM set LVENDERSEMESTOQUE = 'T' where ACODEMPRESA = '01'"));
+    data::Config().Recarregar();
+    EXPECT_FALSE(Modulo()->GetVerificarEstoque());
+    EXPECT_TRUE(antes->GetVerificarEstoque());
+}
+
 } // namespace
