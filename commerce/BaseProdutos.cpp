@@ -212,7 +212,8 @@ bool TBaseProdutos::Existe(const core::Variant& key)
     if (!m_leitura->InTransaction())
         m_leitura->StartTransaction();
     m_existe->ParamByName(QStringLiteral("acodempresa")).SetValue(Variant(data::EmpresaAtual()));
-    m_existe->ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(key.toString().trimmed()));
+    // The code exactly as given, unlike the lookups.
+    m_existe->ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(key.toString()));
     m_existe->ExecQuery();
     const bool existe = !m_existe->Eof();
     m_existe->Close();

@@ -139,7 +139,9 @@ TEST_P(BaseProdutosTest, OutraEmpresaNaoEAchadaNemListada)
     EXPECT_FALSE(produtos->LocalizarPorCodBarras(QStringLiteral("222")));
     EXPECT_FALSE(produtos->LocalizarPorReferencia(QStringLiteral("R2")));
     EXPECT_FALSE(produtos->Existe(Variant(QStringLiteral("555"))));
-    EXPECT_TRUE(produtos->Existe(Variant(QStringLiteral(" 123 "))));
+    EXPECT_TRUE(produtos->Existe(Variant(QStringLiteral("123"))));
+    EXPECT_TRUE(produtos->Existe(Variant(123)));
+    EXPECT_FALSE(produtos->Existe(Variant(QStringLiteral(" 123 ")))); // not trimmed
     EXPECT_FALSE(produtos->Existe(Variant::null()));
 
     // The same code, barcode and reference in both companies: always the current one's row.
