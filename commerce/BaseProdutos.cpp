@@ -103,6 +103,12 @@ TBaseProdutos::~TBaseProdutos()
 {
     qryDados.BeforePost = nullptr;
     qryDados.OnNewRecord = nullptr;
+    // The lookup transaction may go with this module: nothing may stay open on it.
+    m_tabelaPrecos.reset();
+    m_contagem.reset();
+    m_existe.reset();
+    qryDados.Close();
+    qryDados.SetTransaction(GetTransaction());
 }
 
 void TBaseProdutos::Init()
@@ -206,7 +212,8 @@ bool TBaseProdutos::Existe(const core::Variant& key)
     if (!m_leitura->InTransaction())
         m_leitura->StartTransaction();
     m_existe->ParamByName(QStringLiteral("acodempresa")).SetValue(Variant(data::EmpresaAtual()));
-    m_existe->ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(key.toString().trimmed()));
+    // The code exactly as given, unlike the lookups.
+    m_existe->ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(key.toString()));
     m_existe->ExecQuery();
     const bool existe = !m_existe->Eof();
     m_existe->Close();

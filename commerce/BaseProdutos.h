@@ -78,8 +78,8 @@ public:
     // optionally followed by ASC or DESC, separated by commas; anything else raises
     // core::EArgumentoInvalido). The flags are not used. Read a page at a time.
     bool AbrirTodos(const QString& orderBy, int flags) override;
-    // Whether the current company has a product with the code (the key as text, blanks
-    // trimmed), without moving the data set.
+    // Whether the current company has a product with the code (the key as text, exactly:
+    // blanks are not trimmed), without moving the data set.
     bool Existe(const core::Variant& key) override;
     // The current company's products that meet the criteria (values bound), in their
     // order; `count` takes their number.

@@ -141,6 +141,8 @@ CREATE TABLE PRODUTOS (
 
 /* The lookups behind every scanned item: company with code (the unique key, whose code
    first also serves the price procedure's lookup by code alone), with barcode, with
-   reference. */
+   reference. Company with description lets a search by description, in description
+   order, show its first page without sorting the whole register. */
 CREATE INDEX IDX_PRODUTOS_EMPRESA_CODBARRAS ON PRODUTOS (ACODEMPRESA, ACODBARRAS);
 CREATE INDEX IDX_PRODUTOS_EMPRESA_REFERENCIA ON PRODUTOS (ACODEMPRESA, AREFERENCIA);
+CREATE INDEX IDX_PRODUTOS_EMPRESA_DESCRICAO ON PRODUTOS (ACODEMPRESA, ADESCRICAO);

@@ -1,0 +1,448 @@
+// The product register on real databases: the lookups (trimming, bound values, the current
+// company, the transaction they read on), the searches, the accessors, the prices, the
+// tax-code and reduction-factor checks, and a row written through the module.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "CommerceFixture.h"
+#include "commerce/BaseProdutos.h"
+#include "core/CodeTables.h"
+#include "core/Exceptions.h"
+#include "data/Criteria.h"
+#include "platform/StatementCache.h"
+#include "tests/TestUtil.h"
+
+namespace {
+
+using commerce::TBaseProdutos;
+using core::Variant;
+using testutil::S;
+
+class BaseProdutosTest : public CommerceFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommerceFixture::SetUp();
+        StartGlobal();
+        AbrirEmpresa();
+    }
+
+    // A committed product row: id, code, company, then further "COLUMN" = SQL literal pairs.
+    void Produto(int id, const QString& codigo, const QString& empresa,
+                 const std::vector<std::pair<QString, QString>>& colunas = {})
+    {
+        QString nomes = QStringLiteral("ID, ACODPRODUTO, ACODEMPRESA");
+        QString valores = QStringLiteral("%1, '%2', '%3'").arg(id).arg(codigo, empresa);
+        if (std::none_of(colunas.begin(), colunas.end(), [](const auto& c) { return c.first == "ADESCRICAO"; })) {
+            nomes += QStringLiteral(", ADESCRICAO");
+            valores += QStringLiteral(", 'PRODUTO %1'").arg(id);
+        }
+        for (const auto& [coluna, valor] : colunas) {
+            nomes += QStringLiteral(", ") + coluna;
+            valores += QStringLiteral(", ") + valor;
+        }
+        ExecCommitted(QStringLiteral("insert into PRODUTOS (%1) values (%2)").arg(nomes, valores));
+    }
+
+    std::shared_ptr<TBaseProdutos> Modulo() { return std::make_shared<TBaseProdutos>(); }
+
+    platform::TStatementCache& Cache() { return data::Connection().GetDatabase()->StatementCache(); }
+
+    template <typename E, typename F>
+    static QString MensagemDe(F&& f)
+    {
+        try {
+            f();
+        } catch (const E& e) {
+            return e.message();
+        }
+        return QStringLiteral("<nada>");
+    }
+};
+
+PDV_DB_BACKENDS(BaseProdutosTest);
+
+TEST_P(BaseProdutosTest, CodigoEBarrasSemBrancosReferenciaComoDigitada)
+{
+    Produto(1, "123", "01", {{"ACODBARRAS", "'7891234567895'"}, {"AREFERENCIA", "'R1'"}});
+    auto produtos = Modulo();
+
+    struct Caso
+    {
+        const char* nome;
+        std::function<bool()> localizar;
+        bool acha;
+    };
+    const std::vector<Caso> casos = {
+        {"codigo com brancos", [&] { return produtos->LocalizarPorCodigo(QStringLiteral(" 123 ")); }, true},
+        {"Localizar com brancos", [&] { return produtos->Localizar(Variant(QStringLiteral(" 123 "))); }, true},
+        {"Localizar inteiro", [&] { return produtos->Localizar(Variant(123)); }, true},
+        {"barras com brancos", [&] { return produtos->LocalizarPorCodBarras(QStringLiteral(" 7891234567895 ")); }, true},
+        {"referencia exata", [&] { return produtos->LocalizarPorReferencia(QStringLiteral("R1")); }, true},
+        {"referencia com branco", [&] { return produtos->LocalizarPorReferencia(QStringLiteral(" R1")); }, false},
+        {"codigo inexistente", [&] { return produtos->LocalizarPorCodigo(QStringLiteral("124")); }, false},
+        {"Localizar nulo", [&] { return produtos->Localizar(Variant::null()); }, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ASSERT_EQ(caso.localizar(), caso.acha);
+        if (caso.acha) {
+            EXPECT_EQ(S(produtos->GetCodProduto()), "123");
+            EXPECT_EQ(produtos->GetID(), 1);
+        } else {
+            // A failed lookup leaves no current product.
+            EXPECT_TRUE(produtos->IsEmpty());
+            EXPECT_EQ(S(MensagemDe<core::EOperacaoInvalida>([&] { produtos->GetPreco(1); })),
+                      S(TBaseProdutos::kMsgProdutoNaoEncontrado));
+        }
+    }
+}
+
+// Values are bound: a quote is just a character of the barcode, and each kind of lookup
+// keeps one statement text whatever the value.
+TEST_P(BaseProdutosTest, BarrasComAspaAchaOProdutoSemMudarOComando)
+{
+    Produto(1, "1", "01", {{"ACODBARRAS", "'78''90'"}});
+    Produto(2, "2", "01", {{"ACODBARRAS", "'7890'"}});
+    auto produtos = Modulo();
+
+    ASSERT_TRUE(produtos->LocalizarPorCodBarras(QStringLiteral("7890")));
+    EXPECT_EQ(produtos->GetID(), 2);
+    EXPECT_TRUE(produtos->Existe(Variant(QStringLiteral("1"))));
+    const QString texto = produtos->GetSQL().Text();
+    const int preparados = Cache().Count();
+
+    ASSERT_TRUE(produtos->LocalizarPorCodBarras(QStringLiteral("78'90")));
+    EXPECT_EQ(produtos->GetID(), 1);
+    EXPECT_EQ(S(produtos->GetCodBarras()), "78'90");
+    EXPECT_FALSE(produtos->LocalizarPorCodBarras(QStringLiteral("' or 1=1 --")));
+    EXPECT_FALSE(produtos->Existe(Variant(QStringLiteral("1' or '1'='1"))));
+
+    EXPECT_EQ(S(produtos->GetSQL().Text()), S(texto));
+    EXPECT_FALSE(texto.contains(QStringLiteral("7890")));
+    EXPECT_EQ(Cache().Count(), preparados);
+}
+
+TEST_P(BaseProdutosTest, OutraEmpresaNaoEAchadaNemListada)
+{
+    ExecCommitted(QStringLiteral("insert into CADEMP (ACODEMP, ARAZAOSOCIAL) values ('02', 'FILIAL')"));
+    Produto(1, "123", "01", {{"ACODBARRAS", "'111'"}, {"AREFERENCIA", "'R1'"}, {"ADESCRICAO", "'CAFE UM'"}});
+    Produto(2, "555", "02", {{"ACODBARRAS", "'222'"}, {"AREFERENCIA", "'R2'"}, {"ADESCRICAO", "'CAFE DOIS'"}});
+    Produto(3, "123", "02", {{"ACODBARRAS", "'111'"}, {"AREFERENCIA", "'R1'"}, {"ADESCRICAO", "'CAFE TRES'"}});
+    auto produtos = Modulo();
+
+    EXPECT_FALSE(produtos->LocalizarPorCodigo(QStringLiteral("555")));
+    EXPECT_FALSE(produtos->Localizar(Variant(QStringLiteral("555"))));
+    EXPECT_FALSE(produtos->LocalizarPorCodBarras(QStringLiteral("222")));
+    EXPECT_FALSE(produtos->LocalizarPorReferencia(QStringLiteral("R2")));
+    EXPECT_FALSE(produtos->Existe(Variant(QStringLiteral("555"))));
+    EXPECT_TRUE(produtos->Existe(Variant(QStringLiteral("123"))));
+    EXPECT_TRUE(produtos->Existe(Variant(123)));
+    EXPECT_FALSE(produtos->Existe(Variant(QStringLiteral(" 123 ")))); // not trimmed
+    EXPECT_FALSE(produtos->Existe(Variant::null()));
+
+    // The same code, barcode and reference in both companies: always the current one's row.
+    for (auto localizar : {std::function<bool()>([&] { return produtos->LocalizarPorCodigo(QStringLiteral("123")); }),
+                           std::function<bool()>([&] { return produtos->LocalizarPorCodBarras(QStringLiteral("111")); }),
+                           std::function<bool()>([&] { return produtos->LocalizarPorReferencia(QStringLiteral("R1")); })}) {
+        ASSERT_TRUE(localizar());
+        EXPECT_EQ(produtos->GetID(), 1);
+        produtos->Next();
+        EXPECT_TRUE(produtos->GetEof());
+    }
+
+    auto criteria = data::CriteriaFactory()->NovaCriteria();
+    criteria->Add(data::Restricoes()->Como(QStringLiteral("adescricao"), Variant(QStringLiteral("CAFE%")), data::ft::String));
+    criteria->AddOrder(data::Restricoes()->Ordem(QStringLiteral("adescricao")));
+    int count = -1;
+    ASSERT_TRUE(produtos->PesquisarPorCriteria(criteria, count));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(produtos->GetID(), 1);
+    produtos->Next();
+    EXPECT_TRUE(produtos->GetEof());
+
+    // Criteria that would select the other company's rows still stay in the current one.
+    auto outra = data::CriteriaFactory()->NovaCriteria();
+    outra->Add(data::Restricoes()->Igual(QStringLiteral("p.acodempresa"), Variant(QStringLiteral("02")), data::ft::String));
+    EXPECT_FALSE(produtos->PesquisarPorCriteria(outra, count));
+    EXPECT_EQ(count, 0);
+
+    // No criterion: every product of the company.
+    EXPECT_TRUE(produtos->PesquisarPorCriteria(data::CriteriaFactory()->NovaCriteria(), count));
+    EXPECT_EQ(count, 1);
+
+    ASSERT_TRUE(produtos->AbrirTodos(QStringLiteral("adescricao desc"), 0));
+    EXPECT_EQ(produtos->FetchAllCount(), 1);
+    EXPECT_THROW(produtos->AbrirTodos(QStringLiteral("adescricao; delete from produtos"), 0), core::EArgumentoInvalido);
+
+    // With 02 current, the same module finds 02's rows and no longer 01's.
+    data::Empresas().Refresh();
+    ASSERT_TRUE(data::Empresas().Localizar(Variant(QStringLiteral("02"))));
+    ASSERT_EQ(S(data::EmpresaAtual()), "02");
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("555")));
+    EXPECT_EQ(produtos->GetID(), 2);
+    ASSERT_TRUE(produtos->LocalizarPorCodBarras(QStringLiteral("111")));
+    EXPECT_EQ(produtos->GetID(), 3);
+    EXPECT_TRUE(produtos->PesquisarPorCriteria(criteria, count));
+    EXPECT_EQ(count, 2);
+}
+
+// A list reads its rows a page at a time, in the order asked.
+TEST_P(BaseProdutosTest, AbrirTodosPaginaNaOrdemPedida)
+{
+    for (int i = 1; i <= 45; ++i)
+        Produto(i, QString::number(1000 + i), "01");
+    auto produtos = Modulo();
+    ASSERT_TRUE(produtos->AbrirTodos(QStringLiteral("acodproduto desc"), 0));
+    EXPECT_EQ(S(produtos->GetCodProduto()), "1045");
+    EXPECT_FALSE(produtos->GetDataSet().FetchedAll()); // only the first page is read
+    EXPECT_LE(produtos->GetDataSet().FetchedCount(), 20);
+    EXPECT_EQ(produtos->FetchAllCount(), 45);
+}
+
+// The till's module reads on the connection's lookup transaction (committed rows only);
+// a module on a unit of work's transaction sees that unit's own rows.
+TEST_P(BaseProdutosTest, TransacaoDasConsultas)
+{
+    auto* padrao = data::Connection().GetDefaultTransaction();
+    platform::TIBSQL insert(data::Connection().GetDatabase(), padrao);
+    insert.SetSQL(QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO) "
+                                 "values (7, '777', '01', 'NAO GRAVADO')"));
+    if (!padrao->InTransaction())
+        padrao->StartTransaction();
+    insert.ExecQuery();
+
+    auto till = Modulo();
+    EXPECT_FALSE(till->LocalizarPorCodigo(QStringLiteral("777")));
+    EXPECT_FALSE(till->Existe(Variant(QStringLiteral("777"))));
+
+    auto pedido = TBaseProdutos::CreateWithTransaction(data::Connection().GetDatabase(), padrao, true, 2);
+    EXPECT_TRUE(pedido->GetVerificarReservas());
+    EXPECT_EQ(pedido->GetTipoHistorico(), 2);
+    EXPECT_TRUE(pedido->LocalizarPorCodigo(QStringLiteral("777")));
+    EXPECT_TRUE(pedido->Existe(Variant(QStringLiteral("777"))));
+
+    padrao->CommitRetaining();
+    EXPECT_TRUE(till->LocalizarPorCodigo(QStringLiteral("777")));
+}
+
+TEST_P(BaseProdutosTest, CSTEFatorDeReducao)
+{
+    struct Caso
+    {
+        const char* valor;
+        bool aceito;
+    };
+    for (const Caso& c : std::vector<Caso>{{"060", true}, {"", true}, {" 000 ", true}, {"841", true}, {"890", true},
+                                           {"960", false}, {"10,", false}, {"0,1", false}, {"06", false},
+                                           {"0600", false}, {"055", false}, {"0A0", false}}) {
+        SCOPED_TRACE(c.valor);
+        const QString msg = MensagemDe<core::EValidationError>(
+            [&] { TBaseProdutos::ValidarSituacaoTributaria(QString::fromLatin1(c.valor)); });
+        EXPECT_EQ(S(msg), c.aceito ? "<nada>" : "Código CST ICMS inválido");
+    }
+    for (const Caso& c : std::vector<Caso>{{"50", true}, {"55", true}, {"99", true}, {"", true}, {"49", false},
+                                           {"5", false}, {"50,", false}, {"0,", false}, {"56", false}}) {
+        SCOPED_TRACE(c.valor);
+        const QString msg =
+            MensagemDe<core::EValidationError>([&] { TBaseProdutos::ValidarCSTIPI(QString::fromLatin1(c.valor)); });
+        EXPECT_EQ(S(msg), c.aceito ? "<nada>" : "Código CST IPI inválido");
+    }
+    struct Fator
+    {
+        double valor;
+        bool aceito;
+    };
+    for (const Fator& f : std::vector<Fator>{{0.0005, false}, {1.002, false}, {0.0, false}, {-0.5, false},
+                                             {0.002, true}, {1.0005, true}, {1.0, true}, {0.5, true}}) {
+        SCOPED_TRACE(f.valor);
+        const QString msg = MensagemDe<core::EValidationError>([&] { TBaseProdutos::ValidarFatorReducao(f.valor); });
+        EXPECT_EQ(S(msg), f.aceito ? "<nada>"
+                                   : "Fator de redução inválido. Deve ser maior que 0(zero) e menor ou igual a 1(um)");
+    }
+
+    // On the row: the setter leaves the field as it was; a post of a bad value fails.
+    Produto(1, "1", "01", {{"ASITUACAOTRIB", "'000'"}});
+    auto produtos = Modulo();
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("1")));
+    produtos->Edit();
+    EXPECT_THROW(produtos->SetSituacaoTributaria(QStringLiteral("960")), core::EValidationError);
+    EXPECT_EQ(S(produtos->GetSituacaoTributaria()), "000");
+    produtos->SetFieldValue(QStringLiteral("nfatorreducao"), Variant(1.002));
+    EXPECT_THROW(produtos->Save(), core::EValidationError);
+    produtos->Cancel();
+}
+
+TEST_P(BaseProdutosTest, AcessoresDaLinha)
+{
+    ExecCommitted(QStringLiteral("insert into FORNECEDOR (ACODFORNECEDOR, ARAZAOSOCIAL) values (9, 'FABRICA SA')"));
+    Produto(5, "P5", "01",
+            {{"ACODBARRAS", "'7890000000055'"}, {"AREFERENCIA", "'REF5'"}, {"ADESCRICAO", "'LEITE 1L'"},
+             {"ADESCRICAO_FISCAL", "'LEITE INTEGRAL 1L'"}, {"AUNIDADE", "'LT'"}, {"ALEGENDAALIQUOTA", "'T'"},
+             {"APOSICAOALIQUOTA", "'03'"}, {"ASITUACAOTRIB", "'060'"}, {"CLASS_FISCAL", "'04011010'"},
+             {"CLASS_FISCAL_SERVICO", "1401"}, {"CEST", "'1700100'"}, {"COD_ANP", "''"}, {"ACLASSE", "12"},
+             {"TIPOPRODUTO", "'1'"}, {"LINATIVO", "'T'"}, {"LPESAVEL", "'F'"}, {"VENDA_FRAC", "'T'"},
+             {"NPRECOVENDA", "5.5"}, {"NPRECOVENDALIQ", "5.25"}, {"NPRECO_A", "5.1"}, {"NPRECO_B", "5.2"},
+             {"NPRECOATACADO_AV", "4.8"}, {"NPRECOATACADO_AP", "4.9"}, {"NQTDEATACADO", "12"},
+             {"NPRECOCOMPRA", "3.3"}, {"NPRECOCUSTO", "3.6"}, {"NPRECOCONTABIL", "3.7"}, {"NISS", "2.5"},
+             {"DENCERRAMENTO", "'2025-03-11 00:00:00'"}, {"FABRICANTE_ID", "9"}, {"GFOTOPRODUTO", "'JPEG'"}});
+    auto produtos = Modulo();
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("P5")));
+    EXPECT_EQ(produtos->GetID(), 5);
+    EXPECT_EQ(S(produtos->GetCodBarras()), "7890000000055");
+    EXPECT_EQ(S(produtos->GetReferencia()), "REF5");
+    EXPECT_EQ(S(produtos->GetDescricao()), "LEITE 1L");
+    EXPECT_EQ(S(produtos->GetDescricaoFiscal()), "LEITE INTEGRAL 1L");
+    EXPECT_EQ(S(produtos->GetUnidade()), "LT");
+    EXPECT_EQ(S(produtos->GetLegendaAliquota()), "T");
+    EXPECT_EQ(produtos->GetPosicaoAliquota(), 3);
+    EXPECT_EQ(S(produtos->GetSituacaoTributaria()), "060");
+    EXPECT_EQ(S(produtos->GetClassFiscal()), "04011010");
+    EXPECT_EQ(S(produtos->GetClassFiscalServico()), "1401");
+    EXPECT_EQ(S(produtos->GetCEST()), "1700100");
+    EXPECT_TRUE(produtos->GetCodANP().isNull());
+    EXPECT_EQ(produtos->GetClasse().toInt(), 12);
+    EXPECT_EQ(S(produtos->GetTipoProduto()), "1");
+    EXPECT_TRUE(produtos->GetInativo());
+    EXPECT_FALSE(produtos->GetPesavel());
+    EXPECT_TRUE(produtos->GetVendaFracionada());
+    EXPECT_EQ(produtos->GetPrecoVenda(), 5.5);
+    EXPECT_EQ(produtos->GetPrecoVendaLiq(), 5.25);
+    EXPECT_EQ(produtos->GetPrecoA(), 5.1);
+    EXPECT_EQ(produtos->GetPrecoB(), 5.2);
+    EXPECT_EQ(produtos->GetPrecoAtacadoAV(), 4.8);
+    EXPECT_EQ(produtos->GetPrecoAtacadoAP(), 4.9);
+    EXPECT_EQ(produtos->GetQtdeAtacado(), 12.0);
+    EXPECT_EQ(produtos->GetPrecoCompra(), 3.3);
+    EXPECT_EQ(produtos->GetPrecoCusto(), 3.6);
+    EXPECT_EQ(produtos->GetPrecoContabil(), 3.7);
+    EXPECT_EQ(produtos->GetAliquotaISS(), 2.5);
+    EXPECT_EQ(produtos->GetDataEncerramento(), core::DateTime::encodeDate(2025, 3, 11));
+    EXPECT_EQ(S(produtos->FieldByName(QStringLiteral("fabricante")).AsString()), "FABRICA SA");
+    EXPECT_EQ(produtos->CarregarFoto(), QByteArray("JPEG"));
+
+    // Prices: from the price procedure by kind, and from the row itself.
+    struct Preco
+    {
+        int tipo;
+        double valor;
+    };
+    for (const Preco& p : std::vector<Preco>{{0, 5.25}, {1, 5.5}, {2, 5.1}, {3, 5.2}, {4, 4.8}, {5, 4.9}, {6, 5.5},
+                                             {7, 5.5}, {-1, 5.5}}) {
+        SCOPED_TRACE(p.tipo);
+        EXPECT_EQ(produtos->GetPreco(p.tipo), p.valor);
+        EXPECT_EQ(produtos->GetPrecoCadastro(p.tipo), p.valor);
+    }
+}
+
+TEST_P(BaseProdutosTest, TipoDecideEstoqueEICMS)
+{
+    struct Caso
+    {
+        const char* tipo; // SQL literal
+        bool estoque;
+        bool icms;
+    };
+    const std::vector<Caso> casos = {{"'1'", true, true}, {"'2'", false, true}, {"'3'", false, false},
+                                     {"'4'", true, true}, {"null", true, true}, {"','", true, true}};
+    int id = 0;
+    for (const Caso& c : casos) {
+        ++id;
+        Produto(id, QString::number(id), "01", {{"TIPOPRODUTO", QString::fromLatin1(c.tipo)}});
+    }
+    auto produtos = Modulo();
+    id = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        ASSERT_TRUE(produtos->LocalizarPorCodigo(QString::number(++id)));
+        EXPECT_EQ(produtos->ControlaEstoque(), c.estoque);
+        EXPECT_EQ(produtos->IncideICMS(), c.icms);
+    }
+}
+
+// A product the price procedure gives no row for is never priced at 0.
+TEST_P(BaseProdutosTest, SemLinhaDePrecoRecusa)
+{
+    Produto(1, "123", "01", {{"NPRECOVENDA", "9.9"}});
+    ExecCommitted(QStringLiteral(
+        "create or alter procedure sp_get_precos_produto (acodproduto varchar(20)) returns (nprecovenda double precision, "
+        "nprecovendaliq double precision, npreco_a double precision, npreco_b double precision, "
+        "nprecoatacado_ap double precision, nprecoatacado_av double precision, e_tabela boolean) as begin "
+        "if (acodproduto = 'X') then suspend; end"));
+    auto produtos = Modulo();
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("123")));
+    EXPECT_EQ(S(MensagemDe<core::EOperacaoInvalida>([&] { produtos->GetPreco(1); })),
+              "O produto 123 não tem preço cadastrado para a tabela de preços escolhida");
+    EXPECT_EQ(produtos->GetPrecoCadastro(1), 9.9);
+}
+
+// A new row takes the defaults, draws its id and is written in the module's transaction
+// (the till's module reads on the lookup transaction but writes on the default one);
+// an edit never writes the stock totals.
+TEST_P(BaseProdutosTest, NovoRegistroEGravacao)
+{
+    auto produtos = Modulo();
+    produtos->Insert();
+    EXPECT_EQ(S(produtos->GetUnidade()), "UN");
+    EXPECT_EQ(S(produtos->GetLegendaAliquota()), "F");
+    EXPECT_EQ(produtos->GetPosicaoAliquota(), 0);
+    EXPECT_EQ(S(produtos->GetTipoProduto()), "1");
+    EXPECT_EQ(produtos->FieldByName(QStringLiteral("nfatorreducao")).AsFloat(), 1.0);
+    EXPECT_EQ(produtos->FieldByName(QStringLiteral("nfatorreducao_compra")).AsFloat(), 1.0);
+    EXPECT_EQ(produtos->GetDataEncerramento(), core::DateTime::today());
+    EXPECT_FALSE(produtos->GetInativo());
+    produtos->SetCodProduto(QStringLiteral("900"));
+    produtos->SetDescricao(QStringLiteral("  BISCOITO  "));
+    produtos->SetReferencia(QStringLiteral("   "));
+    produtos->SetCodBarras(QStringLiteral("7890000009005"));
+    produtos->Save();
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+
+    EXPECT_EQ(CommittedCount(QStringLiteral("PRODUTOS where ACODPRODUTO = '900' and ACODEMPRESA = '01' and "
+                                            "ADESCRICAO = 'BISCOITO' and AREFERENCIA is null and ID > 0")),
+              1);
+    ASSERT_TRUE(produtos->LocalizarPorCodBarras(QStringLiteral("7890000009005")));
+    const int id = produtos->GetID();
+
+    // Stock totals changed meanwhile by another station stay theirs.
+    ExecCommitted(QStringLiteral("update PRODUTOS set NESTOQATUAL = 8 where ID = %1").arg(id));
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("900")));
+    produtos->Edit();
+    produtos->SetPesavel(true);
+    produtos->SetFieldValue(QStringLiteral("nestoqatual"), Variant(1));
+    produtos->Save();
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    EXPECT_EQ(CommittedCount(QStringLiteral("PRODUTOS where ID = %1 and LPESAVEL = 'T' and NESTOQATUAL = 8").arg(id)), 1);
+}
+
+TEST_P(BaseProdutosTest, DataDaUltimaVendaSoNaEmpresaAtual)
+{
+    Produto(1, "123", "01");
+    Produto(2, "123", "02");
+    auto produtos = Modulo();
+    produtos->AtualizarDataUltimaVenda(QStringLiteral("123"), core::DateTime::encodeDate(2025, 3, 10));
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    EXPECT_EQ(CommittedCount(QStringLiteral("PRODUTOS where DULTIMAVENDA = '2025-03-10' and ID = 1")), 1);
+    EXPECT_EQ(CommittedCount(QStringLiteral("PRODUTOS where DULTIMAVENDA is null and ID = 2")), 1);
+}
+
+
+// Check stock is the negation of the company parameter, read when the module is made.
+TEST_P(BaseProdutosTest, VerificarEstoqueSegueOParametro)
+{
+    auto antes = Modulo();
+    EXPECT_TRUE(antes->GetVerificarEstoque());
+    EXPECT_FALSE(antes->GetVerificarReservas());
+    EXPECT_EQ(antes->GetSetorEstoque().toInt(), 1);
+    EXPECT_EQ(antes->GetPedidoId(), 0);
+
+    ExecCommitted(QStringLiteral("update TABPARAM set LVENDERSEMESTOQUE = 'T' where ACODEMPRESA = '01'"));
+    data::Config().Recarregar();
+    EXPECT_FALSE(Modulo()->GetVerificarEstoque());
+    EXPECT_TRUE(antes->GetVerificarEstoque());
+}
+
+} // namespace
