@@ -228,7 +228,12 @@ bool TBaseProdutos::PesquisarPorCriteria(const data::ICriteriaPtr& criteria, int
         criteria->GetBoundWhere({qryDados.SelectList, kFrom, kCondEmpresa, QStringLiteral(":ACODEMPRESA")});
     const QString condicao = where.text.trimmed();
 
-    QString contagem = QStringLiteral("select count(*) from ") + kFrom + QStringLiteral(" where (") + kCondEmpresa +
+    // The join adds at most one supplier a product, so it changes no count: it is left out
+    // (it doubles the cost of a count over a large register) unless the criteria read it.
+    static const QRegularExpression usaFornecedor(QStringLiteral(R"(\bf\.|arazaosocial)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    const QString from = usaFornecedor.match(condicao).hasMatch() ? kFrom : QStringLiteral("produtos p");
+    QString contagem = QStringLiteral("select count(*) from ") + from + QStringLiteral(" where (") + kCondEmpresa +
                        QStringLiteral(")");
     if (!condicao.isEmpty())
         contagem += QStringLiteral(" and (") + condicao + QStringLiteral(")");

@@ -445,4 +445,22 @@ TEST_P(BaseProdutosTest, VerificarEstoqueSegueOParametro)
     EXPECT_TRUE(antes->GetVerificarEstoque());
 }
 
+// A criterion on the manufacturer's name (the joined supplier) is counted with the join.
+TEST_P(BaseProdutosTest, PesquisaPeloFabricante)
+{
+    ExecCommitted(QStringLiteral("insert into FORNECEDOR (ACODFORNECEDOR, ARAZAOSOCIAL) values (9, 'FABRICA SA')"));
+    Produto(1, "1", "01", {{"FABRICANTE_ID", "9"}});
+    Produto(2, "2", "01");
+    Produto(3, "3", "02", {{"FABRICANTE_ID", "9"}});
+    auto produtos = Modulo();
+    auto criteria = data::CriteriaFactory()->NovaCriteria();
+    criteria->Add(
+        data::Restricoes()->Igual(QStringLiteral("f.arazaosocial"), Variant(QStringLiteral("FABRICA SA")), data::ft::String));
+    int count = -1;
+    ASSERT_TRUE(produtos->PesquisarPorCriteria(criteria, count));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(produtos->GetID(), 1);
+    EXPECT_EQ(S(produtos->FieldByName(QStringLiteral("fabricante")).AsString()), "FABRICA SA");
+}
+
 } // namespace
