@@ -1,17 +1,23 @@
 // The station of a benchmark run: a settings file pointing at a database in a temporary
 // folder (embedded, or through a server), that database made from the schema scripts, and
-// the run of the registered benchmarks between a start and a stop.
+// the run of the registered benchmarks between a start and a stop. Large databases are
+// made once and kept between runs (KeptDatabase).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 #include "core/VarConst.h"
 #include "data/Connection.h"
@@ -24,11 +30,10 @@
 namespace bench {
 
 // Writes the settings file into `dir` (the server's name, or "embedded", plus any further
-// lines), loads the station settings and creates `file` there from the schema scripts and
-// `scripts` after them. The caller frees the station settings (data::FreeLocalConfig).
-inline bool CreateBenchDatabase(const QTemporaryDir& dir, const QString& server = QStringLiteral("embedded"),
-                                const QByteArray& moreSettings = {}, const QStringList& scripts = {},
-                                const QString& fileName = QStringLiteral("bench.fdb"))
+// lines), loads the station settings and points them at the database `path`, which may
+// not exist yet. The caller frees the station settings (data::FreeLocalConfig).
+inline bool StartStation(const QTemporaryDir& dir, const QString& server, const QByteArray& moreSettings,
+                         const QString& path)
 {
     if (!dir.isValid())
         return false;
@@ -51,18 +56,99 @@ inline bool CreateBenchDatabase(const QTemporaryDir& dir, const QString& server 
     file.close();
     core::SetArquivoConfigLocal(ini);
     data::CreateLocalConfig();
-
-    const QString prefix = embedded ? QStringLiteral("embedded:") : server + u':';
-    const QString path = dir.filePath(fileName);
-    core::SetPrefixoServidor(prefix);
+    core::SetPrefixoServidor(embedded ? QStringLiteral("embedded:") : server + u':');
     core::SetCaminhoBanco(path);
+    return true;
+}
+
+// Writes the station settings into `dir` (as StartStation) and creates `file` there from
+// the schema scripts and `scripts` after them. The caller frees the station settings
+// (data::FreeLocalConfig).
+inline bool CreateBenchDatabase(const QTemporaryDir& dir, const QString& server = QStringLiteral("embedded"),
+                                const QByteArray& moreSettings = {}, const QStringList& scripts = {},
+                                const QString& fileName = QStringLiteral("bench.fdb"))
+{
+    const QString path = dir.filePath(fileName);
+    if (!StartStation(dir, server, moreSettings, path))
+        return false;
     const auto config = data::LocalConfig();
     QStringList params{QStringLiteral("user_name=") + config->ReadRegisteredString(QStringLiteral("Database.User"))};
-    if (!embedded)
+    if (server != u"embedded")
         params << QStringLiteral("password=") + config->ReadRegisteredString(QStringLiteral("Database.Password"));
     params << QStringLiteral("lc_ctype=ISO8859_1");
-    platform::CreateDatabaseFromSchema(prefix + path, QStringList{QStringLiteral(PDV_SCHEMA_DIR)} + scripts, params);
+    platform::CreateDatabaseFromSchema(core::PrefixoServidor() + path, QStringList{QStringLiteral(PDV_SCHEMA_DIR)} + scripts,
+                                       params);
     return true;
+}
+
+// Connection lines of a benchmark's own database: user VENDALUX and, through a server,
+// PDV_DB_PASSWORD (or the tests' password).
+inline QStringList BenchConnectionParams(bool server)
+{
+    QStringList params{QStringLiteral("user_name=VENDALUX")};
+    if (server)
+        params << QStringLiteral("password=") + qEnvironmentVariable("PDV_DB_PASSWORD", QStringLiteral("k7rw2Qp#%"));
+    params << QStringLiteral("lc_ctype=ISO8859_1");
+    return params;
+}
+
+// A database made once on the embedded engine from the scripts of `folders` (each folder in
+// name order) and then `scripts`, and kept in PDV_BENCH_DIR (default /tmp/pdv-bench) as
+// "<name>_<hash>.fdb", the hash over the scripts' text: reruns start at once, a changed
+// script makes a new one. Folder and file are open to a server running under its own
+// user. The time the making took goes to stderr.
+inline QString KeptDatabase(const QString& name, const QStringList& folders, const QStringList& scripts)
+{
+    QStringList files;
+    for (const QString& folder : folders)
+        files << platform::SqlScriptsOf(folder);
+    files << scripts;
+    QStringList texts;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString& path : files) {
+        QFile script(path);
+        if (!script.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + path.toStdString());
+        const QByteArray text = script.readAll();
+        hash.addData(text);
+        texts << QString::fromUtf8(text);
+    }
+    const QString dir = qEnvironmentVariable("PDV_BENCH_DIR", QStringLiteral("/tmp/pdv-bench"));
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                   QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                   QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    const QString file = QDir(dir).filePath(
+        QStringLiteral("%1_%2.fdb").arg(name, QString::fromLatin1(hash.result().toHex().left(12))));
+    if (QFile::exists(file))
+        return file;
+
+    std::fprintf(stderr, "making %s (once)...\n", qPrintable(file));
+    const QString building = file + QStringLiteral(".part");
+    QFile::remove(building);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        platform::TIBDatabase db;
+        db.SetDatabaseName(QStringLiteral("embedded:") + building);
+        db.SetParams(BenchConnectionParams(false));
+        db.CreateDatabase();
+        for (int i = 0; i < files.size(); ++i) {
+            const auto scriptStart = std::chrono::steady_clock::now();
+            platform::RunSqlScript(db, texts[i], QFileInfo(files[i]).fileName());
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - scriptStart).count();
+            if (seconds >= 1)
+                std::fprintf(stderr, "  %s: %.1f s\n", qPrintable(QFileInfo(files[i]).fileName()), seconds);
+        }
+        db.Close();
+    }
+    QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                        QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    if (!QFile::rename(building, file))
+        throw std::runtime_error("cannot keep the benchmark database");
+    std::fprintf(stderr, "made in %.1f s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return file;
 }
 
 // The global connection and query factory over the benchmark's database.

@@ -5,7 +5,8 @@
 // - a key open through a business object, one module kept and one module per scan;
 // - a bar-code lookup through a bound, prepared statement, kept and one per scan (its
 //   statement from the connection's cache), and prepared on every scan for comparison.
-// Each reports the mean and the 99th percentile of its iterations ("mean_us", "p99_us").
+// Each reports the mean, the median and the 99th percentile of its iterations ("mean_us",
+// "p50_us", "p99_us").
 //
 // The embedded engine by default; through the server named by PDV_TEST_DB_SERVER
 // ("127.0.0.1" or "127.0.0.1/3050") when set, with PDV_DB_PASSWORD (or the tests'
@@ -13,16 +14,12 @@
 // named after the script's contents, so reruns start at once.
 #include <benchmark/benchmark.h>
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "bench/BenchDatabase.h"
+#include "bench/Timings.h"
 #include "data/DataSetBizObj.h"
 #include "platform/Database.h"
 #include "platform/IBQuery.h"
@@ -37,54 +34,6 @@ constexpr int kPage = 20;
 
 const QString kLookupParams = QStringLiteral("read_committed\nrec_version\nnowait\nread");
 
-QStringList ConnectionParams(bool server)
-{
-    QStringList params{QStringLiteral("user_name=VENDALUX")};
-    if (server)
-        params << QStringLiteral("password=") + qEnvironmentVariable("PDV_DB_PASSWORD", QStringLiteral("k7rw2Qp#%"));
-    params << QStringLiteral("lc_ctype=ISO8859_1");
-    return params;
-}
-
-// Made once, kept under a name that changes with the script.
-QString DatabaseFile()
-{
-    QFile script(QStringLiteral(PDV_BENCH_SCRIPT));
-    if (!script.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " PDV_BENCH_SCRIPT);
-    const QByteArray text = script.readAll();
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex().left(12));
-    const QString dir = qEnvironmentVariable("PDV_BENCH_DIR", QStringLiteral("/tmp/pdv-bench"));
-    QDir().mkpath(dir);
-    // A server running under its own user must reach the folder and the file too.
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                   QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                   QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
-    const QString file = QDir(dir).filePath(QStringLiteral("sale_path_%1.fdb").arg(hash));
-    if (QFile::exists(file))
-        return file;
-
-    std::fprintf(stderr, "making %s (%d rows, once)...\n", qPrintable(file), kRows);
-    const QString building = file + QStringLiteral(".part");
-    QFile::remove(building);
-    const auto start = std::chrono::steady_clock::now();
-    {
-        platform::TIBDatabase db;
-        db.SetDatabaseName(QStringLiteral("embedded:") + building);
-        db.SetParams(ConnectionParams(false));
-        db.CreateDatabase();
-        platform::RunSqlScript(db, QString::fromUtf8(text), QStringLiteral("sale_path.sql"));
-        db.Close();
-    }
-    QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                        QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
-    if (!QFile::rename(building, file))
-        throw std::runtime_error("cannot keep the benchmark database");
-    std::fprintf(stderr, "made in %.1f s\n",
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    return file;
-}
-
 // The connection of the run and its look-up transaction (read-only, read committed).
 struct Environment
 {
@@ -94,11 +43,11 @@ struct Environment
 
     void Start()
     {
-        const QString file = DatabaseFile();
+        const QString file = bench::KeptDatabase(QStringLiteral("sale_path"), {}, {QStringLiteral(PDV_BENCH_SCRIPT)});
         const QString host = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
         server = !host.isEmpty();
         db.SetDatabaseName(server ? host + u':' + file : QStringLiteral("embedded:") + file);
-        db.SetParams(ConnectionParams(server));
+        db.SetParams(bench::BenchConnectionParams(server));
         db.Open();
         lookup.SetDefaultDatabase(&db);
         lookup.SetParams(kLookupParams.split(u'\n'));
@@ -122,38 +71,7 @@ struct Environment
 
 Environment* g_env = nullptr;
 
-// Per-iteration times, reported as the mean and the 99th percentile in microseconds.
-class Timings
-{
-public:
-    explicit Timings(size_t expected) { m_us.reserve(expected); }
-
-    template <typename F>
-    void Time(F&& body)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        m_us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
-
-    void Report(benchmark::State& state)
-    {
-        if (m_us.empty())
-            return;
-        double sum = 0;
-        for (double v : m_us)
-            sum += v;
-        std::vector<double> sorted = m_us;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t p99 = std::min(sorted.size() - 1, static_cast<size_t>(static_cast<double>(sorted.size()) * 0.99));
-        state.counters["mean_us"] = sum / static_cast<double>(m_us.size());
-        state.counters["p99_us"] = sorted[p99];
-        state.counters["max_us"] = sorted.back();
-    }
-
-private:
-    std::vector<double> m_us;
-};
+using bench::Timings;
 
 // A pseudo-random product code (the same sequence on every run).
 int NextCode(uint32_t& seed)
