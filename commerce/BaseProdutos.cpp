@@ -1,5 +1,7 @@
 #include "commerce/BaseProdutos.h"
 
+#include <QSet>
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -65,6 +67,22 @@ void VerificarOrdem(const QString& orderBy)
         throw core::EArgumentoInvalido(QStringLiteral("Ordenação inválida: %s"), orderBy);
 }
 
+// The price, cost and rate columns whose change fires OnAlteracaoPreco.
+bool ColunaDePreco(const QString& nome)
+{
+    static const QSet<QString> colunas{
+        QStringLiteral("NPRECOCUSTO"),      QStringLiteral("NPRECOCOMPRA"),      QStringLiteral("NPRECOVENDALIQ"),
+        QStringLiteral("NPRECOVENDA"),      QStringLiteral("NPRECOSUGERIDO"),    QStringLiteral("NPRECOCONTABIL"),
+        QStringLiteral("NICMSCOMPRA"),      QStringLiteral("NICMSVENDA"),        QStringLiteral("NIPI"),
+        QStringLiteral("NFRETE"),           QStringLiteral("NDESPESASACESSORIAS"), QStringLiteral("NLUCRO"),
+        QStringLiteral("NISS"),             QStringLiteral("NSEGURO"),           QStringLiteral("NCOMISVEND"),
+        QStringLiteral("NOUTROS"),          QStringLiteral("NPRECO_A"),          QStringLiteral("NPRECO_B"),
+        QStringLiteral("NPRECOCOMPRA_NF"),  QStringLiteral("NFATORREDUCAO_COMPRA"), QStringLiteral("NAGREGADO"),
+        QStringLiteral("NPRECOATACADO_AV"), QStringLiteral("NPRECOATACADO_AP"),  QStringLiteral("NLUCRO2"),
+        QStringLiteral("BASE_CALCULO_PRECO"), QStringLiteral("NPERCICMSFRETE"),  QStringLiteral("NIPI_VENDA")};
+    return colunas.contains(nome.toUpper());
+}
+
 Variant TextoOuNulo(const QString& valor)
 {
     return valor.isEmpty() ? Variant::null() : Variant(valor);
@@ -101,6 +119,7 @@ std::shared_ptr<TBaseProdutos> TBaseProdutos::CreateWithTransaction(platform::TI
 
 TBaseProdutos::~TBaseProdutos()
 {
+    qryDados.RemoveObserver(m_observadorPrecos);
     qryDados.BeforePost = nullptr;
     qryDados.OnNewRecord = nullptr;
     // The lookup transaction may go with this module: nothing may stay open on it.
@@ -125,6 +144,11 @@ void TBaseProdutos::Init()
                                     "where acodempresa = :acodempresa and acodproduto = :acodproduto)"));
     m_contagem = std::make_unique<platform::TIBQuery>(GetDatabase(), m_leitura);
 
+    m_observadorPrecos = qryDados.AddObserver([this](platform::TDataEvent evento, platform::TField* campo) {
+        if (evento == platform::TDataEvent::RecordChanged && campo && OnAlteracaoPreco &&
+            ColunaDePreco(campo->FieldName()))
+            OnAlteracaoPreco(*this);
+    });
     qryDados.OnNewRecord = [this] { NovoRegistro(); };
     qryDados.BeforePost = [this] { AntesDeGravar(); };
     // Rows are written in the module's transaction even when they were read on the
@@ -340,6 +364,16 @@ bool TBaseProdutos::GetPesavel() { return Flag("lpesavel"); }
 void TBaseProdutos::SetPesavel(bool value) { SetFlag("lpesavel", value); }
 bool TBaseProdutos::GetVendaFracionada() { return Flag("venda_frac"); }
 void TBaseProdutos::SetVendaFracionada(bool value) { SetFlag("venda_frac", value); }
+double TBaseProdutos::GetLucroVV()
+{
+    return FieldByName(QStringLiteral("NLUCRO")).AsFloat() - FieldByName(QStringLiteral("NOUTROS")).AsFloat();
+}
+
+double TBaseProdutos::GetLucroAV()
+{
+    return FieldByName(QStringLiteral("NLUCRO2")).AsFloat() - FieldByName(QStringLiteral("NOUTROS")).AsFloat();
+}
+
 double TBaseProdutos::GetPrecoVenda() { return FieldByName(QStringLiteral("NPrecoVenda")).AsFloat(); }
 double TBaseProdutos::GetPrecoVendaLiq() { return FieldByName(QStringLiteral("NPrecoVendaLiq")).AsFloat(); }
 double TBaseProdutos::GetPrecoA() { return FieldByName(QStringLiteral("NPreco_A")).AsFloat(); }

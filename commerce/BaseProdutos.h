@@ -20,6 +20,7 @@
 // Threads: a module is used by the thread that owns its connection.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "commerce/Estoque.h"
@@ -133,6 +134,13 @@ public:
     double GetPrecoContabil();
     double GetAliquotaISS();
     core::DateTime GetDataEncerramento();
+    // Calculated: NLUCRO minus NOUTROS, and NLUCRO2 minus NOUTROS.
+    double GetLucroVV();
+    double GetLucroAV();
+
+    // Fired with the module when a price, cost or rate column of the current row changes.
+    // The module recalculates no price; a form that edits products does it here.
+    std::function<void(TBaseProdutos&)> OnAlteracaoPreco;
 
     // False for a service (type "2" or "3"); an empty type counts as controlled.
     bool ControlaEstoque();
@@ -266,6 +274,7 @@ private:
     // else the module's own.
     platform::TIBTransaction* TransacaoLeitura() const { return m_leitura; }
 
+    int m_observadorPrecos = 0;
     platform::TIBTransaction* m_leitura = nullptr;
     std::shared_ptr<platform::TIBTransaction> m_leituraAnchor;
     std::unique_ptr<platform::TIBSQL> m_existe;

@@ -464,3 +464,44 @@ TEST_P(BaseProdutosTest, PesquisaPeloFabricante)
 }
 
 } // namespace
+
+TEST_P(BaseProdutosTest, AlteracaoDePrecoAvisaELucrosCalculados)
+{
+    Produto(1, QStringLiteral("123"), QStringLiteral("01"),
+            {{QStringLiteral("NLUCRO"), QStringLiteral("30")},
+             {QStringLiteral("NLUCRO2"), QStringLiteral("25")},
+             {QStringLiteral("NOUTROS"), QStringLiteral("4.5")}});
+    auto produtos = Modulo();
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("123")));
+    EXPECT_DOUBLE_EQ(produtos->GetLucroVV(), 25.5);
+    EXPECT_DOUBLE_EQ(produtos->GetLucroAV(), 20.5);
+
+    int avisos = 0;
+    produtos->OnAlteracaoPreco = [&](TBaseProdutos& sender) {
+        EXPECT_EQ(&sender, produtos.get());
+        ++avisos;
+    };
+    produtos->Edit();
+    // Price, cost and rate columns notify, whatever the case of the name; others do not.
+    const struct
+    {
+        const char* coluna;
+        int avisos;
+    } casos[] = {{"NPRECOVENDA", 1}, {"nprecocusto", 1}, {"NIPI_VENDA", 1}, {"NOUTROS", 1},
+                 {"ADESCRICAO", 0},  {"NESTOQATUAL", 0}, {"NLUCRO_A", 0}};
+    for (const auto& caso : casos) {
+        avisos = 0;
+        const QString coluna = QString::fromLatin1(caso.coluna);
+        produtos->SetFieldValue(coluna, coluna == QLatin1String("ADESCRICAO") ? Variant(QStringLiteral("X"))
+                                                                               : Variant(7.25));
+        EXPECT_EQ(avisos, caso.avisos) << caso.coluna;
+    }
+    EXPECT_DOUBLE_EQ(produtos->GetLucroVV(), 30 - 7.25);
+    produtos->Cancel();
+
+    // Without a handler a change goes on as before.
+    produtos->OnAlteracaoPreco = nullptr;
+    produtos->Edit();
+    produtos->SetFieldValue(QStringLiteral("NPRECOVENDA"), Variant(9.0));
+    produtos->Cancel();
+}
