@@ -576,9 +576,10 @@ TEST_P(EstoqueTest, TransferirEstoqueMovesBetweenInitialisedSectors)
     EXPECT_QTD(Setor(kP1, 1, "nestoqreserv"), 1);
     EXPECT_QTD(Total(kP1, "nestoqreserv"), 1);
 
-    for (const auto& [origem, destino] : {std::pair{5, 1}, std::pair{1, 5}})
-        EXPECT_EQ(S(MessageOf<core::EValidationError>(
-                      [&] { estoque->TransferirEstoque(kP1, "01", origem, destino, 1, 4, "", false); })),
+    for (const auto& setores : {std::pair{5, 1}, std::pair{1, 5}})
+        EXPECT_EQ(S(MessageOf<core::EValidationError>([&] {
+                      estoque->TransferirEstoque(kP1, "01", setores.first, setores.second, 1, 4, "", false);
+                  })),
                   "Estoque 5 não inicializado");
 }
 
