@@ -28,6 +28,26 @@ bool Negativa(double quantidade)
     return quantidade < -kToleranciaEstoque;
 }
 
+// The change of a stock kind's column on one table, with the guard when it takes stock
+// away and `verificar` is set; `condicaoSetor` narrows the row further.
+void PrepararBaixa(platform::TIBSQL& sql, const QString& tabela, const QString& condicaoSetor, const QString& produto,
+                   const QString& empresa, double quantidade, int tipo, bool verificar)
+{
+    const QString coluna = ColunaEstoque(tipo);
+    QString texto = QStringLiteral("update %1 set\n"
+                                   "  %2 = %2 + :quant\n"
+                                   "where (acodproduto = :acodproduto)\n"
+                                   " and (acodempresa = :acodempresa)")
+                        .arg(tabela, coluna) +
+                    condicaoSetor;
+    if (verificar && Negativa(quantidade))
+        texto += QStringLiteral("\n and (%1 >= -:quant)").arg(coluna);
+    sql.SetSQL(texto);
+    sql.ParamByName(QStringLiteral("acodempresa")).SetAsString(empresa);
+    sql.ParamByName(QStringLiteral("acodproduto")).SetAsString(produto);
+    sql.ParamByName(QStringLiteral("quant")).SetAsFloat(quantidade);
+}
+
 } // namespace
 
 TRastreio::TRastreio(const QString& texto)
@@ -77,19 +97,8 @@ void TEstrategiaEstoque::_BaixaEstoqueProdutosEstoque(const QString& produto, co
     TRastreio rastreio(core::Format(
         QStringLiteral("TEstrategiaEstoque._BaixaEstoqueProdutosEstoque('%s', '%s', %g, %d, %s)"), produto, empresa,
         quantidade, tipo, TextoLogico(verificar)));
-    const QString coluna = ColunaEstoque(tipo);
-    QString texto = QStringLiteral("update produtos set\n"
-                                   "  %1 = %1 + :quant\n"
-                                   "where (acodproduto = :acodproduto)\n"
-                                   " and (acodempresa = :acodempresa)")
-                        .arg(coluna);
-    if (verificar && Negativa(quantidade))
-        texto += QStringLiteral("\n and (%1 >= -:quant)").arg(coluna);
     platform::TIBSQL sql(m_database, m_transaction);
-    sql.SetSQL(texto);
-    sql.ParamByName(QStringLiteral("acodempresa")).SetAsString(empresa);
-    sql.ParamByName(QStringLiteral("acodproduto")).SetAsString(produto);
-    sql.ParamByName(QStringLiteral("quant")).SetAsFloat(quantidade);
+    PrepararBaixa(sql, QStringLiteral("produtos"), QString(), produto, empresa, quantidade, tipo, verificar);
     if (Executar(sql) <= 0)
         throw core::Exception(
             QStringLiteral("Não foi possível atualizar o estoque do produto %s. Produto não encontrado ou quantidade insuficiente"),
@@ -102,21 +111,10 @@ void TEstrategiaEstoque::_BaixaEstoqueProdutosEstoque(const QString& produto, co
     TRastreio rastreio(core::Format(
         QStringLiteral("TEstrategiaEstoque._BaixaEstoqueProdutosEstoque('%s', '%s', %g, %d, %d, %s)"), produto,
         empresa, quantidade, setor, tipo, TextoLogico(verificar)));
-    const QString coluna = ColunaEstoque(tipo);
-    QString texto = QStringLiteral("update produtos_estoque set\n"
-                                   "  %1 = %1 + :quant\n"
-                                   "where (acodproduto = :acodproduto)\n"
-                                   " and (acodempresa = :acodempresa)\n"
-                                   " and (setor_id = :setor_id)")
-                        .arg(coluna);
-    if (verificar && Negativa(quantidade))
-        texto += QStringLiteral("\n and (%1 >= -:quant)").arg(coluna);
     platform::TIBSQL sql(m_database, m_transaction);
-    sql.SetSQL(texto);
-    sql.ParamByName(QStringLiteral("acodempresa")).SetAsString(empresa);
-    sql.ParamByName(QStringLiteral("acodproduto")).SetAsString(produto);
+    PrepararBaixa(sql, QStringLiteral("produtos_estoque"), QStringLiteral("\n and (setor_id = :setor_id)"), produto,
+                  empresa, quantidade, tipo, verificar);
     sql.ParamByName(QStringLiteral("setor_id")).SetAsInteger(setor);
-    sql.ParamByName(QStringLiteral("quant")).SetAsFloat(quantidade);
     if (Executar(sql) <= 0)
         throw core::Exception(QStringLiteral("Não foi possível atualizar o estoque do produto %s. Produto não "
                                              "encontrado no setor %d ou quantidade insuficiente"),
