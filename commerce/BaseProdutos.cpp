@@ -156,12 +156,10 @@ void TBaseProdutos::Init()
     qryDados.OnUpdateRecord = [this](platform::TUpdateKind kind, platform::TUpdateAction& action) {
         GravarRegistro(kind, action);
     };
-    auto aposGravar = qryDados.AfterPost;
-    qryDados.AfterPost = [this, aposGravar] {
-        if (aposGravar)
-            aposGravar();
-        AplicarInicializacaoPendente();
-    };
+    // Written at once after a post or a delete, through the module's own step (subclasses
+    // audit before it).
+    qryDados.AfterPost = [this] { ApplyChanges(); };
+    qryDados.AfterDelete = [this] { ApplyChanges(); };
     auto aposCancelar = qryDados.AfterCancel;
     qryDados.AfterCancel = [this, aposCancelar] {
         if (aposCancelar)

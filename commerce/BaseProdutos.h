@@ -26,6 +26,8 @@
 #include "commerce/Estoque.h"
 #include "core/DateTime.h"
 #include "core/Variant.h"
+#include "core/Bundle.h"
+#include "data/Connection.h"
 #include "data/Criteria.h"
 #include "data/DataSetBizObj.h"
 
@@ -230,11 +232,43 @@ public:
     // module's life.
     IEstoque& Estoque();
 
+    // ---- saving (BaseProdutosGravacao.cpp) ----
+
+    // The record checks run first when a row is posted, in their fixed order; each failure
+    // raises core::EValidationError with the operator's text.
+    virtual void ValidarProduto(platform::TDataSet& dataSet);
+    // A new product code (the generator, with or without check digit).
+    QString GerarCodigo(bool comDigitoVerificador);
+    // The record seal of the current row.
+    QString CalcularMD5();
+    // After a post or a delete: writes the pending changes, runs a pending stock
+    // initialisation, refreshes (not for a module made on the caller's transaction).
+    virtual void ApplyChanges();
+
+    // ---- similar products (BaseProdutosSemelhantes.cpp) ----
+
+    // Empties `destino` and fills it with the similar products of `codigoPai`, read
+    // recursively; `destino` ends on its first row. Without a session a new session of the
+    // global connection is used and released (rolled back) at the end. Options: the
+    // bundle's "apenas_sai_lista_precos" (false without one).
+    void CarregarSemelhantes(platform::TDataSet& destino, const QString& codigoPai,
+                             const data::IConnectionSessionPtr& sessao, const core::IBundlePtr& opcoes,
+                             const QString& codEmpresa);
+
     bool GetVerificarEstoque() const { return m_verificarEstoque; }
     bool GetVerificarReservas() const { return m_verificarReservas; }
     short GetTipoHistorico() const { return m_tipoHistorico; }
 
 protected:
+    // The recursive step of CarregarSemelhantes.
+    void LerSemelhantes(platform::TDataSet& destino, const QString& codigo, const data::IConnectionSessionPtr& sessao,
+                        const QString& codEmpresa);
+
+    // Similar-products state of one fill.
+    bool m_apenasSaiListaPrecos = false;
+    QString m_codigoPaiSemelhantes;
+    int m_nivelSemelhantes = 0;
+
     // Runs the pending initialisation (IEstoque::_InicializeEstoque with the row's
     // DENCERRAMENTO, the sector chosen when it was asked for and the logged user) and
     // clears it; nothing when none is pending. Called after a post has been written.

@@ -409,7 +409,19 @@ void TDataSet::SetCurrentValue(TField& field, const Variant& value)
 {
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         throw core::Exception(QStringLiteral("Dataset not in edit or insert mode"));
-    m_buffer[static_cast<size_t>(field.Index())] = value;
+    core::Variant& slot = m_buffer[static_cast<size_t>(field.Index())];
+    if (field.OnValidate) {
+        core::Variant anterior = std::move(slot);
+        slot = value;
+        try {
+            field.OnValidate(field);
+        } catch (...) {
+            m_buffer[static_cast<size_t>(field.Index())] = std::move(anterior);
+            throw;
+        }
+    } else {
+        slot = value;
+    }
     Notify(TDataEvent::RecordChanged, &field);
 }
 
@@ -517,6 +529,8 @@ void TDataSet::Open()
     m_eof = m_rows.empty();
     SetState(DataSetState::Browse);
     Scrolled();
+    if (AfterOpen)
+        AfterOpen();
 }
 
 void TDataSet::Close()
@@ -701,6 +715,8 @@ void TDataSet::Edit()
         return;
     if (m_rows.empty() || m_cursor < 0)
         return Insert();
+    if (BeforeEdit)
+        BeforeEdit();
     m_buffer = m_rows[static_cast<size_t>(m_cursor)]->values;
     SetState(DataSetState::Edit);
 }

@@ -83,6 +83,10 @@ public:
     bool IsNull() const;
     void Clear() { SetValue(core::Variant::null()); }
 
+    // Runs while a value is being set, with the new value already readable through the
+    // field; raising refuses it and the field keeps its value.
+    std::function<void(TField& field)> OnValidate;
+
     // Null reads as "", 0, 0.0, a zero date and false.
     QString AsString() const;
     void SetAsString(const QString& value);
@@ -236,6 +240,11 @@ public:
     TField& FieldByName(const QString& name) const { return m_fields.FieldByName(name); }
     TField* FindField(const QString& name) const { return m_fields.FindField(name); }
 
+    // After a successful Open, once the fields exist (handlers of non-declared fields are
+    // set here: they go when the dataset closes).
+    std::function<void()> AfterOpen;
+    // Before an existing record enters edit (not when Edit inserts into an empty set).
+    std::function<void()> BeforeEdit;
     std::function<void()> BeforePost;
     std::function<void()> AfterPost;
     std::function<void()> AfterDelete;

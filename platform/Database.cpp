@@ -1,5 +1,7 @@
 #include "platform/Database.h"
 
+#include <ibase.h>
+
 #include <QDir>
 #include <QRegularExpression>
 #include <exception>
@@ -217,6 +219,16 @@ void TIBDatabase::Attach(bool create)
     }
     provider->release();
     dpb->dispose();
+}
+
+bool TIBDatabase::CancelOperation()
+{
+    Firebird::IAttachment* attachment = m_attachment;
+    if (!attachment)
+        return false;
+    fb::Status st;
+    attachment->cancelOperation(&st, fb_cancel_raise);
+    return !st.Failed();
 }
 
 void TIBDatabase::Close()

@@ -52,6 +52,11 @@ public:
     void Open();  // raises EDatabaseError; AfterConnect runs after a successful attach
     void Close(); // BeforeDisconnect runs first; active transactions are rolled back
     bool Connected() const { return m_attachment != nullptr; }
+    // Asks the server to stop the statement now running on this attachment; that
+    // statement then raises the server's cancellation error. Called from another thread
+    // than the one waiting on the statement (a status window's button while a worker
+    // runs it). False when not connected or the server refused (nothing was running).
+    bool CancelOperation();
 
     // Creates a new database file at the location (page size 8192, default character
     // set from "lc_ctype"), leaving this object connected to it.
