@@ -19,6 +19,7 @@
 //
 // Threads: a module is used by the thread that owns its connection.
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -248,9 +249,17 @@ public:
     // ---- similar products (BaseProdutosSemelhantes.cpp) ----
 
     // Empties `destino` and fills it with the similar products of `codigoPai`, read
-    // recursively; `destino` ends on its first row. Without a session a new session of the
-    // global connection is used and released (rolled back) at the end. Options: the
-    // bundle's "apenas_sai_lista_precos" (false without one).
+    // recursively in the company `codEmpresa`; `destino` ends on its first row. First the
+    // quantities on open purchase orders (TBL_TMP_PROJ_ITENS_PED_COMPRA) are refreshed in
+    // the session; without a session a new session of the global connection is used and
+    // released (rolled back) at the end. Options: the bundle's "apenas_sai_lista_precos"
+    // (false without one). `destino` is an in-memory dataset with the declared fields pai,
+    // filho, areferencia, acodbarras, adescricao, nprecovenda, nipi_venda, vr_ipi,
+    // nprecovenda_ipi, nestoqatual, marca, fabricante, unidade, qtde_solicitada and
+    // e_tabela; media, qtde_ag_chegada, aobservacao, alocalizacao, product_id and
+    // dias_limite_venda_prod_desat are filled when it has them. Its rows are its own data:
+    // nothing reaches its writer and no change is left pending. Its views are told once, at
+    // the end.
     void CarregarSemelhantes(platform::TDataSet& destino, const QString& codigoPai,
                              const data::IConnectionSessionPtr& sessao, const core::IBundlePtr& opcoes,
                              const QString& codEmpresa);
@@ -260,14 +269,19 @@ public:
     short GetTipoHistorico() const { return m_tipoHistorico; }
 
 protected:
-    // The recursive step of CarregarSemelhantes.
+    // The recursive step of CarregarSemelhantes: lists the similar products of `codigo`,
+    // then theirs. A branch deeper than 100 levels stops with a warning.
     void LerSemelhantes(platform::TDataSet& destino, const QString& codigo, const data::IConnectionSessionPtr& sessao,
                         const QString& codEmpresa);
 
-    // Similar-products state of one fill.
+    // Similar-products state of one fill: the parent code and the depth are empty and 0
+    // outside a fill; the flag keeps its last value.
     bool m_apenasSaiListaPrecos = false;
     QString m_codigoPaiSemelhantes;
     int m_nivelSemelhantes = 0;
+    // The products reached in this fill, listed or left out: each is read once, so every
+    // cycle ends, also through a product the price-list option leaves out.
+    QSet<QString> m_visitadosSemelhantes;
 
     // Runs the pending initialisation (IEstoque::_InicializeEstoque with the row's
     // DENCERRAMENTO, the sector chosen when it was asked for and the logged user) and

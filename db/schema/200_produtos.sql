@@ -3,6 +3,9 @@
 CREATE TABLE FORNECEDOR (
   ACODFORNECEDOR      INTEGER NOT NULL,
   ARAZAOSOCIAL        VARCHAR(55),
+  /* Above 0, it stands for the company's TABPARAM.DIAS_LIMITE_VENDA_PROD_DESAT on this
+     supplier's products (the similar-products list). */
+  DIAS_ATUALIZACAO_PRECOS INTEGER,
   CONSTRAINT PK_FORNECEDOR PRIMARY KEY (ACODFORNECEDOR)
 );
 

@@ -1,5 +1,6 @@
 /* Orders and requisitions, owned by the back office (which has many more columns): the
-   columns the stock reads to reserve and decrement an order's items. */
+   columns the stock reads to reserve and decrement an order's items, and those the
+   similar-products list reads for the quantities still expected from purchase orders. */
 CREATE SEQUENCE PEDIDOS_IDGEN;
 
 CREATE TABLE PEDIDOS (
@@ -9,6 +10,8 @@ CREATE TABLE PEDIDOS (
   ESTACAO_ID   INTEGER,
   LFATURADO    CHAR(1) DEFAULT 'F',
   STATUS       CHAR(1),
+  /* "V" and "P" sales orders, "C" purchase orders (STATUS "P" while a purchase is open) */
+  TIPO         CHAR(1),
   CONSTRAINT PK_PEDIDOS PRIMARY KEY (ID)
 );
 
@@ -17,12 +20,18 @@ CREATE TABLE ITEMSPEDIDO (
   PEDIDO_ID   INTEGER NOT NULL,
   PRODUTO_ID  VARCHAR(14) NOT NULL,
   QTDE        NUMERIC(15,3) DEFAULT 0,
+  /* Units per item of QTDE (a box of 12): QTDE * NUNID_TRANS is the quantity in the
+     product's unit */
+  NUNID_TRANS NUMERIC(15,3) DEFAULT 1,
   STATUS      CHAR(1),
   CONSTRAINT PK_ITEMSPEDIDO PRIMARY KEY (ID),
   CONSTRAINT FK_ITEMSPEDIDO_PEDIDO FOREIGN KEY (PEDIDO_ID) REFERENCES PEDIDOS (ID) ON DELETE CASCADE
 );
 
 CREATE INDEX IDX_ITEMSPEDIDO_PEDIDO ON ITEMSPEDIDO (PEDIDO_ID);
+
+/* The open purchase orders are few among all orders. */
+CREATE INDEX IDX_PEDIDOS_TIPO_STATUS ON PEDIDOS (TIPO, STATUS);
 
 CREATE TABLE REQUISICOES (
   ID           INTEGER NOT NULL,
