@@ -224,6 +224,72 @@ TEST_F(MemoryDataSetTest, BeforePostCanStopThePost)
     EXPECT_EQ(Nome().AsString(), QStringLiteral("N1"));
 }
 
+// A refusing validator leaves the field as it was and its error reaches the caller; the
+// handler sees the new value while it decides.
+TEST_F(MemoryDataSetTest, AValidatorThatRaisesRefusesTheValue)
+{
+    QString visto;
+    Nome().OnValidate = [&](TField& field) {
+        visto = field.AsString();
+        if (field.AsString().startsWith(u'x'))
+            throw core::EValidationError(QStringLiteral("Nome recusado"));
+    };
+    int avisos = 0;
+    const int observador = ds.AddObserver([&](TDataEvent evento, TField*) {
+        if (evento == TDataEvent::RecordChanged)
+            ++avisos;
+    });
+    ds.Edit();
+    Nome().SetAsString(QStringLiteral("Bom"));
+    EXPECT_EQ(visto, QStringLiteral("Bom"));
+    EXPECT_EQ(MessageOf([&] { Nome().SetAsString(QStringLiteral("xis")); }), QStringLiteral("Nome recusado"));
+    EXPECT_EQ(visto, QStringLiteral("xis"));
+    EXPECT_EQ(Nome().AsString(), QStringLiteral("Bom"));
+    EXPECT_EQ(avisos, 1); // the refused value is not announced
+    ds.Post();
+    EXPECT_EQ(ds.RecordValue(1, 1).toString(), QStringLiteral("Bom"));
+    // Refused while inserting too; other fields are not checked by it.
+    ds.Append();
+    EXPECT_THROW(Nome().SetAsString(QStringLiteral("xx")), core::EValidationError);
+    EXPECT_TRUE(Nome().IsNull());
+    Id().SetAsInteger(9);
+    ds.Cancel();
+    ds.RemoveObserver(observador);
+}
+
+TEST_F(MemoryDataSetTest, BeforeEditRunsOnlyForAnExistingRecord)
+{
+    QList<QString> vistos;
+    ds.BeforeEdit = [&] {
+        EXPECT_EQ(ds.State(), DataSetState::Browse); // still browsing: the values are the stored ones
+        vistos << Nome().AsString();
+    };
+    ds.Next();
+    ds.Edit();
+    ds.Edit(); // already editing: nothing new starts
+    EXPECT_EQ(vistos, (QList<QString>{"N2"}));
+    ds.Cancel();
+    ds.Append(); // inserting is not an edit
+    Id().SetAsInteger(7);
+    ds.Post();
+    EXPECT_EQ(vistos.size(), 1);
+
+    // A handler that raises keeps the dataset browsing.
+    ds.BeforeEdit = [] { throw core::EOperacaoInvalida(QStringLiteral("Somente leitura")); };
+    EXPECT_THROW(ds.Edit(), core::EOperacaoInvalida);
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+
+    // On an empty dataset Edit inserts, without the handler.
+    TDataSet vazio;
+    vazio.AddField(QStringLiteral("ID"), FieldType::Integer);
+    vazio.Open();
+    int chamadas = 0;
+    vazio.BeforeEdit = [&] { ++chamadas; };
+    vazio.Edit();
+    EXPECT_EQ(vazio.State(), DataSetState::Insert);
+    EXPECT_EQ(chamadas, 0);
+}
+
 TEST_F(MemoryDataSetTest, DeletingTheLastRecordReachesEof)
 {
     ds.Last();
@@ -609,6 +675,34 @@ TEST_P(QueryTest, OpenFetchesEveryRowWithTheColumnTypes)
     EXPECT_EQ(q.FieldByName(QStringLiteral("OBS")).AsString(), QStringLiteral("preto"));
     q.Last();
     EXPECT_TRUE(q.FieldByName(QStringLiteral("OBS")).IsNull());
+}
+
+// Query fields are made anew on every open: AfterOpen runs after each one, with the fields
+// there, so handlers set in it hold on the new fields.
+TEST_P(QueryTest, AfterOpenRunsAfterEveryOpenOnTheNewFields)
+{
+    TIBQuery q(db.get(), &tr);
+    q.SQL().SetText(QStringLiteral("select ID, NOME from TESTE_DS_PRODUTOS where ID = :ID"));
+    int aberturas = 0;
+    q.AfterOpen = [&] {
+        ++aberturas;
+        EXPECT_TRUE(q.Active());
+        q.FieldByName(QStringLiteral("NOME")).OnValidate = [](TField& field) {
+            if (field.AsString().isEmpty())
+                throw core::EValidationError(QStringLiteral("Nome obrigatório"));
+        };
+    };
+    for (int id : {1, 2}) {
+        q.ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        q.Open();
+        EXPECT_EQ(aberturas, id);
+        q.Edit();
+        EXPECT_THROW(q.FieldByName(QStringLiteral("NOME")).SetAsString(QString()), core::EValidationError);
+        EXPECT_FALSE(q.FieldByName(QStringLiteral("NOME")).AsString().isEmpty());
+        q.Cancel();
+        q.Close();
+    }
+    EXPECT_EQ(aberturas, 2);
 }
 
 TEST_P(QueryTest, ChangingTheTextClosesTheQueryAndKeepsParameterValues)
