@@ -26,7 +26,7 @@ bool Preenchido(const std::shared_ptr<core::TConfiguration>& settings, const QSt
 } // namespace
 
 TWmsConferenciaMercadoriasServicos::TWmsConferenciaMercadoriasServicos(data::IConnectionSessionPtr session,
-                                                                       const core::IConfigurationPtr& settings)
+                                                                       const core::IBundlePtr& settings)
     : m_session(std::move(session)), m_settings(core::TConfiguration::Create())
 {
     if (settings)
@@ -41,7 +41,7 @@ TWmsConferenciaMercadoriasServicos::TWmsConferenciaMercadoriasServicos(data::ICo
 }
 
 IWmsConferenciaMercadoriasServicosPtr TWmsConferenciaMercadoriasServicos::Create(
-    data::IConnectionSessionPtr session, const core::IConfigurationPtr& settings)
+    data::IConnectionSessionPtr session, const core::IBundlePtr& settings)
 {
     return std::make_shared<TWmsConferenciaMercadoriasServicos>(std::move(session), settings);
 }

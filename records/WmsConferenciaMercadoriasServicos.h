@@ -45,9 +45,9 @@ public:
     // endereço web válido nas configurações do sistema e tente novamente", a missing or
     // blank "server.api_key" "O token de acesso (api_key), não foi informado. Verifique e
     // tente novamente"; without a registered client data::EServicoIndisponivel.
-    TWmsConferenciaMercadoriasServicos(data::IConnectionSessionPtr session, const core::IConfigurationPtr& settings);
+    TWmsConferenciaMercadoriasServicos(data::IConnectionSessionPtr session, const core::IBundlePtr& settings);
     static IWmsConferenciaMercadoriasServicosPtr Create(data::IConnectionSessionPtr session,
-                                                        const core::IConfigurationPtr& settings);
+                                                        const core::IBundlePtr& settings);
 
     void SetOnProgress(TWmsProgressEvent evento) override { m_onProgress = std::move(evento); }
     TWmsProgressEvent GetOnProgress() const override { return m_onProgress; }
