@@ -14,6 +14,7 @@ struct Registry
     TNFCeControladorCreator nfceCreator;
     TProductImagesServicesFactoryCreator imagesCreator;
     remote::IProductImagesServicesFactoryPtr imagesFactory;
+    TWmsClientCreator wmsCreator;
 };
 
 Registry& Global()
@@ -44,6 +45,9 @@ const QString kNFCeIndisponivel =
     QStringLiteral("O controlador da NFC-e (comunicação com a SEFAZ) não está disponível nesta versão do programa");
 const QString kImagensIndisponiveis =
     QStringLiteral("Os serviços de imagens de produtos não estão disponíveis nesta versão do programa");
+
+const QString kWmsIndisponivel = QStringLiteral(
+    "O cliente do servidor WMS (Fotos, Separação e Conferência) não está disponível nesta versão do programa");
 
 } // namespace
 
@@ -118,6 +122,27 @@ bool AtualizarProductImagesServicesFactory(const QString& endPoint, const QStrin
     }
     SetProductImagesServicesFactory(NovaProductImagesServicesFactory(endPoint, apiKey));
     return true;
+}
+
+void RegistrarCriadorClienteWms(TWmsClientCreator creator)
+{
+    Trocado(&Registry::wmsCreator, std::move(creator));
+}
+
+bool CriadorClienteWmsRegistrado()
+{
+    return static_cast<bool>(Lido(&Registry::wmsCreator));
+}
+
+remote::IWmsClientPtr NovoClienteWms(const core::IConfigurationPtr& settings)
+{
+    const TWmsClientCreator creator = Lido(&Registry::wmsCreator);
+    if (!creator)
+        throw EServicoIndisponivel(kWmsIndisponivel);
+    remote::IWmsClientPtr client = creator(settings);
+    if (!client)
+        throw core::EOperationError(QStringLiteral("O cliente do servidor WMS não foi criado"));
+    return client;
 }
 
 } // namespace data

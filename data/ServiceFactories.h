@@ -1,15 +1,15 @@
 #pragma once
-// The seams through which the company parameters create the services of two later
-// subsystems: the NFC-e controller that talks to SEFAZ (nfe/NFeControlador.h) and the
+// The seams through which the company parameters create the services of later
+// subsystems: the NFC-e controller that talks to SEFAZ (nfe/NFeControlador.h), the
 // product-image services factory (remote/ImageServices.h), with the process-wide image
-// services factory reference.
+// services factory reference, and the WMS REST client (remote/WmsClient.h).
 //
 // Each subsystem registers its creator when it is linked in (at start-up). A creation asked
 // for while no creator is registered raises EServicoIndisponivel, naming the service: no
 // stand-in object is ever handed out.
 //
-// Secrets: the NFC-e arguments carry the security code (CSC) and the image services the
-// API key. Nothing here writes them anywhere; creators must not log them either.
+// Secrets: the NFC-e arguments carry the security code (CSC), the image services and the
+// WMS client settings the API key. Nothing here writes them anywhere; creators must not log them either.
 //
 // Thread-safe: the registry and the global reference are guarded by a lock.
 #include <QString>
@@ -17,7 +17,9 @@
 
 #include "core/Exceptions.h"
 #include "nfe/NFeControlador.h"
+#include "core/Bundle.h"
 #include "remote/ImageServices.h"
+#include "remote/WmsClient.h"
 
 namespace data {
 
@@ -83,5 +85,20 @@ void SetProductImagesServicesFactory(remote::IProductImagesServicesFactoryPtr fa
 // Builds a factory with NovaProductImagesServicesFactory and assigns it when a creator is
 // registered; otherwise releases the reference. True when a factory was assigned.
 bool AtualizarProductImagesServicesFactory(const QString& endPoint, const QString& apiKey);
+
+// ---- WMS REST client ----------------------------------------------------------------------
+
+// Makes a client on settings holding "server.end_point" and "server.api_key"; raises what
+// the client's constructor raises.
+using TWmsClientCreator = std::function<remote::IWmsClientPtr(const core::IConfigurationPtr& settings)>;
+
+// Registers the remote services subsystem's creator; an empty function removes it.
+void RegistrarCriadorClienteWms(TWmsClientCreator creator);
+bool CriadorClienteWmsRegistrado();
+// A new client from the registered creator. Raises EServicoIndisponivel "O cliente do
+// servidor WMS (Fotos, Separação e Conferência) não está disponível nesta versão do
+// programa" when none is registered; a creator that returns nothing raises
+// core::EOperationError.
+remote::IWmsClientPtr NovoClienteWms(const core::IConfigurationPtr& settings);
 
 } // namespace data

@@ -1,0 +1,126 @@
+#pragma once
+// A WMS client for the tests: it records every call with its arguments and answers as it
+// is told (found, not found, failing with a message). Registered as the process's WMS
+// client creator by Registrar (and removed by Remover), it hands out itself and keeps the
+// settings it was created with.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "core/Bundle.h"
+#include "core/Exceptions.h"
+#include "core/Variant.h"
+#include "data/ServiceFactories.h"
+#include "remote/WmsClient.h"
+
+namespace testwms {
+
+// One call: the operation's name and its arguments as texts (a Variant field as its text,
+// "<unassigned>" or "<null>").
+struct TChamadaWms
+{
+    QString operacao;
+    QStringList argumentos;
+};
+
+class TWmsClientGravador : public remote::IWmsClient
+{
+public:
+    enum class Modo
+    {
+        Responde,      // answers with `id`
+        NaoEncontrado, // core::ERecNotFoundError with `mensagem` ("Produto não encontrado")
+        Falha,         // core::Exception with `mensagem`
+    };
+    struct TResposta
+    {
+        Modo modo = Modo::Responde;
+        QString id;
+        QString mensagem;
+    };
+
+    // The product looked up by SKU: unknown unless told otherwise.
+    TResposta consulta{Modo::NaoEncontrado, QString(), QStringLiteral("Produto não encontrado")};
+    TResposta criacao{Modo::Responde, QStringLiteral("wms-prod-1"), QString()};
+    TResposta atualizacao{Modo::Responde, QString(), QString()};
+
+    std::vector<TChamadaWms> chamadas;
+    // The last update request as received.
+    remote::TWmsUpdateProductRequest ultimaAtualizacao;
+    // The settings of the last creation through the registered creator.
+    core::IConfigurationPtr settings;
+
+    void CriarProduto(const remote::TWmsCreateProductRequest& request,
+                      remote::TWmsCreateProductResponse& response) override
+    {
+        chamadas.push_back({QStringLiteral("CriarProduto"), {request.sku, request.name, request.partNumber, request.gtin14}});
+        Responder(criacao);
+        response = {};
+        response.id = criacao.id;
+        response.sku = request.sku;
+    }
+
+    void AtualizarProduto(const QString& id, const remote::TWmsUpdateProductRequest& request) override
+    {
+        chamadas.push_back({QStringLiteral("AtualizarProduto"),
+                            {id, Texto(request.sku), Texto(request.name), Texto(request.partNumber), Texto(request.gtin14)}});
+        ultimaAtualizacao = request;
+        Responder(atualizacao);
+    }
+
+    void ObterProdutoPorSku(const QString& sku, remote::TWmsProduct& product) override
+    {
+        chamadas.push_back({QStringLiteral("ObterProdutoPorSku"), {sku}});
+        Responder(consulta);
+        product = {};
+        product.id = consulta.id;
+        product.sku = sku;
+    }
+
+    // The operations called, in order.
+    QStringList Operacoes() const
+    {
+        QStringList nomes;
+        for (const TChamadaWms& c : chamadas)
+            nomes << c.operacao;
+        return nomes;
+    }
+
+    static QString Texto(const core::Variant& v)
+    {
+        if (v.isEmpty())
+            return QStringLiteral("<unassigned>");
+        if (v.isNull())
+            return QStringLiteral("<null>");
+        return v.toString();
+    }
+
+    // Makes a recorder the process's WMS client.
+    static std::shared_ptr<TWmsClientGravador> Registrar()
+    {
+        auto gravador = std::make_shared<TWmsClientGravador>();
+        std::weak_ptr<TWmsClientGravador> fraco = gravador;
+        data::RegistrarCriadorClienteWms([fraco](const core::IConfigurationPtr& s) -> remote::IWmsClientPtr {
+            auto g = fraco.lock();
+            if (g)
+                g->settings = s;
+            return g;
+        });
+        return gravador;
+    }
+
+    static void Remover() { data::RegistrarCriadorClienteWms(nullptr); }
+
+private:
+    static void Responder(const TResposta& resposta)
+    {
+        switch (resposta.modo) {
+        case Modo::Responde: return;
+        case Modo::NaoEncontrado: throw core::ERecNotFoundError(resposta.mensagem);
+        case Modo::Falha: throw core::Exception(resposta.mensagem);
+        }
+    }
+};
+
+} // namespace testwms
