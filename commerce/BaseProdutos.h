@@ -409,8 +409,10 @@ private:
     // the rule that made it.
     QString m_codigoGerado;
     TRegraCodigo m_regraCodigoGerado = TRegraCodigo::Nenhuma;
-    // The highest code of the maximum rule this module wrote, and its company.
+    // The highest code of the maximum rule this module wrote (its unit of work may not be
+    // committed yet), as a number and as written, and its company.
     qint64 m_maiorCodigoGerado = 0;
+    QString m_textoMaiorCodigoGerado;
     QString m_empresaCodigoGerado;
     data::TClientDataSet* m_cliente = nullptr;
     std::vector<int> m_idsCliente;

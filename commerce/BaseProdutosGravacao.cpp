@@ -474,8 +474,18 @@ QString TBaseProdutos::NovoCodigo(TRegraCodigo regra, const QString& depois)
         // Committed codes only are read: past the codes this module wrote in the company
         // (its unit of work may hold them unwritten yet) and past the candidate refused last.
         qint64 proximo = MaiorCodigoNumerico() + 1;
-        if (m_empresaCodigoGerado == data::EmpresaAtual())
-            proximo = std::max(proximo, m_maiorCodigoGerado + 1);
+        if (m_maiorCodigoGerado >= proximo && m_empresaCodigoGerado == data::EmpresaAtual()) {
+            // Still there when its unit of work goes on; gone when it was rolled back.
+            const Variant ainda = Escalar(
+                GetDatabase(), GetTransaction(),
+                QStringLiteral("select 1 from produtos where acodempresa = :acodempresa and acodproduto = :acodproduto"),
+                {{QStringLiteral("acodempresa"), Variant(m_empresaCodigoGerado)},
+                 {QStringLiteral("acodproduto"), Variant(m_textoMaiorCodigoGerado)}});
+            if (ainda.isNull())
+                m_maiorCodigoGerado = 0;
+            else
+                proximo = m_maiorCodigoGerado + 1;
+        }
         if (!depois.isEmpty())
             proximo = std::max(proximo, depois.toLongLong() + 1);
         return core::zvfunc::IntToStrZero(proximo, digitos);
@@ -610,7 +620,10 @@ void TBaseProdutos::GravarAlteracao(platform::TDataSet& dataSet, platform::TUpda
                 if (empresa != m_empresaCodigoGerado)
                     m_maiorCodigoGerado = 0;
                 m_empresaCodigoGerado = empresa;
-                m_maiorCodigoGerado = std::max(m_maiorCodigoGerado, codigo.AsString().toLongLong());
+                if (codigo.AsString().toLongLong() > m_maiorCodigoGerado) {
+                    m_maiorCodigoGerado = codigo.AsString().toLongLong();
+                    m_textoMaiorCodigoGerado = codigo.AsString();
+                }
             }
             break;
         } catch (const platform::EDatabaseError& e) {

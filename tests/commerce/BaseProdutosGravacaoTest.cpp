@@ -213,7 +213,10 @@ TEST_P(BaseProdutosGravacaoTest, CodigosSemZerosComoNumerosNaEmpresa)
     Produto(12, "500", "02");
     auto produtos = Modulo();
     EXPECT_EQ(S(NovoProduto(*produtos, QStringLiteral("NOVO"))), "11");
+    // Past the code this unit of work wrote, not committed yet; a rolled-back one is free.
     EXPECT_EQ(S(NovoProduto(*produtos, QStringLiteral("OUTRO"))), "12");
+    data::Connection().GetDefaultTransaction()->RollbackRetaining();
+    EXPECT_EQ(S(NovoProduto(*produtos, QStringLiteral("DE NOVO"))), "11");
 }
 
 TEST_P(BaseProdutosGravacaoTest, GeradorComDigitoVerificador)
