@@ -383,7 +383,7 @@ private:
     void NovoRegistro();
 
     // ---- saving (BaseProdutosGravacao.cpp) ----
-    enum class TRegraCodigo { Nenhuma, Gerador, PrimeiroLivre, Maximo };
+    enum class TRegraCodigo { Nenhuma, Gerador, PrimeiroLivre, Maximo, MaximoSemZeros };
     void qryDadosBeforePost();
     void qryDadosUpdateRecord(platform::TUpdateKind kind, platform::TUpdateAction& action);
     // The write of the change being applied on `dataSet` (qryDados or the client

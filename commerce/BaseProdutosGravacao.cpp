@@ -467,9 +467,10 @@ QString TBaseProdutos::NovoCodigo(TRegraCodigo regra, const QString& depois)
     switch (regra) {
     case TRegraCodigo::Gerador: return GerarCodigo(true);
     case TRegraCodigo::PrimeiroLivre: return PrimeiroCodigoLivre(depois);
-    case TRegraCodigo::Maximo: {
+    case TRegraCodigo::Maximo:
+    case TRegraCodigo::MaximoSemZeros: {
         const int digitos = data::Config().GetQtdeDigCodProduto();
-        if (digitos <= 0)
+        if (digitos <= 0 && regra == TRegraCodigo::Maximo)
             return QString();
         // Committed codes only are read: past the codes this module wrote in the company
         // (its unit of work may hold them unwritten yet) and past the candidate refused last.
@@ -488,7 +489,8 @@ QString TBaseProdutos::NovoCodigo(TRegraCodigo regra, const QString& depois)
         }
         if (!depois.isEmpty())
             proximo = std::max(proximo, depois.toLongLong() + 1);
-        return core::zvfunc::IntToStrZero(proximo, digitos);
+        return regra == TRegraCodigo::MaximoSemZeros ? QString::number(proximo)
+                                                     : core::zvfunc::IntToStrZero(proximo, digitos);
     }
     case TRegraCodigo::Nenhuma: break;
     }
@@ -615,7 +617,8 @@ void TBaseProdutos::GravarAlteracao(platform::TDataSet& dataSet, platform::TUpda
         try {
             data::TTableDataUpdater::WriteRow(GetDatabase(), GetTransaction(), QStringLiteral("PRODUTOS"), linha, kind,
                                               Variant(QStringLiteral("ID")), kExcluidasNaAlteracao);
-            if (gerado && m_regraCodigoGerado == TRegraCodigo::Maximo) {
+            if (gerado && (m_regraCodigoGerado == TRegraCodigo::Maximo ||
+                           m_regraCodigoGerado == TRegraCodigo::MaximoSemZeros)) {
                 const QString empresa = Texto(dataSet.FieldByName(QStringLiteral("acodempresa")).NewValue());
                 if (empresa != m_empresaCodigoGerado)
                     m_maiorCodigoGerado = 0;
@@ -783,13 +786,12 @@ void TBaseProdutos::dspDadosBeforeUpdateRecord(platform::TDataSet& delta, platfo
     TField& codigo = delta.FieldByName(QStringLiteral("acodproduto"));
     m_codigoGerado.clear();
     if (Vazio(codigo.NewValue())) {
-        // Unpadded here, as the provider always made them.
-        const TRegraCodigo regra = data::Config().GetDigitoVerificador() ? TRegraCodigo::Gerador : TRegraCodigo::Maximo;
-        const QString novo = regra == TRegraCodigo::Gerador ? GerarCodigo(true)
-                                                            : QString::number(MaiorCodigoNumerico() + 1);
+        // Not zero-filled here, as the provider always made them.
+        const TRegraCodigo regra =
+            data::Config().GetDigitoVerificador() ? TRegraCodigo::Gerador : TRegraCodigo::MaximoSemZeros;
+        const QString novo = NovoCodigo(regra, QString());
         codigo.SetNewValue(Variant(novo));
         m_codigoGerado = novo;
-        // A retry goes on from the number, zero-filled as the post's.
         m_regraCodigoGerado = regra;
     }
     TField& barras = delta.FieldByName(QStringLiteral("acodbarras"));

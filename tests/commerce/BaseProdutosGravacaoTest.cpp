@@ -592,21 +592,23 @@ PDV_DB_BACKENDS(BaseProdutosClienteTest);
 TEST_P(BaseProdutosClienteTest, InseridoGanhaCodigoEIdDoWms)
 {
     Abrir();
+    Inserir(QStringLiteral("OUTRO"));
     Inserir(QStringLiteral("NOVO"));
     cliente.ApplyUpdates();
     EXPECT_FALSE(cliente.UpdatesPending());
-    ASSERT_EQ(wms->chamadas.size(), 1u);
-    EXPECT_EQ(wms->chamadas[0], (QStringList{"obter", "42", "NOVO", "RN", "42"}));
+    ASSERT_EQ(wms->chamadas.size(), 2u);
+    EXPECT_EQ(wms->chamadas[0], (QStringList{"obter", "42", "OUTRO", "RN", "42"}));
+    EXPECT_EQ(wms->chamadas[1], (QStringList{"obter", "43", "NOVO", "RN", "43"}));
     EXPECT_EQ(S(wms->endPoint), "https://wms.local/");
     EXPECT_EQ(S(wms->apiKey), "chave");
     EXPECT_EQ(S(cliente.FieldByName(QStringLiteral("PRODUCT_ID")).AsString()), "W-1");
-    EXPECT_EQ(S(cliente.FieldByName(QStringLiteral("ACODPRODUTO")).AsString()), "42");
-    EXPECT_EQ(ContarNaTransacao(QStringLiteral("PRODUTOS where ACODPRODUTO = '42' and ACODBARRAS = '42' and "
+    EXPECT_EQ(S(cliente.FieldByName(QStringLiteral("ACODPRODUTO")).AsString()), "43");
+    EXPECT_EQ(ContarNaTransacao(QStringLiteral("PRODUTOS where ACODPRODUTO = '43' and ACODBARRAS = '43' and "
                                                "PRODUCT_ID = 'W-1' and ACODEMPRESA = '01' and MD5 is not null")),
               1);
     // The refresh shows the row as the database has it.
     cliente.Refresh();
-    EXPECT_EQ(cliente.RecordCount(), 3);
+    EXPECT_EQ(cliente.RecordCount(), 4);
 }
 
 TEST_P(BaseProdutosClienteTest, AlteradoEnviaOsQuatroTextosAtuais)
