@@ -399,6 +399,8 @@ private:
     // The company's highest all-digit code as a number (0 for none).
     qint64 MaiorCodigoNumerico();
     QString PrimeiroCodigoLivre(const QString& depois);
+    // Whether the module's transaction still holds the product of the company and code.
+    bool AindaGravado(const QString& empresa, const QString& codigo);
     void RecarregarLinhaAtual();
     void CarregarCliente(data::TClientDataSet& cliente, bool refresh);
     void AplicarCliente(data::TClientDataSet& cliente, platform::TUpdateKind kind);
@@ -414,6 +416,9 @@ private:
     qint64 m_maiorCodigoGerado = 0;
     QString m_textoMaiorCodigoGerado;
     QString m_empresaCodigoGerado;
+    // The last first-free code this module wrote, and its company.
+    QString m_ultimoLivreGerado;
+    QString m_empresaLivreGerado;
     data::TClientDataSet* m_cliente = nullptr;
     std::vector<int> m_idsCliente;
     void ExigirProduto();

@@ -462,11 +462,30 @@ QString TBaseProdutos::PrimeiroCodigoLivre(const QString& depois)
     return codigo;
 }
 
+bool TBaseProdutos::AindaGravado(const QString& empresa, const QString& codigo)
+{
+    // Still there while its unit of work goes on; gone when it was rolled back.
+    return !Escalar(GetDatabase(), GetTransaction(),
+                    QStringLiteral("select 1 from produtos where acodempresa = :acodempresa and acodproduto = :acodproduto"),
+                    {{QStringLiteral("acodempresa"), Variant(empresa)}, {QStringLiteral("acodproduto"), Variant(codigo)}})
+                .isNull();
+}
+
 QString TBaseProdutos::NovoCodigo(TRegraCodigo regra, const QString& depois)
 {
     switch (regra) {
     case TRegraCodigo::Gerador: return GerarCodigo(true);
-    case TRegraCodigo::PrimeiroLivre: return PrimeiroCodigoLivre(depois);
+    case TRegraCodigo::PrimeiroLivre: {
+        // The search reads committed codes only: past the last one this unit of work took.
+        QString aPartir = depois;
+        if (!m_ultimoLivreGerado.isEmpty() && m_empresaLivreGerado == data::EmpresaAtual()) {
+            if (!AindaGravado(m_empresaLivreGerado, m_ultimoLivreGerado))
+                m_ultimoLivreGerado.clear();
+            else if (m_ultimoLivreGerado > aPartir)
+                aPartir = m_ultimoLivreGerado;
+        }
+        return PrimeiroCodigoLivre(aPartir);
+    }
     case TRegraCodigo::Maximo:
     case TRegraCodigo::MaximoSemZeros: {
         const int digitos = data::Config().GetQtdeDigCodProduto();
@@ -476,13 +495,7 @@ QString TBaseProdutos::NovoCodigo(TRegraCodigo regra, const QString& depois)
         // (its unit of work may hold them unwritten yet) and past the candidate refused last.
         qint64 proximo = MaiorCodigoNumerico() + 1;
         if (m_maiorCodigoGerado >= proximo && m_empresaCodigoGerado == data::EmpresaAtual()) {
-            // Still there when its unit of work goes on; gone when it was rolled back.
-            const Variant ainda = Escalar(
-                GetDatabase(), GetTransaction(),
-                QStringLiteral("select 1 from produtos where acodempresa = :acodempresa and acodproduto = :acodproduto"),
-                {{QStringLiteral("acodempresa"), Variant(m_empresaCodigoGerado)},
-                 {QStringLiteral("acodproduto"), Variant(m_textoMaiorCodigoGerado)}});
-            if (ainda.isNull())
+            if (!AindaGravado(m_empresaCodigoGerado, m_textoMaiorCodigoGerado))
                 m_maiorCodigoGerado = 0;
             else
                 proximo = m_maiorCodigoGerado + 1;
@@ -627,6 +640,10 @@ void TBaseProdutos::GravarAlteracao(platform::TDataSet& dataSet, platform::TUpda
                     m_maiorCodigoGerado = codigo.AsString().toLongLong();
                     m_textoMaiorCodigoGerado = codigo.AsString();
                 }
+            }
+            if (gerado && m_regraCodigoGerado == TRegraCodigo::PrimeiroLivre) {
+                m_empresaLivreGerado = Texto(dataSet.FieldByName(QStringLiteral("acodempresa")).NewValue());
+                m_ultimoLivreGerado = codigo.AsString();
             }
             break;
         } catch (const platform::EDatabaseError& e) {
