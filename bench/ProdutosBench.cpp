@@ -6,7 +6,8 @@
 //   price, as the sale screen prices every item; each scan another product;
 // - the first page (20 rows) of a description search: PesquisarPorCriteria with a
 //   starts-with on the description in description order (its count of matches included),
-//   and AbrirTodos in description order.
+//   and AbrirTodos in description order;
+// - a new product saved with a generated code (the highest code plus one).
 // Each reports the median, the 99th percentile, the mean and the worst of its iterations
 // ("p50_us", "p99_us", "mean_us", "max_us").
 //
@@ -194,6 +195,41 @@ void BM_AbrirTodosPorDescricao(benchmark::State& state)
     state.SetLabel("AbrirTodos order by adescricao");
 }
 BENCHMARK(BM_AbrirTodosPorDescricao)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---- a new product with a generated code ---------------------------------------------------------
+
+// One post of a new product without a code (the company's highest all-digit code plus one,
+// read from the descending expression index) with its write, seal and re-read, on the
+// till's module; each iteration's product is rolled back afterwards, untimed, so the kept
+// database does not grow.
+void BM_GravarComCodigoGerado(benchmark::State& state)
+{
+    commerce::TBaseProdutos produtos;
+    platform::TIBTransaction* transacao = data::Connection().GetDefaultTransaction();
+    bench::Timings timings(static_cast<size_t>(state.max_iterations));
+    QString codigo;
+    const auto gravar = [&] {
+        produtos.Insert();
+        produtos.SetDescricao(QStringLiteral("PRODUTO DE MEDICAO"));
+        produtos.Save();
+        codigo = produtos.GetCodProduto();
+    };
+    for (int i = 0; i < 3; ++i) { // warm-up, untimed
+        gravar();
+        transacao->RollbackRetaining();
+    }
+    for (auto _ : state) {
+        timings.Time(gravar);
+        state.PauseTiming();
+        transacao->RollbackRetaining();
+        state.ResumeTiming();
+    }
+    if (codigo != QString::number(kProdutos * 2 + 1))
+        state.SkipWithError("unexpected generated code");
+    timings.Report(state);
+    state.SetLabel("Insert + Save, code " + codigo.toStdString());
+}
+BENCHMARK(BM_GravarComCodigoGerado)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

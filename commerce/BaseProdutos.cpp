@@ -31,14 +31,6 @@ const QString kCondEmpresa = QStringLiteral("p.acodempresa = :ACODEMPRESA");
 constexpr int kChunkChave = 1;
 constexpr int kChunkLista = 20;
 
-// Columns the product row never writes: the stock strategies, the database's defaults and
-// triggers and the back office keep them; FABRICANTE comes from the join.
-const QStringList kNuncaGravadas = {QStringLiteral("FABRICANTE"), QStringLiteral("NESTOQATUAL"),
-                                     QStringLiteral("NESTOQRESERV"), QStringLiteral("UPDATED"),
-                                     QStringLiteral("DULT_ATLZ"), QStringLiteral("DCADASTRO")};
-// Left alone when an existing row is changed.
-const QString kFixasNaAlteracao = QStringLiteral("ID,NESTOQINICIAL,DENCERRAMENTO");
-
 const QStringList kCSTICMS = {QStringLiteral("00"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"),
                               QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("50"), QStringLiteral("51"),
                               QStringLiteral("60"), QStringLiteral("70"), QStringLiteral("90")};
@@ -150,11 +142,11 @@ void TBaseProdutos::Init()
             OnAlteracaoPreco(*this);
     });
     qryDados.OnNewRecord = [this] { NovoRegistro(); };
-    qryDados.BeforePost = [this] { AntesDeGravar(); };
+    qryDados.BeforePost = [this] { qryDadosBeforePost(); };
     // Rows are written in the module's transaction even when they were read on the
     // lookup transaction.
     qryDados.OnUpdateRecord = [this](platform::TUpdateKind kind, platform::TUpdateAction& action) {
-        GravarRegistro(kind, action);
+        qryDadosUpdateRecord(kind, action);
     };
     // Written at once after a post or a delete, through the module's own step (subclasses
     // audit before it).
@@ -166,6 +158,7 @@ void TBaseProdutos::Init()
             aposCancelar();
         m_inicializacaoPendente = false;
         m_quantidadeInicializacao = 0.0;
+        m_codigoGerado.clear();
     };
 }
 
@@ -497,43 +490,6 @@ void TBaseProdutos::NovoRegistro()
           "npeso_liq", "modbasecalc_icms", "npercicmsfrete", "nestoq_rma", "nprecocompra_nf_ipi", "nperccustoadic",
           "base_calculo_preco"})
         set(campo, Variant(0));
-}
-
-void TBaseProdutos::AntesDeGravar()
-{
-    ValidarSituacaoTributaria(FieldByName(QStringLiteral("asituacaotrib")).AsString());
-    ValidarCSTIPI(FieldByName(QStringLiteral("cst_ipi")).AsString());
-    for (const char* campo : {"nfatorreducao", "nfatorreducao_compra"}) {
-        platform::TField& fator = FieldByName(QLatin1String(campo));
-        if (!fator.IsNull())
-            ValidarFatorReducao(fator.AsFloat());
-    }
-    for (const char* campo : {"adescricao", "areferencia"}) {
-        platform::TField& texto = FieldByName(QLatin1String(campo));
-        if (!texto.IsNull() && texto.AsString() != texto.AsString().trimmed())
-            texto.SetValue(TextoOuNulo(texto.AsString().trimmed()));
-    }
-    platform::TField& id = FieldByName(QStringLiteral("id"));
-    if (qryDados.State() == core::DataSetState::Insert && id.IsNull()) {
-        platform::TIBSQL gerador(GetDatabase(), GetTransaction());
-        gerador.SetSQL(QStringLiteral("select gen_id(PRODUTOS_IDGEN, 1) from rdb$database"));
-        if (!GetTransaction()->InTransaction())
-            GetTransaction()->StartTransaction();
-        gerador.ExecQuery();
-        id.SetAsInteger(gerador.Field(0).toInt());
-        gerador.Close();
-    }
-}
-
-void TBaseProdutos::GravarRegistro(platform::TUpdateKind kind, platform::TUpdateAction& action)
-{
-    data::TRowColumns linha = data::TTableDataUpdater::Columns(qryDados);
-    std::erase_if(linha, [](const data::TRowColumn& coluna) {
-        return kNuncaGravadas.contains(coluna.name, Qt::CaseInsensitive);
-    });
-    data::TTableDataUpdater::WriteRow(GetDatabase(), GetTransaction(), QStringLiteral("PRODUTOS"), linha, kind,
-                                      Variant(QStringLiteral("ID")), kFixasNaAlteracao);
-    action = platform::TUpdateAction::Applied;
 }
 
 } // namespace commerce

@@ -23,6 +23,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "commerce/Estoque.h"
 #include "core/DateTime.h"
@@ -38,9 +39,23 @@ class TIBTransaction;
 class TIBSQL;
 } // namespace platform
 
+namespace data {
+class TClientDataSet;
+} // namespace data
+
 namespace commerce {
 
 class ITabelaPrecos;
+
+// The description of a tax-rate legend: "T" "Tributado", "F" "Substituição tributária",
+// "I" "Isento", "N" "Não tributado", "S" "Tributado pelo ISS", else "(Não suportado)".
+QString DescricaoLegendaAliquota(const QString& legenda);
+// The description of a two-digit ICMS CST ("00" ... "90"), else "(Não suportado)".
+QString DescricaoCST(const QString& cst);
+// The check digit of a product code: the digits weighted 2, 3, 4... from the rightmost,
+// the sum taken modulo 11, a remainder of 10 giving "0" ("123" gives "5"). A character
+// that is not a digit weighs nothing.
+QString CalcularDigitoVerificador(const QString& digitos);
 
 // A product search by criteria: the rows of the current company that meet them.
 class IPesquisaProdutos
@@ -234,17 +249,84 @@ public:
     IEstoque& Estoque();
 
     // ---- saving (BaseProdutosGravacao.cpp) ----
+    //
+    // A post checks the row (ValidarProduto and the field checks), draws its ID, fills a
+    // missing code (GerarCodigo with LDIGITO_VERIFICADOR; with cod_cliente 5 the first
+    // free code of the company, searched behind a status window whose "Interromper" stops
+    // the statement; else the company's highest all-digit code plus one, zero-filled to
+    // QtdeDigCodProduto digits) and a missing barcode (the code). The apply that follows
+    // at once refuses to delete a product with fiscal items and to change the type of one
+    // used in orders or fiscal items, seals the row (MD5) and writes it. A generated code
+    // that another station took meanwhile (the unique key on company and code) is
+    // replaced by the next candidate, a few times at most. A failing post leaves the row
+    // in edit; a failing apply leaves the change pending.
 
     // The record checks run first when a row is posted, in their fixed order; each failure
-    // raises core::EValidationError with the operator's text.
+    // raises core::EValidationError with the operator's text. Reads the dataset's current
+    // row (the module's or a client dataset's being edited).
     virtual void ValidarProduto(platform::TDataSet& dataSet);
-    // A new product code (the generator, with or without check digit).
+    // A new product code from the generator PRODUTOS_COD_IDGEN, zero-filled to
+    // QtdeDigCodProduto digits; with check digit, the number followed by its digit plus
+    // TABPARAM.INC_DV_PROD of the current company (generator 15, increment 0 and six
+    // digits give "000152").
     QString GerarCodigo(bool comDigitoVerificador);
-    // The record seal of the current row.
+    // The record seal of the current row (the change being applied while a write runs).
     QString CalcularMD5();
     // After a post or a delete: writes the pending changes, runs a pending stock
-    // initialisation, refreshes (not for a module made on the caller's transaction).
+    // initialisation, re-reads the current row (not for a module made on the caller's
+    // transaction).
     virtual void ApplyChanges();
+
+    // A client dataset over the module's rows, applying its changes as the module's
+    // provider: it opens with the fields and rows the main query holds now, checks a
+    // posted row with ValidarProduto, and writes each change in the module's transaction
+    // through the provider's handlers around the module's own writer (guards, seal, code
+    // retry). Inserted rows get their ID, code and barcode, and with the WMS link on
+    // (tem_integracao_wms and usa_fotos_servidor_wms) the product's id on the WMS; a
+    // modified row sends its code, description, reference and barcode to the WMS
+    // (tem_integracao_wms), or obtains the product there when it has no id yet. A failure
+    // of any step (the WMS's included, raised as core::EValidationError with its message)
+    // leaves nothing of the row written and the change pending. Refresh re-reads the rows
+    // from the database, inserted ones included. One client dataset per module; it must
+    // not outlive the module.
+    void LigarClientDataSet(data::TClientDataSet& cliente);
+
+    static inline const QString kMsgNcmObrigatorio = QStringLiteral(
+        "Atenção, para empresas do regime de tributação NORMAL, é necessário informar o código NCM, pois essa "
+        "informação e necessária para gerar o SPED.");
+    static inline const QString kMsgAliquotaIncompativel = QStringLiteral(
+        "A alíquota ICMS venda do produto '%s' está incompatível com o tipo de tributação %s(%s). Verifique no "
+        "cadastro de produtos, na aba Parâmetros tributários e de Custo.");
+    static inline const QString kMsgCSTIncompativel = QStringLiteral(
+        "O CST do produto '%s' não está compatível com o tipo de tributação escolhido.Verifique no cadastro de "
+        "produtos, na aba Parâmetros tributários e de Custo. O CST está %s(%s) e o tipo de tributação %s(%s)");
+    static inline const QString kMsgNcmNaoCadastrado =
+        QStringLiteral("Erro: O NCM digitado não está cadastrado ou não existe");
+    static inline const QString kMsgNcmInvalido =
+        QStringLiteral("Código do NCM inválido.\r\nFormatos válidos: 99, 99999999 ou 99999999-9 para importados");
+    static inline const QString kMsgCestTamanho = QStringLiteral(
+        "Código Especificador da Substituição Tributária (CEST) inválido, o tamanho deve ser 7 dígitos");
+    static inline const QString kMsgCestNumeros = QStringLiteral(
+        "Código Especificador da Substituição Tributária (CEST) inválido, só serão permitidos números");
+    static inline const QString kMsgBarrasDuplicado =
+        QStringLiteral("Já existe um produto cadastrado com esse mesmo código de barras.");
+    static inline const QString kMsgBarrasOutroFabricante = QStringLiteral(
+        "Já existe um produto cadastrado com esse mesmo código de barras, porém de um fabricante diferente");
+    static inline const QString kMsgExclusaoComMovimento =
+        QStringLiteral("Não é possível excluir um produto com movimentação fiscal");
+    static inline const QString kMsgMudancaTipo = QStringLiteral(
+        "Não é possível mudar o tipo do produto se o mesmo tiver vinculado a pedidos, serviços e/ou documentos "
+        "fiscais");
+    static inline const QString kMsgAguardeCodigo =
+        QStringLiteral("Aguarde... Localizando o próximo código disponível no cadastro de produtos");
+    static inline const QString kMsgBuscaInterrompida = QStringLiteral(
+        "A busca do próximo código disponível foi interrompida. O produto não foi gravado.");
+    static inline const QString kMsgCodigoNaoGerado = QStringLiteral(
+        "O código do produto (ACODPRODUTO) deve ser informado: a quantidade de dígitos do código de produto "
+        "da empresa não permite gerá-lo.");
+    static inline const QString kMsgSemCodigoLivre = QStringLiteral(
+        "Não foi possível obter um código livre para o produto: outras estações usaram os %d códigos "
+        "seguintes. Grave o produto novamente.");
 
     // ---- similar products (BaseProdutosSemelhantes.cpp) ----
 
@@ -313,8 +395,46 @@ private:
     bool Abrir(const QString& condicao, const data::TParamValues& params, const QString& orderBy, int maxRows,
                int skipRows, int chunk);
     void NovoRegistro();
-    void AntesDeGravar();
-    void GravarRegistro(platform::TUpdateKind kind, platform::TUpdateAction& action);
+
+    // ---- saving (BaseProdutosGravacao.cpp) ----
+    enum class TRegraCodigo { Nenhuma, Gerador, PrimeiroLivre, Maximo, MaximoSemZeros };
+    void qryDadosBeforePost();
+    void qryDadosUpdateRecord(platform::TUpdateKind kind, platform::TUpdateAction& action);
+    // The write of the change being applied on `dataSet` (qryDados or the client
+    // dataset): guards, seal, statement, and the next candidate when a code this module
+    // generated was taken meanwhile.
+    void GravarAlteracao(platform::TDataSet& dataSet, platform::TUpdateKind kind);
+    void VerificarExclusao(platform::TDataSet& dataSet);
+    void VerificarMudancaTipo(platform::TDataSet& dataSet);
+    QString Selo(platform::TDataSet& dataSet);
+    // A new code by the rule in force (empty: none); `depois` is the candidate refused last.
+    QString NovoCodigo(TRegraCodigo regra, const QString& depois);
+    TRegraCodigo RegraCodigo() const;
+    // The company's highest all-digit code as a number (0 for none).
+    qint64 MaiorCodigoNumerico();
+    QString PrimeiroCodigoLivre(const QString& depois);
+    // Whether the module's transaction still holds the product of the company and code.
+    bool AindaGravado(const QString& empresa, const QString& codigo);
+    void RecarregarLinhaAtual();
+    void CarregarCliente(data::TClientDataSet& cliente, bool refresh);
+    void AplicarCliente(data::TClientDataSet& cliente, platform::TUpdateKind kind);
+    void dspDadosBeforeUpdateRecord(platform::TDataSet& delta, platform::TUpdateKind kind);
+    void dspDadosAfterUpdateRecord(platform::TDataSet& delta, platform::TUpdateKind kind);
+
+    // The code this module generated in the post now being written (empty: typed), with
+    // the rule that made it.
+    QString m_codigoGerado;
+    TRegraCodigo m_regraCodigoGerado = TRegraCodigo::Nenhuma;
+    // The highest code of the maximum rule this module wrote (its unit of work may not be
+    // committed yet), as a number and as written, and its company.
+    qint64 m_maiorCodigoGerado = 0;
+    QString m_textoMaiorCodigoGerado;
+    QString m_empresaCodigoGerado;
+    // The last first-free code this module wrote, and its company.
+    QString m_ultimoLivreGerado;
+    QString m_empresaLivreGerado;
+    data::TClientDataSet* m_cliente = nullptr;
+    std::vector<int> m_idsCliente;
     void ExigirProduto();
     bool Flag(const char* campo);
     void SetFlag(const char* campo, bool value);

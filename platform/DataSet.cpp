@@ -97,6 +97,11 @@ Variant TField::NewValue() const
     return m_dataSet->CurrentValue(m_index);
 }
 
+void TField::SetNewValue(const Variant& value)
+{
+    m_dataSet->SetApplyingValue(*this, Coerce(m_type, value));
+}
+
 bool TField::IsNull() const
 {
     const Variant& v = m_dataSet->CurrentValue(m_index);
@@ -423,6 +428,13 @@ void TDataSet::SetCurrentValue(TField& field, const Variant& value)
         slot = value;
     }
     Notify(TDataEvent::RecordChanged, &field);
+}
+
+void TDataSet::SetApplyingValue(TField& field, const Variant& value)
+{
+    if (!m_applying)
+        throw core::Exception(QStringLiteral("No change is being applied"));
+    m_applying->values[static_cast<size_t>(field.Index())] = value;
 }
 
 // --- state and notifications -----------------------------------------------------------------
@@ -787,13 +799,13 @@ void TDataSet::Post()
         }
     } else {
         // Written at once; on failure the edit stays as it was.
-        Record change;
-        change.values = m_buffer;
-        change.oldValues = record->oldValues.empty() ? record->values : record->oldValues;
+        auto change = std::make_shared<Record>();
+        change->values = m_buffer;
+        change->oldValues = record->oldValues.empty() ? record->values : record->oldValues;
         bool applied = false;
-        ApplyOne(std::make_shared<Record>(std::move(change)), inserting ? TUpdateKind::Insert : TUpdateKind::Modify,
-                 applied);
-        record->values = m_buffer;
+        ApplyOne(change, inserting ? TUpdateKind::Insert : TUpdateKind::Modify, applied);
+        // With what the writer may have filled in while applying.
+        record->values = std::move(change->values);
         record->oldValues.clear();
         record->status = Record::Unmodified;
     }
@@ -896,8 +908,8 @@ void TDataSet::ApplyOne(const RecordPtr& record, TUpdateKind kind, bool& applied
     // The change is the current record while its statement or handler runs.
     struct Guard
     {
-        const Record*& slot;
-        const Record* saved;
+        Record*& slot;
+        Record* saved;
         ~Guard() { slot = saved; }
     } guard{m_applying, m_applying};
     m_applying = record.get();
@@ -965,6 +977,20 @@ void TDataSet::ApplyUpdates()
             RemoveFromLog(record);
         }
     }
+}
+
+void TDataSet::RefreshCurrentRecord(std::vector<Variant> values)
+{
+    CheckActive();
+    if (m_state != DataSetState::Browse || m_applying || m_cursor < 0 || m_cursor >= static_cast<int>(m_rows.size()))
+        throw core::Exception(QStringLiteral("Cannot refresh: no current record in browse state"));
+    Record& record = *m_rows[static_cast<size_t>(m_cursor)];
+    if (record.status != Record::Unmodified)
+        throw core::Exception(QStringLiteral("Cannot refresh a record with pending changes"));
+    values.resize(static_cast<size_t>(FieldCount()), Variant::null());
+    record.values = std::move(values);
+    record.oldValues.clear();
+    Notify(TDataEvent::RecordChanged);
 }
 
 void TDataSet::CancelUpdates()

@@ -80,6 +80,11 @@ public:
     // not yet in the database), and the value it has now.
     core::Variant OldValue() const;
     core::Variant NewValue() const;
+    // While the dataset applies a change (an OnUpdateRecord handler, a client dataset's
+    // writer): replaces the value of the change being applied, as a provider fills a value
+    // it generated, so that the dataset keeps what was written. Raises core::Exception
+    // "No change is being applied" otherwise.
+    void SetNewValue(const core::Variant& value);
     bool IsNull() const;
     void Clear() { SetValue(core::Variant::null()); }
 
@@ -228,6 +233,10 @@ public:
     // leave the log and their old values become the new ones.
     void ApplyUpdates();
     void CancelUpdates(); // every pending change is undone in memory
+    // In browse state, on a current record without pending change: replaces its values by
+    // those re-read from the source (in field order; missing ones Null), logging nothing.
+    // Views hear RecordChanged. Raises core::Exception otherwise.
+    void RefreshCurrentRecord(std::vector<core::Variant> values);
 
     void DisableControls();
     void EnableControls(); // back at zero, views get one DataSetChanged (or ActiveChanged)
@@ -296,6 +305,7 @@ private:
     const core::Variant& CurrentValue(int index) const;
     core::Variant CurrentOldValue(int index) const;
     void SetCurrentValue(TField& field, const core::Variant& value);
+    void SetApplyingValue(TField& field, const core::Variant& value);
 
     void CheckActive() const;
     void CheckBrowseMode(); // posts a pending edit
@@ -331,7 +341,7 @@ private:
     bool m_bof = true;
     bool m_eof = true;
     std::vector<core::Variant> m_buffer; // values of the record being edited or inserted
-    const Record* m_applying = nullptr;  // the change being applied, seen as current
+    Record* m_applying = nullptr;        // the change being applied, seen as current
     bool m_cachedUpdates = false;
     int m_disableCount = 0;
     bool m_pendingNotify = false;

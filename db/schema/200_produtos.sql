@@ -152,3 +152,13 @@ CREATE TABLE PRODUTOS (
 CREATE INDEX IDX_PRODUTOS_EMPRESA_CODBARRAS ON PRODUTOS (ACODEMPRESA, ACODBARRAS);
 CREATE INDEX IDX_PRODUTOS_EMPRESA_REFERENCIA ON PRODUTOS (ACODEMPRESA, AREFERENCIA);
 CREATE INDEX IDX_PRODUTOS_EMPRESA_DESCRICAO ON PRODUTOS (ACODEMPRESA, ADESCRICAO);
+
+/* Generated product codes. New codes come from the generator PRODUTOS_COD_IDGEN (with a
+   check digit, plus the company's INC_DV_PROD), else from the company's highest all-digit
+   code plus one: the descending index on the company with the code zero-filled to its 14
+   characters (null for codes that are not all digits) gives that highest code from its
+   first entry, as a number ("10" above "9"), on any size of register. */
+CREATE SEQUENCE PRODUTOS_COD_IDGEN;
+ALTER TABLE TABPARAM ADD INC_DV_PROD INTEGER DEFAULT 0;
+CREATE DESCENDING INDEX IDX_PRODUTOS_CODIGO_NUMERICO ON PRODUTOS COMPUTED BY
+  (CASE WHEN ACODPRODUTO SIMILAR TO '[0-9]+' THEN ACODEMPRESA || '/' || LPAD(ACODPRODUTO, 14, '0') END);

@@ -125,6 +125,45 @@ TEST_F(MemoryDataSetTest, SettersStoreTheFieldsOwnType)
     EXPECT_FALSE(t.FieldByName(QStringLiteral("I")).AsBoolean());
 }
 
+// A writer fills a value while the change is applied (cached or at once): the dataset keeps
+// what was written. Outside an apply it is refused.
+TEST_F(MemoryDataSetTest, WriterFillsTheChangeBeingApplied)
+{
+    EXPECT_FALSE(MessageOf([&] { Nome().SetNewValue(Variant(QStringLiteral("X"))); }).isEmpty());
+    ds.OnUpdateRecord = [this](TUpdateKind, TUpdateAction& action) {
+        Nome().SetNewValue(Variant(Nome().AsString() + QStringLiteral("-GRAVADO")));
+        action = TUpdateAction::Applied;
+    };
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached);
+        ds.SetCachedUpdates(cached);
+        ds.First();
+        ds.Edit();
+        Nome().SetAsString(QStringLiteral("A"));
+        ds.Post();
+        if (cached)
+            ds.ApplyUpdates();
+        EXPECT_EQ(testutil::S(Nome().AsString()), "A-GRAVADO");
+        EXPECT_EQ(testutil::S(Nome().OldValue().toString()), "A-GRAVADO");
+    }
+}
+
+// A row re-read from its source replaces the current record without a change logged.
+TEST_F(MemoryDataSetTest, RefreshCurrentRecordReplacesTheValues)
+{
+    ds.SetCachedUpdates(true);
+    ds.SetRecNo(2);
+    ds.RefreshCurrentRecord({Variant(2), Variant(QStringLiteral("RELIDO"))});
+    EXPECT_EQ(testutil::S(Nome().AsString()), "RELIDO");
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("PRECO")).IsNull());
+    EXPECT_FALSE(ds.UpdatesPending());
+    ds.Edit();
+    EXPECT_FALSE(MessageOf([&] { ds.RefreshCurrentRecord({}); }).isEmpty());
+    Nome().SetAsString(QStringLiteral("EDITADO"));
+    ds.Post();
+    EXPECT_FALSE(MessageOf([&] { ds.RefreshCurrentRecord({}); }).isEmpty()); // pending change
+}
+
 TEST_F(MemoryDataSetTest, BofAndEofFollowTheMoves)
 {
     struct Step
