@@ -68,6 +68,10 @@ protected:
                                          "'T')")
                               .arg(kUsuarioComTudo)
                               .arg(QLatin1String(permissao)));
+        // Posting a product checks its NCM against the register.
+        for (const char* ncm : {"10063021", "10063029", "10", "1006302100"})
+            ExecCommitted(QStringLiteral("insert into tabela_ncm (codigo, descricao) values ('%1', 'ARROZ')")
+                              .arg(QLatin1String(ncm)));
         ExecCommitted(QStringLiteral("insert into classes (acodclasse, adescricao) values (1, 'CEREAIS')"));
         ExecCommitted(QStringLiteral("insert into classes (acodclasse, adescricao) values (2, 'BEBIDAS')"));
         ExecCommitted(QStringLiteral(
