@@ -22,6 +22,7 @@
 #include "bench/BenchDatabase.h"
 #include "bench/Timings.h"
 #include "commerce/BaseProdutos.h"
+#include "commerce/Produtos.h"
 #include "core/CodeTables.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
@@ -113,11 +114,17 @@ struct Environment
 
 // ---- a scanned barcode ----------------------------------------------------------------------
 
-// state.range(0): 0 the lookup alone, 1 followed by GetPreco of the sale price.
+// state.range(0): 0 the lookup alone, 1 followed by GetPreco of the sale price, 2 the same
+// through the sale screen's products module (field checks set up at every open).
 void BM_LocalizarPorCodBarras(benchmark::State& state)
 {
-    const bool comPreco = state.range(0) == 1;
-    commerce::TBaseProdutos produtos;
+    const bool comPreco = state.range(0) >= 1;
+    std::unique_ptr<commerce::TBaseProdutos> modulo;
+    if (state.range(0) == 2)
+        modulo = std::make_unique<commerce::TProdutosHack>();
+    else
+        modulo = std::make_unique<commerce::TBaseProdutos>();
+    commerce::TBaseProdutos& produtos = *modulo;
     bench::Timings timings(static_cast<size_t>(state.max_iterations));
     const auto escanear = [&](int n) {
         if (!produtos.LocalizarPorCodBarras(CodBarras(n)))
@@ -138,9 +145,11 @@ void BM_LocalizarPorCodBarras(benchmark::State& state)
     if (achados != state.iterations())
         state.SkipWithError("a barcode was not found");
     timings.Report(state);
-    state.SetLabel(comPreco ? "LocalizarPorCodBarras + GetPreco" : "LocalizarPorCodBarras");
+    state.SetLabel(state.range(0) == 2 ? "TProdutosHack: LocalizarPorCodBarras + GetPreco"
+                   : comPreco          ? "LocalizarPorCodBarras + GetPreco"
+                                       : "LocalizarPorCodBarras");
 }
-BENCHMARK(BM_LocalizarPorCodBarras)->Arg(0)->Arg(1)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocalizarPorCodBarras)->Arg(0)->Arg(1)->Arg(2)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 // ---- first page of a description search ------------------------------------------------------
 

@@ -165,6 +165,7 @@ TProdutos::~TProdutos()
     qryDados.AfterOpen = m_aposAbrirBase;
     qryDados.AfterCancel = m_aposCancelarBase;
     qryDados.AfterDelete = m_aposExcluirBase;
+    qryDados.OnNewRecord = m_novoRegistroBase;
 }
 
 void TProdutos::Init()
@@ -174,13 +175,21 @@ void TProdutos::Init()
     qryDados.BeforeEdit = [this] {
         if (m_antesEditarBase)
             m_antesEditarBase();
+        DefinirValidacoes();
         AntesDeEditar();
     };
+    m_novoRegistroBase = qryDados.OnNewRecord;
+    qryDados.OnNewRecord = [this] {
+        DefinirValidacoes();
+        if (m_novoRegistroBase)
+            m_novoRegistroBase();
+    };
+    // The fields of the query are new at every open.
     m_aposAbrirBase = qryDados.AfterOpen;
     qryDados.AfterOpen = [this] {
+        m_validacoesDefinidas = false;
         if (m_aposAbrirBase)
             m_aposAbrirBase();
-        AposAbrir();
     };
     // An edit that was dropped, or a deletion, has nothing to audit: without this a later
     // insert or delete would be compared with the dropped edit's values.
@@ -196,8 +205,6 @@ void TProdutos::Init()
         if (m_aposExcluirBase)
             m_aposExcluirBase();
     };
-    if (qryDados.Active())
-        AposAbrir();
 }
 
 void TProdutos::AntesDeEditar()
@@ -209,8 +216,11 @@ void TProdutos::AntesDeEditar()
         m_valoresAntigos.push_back(campo->Value());
 }
 
-void TProdutos::AposAbrir()
+void TProdutos::DefinirValidacoes()
 {
+    if (m_validacoesDefinidas)
+        return;
+    m_validacoesDefinidas = true;
     auto definir = [this](const QStringList& nomes, const std::function<void(platform::TField&)>& handler) {
         for (const QString& nome : nomes)
             if (platform::TField* campo = qryDados.FindField(nome))

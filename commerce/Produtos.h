@@ -76,7 +76,8 @@ protected:
 private:
     void Init();
     void AntesDeEditar();
-    void AposAbrir();
+    // Sets the field checks on the fields of the rows now open, once per open.
+    void DefinirValidacoes();
     // The guards: a change while an existing row is edited needs the permission.
     void ValidarCampoIdentidade(platform::TField& campo);
     void ValidarAlteracaoTipoProduto(platform::TField& campo);
@@ -89,12 +90,16 @@ private:
 
     std::vector<core::Variant> m_valoresAntigos;
     bool m_editando = false;
+    // The field checks of the rows now open are in place. They are set when a row is first
+    // edited or inserted, not at every open: a lookup on the sale path only reads.
+    bool m_validacoesDefinidas = false;
     data::ISysEventLoggerPtr m_eventos;
     // The register's own handlers of the main query, run by this module's.
     std::function<void()> m_antesEditarBase;
     std::function<void()> m_aposAbrirBase;
     std::function<void()> m_aposCancelarBase;
     std::function<void()> m_aposExcluirBase;
+    std::function<void()> m_novoRegistroBase;
 };
 using TProdutosPtr = std::shared_ptr<TProdutos>;
 
