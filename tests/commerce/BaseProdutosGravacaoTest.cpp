@@ -158,16 +158,6 @@ protected:
         return produtos.GetCodProduto();
     }
 
-    template <typename E, typename F>
-    static QString MensagemDe(F&& f)
-    {
-        try {
-            f();
-        } catch (const E& e) {
-            return e.message();
-        }
-        return QStringLiteral("<nada>");
-    }
 };
 
 PDV_DB_BACKENDS(BaseProdutosGravacaoTest);

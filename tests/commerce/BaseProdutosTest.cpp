@@ -51,16 +51,6 @@ protected:
 
     platform::TStatementCache& Cache() { return data::Connection().GetDatabase()->StatementCache(); }
 
-    template <typename E, typename F>
-    static QString MensagemDe(F&& f)
-    {
-        try {
-            f();
-        } catch (const E& e) {
-            return e.message();
-        }
-        return QStringLiteral("<nada>");
-    }
 };
 
 PDV_DB_BACKENDS(BaseProdutosTest);

@@ -42,17 +42,35 @@ protected:
     // A committed value of the company's parameters, as other stations see it ("<null>").
     QString ParametroGravado(const QString& coluna) const
     {
+        return ValorGravado(QStringLiteral("select %1 from TABPARAM where ACODEMPRESA = '01'").arg(coluna));
+    }
+
+    // The first committed value of the select, as text ("<null>", "<sem registro>").
+    QString ValorGravado(const QString& select) const
+    {
         auto connection = OpenOther();
         auto session = connection->NewSession(data::kReadOnlyTransactionParams);
         session->StartTransaction();
         auto query = session->NewConsulta();
-        query->GetSQL().SetText(QStringLiteral("select %1 from TABPARAM where ACODEMPRESA = '01'").arg(coluna));
+        query->GetSQL().SetText(select);
         query->Open();
-        const QString valor = query->IsEmpty()             ? QStringLiteral("<sem registro>")
+        const QString valor = query->IsEmpty()                 ? QStringLiteral("<sem registro>")
                               : query->GetFields()[0].IsNull() ? QStringLiteral("<null>")
                                                                : query->GetFields()[0].AsString();
         query.reset();
         session->Commit();
         return valor;
+    }
+
+    // The message of the E that f raises, "<nada>" when it raises none.
+    template <typename E, typename F>
+    static QString MensagemDe(F&& f)
+    {
+        try {
+            f();
+        } catch (const E& e) {
+            return e.message();
+        }
+        return QStringLiteral("<nada>");
     }
 };

@@ -6,7 +6,7 @@
 
 #include <QSet>
 
-#include "../platform/DbTestSupport.h"
+#include "../platform/DemoDbTest.h"
 
 namespace {
 
@@ -25,47 +25,8 @@ bool Ean13Valido(const QString& codigo)
     return (10 - soma % 10) % 10 == codigo[12].digitValue();
 }
 
-class DemoProdutosTest : public dbtest::DbTest
+class DemoProdutosTest : public dbtest::DemoDbTest
 {
-protected:
-    void CreateDatabase() override
-    {
-        platform::CreateDatabaseFromSchema(
-            Location(), {QStringLiteral(PDV_DB_SCHEMA_DIR), QStringLiteral(PDV_DB_DEMO_DIR)}, Params());
-    }
-
-    int Contar(platform::TIBDatabase& db, const QString& select)
-    {
-        platform::TIBTransaction t(&db);
-        t.StartTransaction();
-        platform::TIBSQL q(&db, &t);
-        q.SetSQL(select);
-        q.ExecQuery();
-        const int n = q.Field(0).toInt();
-        q.Close();
-        t.Commit();
-        return n;
-    }
-
-    // Each row of the select as its columns' texts.
-    QList<QStringList> Linhas(platform::TIBDatabase& db, const QString& select)
-    {
-        platform::TIBTransaction t(&db);
-        t.StartTransaction();
-        platform::TIBSQL q(&db, &t);
-        q.SetSQL(select);
-        q.ExecQuery();
-        QList<QStringList> linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList linha;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                linha << q.Field(i).toString();
-            linhas << linha;
-        }
-        q.Close();
-        t.Commit();
-        return linhas;
-    }
 };
 
 // Making a database from every script takes seconds: the embedded engine is enough here.

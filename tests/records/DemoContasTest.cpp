@@ -4,39 +4,14 @@
 // generator's value so that new accounts never collide with it.
 #include <gtest/gtest.h>
 
-#include "../platform/DbTestSupport.h"
+#include "../platform/DemoDbTest.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
 
 namespace {
 
-class DemoContasTest : public dbtest::DbTest
+class DemoContasTest : public dbtest::DemoDbTest
 {
-protected:
-    void CreateDatabase() override
-    {
-        platform::CreateDatabaseFromSchema(
-            Location(), {QStringLiteral(PDV_DB_SCHEMA_DIR), QStringLiteral(PDV_DB_DEMO_DIR)}, Params());
-    }
-
-    QList<QStringList> Linhas(platform::TIBDatabase& db, const QString& select)
-    {
-        platform::TIBTransaction t(&db);
-        t.StartTransaction();
-        platform::TIBSQL q(&db, &t);
-        q.SetSQL(select);
-        q.ExecQuery();
-        QList<QStringList> linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList linha;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                linha << q.Field(i).toString();
-            linhas << linha;
-        }
-        q.Close();
-        t.Commit();
-        return linhas;
-    }
 };
 
 // Making a database from every script takes seconds: the embedded engine is enough here.

@@ -38,21 +38,4 @@ protected:
         }
         ExecCommitted(QStringLiteral("insert into CONTAS (%1) values (%2)").arg(nomes, valores));
     }
-
-    // One committed value as text ("<null>", "<sem registro>").
-    QString ValorGravado(const QString& select) const
-    {
-        auto connection = OpenOther();
-        auto session = connection->NewSession(data::kReadOnlyTransactionParams);
-        session->StartTransaction();
-        auto query = session->NewConsulta();
-        query->GetSQL().SetText(select);
-        query->Open();
-        const QString valor = query->IsEmpty()                 ? QStringLiteral("<sem registro>")
-                              : query->GetFields()[0].IsNull() ? QStringLiteral("<null>")
-                                                               : query->GetFields()[0].AsString();
-        query.reset();
-        session->Commit();
-        return valor;
-    }
 };
