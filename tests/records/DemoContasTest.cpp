@@ -20,7 +20,7 @@ INSTANTIATE_TEST_SUITE_P(Db, DemoContasTest, ::testing::Values(dbtest::Backends(
 TEST_P(DemoContasTest, PlanoComOsCICCDosLancamentosEContaCaixa)
 {
     auto db = Connect();
-    for (const char* cicc : {"1.1.01.01", "1.1.02", "2.1.01", "4.1.02", "4.1.03"}) {
+    for (const char* cicc : {"1.1.01.01", "1.1.01.07", "1.1.02", "2.1.01", "4.1.02", "4.1.03"}) {
         const auto contas = Linhas(*db, QStringLiteral("select codigo from contas_contabeis where codigo_cicc = '%1'")
                                             .arg(QString::fromUtf8(cicc)));
         EXPECT_EQ(contas.size(), 1) << cicc;
