@@ -47,17 +47,6 @@ data::TTableDef Tabela()
             .updateTable = QStringLiteral("PRODUTOS")};
 }
 
-// An ORDER BY text is formatted into the statement: only column names (optionally of
-// the alias p or f), each with an optional direction, may pass.
-void VerificarOrdem(const QString& orderBy)
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*([pf]\.)?[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)"
-                       R"((\s*,\s*([pf]\.)?[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)*\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!orderBy.trimmed().isEmpty() && !re.match(orderBy).hasMatch())
-        throw core::EArgumentoInvalido(QStringLiteral("Ordenação inválida: %s"), orderBy);
-}
 
 // The price, cost and rate columns whose change fires OnAlteracaoPreco.
 bool ColunaDePreco(const QString& nome)
@@ -215,7 +204,7 @@ bool TBaseProdutos::LocalizarPorReferencia(const QString& referencia)
 
 bool TBaseProdutos::AbrirTodos(const QString& orderBy, int)
 {
-    VerificarOrdem(orderBy);
+    data::VerificarOrdem(orderBy, true);
     return Abrir(QString(), {}, orderBy.trimmed(), GetCriteria()->GetMaxRes(), GetCriteria()->GetSkipCount(),
                  kChunkLista);
 }

@@ -19,14 +19,6 @@ namespace {
 
 const QString kChave = QStringLiteral("ACODENTREGADOR");
 
-void VerificarOrdem(const QString& orderBy)
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?(\s*,\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)*\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!orderBy.trimmed().isEmpty() && !re.match(orderBy).hasMatch())
-        throw core::EArgumentoInvalido(QStringLiteral("Ordenação inválida: %s"), orderBy);
-}
 
 // A Null code, an empty text or one that is no whole number: no code.
 bool Codigo(const Variant& valor, int& codigo)
@@ -138,7 +130,7 @@ bool TEntregadores::Localizar(const Variant& key)
 
 bool TEntregadores::AbrirTodos(const QString& orderBy, int)
 {
-    VerificarOrdem(orderBy);
+    data::VerificarOrdem(orderBy);
     return OpenList(QStringLiteral("ACODEMPRESA = :ACODEMPRESA"), {{QStringLiteral("ACODEMPRESA"), data::EmpresaAtual()}},
                     orderBy.trimmed());
 }

@@ -15,14 +15,6 @@ namespace {
 
 const QString kChave = QStringLiteral("ACODMECANICO");
 
-void VerificarOrdem(const QString& orderBy)
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?(\s*,\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)*\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!orderBy.trimmed().isEmpty() && !re.match(orderBy).hasMatch())
-        throw core::EArgumentoInvalido(QStringLiteral("Ordenação inválida: %s"), orderBy);
-}
 
 bool Vazio(const Variant& valor)
 {
@@ -99,7 +91,7 @@ bool TMecanicos::Localizar(const Variant& key)
 
 bool TMecanicos::AbrirTodos(const QString& orderBy, int flags)
 {
-    VerificarOrdem(orderBy);
+    data::VerificarOrdem(orderBy);
     QString condicao = QStringLiteral("ACODEMPRESA = :ACODEMPRESA");
     if (flags != -1 && flags != 3) {
         QStringList tipos;

@@ -22,15 +22,6 @@ namespace {
 
 const QString kChave = QStringLiteral("ACODVENDEDOR");
 
-// Column names, each optionally followed by ASC or DESC, separated by commas.
-void VerificarOrdem(const QString& orderBy)
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?(\s*,\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)*\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!orderBy.trimmed().isEmpty() && !re.match(orderBy).hasMatch())
-        throw core::EArgumentoInvalido(QStringLiteral("Ordenação inválida: %s"), orderBy);
-}
 
 bool Vazio(const Variant& valor)
 {
@@ -113,7 +104,7 @@ QString TVendedores::FiltroAbrirTodos(int flags)
 
 bool TVendedores::AbrirTodos(const QString& orderBy, int flags)
 {
-    VerificarOrdem(orderBy);
+    data::VerificarOrdem(orderBy);
     QString condicao = QStringLiteral("ACODEMPRESA = :ACODEMPRESA");
     const QString filtro = FiltroAbrirTodos(flags);
     if (!filtro.isEmpty())

@@ -1,5 +1,7 @@
 #include "data/DataSetBizObj.h"
 
+#include <QRegularExpression>
+
 #include "core/DBUtils.h"
 #include "core/Exceptions.h"
 #include "data/TableDataUpdater.h"
@@ -407,6 +409,19 @@ bool TDataSetBizObj::ExistsWhere(const QString& condition, const TParamValues& p
 bool TDataSetBizObj::KeyExists(const core::Variant& key) const
 {
     return ExistsWhere(KeyCondition(), KeyParams(key));
+}
+
+void VerificarOrdem(const QString& orderBy, bool comAlias)
+{
+    static const QRegularExpression simples(
+        QStringLiteral(R"(^\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?(\s*,\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)*\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alias(
+        QStringLiteral(R"(^\s*([A-Za-z_][A-Za-z0-9_$]*\.)?[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)"
+                       R"((\s*,\s*([A-Za-z_][A-Za-z0-9_$]*\.)?[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)*\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!orderBy.trimmed().isEmpty() && !(comAlias ? alias : simples).match(orderBy).hasMatch())
+        throw core::EArgumentoInvalido(QStringLiteral("Ordenação inválida: %s"), orderBy);
 }
 
 } // namespace data

@@ -111,6 +111,12 @@ public:
     virtual IEditableBizObj& GetEditor() = 0;
 };
 
+// An ORDER BY text that a list is opened with is formatted into the statement: only column
+// names (with `comAlias`, optionally prefixed by a table alias), each with an optional ASC
+// or DESC, separated by commas, may pass; anything else raises core::EArgumentoInvalido
+// "Ordenação inválida: %s". An empty text passes.
+void VerificarOrdem(const QString& orderBy, bool comAlias = false);
+
 class TDataSetBizObj : public TBizObj, public IDataSetBizObj, public IEditableBizObj
 {
 public:

@@ -77,16 +77,6 @@ QString Flag(bool on)
     return on ? QStringLiteral("T") : QStringLiteral("F");
 }
 
-// An ORDER BY text is formatted into the statement: only column names, each with an
-// optional direction, may pass.
-void VerificarOrdem(const QString& orderBy)
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?(\s*,\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)*\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!orderBy.trimmed().isEmpty() && !re.match(orderBy).hasMatch())
-        throw core::EArgumentoInvalido(QStringLiteral("Ordenação inválida: %s"), orderBy);
-}
 
 // Whether a row of USUARIOS meets the condition, on the global connection.
 bool ExisteUsuario(const QString& condicao, const QString& parametro, const Variant& valor)

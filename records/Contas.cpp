@@ -37,15 +37,6 @@ QString Atribuicoes(const QString& colunas)
     return atribuicoes.join(QStringLiteral(", "));
 }
 
-// Column names, each optionally followed by ASC or DESC, separated by commas.
-void VerificarOrdem(const QString& orderBy)
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?(\s*,\s*[A-Za-z_][A-Za-z0-9_$]*(\s+(ASC|DESC))?)*\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!orderBy.trimmed().isEmpty() && !re.match(orderBy).hasMatch())
-        throw core::EArgumentoInvalido(QStringLiteral("Ordenação inválida: %s"), orderBy);
-}
 
 const QString kInsertConta = QStringLiteral(
     "insert into contas"
@@ -133,7 +124,7 @@ bool TContas::Localizar(const Variant& key)
 
 bool TContas::AbrirTodos(const QString& orderBy, int flags)
 {
-    VerificarOrdem(orderBy);
+    data::VerificarOrdem(orderBy);
     QStringList condicoes{QStringLiteral("ACODEMPRESA = :ACODEMPRESA")};
     if (flags != -1 && flags != 7) {
         if (flags & 8)
