@@ -110,19 +110,23 @@ void SetCEPTimeouts(int connectMs, int readMs)
 
 ICepInfoPtr ConsultarCEP(const QString& cep)
 {
-    const QString digits = NormalizeCep(cep);
-    if (digits.isEmpty())
-        throw EValidationError(QStringLiteral("CEP inválido: %s"), cep);
-
-    QString baseUrl;
     int connectMs = 0;
     int readMs = 0;
     {
         QMutexLocker lock(&Settings().mutex);
-        baseUrl = Settings().baseUrl;
         connectMs = Settings().connectMs;
         readMs = Settings().readMs;
     }
+    return ConsultarCEP(cep, connectMs, readMs);
+}
+
+ICepInfoPtr ConsultarCEP(const QString& cep, int connectMs, int readMs)
+{
+    const QString digits = NormalizeCep(cep);
+    if (digits.isEmpty())
+        throw EValidationError(QStringLiteral("CEP inválido: %s"), cep);
+
+    const QString baseUrl = CEPServiceBaseUrl();
     const QByteArray url = (baseUrl + QStringLiteral("/ws/") + digits + QStringLiteral("/json")).toUtf8();
 
     EnsureCurlGlobalInit();

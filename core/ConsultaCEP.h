@@ -68,5 +68,8 @@ void SetCEPTimeouts(int connectMs, int readMs);
 // request. Unknown CEP ("erro": true): nullptr. Transport failure, time-out, an HTTP
 // status other than 200 or an answer that is not a JSON object: EOperationError.
 ICepInfoPtr ConsultarCEP(const QString& cep);
+// The same with time-outs of the caller's own (in ms, read time-out as above), leaving the
+// process-wide ones untouched: for callers that must give up sooner than the defaults.
+ICepInfoPtr ConsultarCEP(const QString& cep, int connectMs, int readMs);
 
 } // namespace core

@@ -1,122 +1,17 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
-#include <atomic>
-#include <chrono>
-#include <deque>
-#include <mutex>
-#include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "core/ConsultaCEP.h"
 #include "core/Exceptions.h"
+#include "tests/LoopbackHttp.h"
 
 using namespace core;
+using testutil::Http;
+using testutil::LoopbackServer;
 
 namespace {
-
-// A one-connection-at-a-time HTTP server on 127.0.0.1 with canned answers, in order.
-// An empty answer means: accept, read the request and never answer.
-class LoopbackServer
-{
-public:
-    explicit LoopbackServer(std::deque<std::string> answers) : m_answers(std::move(answers))
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0; // a free port
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listen, 4) != 0)
-            throw std::runtime_error("loopback server: bind/listen failed");
-        socklen_t length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~LoopbackServer()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listen);
-    }
-
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    int connections() const { return m_connections; }
-    std::string request(size_t index) const
-    {
-        std::lock_guard lock(m_lock);
-        return index < m_requests.size() ? m_requests[index] : std::string();
-    }
-
-private:
-    bool WaitReadable(int fd)
-    {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, 50) > 0;
-    }
-
-    void Serve()
-    {
-        // Bounded: the test ends within seconds, the loop stops with it.
-        for (int round = 0; round < 600 && !m_stop; ++round) {
-            if (!WaitReadable(m_listen))
-                continue;
-            const int client = ::accept(m_listen, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            ++m_connections;
-            std::string request;
-            for (int i = 0; i < 40 && request.find("\r\n\r\n") == std::string::npos; ++i) {
-                if (!WaitReadable(client))
-                    continue;
-                char buffer[4096];
-                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<size_t>(n));
-            }
-            std::string answer;
-            {
-                std::lock_guard lock(m_lock);
-                m_requests.push_back(request);
-                if (!m_answers.empty()) {
-                    answer = m_answers.front();
-                    m_answers.pop_front();
-                }
-            }
-            if (answer.empty()) {
-                while (!m_stop)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            } else {
-                ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
-            }
-            ::close(client);
-        }
-    }
-
-    std::deque<std::string> m_answers;
-    int m_listen = -1;
-    int m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_requests;
-};
-
-std::string Http(int status, const std::string& body, const std::string& extraHeaders = {})
-{
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json; charset=utf-8\r\n"
-           + extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
 
 const std::string kSe = R"({"cep":"01001-000","logradouro":"Praça da Sé","complemento":"lado ímpar",)"
                         R"("bairro":"Sé","localidade":"São Paulo","uf":"SP","ibge":"3550308"})";
@@ -251,21 +146,32 @@ TEST_F(ConsultaCEPTest, ServerThatNeverAnswersTimesOut)
     EXPECT_LT(timer.elapsed(), 15000); // did not hang
 }
 
+TEST_F(ConsultaCEPTest, CallersTimeOutsLeaveTheProcessWideOnesAlone)
+{
+    SetCEPTimeouts(30000, 30000);
+    LoopbackServer silent({""});
+    Use(silent);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        ConsultarCEP(QStringLiteral("01001000"), 3000, 1000);
+        ADD_FAILURE() << "no exception";
+    } catch (const EOperationError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Tempo esgotado ao consultar o CEP 01001000"));
+    }
+    EXPECT_LT(timer.elapsed(), 15000); // the caller's read time-out, not the 30 s default
+    // The process-wide ones still serve the next plain lookup.
+    LoopbackServer server({Http(200, kSe)});
+    Use(server);
+    const ICepInfoPtr info = ConsultarCEP(QStringLiteral("01001000"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCidade(), QStringLiteral("São Paulo"));
+}
+
 TEST_F(ConsultaCEPTest, RefusedConnectionRaisesOperationError)
 {
-    // A port that was free a moment ago and has no listener now.
-    int port = 0;
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        ::close(fd);
-    }
+    const int port = testutil::ClosedLoopbackPort();
+    ASSERT_GT(port, 0);
     SetCEPServiceBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
     try {
         ConsultarCEP(QStringLiteral("01001000"));
