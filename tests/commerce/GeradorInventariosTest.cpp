@@ -238,46 +238,53 @@ TEST_P(GeradorInventariosTest, FalhaPublicaNTF_INV_001EApresentaOErro)
     EXPECT_EQ(CommittedCount("agenda_inventario"), 0);
 }
 
-// Stations starting together: exactly one snapshot, and none fails.
+// Stations starting together: exactly one snapshot, and none fails; both when the year's
+// schedule is still to be created and when they all find the month due.
 TEST_P(GeradorInventariosTest, EstacoesIniciandoJuntasTiramUmInventario)
 {
     Estoque();
-    constexpr int kEstacoes = 6;
-    std::latch juntas(kEstacoes);
-    std::vector<int> ids(kEstacoes, 0);
-    std::vector<std::string> erros(kEstacoes);
-    std::vector<std::thread> estacoes;
-    for (int i = 0; i < kEstacoes; ++i) {
-        estacoes.emplace_back([&, i] {
-            try {
-                auto connection = OpenOther();
-                auto session = connection->NewSession(data::kDefaultTransactionParams);
-                juntas.arrive_and_wait();
-                session->StartTransaction();
-                {
-                    TGeradorInventarios gerador(session, QStringLiteral("01"), [] { return Dia(2025, 3, 3); });
-                    ids[i] = gerador.GerarInventarioMensal();
+    for (const bool anoCriado : {false, true}) {
+        SCOPED_TRACE(anoCriado ? "agenda do ano criada" : "agenda do ano por criar");
+        Exec({"delete from inventarios", "delete from agenda_inventario"});
+        if (anoCriado)
+            ASSERT_GT(Gerar(Dia(2025, 2, 3)), 0); // January taken, the year's rows there
+        constexpr int kEstacoes = 6;
+        std::latch juntas(kEstacoes);
+        std::vector<int> ids(kEstacoes, 0);
+        std::vector<std::string> erros(kEstacoes);
+        std::vector<std::thread> estacoes;
+        for (int i = 0; i < kEstacoes; ++i) {
+            estacoes.emplace_back([&, i] {
+                try {
+                    auto connection = OpenOther();
+                    auto session = connection->NewSession(data::kDefaultTransactionParams);
+                    juntas.arrive_and_wait();
+                    session->StartTransaction();
+                    {
+                        TGeradorInventarios gerador(session, QStringLiteral("01"), [] { return Dia(2025, 3, 3); });
+                        ids[i] = gerador.GerarInventarioMensal();
+                    }
+                    session->Commit();
+                } catch (const std::exception& e) {
+                    erros[i] = e.what();
                 }
-                session->Commit();
-            } catch (const std::exception& e) {
-                erros[i] = e.what();
-            }
-        });
+            });
+        }
+        for (auto& estacao : estacoes)
+            estacao.join();
+        int tomados = 0;
+        for (int i = 0; i < kEstacoes; ++i) {
+            EXPECT_EQ(erros[i], "") << "estação " << i;
+            if (ids[i] > 0)
+                ++tomados;
+            else
+                EXPECT_EQ(ids[i], -1);
+        }
+        EXPECT_EQ(tomados, 1);
+        EXPECT_EQ(CommittedCount("inventarios where descricao like '%FEV/2025%'"), 1);
+        EXPECT_EQ(CommittedCount("agenda_inventario where acodempresa = '01'"), 12);
+        EXPECT_EQ(CommittedCount("agenda_inventario where bgerado = 'T' and ames = 2"), 1);
     }
-    for (auto& estacao : estacoes)
-        estacao.join();
-    int tomados = 0;
-    for (int i = 0; i < kEstacoes; ++i) {
-        EXPECT_EQ(erros[i], "") << "estação " << i;
-        if (ids[i] > 0)
-            ++tomados;
-        else
-            EXPECT_EQ(ids[i], -1);
-    }
-    EXPECT_EQ(tomados, 1);
-    EXPECT_EQ(CommittedCount("inventarios"), 1);
-    EXPECT_EQ(CommittedCount("agenda_inventario where acodempresa = '01'"), 12);
-    EXPECT_EQ(CommittedCount("agenda_inventario where bgerado = 'T'"), 1);
 }
 
 PDV_DB_BACKENDS(GeradorInventariosTest);
