@@ -1,0 +1,16 @@
+/* CONTASPAGAR: the payable titles of each company, owned by the back office (which has
+   many more columns); these are the ones read so far: due date and status ("A" open). */
+CREATE TABLE CONTASPAGAR (
+  ID           INTEGER NOT NULL,
+  ACODEMPRESA  VARCHAR(2) NOT NULL,
+  DATA_VENCTO  TIMESTAMP,
+  VALOR        NUMERIC(15,2) DEFAULT 0,
+  STATUS       CHAR(1) DEFAULT 'A',
+  CONSTRAINT PK_CONTASPAGAR PRIMARY KEY (ID)
+);
+
+CREATE INDEX IDX_CONTASPAGAR_VENCTO ON CONTASPAGAR (DATA_VENCTO);
+
+/* The payment form of an order (FORMAS_PGTO.CODIGO): the monthly snapshot counts the
+   items of orders to be invoiced. */
+ALTER TABLE PEDIDOS ADD FORMAPGTO VARCHAR(2);
