@@ -12,6 +12,11 @@ CREATE TABLE PEDIDOS (
   STATUS       CHAR(1),
   /* "V" and "P" sales orders, "C" purchase orders (STATUS "P" while a purchase is open) */
   TIPO         CHAR(1),
+  /* Days the order (a budget) stays valid */
+  VALIDADE     INTEGER,
+  /* Fiscal indicators of the sale: intermediary ("0" none) and buyer's presence */
+  IND_INTERMED VARCHAR(1),
+  IND_PRES     SMALLINT,
   CONSTRAINT PK_PEDIDOS PRIMARY KEY (ID)
 );
 
