@@ -256,8 +256,10 @@ bool TVXDatabaseManager::Reivindicar(int codigo, platform::TIBDatabase* db, plat
         q.ExecQuery();
         return true;
     } catch (const platform::EDatabaseError& e) {
-        if (e.IsUniqueViolation())
-            return false; // applied by another station meanwhile
+        if (e.IsUniqueViolation()) {
+            LogDebug(QStringLiteral("Inicialização: Correção %1 aplicada por outra estação").arg(codigo));
+            return false;
+        }
         if (e.IsLockConflict()) {
             LogDebug(QStringLiteral("Inicialização: Correção %1 sendo aplicada por outra estação").arg(codigo));
             return false;
