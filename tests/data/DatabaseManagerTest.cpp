@@ -358,6 +358,26 @@ TEST_P(DatabaseManagerTest, FirstStartAppliesAll23InOrderEachRecordedAndTheSecon
                               QStringLiteral("Inicialização: Correção dos programas realizadas anteriormente \"cadprog\"")));
 }
 
+TEST_P(DatabaseManagerTest, AFailingCorrectionKeepsTheEarlierOnesAndTheNextStartResumesThere)
+{
+    Iniciar();
+    RegistrarTodasExceto({27, 30, 31, 32, 33});
+    ExecCommitted(QStringLiteral("insert into PEDIDOS (ID, NUMERO, ACODEMPRESA, TIPO, VALIDADE) values (1, 1, '01', 'V', 999)"));
+    // A saved column layout that cannot be deleted: a folder with something in it.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("ConAvanProdutos.col/dentro")));
+    EXPECT_THROW(data::VerificarBancoNaInicializacao(data::Connection()), core::EFileError);
+    EXPECT_EQ(Aplicadas(), (QList<int>{27, 30}));
+    EXPECT_FALSE(Registradas().contains(31));
+    EXPECT_FALSE(Registradas().contains(32));
+    EXPECT_EQ(S(Valor("select validade from pedidos")), "365");
+
+    ASSERT_TRUE(QDir(m_dir.filePath(QStringLiteral("ConAvanProdutos.col"))).removeRecursively());
+    m_log->Limpar();
+    data::VerificarBancoNaInicializacao(data::Connection());
+    EXPECT_EQ(Aplicadas(), (QList<int>{31, 32, 33}));
+    EXPECT_EQ(Registradas().size(), kOrdem.size());
+}
+
 // ---- the corrections' own cases -----------------------------------------------------------------------------------
 
 TEST_P(DatabaseManagerTest, PaymentFormsMayIssuePickingListsByInstallationCode)
