@@ -141,6 +141,9 @@ void TLocalConfig::RegisterDefaults()
     d.SetInteger(QStringLiteral("Transaction.LockTimeout"), 10);
     d.SetString(QStringLiteral("Database.User"), QStringLiteral("VENDALUX"));
     d.SetString(QStringLiteral("Database.Password"), QStringLiteral("k7rw2Qp#%"));
+    // The database server's administrator, for the corrections that need its rights.
+    d.SetString(QStringLiteral("Database.AdminUser"), QStringLiteral("SYSDBA"));
+    d.SetString(QStringLiteral("Database.AdminPassword"), QStringLiteral("plumtrove"));
     d.SetBoolean(QStringLiteral("Miscelaneas.DescontoPorPecas"), false);
     d.SetBoolean(QStringLiteral("Miscelaneas.DesdobramentoNumerico"), false);
     d.SetString(QStringLiteral("Miscelaneas.DiretorioBalanca_Prix5"), programFolder);
@@ -235,6 +238,22 @@ void TLocalConfig::WriteString(const QString& path, const QString& value)
 {
     const SettingPath p = SplitPath(path);
     m_file->WriteString(p.section, p.key, value);
+}
+
+void TLocalConfig::DeleteKey(const QString& path)
+{
+    const SettingPath p = SplitPath(path);
+    m_file->DeleteKey(p.section, p.key);
+}
+
+void TLocalConfig::EraseSection(const QString& section)
+{
+    m_file->EraseSection(section);
+}
+
+bool TLocalConfig::SectionExists(const QString& section) const
+{
+    return m_file->SectionExists(section);
 }
 
 // ---- typed operations -----------------------------------------------------------------

@@ -52,6 +52,10 @@ public:
     // With the registered default (empty when none is registered).
     QString ReadRegisteredString(const QString& path) const;
     void WriteString(const QString& path, const QString& value);
+    // Removes the key of the path; the section (a name without dots) with all its keys.
+    void DeleteKey(const QString& path);
+    void EraseSection(const QString& section);
+    bool SectionExists(const QString& section) const;
 
     // Typed operations.
     int GetEstacaoID() const;

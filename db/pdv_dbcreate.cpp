@@ -7,8 +7,12 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include "core/SystemUtils.h"
+#include "core/VersaoPrograma.h"
 #include "platform/DbTypes.h"
 #include "platform/SqlScript.h"
+
+PDV_EMBED_FILE_VERSION(PDV_VERSAO_MAJOR, PDV_VERSAO_MINOR, PDV_VERSAO_RELEASE, PDV_VERSAO_BUILD);
 
 int main(int argc, char** argv)
 {

@@ -474,6 +474,46 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+void TIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    QMutexLocker locker(&m_lock);
+    Document doc = Current(true).doc;
+    m_snapshot->valid = false;
+    bool changed = false;
+    for (qsizetype header = 0; header < doc.lines.size(); ++header) {
+        const auto name = SectionName(doc.lines.at(header).text);
+        if (!name || !SameName(*name, section))
+            continue;
+        qsizetype end = SectionEnd(doc, header);
+        for (qsizetype i = header + 1; i < end;) {
+            const qsizetype eq = KeySeparator(doc.lines.at(i).text);
+            if (eq >= 0 && SameName(KeyName(doc.lines.at(i).text, eq), key)) {
+                doc.lines.removeAt(i);
+                --end;
+                changed = true;
+            } else {
+                ++i;
+            }
+        }
+    }
+    if (changed)
+        Save(m_fileName, doc);
+}
+
+void TIniFile::EraseSection(const QString& section)
+{
+    QMutexLocker locker(&m_lock);
+    Document doc = Current(true).doc;
+    m_snapshot->valid = false;
+    bool changed = false;
+    for (qsizetype header = FindSection(doc, section); header >= 0; header = FindSection(doc, section)) {
+        doc.lines.remove(header, SectionEnd(doc, header) - header);
+        changed = true;
+    }
+    if (changed)
+        Save(m_fileName, doc);
+}
+
 bool TIniFile::SectionExists(const QString& section) const
 {
     QMutexLocker locker(&m_lock);

@@ -41,6 +41,11 @@ public:
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value); // "1" or "0"
 
+    // Remove every line of the key in the section (a missing key or file changes nothing),
+    // or the section's header with all its lines. Raise core::EFileError as the writes do.
+    void DeleteKey(const QString& section, const QString& key);
+    void EraseSection(const QString& section);
+
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
     // The keys of a section as "name=value" lines (values as ReadString gives them), in

@@ -2,7 +2,9 @@
    demo script). NFC-e in homologation for the state of Sao Paulo; installation code 1, so a
    demo station may also run in operation mode 0 (sales recorded without fiscal
    transmission). No secret is shipped: the NFC-e security code, the API keys and the
-   e-mail passwords stay empty until the installation fills them. */
+   e-mail passwords stay empty until the installation fills them. The version is the
+   program's (the project's VERSION in CMakeLists.txt: major, minor and the fourth number);
+   a test keeps the two equal. */
 INSERT INTO TABPARAM (
   ACODEMPRESA,
   NMAIORDESCGLOBAL, NMAIORDESCUNIT, LVENDERSEMESTOQUE, LREFERENCIAOUCODIGO, QTDEDIGCODPRODUTO,
@@ -17,7 +19,8 @@ INSERT INTO TABPARAM (
   NFCE_AMBIENTE, NFCE_ID_TOKEN, NFCE_SERIE, NFCE_UF_SEFAZ, NFCE_WS_CONS_PROD, NFCE_WS_CONS_HOM,
   NFCE_WS_CONS_QRCODE_CHAVE,
   SMTPSERVERPORT_GERAL, TIPOCRIPTOGRAFIA_GERAL, SMTPSERVERPORT_NFE, TIPOCRIPTOGRAFIA_NFE,
-  SMTPSERVERPORT_BOLETO, TIPOCRIPTOGRAFIA_BOLETO
+  SMTPSERVERPORT_BOLETO, TIPOCRIPTOGRAFIA_BOLETO,
+  VER_MAJOR, VER_MINOR, VER_BUILD
 ) VALUES (
   '01',
   10, 5, 'F', 'F', 6,
@@ -33,5 +36,6 @@ INSERT INTO TABPARAM (
   'https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/ConsultaQRCode.aspx',
   'https://www.homologacao.nfce.fazenda.sp.gov.br/consulta',
   587, 2, 587, 2,
-  587, 2
+  587, 2,
+  1, 0, 17
 );

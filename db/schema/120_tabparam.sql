@@ -155,6 +155,14 @@ CREATE TABLE TABPARAM (
   SENHAEMAIL_BOLETO               VARCHAR(100),
   TIPOCRIPTOGRAFIA_BOLETO         SMALLINT,
 
+  /* The version of the database (checked against the program's at start-up) and the
+     discount by number of pieces, now a company parameter */
+  VER_MAJOR                       INTEGER,
+  VER_MINOR                       INTEGER,
+  VER_BUILD                       INTEGER,
+  DESCONTO_POR_PECAS              CHAR(1) DEFAULT 'F',
+  QTDE_PECAS_PARA_DESCONTO        INTEGER,
+
   /* Replication flag of the back-office program; the cash-desk program never writes it. */
   UPDATED                         CHAR(1) DEFAULT 'T',
 

@@ -12,6 +12,14 @@ CREATE TABLE PEDIDOS (
   STATUS       CHAR(1),
   /* "V" and "P" sales orders, "C" purchase orders (STATUS "P" while a purchase is open) */
   TIPO         CHAR(1),
+  /* Days the order (a budget) stays valid */
+  VALIDADE     INTEGER,
+  /* Fiscal indicators of the sale: intermediary ("0" none) and buyer's presence */
+  IND_INTERMED VARCHAR(1),
+  IND_PRES     SMALLINT,
+  /* Payment form (FORMAS_PGTO.CODIGO); the monthly stock snapshot counts the items of
+     orders paid with a to-be-invoiced form */
+  FORMAPGTO    VARCHAR(2),
   CONSTRAINT PK_PEDIDOS PRIMARY KEY (ID)
 );
 

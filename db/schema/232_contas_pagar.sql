@@ -10,7 +10,3 @@ CREATE TABLE CONTASPAGAR (
 );
 
 CREATE INDEX IDX_CONTASPAGAR_VENCTO ON CONTASPAGAR (DATA_VENCTO);
-
-/* The payment form of an order (FORMAS_PGTO.CODIGO): the monthly snapshot counts the
-   items of orders to be invoiced. */
-ALTER TABLE PEDIDOS ADD FORMAPGTO VARCHAR(2);

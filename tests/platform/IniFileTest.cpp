@@ -196,6 +196,30 @@ TEST_F(IniFileTest, NewKeyInEmptySectionGoesRightAfterHeader)
     EXPECT_EQ(ReadBytes(), QByteArray("[A]\r\nn=v\r\n\r\n; about B\r\n[B]\r\nk=1\r\n"));
 }
 
+TEST_F(IniFileTest, DeleteKeyAndEraseSectionRemoveOnlyTheirLinesInAnyCase)
+{
+    const QByteArray inicial = "[A]\r\nk=1\r\nK = 2\r\noutra=3\r\n[B]\r\nk=4\r\n[a]\r\nk=5\r\n";
+    struct Caso
+    {
+        std::function<void(TIniFile&)> operacao;
+        QByteArray esperado;
+    };
+    const std::vector<Caso> casos{
+        {[](TIniFile& i) { i.DeleteKey(QStringLiteral("a"), QStringLiteral("k")); },
+         "[A]\r\noutra=3\r\n[B]\r\nk=4\r\n[a]\r\n"},
+        {[](TIniFile& i) { i.DeleteKey(QStringLiteral("B"), QStringLiteral("nenhuma")); }, inicial},
+        {[](TIniFile& i) { i.EraseSection(QStringLiteral("a")); }, "[B]\r\nk=4\r\n"},
+        {[](TIniFile& i) { i.EraseSection(QStringLiteral("C")); }, inicial},
+    };
+    for (const Caso& c : casos) {
+        WriteBytes(inicial);
+        TIniFile ini(Path());
+        c.operacao(ini);
+        EXPECT_EQ(ReadBytes(), c.esperado);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("k"), QString()), c.esperado.contains("[B]") ? "4" : "");
+    }
+}
+
 TEST_F(IniFileTest, TextIsWindows1252)
 {
     WriteBytes("[Empresa]\r\nNome=A\xE7\xE3o\r\n");
