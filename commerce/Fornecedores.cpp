@@ -596,8 +596,7 @@ bool TFornecedores::Localizar(const Variant& codigo)
     const bool achou = OpenWhere(condicoes.join(QStringLiteral(" and ")),
                                  {{QStringLiteral("acodempresa"), Variant(data::EmpresaAtual())},
                                   {QStringLiteral("fornecedor_id"), CodigoLigado(codigo)}},
-                                 qryDados.OrderByClause.isEmpty() ? QStringLiteral("f.acodfornecedor")
-                                                                  : qryDados.OrderByClause);
+                                 QStringLiteral("f.acodfornecedor"));
     RecarregarDetalhes();
     return achou;
 }

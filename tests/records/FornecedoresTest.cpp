@@ -310,6 +310,7 @@ TEST_P(FornecedoresTest, DuplicadosNaAlteracao)
         {2, {{"acpf", "52998224725"}}, TFornecedores::kMsgCPFDuplicado},
         {1, {{"arazaosocial", "REPRESENTANTE NOVO"}}, QString()},
         {4, {{"acpf", "52998224725"}}, TFornecedores::kMsgCPFDuplicado},
+        {2, {{"acpf", "11144477735"}}, QString()}, // company "02"'s supplier only
         // CNPJ, IE or kind changed into another row's: refused for any kind.
         {2, {{"acgc", "11444777000161"}, {"acgf", "456"}, {"atipocadastro", "B"}}, TFornecedores::kMsgCNPJDuplicado},
         {4, {{"acgc", "11222333000181"}, {"acgf", "123"}, {"atipocadastro", "F"}}, TFornecedores::kMsgCNPJDuplicado},
