@@ -472,6 +472,33 @@ TEST_P(FornecedoresTest, ChecagensDoRegistro)
     EXPECT_EQ(f.FieldByName(QStringLiteral("nome_representante")).AsString(), QStringLiteral("REPRESENTANTE"));
 }
 
+TEST_P(FornecedoresTest, ContatosAlteradosSaoGravadosComOFornecedorOuDescartados)
+{
+    TFornecedores f;
+    ASSERT_TRUE(f.Localizar(Variant(2)));
+    platform::TDataSet& contatos = f.GetContatos();
+    // Dropped by Cancel: nothing written.
+    contatos.First();
+    contatos.Delete();
+    EXPECT_EQ(f.GetDataSet().State(), core::DataSetState::Edit);
+    f.Cancel();
+    EXPECT_EQ(contatos.RecordCount(), 3);
+
+    contatos.First();
+    contatos.Delete(); // 900
+    contatos.Edit();   // 901
+    contatos.FieldByName(QStringLiteral("cargo")).SetValue(Variant(QStringLiteral("GERENTE")));
+    contatos.Post();
+    EXPECT_EQ(NaTransacao(QStringLiteral("select count(*) from FORNECEDORES_CONTATOS where FORNECEDOR_ID = 2")), 3);
+    f.Save();
+    Confirmar();
+    EXPECT_EQ(CommittedCount(QStringLiteral("FORNECEDORES_CONTATOS where ID = 900")), 0);
+    EXPECT_EQ(ValorGravado(QStringLiteral("select CARGO from FORNECEDORES_CONTATOS where ID = 901")),
+              QStringLiteral("GERENTE"));
+    EXPECT_EQ(CommittedCount(QStringLiteral("FORNECEDORES_CONTATOS where FORNECEDOR_ID = 2")), 2);
+    EXPECT_EQ(contatos.RecordCount(), 2);
+}
+
 TEST_P(FornecedoresTest, ExclusaoLevaDetalhesEDeixaEvento)
 {
     TFornecedores f;
