@@ -29,7 +29,12 @@ int RunBox(QMessageBox::Icon icon, const QString& caption, const QString& text, 
 
 void ShowError(const QString& text)
 {
-    RunBox(QMessageBox::Critical, QStringLiteral("Erro"), text, QMessageBox::Ok);
+    ShowError(text, QStringLiteral("Erro"));
+}
+
+void ShowError(const QString& text, const QString& caption)
+{
+    RunBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
 }
 
 void ShowWarning(const QString& text)

@@ -6,6 +6,8 @@ namespace ui {
 
 // Caption "Erro", the error icon, an OK button.
 void ShowError(const QString& text);
+// The same under the given caption.
+void ShowError(const QString& text, const QString& caption);
 // Caption "Aviso", the warning icon, an OK button.
 void ShowWarning(const QString& text);
 // The same under the given caption.

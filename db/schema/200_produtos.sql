@@ -1,11 +1,51 @@
-/* FORNECEDOR: suppliers and manufacturers, kept by the back-office program; the product
-   register reads the manufacturer's name from it. Only the columns read here. */
+/* FORNECEDOR: suppliers, representatives, carriers and the other business partners, with
+   the manufacturers the product register names. The suppliers register edits it; the
+   back office shares it. The address and identity columns a customer copies to its
+   supplier are added with the customers (250_clientes.sql).
+   ATIPO: "F" individual, "J" company. ATIPOCADASTRO: "F" supplier, "R" representative,
+   "B", "T". SENHA_COTACAO is the quotation peer's password, read by it as stored. */
 CREATE TABLE FORNECEDOR (
   ACODFORNECEDOR      INTEGER NOT NULL,
   ARAZAOSOCIAL        VARCHAR(55),
   /* Above 0, it stands for the company's TABPARAM.DIAS_LIMITE_VENDA_PROD_DESAT on this
      supplier's products (the similar-products list). */
   DIAS_ATUALIZACAO_PRECOS INTEGER,
+  ASITE               VARCHAR(60),
+  ACONTATO            VARCHAR(30),
+  ATIPO               VARCHAR(1),
+  ACGC                VARCHAR(18),
+  ACPF                VARCHAR(14),
+  ACODBANCO           VARCHAR(3),
+  AAGENCIA            VARCHAR(7),
+  ACONTA              VARCHAR(10),
+  AFAX                VARCHAR(20),
+  ACELULAR            VARCHAR(20),
+  ACARGO              VARCHAR(10),
+  AASSUNTO            VARCHAR(30),
+  DULTCONTATO         TIMESTAMP,
+  ATIPOCADASTRO       VARCHAR(1),
+  PRZ_ENTRG           INTEGER,
+  ACODEMPRESA         VARCHAR(2),
+  REPRESENTANTE_ID    INTEGER,
+  OBSERVACOES         BLOB SUB_TYPE TEXT,
+  NCOMISSAO_VAREJO    NUMERIC(15,4),
+  NCOMISSAO_ATACADO   NUMERIC(15,4),
+  EMAIL_NFE           VARCHAR(80),
+  COD_MUNICIPIO       VARCHAR(8),
+  IS_CONTRBICMS       VARCHAR(1),
+  CRT                 CHAR(1),
+  COD_PAIS            VARCHAR(4),
+  DOC_ESTRANGEIRO     VARCHAR(20),
+  INSCR_SUFRAMA       VARCHAR(14),
+  USUARIO_COTACAO     VARCHAR(60),
+  SENHA_COTACAO       VARCHAR(30),
+  LINATIVO            VARCHAR(1),
+  DCADASTRO           TIMESTAMP,
+  WHATSAPP            VARCHAR(15),
+  INSTAGRAM           VARCHAR(80),
+  FACEBOOK            VARCHAR(80),
+  TWITTER             VARCHAR(80),
+  NAO_DESTAC_REF_PROD_NFE VARCHAR(1),
   CONSTRAINT PK_FORNECEDOR PRIMARY KEY (ACODFORNECEDOR)
 );
 
