@@ -63,8 +63,9 @@ TEST_P(DemoCadastrosTest, NcmsPassamAsChecagens)
         for (int i = 1; i <= 4; ++i)
             EXPECT_FALSE(l[i].trimmed().isEmpty()) << codigo << " coluna " << i;
         for (int i : {1, 2}) {
-            if (commerce::TNCM::CstAliquotaZero(l[i]))
+            if (commerce::TNCM::CstAliquotaZero(l[i])) {
                 EXPECT_EQ(l[i + 4].toDouble(), 0.0) << codigo;
+            }
             // Outside the list the revenue nature is emptied when saved; inside it is required.
             EXPECT_EQ(commerce::TNCM::CstExigeNaturezaReceita(l[i]), !l[i + 6].trimmed().isEmpty()) << codigo;
         }

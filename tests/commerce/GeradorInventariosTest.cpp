@@ -246,8 +246,9 @@ TEST_P(GeradorInventariosTest, EstacoesIniciandoJuntasTiramUmInventario)
     for (const bool anoCriado : {false, true}) {
         SCOPED_TRACE(anoCriado ? "agenda do ano criada" : "agenda do ano por criar");
         Exec({"delete from inventarios", "delete from agenda_inventario"});
-        if (anoCriado)
+        if (anoCriado) {
             ASSERT_GT(Gerar(Dia(2025, 2, 3)), 0); // January taken, the year's rows there
+        }
         constexpr int kEstacoes = 6;
         std::latch juntas(kEstacoes);
         std::vector<int> ids(kEstacoes, 0);

@@ -227,8 +227,9 @@ TEST_P(FornecedoresTest, FalhaEmQualquerParteNaoGravaNada)
         ASSERT_EQ(caixas.lista.size(), 1u) << caso.nome;
         EXPECT_EQ(caixas.lista[0].titulo, QStringLiteral("Erro aplicando alterações"));
         EXPECT_EQ(caixas.lista[0].icone, QMessageBox::Critical);
-        if (*caso.mensagem)
+        if (*caso.mensagem) {
             EXPECT_EQ(caixas.lista[0].texto, QString::fromUtf8(caso.mensagem));
+        }
         // Nothing of it in the unit of work, and the edit still there to be corrected.
         EXPECT_EQ(NaTransacao(QStringLiteral("select count(*) from FORNECEDOR where ARAZAOSOCIAL = '%1'")
                                   .arg(QString::fromUtf8(caso.nome))),
