@@ -22,6 +22,7 @@
 #include "core/Validadores.h"
 #include "core/VarConst.h"
 #include "core/ZvFunc.h"
+#include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Empresas.h"
 #include "data/TableDataUpdater.h"
@@ -85,27 +86,6 @@ bool Vazio(const Variant& valor)
     return Texto(valor).trimmed().isEmpty();
 }
 
-void IniciarTransacao(platform::TIBTransaction* transacao)
-{
-    if (!transacao->InTransaction())
-        transacao->StartTransaction();
-}
-
-// The first field of a one-row statement run with the values.
-Variant Escalar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
-                const std::vector<std::pair<QString, Variant>>& valores = {})
-{
-    platform::TIBSQL comando(database, transacao);
-    comando.SetSQL(sql);
-    for (const auto& [nome, valor] : valores)
-        comando.ParamByName(nome).SetValue(valor);
-    IniciarTransacao(transacao);
-    comando.ExecQuery();
-    const Variant valor = comando.Eof() ? Variant::null() : comando.Field(0);
-    comando.Close();
-    return valor;
-}
-
 // Another row holds the code: the unique key on company and code refused it, or the insert
 // waited in vain for the unit of work that wrote it (an insert whose id comes from the
 // generator can wait on nothing else).
@@ -118,47 +98,6 @@ bool CodigoOcupado(const platform::EDatabaseError& erro)
 
 // The cancellation the status window's button asked for (isc_cancelled).
 constexpr intptr_t kIscCancelled = 335544794;
-
-// One row written all or nothing, inside the module's transaction.
-class TSavepoint
-{
-public:
-    TSavepoint(platform::TIBDatabase* database, platform::TIBTransaction* transacao)
-        : m_database(database), m_transacao(transacao)
-    {
-        Executar(QStringLiteral("SAVEPOINT SP_PRODUTO"));
-        m_ativo = true;
-    }
-    ~TSavepoint()
-    {
-        if (!m_ativo)
-            return;
-        try {
-            Executar(QStringLiteral("ROLLBACK TO SAVEPOINT SP_PRODUTO"));
-            Executar(QStringLiteral("RELEASE SAVEPOINT SP_PRODUTO ONLY"));
-        } catch (const std::exception& e) {
-            core::Logger()->Error(QStringLiteral("Falha ao desfazer a gravação do produto: ") +
-                                  QString::fromUtf8(e.what()));
-        }
-    }
-    void Liberar()
-    {
-        Executar(QStringLiteral("RELEASE SAVEPOINT SP_PRODUTO ONLY"));
-        m_ativo = false;
-    }
-
-private:
-    void Executar(const QString& sql)
-    {
-        platform::TIBSQL comando(m_database, m_transacao);
-        comando.SetSQL(sql);
-        IniciarTransacao(m_transacao);
-        comando.ExecQuery();
-    }
-    platform::TIBDatabase* m_database;
-    platform::TIBTransaction* m_transacao;
-    bool m_ativo = false;
-};
 
 // The WMS service on the company's address and key; every failure (no service registered
 // included) as core::EValidationError with its message.
@@ -266,7 +205,7 @@ void TBaseProdutos::ValidarProduto(platform::TDataSet& dataSet)
 
     // 5. A registered NCM of a valid shape.
     if (!ncm.isEmpty()) {
-        const Variant existe = Escalar(GetDatabase(), GetTransaction(),
+        const Variant existe = data::ValorEscalar(GetDatabase(), GetTransaction(),
                                        QStringLiteral("select 1 from tabela_ncm where codigo = :codigo"),
                                        {{QStringLiteral("codigo"), Variant(ncm)}});
         if (existe.isNull())
@@ -300,10 +239,10 @@ void TBaseProdutos::ValidarProduto(platform::TDataSet& dataSet)
             sql += QStringLiteral("  and areferencia = :areferencia ");
             valores.emplace_back(QStringLiteral("areferencia"), Variant(texto("areferencia").trimmed()));
         }
-        if (Escalar(GetDatabase(), GetTransaction(), sql, valores).toInt() > 0)
+        if (data::ValorEscalar(GetDatabase(), GetTransaction(), sql, valores).toInt() > 0)
             throw core::EValidationError(kMsgBarrasDuplicado);
         if (porReferencia) {
-            const Variant fabricante = Escalar(
+            const Variant fabricante = data::ValorEscalar(
                 GetDatabase(), GetTransaction(),
                 QStringLiteral("select fabricante_id from produtos"
                                "  where acodbarras = :acodbarras and acodempresa = :acodempresa"
@@ -340,7 +279,7 @@ void TBaseProdutos::ValidarProduto(platform::TDataSet& dataSet)
 QString TBaseProdutos::GerarCodigo(bool comDigitoVerificador)
 {
     const QString numero =
-        Texto(Escalar(GetDatabase(), GetTransaction(),
+        Texto(data::ValorEscalar(GetDatabase(), GetTransaction(),
                       QStringLiteral("select gen_id(produtos_cod_idgen, 1) from rdb$database")));
     const int digitos = data::Config().GetQtdeDigCodProduto();
     if (!comDigitoVerificador)
@@ -348,7 +287,7 @@ QString TBaseProdutos::GerarCodigo(bool comDigitoVerificador)
     const QString comDigito = numero + CalcularDigitoVerificador(numero);
     if (digitos < 1)
         return comDigito;
-    const Variant incremento = Escalar(GetDatabase(), GetTransaction(),
+    const Variant incremento = data::ValorEscalar(GetDatabase(), GetTransaction(),
                                        QStringLiteral("select inc_dv_prod from tabparam where acodempresa = :acodempresa"),
                                        {{QStringLiteral("acodempresa"), Variant(data::EmpresaAtual())}});
     return core::zvfunc::IntToStrZero(comDigito.toLongLong() + (incremento.isNull() ? 0 : incremento.toInt()), digitos);
@@ -368,7 +307,7 @@ qint64 TBaseProdutos::MaiorCodigoNumerico()
     const QString prefixo = data::EmpresaAtual() + u'/';
     // On a transaction that never waits: a station's reads may wait for other stations'
     // unwritten rows, and every station creating products would queue here.
-    const Variant maior = Escalar(GetDatabase(), &trsConsulta,
+    const Variant maior = data::ValorEscalar(GetDatabase(), &trsConsulta,
                                   QStringLiteral("select max(%1) from produtos where %1 starting with :prefixo")
                                       .arg(kExpressaoCodigoNumerico),
                                   {{QStringLiteral("prefixo"), Variant(prefixo)}});
@@ -395,7 +334,7 @@ QString TBaseProdutos::PrimeiroCodigoLivre(const QString& depois)
                        "where p.acodproduto is null and s.n > 0 and s.n > :depois"));
     comando.ParamByName(QStringLiteral("acodempresa")).SetValue(Variant(data::EmpresaAtual()));
     comando.ParamByName(QStringLiteral("depois")).SetValue(Variant(depois));
-    IniciarTransacao(&trsConsulta);
+    data::IniciarSeInativa(&trsConsulta);
     comando.Prepare();
 
     // The statement reads up to a million candidates: it runs on a worker while this
@@ -465,7 +404,7 @@ QString TBaseProdutos::PrimeiroCodigoLivre(const QString& depois)
 bool TBaseProdutos::AindaGravado(const QString& empresa, const QString& codigo)
 {
     // Still there while its unit of work goes on; gone when it was rolled back.
-    return !Escalar(GetDatabase(), GetTransaction(),
+    return !data::ValorEscalar(GetDatabase(), GetTransaction(),
                     QStringLiteral("select 1 from produtos where acodempresa = :acodempresa and acodproduto = :acodproduto"),
                     {{QStringLiteral("acodempresa"), Variant(empresa)}, {QStringLiteral("acodproduto"), Variant(codigo)}})
                 .isNull();
@@ -539,7 +478,7 @@ void TBaseProdutos::qryDadosBeforePost()
 
     TField& id = FieldByName(QStringLiteral("id"));
     if (qryDados.State() == core::DataSetState::Insert && id.IsNull())
-        id.SetAsInteger(Escalar(GetDatabase(), GetTransaction(),
+        id.SetAsInteger(data::ValorEscalar(GetDatabase(), GetTransaction(),
                                 QStringLiteral("select gen_id(PRODUTOS_IDGEN, 1) from rdb$database"))
                             .toInt());
 
@@ -566,7 +505,7 @@ void TBaseProdutos::qryDadosBeforePost()
 
 void TBaseProdutos::VerificarExclusao(platform::TDataSet& dataSet)
 {
-    const Variant movimentos = Escalar(
+    const Variant movimentos = data::ValorEscalar(
         GetDatabase(), GetTransaction(),
         QStringLiteral("select count(*) from notas_items where acodproduto = :acodproduto and acodempresa = :acodempresa"),
         {{QStringLiteral("acodproduto"), dataSet.FieldByName(QStringLiteral("acodproduto")).OldValue()},
@@ -583,12 +522,12 @@ void TBaseProdutos::VerificarMudancaTipo(platform::TDataSet& dataSet)
     if (antigo == novo || (TipoLivre(antigo) && TipoLivre(novo)))
         return;
     const Variant codigo = dataSet.FieldByName(QStringLiteral("acodproduto")).OldValue();
-    int usos = Escalar(GetDatabase(), GetTransaction(),
+    int usos = data::ValorEscalar(GetDatabase(), GetTransaction(),
                        QStringLiteral("select count(*) from itemspedido i where i.produto_id = :acodproduto"),
                        {{QStringLiteral("acodproduto"), codigo}})
                    .toInt();
     if (usos < 1)
-        usos = Escalar(GetDatabase(), GetTransaction(),
+        usos = data::ValorEscalar(GetDatabase(), GetTransaction(),
                        QStringLiteral("select count(*) from notas_items i where i.acodproduto = :acodproduto"),
                        {{QStringLiteral("acodproduto"), codigo}})
                    .toInt();
@@ -697,7 +636,7 @@ void TBaseProdutos::RecarregarLinhaAtual()
     linha.SetSQL(QStringLiteral("select p.*, f.arazaosocial as fabricante from produtos p "
                                 "left join fornecedor f on (p.fabricante_id = f.acodfornecedor) where p.id = :id"));
     linha.ParamByName(QStringLiteral("id")).SetValue(id);
-    IniciarTransacao(GetTransaction());
+    data::IniciarSeInativa(GetTransaction());
     linha.ExecQuery();
     if (linha.Eof())
         return;
@@ -752,7 +691,7 @@ void TBaseProdutos::CarregarCliente(data::TClientDataSet& cliente, bool refresh)
     platform::TIBSQL linha(GetDatabase(), GetTransaction());
     linha.SetSQL(QStringLiteral("select p.*, f.arazaosocial as fabricante from produtos p "
                                 "left join fornecedor f on (p.fabricante_id = f.acodfornecedor) where p.id = :id"));
-    IniciarTransacao(GetTransaction());
+    data::IniciarSeInativa(GetTransaction());
     std::vector<int> presentes;
     for (const int id : m_idsCliente) {
         linha.ParamByName(QStringLiteral("id")).SetValue(Variant(id));
@@ -776,8 +715,9 @@ void TBaseProdutos::CarregarCliente(data::TClientDataSet& cliente, bool refresh)
 // movement or its type protection, and carry a seal that no longer matches its values.
 void TBaseProdutos::AplicarCliente(data::TClientDataSet& cliente, platform::TUpdateKind kind)
 {
-    IniciarTransacao(GetTransaction());
-    TSavepoint savepoint(GetDatabase(), GetTransaction());
+    data::IniciarSeInativa(GetTransaction());
+    data::TSavepoint savepoint(GetDatabase(), GetTransaction(), QStringLiteral("SP_PRODUTO"),
+                               QStringLiteral("a gravação do produto"));
     if (kind == TUpdateKind::Insert)
         dspDadosBeforeUpdateRecord(cliente, kind);
     GravarAlteracao(cliente, kind);
@@ -794,7 +734,7 @@ void TBaseProdutos::dspDadosBeforeUpdateRecord(platform::TDataSet& delta, platfo
         return;
     TField& id = delta.FieldByName(QStringLiteral("id"));
     if (id.IsNull())
-        id.SetNewValue(Escalar(GetDatabase(), GetTransaction(),
+        id.SetNewValue(data::ValorEscalar(GetDatabase(), GetTransaction(),
                                QStringLiteral("select gen_id(PRODUTOS_IDGEN, 1) from rdb$database")));
     TField& empresa = delta.FieldByName(QStringLiteral("acodempresa"));
     if (Vazio(empresa.NewValue()))

@@ -8,6 +8,7 @@
 #include "core/CryptService.h"
 #include "core/Exceptions.h"
 #include "core/Validadores.h"
+#include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Empresas.h"
 #include "data/TableDataUpdater.h"
@@ -46,35 +47,6 @@ QString Texto(const Variant& valor)
 bool Vazio(const Variant& valor)
 {
     return Texto(valor).trimmed().isEmpty();
-}
-
-bool Mudou(const TField& campo)
-{
-    const Variant antigo = campo.OldValue();
-    const Variant novo = campo.NewValue();
-    if (antigo.isNull() != novo.isNull())
-        return true;
-    return !novo.isNull() && Texto(antigo) != Texto(novo);
-}
-
-void IniciarTransacao(platform::TIBTransaction* transacao)
-{
-    if (!transacao->InTransaction())
-        transacao->StartTransaction();
-}
-
-Variant Escalar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
-                const data::TParamValues& valores = {})
-{
-    platform::TIBSQL comando(database, transacao);
-    comando.SetSQL(sql);
-    for (const auto& [nome, valor] : valores)
-        comando.ParamByName(nome).SetValue(valor);
-    IniciarTransacao(transacao);
-    comando.ExecQuery();
-    const Variant valor = comando.Eof() ? Variant::null() : comando.Field(0);
-    comando.Close();
-    return valor;
 }
 
 data::TTableDef Tabela()
@@ -276,7 +248,7 @@ bool TClientes::SituacaoCliente(int tipo, TSituacaoCliente& situacao)
     platform::TIBSQL consulta(GetDatabase(), GetTransaction());
     consulta.SetSQL(sql);
     consulta.ParamByName(QStringLiteral("cliente_id")).SetValue(Variant(GetCodigo().toInt()));
-    IniciarTransacao(GetTransaction());
+    data::IniciarSeInativa(GetTransaction());
     consulta.ExecQuery();
     auto inteiro = [&consulta](const char* nome) {
         const Variant v = consulta.Eof() ? Variant::null() : consulta.FieldByName(QLatin1String(nome));
@@ -367,7 +339,7 @@ void TClientes::ValidarVendedorOuCorretor(TField& campo, bool vendedor)
     platform::TIBSQL consulta(GetDatabase(), GetTransaction());
     consulta.SetSQL(QStringLiteral("select atipo_vendedor, inativo from vendedores where acodvendedor = :acodvendedor"));
     consulta.ParamByName(QStringLiteral("acodvendedor")).SetValue(campo.Value());
-    IniciarTransacao(GetTransaction());
+    data::IniciarSeInativa(GetTransaction());
     consulta.ExecQuery();
     if (consulta.Eof())
         throw core::EValidationError(vendedor ? QStringLiteral("Vendedor não cadastrado e/ou inválido.")
@@ -410,7 +382,7 @@ void TClientes::ValidarRegistro()
         platform::TIBSQL consulta(GetDatabase(), GetTransaction());
         consulta.SetSQL(QStringLiteral("select atipo_vendedor from vendedores where acodvendedor = :acodvendedor"));
         consulta.ParamByName(QStringLiteral("acodvendedor")).SetValue(campo.Value());
-        IniciarTransacao(GetTransaction());
+        data::IniciarSeInativa(GetTransaction());
         consulta.ExecQuery();
         const bool achou = !consulta.Eof();
         const Variant tipo = achou ? consulta.Field(0) : Variant::null();
@@ -458,19 +430,19 @@ void TClientes::VerificarDuplicados(TUpdateKind kind)
     const bool inclusao = kind == TUpdateKind::Insert;
 
     // Committed rows and this unit of work's own: the write transaction reads both.
-    if (!Vazio(cpf.NewValue()) && (inclusao || Mudou(cpf))) {
+    if (!Vazio(cpf.NewValue()) && (inclusao || data::CampoAlterado(cpf))) {
         const Variant n =
-            inclusao ? Escalar(GetDatabase(), GetTransaction(),
+            inclusao ? data::ValorEscalar(GetDatabase(), GetTransaction(),
                                QStringLiteral("select count(*) from cliente where acpf = :acpf"),
                                {{QStringLiteral("acpf"), cpf.NewValue()}})
-                     : Escalar(GetDatabase(), GetTransaction(),
+                     : data::ValorEscalar(GetDatabase(), GetTransaction(),
                                QStringLiteral("select count(*) from cliente where acpf = :acpf and acodcliente <> :acodcliente"),
                                {{QStringLiteral("acpf"), cpf.NewValue()}, {QStringLiteral("acodcliente"), codigoAntigo}});
         if (n.toInt() > 0)
             throw core::EValidationError(kMsgCPFDuplicado);
     }
 
-    const bool verificarCnpj = inclusao ? !Vazio(cnpj.NewValue()) : (Mudou(cnpj) || Mudou(ie));
+    const bool verificarCnpj = inclusao ? !Vazio(cnpj.NewValue()) : (data::CampoAlterado(cnpj) || data::CampoAlterado(ie));
     if (!verificarCnpj)
         return;
     const QString valorCnpj = Texto(cnpj.NewValue()).trimmed();
@@ -493,7 +465,7 @@ void TClientes::VerificarDuplicados(TUpdateKind kind)
         condicoes << QStringLiteral("acgf = :acgf");
         valores.emplace_back(QStringLiteral("acgf"), Variant(valorIe));
     }
-    const Variant n = Escalar(GetDatabase(), GetTransaction(),
+    const Variant n = data::ValorEscalar(GetDatabase(), GetTransaction(),
                               QStringLiteral("select count(*) from cliente where ") + condicoes.join(QStringLiteral(" and ")),
                               valores);
     if (n.toInt() > 0)
@@ -507,7 +479,7 @@ void TClientes::GravarAlteracao(TUpdateKind kind)
         VerificarDuplicados(kind);
     if (kind == TUpdateKind::Insert) {
         if (codigo.NewValue().isNull() || codigo.NewValue().isEmpty())
-            codigo.SetNewValue(Escalar(GetDatabase(), GetTransaction(),
+            codigo.SetNewValue(data::ValorEscalar(GetDatabase(), GetTransaction(),
                                        QStringLiteral("select gen_id(clientes_idgen, 1) from rdb$database")));
         if (data::ConfigCreated() && data::Config().GetCodCliente() == 4)
             PlanoContas()->ObterContaCliente(GetDatabase(), GetTransaction(), codigo.NewValue().toInt());
@@ -520,7 +492,7 @@ void TClientes::GravarAlteracao(TUpdateKind kind)
     std::erase_if(linha, [](const data::TRowColumn& coluna) {
         return kNuncaGravadas.contains(coluna.name, Qt::CaseInsensitive);
     });
-    IniciarTransacao(GetTransaction());
+    data::IniciarSeInativa(GetTransaction());
     data::TTableDataUpdater::WriteRow(GetDatabase(), GetTransaction(), QStringLiteral("CLIENTE"), linha, kind,
                                       Variant(QStringLiteral("ACODCLIENTE")));
     if (kind == TUpdateKind::Modify)
@@ -533,7 +505,7 @@ void TClientes::AtualizarFornecedor()
     data::TParamValues valores;
     for (const auto& [doCliente, doFornecedor] : kIdentidadeFornecedor) {
         TField& campo = FieldByName(QLatin1String(doCliente));
-        if (!Mudou(campo))
+        if (!data::CampoAlterado(campo))
             continue;
         const QString coluna = QLatin1String(doFornecedor);
         linhas << QStringLiteral("%1 = :%1").arg(coluna);

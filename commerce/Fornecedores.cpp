@@ -10,6 +10,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Criteria.h"
 #include "data/SysEventLog.h"
@@ -46,51 +47,11 @@ QString Texto(const Variant& valor)
     return valor.isNull() || valor.isEmpty() ? QString() : valor.toString();
 }
 
-bool Mudou(const TField& campo)
-{
-    const Variant antigo = campo.OldValue();
-    const Variant novo = campo.NewValue();
-    if (antigo.isNull() != novo.isNull())
-        return true;
-    return !novo.isNull() && Texto(antigo) != Texto(novo);
-}
-
 QString MensagemDe(const std::exception& e)
 {
     if (const auto* ce = dynamic_cast<const core::Exception*>(&e))
         return ce->message();
     return QString::fromUtf8(e.what());
-}
-
-void IniciarTransacao(platform::TIBTransaction* transacao)
-{
-    if (!transacao->InTransaction())
-        transacao->StartTransaction();
-}
-
-void Executar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
-              const data::TParamValues& valores = {})
-{
-    platform::TIBSQL comando(database, transacao);
-    comando.SetSQL(sql);
-    for (const auto& [nome, valor] : valores)
-        comando.ParamByName(nome).SetValue(valor);
-    IniciarTransacao(transacao);
-    comando.ExecQuery();
-}
-
-Variant Escalar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
-                const data::TParamValues& valores = {})
-{
-    platform::TIBSQL comando(database, transacao);
-    comando.SetSQL(sql);
-    for (const auto& [nome, valor] : valores)
-        comando.ParamByName(nome).SetValue(valor);
-    IniciarTransacao(transacao);
-    comando.ExecQuery();
-    const Variant valor = comando.Eof() ? Variant::null() : comando.Field(0);
-    comando.Close();
-    return valor;
 }
 
 // A supplier code as bound: an integer, Null for none or for a text no code can be.
@@ -105,39 +66,6 @@ Variant CodigoLigado(const Variant& codigo)
     return Variant(static_cast<int>(numero));
 }
 
-// One supplier with its details written all or nothing, inside the module's transaction.
-class TSavepoint
-{
-public:
-    TSavepoint(platform::TIBDatabase* database, platform::TIBTransaction* transacao)
-        : m_database(database), m_transacao(transacao)
-    {
-        Executar(m_database, m_transacao, QStringLiteral("SAVEPOINT ") + kSavepoint);
-        m_ativo = true;
-    }
-    ~TSavepoint()
-    {
-        if (!m_ativo)
-            return;
-        try {
-            Executar(m_database, m_transacao, QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-            Executar(m_database, m_transacao, QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint + QStringLiteral(" ONLY"));
-        } catch (const std::exception& e) {
-            core::Logger()->Error(QStringLiteral("Falha ao desfazer a gravação do fornecedor: ") + MensagemDe(e));
-        }
-    }
-    void Liberar()
-    {
-        Executar(m_database, m_transacao, QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint + QStringLiteral(" ONLY"));
-        m_ativo = false;
-    }
-
-private:
-    platform::TIBDatabase* m_database;
-    platform::TIBTransaction* m_transacao;
-    bool m_ativo = false;
-};
-
 // The count of a criteria list's rows of FORNECEDOR (alias c), its values bound.
 int Contar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const data::ICriteriaPtr& criteria)
 {
@@ -146,7 +74,7 @@ int Contar(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
     comando.SetSQL(QStringLiteral("select count(*) from fornecedor c where ") + where.text);
     for (const data::TBoundValue& v : where.values)
         comando.ParamByName(v.name).SetValue(v.value);
-    IniciarTransacao(transacao);
+    data::IniciarSeInativa(transacao);
     comando.ExecQuery();
     const int n = comando.Eof() ? 0 : comando.Field(0).toInt();
     comando.Close();
@@ -281,7 +209,7 @@ struct TFornecedores::TDetalhe
             linha.valores[static_cast<size_t>(indiceFornecedor)] = codigo;
             if (linha.incluida) {
                 linha.valores[static_cast<size_t>(indiceId)] =
-                    Escalar(database, transacao, QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(gerador));
+                    data::ValorEscalar(database, transacao, QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(gerador));
                 linha.antigos.assign(linha.valores.size(), Variant::null());
                 incluiu = true;
             }
@@ -618,7 +546,7 @@ bool TFornecedores::Existe(const Variant& codigo)
     const Variant valor = CodigoLigado(codigo);
     if (valor.isNull())
         return false;
-    return Escalar(GetDatabase(), GetTransaction(),
+    return data::ValorEscalar(GetDatabase(), GetTransaction(),
                    QStringLiteral("select count(*) from fornecedor where acodfornecedor = :acodfornecedor"),
                    {{QStringLiteral("acodfornecedor"), valor}})
                .toInt() > 0;
@@ -671,7 +599,7 @@ void TFornecedores::ValidarRepresentante(TField& campo)
 {
     if (campo.IsNull())
         return;
-    const Variant n = Escalar(GetDatabase(), GetTransaction(),
+    const Variant n = data::ValorEscalar(GetDatabase(), GetTransaction(),
                               QStringLiteral("select count(*) from fornecedor where acodfornecedor = :acodfornecedor  "
                                              "and atipocadastro = 'R' "),
                               {{QStringLiteral("acodfornecedor"), CodigoLigado(campo.Value())}});
@@ -718,7 +646,7 @@ void TFornecedores::VerificarClasse(TField& campo, bool subclasse)
         }
     }
     const Variant descricao =
-        Escalar(GetDatabase(), GetTransaction(),
+        data::ValorEscalar(GetDatabase(), GetTransaction(),
                 subclasse ? QStringLiteral("select adescricao from subclasses where acodsubclasse = :codigo")
                           : QStringLiteral("select adescricao from classes where acodclasse = :codigo"),
                 {{QStringLiteral("codigo"), Variant(campo.AsInteger())}});
@@ -807,9 +735,9 @@ void TFornecedores::VerificarDuplicados(TUpdateKind kind)
 
     const bool verificarCnpj =
         inclusao ? !cnpj.isEmpty()
-                 : (Mudou(cdsDados.FieldByName(QStringLiteral("acgc"))) ||
-                    Mudou(cdsDados.FieldByName(QStringLiteral("acgf"))) ||
-                    Mudou(cdsDados.FieldByName(QStringLiteral("atipocadastro"))));
+                 : (data::CampoAlterado(cdsDados.FieldByName(QStringLiteral("acgc"))) ||
+                    data::CampoAlterado(cdsDados.FieldByName(QStringLiteral("acgf"))) ||
+                    data::CampoAlterado(cdsDados.FieldByName(QStringLiteral("atipocadastro"))));
     if (!verificarCnpj)
         return;
     data::ICriteriaPtr criteria = nova();
@@ -844,7 +772,7 @@ void TFornecedores::CopiarParaCliente()
     data::TParamValues valores;
     for (const auto& [doFornecedor, doCliente] : kCopiaCliente) {
         TField& campo = cdsDados.FieldByName(QLatin1String(doFornecedor));
-        if (!Mudou(campo))
+        if (!data::CampoAlterado(campo))
             continue;
         alteradas << QLatin1String(doFornecedor);
         valores.emplace_back(QLatin1String(doCliente), campo.NewValue());
@@ -853,7 +781,7 @@ void TFornecedores::CopiarParaCliente()
     if (linhas.isEmpty())
         return;
     valores.emplace_back(QStringLiteral("acodcliente"), cdsDados.FieldByName(QStringLiteral("cliente_id")).OldValue());
-    Executar(GetDatabase(), GetTransaction(), linhas.join(u'\n'), valores);
+    data::ExecutarComando(GetDatabase(), GetTransaction(), linhas.join(u'\n'), valores);
 }
 
 QString TFornecedores::TextoExclusao(int codigo, const QString& razaoSocial, const QString& tipoPessoa,
@@ -892,10 +820,10 @@ void TFornecedores::Aplicar(TUpdateKind kind)
     platform::TIBDatabase* db = GetDatabase();
     platform::TIBTransaction* tr = GetTransaction();
     TField& codigo = cdsDados.FieldByName(kChave);
-    TSavepoint savepoint(db, tr);
+    data::TSavepoint savepoint(db, tr, kSavepoint, QStringLiteral("a gravação do fornecedor"));
 
     if (kind == TUpdateKind::Insert) {
-        const Variant novo = Escalar(db, tr, QStringLiteral("select gen_id(fornecedores_idgen, 1) from rdb$database"));
+        const Variant novo = data::ValorEscalar(db, tr, QStringLiteral("select gen_id(fornecedores_idgen, 1) from rdb$database"));
         codigo.SetNewValue(Variant(novo.toInt()));
         cdsDados.FieldByName(QStringLiteral("fornecedor_id")).SetNewValue(Variant(novo.toInt()));
     }
@@ -905,7 +833,7 @@ void TFornecedores::Aplicar(TUpdateKind kind)
     const Variant chave = kind == TUpdateKind::Delete ? codigo.OldValue() : codigo.NewValue();
     if (kind == TUpdateKind::Delete) {
         for (const char* tabela : {"fornecedores_contatos", "fornecedores_classes"})
-            Executar(db, tr, QStringLiteral("delete from %1 where fornecedor_id = :fornecedor_id").arg(QLatin1String(tabela)),
+            data::ExecutarComando(db, tr, QStringLiteral("delete from %1 where fornecedor_id = :fornecedor_id").arg(QLatin1String(tabela)),
                      {{QStringLiteral("fornecedor_id"), chave}});
     }
     data::TTableDataUpdater::WriteRow(db, tr, kTabela, data::TTableDataUpdater::Columns(cdsDados), kind,

@@ -5,6 +5,7 @@
 #include "commerce/Financeiro.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "data/ComandoSql.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
@@ -22,18 +23,9 @@ namespace {
 
 const QString kChave = QStringLiteral("ACODVENDEDOR");
 
-
 bool Vazio(const Variant& valor)
 {
     return valor.isNull() || valor.isEmpty() || valor.toString().trimmed().isEmpty();
-}
-
-void Executar(platform::TIBDatabase* db, platform::TIBTransaction* tr, const QString& sql)
-{
-    platform::TIBSQL comando(db, tr);
-    comando.SetSQL(sql);
-    comando.ExecQuery();
-    comando.Close();
 }
 
 } // namespace
@@ -246,8 +238,8 @@ void TVendedores::GravarRegistro(platform::TUpdateKind kind, platform::TUpdateAc
     }
     // The row and its account stand or fall together: a refused account undoes the row,
     // so the retry inserts both once.
-    IniciarTransacao();
-    Executar(GetDatabase(), GetTransaction(), QStringLiteral("SAVEPOINT NOVO_VENDEDOR"));
+    data::TSavepoint savepoint(GetDatabase(), GetTransaction(), QStringLiteral("NOVO_VENDEDOR"),
+                               QStringLiteral("a gravação do vendedor"));
     try {
         data::TTableDataUpdater::UpdateRecord(QStringLiteral("VENDEDORES"), qryDados, kind, action, Variant(kChave),
                                               QString());
@@ -255,13 +247,9 @@ void TVendedores::GravarRegistro(platform::TUpdateKind kind, platform::TUpdateAc
             CriarContaDoVendedor();
     } catch (...) {
         action = platform::TUpdateAction::Fail;
-        try {
-            Executar(GetDatabase(), GetTransaction(), QStringLiteral("ROLLBACK TO SAVEPOINT NOVO_VENDEDOR"));
-        } catch (...) {
-        }
         throw;
     }
-    Executar(GetDatabase(), GetTransaction(), QStringLiteral("RELEASE SAVEPOINT NOVO_VENDEDOR"));
+    savepoint.Liberar();
 }
 
 void TVendedores::CriarContaDoVendedor()

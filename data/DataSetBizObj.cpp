@@ -12,6 +12,18 @@
 
 namespace data {
 
+bool CampoAlterado(const platform::TField& campo)
+{
+    auto texto = [](const core::Variant& valor) {
+        return valor.isNull() || valor.isEmpty() ? QString() : valor.toString();
+    };
+    const core::Variant antigo = campo.OldValue();
+    const core::Variant novo = campo.NewValue();
+    if (antigo.isNull() != novo.isNull())
+        return true;
+    return !novo.isNull() && texto(antigo) != texto(novo);
+}
+
 namespace {
 
 // Rows read at a time by list opens (a page of a grid); key opens read one.

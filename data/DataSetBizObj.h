@@ -38,6 +38,9 @@ namespace data {
 // Named parameter values, bound to the ":NAME" markers of a condition.
 using TParamValues = std::vector<std::pair<QString, core::Variant>>;
 
+// The field of a row being written was changed: Null against a value, or another text.
+bool CampoAlterado(const platform::TField& campo);
+
 // A module's own write statements. Parameters named after a column take the record's new
 // value; ":OLD_" followed by the column its value as read, so keys may change.
 struct TUpdateStatements

@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "core/Validadores.h"
 #include "data/Connection.h"
+#include "data/ComandoSql.h"
 #include "data/Consulta.h"
 #include "data/TableDataUpdater.h"
 #include "platform/Database.h"
@@ -83,48 +84,6 @@ bool Escrever(platform::TIBDatabase* database, platform::TIBTransaction* transac
 {
     return TTableDataUpdater::WriteRow(database, transaction, tabela, colunas, kind, CamposChave(colunas));
 }
-
-void Executar(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const QString& sql)
-{
-    platform::TIBSQL statement(database, transaction);
-    statement.SetSQL(sql);
-    statement.ExecQuery();
-}
-
-// One company with its rows written all or nothing, inside the caller's transaction.
-class TSavepoint
-{
-public:
-    TSavepoint(platform::TIBDatabase* database, platform::TIBTransaction* transaction)
-        : m_database(database), m_transaction(transaction)
-    {
-        if (!m_transaction->InTransaction())
-            m_transaction->StartTransaction();
-        Executar(m_database, m_transaction, QStringLiteral("SAVEPOINT ") + kSavepoint);
-        m_ativo = true;
-    }
-    ~TSavepoint()
-    {
-        if (!m_ativo)
-            return;
-        try {
-            Executar(m_database, m_transaction, QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-            Executar(m_database, m_transaction, QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint + QStringLiteral(" ONLY"));
-        } catch (const std::exception& e) {
-            core::Logger()->Error(QStringLiteral("Falha ao desfazer as alterações das empresas: ") + MensagemDe(e));
-        }
-    }
-    void Liberar()
-    {
-        Executar(m_database, m_transaction, QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint + QStringLiteral(" ONLY"));
-        m_ativo = false;
-    }
-
-private:
-    platform::TIBDatabase* m_database;
-    platform::TIBTransaction* m_transaction;
-    bool m_ativo = false;
-};
 
 // ---- the process-wide state ------------------------------------------------------------------
 
@@ -814,7 +773,7 @@ void TEmpresas::AplicarEmpresa(TUpdateKind kind)
 
     const TRowColumns colunas = TTableDataUpdater::Columns(cdsDados);
 
-    TSavepoint savepoint(GetDatabase(), GetTransaction());
+    TSavepoint savepoint(GetDatabase(), GetTransaction(), kSavepoint, QStringLiteral("as alterações das empresas"));
     if (kind == TUpdateKind::Delete) {
         GravarCnae(rows, codigoAntigo, codigoAntigo, true);
         Escrever(GetDatabase(), GetTransaction(), kTabelaEmpresas, kind, colunas);
@@ -853,7 +812,7 @@ void TEmpresas::AplicarSoCnae()
             continue;
         const Variant codigo = cdsDados.RecordValue(r, indiceCodigo);
         try {
-            TSavepoint savepoint(GetDatabase(), GetTransaction());
+            TSavepoint savepoint(GetDatabase(), GetTransaction(), kSavepoint, QStringLiteral("as alterações das empresas"));
             GravarCnae(*it->second, codigo, codigo, false);
             savepoint.Liberar();
         } catch (const platform::EAbort&) {

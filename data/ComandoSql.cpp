@@ -1,0 +1,70 @@
+#include "data/ComandoSql.h"
+
+#include "core/Exceptions.h"
+#include "core/Logger.h"
+#include "platform/IBSQL.h"
+
+namespace data {
+
+void IniciarSeInativa(platform::TIBTransaction* transacao)
+{
+    if (!transacao->InTransaction())
+        transacao->StartTransaction();
+}
+
+void ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
+                     const TParamValues& valores)
+{
+    platform::TIBSQL comando(database, transacao);
+    comando.SetSQL(sql);
+    for (const auto& [nome, valor] : valores)
+        comando.ParamByName(nome).SetValue(valor);
+    IniciarSeInativa(transacao);
+    comando.ExecQuery();
+    comando.Close();
+}
+
+core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
+                           const TParamValues& valores)
+{
+    platform::TIBSQL comando(database, transacao);
+    comando.SetSQL(sql);
+    for (const auto& [nome, valor] : valores)
+        comando.ParamByName(nome).SetValue(valor);
+    IniciarSeInativa(transacao);
+    comando.ExecQuery();
+    const core::Variant valor = comando.Eof() ? core::Variant::null() : comando.Field(0);
+    comando.Close();
+    return valor;
+}
+
+TSavepoint::TSavepoint(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& nome,
+                       const QString& descricao)
+    : m_database(database), m_transacao(transacao), m_nome(nome), m_descricao(descricao)
+{
+    ExecutarComando(m_database, m_transacao, QStringLiteral("SAVEPOINT ") + m_nome);
+    m_ativo = true;
+}
+
+TSavepoint::~TSavepoint()
+{
+    if (!m_ativo)
+        return;
+    try {
+        ExecutarComando(m_database, m_transacao, QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_nome);
+        ExecutarComando(m_database, m_transacao, QStringLiteral("RELEASE SAVEPOINT ") + m_nome + QStringLiteral(" ONLY"));
+    } catch (const core::Exception& e) {
+        core::Logger()->Error(QStringLiteral("Falha ao desfazer ") + m_descricao + QStringLiteral(": ") + e.message());
+    } catch (const std::exception& e) {
+        core::Logger()->Error(QStringLiteral("Falha ao desfazer ") + m_descricao + QStringLiteral(": ") +
+                              QString::fromUtf8(e.what()));
+    }
+}
+
+void TSavepoint::Liberar()
+{
+    ExecutarComando(m_database, m_transacao, QStringLiteral("RELEASE SAVEPOINT ") + m_nome + QStringLiteral(" ONLY"));
+    m_ativo = false;
+}
+
+} // namespace data

@@ -1,0 +1,45 @@
+#pragma once
+// One-off statements of the register modules, run in the caller's transaction with their
+// values bound, and the savepoint that makes a row and what goes with it one unit.
+#include <QString>
+
+#include "core/Variant.h"
+#include "data/DataSetBizObj.h"
+#include "platform/Database.h"
+
+namespace data {
+
+// Starts the transaction unless it is active already.
+void IniciarSeInativa(platform::TIBTransaction* transacao);
+// Runs the statement with the values bound (the transaction started when inactive).
+void ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
+                     const TParamValues& valores = {});
+// The first field of the statement's first row; Null when it returns none.
+core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
+                           const TParamValues& valores = {});
+
+// Work written all or nothing inside the caller's transaction: a savepoint is taken at
+// creation; leaving the scope without Liberar (an exception on the way) rolls back to it,
+// so the caller's earlier work in the transaction stays. A failure of that rollback is
+// logged as "Falha ao desfazer <descricao>: <message>", never raised from the destructor.
+class TSavepoint
+{
+public:
+    TSavepoint(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& nome,
+               const QString& descricao);
+    ~TSavepoint();
+    TSavepoint(const TSavepoint&) = delete;
+    TSavepoint& operator=(const TSavepoint&) = delete;
+
+    // Keeps the work: the savepoint is released.
+    void Liberar();
+
+private:
+    platform::TIBDatabase* m_database;
+    platform::TIBTransaction* m_transacao;
+    QString m_nome;
+    QString m_descricao;
+    bool m_ativo = false;
+};
+
+} // namespace data
