@@ -20,8 +20,10 @@
 #include <stdexcept>
 
 #include "core/VarConst.h"
+#include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
+#include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
@@ -166,6 +168,36 @@ inline void CloseGlobalConnection()
     data::FreeConsultaFactory();
     data::FreeConnection();
     data::FreeLocalConfig();
+}
+
+// The global connection over `file` (a refusal is printed, never asked to retry) and
+// company "01" loaded with its parameters; CloseCompany undoes it.
+inline bool OpenCompany(const QString& file, const QString& backend)
+{
+    QString falha;
+    data::SetConnectionRetryQuestion([&](const QString& mensagem) {
+        falha = mensagem;
+        return false;
+    });
+    const bool aberta = OpenGlobalConnection();
+    data::SetConnectionRetryQuestion(nullptr);
+    if (!aberta) {
+        std::fprintf(stderr, "cannot open %s through %s: %s\n", qPrintable(file), qPrintable(backend),
+                     qPrintable(falha));
+        return false;
+    }
+    core::InitVarConst();
+    data::CreateEmpresas();
+    data::CreateConfig(QStringLiteral("01"));
+    return true;
+}
+
+inline void CloseCompany()
+{
+    data::FreeConfig();
+    data::FreeEmpresas();
+    core::FinalizeVarConst();
+    CloseGlobalConnection();
 }
 
 // Fills the tests' TESTE_ITENS table with `rows` rows on the server side (":i" are the

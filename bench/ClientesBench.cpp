@@ -51,21 +51,8 @@ struct Environment
                                                  {QStringLiteral(PDV_GERADOR_CLIENTES)});
         if (!bench::StartStation(dir, backend, {}, file))
             return false;
-        QString falha;
-        data::SetConnectionRetryQuestion([&](const QString& mensagem) {
-            falha = mensagem;
+        if (!bench::OpenCompany(file, backend))
             return false;
-        });
-        const bool aberta = bench::OpenGlobalConnection();
-        data::SetConnectionRetryQuestion(nullptr);
-        if (!aberta) {
-            std::fprintf(stderr, "cannot open %s through %s: %s\n", qPrintable(file), qPrintable(backend),
-                         qPrintable(falha));
-            return false;
-        }
-        core::InitVarConst();
-        data::CreateEmpresas();
-        data::CreateConfig(QStringLiteral("01"));
         platform::TIBTransaction* leitura = data::Connection().GetDefaultTransaction();
         if (!leitura->InTransaction())
             leitura->StartTransaction();
@@ -81,13 +68,7 @@ struct Environment
         return true;
     }
 
-    void Stop()
-    {
-        data::FreeConfig();
-        data::FreeEmpresas();
-        core::FinalizeVarConst();
-        bench::CloseGlobalConnection();
-    }
+    void Stop() { bench::CloseCompany(); }
 };
 
 // state.range(0): 0 by CPF, 1 by code.

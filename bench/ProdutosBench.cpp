@@ -67,21 +67,8 @@ struct Environment
                                                  {QStringLiteral(PDV_GERADOR_PRODUTOS)});
         if (!bench::StartStation(dir, backend, {}, file))
             return false;
-        QString falha;
-        data::SetConnectionRetryQuestion([&](const QString& mensagem) {
-            falha = mensagem;
+        if (!bench::OpenCompany(file, backend))
             return false;
-        });
-        const bool aberta = bench::OpenGlobalConnection();
-        data::SetConnectionRetryQuestion(nullptr);
-        if (!aberta) {
-            std::fprintf(stderr, "cannot open %s through %s: %s\n", qPrintable(file), qPrintable(backend),
-                         qPrintable(falha));
-            return false;
-        }
-        core::InitVarConst();
-        data::CreateEmpresas();
-        data::CreateConfig(QStringLiteral("01"));
         if (data::EmpresaAtual() != u"01") {
             std::fprintf(stderr, "company 01 is not the current one\n");
             return false;
@@ -103,13 +90,7 @@ struct Environment
         return true;
     }
 
-    void Stop()
-    {
-        data::FreeConfig();
-        data::FreeEmpresas();
-        core::FinalizeVarConst();
-        bench::CloseGlobalConnection();
-    }
+    void Stop() { bench::CloseCompany(); }
 };
 
 // ---- a scanned barcode ----------------------------------------------------------------------
