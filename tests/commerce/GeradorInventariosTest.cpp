@@ -44,40 +44,8 @@ protected:
         CommerceFixture::TearDown();
     }
 
-    void Exec(const QStringList& sqls) const
-    {
-        auto connection = OpenOther();
-        auto session = connection->NewSession();
-        session->StartTransaction();
-        auto query = session->NewConsulta();
-        for (const QString& sql : sqls) {
-            query->GetSQL().SetText(sql);
-            query->Execute();
-        }
-        query.reset();
-        session->Commit();
-    }
-
     // Every committed row of the select, its columns joined with "|".
-    QStringList Linhas(const QString& select) const
-    {
-        auto connection = OpenOther();
-        auto session = connection->NewSession(data::kReadOnlyTransactionParams);
-        session->StartTransaction();
-        auto query = session->NewConsulta();
-        query->GetSQL().SetText(select);
-        query->Open();
-        QStringList rows;
-        for (; !query->GetEof(); query->Next()) {
-            QStringList cols;
-            for (int i = 0; i < query->GetFields().Count(); ++i)
-                cols << (query->GetFields()[i].IsNull() ? QStringLiteral("<null>") : query->GetFields()[i].AsString());
-            rows << cols.join(u'|');
-        }
-        query.reset();
-        session->Commit();
-        return rows;
-    }
+    QStringList Linhas(const QString& select) const { return CommittedRows(select); }
 
     // Runs the start-up task on a runner, as program start does.
     std::shared_ptr<commerce::TGeracaoInventarioTask> Iniciar(const core::DateTime& hoje)
@@ -113,7 +81,7 @@ protected:
             "nprecovenda, nprecocompra, nprecocusto, nprecocontabil) values (%1)");
         const QString pedido = QStringLiteral("insert into pedidos (id, acodempresa, tipo, status, formapgto) values (%1)");
         const QString item = QStringLiteral("insert into itemspedido (pedido_id, produto_id, qtde) values (%1)");
-        Exec({produto.arg("1, 'P1', '01', 'UM', 10, 2, 1, 5.5, 3, 4, 3.5"),
+        ExecCommittedAll({produto.arg("1, 'P1', '01', 'UM', 10, 2, 1, 5.5, 3, 4, 3.5"),
               produto.arg("2, 'P2', '01', 'DOIS', 0, 0, 0, 8, 6, 7, 6"),
               produto.arg("3, 'P3', '01', 'TRES', 4, 0, 0, 1, 1, 1, 1"),
               produto.arg("4, 'P1', '02', 'UM EM 02', 99, 0, 0, 1, 1, 1, 1"),
@@ -133,7 +101,7 @@ protected:
 TEST_P(GeradorInventariosTest, InicioEm3DeMarcoTiraOInventarioDeFevereiroUmaVez)
 {
     Estoque();
-    Exec({"set generator inventarios_idgen to 6"});
+    ExecCommittedAll({"set generator inventarios_idgen to 6"});
 
     auto task = Iniciar(Dia(2025, 3, 3));
     ASSERT_EQ(task->GetState(), core::TCustomTask::StateFinished);
@@ -189,7 +157,7 @@ TEST_P(GeradorInventariosTest, OMesAnteriorDeHoje)
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.descricao);
-        Exec({"delete from inventarios", "delete from agenda_inventario"});
+        ExecCommittedAll({"delete from inventarios", "delete from agenda_inventario"});
         const int id = Gerar(caso.hoje);
         EXPECT_GT(id, 0);
         EXPECT_EQ(Linhas("select descricao, cast(data as varchar(30)) from inventarios"),
@@ -221,7 +189,7 @@ TEST_P(GeradorInventariosTest, FalhaPublicaNTF_INV_001EApresentaOErro)
 {
     Estoque();
     // The snapshot's insert is refused by the database.
-    Exec({"alter table inventarios add constraint chk_teste_inventario check (descricao is null)"});
+    ExecCommittedAll({"alter table inventarios add constraint chk_teste_inventario check (descricao is null)"});
 
     auto task = Iniciar(Dia(2025, 3, 3));
     ASSERT_EQ(task->GetState(), core::TCustomTask::StateFailed);
@@ -245,7 +213,7 @@ TEST_P(GeradorInventariosTest, EstacoesIniciandoJuntasTiramUmInventario)
     Estoque();
     for (const bool anoCriado : {false, true}) {
         SCOPED_TRACE(anoCriado ? "agenda do ano criada" : "agenda do ano por criar");
-        Exec({"delete from inventarios", "delete from agenda_inventario"});
+        ExecCommittedAll({"delete from inventarios", "delete from agenda_inventario"});
         if (anoCriado) {
             ASSERT_GT(Gerar(Dia(2025, 2, 3)), 0); // January taken, the year's rows there
         }

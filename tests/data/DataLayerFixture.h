@@ -4,6 +4,7 @@
 // server, again through that server (the backends of the platform tests); the server's
 // VENDALUX password comes from PDV_DB_PASSWORD when set.
 #include <QFile>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -107,14 +108,42 @@ protected:
     }
 
     // Runs a statement in a session of its own and commits it.
-    void ExecCommitted(const QString& sql) const
+    void ExecCommitted(const QString& sql) const { ExecCommittedAll({sql}); }
+
+    // The committed rows of the select, read on a connection of its own: each row's fields
+    // joined by "|", a Null field written as `nulo`.
+    QStringList CommittedRows(const QString& select, const QString& nulo = QStringLiteral("<null>")) const
+    {
+        auto connection = OpenOther();
+        auto session = connection->NewSession(data::kReadOnlyTransactionParams);
+        session->StartTransaction();
+        auto query = session->NewConsulta();
+        query->GetSQL().SetText(select);
+        query->Open();
+        QStringList linhas;
+        for (; !query->GetEof(); query->Next()) {
+            QStringList campos;
+            for (int i = 0; i < query->GetFields().Count(); ++i)
+                campos << (query->GetFields()[i].IsNull() ? nulo : query->GetFields()[i].AsString());
+            linhas << campos.join(u'|');
+        }
+        query.reset();
+        session->Commit();
+        return linhas;
+    }
+
+    // The statements in one committed transaction on a connection of its own.
+    void ExecCommittedAll(const QStringList& sqls) const
     {
         auto connection = OpenOther();
         auto session = connection->NewSession();
         session->StartTransaction();
         auto query = session->NewConsulta();
-        query->GetSQL().SetText(sql);
-        query->Execute();
+        for (const QString& sql : sqls) {
+            query->GetSQL().SetText(sql);
+            query->Execute();
+        }
+        query.reset();
         session->Commit();
     }
 

@@ -34,21 +34,6 @@ protected:
         data::RegistrarTarefasNotificacao();
     }
 
-    // Runs the statements in one committed transaction on a connection of its own.
-    void Exec(const QStringList& sqls) const
-    {
-        auto connection = OpenOther();
-        auto session = connection->NewSession();
-        session->StartTransaction();
-        auto query = session->NewConsulta();
-        for (const QString& sql : sqls) {
-            query->GetSQL().SetText(sql);
-            query->Execute();
-        }
-        query.reset();
-        session->Commit();
-    }
-
     // The committed notifications, in insertion order.
     std::vector<Notificacao> Gravadas() const
     {
@@ -167,10 +152,10 @@ TEST_P(NotificacoesTest, ChecagemMantemUmaNotificacaoNaoLidaAtualizada)
     rodar(5); // nothing awaiting: no notification
     EXPECT_TRUE(Gravadas().empty());
 
-    Exec({"insert into notas (id, ag_marc_precos) values (1, 'T')", "insert into notas (id, ag_marc_precos) values (2, 'T')",
+    ExecCommittedAll({"insert into notas (id, ag_marc_precos) values (1, 'T')", "insert into notas (id, ag_marc_precos) values (2, 'T')",
           "insert into notas (id, ag_marc_precos) values (3, 'F')"});
     rodar(5);
-    Exec({"insert into notas (id, ag_marc_precos) values (4, 'T')"});
+    ExecCommittedAll({"insert into notas (id, ag_marc_precos) values (4, 'T')"});
     rodar(5); // updates the unread one
     auto rows = Gravadas();
     ASSERT_EQ(rows.size(), 1u);
@@ -180,7 +165,7 @@ TEST_P(NotificacoesTest, ChecagemMantemUmaNotificacaoNaoLidaAtualizada)
     EXPECT_EQ(rows[0].conteudo, conteudo(3));
 
     rodar(6); // another user has his own
-    Exec({"update usuarios_notificacoes set lido = 'T' where usuario_id = 5"});
+    ExecCommittedAll({"update usuarios_notificacoes set lido = 'T' where usuario_id = 5"});
     rodar(5); // read: a new one
     rows = Gravadas();
     ASSERT_EQ(rows.size(), 3u);
@@ -189,14 +174,14 @@ TEST_P(NotificacoesTest, ChecagemMantemUmaNotificacaoNaoLidaAtualizada)
     EXPECT_EQ(rows[2].lido, "F");
     EXPECT_EQ(rows[2].conteudo, conteudo(3));
 
-    Exec({"update notas set ag_marc_precos = 'F'"});
+    ExecCommittedAll({"update notas set ag_marc_precos = 'F'"});
     rodar(5); // count 0: the unread one shows it, no new one
     rows = Gravadas();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].conteudo, conteudo(0));
     EXPECT_EQ(rows[0].conteudo, conteudo(3)); // the read one is left alone
 
-    Exec({"update usuarios_notificacoes set lido = 'T'"});
+    ExecCommittedAll({"update usuarios_notificacoes set lido = 'T'"});
     rodar(5);
     EXPECT_EQ(Gravadas().size(), 3u);
 }
@@ -267,9 +252,9 @@ TEST_P(NotificacoesTest, CadaChecagemContaAsLinhasCertas)
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.tarefa);
-        Exec({"delete from produtos_estoque", "delete from produtos", "delete from setores_emp", "delete from notas",
+        ExecCommittedAll({"delete from produtos_estoque", "delete from produtos", "delete from setores_emp", "delete from notas",
               "delete from contaspagar", "delete from usuarios_notificacoes"});
-        Exec(caso.fixture);
+        ExecCommittedAll(caso.fixture);
         auto task = Tarefa(caso.tarefa, Hoje());
         ASSERT_TRUE(task);
         EXPECT_EQ(Rodar(task), core::TCustomTask::StateFinished);
@@ -283,7 +268,7 @@ TEST_P(NotificacoesTest, CadaChecagemContaAsLinhasCertas)
 
 TEST_P(NotificacoesTest, ChecagemQueFalhaNaoGravaNada)
 {
-    Exec({"insert into notas (id, ag_marc_precos) values (1, 'T')",
+    ExecCommittedAll({"insert into notas (id, ag_marc_precos) values (1, 'T')",
           // the row the update would write is refused
           "insert into usuarios_notificacoes (usuario_id, nome_notif, assunto, lido) values (2, 'NTF_NTS_001', 'x', 'F')",
           "alter table usuarios_notificacoes add constraint chk_teste check (conteudo is null)"});

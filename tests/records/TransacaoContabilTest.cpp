@@ -81,25 +81,7 @@ protected:
     }
 
     // The committed rows of the select, fields joined by "|", rows by ";" (null "-").
-    QString Linhas(const QString& select) const
-    {
-        auto connection = OpenOther();
-        auto session = connection->NewSession(data::kReadOnlyTransactionParams);
-        session->StartTransaction();
-        auto query = session->NewConsulta();
-        query->GetSQL().SetText(select);
-        query->Open();
-        QStringList linhas;
-        for (; !query->GetEof(); query->Next()) {
-            QStringList campos;
-            for (int i = 0; i < query->GetFields().Count(); ++i)
-                campos << (query->GetFields()[i].IsNull() ? QStringLiteral("-") : query->GetFields()[i].AsString());
-            linhas << campos.join(u'|');
-        }
-        query.reset();
-        session->Commit();
-        return linhas.join(u';');
-    }
+    QString Linhas(const QString& select) const { return CommittedRows(select, QStringLiteral("-")).join(u';'); }
 
     int Escritas() const
     {
