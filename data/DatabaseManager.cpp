@@ -9,6 +9,7 @@
 #include "core/AppPaths.h"
 #include "core/Logger.h"
 #include "core/SystemUtils.h"
+#include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
@@ -39,13 +40,6 @@ void LogDebug(const QString& texto)
 int Inteiro(const core::Variant& v)
 {
     return v.isNull() ? 0 : v.toInt();
-}
-
-void ExecutarSQL(platform::TIBDatabase* db, platform::TIBTransaction* tr, const QString& sql)
-{
-    platform::TIBSQL q(db, tr);
-    q.SetSQL(sql);
-    q.ExecQuery();
 }
 
 // The installation code (cod_cliente) of the current company's parameters.
@@ -444,7 +438,7 @@ void TVXDatabaseManager::Correcao3()
         q.Close();
         if (existe > 0) {
             NotificarProgresso(QStringLiteral("Deletando Trigger MOVCAIXA_INSERT da tabela MOVCAIXA..."));
-            ExecutarSQL(db, tr, QStringLiteral("DROP TRIGGER MOVCAIXA_INSERT"));
+            ExecutarComando(db, tr, QStringLiteral("DROP TRIGGER MOVCAIXA_INSERT"));
         }
         NotificarProgresso(kProgComitando);
         LogDebug(QStringLiteral("Inicialização: Deletando trigger mov caixa insert (comitando alterações)"));
@@ -459,7 +453,7 @@ void TVXDatabaseManager::Correcao2()
         LogDebug(QStringLiteral("Inicialização: Corrigindo LayOut da NF-e"));
         NotificarProgresso(QStringLiteral("Atualizando Layout NFe..."));
         // As it always did: a layout below 4 becomes 4.
-        ExecutarSQL(db, tr, QStringLiteral("update tabparam set layout_nfe = 4 where layout_nfe < 4"));
+        ExecutarComando(db, tr, QStringLiteral("update tabparam set layout_nfe = 4 where layout_nfe < 4"));
         LogDebug(QStringLiteral("Inicialização: Corrigindo LayOut da NF-e (Comitando alterações)"));
     };
     Executar(2, TAcesso::Usuario, p);
@@ -518,9 +512,9 @@ void TVXDatabaseManager::Correcao13()
         const QString versao = q.Eof() ? QString() : q.Field(0).toString();
         q.Close();
         if (versao == QLatin1String("00.07"))
-            ExecutarSQL(db, tr, QStringLiteral("update tabparam set versao_layout_mfe_cfe = '0.07'"));
+            ExecutarComando(db, tr, QStringLiteral("update tabparam set versao_layout_mfe_cfe = '0.07'"));
         else if (versao == QLatin1String("00.08"))
-            ExecutarSQL(db, tr, QStringLiteral("update tabparam set versao_layout_mfe_cfe = '0.08'"));
+            ExecutarComando(db, tr, QStringLiteral("update tabparam set versao_layout_mfe_cfe = '0.08'"));
     };
     Executar(13, TAcesso::Usuario, p);
 }
@@ -548,9 +542,9 @@ void TVXDatabaseManager::Correcao15()
         LogDebug(QStringLiteral("Inicialização: Configurando Formas de pgto para emitirem romaneio"));
         NotificarProgresso(QStringLiteral("Preparando os setores..."));
         if (CodInstalacao(db, tr) == 6)
-            ExecutarSQL(db, tr, QStringLiteral("update formas_pgto set pode_emitir_romaneio = 'T' "));
+            ExecutarComando(db, tr, QStringLiteral("update formas_pgto set pode_emitir_romaneio = 'T' "));
         else
-            ExecutarSQL(db, tr, QStringLiteral("update formas_pgto set pode_emitir_romaneio = 'T' where is_cash = 'T'"));
+            ExecutarComando(db, tr, QStringLiteral("update formas_pgto set pode_emitir_romaneio = 'T' where is_cash = 'T'"));
         LogDebug(QStringLiteral("Inicialização: Banco de dados preparado com sucesso. (Comitando alterações)"));
     };
     Executar(15, TAcesso::Usuario, p);
@@ -573,7 +567,7 @@ void TVXDatabaseManager::ApagarPrograma(int codigo, const QStringList& programas
     };
     p.trabalho = [programas](platform::TIBDatabase* db, platform::TIBTransaction* tr) {
         for (const QString& programa : programas)
-            ExecutarSQL(db, tr, ProgramaApagado(programa));
+            ExecutarComando(db, tr, ProgramaApagado(programa));
     };
     p.jaAplicada = [] { LogDebug(kLogJaAplicada); };
     p.fim = [this] { FimPermissoes(*this); };
@@ -629,7 +623,7 @@ void TVXDatabaseManager::Correcao17()
             destino.ParamByName(QStringLiteral("acodusuario")).SetAsInteger(linha.back().toInt());
             destino.ExecQuery();
         }
-        ExecutarSQL(db, tr, ProgramaApagado(QStringLiteral("S_CANC_ESTO_OS")));
+        ExecutarComando(db, tr, ProgramaApagado(QStringLiteral("S_CANC_ESTO_OS")));
     };
     p.jaAplicada = [] { LogDebug(kLogJaAplicada); };
     p.fim = [this] { FimPermissoes(*this); };
@@ -649,7 +643,7 @@ void TVXDatabaseManager::Correcao20()
                       BlocoCopiaPermissoes(QStringLiteral("  where acodprograma = 'VER_HIST_CV_PRD'"),
                                            QStringLiteral("    where acodusuario = :acodusuario and acodprograma in "
                                                           "('VER_HIST_CP_PRD','VER_HIST_VD_PRD');")));
-        ExecutarSQL(db, tr, ProgramaApagado(QStringLiteral("VER_HIST_CV_PRD")));
+        ExecutarComando(db, tr, ProgramaApagado(QStringLiteral("VER_HIST_CV_PRD")));
     };
     p.jaAplicada = [] { LogDebug(kLogJaAplicada); };
     p.fim = [this] { FimPermissoes(*this); };
@@ -737,12 +731,12 @@ void TVXDatabaseManager::Correcao22()
                       BlocoCopiaPermissoes(
                           QStringLiteral("  where acodprograma = 'SOLIC_CPR_REJEI'"),
                           QStringLiteral("    where acodusuario = :acodusuario and acodprograma = 'SOLIC_CPR_RECUS';")));
-        ExecutarSQL(db, tr, ProgramaApagado(QStringLiteral("SOLIC_CPR_REJEI")));
+        ExecutarComando(db, tr, ProgramaApagado(QStringLiteral("SOLIC_CPR_REJEI")));
         ExecutarBloco(db, tr,
                       BlocoCopiaPermissoes(
                           QStringLiteral("  where acodprograma = 'REJEIT_PED_COMP'"),
                           QStringLiteral("    where acodusuario = :acodusuario and acodprograma = 'RECUS_PED_COMP';")));
-        ExecutarSQL(db, tr, ProgramaApagado(QStringLiteral("REJEIT_PED_COMP")));
+        ExecutarComando(db, tr, ProgramaApagado(QStringLiteral("REJEIT_PED_COMP")));
     };
     p.fim = [this] { FimPermissoes(*this); };
     Executar(22, TAcesso::Sessao, p);
@@ -756,7 +750,7 @@ void TVXDatabaseManager::Correcao24()
             QStringLiteral("Apagando permissoes nao usadas, para lancamento de nf de entrada sem pedido..."));
         LogDebug(QStringLiteral(
             "Inicialização: Apagando permissoes nao usadas, para lançamento de nf de entrada sem pedido..."));
-        ExecutarSQL(db, tr, ProgramaApagado(QStringLiteral("LAN_NFENT_S_PED")));
+        ExecutarComando(db, tr, ProgramaApagado(QStringLiteral("LAN_NFENT_S_PED")));
     };
     p.fim = [this] { FimPermissoes(*this); };
     Executar(24, TAcesso::Sessao, p);
@@ -822,7 +816,7 @@ void TVXDatabaseManager::Correcao27()
     TPassos p;
     p.trabalho = [this](platform::TIBDatabase* db, platform::TIBTransaction* tr) {
         NotificarProgresso(QStringLiteral("Corrigindo a quantidade da embalagem no cadastro de produtos"));
-        ExecutarSQL(db, tr,
+        ExecutarComando(db, tr,
                  QStringLiteral("update produtos p set p.aembalagem = 1 where p.aembalagem is null or p.aembalagem = 0"));
     };
     Executar(27, TAcesso::Sessao, p);
@@ -834,9 +828,9 @@ void TVXDatabaseManager::Correcao30()
     p.trabalho = [this](platform::TIBDatabase* db, platform::TIBTransaction* tr) {
         NotificarProgresso(
             QStringLiteral("Corrigindo o indicador do intermediador e presença dos pedidos com valor indefinido"));
-        ExecutarSQL(db, tr, QStringLiteral("update pedidos p set p.validade = 365 where p.validade > 365"));
-        ExecutarSQL(db, tr, QStringLiteral("update pedidos p set p.ind_intermed = '0' where p.ind_intermed is null"));
-        ExecutarSQL(db, tr, QStringLiteral("update pedidos p set p.ind_pres = 1 where p.ind_pres is null"));
+        ExecutarComando(db, tr, QStringLiteral("update pedidos p set p.validade = 365 where p.validade > 365"));
+        ExecutarComando(db, tr, QStringLiteral("update pedidos p set p.ind_intermed = '0' where p.ind_intermed is null"));
+        ExecutarComando(db, tr, QStringLiteral("update pedidos p set p.ind_pres = 1 where p.ind_pres is null"));
     };
     Executar(30, TAcesso::Sessao, p);
 }
