@@ -99,9 +99,10 @@ QStringList InsertedNames(const TRowColumns& row)
 }
 
 // Binds the row's values ("OLD_" followed by a column: its old value) and runs the
-// statement; a modify or delete that met no row is another station's change.
-void Run(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const QString& sql,
-         const TRowColumns& row, TUpdateKind kind)
+// statement; a modify or delete that met no row is another station's change. Returns the
+// first returned column of a statement with RETURNING, else Null.
+Variant Run(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const QString& sql,
+            const TRowColumns& row, TUpdateKind kind)
 {
     static const QString oldPrefix = QStringLiteral("OLD_");
     const auto find = [&row](const QString& name) -> const TRowColumn* {
@@ -128,10 +129,12 @@ void Run(platform::TIBDatabase* database, platform::TIBTransaction* transaction,
         p.SetValue(c->newValue);
     }
     statement.ExecQuery();
+    const Variant returned = statement.FieldCount() > 0 && !statement.Eof() ? statement.Field(0) : Variant::null();
     statement.Close();
     // No row touched: someone else changed the key or the compared values, or removed it.
     if (kind != TUpdateKind::Insert && statement.RowsAffected() == 0)
         throw platform::ERecordChangedError();
+    return returned;
 }
 
 } // namespace
@@ -200,12 +203,18 @@ QString TTableDataUpdater::BuildStatement(const QString& tableName, const TRowCo
 
 void TTableDataUpdater::UpdateRecord(const QString& tableName, platform::TIBQuery& dataSet, TUpdateKind kind,
                                      platform::TUpdateAction& action, const Variant& keyFields,
-                                     const QString& excludedFields)
+                                     const QString& excludedFields, const QString& returningField)
 {
     const TRowColumns row = Columns(dataSet);
-    const QString sql = BuildStatement(tableName, row, kind, keyFields, excludedFields);
-    if (!sql.isEmpty())
-        Run(dataSet.Database(), dataSet.Transaction(), sql, row, kind);
+    QString sql = BuildStatement(tableName, row, kind, keyFields, excludedFields);
+    const bool returning = kind == TUpdateKind::Insert && !returningField.isEmpty();
+    if (returning)
+        sql += QStringLiteral("returning ") + returningField + kLineEnd;
+    if (!sql.isEmpty()) {
+        const Variant value = Run(dataSet.Database(), dataSet.Transaction(), sql, row, kind);
+        if (returning)
+            dataSet.FieldByName(returningField).SetNewValue(value);
+    }
     action = platform::TUpdateAction::Applied;
 }
 

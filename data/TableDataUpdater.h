@@ -36,9 +36,11 @@ public:
     // Runs the statement on the dataset's database and transaction and sets the action
     // to Applied. A modify or delete that affects no row raises
     // platform::ERecordChangedError; database errors pass to the caller.
+    // `returningField`: a column the database fills on insert (an identity, a trigger's
+    // value); the insert returns it and the row being applied takes the value.
     static void UpdateRecord(const QString& tableName, platform::TIBQuery& dataSet, platform::TUpdateKind kind,
                              platform::TUpdateAction& action, const core::Variant& keyFields,
-                             const QString& excludedFields);
+                             const QString& excludedFields, const QString& returningField = QString());
 
     // A row that is not a query's current row (a client dataset's, a nested row), written
     // the same way in the given transaction (started when not active). False when there

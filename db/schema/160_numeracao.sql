@@ -72,5 +72,7 @@ CREATE TABLE TBL_SEQUENCIAS (
 CREATE TABLE ESTACOES (
   ID           INTEGER NOT NULL,
   ULT_CUPOM_NF INTEGER,
+  /* stock sector the station sells from; a new fiscal record takes it */
+  SETOR_ID     INTEGER,
   CONSTRAINT PK_ESTACOES PRIMARY KEY (ID)
 );

@@ -3,6 +3,9 @@
    is the key the writer uses; NOTA_ID + ITEM_ID identify the line within its record.
    MD5 holds the seal of the row as last written. The product register asks here whether
    a product has fiscal movement before it lets the product go or change its type. */
+/* IDs of new lines, drawn by the sale closing */
+CREATE SEQUENCE GEN_NOTAS_ITEMS_ID;
+
 CREATE TABLE NOTAS_ITEMS (
   ID                     INTEGER NOT NULL,
   NOTA_ID                INTEGER,
@@ -133,7 +136,7 @@ CREATE TABLE NOTAS_ITEMS (
   CONSTRAINT PK_NOTAS_ITEMS PRIMARY KEY (ID)
 );
 
-/* The records' lines (no foreign key until the records' table comes) and the product
-   register's question whether a product has fiscal movement. */
+/* The records' lines (NOTA_ID null: lines not yet attached to a record, so no foreign
+   key) and the product register's question whether a product has fiscal movement. */
 CREATE INDEX IDX_NOTAS_ITEMS_NOTA ON NOTAS_ITEMS (NOTA_ID, ITEM_ID);
 CREATE INDEX IDX_NOTAS_ITEMS_PRODUTO ON NOTAS_ITEMS (ACODPRODUTO);

@@ -1,0 +1,153 @@
+#include "records/RegistroSelado.h"
+
+#include "commerce/Utilidades.h"
+#include "core/CryptService.h"
+#include "core/Rounding.h"
+#include "core/ZvFunc.h"
+#include "data/ComandoSql.h"
+#include "data/TableDataUpdater.h"
+#include "platform/IBQuery.h"
+
+namespace records {
+
+using core::Variant;
+using platform::TField;
+using platform::TUpdateKind;
+
+TRegistroSelado::TRegistroSelado(data::TTableDef definicao, QString tabela, QString chave, QStringList colunasSelo)
+    : data::TDataSetBizObj(std::move(definicao)), m_tabela(std::move(tabela)), m_chave(std::move(chave)),
+      m_colunasSelo(std::move(colunasSelo))
+{
+}
+
+TRegistroSelado::TRegistroSelado(data::TTableDef definicao, QString tabela, QString chave, QStringList colunasSelo,
+                                 platform::TIBDatabase* database, platform::TIBTransaction* transaction)
+    : data::TDataSetBizObj(std::move(definicao), database, transaction), m_tabela(std::move(tabela)),
+      m_chave(std::move(chave)), m_colunasSelo(std::move(colunasSelo))
+{
+}
+
+QStringList TRegistroSelado::ColunasSelo(const platform::TDataSet&) const
+{
+    return m_colunasSelo;
+}
+
+QString TRegistroSelado::MontarTextoMD5(const platform::TDataSet& dataSet, const QStringList& colunas)
+{
+    QString texto;
+    for (const QString& coluna : colunas)
+        texto += commerce::TUtilidades::FormatarCampoMD5(dataSet.FieldByName(coluna));
+    return texto;
+}
+
+QString TRegistroSelado::CalcularMD5Registro(const platform::TDataSet& dataSet, const QStringList& colunas)
+{
+    return core::TCryptService::RowSeal(MontarTextoMD5(dataSet, colunas));
+}
+
+QString TRegistroSelado::CalcularMD5()
+{
+    return CalcularMD5Registro(qryDados, ColunasSelo(qryDados));
+}
+
+// ---- typed access ----------------------------------------------------------------------------
+
+QString TRegistroSelado::LerTexto(const QString& coluna) const
+{
+    return qryDados.FieldByName(coluna).AsString();
+}
+
+double TRegistroSelado::LerFloat(const QString& coluna) const
+{
+    return qryDados.FieldByName(coluna).AsFloat();
+}
+
+int TRegistroSelado::LerInteiro(const QString& coluna) const
+{
+    return qryDados.FieldByName(coluna).AsInteger();
+}
+
+bool TRegistroSelado::LerFlag(const QString& coluna) const
+{
+    return qryDados.FieldByName(coluna).AsString() == QLatin1String("T");
+}
+
+Variant TRegistroSelado::LerValor(const QString& coluna) const
+{
+    return qryDados.FieldByName(coluna).Value();
+}
+
+core::DateTime TRegistroSelado::LerDataHora(const QString& coluna) const
+{
+    return qryDados.FieldByName(coluna).AsDateTime();
+}
+
+void TRegistroSelado::Gravar(const QString& coluna, const Variant& valor)
+{
+    qryDados.FieldByName(coluna).SetValue(valor);
+}
+
+void TRegistroSelado::GravarFlag(const QString& coluna, bool valor)
+{
+    qryDados.FieldByName(coluna).SetAsString(valor ? QStringLiteral("T") : QStringLiteral("F"));
+}
+
+void TRegistroSelado::GravarT2(const QString& coluna, double valor)
+{
+    qryDados.FieldByName(coluna).SetAsFloat(static_cast<double>(core::TruncTo(valor, -2)));
+}
+
+void TRegistroSelado::GravarT3(const QString& coluna, double valor)
+{
+    qryDados.FieldByName(coluna).SetAsFloat(static_cast<double>(core::TruncTo(valor, -3)));
+}
+
+void TRegistroSelado::GravarTrunc2(const QString& coluna, double valor)
+{
+    qryDados.FieldByName(coluna).SetAsFloat(static_cast<double>(core::zvfunc::TruncateDigits(valor, -2)));
+}
+
+void TRegistroSelado::GravarTrunc3(const QString& coluna, double valor)
+{
+    qryDados.FieldByName(coluna).SetAsFloat(static_cast<double>(core::zvfunc::TruncateDigits(valor, -3)));
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+QString TRegistroSelado::SeloParaGravar(TUpdateKind kind)
+{
+    const QStringList colunas = ColunasSelo(qryDados);
+    if (kind != TUpdateKind::Modify)
+        return CalcularMD5Registro(qryDados, colunas);
+
+    // The stored row, locked until this transaction ends, so nobody changes it between
+    // this read and the update.
+    platform::TIBQuery armazenada(GetDatabase(), GetTransaction());
+    armazenada.SQL().SetText(QStringLiteral("select %1 from %2 where %3 = :chave with lock")
+                                 .arg(m_colunasSelo.join(QStringLiteral(", ")), m_tabela, m_chave));
+    armazenada.ParamByName(QStringLiteral("chave")).SetValue(qryDados.FieldByName(m_chave).OldValue());
+    data::IniciarSeInativa(GetTransaction());
+    armazenada.Open();
+    // Gone: the update meets no row and fails on its own.
+    if (armazenada.IsEmpty())
+        return CalcularMD5Registro(qryDados, colunas);
+
+    QString texto;
+    for (const QString& coluna : colunas) {
+        const TField& nossa = qryDados.FieldByName(coluna);
+        const TField* gravada = armazenada.FindField(coluna);
+        texto += commerce::TUtilidades::FormatarCampoMD5(!gravada || data::CampoAlterado(nossa) ? nossa : *gravada);
+    }
+    return core::TCryptService::RowSeal(texto);
+}
+
+void TRegistroSelado::GravarLinha(TUpdateKind kind, platform::TUpdateAction& action, const QString& excluidas,
+                                  const QString& retorno)
+{
+    if (kind != TUpdateKind::Delete)
+        if (TField* md5 = qryDados.FindField(QStringLiteral("MD5")))
+            md5->SetNewValue(Variant(SeloParaGravar(kind)));
+    data::TTableDataUpdater::UpdateRecord(m_tabela, qryDados, kind, action, Variant(m_chave), excluidas, retorno);
+}
+
+} // namespace records

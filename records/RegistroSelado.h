@@ -1,0 +1,84 @@
+#pragma once
+// Base of the table modules whose rows carry a seal (column MD5): the fiscal records, their
+// lines and payments, the orders and theirs. Offers the typed column access of the
+// modules' accessors and the write handler that seals each row before the generic writer
+// writes it.
+//
+// The seal is the MD5 (core::TCryptService::RowSeal) of the seal texts of a fixed list of
+// the row's columns (commerce::TUtilidades::FormatarCampoMD5). A row changed by this
+// station may have been changed meanwhile by another one in columns this station did not
+// touch (the writer compares only the changed columns): so a modification re-reads the
+// sealed columns of the stored row under a row lock, takes this station's value only for
+// the columns it changed, and seals what the row will hold once written.
+#include <QString>
+#include <QStringList>
+
+#include "core/DateTime.h"
+#include "core/Variant.h"
+#include "data/DataSetBizObj.h"
+
+namespace records {
+
+class TRegistroSelado : public data::TDataSetBizObj
+{
+public:
+    // The seal of the current row as it stands in this module.
+    QString CalcularMD5();
+
+    // The seal text and the seal of the current row of any dataset, over the columns
+    // given, in their order (a column the dataset lacks raises the field-not-found error).
+    static QString MontarTextoMD5(const platform::TDataSet& dataSet, const QStringList& colunas);
+    static QString CalcularMD5Registro(const platform::TDataSet& dataSet, const QStringList& colunas);
+
+protected:
+    // `tabela` is the table rows are written to; `chave` its key column; `colunasSelo` the
+    // sealed columns of the table, in seal order. On the global connection's database and
+    // default transaction, or on the ones given.
+    TRegistroSelado(data::TTableDef definicao, QString tabela, QString chave, QStringList colunasSelo);
+    TRegistroSelado(data::TTableDef definicao, QString tabela, QString chave, QStringList colunasSelo,
+                    platform::TIBDatabase* database, platform::TIBTransaction* transaction);
+
+    // The columns the seal of a row of this dataset is made of. By default the table's; a
+    // module whose datasets may carry replacement columns maps them here.
+    virtual QStringList ColunasSelo(const platform::TDataSet& dataSet) const;
+
+    // Typed access to the current row. Text reads "" for null, numbers 0, flags ("T"/"F")
+    // false; LerValor passes Null through.
+    QString LerTexto(const QString& coluna) const;
+    double LerFloat(const QString& coluna) const;
+    int LerInteiro(const QString& coluna) const;
+    bool LerFlag(const QString& coluna) const;
+    core::Variant LerValor(const QString& coluna) const;
+    core::DateTime LerDataHora(const QString& coluna) const;
+
+    // Writes into the current row, which must be in insert or edit state.
+    void Gravar(const QString& coluna, const core::Variant& valor);
+    void GravarFlag(const QString& coluna, bool valor);
+    // Amounts cut to 2 and quantities to 3 decimals first: the header's rule adding 0.05
+    // of the last kept unit (core::TruncTo) or the lines' rule adding 0.0001
+    // (core::TruncateDigits).
+    void GravarT2(const QString& coluna, double valor);
+    void GravarT3(const QString& coluna, double valor);
+    void GravarTrunc2(const QString& coluna, double valor);
+    void GravarTrunc3(const QString& coluna, double valor);
+
+    // The write handler of the main query: seals the row being applied (not a deletion),
+    // then writes it with the generic writer on the table, the key column and the columns
+    // left out of updates. `retorno`, when given, is a column the database fills on insert
+    // (an identity): it is read back into the row.
+    void GravarLinha(platform::TUpdateKind kind, platform::TUpdateAction& action, const QString& excluidas,
+                     const QString& retorno = QString());
+
+    const QString& NomeTabela() const { return m_tabela; }
+    const QString& NomeChave() const { return m_chave; }
+
+private:
+    // The seal the row being applied will carry once written (see the header comment).
+    QString SeloParaGravar(platform::TUpdateKind kind);
+
+    QString m_tabela;
+    QString m_chave;
+    QStringList m_colunasSelo;
+};
+
+} // namespace records
