@@ -1,5 +1,7 @@
 #include "data/TableDataUpdater.h"
 
+#include <QHash>
+
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "platform/Database.h"
@@ -105,11 +107,13 @@ Variant Run(platform::TIBDatabase* database, platform::TIBTransaction* transacti
             const TRowColumns& row, TUpdateKind kind)
 {
     static const QString oldPrefix = QStringLiteral("OLD_");
-    const auto find = [&row](const QString& name) -> const TRowColumn* {
-        for (const TRowColumn& c : row)
-            if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &c;
-        return nullptr;
+    // A written row has a hundred columns and as many parameters: find them by hash.
+    QHash<QString, const TRowColumn*> byName;
+    byName.reserve(static_cast<qsizetype>(row.size()));
+    for (const TRowColumn& c : row)
+        byName.insert(c.name.toUpper(), &c);
+    const auto find = [&byName](const QString& name) -> const TRowColumn* {
+        return byName.value(name.toUpper(), nullptr);
     };
     if (transaction && !transaction->InTransaction())
         transaction->StartTransaction();

@@ -193,11 +193,19 @@ TField& TFields::FieldByName(const QString& name) const
 
 int TFields::IndexOf(const QString& name) const
 {
-    const QString wanted = name.trimmed();
-    for (size_t i = 0; i < m_view.size(); ++i)
-        if (m_view[i]->FieldName().compare(wanted, Qt::CaseInsensitive) == 0)
-            return static_cast<int>(i);
-    return -1;
+    if (!m_byNameValid) {
+        m_byName.clear();
+        m_byName.reserve(static_cast<qsizetype>(m_view.size()));
+        // The first of two names that differ only in case wins, as a scan would find it.
+        for (size_t i = m_view.size(); i-- > 0;)
+            m_byName.insert(m_view[i]->FieldName().toUpper(), static_cast<int>(i));
+        m_byNameValid = true;
+    }
+    // Callers mostly spell names upper-case already: no copy then.
+    auto it = m_byName.constFind(name);
+    if (it == m_byName.cend())
+        it = m_byName.constFind(name.trimmed().toUpper());
+    return it == m_byName.cend() ? -1 : it.value();
 }
 
 QStringList TFields::FieldNames() const
@@ -228,6 +236,7 @@ void TFields::RemoveNonPersistent()
 
 void TFields::Reindex()
 {
+    m_byNameValid = false;
     m_view.clear();
     for (auto& f : m_fields) {
         f->m_index = static_cast<int>(m_view.size());

@@ -3,6 +3,7 @@
 // states, and cached updates kept in an ordered change log with the old values of each
 // changed row. Database queries derive from TDataSet (platform/IBQuery.h) and read their
 // rows from the server as the cursor needs them, a chunk at a time.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -143,6 +144,10 @@ private:
     void Reindex();
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<TField*> m_view;
+    // Upper-cased name -> index, made at the first lookup after a change: a module's
+    // accessors look their fields up by name on every call.
+    mutable QHash<QString, int> m_byName;
+    mutable bool m_byNameValid = false;
 };
 
 class TDataSet

@@ -20,10 +20,17 @@ const TParam& TParams::operator[](int index) const
 
 TParam* TParams::FindParam(const QString& name)
 {
-    for (TParam& p : m_params)
-        if (p.Name().compare(name, Qt::CaseInsensitive) == 0)
-            return &p;
-    return nullptr;
+    // Names mostly come upper-case already: no copy then.
+    auto it = m_byName.constFind(name);
+    if (it == m_byName.cend())
+        it = m_byName.constFind(name.toUpper());
+    return it == m_byName.cend() ? nullptr : &m_params[static_cast<size_t>(it.value())];
+}
+
+void TParams::Clear()
+{
+    m_params.clear();
+    m_byName.clear();
 }
 
 TParam& TParams::ParamByName(const QString& name)
@@ -37,6 +44,7 @@ TParam& TParams::Add(const QString& name)
 {
     if (TParam* p = FindParam(name))
         return *p;
+    m_byName.insert(name.toUpper(), static_cast<int>(m_params.size()));
     m_params.emplace_back(name);
     return m_params.back();
 }
@@ -50,6 +58,7 @@ void TParams::Rebuild(const QStringList& names)
             p.SetValue(old->Value());
     }
     m_params = std::move(params.m_params);
+    m_byName = std::move(params.m_byName);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Named parameters of a statement: ":NAME" markers in the SQL text (":OLD_NAME" for the
 // old values of update statements). Names compare without regard to case.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -47,13 +48,15 @@ public:
     TParam& ParamByName(const QString& name);
     TParam* FindParam(const QString& name);
     TParam& Add(const QString& name); // returns the existing one when the name is present
-    void Clear() { m_params.clear(); }
+    void Clear();
     // Becomes the parameters of these names, in order (a repeated name once); a name that
     // remains keeps its value.
     void Rebuild(const QStringList& names);
 
 private:
     std::vector<TParam> m_params;
+    // Upper-cased name -> index: a written row binds a hundred parameters by name.
+    QHash<QString, int> m_byName;
 };
 
 // Converts ":NAME" markers to positional "?" markers. Strings ('...'), quoted identifiers
