@@ -18,6 +18,9 @@ public:
 
     // The additions of the declaration; with an ID that one only.
     bool LocalizarPorDI(const core::Variant& diId, const core::Variant& id);
+
+private:
+    void Init();
 };
 
 } // namespace records
