@@ -258,11 +258,26 @@ public:
 protected:
     QStringList ColunasSelo(const platform::TDataSet& dataSet) const override;
 
+    // AbrirEmitidosNoPeriodo over a model and its status letters: the count and the list
+    // run on the (MODELO, DVENDA) index with every value bound.
+    bool AbrirEmitidos(const core::IPeriodo& periodo, int& quantidade, const QString& cfop, const QString& modelo,
+                       const QStringList& status);
+
 private:
     void Init();
     // The detail modules follow the current row (closed, empty or for its id).
     void AcompanharDetalhes();
     void AbrirDetalhes(int notaId);
+    // Opens the header without the detail modules following each step; then they follow
+    // a found row, are emptied when nothing was found and `esvaziar`, else stay as they were.
+    bool AbrirCabecalho(const QString& condicao, const data::TParamValues& valores, bool esvaziar);
+    void GravarRegistro(platform::TUpdateKind kind, platform::TUpdateAction& action);
+    void MarcarColunas();
+    // Writes freight share and recomputes the line's tax bases from VR_LIQ + VR_FRETE.
+    void AplicarFrete(double frete);
+
+    bool m_abrindo = false; // AbrirCabecalho at work: the details wait for its end
+    int m_observador = -1;  // closes the details when the header closes
 
     std::unique_ptr<TNotas_Items> m_items;
     std::unique_ptr<TNotas_Pgtos> m_pgtos;

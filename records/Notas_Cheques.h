@@ -21,6 +21,9 @@ public:
 
     core::DateTime GetDataVencimento();
     double GetValorNominal();
+
+private:
+    void Init();
 };
 
 } // namespace records

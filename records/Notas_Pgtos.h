@@ -60,6 +60,8 @@ public:
     core::Variant GetCreditoLancID() const { return LerValor(QStringLiteral("CREDITO_LANC_ID")); }
     void SetCreditoLancID(const core::Variant& v) { Gravar(QStringLiteral("CREDITO_LANC_ID"), v); }
 
+private:
+    void Init();
 };
 
 } // namespace records
