@@ -1,8 +1,9 @@
 /* OPERACOES: the fiscal operations (CFOP): code and description; codes below "4" are
-   entries, above are exits. */
+   entries, above are exits. The descriptions of the official CFOP table run to some 170
+   characters; the documents carry their first 60. */
 CREATE TABLE OPERACOES (
   ACODNATOPE       VARCHAR(5) NOT NULL,
-  ADESCNATOPE      VARCHAR(120),
+  ADESCNATOPE      VARCHAR(250),
   APLICACAO        VARCHAR(500),
   CALC_ICMS_INTER  CHAR(1) DEFAULT 'F',
   CONSTRAINT PK_OPERACOES PRIMARY KEY (ACODNATOPE)

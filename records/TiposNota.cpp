@@ -1,0 +1,116 @@
+#include "records/TiposNota.h"
+
+#include "data/ComandoSql.h"
+#include "data/Connection.h"
+#include "platform/DataSet.h"
+
+namespace records {
+
+using core::Variant;
+
+namespace {
+
+const QString kTipoVenda = QStringLiteral("01");
+
+bool Id(const Variant& valor, int& id)
+{
+    if (valor.isNull() || valor.isEmpty())
+        return false;
+    bool ok = false;
+    id = valor.toString().trimmed().toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+TTiposNota::TTiposNota() : TCodDescBizObj(Tabela(), QStringLiteral("ID"))
+{
+    Init();
+}
+
+TTiposNota::TTiposNota(platform::TIBDatabase* database, platform::TIBTransaction* transaction)
+    : TCodDescBizObj(Tabela(), QStringLiteral("ID"), QStringLiteral("ADESCRICAO"), database, transaction)
+{
+    Init();
+}
+
+TTiposNota::~TTiposNota()
+{
+    qryDados.BeforePost = nullptr;
+}
+
+data::TTableDef TTiposNota::Tabela()
+{
+    return {.selectList = QStringLiteral("*"),
+            .fromClause = QStringLiteral("TIPOS_NOTA"),
+            .keyFields = {QStringLiteral("ID")},
+            .statements = commerce::InstrucoesDeGravacao(
+                QStringLiteral("TIPOS_NOTA"), QStringLiteral("ID"),
+                {"ID",
+                 "ADESCRICAO",
+                 "ATIPO",
+                 "ATUALIZAR",
+                 "LATLZ_FRETE",
+                 "LATLZ_ICMS",
+                 "LATLZ_IPI",
+                 "LATLZ_PRECOCOMPRA",
+                 "LBAIXA_ESTOQUE",
+                 "LIMPRIME_NOBS",
+                 "CST_IPI",
+                 "CST_PIS",
+                 "CST_COFINS",
+                 "CST_IBS_CBS",
+                 "CLASS_TRIB_IBS_CBS",
+                 "COD_CRED_PRES",
+                 "DESC_MOD_OPERACAO",
+                 "EMERGENCIA_NACIONAL",
+                 "EMITIR_DEV_PROPRIO_NOME",
+                 "EXCLUIR_ICMS_PIS_COFINS",
+                 "OBS_EXCLUIR_ICMS_PIS_COFINS_ID",
+                 "PRIORIDADE",
+                 "SERIE_DEFAULT_NFE"})};
+}
+
+void TTiposNota::Init()
+{
+    // The key is drawn when a new row is posted, in the module's transaction.
+    qryDados.BeforePost = [this] {
+        platform::TField& id = FieldByName(QStringLiteral("ID"));
+        if (qryDados.State() != core::DataSetState::Insert || !id.IsNull())
+            return;
+        id.SetValue(data::ValorEscalar(GetDatabase(), GetTransaction(),
+                                       QStringLiteral("select gen_id(TIPOS_NOTA_IDGEN, 1) from rdb$database")));
+    };
+}
+
+bool TTiposNota::Localizar(const Variant& id)
+{
+    int valor = 0;
+    if (!Id(id, valor))
+        return OpenWhere(QStringLiteral("id is null"));
+    return OpenWhere(QStringLiteral("id = :id"), {{QStringLiteral("id"), Variant(valor)}});
+}
+
+bool TTiposNota::AbrirTodos(const QString& orderBy, int)
+{
+    data::VerificarOrdem(orderBy);
+    return OpenAll(orderBy.trimmed());
+}
+
+bool TTiposNota::Existe(const Variant& id)
+{
+    int valor = 0;
+    if (!Id(id, valor))
+        return false;
+    return ExistsWhere(QStringLiteral("id = :id"), {{QStringLiteral("id"), Variant(valor)}});
+}
+
+Variant TTiposNota::ObterTipoNotaVenda()
+{
+    data::TConnection& conexao = data::Connection();
+    return data::ValorEscalar(conexao.GetDatabase(), conexao.GetDefaultTransaction(),
+                              QStringLiteral("select min(id) from tipos_nota where atipo = :atipo"),
+                              {{QStringLiteral("atipo"), Variant(kTipoVenda)}});
+}
+
+} // namespace records
