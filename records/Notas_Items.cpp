@@ -54,14 +54,12 @@ const QStringList& ColunasZeradas()
     return colunas;
 }
 
-// Written, never compared: the approximate tax burden is recomputed at every closing, and
-// the seal is recomputed from the stored row at every write, so another station's re-seal
-// must not stop this one's change of other columns.
+// Written, never compared: the approximate tax burden is recomputed at every closing (the
+// seal, likewise, by the sealed-record base).
 const QStringList& ColunasSoAtualizadas()
 {
     static const QStringList colunas{QStringLiteral("VR_IMP_FED"), QStringLiteral("VR_IMP_EST"),
-                                     QStringLiteral("VR_IMP_MUN"), QStringLiteral("VR_TOT_IMP"),
-                                     QStringLiteral("MD5")};
+                                     QStringLiteral("VR_IMP_MUN"), QStringLiteral("VR_TOT_IMP")};
     return colunas;
 }
 

@@ -145,8 +145,12 @@ void TRegistroSelado::GravarLinha(TUpdateKind kind, platform::TUpdateAction& act
                                   const QString& retorno)
 {
     if (kind != TUpdateKind::Delete)
-        if (TField* md5 = qryDados.FindField(QStringLiteral("MD5")))
+        if (TField* md5 = qryDados.FindField(QStringLiteral("MD5"))) {
+            // Written, never compared: the seal is made over the stored row, so another
+            // station's re-seal must not stop this station's change of other columns.
+            md5->SetProviderFlags(md5->ProviderFlags() & ~platform::pfInWhere);
             md5->SetNewValue(Variant(SeloParaGravar(kind)));
+        }
     data::TTableDataUpdater::UpdateRecord(m_tabela, qryDados, kind, action, Variant(m_chave), excluidas, retorno);
 }
 

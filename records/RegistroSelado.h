@@ -62,8 +62,8 @@ protected:
     void GravarTrunc2(const QString& coluna, double valor);
     void GravarTrunc3(const QString& coluna, double valor);
 
-    // The write handler of the main query: seals the row being applied (not a deletion),
-    // then writes it with the generic writer on the table, the key column and the columns
+    // The write handler of the main query: seals the row being applied (not a deletion;
+    // MD5 is written, never compared with its old value), then writes it with the generic writer on the table, the key column and the columns
     // left out of updates. `retorno`, when given, is a column the database fills on insert
     // (an identity): it is read back into the row.
     void GravarLinha(platform::TUpdateKind kind, platform::TUpdateAction& action, const QString& excluidas,

@@ -139,6 +139,28 @@ TEST_P(NotasPgtosTest, SeloMudaComValorENaoComNsu)
     EXPECT_EQ(S(lidos.GetNsu()), "999");
 }
 
+// Another station changed the amount and re-sealed the row; this station's change of the card
+// data alone still goes through, and the stored seal matches the stored row.
+TEST_P(NotasPgtosTest, SeloDeUmPagamentoMudadoPorOutraEstacao)
+{
+    TNotas_Pgtos pgtos;
+    const int id = Pagamento(pgtos, 5, QStringLiteral("03"), 40);
+    Confirmar();
+    ExecCommitted(QStringLiteral("update NOTAS_PGTOS set VALOR = 45, MD5 = 'outra' where ID = %1").arg(id));
+
+    pgtos.Edit();
+    pgtos.SetNsu(QStringLiteral("777"));
+    pgtos.Save();
+    Confirmar();
+
+    TNotas_Pgtos lidos;
+    ASSERT_TRUE(lidos.LocalizarPorNota(5, Variant::null(), false));
+    EXPECT_DOUBLE_EQ(lidos.GetValor(), 45);
+    EXPECT_EQ(S(lidos.GetNsu()), "777");
+    EXPECT_EQ(S(lidos.FieldByName(QStringLiteral("MD5")).AsString()),
+              S(TNotas_Pgtos::CalcularMD5Registro(lidos.GetDataSet())));
+}
+
 TEST_P(NotasPgtosTest, ReferenciasPorNotaEEscritasPelasInstrucoesFixas)
 {
     TNotas_Ref ref;
