@@ -7,7 +7,10 @@
 // FLAGS is a bit field of the form's kind, kept in step with the flag columns A_VISTA,
 // PGT_FUT, CARTAO, DEBITO and PIX whenever one of them is set. BANDEIRA_ID and the joined
 // brand code COD_BANDEIRA follow each other. A form is checked before it is saved
-// (core::EValidationError with the operator's message; the row stays in edit).
+// (core::EValidationError with the operator's message; the row stays in edit). The
+// payment-means codes and TIPO_DOC must be whole members of their lists, and at most one
+// form may be the deposit into the shop's account: any other form holding the flag refuses
+// the save, whatever order the rows come in.
 //
 // Made on the global connection or on a caller's database and transaction, where every
 // statement runs. The module never commits.
