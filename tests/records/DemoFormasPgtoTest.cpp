@@ -91,7 +91,7 @@ TEST_P(DemoFormasPgtoTest, CadaFormaPassaNasChecagensDoModulo)
                 << c << " " << coluna;
         }
         if (sistema) {
-            EXPECT_EQ(MessageOf<core::EValidationError>([&] { formas.Save(); }), TFormasPgto::kMsgSistema) << c;
+            EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { formas.Save(); })), S(TFormasPgto::kMsgSistema)) << c;
             formas.FieldByName(QStringLiteral("SISTEMA")).SetAsString(QStringLiteral("F"));
         }
         EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { formas.Save(); })), "<no exception>") << c;

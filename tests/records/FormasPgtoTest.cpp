@@ -168,7 +168,7 @@ TEST_P(FormasPgtoTest, CodigosDeMeioDePagamentoSaoElementosInteirosDaLista)
                 EXPECT_EQ(S(msg), "<no exception>") << coluna << " '" << c.valor << "'";
                 EXPECT_EQ(S(formas.FieldByName(QLatin1String(coluna)).AsString()), c.valor);
             } else {
-                EXPECT_EQ(msg, TFormasPgto::kMsgCodigoInvalido) << coluna << " '" << c.valor << "'";
+                EXPECT_EQ(S(msg), S(TFormasPgto::kMsgCodigoInvalido)) << coluna << " '" << c.valor << "'";
                 EXPECT_NE(S(formas.FieldByName(QLatin1String(coluna)).AsString()), c.valor) << coluna;
             }
             formas.FieldByName(QLatin1String(coluna)).SetAsString(QStringLiteral("01"));
@@ -242,7 +242,7 @@ TEST_P(FormasPgtoTest, VerificacoesAntesDeGravarNaOrdem)
             EXPECT_EQ(S(msg), "<no exception>") << c.nome;
             EXPECT_TRUE(formas.Existe(formas.GetCodigo())) << c.nome;
         } else {
-            EXPECT_EQ(msg, c.mensagem) << c.nome;
+            EXPECT_EQ(S(msg), S(c.mensagem)) << c.nome;
             // Refused: still being inserted, nothing written.
             EXPECT_EQ(formas.GetDataSet().State(), core::DataSetState::Insert) << c.nome;
             EXPECT_FALSE(formas.Existe(formas.GetCodigo())) << c.nome;
@@ -284,7 +284,7 @@ TEST_P(FormasPgtoTest, SoUmaFormaDeDepositoEmContaQualquerQueSejaAOrdem)
             Nova(formas, c.valores);
         }
         const QString msg = MessageOf<core::EValidationError>([&] { formas.Save(); });
-        EXPECT_EQ(msg, c.aceito ? QStringLiteral("<no exception>") : TFormasPgto::kMsgDepositoEmConta) << c.nome;
+        EXPECT_EQ(S(msg), S(c.aceito ? QStringLiteral("<no exception>") : TFormasPgto::kMsgDepositoEmConta)) << c.nome;
         formas.Cancel();
         Desfazer();
     }
