@@ -139,6 +139,7 @@ CREATE TABLE NOTAS (
   CANC_XML                 BLOB SUB_TYPE TEXT,
   PED_CANC_XML             BLOB SUB_TYPE TEXT,
   NUM_PROTOCOLO_CANC       VARCHAR(20),
+  CHAVE_ACESSO_CANC        VARCHAR(44),
   DATAHORA_CANC            TIMESTAMP,
   JUSTIFICATIVA_CANC       VARCHAR(255),
   CALCULA_DIFAL_RETORNO    CHAR(1) DEFAULT 'F',
@@ -149,6 +150,8 @@ CREATE TABLE NOTAS (
   IND_FINAL                SMALLINT,
   RZ_ID                    INTEGER,
   AMBIENTE                 SMALLINT,
+  /* session number of the SAT/MF-e exchange that issued a CF-e */
+  NUMERO_SESSAO            INTEGER,
   /* last finished stage of the till's sale closing */
   ESTAGIO_OPERACAO_VDA_CX  INTEGER DEFAULT 0,
   DESTACAR_TRIB_IBPT       CHAR(1) DEFAULT 'F',
