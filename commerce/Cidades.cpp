@@ -1,6 +1,7 @@
 #include "commerce/Cidades.h"
 
 #include "core/Exceptions.h"
+#include "data/ComandoSql.h"
 #include "platform/DataSet.h"
 #include "platform/IBSQL.h"
 
@@ -8,18 +9,6 @@ namespace commerce {
 
 using core::Variant;
 
-namespace {
-
-bool Codigo(const Variant& valor, int& codigo)
-{
-    if (valor.isNull() || valor.isEmpty())
-        return false;
-    bool ok = false;
-    codigo = valor.toString().trimmed().toInt(&ok);
-    return ok;
-}
-
-} // namespace
 
 TCidades::TCidades() : TCodDescBizObj(Tabela(), QStringLiteral("id"), QStringLiteral("CIDADE_DESCRICAO"))
 {
@@ -65,7 +54,7 @@ void TCidades::Init()
 bool TCidades::Localizar(const Variant& key)
 {
     int id = 0;
-    if (!Codigo(key, id))
+    if (!data::ChaveInteira(key, id))
         return OpenWhere(QStringLiteral("id is null"));
     return OpenWhere(QStringLiteral("id = :id"), {{QStringLiteral("id"), Variant(id)}});
 }
@@ -79,7 +68,7 @@ bool TCidades::AbrirTodos(const QString& orderBy, int)
 bool TCidades::Existe(const Variant& key)
 {
     int id = 0;
-    if (!Codigo(key, id))
+    if (!data::ChaveInteira(key, id))
         return false;
     return ExistsWhere(QStringLiteral("id = :id"), {{QStringLiteral("id"), Variant(id)}});
 }

@@ -4,6 +4,7 @@
 
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "data/ComandoSql.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
@@ -19,16 +20,6 @@ namespace {
 
 const QString kChave = QStringLiteral("ACODENTREGADOR");
 
-
-// A Null code, an empty text or one that is no whole number: no code.
-bool Codigo(const Variant& valor, int& codigo)
-{
-    if (valor.isNull() || valor.isEmpty())
-        return false;
-    bool ok = false;
-    codigo = valor.toString().trimmed().toInt(&ok);
-    return ok;
-}
 
 } // namespace
 
@@ -121,7 +112,7 @@ void TEntregadores::AntesDeGravar()
 bool TEntregadores::Localizar(const Variant& key)
 {
     int codigo = 0;
-    if (!Codigo(key, codigo))
+    if (!data::ChaveInteira(key, codigo))
         return OpenWhere(QStringLiteral("acodentregador is null"));
     return OpenWhere(QStringLiteral("acodentregador = :acodentregador AND acodempresa = :acodempresa"),
                      {{QStringLiteral("acodentregador"), Variant(codigo)},
@@ -138,7 +129,7 @@ bool TEntregadores::AbrirTodos(const QString& orderBy, int)
 bool TEntregadores::Existe(const Variant& key)
 {
     int codigo = 0;
-    if (!Codigo(key, codigo))
+    if (!data::ChaveInteira(key, codigo))
         return false;
     return ExistsWhere(QStringLiteral("acodentregador = :acodentregador AND acodempresa = :acodempresa"),
                        {{QStringLiteral("acodentregador"), Variant(codigo)},

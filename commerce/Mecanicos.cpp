@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/Exceptions.h"
+#include "data/ComandoSql.h"
 #include "data/Empresas.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
@@ -19,14 +20,6 @@ const QString kChave = QStringLiteral("ACODMECANICO");
 bool Vazio(const Variant& valor)
 {
     return valor.isNull() || valor.isEmpty() || valor.toString().trimmed().isEmpty();
-}
-
-// A code that is no whole number matches no row instead of failing the conversion.
-bool Codigo(const Variant& valor, int& codigo)
-{
-    bool ok = false;
-    codigo = valor.toString().trimmed().toInt(&ok);
-    return ok;
 }
 
 } // namespace
@@ -82,7 +75,7 @@ void TMecanicos::AntesDeGravar()
 bool TMecanicos::Localizar(const Variant& key)
 {
     int codigo = 0;
-    if (Vazio(key) || !Codigo(key, codigo))
+    if (Vazio(key) || !data::ChaveInteira(key, codigo))
         return OpenWhere(QStringLiteral("ACODEMPRESA = :ACODEMPRESA AND ACODMECANICO is null"),
                          {{QStringLiteral("ACODEMPRESA"), data::EmpresaAtual()}});
     return OpenWhere(QStringLiteral("ACODEMPRESA = :ACODEMPRESA AND ACODMECANICO = :ACODMECANICO"),
@@ -108,7 +101,7 @@ bool TMecanicos::AbrirTodos(const QString& orderBy, int flags)
 bool TMecanicos::Existe(const Variant& key)
 {
     int codigo = 0;
-    if (Vazio(key) || !Codigo(key, codigo))
+    if (Vazio(key) || !data::ChaveInteira(key, codigo))
         return false;
     return ExistsWhere(QStringLiteral("ACODMECANICO = :ACODMECANICO AND ACODEMPRESA = :ACODEMPRESA"),
                        {{kChave, Variant(codigo)}, {QStringLiteral("ACODEMPRESA"), data::EmpresaAtual()}});

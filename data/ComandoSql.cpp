@@ -1,5 +1,7 @@
 #include "data/ComandoSql.h"
 
+#include <QRegularExpression>
+
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "platform/IBSQL.h"
@@ -22,6 +24,34 @@ void ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* 
     IniciarSeInativa(transacao);
     comando.ExecQuery();
     comando.Close();
+}
+
+core::Variant ProximoValorGerador(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
+                                  const QString& gerador)
+{
+    static const QRegularExpression identificador(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!identificador.match(gerador).hasMatch())
+        throw core::EArgumentoInvalido(QStringLiteral("Gerador inválido: %s"), gerador);
+    return ValorEscalar(database, transacao, QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(gerador));
+}
+
+void GerarChaveAoInserir(platform::TDataSet& dataSet, const QString& chave, platform::TIBDatabase* database,
+                         platform::TIBTransaction* transacao, const QString& gerador)
+{
+    dataSet.BeforePost = [&dataSet, chave, database, transacao, gerador] {
+        platform::TField& campo = dataSet.FieldByName(chave);
+        if (dataSet.State() == core::DataSetState::Insert && campo.IsNull())
+            campo.SetValue(ProximoValorGerador(database, transacao, gerador));
+    };
+}
+
+bool ChaveInteira(const core::Variant& valor, int& chave)
+{
+    if (valor.isNull() || valor.isEmpty())
+        return false;
+    bool ok = false;
+    chave = valor.toString().trimmed().toInt(&ok);
+    return ok;
 }
 
 core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,

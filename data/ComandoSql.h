@@ -18,6 +18,18 @@ void ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* 
 core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
                            const TParamValues& valores = {});
 
+// The next value of the generator (increment 1), drawn in the transaction; a value drawn is
+// never given back. The name must be an identifier (core::EArgumentoInvalido otherwise).
+core::Variant ProximoValorGerador(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
+                                  const QString& gerador);
+// A new row of the dataset posted without a value in the key column takes the generator's
+// next value first (the dataset's BeforePost handler).
+void GerarChaveAoInserir(platform::TDataSet& dataSet, const QString& chave, platform::TIBDatabase* database,
+                         platform::TIBTransaction* transacao, const QString& gerador);
+// The whole-number key a variant holds: false for Null, an empty text or no whole number,
+// so such a key finds no row instead of failing a conversion.
+bool ChaveInteira(const core::Variant& valor, int& chave);
+
 // Work written all or nothing inside the caller's transaction: a savepoint is taken at
 // creation; leaving the scope without Liberar (an exception on the way) rolls back to it,
 // so the caller's earlier work in the transaction stays. A failure of that rollback is

@@ -1,6 +1,7 @@
 #include "records/DocumentosFiscais.h"
 
 #include <cmath>
+#include <functional>
 
 #include "core/Exceptions.h"
 #include "core/Logger.h"
@@ -342,8 +343,7 @@ void TDocumentosFiscais::GravarRegistro(TUpdateKind kind, TUpdateAction& action)
     if (kind != TUpdateKind::Delete) {
         platform::TField& id = FieldByName(QStringLiteral("ID"));
         if (id.IsNull())
-            id.SetNewValue(data::ValorEscalar(GetDatabase(), GetTransaction(),
-                                              QStringLiteral("select gen_id(NOTAS_IDGEN, 1) from rdb$database")));
+            id.SetNewValue(data::ProximoValorGerador(GetDatabase(), GetTransaction(), QStringLiteral("NOTAS_IDGEN")));
     }
     GravarLinha(kind, action, QStringLiteral("ID"));
 }
@@ -458,7 +458,8 @@ void TDocumentosFiscais::Sumarizar()
     core::Logger()->Debug(QStringLiteral("Nota/cupom sumarizado com sucesso"));
 }
 
-void TDocumentosFiscais::RatearDesconto()
+void TDocumentosFiscais::Ratear(double valor, const std::function<void()>& zerar,
+                                const std::function<void(double parte, bool resto)>& aplicar)
 {
     TNotas_Items& items = Items();
     double soma = 0;
@@ -469,40 +470,56 @@ void TDocumentosFiscais::RatearDesconto()
     if (core::IsZero(soma)) {
         for (items.First(); !items.GetEof(); items.Next()) {
             items.Edit();
-            items.SetVrLiq(0);
-            items.SetVrRateioDesc(0);
+            zerar();
             items.Save();
         }
         return;
     }
 
-    const double desconto = GetNValorDesc();
     double rateado = 0;
     double maior = 0;
     for (items.First(); !items.GetEof(); items.Next()) {
         if (!Ativo(items))
             continue;
         const double liquido = items.GetNValorLiquido();
-        const double parte = Arredondar2(liquido * (desconto / soma));
+        const double parte = Arredondar2(liquido * (valor / soma));
         items.Edit();
-        items.SetVrLiq(liquido - parte);
-        items.SetVrRateioDesc(parte);
+        aplicar(parte, false);
         items.Save();
         rateado += parte;
         maior = std::max(maior, liquido);
     }
 
     // The rounding remainder goes to the first of the largest lines.
-    const double resto = desconto - rateado;
+    const double resto = valor - rateado;
     for (items.First(); !items.GetEof(); items.Next()) {
         if (Ativo(items) && core::IsZero(items.GetNValorLiquido() - maior)) {
             items.Edit();
-            items.SetVrLiq(items.GetVrLiq() - resto);
-            items.SetVrRateioDesc(items.GetVrRateioDesc() + resto);
+            aplicar(resto, true);
             items.Save();
             break;
         }
     }
+}
+
+void TDocumentosFiscais::RatearDesconto()
+{
+    TNotas_Items& items = Items();
+    Ratear(
+        GetNValorDesc(),
+        [&items] {
+            items.SetVrLiq(0);
+            items.SetVrRateioDesc(0);
+        },
+        [&items](double parte, bool resto) {
+            if (resto) {
+                items.SetVrLiq(items.GetVrLiq() - parte);
+                items.SetVrRateioDesc(items.GetVrRateioDesc() + parte);
+            } else {
+                items.SetVrLiq(items.GetNValorLiquido() - parte);
+                items.SetVrRateioDesc(parte);
+            }
+        });
 }
 
 void TDocumentosFiscais::AplicarFrete(double frete)
@@ -530,44 +547,9 @@ void TDocumentosFiscais::AplicarFrete(double frete)
 void TDocumentosFiscais::RatearFrete()
 {
     TNotas_Items& items = Items();
-    double soma = 0;
-    for (items.First(); !items.GetEof(); items.Next())
-        if (Ativo(items))
-            soma += items.GetNValorLiquido();
-
-    if (core::IsZero(soma)) {
-        for (items.First(); !items.GetEof(); items.Next()) {
-            items.Edit();
-            items.SetVrFrete(0);
-            items.Save();
-        }
-        return;
-    }
-
-    const double frete = GetValorFrete();
-    double rateado = 0;
-    double maior = 0;
-    for (items.First(); !items.GetEof(); items.Next()) {
-        if (!Ativo(items))
-            continue;
-        const double liquido = items.GetNValorLiquido();
-        const double parte = Arredondar2(liquido * (frete / soma));
-        items.Edit();
-        AplicarFrete(parte);
-        items.Save();
-        rateado += parte;
-        maior = std::max(maior, liquido);
-    }
-
-    const double resto = frete - rateado;
-    for (items.First(); !items.GetEof(); items.Next()) {
-        if (Ativo(items) && core::IsZero(items.GetNValorLiquido() - maior)) {
-            items.Edit();
-            AplicarFrete(items.GetVrFrete() + resto);
-            items.Save();
-            break;
-        }
-    }
+    Ratear(
+        GetValorFrete(), [&items] { items.SetVrFrete(0); },
+        [this, &items](double parte, bool resto) { AplicarFrete(resto ? items.GetVrFrete() + parte : parte); });
 }
 
 // ---- status ----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // Every lookup binds its values; the fiscal note store (nfe/Notas.h) and the electronic
 // coupon store subclass it. Nothing here commits: the caller ends the unit of work.
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/DateTime.h"
@@ -274,6 +275,12 @@ private:
     void GravarRegistro(platform::TUpdateKind kind, platform::TUpdateAction& action);
     void MarcarColunas();
     // Writes freight share and recomputes the line's tax bases from VR_LIQ + VR_FRETE.
+    // Spreads the value over the active lines in proportion to their net values, each share
+    // rounded half-even to cents, the remainder to the first of the largest lines (`aplicar`
+    // with resto true); with no net value at all every line gets `zerar`. Each line is saved
+    // as the walk passes it.
+    void Ratear(double valor, const std::function<void()>& zerar,
+                const std::function<void(double parte, bool resto)>& aplicar);
     void AplicarFrete(double frete);
 
     bool m_abrindo = false; // AbrirCabecalho at work: the details wait for its end

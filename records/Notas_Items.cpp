@@ -113,8 +113,8 @@ void TNotas_Items::Init()
         if (kind == platform::TUpdateKind::Insert) {
             platform::TField& id = qryDados.FieldByName(kChave);
             if (id.IsNull())
-                id.SetNewValue(data::ValorEscalar(GetDatabase(), GetTransaction(),
-                                                  QStringLiteral("select gen_id(GEN_NOTAS_ITEMS_ID, 1) from rdb$database")));
+                id.SetNewValue(
+                    data::ProximoValorGerador(GetDatabase(), GetTransaction(), QStringLiteral("GEN_NOTAS_ITEMS_ID")));
         }
         GravarLinha(kind, action, kForaDasAtualizacoes);
     };

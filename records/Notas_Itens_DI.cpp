@@ -77,12 +77,8 @@ void TNotas_Itens_DI::Init()
         FieldByName(QStringLiteral("LOCAL_DESEMBARACO")).SetAsString(data::Empresas().GetAUF());
     };
     // The fixed insert names ID: a new declaration takes one before it is posted.
-    qryDados.BeforePost = [this] {
-        platform::TField& id = FieldByName(QStringLiteral("ID"));
-        if (qryDados.State() == core::DataSetState::Insert && id.IsNull())
-            id.SetValue(data::ValorEscalar(GetDatabase(), GetTransaction(),
-                                           QStringLiteral("select gen_id(GEN_NOTAS_ITEMS_DI_ID, 1) from rdb$database")));
-    };
+    data::GerarChaveAoInserir(qryDados, QStringLiteral("ID"), GetDatabase(), GetTransaction(),
+                              QStringLiteral("GEN_NOTAS_ITEMS_DI_ID"));
 
     m_adicoes = std::make_unique<TNotas_Itens_DI_Adicoes>(GetDatabase(), GetTransaction());
     m_adicoes->LocalizarPorDI(Variant(-1), Variant::null());

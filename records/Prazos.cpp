@@ -13,15 +13,6 @@ namespace {
 const QStringList kColunas = {"ACODPRAZO", "SPRAZO1", "SPRAZO2",    "SPRAZO3", "SPRAZO4",
                               "SPRAZO5",   "SPRAZO6", "ADESCRICAO", "VR_MIN",  "PERC_DESC"};
 
-bool Codigo(const Variant& valor, int& codigo)
-{
-    if (valor.isNull() || valor.isEmpty())
-        return false;
-    bool ok = false;
-    codigo = valor.toString().trimmed().toInt(&ok);
-    return ok;
-}
-
 } // namespace
 
 TPrazos::TPrazos() : TDataSetBizObj(Tabela())
@@ -54,19 +45,14 @@ data::TTableDef TPrazos::Tabela()
 void TPrazos::Init()
 {
     // The key is drawn when a new row is posted, in the module's transaction.
-    qryDados.BeforePost = [this] {
-        platform::TField& codigo = FieldByName(QStringLiteral("ACODPRAZO"));
-        if (qryDados.State() != core::DataSetState::Insert || !codigo.IsNull())
-            return;
-        codigo.SetValue(data::ValorEscalar(GetDatabase(), GetTransaction(),
-                                           QStringLiteral("select gen_id(PRAZOSIDGEN, 1) from rdb$database")));
-    };
+    data::GerarChaveAoInserir(qryDados, QStringLiteral("ACODPRAZO"), GetDatabase(), GetTransaction(),
+                              QStringLiteral("PRAZOSIDGEN"));
 }
 
 bool TPrazos::Localizar(const Variant& codigo)
 {
     int valor = 0;
-    if (!Codigo(codigo, valor))
+    if (!data::ChaveInteira(codigo, valor))
         return OpenWhere(QStringLiteral("acodprazo is null"));
     return OpenWhere(QStringLiteral("acodprazo = :acodprazo"), {{QStringLiteral("acodprazo"), Variant(valor)}});
 }
@@ -80,7 +66,7 @@ bool TPrazos::AbrirTodos(const QString& orderBy, int)
 bool TPrazos::Existe(const Variant& codigo)
 {
     int valor = 0;
-    if (!Codigo(codigo, valor))
+    if (!data::ChaveInteira(codigo, valor))
         return false;
     return ExistsWhere(QStringLiteral("acodprazo = :acodprazo"), {{QStringLiteral("acodprazo"), Variant(valor)}});
 }

@@ -12,15 +12,6 @@ namespace {
 
 const QString kTipoVenda = QStringLiteral("01");
 
-bool Id(const Variant& valor, int& id)
-{
-    if (valor.isNull() || valor.isEmpty())
-        return false;
-    bool ok = false;
-    id = valor.toString().trimmed().toInt(&ok);
-    return ok;
-}
-
 } // namespace
 
 TTiposNota::TTiposNota() : TCodDescBizObj(Tabela(), QStringLiteral("ID"))
@@ -74,19 +65,14 @@ data::TTableDef TTiposNota::Tabela()
 void TTiposNota::Init()
 {
     // The key is drawn when a new row is posted, in the module's transaction.
-    qryDados.BeforePost = [this] {
-        platform::TField& id = FieldByName(QStringLiteral("ID"));
-        if (qryDados.State() != core::DataSetState::Insert || !id.IsNull())
-            return;
-        id.SetValue(data::ValorEscalar(GetDatabase(), GetTransaction(),
-                                       QStringLiteral("select gen_id(TIPOS_NOTA_IDGEN, 1) from rdb$database")));
-    };
+    data::GerarChaveAoInserir(qryDados, QStringLiteral("ID"), GetDatabase(), GetTransaction(),
+                              QStringLiteral("TIPOS_NOTA_IDGEN"));
 }
 
 bool TTiposNota::Localizar(const Variant& id)
 {
     int valor = 0;
-    if (!Id(id, valor))
+    if (!data::ChaveInteira(id, valor))
         return OpenWhere(QStringLiteral("id is null"));
     return OpenWhere(QStringLiteral("id = :id"), {{QStringLiteral("id"), Variant(valor)}});
 }
@@ -100,7 +86,7 @@ bool TTiposNota::AbrirTodos(const QString& orderBy, int)
 bool TTiposNota::Existe(const Variant& id)
 {
     int valor = 0;
-    if (!Id(id, valor))
+    if (!data::ChaveInteira(id, valor))
         return false;
     return ExistsWhere(QStringLiteral("id = :id"), {{QStringLiteral("id"), Variant(valor)}});
 }
