@@ -144,12 +144,12 @@ void TDocumentosFiscais::AbrirDetalhes(int notaId)
         m_ref->LocalizarPorNota(notaId, Variant::null());
 }
 
-bool TDocumentosFiscais::AbrirCabecalho(const QString& condicao, const data::TParamValues& valores, bool esvaziar)
+bool TDocumentosFiscais::AbrirCabecalho(const QString& condicao, const data::TParamValues& valores, bool esvaziar, const QString& ordem)
 {
     bool achou = false;
     m_abrindo = true;
     try {
-        achou = OpenWhere(condicao, valores);
+        achou = OpenWhere(condicao, valores, ordem);
     } catch (...) {
         m_abrindo = false;
         throw;
@@ -240,18 +240,7 @@ bool TDocumentosFiscais::AbrirEmitidos(const core::IPeriodo& periodo, int& quant
                            valores);
     quantidade = contagem.isNull() ? 0 : contagem.toInt();
 
-    m_abrindo = true;
-    bool achou = false;
-    try {
-        achou = OpenWhere(condicao, valores, QStringLiteral("dvenda"));
-    } catch (...) {
-        m_abrindo = false;
-        throw;
-    }
-    m_abrindo = false;
-    if (achou)
-        AcompanharDetalhes();
-    return achou;
+    return AbrirCabecalho(condicao, valores, false, QStringLiteral("dvenda"));
 }
 
 // ---- defaults and writing --------------------------------------------------------------------

@@ -271,7 +271,8 @@ private:
     void AbrirDetalhes(int notaId);
     // Opens the header without the detail modules following each step; then they follow
     // a found row, are emptied when nothing was found and `esvaziar`, else stay as they were.
-    bool AbrirCabecalho(const QString& condicao, const data::TParamValues& valores, bool esvaziar);
+    bool AbrirCabecalho(const QString& condicao, const data::TParamValues& valores, bool esvaziar,
+                        const QString& ordem = QString());
     void GravarRegistro(platform::TUpdateKind kind, platform::TUpdateAction& action);
     void MarcarColunas();
     // Writes freight share and recomputes the line's tax bases from VR_LIQ + VR_FRETE.
