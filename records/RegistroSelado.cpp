@@ -141,10 +141,18 @@ QString TRegistroSelado::SeloParaGravar(TUpdateKind kind)
     return core::TCryptService::RowSeal(texto);
 }
 
+bool TRegistroSelado::SeloAlterado() const
+{
+    for (const QString& coluna : ColunasSelo(qryDados))
+        if (data::CampoAlterado(qryDados.FieldByName(coluna)))
+            return true;
+    return false;
+}
+
 void TRegistroSelado::GravarLinha(TUpdateKind kind, platform::TUpdateAction& action, const QString& excluidas,
                                   const QString& retorno)
 {
-    if (kind != TUpdateKind::Delete)
+    if (kind != TUpdateKind::Delete && (kind == TUpdateKind::Insert || SeloAlterado()))
         if (TField* md5 = qryDados.FindField(QStringLiteral("MD5"))) {
             // Written, never compared: the seal is made over the stored row, so another
             // station's re-seal must not stop this station's change of other columns.

@@ -62,7 +62,8 @@ protected:
     void GravarTrunc2(const QString& coluna, double valor);
     void GravarTrunc3(const QString& coluna, double valor);
 
-    // The write handler of the main query: seals the row being applied (not a deletion;
+    // The write handler of the main query: seals the row being applied (an insertion, or a
+    // modification of a sealed column: one of other columns leaves the stored seal as it is;
     // MD5 is written, never compared with its old value), then writes it with the generic writer on the table, the key column and the columns
     // left out of updates. `retorno`, when given, is a column the database fills on insert
     // (an identity): it is read back into the row.
@@ -73,6 +74,8 @@ protected:
     const QString& NomeChave() const { return m_chave; }
 
 private:
+    // Whether the row being applied changes a sealed column.
+    bool SeloAlterado() const;
     // The seal the row being applied will carry once written (see the header comment).
     QString SeloParaGravar(platform::TUpdateKind kind);
 

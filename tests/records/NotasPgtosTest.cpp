@@ -139,8 +139,9 @@ TEST_P(NotasPgtosTest, SeloMudaComValorENaoComNsu)
     EXPECT_EQ(S(lidos.GetNsu()), "999");
 }
 
-// Another station changed the amount and re-sealed the row; this station's change of the card
-// data alone still goes through, and the stored seal matches the stored row.
+// Another station changed the amount and re-sealed the row. This station's change of the card
+// data alone still goes through and leaves the stored seal as it is (it vouches for no sealed
+// column); its change of the amount seals the stored row with the new amount.
 TEST_P(NotasPgtosTest, SeloDeUmPagamentoMudadoPorOutraEstacao)
 {
     TNotas_Pgtos pgtos;
@@ -152,10 +153,18 @@ TEST_P(NotasPgtosTest, SeloDeUmPagamentoMudadoPorOutraEstacao)
     pgtos.SetNsu(QStringLiteral("777"));
     pgtos.Save();
     Confirmar();
+    EXPECT_EQ(ValorGravado(QStringLiteral("select VALOR || '|' || NSU || '|' || MD5 from NOTAS_PGTOS where ID = %1")
+                               .arg(id)),
+              "45.00000000000000|777|outra");
 
+    // The amount this station holds is stale: read again before changing it.
     TNotas_Pgtos lidos;
     ASSERT_TRUE(lidos.LocalizarPorNota(5, Variant::null(), false));
-    EXPECT_DOUBLE_EQ(lidos.GetValor(), 45);
+    lidos.Edit();
+    lidos.SetValor(46);
+    lidos.Save();
+    Confirmar();
+    EXPECT_DOUBLE_EQ(lidos.GetValor(), 46);
     EXPECT_EQ(S(lidos.GetNsu()), "777");
     EXPECT_EQ(S(lidos.FieldByName(QStringLiteral("MD5")).AsString()),
               S(TNotas_Pgtos::CalcularMD5Registro(lidos.GetDataSet())));
