@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "commerce/CodDescBizObj.h"
 #include "core/Exceptions.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
@@ -37,18 +38,7 @@ const QStringList& Colunas()
 
 data::TUpdateStatements Instrucoes()
 {
-    QStringList atribuicoes;
-    QStringList marcadores;
-    for (const QString& coluna : Colunas()) {
-        atribuicoes << coluna + QStringLiteral(" = :") + coluna;
-        marcadores << u':' + coluna;
-    }
-    return {.refresh = QStringLiteral("Select * from FORMAS_PGTO where CODIGO = :CODIGO"),
-            .modify = QStringLiteral("update FORMAS_PGTO set ") + atribuicoes.join(QStringLiteral(", ")) +
-                      QStringLiteral(" where CODIGO = :OLD_CODIGO"),
-            .insert = QStringLiteral("insert into FORMAS_PGTO (") + Colunas().join(QStringLiteral(", ")) +
-                      QStringLiteral(") values (") + marcadores.join(QStringLiteral(", ")) + u')',
-            .remove = QStringLiteral("delete from FORMAS_PGTO where CODIGO = :OLD_CODIGO")};
+    return commerce::InstrucoesDeGravacao(QStringLiteral("FORMAS_PGTO"), QStringLiteral("CODIGO"), Colunas());
 }
 
 // The flag column whose change sets or clears each FLAGS bit.
