@@ -27,6 +27,7 @@ TTiposNota::TTiposNota(platform::TIBDatabase* database, platform::TIBTransaction
 
 TTiposNota::~TTiposNota()
 {
+    qryDados.OnNewRecord = nullptr;
     qryDados.BeforePost = nullptr;
 }
 
@@ -64,6 +65,14 @@ data::TTableDef TTiposNota::Tabela()
 
 void TTiposNota::Init()
 {
+    // The statements name every column, so the table's flag defaults would never apply: a
+    // new type starts with them unset, as the back office that shares the table expects.
+    qryDados.OnNewRecord = [this] {
+        for (const char* flag : {"ATUALIZAR", "LATLZ_FRETE", "LATLZ_ICMS", "LATLZ_IPI", "LATLZ_PRECOCOMPRA",
+                                 "LBAIXA_ESTOQUE", "LIMPRIME_NOBS", "EMERGENCIA_NACIONAL", "EMITIR_DEV_PROPRIO_NOME",
+                                 "EXCLUIR_ICMS_PIS_COFINS"})
+            FieldByName(QLatin1String(flag)).SetAsString(QStringLiteral("F"));
+    };
     // The key is drawn when a new row is posted, in the module's transaction.
     data::GerarChaveAoInserir(qryDados, QStringLiteral("ID"), GetDatabase(), GetTransaction(),
                               QStringLiteral("TIPOS_NOTA_IDGEN"));

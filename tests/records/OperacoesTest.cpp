@@ -219,6 +219,11 @@ TEST_P(OperacoesTest, TipoNotaGravadoComIdGeradoEColunasPreservadas)
     EXPECT_EQ(tipos.FieldByName("ID").AsInteger(), 42);
     EXPECT_EQ(S(CommittedRows("select id, adescricao, atipo, lbaixa_estoque from TIPOS_NOTA where id = 42")),
               S(QStringList{"42|VENDA|01|T"}));
+    // The flags not set keep the table's default, although the insert names every column.
+    EXPECT_EQ(S(CommittedRows("select atualizar || latlz_frete || latlz_icms || latlz_ipi || latlz_precocompra || "
+                              "limprime_nobs || emergencia_nacional || emitir_dev_proprio_nome || "
+                              "excluir_icms_pis_cofins from TIPOS_NOTA where id = 42")),
+              S(QStringList{"FFFFFFFFF"}));
     EXPECT_EQ(TTiposNota::ObterTipoNotaVenda().toInt(), 42);
 
     // Columns this program never reads are written back as read.
