@@ -14,15 +14,27 @@ void IniciarSeInativa(platform::TIBTransaction* transacao)
         transacao->StartTransaction();
 }
 
-void ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
-                     const TParamValues& valores)
+namespace {
+
+// Runs the statement with the values bound, the transaction started when inactive; a
+// SELECT is left on its first row.
+void Executar(platform::TIBSQL& comando, platform::TIBTransaction* transacao, const QString& sql,
+              const TParamValues& valores)
 {
-    platform::TIBSQL comando(database, transacao);
     comando.SetSQL(sql);
     for (const auto& [nome, valor] : valores)
         comando.ParamByName(nome).SetValue(valor);
     IniciarSeInativa(transacao);
     comando.ExecQuery();
+}
+
+} // namespace
+
+void ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
+                     const TParamValues& valores)
+{
+    platform::TIBSQL comando(database, transacao);
+    Executar(comando, transacao, sql, valores);
     comando.Close();
 }
 
@@ -58,11 +70,7 @@ core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransac
                            const TParamValues& valores)
 {
     platform::TIBSQL comando(database, transacao);
-    comando.SetSQL(sql);
-    for (const auto& [nome, valor] : valores)
-        comando.ParamByName(nome).SetValue(valor);
-    IniciarSeInativa(transacao);
-    comando.ExecQuery();
+    Executar(comando, transacao, sql, valores);
     const core::Variant valor = comando.Eof() ? core::Variant::null() : comando.Field(0);
     comando.Close();
     return valor;
