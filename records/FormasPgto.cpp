@@ -1,5 +1,6 @@
 #include "records/FormasPgto.h"
 
+#include <QScopedValueRollback>
 #include <QStringList>
 
 #include "commerce/CodDescBizObj.h"
@@ -62,20 +63,6 @@ bool Membro(const QString& valor, const QStringList& lista)
 // The key as bound: wider than the column, so a longer code finds nothing instead of
 // failing on the parameter's size.
 const QString kCondicaoCodigo = QStringLiteral("f.codigo = cast(:codigo as varchar(40))");
-
-// Restores a guard flag however the handler ends.
-class TGuarda
-{
-public:
-    explicit TGuarda(bool& flag) : m_flag(flag), m_anterior(flag) { m_flag = true; }
-    ~TGuarda() { m_flag = m_anterior; }
-    TGuarda(const TGuarda&) = delete;
-    TGuarda& operator=(const TGuarda&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_anterior;
-};
 
 } // namespace
 
@@ -169,7 +156,7 @@ void TFormasPgto::BandeiraAlterada(TField& campo)
     TField& codigo = FieldByName(QStringLiteral("COD_BANDEIRA"));
     if (campo.IsNull()) {
         if (!m_gravandoBandeiraId) {
-            TGuarda guarda(m_gravandoCodBandeira);
+            const QScopedValueRollback<bool> guarda(m_gravandoCodBandeira, true);
             codigo.Clear();
         }
         descricao.Clear();
@@ -188,7 +175,7 @@ void TFormasPgto::BandeiraAlterada(TField& campo)
     const Variant descricaoBandeira = consulta.Field(1);
     consulta.Close();
     if (!m_gravandoBandeiraId) {
-        TGuarda guarda(m_gravandoCodBandeira);
+        const QScopedValueRollback<bool> guarda(m_gravandoCodBandeira, true);
         codigo.SetValue(codigoBandeira);
     }
     descricao.SetValue(descricaoBandeira);
@@ -200,7 +187,7 @@ void TFormasPgto::CodBandeiraAlterado(TField& campo)
         return;
     TField& bandeira = FieldByName(QStringLiteral("BANDEIRA_ID"));
     if (campo.IsNull()) {
-        TGuarda guarda(m_gravandoBandeiraId);
+        const QScopedValueRollback<bool> guarda(m_gravandoBandeiraId, true);
         bandeira.Clear();
         return;
     }
@@ -209,7 +196,7 @@ void TFormasPgto::CodBandeiraAlterado(TField& campo)
                                           {{QStringLiteral("codigo"), Variant(campo.AsInteger())}});
     if (id.isNull())
         return;
-    TGuarda guarda(m_gravandoBandeiraId);
+    const QScopedValueRollback<bool> guarda(m_gravandoBandeiraId, true);
     bandeira.SetValue(id);
 }
 

@@ -1,5 +1,7 @@
 #include "records/Notas_Items.h"
 
+#include <QScopedValueRollback>
+
 #include "commerce/Desconto.h"
 #include "core/Exceptions.h"
 #include "data/ComandoSql.h"
@@ -62,19 +64,6 @@ const QStringList& ColunasSoAtualizadas()
                                      QStringLiteral("VR_IMP_MUN"), QStringLiteral("VR_TOT_IMP")};
     return colunas;
 }
-
-// Sets the flag for the scope, so the pair's other setter only writes its own column.
-class TFlagEscopo
-{
-public:
-    explicit TFlagEscopo(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~TFlagEscopo() { m_flag = false; }
-    TFlagEscopo(const TFlagEscopo&) = delete;
-    TFlagEscopo& operator=(const TFlagEscopo&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
@@ -182,7 +171,7 @@ void TNotas_Items::SetNPercDesc(double v)
     Gravar(QStringLiteral("NPERCDESC"), Variant(v));
     if (m_atualizandoDesconto)
         return;
-    TFlagEscopo pelo(m_atualizandoDesconto);
+    const QScopedValueRollback<bool> pelo(m_atualizandoDesconto, true);
     commerce::TDescontoPadrao calculadora;
     const core::Extended valor = calculadora.ValorDesconto(GetNQtde(), GetNPreco(), v);
     SetNValorDesc(static_cast<double>(valor));
@@ -193,7 +182,7 @@ void TNotas_Items::SetNValorDesc(double v)
     Gravar(QStringLiteral("NVALORDESC"), Variant(v));
     if (m_atualizandoDesconto)
         return;
-    TFlagEscopo pelo(m_atualizandoDesconto);
+    const QScopedValueRollback<bool> pelo(m_atualizandoDesconto, true);
     const double bruto = GetNPreco() * GetNQtde();
     // No percentage of nothing: a line without price or quantity has none.
     SetNPercDesc(bruto == 0.0 ? 0.0 : v / bruto * 100.0);
