@@ -66,7 +66,70 @@ public:
     // vinculada".
     void VincularFornecedor(int fornecedorId) override;
 
+    double GetSaldo();
+    double GetLimite();
+    bool GetBloqueada();
+    QString GetMotivo();
+    bool GetPermiteSaldoNegat();
+    // CHECK_LIMITE of the account, and limit checking on in the module.
+    bool GetCheckLimite();
+
+    // Movements of the current account, in the module's transaction (never committed).
+    // The amount is rounded to the cent (half to even). The account row is locked and the
+    // rules checked first (block, negative balance, limit: EContaError), so a refused
+    // movement leaves the balance as it was; then one statement changes the balance and
+    // returns it, and the module's row is read again. Returns the new balance.
+    double DebitarSaldo(double valor);
+    double CreditarSaldo(double valor);
+    // A movement and its history row ("D" with -valor, "R" with +valor). The sign of
+    // `valor` is dropped: a debit of -10 debits 10. The description is cut to 80
+    // characters; formaPgto and categoria may be Null.
+    void Debitar(const QString& descricao, int usuarioId, double valor, const core::DateTime& dataHora,
+                 const core::Variant& formaPgto, const core::Variant& categoria);
+    void Creditar(const QString& descricao, int usuarioId, double valor, const core::DateTime& dataHora,
+                  const core::Variant& formaPgto, const core::Variant& categoria);
+
+    // The rules on a new balance of the current row: EContaError "A conta %s não permite
+    // um saldo negativo" or "Operação excede o limite da conta %s. Limite: %n. Saldo
+    // atual: %n" (the balance before the movement).
+    void ValidarSaldo(double novoSaldo);
+    // A value below 0: EContaError "Valor da Movimentação inválido".
+    static void ValidarValorMovimentacao(double valor);
+
+    void HabilitarVerificacaoLimite() { m_verificarLimite = true; }
+    void DesabilitarVerificacaoLimite() { m_verificarLimite = false; }
+    // While on, blocked accounts take debits and credits (the settlement dialogs).
+    bool IgnorarBloqueio = false;
+
+    // Deletes the current account. A refusal of the database reaches the caller as
+    // EContaError: "Há um outro registro com o mesmo código" (-803), "Não é possível
+    // excluir este registro. Ele está sendo usado em outras tabelas" (-530), else the
+    // database's own message.
+    void Delete() override;
+
+    // What the movement rules look at, as read from one account row.
+    struct TEstado
+    {
+        QString nome;
+        double saldo = 0;
+        double limite = 0;
+        QString tipo;
+        bool bloqueada = false;
+        QString motivo;
+        bool permiteSaldoNegat = false;
+        bool checkLimite = false;
+        int vinculo = 0;
+    };
+
 private:
+    bool m_verificarLimite = true;
+
+    TEstado EstadoAtual();
+    void Validar(const TEstado& estado, double novoSaldo) const;
+    double Movimentar(double valor, bool debito);
+    void GravarHistorico(const QString& descricao, int usuarioId, double valor, const core::DateTime& dataHora,
+                         const core::Variant& formaPgto, const core::Variant& categoria, bool debito);
+
     static data::TTableDef Tabela();
     void Init();
     // Reopens with the module's criteria holding only the given restrictions.

@@ -33,7 +33,7 @@ struct TContaCICC
 struct TCache
 {
     QMutex trava;
-    QHash<QString, TContaCICC> contas; // by the code as the caller gave it
+    QHash<QString, TContaCICC> contas; // by the trimmed code: " 1.1.02" and "1.1.02" are one account
 };
 
 TCache& Cache()
@@ -46,7 +46,7 @@ bool BuscarNoCache(const QString& cicc, TContaCICC& conta)
 {
     TCache& cache = Cache();
     QMutexLocker lock(&cache.trava);
-    const auto it = cache.contas.constFind(cicc);
+    const auto it = cache.contas.constFind(cicc.trimmed());
     if (it == cache.contas.constEnd())
         return false;
     conta = *it;
@@ -71,6 +71,126 @@ void Iniciar(platform::TIBTransaction* transaction)
 
 } // namespace
 
+// ---- the module ----------------------------------------------------------------------------
+
+namespace {
+
+const QString kColunasEditadas =
+    QStringLiteral("CLASSIFICACAO, CODIGO, CONTA_MAE_ID, DT_ABERTURA, NOME, TIPO, CODIGO_CICC");
+
+QString ListaDe(const QString& colunas, const QString& formato)
+{
+    QStringList partes;
+    for (const QString& coluna : colunas.split(u','))
+        partes << formato.arg(coluna.trimmed());
+    return partes.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+TContasContabeis::TContasContabeis() : TDataSetBizObj(Tabela())
+{
+    Init();
+}
+
+TContasContabeis::TContasContabeis(platform::TIBDatabase* database, platform::TIBTransaction* transaction)
+    : TDataSetBizObj(Tabela(), database, transaction)
+{
+    Init();
+}
+
+TContasContabeis::~TContasContabeis()
+{
+    qryDados.BeforePost = nullptr;
+}
+
+data::TTableDef TContasContabeis::Tabela()
+{
+    // ROW_ID goes with the insert: the module must know the key of the row it wrote.
+    return {.selectList = QStringLiteral("*"),
+            .fromClause = kTabela,
+            .keyFields = {QStringLiteral("ROW_ID")},
+            .statements = data::TUpdateStatements{
+                .refresh = QStringLiteral("select ROW_ID, CODIGO, NOME, DT_ABERTURA, TIPO, CLASSIFICACAO, CONTA_MAE_ID, "
+                                          "UID, CODIGO_CICC, SISTEMA, INVISIVEL from CONTAS_CONTABEIS where ROW_ID = :ROW_ID"),
+                .modify = QStringLiteral("update CONTAS_CONTABEIS set ") +
+                          ListaDe(kColunasEditadas, QStringLiteral("%1 = :%1")) +
+                          QStringLiteral(" where ROW_ID = :OLD_ROW_ID"),
+                .insert = QStringLiteral("insert into CONTAS_CONTABEIS (ROW_ID, ") + kColunasEditadas +
+                          QStringLiteral(") values (:ROW_ID, ") + ListaDe(kColunasEditadas, QStringLiteral(":%1")) +
+                          u')',
+                .remove = QStringLiteral("delete from CONTAS_CONTABEIS where ROW_ID = :OLD_ROW_ID")}};
+}
+
+void TContasContabeis::Init()
+{
+    qryDados.BeforePost = [this] {
+        platform::TField& rowId = FieldByName(QStringLiteral("ROW_ID"));
+        if (qryDados.State() == core::DataSetState::Insert && (rowId.IsNull() || rowId.AsString().trimmed().isEmpty())) {
+            Iniciar(GetTransaction());
+            platform::TIBSQL gerador(GetDatabase(), GetTransaction());
+            gerador.SetSQL(QStringLiteral("select gen_id(gen_contas_ctb_id, 1) from rdb$database"));
+            gerador.ExecQuery();
+            rowId.SetValue(gerador.Field(0));
+            gerador.Close();
+        }
+    };
+}
+
+bool TContasContabeis::Localizar(const Variant& codigo)
+{
+    return OpenWhere(QStringLiteral("codigo = :CODIGO"), {{QStringLiteral("CODIGO"), codigo}});
+}
+
+bool TContasContabeis::AbrirTodos(const QString& orderBy, int /*flags*/)
+{
+    data::VerificarOrdem(orderBy);
+    return OpenList(QString(), {}, orderBy.trimmed());
+}
+
+bool TContasContabeis::Existe(const Variant& rowId)
+{
+    if (rowId.isNull() || rowId.isEmpty())
+        return false;
+    return KeyExists(rowId);
+}
+
+int TContasContabeis::GetRowID()
+{
+    return FieldByName(QStringLiteral("ROW_ID")).AsInteger();
+}
+
+bool TContasContabeis::TemContasFilhas()
+{
+    if (IsEmpty())
+        return false;
+    return ExistsWhere(QStringLiteral("conta_mae_id = :CONTA_MAE_ID"), {{QStringLiteral("CONTA_MAE_ID"), GetRowID()}});
+}
+
+bool TContasContabeis::PossuiLancamentos()
+{
+    if (IsEmpty())
+        return false;
+    Iniciar(GetTransaction());
+    platform::TIBSQL sql(GetDatabase(), GetTransaction());
+    sql.SetSQL(QStringLiteral("select count(*) from contas_contabeis_lanc where conta_deb_id = :deb or conta_cred_id = :cred"));
+    sql.ParamByName(QStringLiteral("deb")).SetValue(Variant(GetRowID()));
+    sql.ParamByName(QStringLiteral("cred")).SetValue(Variant(GetRowID()));
+    sql.ExecQuery();
+    const bool possui = sql.Field(0).toInt() > 0;
+    sql.Close();
+    return possui;
+}
+
+void TContasContabeis::Delete()
+{
+    if (TemContasFilhas())
+        throw core::EOperacaoInvalida(QStringLiteral("Não será possível exluir. Há contas filhas desta conta"));
+    if (PossuiLancamentos())
+        throw core::EOperacaoInvalida(QStringLiteral("Não é possível exluir. Há lançamentos feitos para esta conta"));
+    TDataSetBizObj::Delete();
+}
+
 bool TContasContabeis::CarregarContaPorCICC(const QString& cicc, int& id, QString& codigo)
 {
     data::TConnection& conexao = data::Connection();
@@ -90,8 +210,8 @@ bool TContasContabeis::CarregarContaPorCICC(const QString& cicc, int& id, QStrin
     TCache& cache = Cache();
     QMutexLocker lock(&cache.trava);
     // Another thread may have loaded it meanwhile: the first entry stays.
-    if (!cache.contas.contains(cicc))
-        cache.contas.insert(cicc, conta);
+    if (!cache.contas.contains(cicc.trimmed()))
+        cache.contas.insert(cicc.trimmed(), conta);
     id = conta.id;
     codigo = conta.codigo;
     return true;

@@ -5,7 +5,8 @@
 // the suppliers ("2.1.01").
 //
 // Accounts found by CICC code are kept in a process-wide cache for the rest of the run
-// (the chart does not change under a running till); a code not found is not kept, so an
+// (the chart does not change under a running till), by the trimmed code; a code not
+// found is not kept, so an
 // account added later is found on the next lookup. The CICC lookups read on the global
 // connection's lookup transaction (read-only, read-committed: they see what other
 // stations committed). The cache is guarded by a lock; the database work belongs to the
@@ -13,6 +14,8 @@
 #include <QString>
 
 #include "commerce/Financeiro.h"
+#include "core/Variant.h"
+#include "data/DataSetBizObj.h"
 
 namespace platform {
 class TIBDatabase;
@@ -21,9 +24,33 @@ class TIBTransaction;
 
 namespace records {
 
-class TContasContabeis
+// As a module (an instance) it edits the chart's rows on the global connection or on a
+// caller's database and transaction; it opens nothing until asked and never commits.
+class TContasContabeis : public data::TDataSetBizObj
 {
 public:
+    TContasContabeis();
+    TContasContabeis(platform::TIBDatabase* database, platform::TIBTransaction* transaction);
+    ~TContasContabeis() override;
+
+    // The account with the CODE (not the row id); true when found.
+    bool Localizar(const core::Variant& codigo) override;
+    // The whole chart in the order given (flags unused); true when not empty.
+    bool AbrirTodos(const QString& orderBy, int flags) override;
+    bool AbrirTodos() { return AbrirTodos(QString(), -1); }
+    // Whether an account with the ROW_ID exists.
+    bool Existe(const core::Variant& rowId) override;
+
+    int GetRowID();
+    // Whether the current account is the parent of another; false with no current row.
+    bool TemContasFilhas();
+    // Whether a posting debits or credits the current account.
+    bool PossuiLancamentos();
+    // Deletes the current account; a parent raises core::EOperacaoInvalida "Não será
+    // possível exluir. Há contas filhas desta conta", one with postings "Não é possível
+    // exluir. Há lançamentos feitos para esta conta".
+    void Delete() override;
+
     // "Conta correspondente ao CICC %s não foi localizada. Por favor atualize o plano de
     // contas e tente novamente".
     static const QString kMsgCICCNaoLocalizado;
@@ -51,6 +78,10 @@ public:
     // Forgets every cached account: for a run that moves to another database.
     static void LimparCache();
     static int ContasEmCache();
+
+private:
+    static data::TTableDef Tabela();
+    void Init();
 };
 
 // The chart of accounts as commerce reaches it.

@@ -151,4 +151,74 @@ TEST_P(ContasContabeisTest, ContaAchadaUmaVezFicaNoCache)
     EXPECT_EQ(plano.LocalizarIDPorCICC("1.1.01.01"), 3);
 }
 
+// The cache is keyed by the trimmed code: spaces around a code do not make a second
+// entry, and an entry made for " 1.1.02 " answers "1.1.02" even after the chart changes.
+TEST_P(ContasContabeisTest, ChaveDoCacheSemEspacos)
+{
+    ContaContabil(4, "1.1.02", "1.1.02", "CLIENTES");
+    EXPECT_EQ(TContasContabeis::LocalizarIDPorCICC(QStringLiteral(" 1.1.02 ")), 4);
+    ExecCommitted(QStringLiteral("update CONTAS_CONTABEIS set CODIGO_CICC = 'X' where ROW_ID = 4"));
+    for (const char* cicc : {"1.1.02", "1.1.02  ", " 1.1.02"}) {
+        EXPECT_EQ(TContasContabeis::LocalizarIDPorCICC(QString::fromUtf8(cicc)), 4) << cicc;
+        QString codigo;
+        TContasContabeis::LocalizarCodigoPorCICC(QString::fromUtf8(cicc), codigo);
+        EXPECT_EQ(S(codigo), "1.1.02") << cicc;
+    }
+    EXPECT_EQ(TContasContabeis::ContasEmCache(), 1);
+}
+
+// The chart as a module: a row inserted without ROW_ID takes the generator's next value,
+// the account is found by its code, and a parent or an account with postings is not
+// deleted, while a free leaf is.
+TEST_P(ContasContabeisTest, ModuloDoPlanoDeContas)
+{
+    ContaContabil(1, "1", "1", "ATIVO");
+    ContaContabil(2, "1.1", "1.1", "CIRCULANTE");
+    ExecCommitted(QStringLiteral("update CONTAS_CONTABEIS set CONTA_MAE_ID = 1 where ROW_ID = 2"));
+    ExecCommitted(QStringLiteral("alter sequence GEN_CONTAS_CTB_ID restart with 40"));
+
+    TContasContabeis plano;
+    plano.Insert();
+    plano.FieldByName(QStringLiteral("CODIGO")).SetAsString(QStringLiteral("1.2"));
+    plano.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("NAO CIRCULANTE"));
+    plano.FieldByName(QStringLiteral("TIPO")).SetAsString(QStringLiteral("D"));
+    plano.FieldByName(QStringLiteral("CONTA_MAE_ID")).SetAsInteger(1);
+    plano.Save();
+    EXPECT_EQ(plano.GetRowID(), 41);
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    EXPECT_EQ(S(ValorGravado(QStringLiteral("select NOME from CONTAS_CONTABEIS where ROW_ID = 41"))), "NAO CIRCULANTE");
+
+    EXPECT_TRUE(plano.Existe(2));
+    EXPECT_FALSE(plano.Existe(3));
+    EXPECT_TRUE(plano.AbrirTodos());
+    EXPECT_EQ(plano.RecordCount(), 3);
+    EXPECT_FALSE(plano.Localizar(QStringLiteral("1.3")));
+    EXPECT_FALSE(plano.TemContasFilhas());
+
+    ExecCommitted(QStringLiteral("insert into CONTAS_CONTABEIS_TRANS (ROW_ID, EMPRESA_ID) values (1, 1)"));
+    ExecCommitted(QStringLiteral("insert into CONTAS_CONTABEIS_LANC (TRANSACAO_ID, CONTA_DEB_ID, CONTA_CRED_ID, VALOR) "
+                                 "values (1, 41, 41, 10)"));
+    struct Caso
+    {
+        const char* codigo;
+        bool filhas;
+        bool lancamentos;
+        const char* erro;
+    };
+    const Caso casos[] = {
+        {"1", true, false, "Não será possível exluir. Há contas filhas desta conta"},
+        {"1.2", false, true, "Não é possível exluir. Há lançamentos feitos para esta conta"},
+        {"1.1", false, false, "<no exception>"},
+    };
+    for (const Caso& c : casos) {
+        ASSERT_TRUE(plano.Localizar(QString::fromUtf8(c.codigo))) << c.codigo;
+        EXPECT_EQ(plano.TemContasFilhas(), c.filhas) << c.codigo;
+        EXPECT_EQ(plano.PossuiLancamentos(), c.lancamentos) << c.codigo;
+        EXPECT_EQ(S(MessageOf<core::EOperacaoInvalida>([&] { plano.Delete(); })), c.erro) << c.codigo;
+    }
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    EXPECT_EQ(S(ValorGravado(QStringLiteral("select list(ROW_ID) from (select ROW_ID from CONTAS_CONTABEIS order by 1)"))),
+              "1,41");
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 // The demo chart of accounts and money accounts (db/demo): every CICC code the postings
 // look for is there once, each account hangs under the account whose code is its own
-// without the last part, and company "01" has its cash account of type "D", below the
-// generator's value so that new accounts never collide with it.
+// without the last part, and company "01" has its cash account and a bank account of type
+// "D", below the generator's value so that new accounts never collide with it.
 #include <gtest/gtest.h>
 
 #include "../platform/DemoDbTest.h"
@@ -35,8 +35,8 @@ TEST_P(DemoContasTest, PlanoComOsCICCDosLancamentosEContaCaixa)
                                            "or c.uid is null"))
                     .isEmpty());
     EXPECT_EQ(Linhas(*db, QStringLiteral("select nome, acodempresa, bloqueada, cast(saldo as varchar(20)) from contas "
-                                         "where tipo = 'D' and cliente_id is null and fornecedor_id is null")),
-              (QList<QStringList>{{"CAIXA GERAL", "01", "F", "500.00"}}));
+                                         "where tipo = 'D' and cliente_id is null and fornecedor_id is null order by id")),
+              (QList<QStringList>{{"CAIXA GERAL", "01", "F", "500.00"}, {"BANCO - CONTA MOVIMENTO", "01", "F", "0.00"}}));
     EXPECT_EQ(Linhas(*db, QStringLiteral("select count(*) from contas where id > gen_id(contasidgen, 0)")),
               (QList<QStringList>{{"0"}}));
 }
