@@ -11,6 +11,8 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libxml2-dev libxmlsec1-dev libssl-dev libcurl4-openssl-dev libqrencode-dev
   libcups2-dev libfreeimage-dev libjpeg-dev zlib1g-dev
+  # the slip tests: a private spooler with a file queue, and a PDF rasteriser and barcode reader
+  cups-daemon cups-client poppler-utils zbar-tools
 )
 
 missing=()
