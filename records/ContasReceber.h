@@ -7,7 +7,8 @@
 //
 // Made on the global connection or on a caller's database and transaction, where every
 // statement runs; nothing here commits. Every lookup is restricted to the current company
-// and binds its values.
+// and binds its values (Existe alone tests the id in any company). The first lookup orders
+// by ID.
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -83,7 +84,8 @@ public:
     TContasReceber(platform::TIBDatabase* database, platform::TIBTransaction* transaction);
     ~TContasReceber() override;
 
-    // The title with the id in the current company; a Null key finds nothing.
+    // The title with the id in the current company; a Null key, or one that is no whole
+    // number, opens empty. Keeps the order of the previous lookup.
     bool Localizar(const core::Variant& key) override;
     // The titles of the current company in the order given (column names only).
     bool AbrirTodos(const QString& orderBy, int flags) override;
@@ -110,10 +112,10 @@ public:
     // Cancels the titles of a sale (fiscal document id) or of an order: each open title is
     // logged (log_sys type 6) and, with the company's credit control on, debited from the
     // customer's credit account by its face value; then every open title of the sale or
-    // order becomes "C" (settled and already cancelled ones are left as they are). All in
-    // the given transaction (the global default one for CancelarTitulosDaVenda), log rows
-    // included, so the caller's rollback undoes everything. A refused debit raises the
-    // account's EContaError.
+    // order becomes "C" (settled and already cancelled ones are left as they are). Only the
+    // current company's titles are touched. All in the given transaction (the global
+    // default one for CancelarTitulosDaVenda), log rows included, so the caller's rollback
+    // undoes everything. A refused debit raises the account's EContaError.
     static void CancelarTitulosDaVenda(int vendaId);
     static void CancelarTitulosDoPedido(int pedidoId, platform::TIBTransaction* transaction);
 
@@ -128,7 +130,7 @@ public:
                                        double& valorAtualizado);
 
     // "Today" of the calculator; the system date unless a test sets it. Returns the
-    // previous one; an empty function restores the system date.
+    // previous one; an empty function restores the system date. Process-wide.
     using TRelogio = std::function<core::DateTime()>;
     static TRelogio DefinirHoje(TRelogio hoje);
 
