@@ -19,6 +19,7 @@ struct TRegrasBanco
 {
     TBancoBoleto banco;
     const char* numero;
+    const char* digito;  // printed beside the number; not one rule for every bank (104-0, 748-X)
     const char* nome;
     int (*largura)(const TCedenteBoleto&);
     QString (*campoLivre)(const TDadosBoleto&);
@@ -28,10 +29,6 @@ struct TRegrasBanco
 
 // The rules of a bank; nullptr for Nenhum.
 const TRegrasBanco* Regras(TBancoBoleto banco);
-
-// The check digit printed beside a bank's number: modulus 11 weights 2..9, 10 gives "X"
-// and 11 gives "0".
-QString DigitoBanco(const QString& numero);
 
 // `valor` trimmed, digits only, no longer than `largura`, left-padded with zeros. Raises
 // core::EValidationError naming `campo` when it is blank, has a non-digit or is too long.

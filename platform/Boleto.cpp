@@ -38,8 +38,8 @@ QString TBoleto::NumeroBanco(TBancoBoleto banco)
 
 QString TBoleto::NumeroBancoComDigito(TBancoBoleto banco)
 {
-    const QString numero = NumeroBanco(banco);
-    return numero.isEmpty() ? QString() : numero + u'-' + bancos::DigitoBanco(numero);
+    const bancos::TRegrasBanco* regras = bancos::Regras(banco);
+    return regras ? QString::fromLatin1(regras->numero) + u'-' + QString::fromLatin1(regras->digito) : QString();
 }
 
 QString TBoleto::NomeBanco(TBancoBoleto banco)
