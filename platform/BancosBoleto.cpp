@@ -136,7 +136,8 @@ QString AgenciaCodigoItau(const TCedenteBoleto& c)
 QString CodigoBeneficiario(const TCedenteBoleto& c, int largura)
 {
     const QString convenio = c.convenio.trimmed();
-    return Numerico(convenio.isEmpty() ? c.codigoCedente : convenio, largura, QStringLiteral("Código do beneficiário"));
+    return Numerico(convenio.isEmpty() ? c.codigoCedente : convenio, largura,
+                    QStringLiteral("Código do beneficiário"));
 }
 
 // The pair of digits of the ASBACE key (Banrisul, Banestes, BRB): a modulus-10 digit, then
@@ -170,8 +171,9 @@ QString DigitoNossoNumeroBNB(const TDadosBoleto& d)
 
 QString CampoLivreBNB(const TDadosBoleto& d)
 {
-    return Agencia(d.cedente, 4) + Conta(d.cedente, 7) + Numerico(d.cedente.contaDigito, 1, QStringLiteral("Dígito da conta"))
-        + d.nossoNumero + DigitoNossoNumeroBNB(d) + Carteira(d.titulo, 2) + QStringLiteral("000");
+    return Agencia(d.cedente, 4) + Conta(d.cedente, 7)
+        + Numerico(d.cedente.contaDigito, 1, QStringLiteral("Dígito da conta")) + d.nossoNumero
+        + DigitoNossoNumeroBNB(d) + Carteira(d.titulo, 2) + QStringLiteral("000");
 }
 
 QString NossoNumeroBNB(const TDadosBoleto& d)
@@ -529,7 +531,8 @@ QString AgenciaCodigoSicredi(const TCedenteBoleto& c)
 
 QString DigitoNossoNumeroBancoob(const TDadosBoleto& d)
 {
-    const QString seq = Agencia(d.cedente, 4) + CodigoBeneficiario(d.cedente, 7).rightJustified(10, u'0') + d.nossoNumero;
+    const QString seq =
+        Agencia(d.cedente, 4) + CodigoBeneficiario(d.cedente, 7).rightJustified(10, u'0') + d.nossoNumero;
     static const int pesos[] = {3, 1, 9, 7};
     int soma = 0;
     for (qsizetype i = 0; i < seq.size(); ++i)
@@ -556,25 +559,38 @@ QString AgenciaCodigoBancoob(const TCedenteBoleto& c)
 }
 
 const TRegrasBanco kBancos[] = {
-    {TBancoBoleto::BancoDoBrasil, "001", "9", "Banco do Brasil", LarguraBB, CampoLivreBB, NossoNumeroBB, AgenciaCodigoBB},
-    {TBancoBoleto::BancoDoNordeste, "004", "3", "Banco do Nordeste", Largura<7>, CampoLivreBNB, NossoNumeroBNB, AgenciaCodigoBNB},
-    {TBancoBoleto::Banestes, "021", "3", "Banestes", Largura<8>, CampoLivreBanestes, NossoNumeroBanestes, AgenciaCodigoBanestes},
-    {TBancoBoleto::Santander, "033", "7", "Santander", Largura<12>, CampoLivreSantander, NossoNumeroSantander,
-     AgenciaCodigoSantander},
-    {TBancoBoleto::Banrisul, "041", "8", "Banrisul", Largura<8>, CampoLivreBanrisul, NossoNumeroBanrisul, AgenciaCodigoBanrisul},
-    {TBancoBoleto::BRB, "070", "1", "BRB", Largura<6>, CampoLivreBRB, NossoNumeroBRB, AgenciaCodigoBRB},
-    {TBancoBoleto::Cecred, "085", "X", "Cecred", Largura<9>, CampoLivreCecred, NossoNumeroCecred, AgenciaCodigoCecred},
-    {TBancoBoleto::CaixaEconomica, "104", "0", "Caixa Econômica Federal", Largura<15>, CampoLivreCaixa, NossoNumeroCaixa,
-     AgenciaCodigoCaixa},
-    {TBancoBoleto::Bradesco, "237", "2", "Bradesco", Largura<11>, CampoLivreBradesco, NossoNumeroBradesco, AgenciaCodigoBradesco},
-    {TBancoBoleto::Itau, "341", "7", "Itaú", LarguraItau, CampoLivreItau, NossoNumeroItau, AgenciaCodigoItau},
-    {TBancoBoleto::Mercantil, "389", "1", "Mercantil do Brasil", Largura<10>, CampoLivreMercantil, NossoNumeroMercantil,
-     AgenciaCodigoMercantil},
-    {TBancoBoleto::Sicredi, "748", "X", "Sicredi", Largura<5>, CampoLivreSicredi, NossoNumeroSicredi, AgenciaCodigoSicredi},
-    {TBancoBoleto::Bancoob, "756", "0", "Bancoob", Largura<7>, CampoLivreBancoob, NossoNumeroBancoob, AgenciaCodigoBancoob},
-    {TBancoBoleto::HSBC, "399", "9", "HSBC", Largura<13>, CampoLivreHSBC, NossoNumeroHSBC, AgenciaCodigoHSBC},
-    {TBancoBoleto::BicBanco, "320", "4", "BicBanco", Largura<10>, CampoLivreBic, NossoNumeroBic, AgenciaCodigoBic},
-    {TBancoBoleto::Safra, "422", "7", "Safra", Largura<8>, CampoLivreSafra, NossoNumeroSafra, AgenciaCodigoSafra},
+    {TBancoBoleto::BancoDoBrasil, "001", "9", "Banco do Brasil",
+     LarguraBB, CampoLivreBB, NossoNumeroBB, AgenciaCodigoBB},
+    {TBancoBoleto::BancoDoNordeste, "004", "3", "Banco do Nordeste",
+     Largura<7>, CampoLivreBNB, NossoNumeroBNB, AgenciaCodigoBNB},
+    {TBancoBoleto::Banestes, "021", "3", "Banestes",
+     Largura<8>, CampoLivreBanestes, NossoNumeroBanestes, AgenciaCodigoBanestes},
+    {TBancoBoleto::Santander, "033", "7", "Santander",
+     Largura<12>, CampoLivreSantander, NossoNumeroSantander, AgenciaCodigoSantander},
+    {TBancoBoleto::Banrisul, "041", "8", "Banrisul",
+     Largura<8>, CampoLivreBanrisul, NossoNumeroBanrisul, AgenciaCodigoBanrisul},
+    {TBancoBoleto::BRB, "070", "1", "BRB",
+     Largura<6>, CampoLivreBRB, NossoNumeroBRB, AgenciaCodigoBRB},
+    {TBancoBoleto::Cecred, "085", "X", "Cecred",
+     Largura<9>, CampoLivreCecred, NossoNumeroCecred, AgenciaCodigoCecred},
+    {TBancoBoleto::CaixaEconomica, "104", "0", "Caixa Econômica Federal",
+     Largura<15>, CampoLivreCaixa, NossoNumeroCaixa, AgenciaCodigoCaixa},
+    {TBancoBoleto::Bradesco, "237", "2", "Bradesco",
+     Largura<11>, CampoLivreBradesco, NossoNumeroBradesco, AgenciaCodigoBradesco},
+    {TBancoBoleto::Itau, "341", "7", "Itaú",
+     LarguraItau, CampoLivreItau, NossoNumeroItau, AgenciaCodigoItau},
+    {TBancoBoleto::Mercantil, "389", "1", "Mercantil do Brasil",
+     Largura<10>, CampoLivreMercantil, NossoNumeroMercantil, AgenciaCodigoMercantil},
+    {TBancoBoleto::Sicredi, "748", "X", "Sicredi",
+     Largura<5>, CampoLivreSicredi, NossoNumeroSicredi, AgenciaCodigoSicredi},
+    {TBancoBoleto::Bancoob, "756", "0", "Bancoob",
+     Largura<7>, CampoLivreBancoob, NossoNumeroBancoob, AgenciaCodigoBancoob},
+    {TBancoBoleto::HSBC, "399", "9", "HSBC",
+     Largura<13>, CampoLivreHSBC, NossoNumeroHSBC, AgenciaCodigoHSBC},
+    {TBancoBoleto::BicBanco, "320", "4", "BicBanco",
+     Largura<10>, CampoLivreBic, NossoNumeroBic, AgenciaCodigoBic},
+    {TBancoBoleto::Safra, "422", "7", "Safra",
+     Largura<8>, CampoLivreSafra, NossoNumeroSafra, AgenciaCodigoSafra},
 };
 
 } // namespace
@@ -597,8 +613,8 @@ QString Numerico(const QString& valor, int largura, const QString& campo)
             throw core::EValidationError(
                 QStringLiteral("O campo \"%1\" do boleto (%2) deve conter apenas dígitos.").arg(campo, texto));
     if (texto.size() > largura)
-        throw core::EValidationError(
-            QStringLiteral("O campo \"%1\" do boleto (%2) excede %3 dígitos.").arg(campo, texto).arg(largura));
+        throw core::EValidationError(QStringLiteral("O campo \"%1\" do boleto (%2) excede %3 dígitos.")
+                                         .arg(campo, texto, QString::number(largura)));
     return texto.rightJustified(largura, u'0');
 }
 

@@ -22,9 +22,7 @@ QString NossoNumero(const bancos::TRegrasBanco& regras, const TCedenteBoleto& ce
     const QString texto = titulo.nossoNumero.trimmed();
     if (texto.size() > largura)
         throw core::EValidationError(QStringLiteral("O nosso número (%1) excede os %2 dígitos permitidos pelo banco %3.")
-                                         .arg(texto)
-                                         .arg(largura)
-                                         .arg(QString::fromUtf8(regras.nome)));
+                                         .arg(texto, QString::number(largura), QString::fromUtf8(regras.nome)));
     return bancos::Numerico(texto, largura, QStringLiteral("Nosso número"));
 }
 

@@ -1,6 +1,8 @@
 #include <QDate>
 #include <QString>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 #include "core/Exceptions.h"
 #include "platform/Boleto.h"
@@ -82,6 +84,39 @@ TEST_P(BoletoBanco, CampoLivreNossoNumeroEAgencia)
     EXPECT_EQ(platform::Febraban::CodigoBarrasDaLinha(linha), codigo);
     EXPECT_EQ(boleto.NossoNumeroImpresso(boleto.titulos.front()), QString::fromUtf8(caso.nossoNumeroImpresso));
     EXPECT_EQ(boleto.AgenciaCodigoCedente(), QString::fromUtf8(caso.agenciaCodigo));
+}
+
+// The widest slip number each layout takes.
+int LarguraEsperada(const std::string& caso)
+{
+    static const std::map<std::string, int> larguras{
+        {"BB_Convenio7", 10}, {"BB_Convenio6", 5}, {"BB_Convenio4", 7}, {"BB_DigitoX", 5},
+        {"Itau", 8}, {"Itau_Carteira126", 8}, {"BancoDoNordeste", 7}, {"Banestes", 8},
+        {"Santander", 12}, {"Santander_CodigoCedente", 12}, {"Banrisul", 8}, {"BRB", 6},
+        {"Cecred", 9}, {"Caixa", 15}, {"Caixa_SemRegistro", 15}, {"Bradesco", 11},
+        {"Bradesco_DigitoP", 11}, {"Mercantil", 10}, {"HSBC", 13}, {"Safra", 8},
+        {"Sicredi", 5}, {"Bancoob", 7}, {"BicBanco", 10}};
+    const auto it = larguras.find(caso);
+    return it == larguras.end() ? -1 : it->second;
+}
+
+TEST_P(BoletoBanco, NossoNumeroAteALarguraDoBanco)
+{
+    const CasoBanco& caso = GetParam();
+    const int largura = LarguraEsperada(caso.nome);
+    ASSERT_GT(largura, 0) << "no width listed for this case";
+    TTituloBoleto* titulo = nullptr;
+    TBoleto boleto = BoletoDoCaso(caso, titulo);
+    TTituloBoleto& t = boleto.titulos.front();
+
+    t.nossoNumero = QString(largura, u'9') + QStringLiteral("  ");
+    EXPECT_NO_THROW(boleto.CodigoBarras(t));
+    EXPECT_NO_THROW(boleto.NossoNumeroImpresso(t));
+    t.nossoNumero = QString(largura + 1, u'1');
+    EXPECT_THROW(boleto.CodigoBarras(t), core::EValidationError);
+    EXPECT_THROW(boleto.NossoNumeroImpresso(t), core::EValidationError);
+    t.nossoNumero = QStringLiteral("4A");
+    EXPECT_THROW(boleto.CodigoBarras(t), core::EValidationError);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -314,6 +349,45 @@ TEST(Boleto, ConvenioBBComTamanhoInvalido)
         boleto.cedente.convenio = QString::fromUtf8(convenio);
         EXPECT_THROW(boleto.CodigoBarras(titulo), core::EValidationError) << convenio;
     }
+}
+
+// Without a due date the CNR layout puts "0000" for the day of the year and prints kind "5";
+// the second digit then sums number + code only: 4265 + 1234567 = 1238832 ->
+// 4+9+32+40+18+14+8 = 125 -> 4 -> 7.
+TEST(Boleto, HsbcSemVencimento)
+{
+    TBoleto boleto;
+    boleto.banco = TBancoBoleto::HSBC;
+    boleto.cedente.agencia = QStringLiteral("1234");
+    boleto.cedente.convenio = QStringLiteral("1234567");
+    TTituloBoleto& titulo = boleto.CriarTitulo();
+    titulo.valorDocumento = 10;
+    titulo.nossoNumero = QStringLiteral("42");
+    const QString codigo = boleto.CodigoBarras(titulo);
+    EXPECT_EQ(codigo.mid(5, 4), QStringLiteral("0000"));
+    EXPECT_EQ(codigo.mid(19), QStringLiteral("1234567") + "0000000000042" + "0000" + "2");
+    EXPECT_EQ(boleto.NossoNumeroImpresso(titulo), QStringLiteral("0000000000042657"));
+}
+
+// The year of Sicredi's slip number comes from the document date, else the processing date.
+TEST(Boleto, SicrediAnoDoNossoNumero)
+{
+    TBoleto boleto;
+    boleto.banco = TBancoBoleto::Sicredi;
+    boleto.cedente.agencia = QStringLiteral("0710");
+    boleto.cedente.agenciaDigito = QStringLiteral("65");
+    boleto.cedente.conta = QStringLiteral("12345");
+    TTituloBoleto& titulo = boleto.CriarTitulo();
+    titulo.vencimento = kVencimento;
+    titulo.valorDocumento = 10;
+    titulo.nossoNumero = QStringLiteral("42");
+    titulo.dataProcessamento = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    EXPECT_TRUE(boleto.NossoNumeroImpresso(titulo).startsWith(QStringLiteral("26/200042-")));
+    titulo.dataDocumento = QDate(2025, 12, 31);
+    EXPECT_TRUE(boleto.NossoNumeroImpresso(titulo).startsWith(QStringLiteral("25/200042-")));
+    titulo.dataDocumento = QDate();
+    titulo.dataProcessamento = QDateTime();
+    EXPECT_THROW(boleto.CodigoBarras(titulo), core::EValidationError);
 }
 
 TEST(Boleto, CriarTituloELimpar)
