@@ -91,7 +91,7 @@ int LarguraEsperada(const std::string& caso)
 {
     static const std::map<std::string, int> larguras{
         {"BB_Convenio7", 10}, {"BB_Convenio6", 5}, {"BB_Convenio4", 7}, {"BB_DigitoX", 5},
-        {"Itau", 8}, {"Itau_Carteira126", 8}, {"BancoDoNordeste", 7}, {"Banestes", 8},
+        {"Itau", 8}, {"Itau_ExemploDoManual", 8}, {"Itau_Carteira126", 8}, {"BancoDoNordeste", 7}, {"Banestes", 8},
         {"Santander", 12}, {"Santander_CodigoCedente", 12}, {"Banrisul", 8}, {"BRB", 6},
         {"Cecred", 9}, {"Caixa", 15}, {"Caixa_SemRegistro", 15}, {"Bradesco", 11},
         {"Bradesco_DigitoP", 11}, {"Mercantil", 10}, {"HSBC", 13}, {"Safra", 8},
@@ -142,6 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         // account, DAC of branch+account (sum 23 -> 7), "000".
         CasoBanco{"Itau", TBancoBoleto::Itau, "57", "", "12345", "", "", "", "109", "12345678",
                   QStringLiteral("109") + "12345678" + "0" + "0057" + "12345" + "7" + "000", "109/12345678-0",
+                  "0057 / 12345-7"},
+        // The bank's manual example: branch 0057, account 12345-7, portfolio 110, number
+        // 12345678-8 (8+7+3+5+8+3+4+1+0+1+2+5+8+3+4+1+5+5 = 72 -> 8).
+        CasoBanco{"Itau_ExemploDoManual", TBancoBoleto::Itau, "0057", "", "12345", "7", "", "", "110", "12345678",
+                  QStringLiteral("110") + "12345678" + "8" + "0057" + "12345" + "7" + "000", "110/12345678-8",
                   "0057 / 12345-7"},
         // Portfolio 126 leaves branch and account out of the number's DAC: 12612345678 -> 5.
         CasoBanco{"Itau_Carteira126", TBancoBoleto::Itau, "0057", "", "12345", "", "", "", "126", "12345678",
