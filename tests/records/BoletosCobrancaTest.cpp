@@ -275,6 +275,12 @@ TEST_P(BoletosCobrancaTest, TitulosDaVendaSemOsCheques)
     EXPECT_EQ(S(boletos.Boleto().titulos[1].numeroDocumento), "DOC-3");
     EXPECT_TRUE(notificador.perguntas.isEmpty());
     EXPECT_TRUE(notificador.erros.isEmpty());
+
+    // The same titles as an order's.
+    ExecCommitted(QStringLiteral("update CONTASRECEBER set PEDIDO_ID = 800 where ID in (1, 2, 3)"));
+    TBoletosCobranca pedido(notificador);
+    pedido.AdicionarTitulosDoPedido(800);
+    EXPECT_EQ(pedido.Boleto().titulos.size(), 2u);
 }
 
 // A failure on the sale's second slip leaves the list as it was before the call.
@@ -393,6 +399,32 @@ TEST_P(BoletosCobrancaTest, PdfComONomeDaLinhaDigitavel)
     QFile pdf(resultado.arquivo);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
+}
+
+// The HTML goes to "boleto.html" in the folder given, with the maker line of the station's
+// setting (the software house's text when none is set).
+TEST_P(BoletosCobrancaTest, HtmlComALinhaDoFabricanteDaEstacao)
+{
+    Titulo(1, QStringLiteral("B"));
+    Layout();
+    NotificadorTeste notificador;
+    auto boletos = Modulo(notificador);
+    boletos->SetPastaLogos(PastaLogos(true));
+    boletos->AdicionarTitulo(1);
+    const auto html = [&] {
+        const TResultadoBoletos resultado = boletos->ImprimirBoletos(TBoletosCobranca::ModoHTML);
+        EXPECT_EQ(resultado.situacao, TResultadoBoletos::TSituacao::Concluido) << S(resultado.mensagem);
+        EXPECT_EQ(S(QFileInfo(resultado.arquivo).absoluteFilePath()),
+                  S(QDir(boletos->GetPastaSaida()).absoluteFilePath(QStringLiteral("boleto.html"))));
+        QFile arquivo(resultado.arquivo);
+        EXPECT_TRUE(arquivo.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(arquivo.readAll());
+    };
+    EXPECT_TRUE(html().contains(QStringLiteral("Brivantec Serviços LTDA.")));
+    data::LocalConfig()->WriteString(QStringLiteral("Boletos.SoftwareHouse"), QStringLiteral("Loja Sistemas ME"));
+    const QString outro = html();
+    EXPECT_TRUE(outro.contains(QStringLiteral("Loja Sistemas ME")));
+    EXPECT_FALSE(outro.contains(QStringLiteral("Brivantec")));
 }
 
 // An output error is shown with the box's texts and returned, not swallowed.
