@@ -269,7 +269,7 @@ TEST(AgentesCobrancaBancos, TipoBancoPorCodigoExato)
     };
     for (const auto& [codigo, banco] : casos)
         EXPECT_EQ(TAgentesCobranca::TipoBanco(QString::fromUtf8(codigo)), banco) << codigo;
-    // Pieces of the Santander codes are no bank.
+    // Fragments of the Santander codes are no bank.
     for (const char* codigo : {"999", "", "53", "3,3", "033,353", "35", "0"}) {
         EXPECT_EQ(S(MessageOf<core::EValidationError>(
                       [&] { TAgentesCobranca::TipoBanco(QString::fromUtf8(codigo)); })),
