@@ -453,6 +453,11 @@ QString TLocalConfig::GetArquivoBoletoFastReport() const
     return ReadString(QStringLiteral("Boletos.ArquivoBoletoFastReport"), core::ProgramFile(QStringLiteral("BoletoFR.fr3")));
 }
 
+QString TLocalConfig::GetSoftwareHouseBoletos() const
+{
+    return ReadString(QStringLiteral("Boletos.SoftwareHouse"), QStringLiteral("Brivantec Serviços LTDA."));
+}
+
 QString TLocalConfig::GetTransactionParams() const
 {
     return ReadRegisteredString(QStringLiteral("Transaction.Params"));

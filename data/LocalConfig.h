@@ -97,6 +97,8 @@ public:
     int GetOrigemCertificado() const;
     QString GetCFePastaXmlWs() const;
     QString GetArquivoBoletoFastReport() const;
+    // The maker line printed at the foot of each bank slip.
+    QString GetSoftwareHouseBoletos() const;
     QString GetTransactionParams() const;
     // Seconds the global default transaction waits for a row another station holds.
     int GetTransactionLockTimeout() const;

@@ -13,7 +13,11 @@
 namespace platform {
 
 // A message could not be sent; the text names the server and the reason.
-PDV_DECLARE_EXCEPTION(EEmailError, core::Exception)
+class EEmailError : public core::Exception
+{
+public:
+    using core::Exception::Exception;
+};
 
 struct TContaSmtp
 {

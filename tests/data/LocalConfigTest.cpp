@@ -259,6 +259,7 @@ TEST_F(LocalConfigTest, EveryTypedReadFromAnEmptyFile)
         {"GetOrigemCertificado", [](const TLocalConfig& c) { return QVariant(c.GetOrigemCertificado()); }, 2},
         {"GetCFePastaXmlWs", [](const TLocalConfig& c) { return QVariant(c.GetCFePastaXmlWs()); }, QString()},
         {"GetArquivoBoletoFastReport", [](const TLocalConfig& c) { return QVariant(c.GetArquivoBoletoFastReport()); }, pasta + QStringLiteral("BoletoFR.fr3")},
+        {"GetSoftwareHouseBoletos", [](const TLocalConfig& c) { return QVariant(c.GetSoftwareHouseBoletos()); }, QStringLiteral("Brivantec Serviços LTDA.")},
         {"GetTransactionParams", [](const TLocalConfig& c) { return QVariant(c.GetTransactionParams()); }, QStringLiteral("read_committed,no_rec_version,wait")},
         {"GetTransactionLockTimeout", [](const TLocalConfig& c) { return QVariant(c.GetTransactionLockTimeout()); }, 10},
         {"GetPermiteVersaoDiferente", [](const TLocalConfig& c) { return QVariant(c.GetPermiteVersaoDiferente()); }, false},
@@ -285,6 +286,8 @@ TEST_F(LocalConfigTest, TypedReadsFollowTheFile)
     EXPECT_EQ(cfg->GetTransactionLockTimeout(), 3);
     WriteIni("[Dispositivos]\r\nCodBarrasBalanca=PRC\r\n");
     EXPECT_FALSE(cfg->GetCodBarrasBalancaPeso());
+    WriteIni("[Boletos]\r\nSoftwareHouse=Loja Sistemas\r\n");
+    EXPECT_EQ(cfg->GetSoftwareHouseBoletos(), QStringLiteral("Loja Sistemas"));
 }
 
 TEST_F(LocalConfigTest, ImprimirCupomCaixaDefaultComesFromTheCompany)
