@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -263,6 +264,26 @@ TEST_P(EmailSmtpTentativas, RetriesABusyServerUpToTheAttempts)
 INSTANTIATE_TEST_SUITE_P(Tentativas, EmailSmtpTentativas,
                          ::testing::Values(Tentativas{2, 3, true, 3}, Tentativas{3, 3, false, 3},
                                            Tentativas{1, 1, false, 1}, Tentativas{1, 0, false, 1}));
+
+TEST(EmailSmtp, ASilentServerEndsInTheTimeOut)
+{
+    SmtpPeer::Options silent;
+    silent.neverGreet = true;
+    SmtpPeer peer(silent);
+    TContaSmtp conta = Conta(peer);
+    conta.tempoLimiteSegundos = 1;
+    conta.tentativas = 1;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        TEmailSmtp(conta).Enviar(Simples());
+        FAIL() << "sent to a server that never answered";
+    } catch (const EEmailError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1"))) << e.what();
+    }
+    // The peer holds a silent connection for ten seconds: well before that, it was the time-out.
+    EXPECT_LT(clock.elapsed(), 8000);
+}
 
 // ---- refusals ----
 

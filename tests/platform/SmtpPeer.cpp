@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <stdexcept>
 
 namespace testutil {
@@ -182,6 +183,8 @@ SmtpPeer::SmtpPeer() : SmtpPeer(Options{}) {}
 
 SmtpPeer::SmtpPeer(Options options) : m_options(std::move(options))
 {
+    // TLS writes to a client that has gone away must fail, not stop the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     if (m_options.security != Security::None)
         m_tls = std::make_unique<Tls>();
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -229,6 +232,11 @@ void SmtpPeer::Serve()
         if (number <= m_options.failFirstConnections) {
             const std::string busy = "421 4.3.2 Service not available, try again later\r\n";
             ::send(client, busy.data(), busy.size(), MSG_NOSIGNAL);
+        } else if (m_options.neverGreet) {
+            Session silent(client, m_stop);
+            std::string ignored;
+            while (silent.ReadLine(ignored)) {
+            }
         } else {
             Handle(client);
         }

@@ -43,6 +43,9 @@ public:
         std::string mechanisms = "PLAIN LOGIN"; // as advertised after "AUTH "
         // The first N connections are greeted with 421 and closed.
         int failFirstConnections = 0;
+        // Connections are accepted and never answered (the client's time-out); held open
+        // until the client leaves, for ten seconds at most.
+        bool neverGreet = false;
     };
 
     struct Mail
