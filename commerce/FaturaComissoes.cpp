@@ -289,11 +289,14 @@ TFaturaComissoesPtr TFaturaComissoes::CreateAtual(data::IConnectionSessionPtr se
         // commits. Wait a bounded while for that commit; an open invoice with the number
         // that is not current (a period whose frequency changed) will never be.
         for (int tentativa = 0; tentativa < 50; ++tentativa) {
+            // Visibility first: the other station may commit between the two reads, and
+            // seen in this order a committed current invoice is never taken for a stale one.
+            const bool visivel = FaturaAbertaVisivel(*sessao, empresa, vendedorId, numero);
             if (const int outra = IdFaturaAtual(*sessao, empresa, vendedorId, hoje)) {
                 fatura->CarregarPorId(outra);
                 return fatura;
             }
-            if (FaturaAbertaVisivel(*sessao, empresa, vendedorId, numero))
+            if (visivel)
                 break;
             QThread::msleep(100);
         }
