@@ -257,4 +257,16 @@ inline int RunBenchmarks(int argc, char** argv, const std::function<bool()>& sta
     return 0;
 }
 
+// RunBenchmarks on the server named by PDV_TEST_DB_SERVER, else on the embedded engine:
+// the environment's `backend` is set (and recorded in the report's context) before its
+// Start and Stop run around the benchmarks.
+template <typename Environment>
+int RunOnBackend(int argc, char** argv, Environment& environment)
+{
+    const QString server = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
+    environment.backend = server.isEmpty() ? QStringLiteral("embedded") : server;
+    benchmark::AddCustomContext("backend", environment.backend.toStdString());
+    return RunBenchmarks(argc, argv, [&] { return environment.Start(); }, [&] { environment.Stop(); });
+}
+
 } // namespace bench

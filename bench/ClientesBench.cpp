@@ -100,9 +100,6 @@ BENCHMARK(BM_LocalizarCliente)->Arg(0)->Arg(1)->Iterations(5000)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    const QString server = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
     Environment environment;
-    environment.backend = server.isEmpty() ? QStringLiteral("embedded") : server;
-    benchmark::AddCustomContext("backend", environment.backend.toStdString());
-    return bench::RunBenchmarks(argc, argv, [&] { return environment.Start(); }, [&] { environment.Stop(); });
+    return bench::RunOnBackend(argc, argv, environment);
 }

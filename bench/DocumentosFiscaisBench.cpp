@@ -101,9 +101,6 @@ BENCHMARK(BM_GravarDocumento)->Arg(500)->Iterations(20)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
-    const QString server = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
     Environment environment;
-    environment.backend = server.isEmpty() ? QStringLiteral("embedded") : server;
-    benchmark::AddCustomContext("backend", environment.backend.toStdString());
-    return bench::RunBenchmarks(argc, argv, [&] { return environment.Start(); }, [&] { environment.Stop(); });
+    return bench::RunOnBackend(argc, argv, environment);
 }

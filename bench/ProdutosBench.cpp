@@ -225,9 +225,6 @@ BENCHMARK(BM_GravarComCodigoGerado)->Iterations(200)->Unit(benchmark::kMicroseco
 
 int main(int argc, char** argv)
 {
-    const QString server = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
     Environment environment;
-    environment.backend = server.isEmpty() ? QStringLiteral("embedded") : server;
-    benchmark::AddCustomContext("backend", environment.backend.toStdString());
-    return bench::RunBenchmarks(argc, argv, [&] { return environment.Start(); }, [&] { environment.Stop(); });
+    return bench::RunOnBackend(argc, argv, environment);
 }

@@ -6,6 +6,7 @@
 #include "data/LocalConfig.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
+#include "core/ZvFunc.h"
 #include "platform/IBSQL.h"
 
 namespace commerce {
@@ -16,18 +17,9 @@ namespace {
 
 const QString kCondicao = QStringLiteral("c.acep = cast(:acep as varchar(100))");
 
-QString Digitos(const QString& texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            digitos.append(c);
-    return digitos;
-}
-
 bool OitoDigitos(const QString& codigo)
 {
-    return codigo.size() == 8 && Digitos(codigo).size() == 8;
+    return codigo.size() == 8 && core::zvfunc::DigitsOnly(codigo).size() == 8;
 }
 
 QString Campo(const QString& texto)
@@ -120,14 +112,14 @@ void TCEPS::Armazenar(const core::ICepInfo& resposta)
             "values\n"
             "(:acep, :tipo, :alogradouro, :acomplement, :nome_bairro, :nome_cidade, :auf, :cod_municipio, "
             ":aviso_desativado)"));
-        insercao.ParamByName(QStringLiteral("acep")).SetValue(Variant(Digitos(resposta.GetCEP())));
+        insercao.ParamByName(QStringLiteral("acep")).SetValue(Variant(core::zvfunc::DigitsOnly(resposta.GetCEP())));
         insercao.ParamByName(QStringLiteral("tipo")).SetValue(Variant(QString()));
         insercao.ParamByName(QStringLiteral("alogradouro")).SetValue(Variant(LogradouroAbreviado(resposta.GetLogradouro())));
         insercao.ParamByName(QStringLiteral("acomplement")).SetValue(Variant(Campo(resposta.GetComplemento())));
         insercao.ParamByName(QStringLiteral("nome_bairro")).SetValue(Variant(Campo(resposta.GetBairro())));
         insercao.ParamByName(QStringLiteral("nome_cidade")).SetValue(Variant(Campo(resposta.GetCidade())));
         insercao.ParamByName(QStringLiteral("auf")).SetValue(Variant(Campo(resposta.GetUF())));
-        insercao.ParamByName(QStringLiteral("cod_municipio")).SetValue(Variant(Digitos(resposta.GetCodIBGE().trimmed())));
+        insercao.ParamByName(QStringLiteral("cod_municipio")).SetValue(Variant(core::zvfunc::DigitsOnly(resposta.GetCodIBGE().trimmed())));
         insercao.ParamByName(QStringLiteral("aviso_desativado")).SetValue(Variant(QStringLiteral("F")));
         insercao.ExecQuery();
         insercao.Close();

@@ -17,6 +17,7 @@
 #include "data/LocalConfig.h"
 #include "data/NFCeConfig.h"
 #include "platform/BoletoImpressora.h"
+#include "core/ZvFunc.h"
 #include "platform/DataSet.h"
 #include "records/AgentesCobranca.h"
 #include "records/ContasReceber.h"
@@ -28,15 +29,6 @@ using core::Variant;
 namespace {
 
 const QString kCaptionErro = QStringLiteral("Imprimir Boleto");
-
-QString SoDigitos(const QString& texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            digitos += c;
-    return digitos;
-}
 
 // The digits laid into a mask of "9"s and separators ("99.999.999/9999-99").
 QString Mascarar(const QString& digitos, const QString& mascara)
@@ -50,7 +42,7 @@ QString Mascarar(const QString& digitos, const QString& mascara)
 
 QString CpfCnpj(const QString& numero)
 {
-    const QString digitos = SoDigitos(numero);
+    const QString digitos = core::zvfunc::DigitsOnly(numero);
     if (digitos.size() == 11)
         return Mascarar(digitos, QStringLiteral("999.999.999-99"));
     if (digitos.size() == 14)
