@@ -44,7 +44,7 @@ const QString kOrigem = QStringLiteral(
     "left join bancos b on (a.acodbanco = b.acodbanco) ");
 
 const QString kIncrementar = QStringLiteral(
-    "update agentes_cobranca set nosso_numero = nosso_numero + :incremento where codigo = :codigo");
+    "update agentes_cobranca set nosso_numero = coalesce(nosso_numero, 0) + :incremento where codigo = :codigo");
 const QString kLerNossoNumero = QStringLiteral("select nosso_numero from agentes_cobranca where codigo = :codigo");
 
 bool Sim(const Variant& valor)

@@ -33,8 +33,9 @@ public:
     bool Existe(const core::Variant& key) override;
 
     // Advances the counter of the current agent by `incremento` (when above 0) and reads it
-    // into `valor` (0 when the column is Null), committed at once in the module's own
-    // transaction ("read_committed", "rec_version", "nowait"). Another station drawing at
+    // into `valor` (0 when the column is Null; a Null counter advances from 0), committed at
+    // once in the module's own transaction ("read_committed", "rec_version", "nowait").
+    // Another station drawing at
     // the same moment makes the statement fail with a lock conflict: it is tried again a few
     // times after a short wait. Any other error is rolled back and raised. An empty module
     // raises core::ERecNotFoundError "Agente de cobrança não localizado".

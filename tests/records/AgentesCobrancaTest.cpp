@@ -140,6 +140,8 @@ TEST_P(AgentesCobrancaTest, ContadorDoNossoNumero)
         {"41", 0, 41, "41"},
         {"41", 5, 46, "46"},
         {"null", 0, 0, "<null>"},
+        // A counter never set starts from 0: adding to Null would hand out 0 for ever.
+        {"null", 1, 1, "1"},
     };
     int codigo = 10;
     for (const Caso& c : casos) {
