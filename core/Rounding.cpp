@@ -77,4 +77,9 @@ int CompareValue(Extended a, Extended b, Extended tolerance)
     return d < 0 ? -1 : 1;
 }
 
+double RoundCents(double value)
+{
+    return static_cast<double>(RoundABNT(value, 2));
+}
+
 } // namespace core

@@ -14,6 +14,8 @@ Extended TruncTo(Extended value, int8_t digit);
 // Half to even at the given decimals, a half recognised within 1e-7 of the last kept
 // unit. Negative values mirror positive ones; with 0 decimals the units digit decides.
 Extended RoundABNT(Extended value, int decimals);
+// An amount brought to the cent by RoundABNT, as the double it is stored as.
+double RoundCents(double value);
 
 // Bit n (taken modulo 32) of the value: 0 or 1.
 int IsBitSet(uint32_t value, int bit);

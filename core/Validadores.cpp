@@ -40,26 +40,6 @@ bool IsRepeatedRun(const QString& text)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [&](QChar c) { return c == text.front(); });
 }
 
-// Edit masks of the "<mask>;0;<blank>" form: the value carries no literals, so each "9"
-// takes the next character of the value and the literals are inserted; positions the
-// value does not reach show the blank character.
-QString FormatMaskText(const QString& editMask, const QString& value)
-{
-    const QStringList parts = editMask.split(u';');
-    const QString mask = parts.value(0);
-    const QChar blank = parts.size() > 2 && !parts.at(2).isEmpty() ? parts.at(2).front() : QChar(u' ');
-    QString out;
-    out.reserve(mask.size());
-    qsizetype next = 0;
-    for (QChar m : mask) {
-        if (m == u'9')
-            out.append(next < value.size() ? value.at(next++) : blank);
-        else
-            out.append(m);
-    }
-    return out;
-}
-
 // "9" stands for a digit, "A" for an upper-case letter, anything else for itself.
 bool FitsMask(const QString& text, const QString& mask)
 {
@@ -108,6 +88,23 @@ const QString MascaraCPF = QStringLiteral("999.999.999-99;0; ");
 const QString MascaraCNPJ = QStringLiteral("99.999.999/9999-99;0; ");
 
 } // namespace
+
+QString FormatMaskText(const QString& editMask, const QString& value)
+{
+    const QStringList parts = editMask.split(u';');
+    const QString mask = parts.value(0);
+    const QChar blank = parts.size() > 2 && !parts.at(2).isEmpty() ? parts.at(2).front() : QChar(u' ');
+    QString out;
+    out.reserve(mask.size());
+    qsizetype next = 0;
+    for (QChar m : mask) {
+        if (m == u'9')
+            out.append(next < value.size() ? value.at(next++) : blank);
+        else
+            out.append(m);
+    }
+    return out;
+}
 
 // ---- tax numbers ---------------------------------------------------------------------------
 

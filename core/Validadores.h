@@ -12,6 +12,11 @@
 namespace core {
 
 // A tax number kept as its letters and digits.
+// A value through an edit mask of the "<mask>;0;<blank>" form: the value carries no
+// literals, so each "9" takes the next character of the value and the literals are
+// inserted; positions the value does not reach show the blank character.
+QString FormatMaskText(const QString& editMask, const QString& value);
+
 class INumDoc
 {
 public:

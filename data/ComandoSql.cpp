@@ -52,7 +52,7 @@ void GerarChaveAoInserir(platform::TDataSet& dataSet, const QString& chave, plat
 {
     dataSet.BeforePost = [&dataSet, chave, database, transacao, gerador] {
         platform::TField& campo = dataSet.FieldByName(chave);
-        if (dataSet.State() == core::DataSetState::Insert && campo.IsNull())
+        if (dataSet.State() == core::DataSetState::Insert && (campo.IsNull() || campo.AsString().trimmed().isEmpty()))
             campo.SetValue(ProximoValorGerador(database, transacao, gerador));
     };
 }

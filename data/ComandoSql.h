@@ -22,8 +22,8 @@ core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransac
 // never given back. The name must be an identifier (core::EArgumentoInvalido otherwise).
 core::Variant ProximoValorGerador(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
                                   const QString& gerador);
-// A new row of the dataset posted without a value in the key column takes the generator's
-// next value first (the dataset's BeforePost handler).
+// A new row of the dataset posted without a value (Null or blank) in the key column takes
+// the generator's next value first (the dataset's BeforePost handler).
 void GerarChaveAoInserir(platform::TDataSet& dataSet, const QString& chave, platform::TIBDatabase* database,
                          platform::TIBTransaction* transacao, const QString& gerador);
 // The whole-number key a variant holds: false for Null, an empty text or no whole number,

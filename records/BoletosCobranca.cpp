@@ -30,34 +30,19 @@ namespace {
 
 const QString kCaptionErro = QStringLiteral("Imprimir Boleto");
 
-// The digits laid into a mask of "9"s and separators ("99.999.999/9999-99").
-QString Mascarar(const QString& digitos, const QString& mascara)
-{
-    QString texto;
-    qsizetype i = 0;
-    for (const QChar c : mascara)
-        texto += c == u'9' ? digitos.at(i++) : c;
-    return texto;
-}
-
 QString CpfCnpj(const QString& numero)
 {
     const QString digitos = core::zvfunc::DigitsOnly(numero);
     if (digitos.size() == 11)
-        return Mascarar(digitos, QStringLiteral("999.999.999-99"));
+        return core::FormatMaskText(QStringLiteral("999.999.999-99;0; "), digitos);
     if (digitos.size() == 14)
-        return Mascarar(digitos, QStringLiteral("99.999.999/9999-99"));
+        return core::FormatMaskText(QStringLiteral("99.999.999/9999-99;0; "), digitos);
     return QString();
 }
 
 QDate Data(const platform::TField& campo)
 {
     return campo.IsNull() ? QDate() : campo.AsDateTime().date();
-}
-
-double Centavos(double valor)
-{
-    return static_cast<double>(core::RoundABNT(valor, 2));
 }
 
 QString NumeroEndereco(data::TAddrBizObj& registro)
@@ -195,7 +180,7 @@ void TBoletosCobranca::AdicionarTitulo(int tituloId)
     int diasAtraso = 0;
     double juros = 0, multa = 0, valorAtualizado = 0;
     TContasReceber::CalcularJurosMulta(linha, diasAtraso, juros, multa, valorAtualizado);
-    titulo.valorDocumento = Centavos(titulos.GetValorNominal() + juros + multa - titulos.GetDesconto() -
+    titulo.valorDocumento = core::RoundCents(titulos.GetValorNominal() + juros + multa - titulos.GetDesconto() -
                                      titulos.GetVrAbatimento() - titulos.GetValorPago());
 
     commerce::TClientes clientes(GetDatabase(), GetTransaction());
@@ -220,7 +205,7 @@ void TBoletosCobranca::AdicionarTitulo(int tituloId)
 
     data::TConfig& config = data::Config();
     titulo.localPagamento = agente.GetLocalPagamento();
-    titulo.valorMoraJuros = Centavos(titulos.GetValorNominal() * config.GetJurosMora() * 0.01 / 30);
+    titulo.valorMoraJuros = core::RoundCents(titulos.GetValorNominal() * config.GetJurosMora() * 0.01 / 30);
     titulo.dataMoraJuros = titulo.vencimento;
     titulo.protestoDiasUteis = agente.GetTipoDiasProtesto() != 0;
     if (agente.GetDiasProtesto() > 0 && agente.GetImprimirMsgProtestoAuto()) {

@@ -3,10 +3,12 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "commerce/CodDescBizObj.h"
 #include "core/DBUtils.h"
 #include "core/Format.h"
 #include "core/Rounding.h"
 #include "platform/DbTypes.h"
+#include "data/ComandoSql.h"
 #include "data/Criteria.h"
 #include "data/Empresas.h"
 #include "data/EsperaBloqueios.h"
@@ -20,28 +22,10 @@ using core::Variant;
 namespace {
 
 // Every column a row write carries; SALDO is left to the movement statements.
-const QString kColunasGravadas = QStringLiteral(
-    "ID, NOME, NUMERO, SALDOINICIAL, DATACRIACAO, DATA_ULT_MOV, TIPO, PERMITE_SALDO_NEGAT, CLIENTE_ID, LIMITE, "
-    "CHECK_LIMITE, FORNECEDOR_ID, BLOQUEADA, MOTIVO, ACODEMPRESA, GRUPO_ID");
-
-QString Marcadores(const QString& colunas)
-{
-    QStringList marcadores;
-    for (const QString& coluna : colunas.split(u','))
-        marcadores << u':' + coluna.trimmed();
-    return marcadores.join(QStringLiteral(", "));
-}
-
-QString Atribuicoes(const QString& colunas)
-{
-    QStringList atribuicoes;
-    for (const QString& coluna : colunas.split(u',')) {
-        const QString c = coluna.trimmed();
-        atribuicoes << c + QStringLiteral(" = :") + c;
-    }
-    return atribuicoes.join(QStringLiteral(", "));
-}
-
+const QStringList kColunasGravadas = {"ID",           "NOME",        "NUMERO",        "SALDOINICIAL",
+                                       "DATACRIACAO",  "DATA_ULT_MOV", "TIPO",          "PERMITE_SALDO_NEGAT",
+                                       "CLIENTE_ID",   "LIMITE",      "CHECK_LIMITE",  "FORNECEDOR_ID",
+                                       "BLOQUEADA",    "MOTIVO",      "ACODEMPRESA",   "GRUPO_ID"};
 
 const QString kInsertConta = QStringLiteral(
     "insert into contas"
@@ -81,11 +65,6 @@ Variant NuloSeVazio(const Variant& valor)
     return valor.isEmpty() ? Variant::null() : valor;
 }
 
-double Centavos(double valor)
-{
-    return static_cast<double>(core::RoundABNT(valor, 2));
-}
-
 } // namespace
 
 TContas::TContas() : TDataSetBizObj(Tabela())
@@ -109,36 +88,18 @@ data::TTableDef TContas::Tabela()
     return {.selectList = QStringLiteral("*"),
             .fromClause = QStringLiteral("CONTAS"),
             .keyFields = {QStringLiteral("ID")},
-            .statements = data::TUpdateStatements{
-                .refresh = QStringLiteral("select ") + kColunasGravadas +
-                           QStringLiteral(", SALDO, SINAL from CONTAS where ID = :ID"),
-                .modify = QStringLiteral("update CONTAS set ") + Atribuicoes(kColunasGravadas) +
-                          QStringLiteral(" where ID = :OLD_ID"),
-                .insert = QStringLiteral("insert into CONTAS (") + kColunasGravadas + QStringLiteral(") values (") +
-                          Marcadores(kColunasGravadas) + u')',
-                .remove = QStringLiteral("delete from CONTAS where ID = :OLD_ID")}};
+            .statements = commerce::InstrucoesDeGravacao(
+                QStringLiteral("CONTAS"), QStringLiteral("ID"), kColunasGravadas,
+                QStringLiteral("select ") + kColunasGravadas.join(QStringLiteral(", ")) +
+                    QStringLiteral(", SALDO, SINAL from CONTAS where ID = :ID"))};
 }
 
 void TContas::Init()
 {
     // The key is drawn when a new row is posted, as the back office does.
-    qryDados.BeforePost = [this] {
-        if (qryDados.State() == core::DataSetState::Insert && FieldByName(QStringLiteral("ID")).IsNull()) {
-            IniciarTransacao();
-            platform::TIBSQL gerador(GetDatabase(), GetTransaction());
-            gerador.SetSQL(QStringLiteral("select gen_id(contasidgen, 1) from rdb$database"));
-            gerador.ExecQuery();
-            FieldByName(QStringLiteral("ID")).SetValue(gerador.Field(0));
-            gerador.Close();
-        }
-    };
+    data::GerarChaveAoInserir(qryDados, QStringLiteral("ID"), GetDatabase(), GetTransaction(),
+                              QStringLiteral("CONTASIDGEN"));
     Localizar(-1);
-}
-
-void TContas::IniciarTransacao()
-{
-    if (!GetTransaction()->InTransaction())
-        GetTransaction()->StartTransaction();
 }
 
 bool TContas::LocalizarPorCriterios(const QList<data::ICriterionPtr>& criterios)
@@ -243,7 +204,7 @@ void TContas::CriarConta(const QString& nome, const QString& numero, const core:
     if (nome.trimmed().isEmpty())
         throw EContaError(QStringLiteral("Nome de Conta inválido"));
 
-    IniciarTransacao();
+    data::IniciarSeInativa(GetTransaction());
     platform::TIBSQL sql(GetDatabase(), GetTransaction());
     sql.SetSQL(kInsertConta);
     sql.ParamByName(QStringLiteral("nome")).SetValue(Variant(nome));
@@ -349,11 +310,11 @@ void TContas::ValidarSaldo(double novoSaldo)
 
 double TContas::Movimentar(double valor, bool debito)
 {
-    const double v = Centavos(valor);
+    const double v = core::RoundCents(valor);
     ValidarValorMovimentacao(v);
     const int id = GetID();
 
-    IniciarTransacao();
+    data::IniciarSeInativa(GetTransaction());
     // Another station moving the account makes this wait; when it commits the engine
     // reports an update conflict and the lock is taken again on the committed row.
     const TEstado e = data::Esperando(GetTransaction(), [&] {
@@ -387,7 +348,7 @@ double TContas::Movimentar(double valor, bool debito)
                               e.motivo);
     }
     // The row is ours until the transaction ends, so the balance checked is the one changed.
-    Validar(e, Centavos(debito ? e.saldo - v : e.saldo + v));
+    Validar(e, core::RoundCents(debito ? e.saldo - v : e.saldo + v));
 
     platform::TIBSQL sql(GetDatabase(), GetTransaction());
     sql.SetSQL(debito ? QStringLiteral("update contas set saldo = saldo - :valor where id = :id returning saldo")
@@ -434,7 +395,7 @@ namespace {
 
 double ValorAbsoluto(double valor)
 {
-    double v = Centavos(std::abs(valor));
+    double v = core::RoundCents(std::abs(valor));
     if (std::abs(v) < 0.00001)
         v = 0;
     return v;

@@ -134,7 +134,6 @@ private:
     void Init();
     // Reopens with the module's criteria holding only the given restrictions.
     bool LocalizarPorCriterios(const QList<data::ICriterionPtr>& criterios);
-    void IniciarTransacao();
 };
 
 } // namespace records

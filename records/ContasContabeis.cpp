@@ -4,9 +4,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include "commerce/CodDescBizObj.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Variant.h"
+#include "data/ComandoSql.h"
 #include "data/Connection.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
@@ -63,28 +65,15 @@ TContaCICC ContaPorCICC(const QString& cicc)
     return conta;
 }
 
-void Iniciar(platform::TIBTransaction* transaction)
-{
-    if (!transaction->InTransaction())
-        transaction->StartTransaction();
-}
-
 } // namespace
 
 // ---- the module ----------------------------------------------------------------------------
 
 namespace {
 
-const QString kColunasEditadas =
-    QStringLiteral("CLASSIFICACAO, CODIGO, CONTA_MAE_ID, DT_ABERTURA, NOME, TIPO, CODIGO_CICC");
-
-QString ListaDe(const QString& colunas, const QString& formato)
-{
-    QStringList partes;
-    for (const QString& coluna : colunas.split(u','))
-        partes << formato.arg(coluna.trimmed());
-    return partes.join(QStringLiteral(", "));
-}
+// ROW_ID goes with the insert: the module must know the key of the row it wrote.
+const QStringList kColunasGravadas = {"ROW_ID", "CLASSIFICACAO", "CODIGO", "CONTA_MAE_ID",
+                                      "DT_ABERTURA", "NOME", "TIPO", "CODIGO_CICC"};
 
 } // namespace
 
@@ -106,35 +95,19 @@ TContasContabeis::~TContasContabeis()
 
 data::TTableDef TContasContabeis::Tabela()
 {
-    // ROW_ID goes with the insert: the module must know the key of the row it wrote.
     return {.selectList = QStringLiteral("*"),
             .fromClause = kTabela,
             .keyFields = {QStringLiteral("ROW_ID")},
-            .statements = data::TUpdateStatements{
-                .refresh = QStringLiteral("select ROW_ID, CODIGO, NOME, DT_ABERTURA, TIPO, CLASSIFICACAO, CONTA_MAE_ID, "
-                                          "UID, CODIGO_CICC, SISTEMA, INVISIVEL from CONTAS_CONTABEIS where ROW_ID = :ROW_ID"),
-                .modify = QStringLiteral("update CONTAS_CONTABEIS set ") +
-                          ListaDe(kColunasEditadas, QStringLiteral("%1 = :%1")) +
-                          QStringLiteral(" where ROW_ID = :OLD_ROW_ID"),
-                .insert = QStringLiteral("insert into CONTAS_CONTABEIS (ROW_ID, ") + kColunasEditadas +
-                          QStringLiteral(") values (:ROW_ID, ") + ListaDe(kColunasEditadas, QStringLiteral(":%1")) +
-                          u')',
-                .remove = QStringLiteral("delete from CONTAS_CONTABEIS where ROW_ID = :OLD_ROW_ID")}};
+            .statements = commerce::InstrucoesDeGravacao(
+                kTabela, QStringLiteral("ROW_ID"), kColunasGravadas,
+                QStringLiteral("select ROW_ID, CODIGO, NOME, DT_ABERTURA, TIPO, CLASSIFICACAO, CONTA_MAE_ID, UID, "
+                               "CODIGO_CICC, SISTEMA, INVISIVEL from CONTAS_CONTABEIS where ROW_ID = :ROW_ID"))};
 }
 
 void TContasContabeis::Init()
 {
-    qryDados.BeforePost = [this] {
-        platform::TField& rowId = FieldByName(QStringLiteral("ROW_ID"));
-        if (qryDados.State() == core::DataSetState::Insert && (rowId.IsNull() || rowId.AsString().trimmed().isEmpty())) {
-            Iniciar(GetTransaction());
-            platform::TIBSQL gerador(GetDatabase(), GetTransaction());
-            gerador.SetSQL(QStringLiteral("select gen_id(gen_contas_ctb_id, 1) from rdb$database"));
-            gerador.ExecQuery();
-            rowId.SetValue(gerador.Field(0));
-            gerador.Close();
-        }
-    };
+    data::GerarChaveAoInserir(qryDados, QStringLiteral("ROW_ID"), GetDatabase(), GetTransaction(),
+                              QStringLiteral("GEN_CONTAS_CTB_ID"));
 }
 
 bool TContasContabeis::Localizar(const Variant& codigo)
@@ -171,7 +144,7 @@ bool TContasContabeis::PossuiLancamentos()
 {
     if (IsEmpty())
         return false;
-    Iniciar(GetTransaction());
+    data::IniciarSeInativa(GetTransaction());
     platform::TIBSQL sql(GetDatabase(), GetTransaction());
     sql.SetSQL(QStringLiteral("select count(*) from contas_contabeis_lanc where conta_deb_id = :deb or conta_cred_id = :cred"));
     sql.ParamByName(QStringLiteral("deb")).SetValue(Variant(GetRowID()));
@@ -195,7 +168,7 @@ bool TContasContabeis::CarregarContaPorCICC(const QString& cicc, int& id, QStrin
 {
     data::TConnection& conexao = data::Connection();
     platform::TIBTransaction* leitura = conexao.GetLookupTransaction();
-    Iniciar(leitura);
+    data::IniciarSeInativa(leitura);
     platform::TIBSQL sql(conexao.GetDatabase(), leitura);
     sql.SetSQL(QStringLiteral("select row_id, codigo from contas_contabeis where codigo_cicc = :codigo_cicc"));
     sql.ParamByName(QStringLiteral("codigo_cicc")).SetValue(Variant(cicc.trimmed()));
@@ -235,7 +208,7 @@ int TContasContabeis::ObterContaPessoa(platform::TIBDatabase* database, platform
     LocalizarCodigoPorCICC(contaMaeCICC, codigoMae);
     const QString codigo = core::Format(QStringLiteral("%s.%.7d"), codigoMae, pessoaId);
 
-    Iniciar(transaction);
+    data::IniciarSeInativa(transaction);
     platform::TIBSQL busca(database, transaction);
     busca.SetSQL(core::Format(QStringLiteral("select row_id from %s where codigo = :codigo"), kTabela));
     busca.ParamByName(QStringLiteral("codigo")).SetValue(Variant(codigo));

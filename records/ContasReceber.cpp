@@ -67,11 +67,6 @@ const QString kMsgSemDados = QStringLiteral("Não foram passados os dados necess
 const QString kMsgSomenteSubclasses =
     QStringLiteral("Os títulos são localizados somente pelos módulos de contas (operação não disponível em TBaseTitulos)");
 
-double Arredondar2(double valor)
-{
-    return static_cast<double>(core::RoundABNT(valor, 2));
-}
-
 bool Zero(double valor)
 {
     return std::abs(valor) <= 0.0001;
@@ -470,12 +465,12 @@ void TContasReceber::CalcularJurosMultaJson(const QJsonObject& dados, int& diasA
         if (diasAtraso > 0) {
             const data::TConfig& config = data::Config();
             const double base = valorNominal - abatimento;
-            juros = Arredondar2(base * config.GetJurosMora() * 0.01 * diasAtraso / 30);
+            juros = core::RoundCents(base * config.GetJurosMora() * 0.01 * diasAtraso / 30);
             if (Zero(multaGravada))
-                multa = Arredondar2(base * config.GetPercMulta() * 0.01);
+                multa = core::RoundCents(base * config.GetPercMulta() * 0.01);
         }
         // What was already paid is not subtracted from an open title.
-        valorAtualizado = Arredondar2(valorNominal - abatimento + juros + multa - desconto);
+        valorAtualizado = core::RoundCents(valorNominal - abatimento + juros + multa - desconto);
     } else if (status == QLatin1String("C")) {
         juros = 0;
     } else if (status == QLatin1String("B")) {
@@ -484,7 +479,7 @@ void TContasReceber::CalcularJurosMultaJson(const QJsonObject& dados, int& diasA
     } else {
         juros = numero("juros");
         multa = multaGravada;
-        valorAtualizado = Arredondar2(valorNominal + juros + multa - desconto - abatimento - numero("valor_pago"));
+        valorAtualizado = core::RoundCents(valorNominal + juros + multa - desconto - abatimento - numero("valor_pago"));
     }
 }
 

@@ -53,11 +53,6 @@ bool Ativo(const TNotas_Items& items)
     return items.GetAStatus() != QLatin1String("C");
 }
 
-double Arredondar2(double valor)
-{
-    return static_cast<double>(core::RoundABNT(valor, 2));
-}
-
 } // namespace
 
 TDocumentosFiscais::TDocumentosFiscais()
@@ -432,7 +427,7 @@ void TDocumentosFiscais::Sumarizar()
     Edit();
     Gravar(QStringLiteral("NTOTAL"), Variant(total));
     Gravar(QStringLiteral("BASE_ISS"), Variant(baseIss));
-    Gravar(QStringLiteral("VR_ISS"), Variant(Arredondar2(kAliquotaIssCabecalho * baseIss)));
+    Gravar(QStringLiteral("VR_ISS"), Variant(core::RoundCents(kAliquotaIssCabecalho * baseIss)));
     for (size_t i = 0; i < kSomas.size(); ++i)
         Gravar(kSomas[i].first, Variant(somas[i]));
 
@@ -471,7 +466,7 @@ void TDocumentosFiscais::Ratear(double valor, const std::function<void()>& zerar
         if (!Ativo(items))
             continue;
         const double liquido = items.GetNValorLiquido();
-        const double parte = Arredondar2(liquido * (valor / soma));
+        const double parte = core::RoundCents(liquido * (valor / soma));
         items.Edit();
         aplicar(parte, false);
         items.Save();
@@ -523,7 +518,7 @@ void TDocumentosFiscais::AplicarFrete(double frete)
     } else if (tributacao == QLatin1String("S")) {
         items.SetVrBaseIss(base);
         // The line's ISS rate is a factor, not a percentage.
-        items.SetVrIss(Arredondar2(items.GetNPercISS() * items.GetVrBaseIss()));
+        items.SetVrIss(core::RoundCents(items.GetNPercISS() * items.GetVrBaseIss()));
     } else if (tributacao == QLatin1String("F")) {
         items.SetVrBaseOutrasIcms(base);
     } else if (tributacao == QLatin1String("I")) {
