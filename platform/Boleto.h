@@ -111,8 +111,6 @@ public:
     TBancoBoleto banco = TBancoBoleto::Nenhum;
     TCedenteBoleto cedente;
     std::vector<TTituloBoleto> titulos;
-    QString pastaLogos;
-    int tamanhoMaximoNossoNumero = 10;
 
     // The bank's three-digit number ("001", "033", ...); "" for Nenhum.
     static QString NumeroBanco(TBancoBoleto banco);

@@ -78,7 +78,6 @@ data::TTableDef TBoletosCobranca::Tabela()
 void TBoletosCobranca::Init()
 {
     m_agentes = std::make_unique<TAgentesCobranca>(GetDatabase(), GetTransaction());
-    m_boleto.tamanhoMaximoNossoNumero = 10;
     m_pastaSaida = core::ProgramFolder();
     m_pastaLogos = data::LocalConfig()->GetPastaLogosBancos();
     ImpressorasInstaladas = [] { return platform::TBoletoImpressora::ImpressorasInstaladas(); };
@@ -132,7 +131,6 @@ void TBoletosCobranca::AdicionarTitulo(int tituloId)
             "Agente de cobrança não cadastrado ou não foi informado corretamente nas configurações do sistema"));
     TAgentesCobranca& agente = *m_agentes;
 
-    boleto.pastaLogos = m_pastaLogos;
     boleto.banco = TAgentesCobranca::TipoBanco(agente.GetACodBanco());
 
     data::TEmpresas& empresa = data::Empresas();
