@@ -30,12 +30,14 @@ void Executar(platform::TIBSQL& comando, platform::TIBTransaction* transacao, co
 
 } // namespace
 
-void ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
-                     const TParamValues& valores)
+int ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
+                    const TParamValues& valores)
 {
     platform::TIBSQL comando(database, transacao);
     Executar(comando, transacao, sql, valores);
+    const int linhas = comando.RowsAffected();
     comando.Close();
+    return linhas;
 }
 
 core::Variant ProximoValorGerador(platform::TIBDatabase* database, platform::TIBTransaction* transacao,

@@ -12,8 +12,9 @@ namespace data {
 // Starts the transaction unless it is active already.
 void IniciarSeInativa(platform::TIBTransaction* transacao);
 // Runs the statement with the values bound (the transaction started when inactive).
-void ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
-                     const TParamValues& valores = {});
+// Returns the rows the statement changed.
+int ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
+                    const TParamValues& valores = {});
 // The first field of the statement's first row; Null when it returns none.
 core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
                            const TParamValues& valores = {});

@@ -134,4 +134,46 @@ void TWmsConferenciaMercadoriasServicos::GravarProductID(const QString& codProdu
     sql.Close();
 }
 
+// ---- orders and goods checks (WIP) ----
+
+bool TWmsConferenciaMercadoriasServicos::EnviarConferenciasEntrada(int)
+{
+    throw core::EOperacaoInvalida(QStringLiteral("WIP"));
+}
+
+bool TWmsConferenciaMercadoriasServicos::ProcessarConferenciaFinalizada(const QString&)
+{
+    throw core::EOperacaoInvalida(QStringLiteral("WIP"));
+}
+
+bool TWmsConferenciaMercadoriasServicos::SincronizarPedido(int)
+{
+    throw core::EOperacaoInvalida(QStringLiteral("WIP"));
+}
+
+bool TWmsConferenciaMercadoriasServicos::EnviarPedido(int)
+{
+    throw core::EOperacaoInvalida(QStringLiteral("WIP"));
+}
+
+bool TWmsConferenciaMercadoriasServicos::AtualizarItensPedido(int)
+{
+    throw core::EOperacaoInvalida(QStringLiteral("WIP"));
+}
+
+bool TWmsConferenciaMercadoriasServicos::BloquearPedido(int)
+{
+    throw core::EOperacaoInvalida(QStringLiteral("WIP"));
+}
+
+bool TWmsConferenciaMercadoriasServicos::DesbloquearPedido(int)
+{
+    throw core::EOperacaoInvalida(QStringLiteral("WIP"));
+}
+
+bool TWmsConferenciaMercadoriasServicos::CancelarPedido(int)
+{
+    throw core::EOperacaoInvalida(QStringLiteral("WIP"));
+}
+
 } // namespace records

@@ -34,6 +34,14 @@ public:
                           const QString& partNumber, const QString& gtin14) override = 0;
     void GravarProductID(const QString& codProduto, const QString& productId,
                          platform::TIBTransaction* transaction) override = 0;
+    virtual bool EnviarConferenciasEntrada(int pedidoId) = 0;
+    virtual bool ProcessarConferenciaFinalizada(const QString& conferenciaId) = 0;
+    virtual bool SincronizarPedido(int pedidoId) = 0;
+    virtual bool EnviarPedido(int pedidoId) = 0;
+    virtual bool AtualizarItensPedido(int pedidoId) = 0;
+    virtual bool BloquearPedido(int pedidoId) = 0;
+    virtual bool DesbloquearPedido(int pedidoId) = 0;
+    virtual bool CancelarPedido(int pedidoId) = 0;
 };
 using IWmsConferenciaMercadoriasServicosPtr = std::shared_ptr<IWmsConferenciaMercadoriasServicos>;
 
@@ -65,6 +73,16 @@ public:
     // the session's, else the global connection's default one. Not committed.
     void GravarProductID(const QString& codProduto, const QString& productId,
                          platform::TIBTransaction* transaction) override;
+
+    // ---- orders and goods checks ----------------------------------------------------------
+    bool EnviarConferenciasEntrada(int pedidoId) override;
+    bool ProcessarConferenciaFinalizada(const QString& conferenciaId) override;
+    bool SincronizarPedido(int pedidoId) override;
+    bool EnviarPedido(int pedidoId) override;
+    bool AtualizarItensPedido(int pedidoId) override;
+    bool BloquearPedido(int pedidoId) override;
+    bool DesbloquearPedido(int pedidoId) override;
+    bool CancelarPedido(int pedidoId) override;
 
 private:
     // The message with the API key masked.

@@ -78,6 +78,61 @@ public:
         product.sku = sku;
     }
 
+    // ---- orders and goods checks ----------------------------------------------------------
+    TResposta pedido{Modo::Responde, QStringLiteral("wms-ped-1"), QString()};
+    TResposta atualizacaoPedido{Modo::Responde, QString(), QString()};
+    TResposta operacaoPedido{Modo::Responde, QString(), QString()};
+    TResposta criacaoConferencia{Modo::Responde, QStringLiteral("wms-conf-1"), QString()};
+    TResposta leituraConferencia{Modo::Responde, QStringLiteral("FINISHED"), QString()};
+    std::vector<remote::TWmsCreateOrderRequest> pedidosCriados;
+    std::vector<std::pair<QString, remote::TWmsUpdateOrderRequest>> pedidosAtualizados;
+    std::vector<remote::TWmsCreateOrderCheckingRequest> conferenciasCriadas;
+
+    void CriarPedido(const remote::TWmsCreateOrderRequest& request, QString& id) override
+    {
+        chamadas.push_back({QStringLiteral("CriarPedido"), {request.orderNumber}});
+        Responder(pedido);
+        pedidosCriados.push_back(request);
+        id = pedido.id;
+    }
+
+    bool AtualizarPedidoPorNumero(const QString& number, const remote::TWmsUpdateOrderRequest& request) override
+    {
+        chamadas.push_back({QStringLiteral("AtualizarPedidoPorNumero"), {number}});
+        Responder(atualizacaoPedido);
+        pedidosAtualizados.emplace_back(number, request);
+        return true;
+    }
+
+    void BloquearPedidoPorNumero(const QString& number) override { OperacaoPedido(QStringLiteral("BloquearPedidoPorNumero"), number); }
+    void DesbloquearPedidoPorNumero(const QString& number) override { OperacaoPedido(QStringLiteral("DesbloquearPedidoPorNumero"), number); }
+    void CancelarPedidoPorNumero(const QString& number) override { OperacaoPedido(QStringLiteral("CancelarPedidoPorNumero"), number); }
+
+    void CriarConferencia(const remote::TWmsCreateOrderCheckingRequest& request,
+                          remote::TWmsCreateOrderCheckingResponse& response) override
+    {
+        chamadas.push_back({QStringLiteral("CriarConferencia"), {request.orderNumber}});
+        Responder(criacaoConferencia);
+        conferenciasCriadas.push_back(request);
+        response.id = criacaoConferencia.id;
+    }
+
+    // The check's status is `leituraConferencia.id`.
+    void ObterConferencia(const QString& id, remote::TWmsOrderChecking& checking) override
+    {
+        chamadas.push_back({QStringLiteral("ObterConferencia"), {id}});
+        Responder(leituraConferencia);
+        checking = {};
+        checking.id = id;
+        checking.status = leituraConferencia.id;
+    }
+
+    void OperacaoPedido(const QString& nome, const QString& number)
+    {
+        chamadas.push_back({nome, {number}});
+        Responder(operacaoPedido);
+    }
+
     // The operations called, in order.
     QStringList Operacoes() const
     {

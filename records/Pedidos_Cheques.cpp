@@ -1,0 +1,1 @@
+#include "records/Pedidos_Cheques.h"
