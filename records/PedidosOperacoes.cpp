@@ -6,8 +6,11 @@
 
 #include "core/Exceptions.h"
 #include "data/ComandoSql.h"
+#include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Usuarios.h"
+#include "platform/IBSQL.h"
+#include "records/WmsConferenciaMercadoriasServicos.h"
 
 namespace records {
 
@@ -147,5 +150,50 @@ void TBasePedidos::InserirHistorico(bool porId, const QString& tipo, int idOuNum
 // ---- the pre-sale check ---------------------------------------------------------------------
 
 // ---- goods entry checks on the WMS -----------------------------------------------------------
+
+bool TBasePedidos::ProcessarConferenciasEntradaWms(int pedidoId, int& concluidas, int& pendentes)
+{
+    concluidas = 0;
+    pendentes = 0;
+    auto settings = core::TConfiguration::Create();
+    settings->SetString(QStringLiteral("server.end_point"), data::Config().GetEndPointWms());
+    settings->SetString(QStringLiteral("server.api_key"), data::Config().GetApiKeyWms());
+    const IWmsConferenciaMercadoriasServicosPtr servico =
+        TWmsConferenciaMercadoriasServicos::Create(data::Connection().GetDefaultSession(), settings);
+
+    // read_committed, rec_version, nowait: the finished checks the service committed are
+    // read and updated at once, never waited for.
+    const data::IConnectionSessionPtr sessao = data::Connection().NewSession(data::kDefaultTransactionParams);
+    sessao->StartTransaction();
+    try {
+        std::vector<QString> conferencias;
+        {
+            platform::TIBSQL itens(sessao->GetDatabase(), sessao->GetTransaction());
+            itens.SetSQL(QStringLiteral("select i.pedido_id, i.item_id, i.conferencia_id_ent_wms from itemspedido i "
+                                        "where i.pedido_id = :pedido_id and i.status = 'F' order by i.item_id"));
+            itens.ParamByName(QStringLiteral("pedido_id")).SetValue(Variant(pedidoId));
+            itens.ExecQuery();
+            for (; !itens.Eof(); itens.Next())
+                conferencias.push_back(itens.FieldByName(QStringLiteral("CONFERENCIA_ID_ENT_WMS")).toString());
+            itens.Close();
+        }
+        for (const QString& conferencia : conferencias) {
+            if (servico->ProcessarConferenciaFinalizada(conferencia)) {
+                data::ExecutarComando(sessao->GetDatabase(), sessao->GetTransaction(),
+                                      QStringLiteral("update itemspedido i set i.status = 'C' "
+                                                     "where i.conferencia_id_ent_wms = :conferencia_id_ent_wms"),
+                                      {{QStringLiteral("conferencia_id_ent_wms"), Variant(conferencia)}});
+                ++concluidas;
+            } else {
+                ++pendentes;
+            }
+        }
+        sessao->CommitRetaining();
+    } catch (...) {
+        sessao->RollbackRetaining();
+        throw;
+    }
+    return concluidas > 0 || pendentes > 0;
+}
 
 } // namespace records

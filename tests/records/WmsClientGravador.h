@@ -5,6 +5,7 @@
 // settings it was created with.
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,7 @@ public:
         Responde,      // answers with `id`
         NaoEncontrado, // core::ERecNotFoundError with `mensagem` ("Produto não encontrado")
         Falha,         // core::Exception with `mensagem`
+        Recusa,        // core::EOperacaoInvalida with `mensagem` (an answer 422)
     };
     struct TResposta
     {
@@ -87,6 +89,16 @@ public:
     std::vector<remote::TWmsCreateOrderRequest> pedidosCriados;
     std::vector<std::pair<QString, remote::TWmsUpdateOrderRequest>> pedidosAtualizados;
     std::vector<remote::TWmsCreateOrderCheckingRequest> conferenciasCriadas;
+    // The answers of the order updates in turn; true once they run out.
+    std::vector<bool> respostasAtualizacaoPedido;
+    // The answer of one order operation by name ("CancelarPedidoPorNumero"), over
+    // `operacaoPedido`.
+    std::map<QString, TResposta> porOperacao;
+    // The ids of the checks created, one per call in turn; `criacaoConferencia.id` once
+    // they run out.
+    std::vector<QString> idsConferencias;
+    // The status of a check by its id, over `leituraConferencia`.
+    std::map<QString, QString> estadosConferencias;
 
     void CriarPedido(const remote::TWmsCreateOrderRequest& request, QString& id) override
     {
@@ -101,7 +113,11 @@ public:
         chamadas.push_back({QStringLiteral("AtualizarPedidoPorNumero"), {number}});
         Responder(atualizacaoPedido);
         pedidosAtualizados.emplace_back(number, request);
-        return true;
+        if (respostasAtualizacaoPedido.empty())
+            return true;
+        const bool resposta = respostasAtualizacaoPedido.front();
+        respostasAtualizacaoPedido.erase(respostasAtualizacaoPedido.begin());
+        return resposta;
     }
 
     void BloquearPedidoPorNumero(const QString& number) override { OperacaoPedido(QStringLiteral("BloquearPedidoPorNumero"), number); }
@@ -115,6 +131,10 @@ public:
         Responder(criacaoConferencia);
         conferenciasCriadas.push_back(request);
         response.id = criacaoConferencia.id;
+        if (!idsConferencias.empty()) {
+            response.id = idsConferencias.front();
+            idsConferencias.erase(idsConferencias.begin());
+        }
     }
 
     // The check's status is `leituraConferencia.id`.
@@ -125,12 +145,16 @@ public:
         checking = {};
         checking.id = id;
         checking.status = leituraConferencia.id;
+        const auto it = estadosConferencias.find(id);
+        if (it != estadosConferencias.end())
+            checking.status = it->second;
     }
 
     void OperacaoPedido(const QString& nome, const QString& number)
     {
         chamadas.push_back({nome, {number}});
-        Responder(operacaoPedido);
+        const auto it = porOperacao.find(nome);
+        Responder(it != porOperacao.end() ? it->second : operacaoPedido);
     }
 
     // The operations called, in order.
@@ -174,6 +198,7 @@ private:
         case Modo::Responde: return;
         case Modo::NaoEncontrado: throw core::ERecNotFoundError(resposta.mensagem);
         case Modo::Falha: throw core::Exception(resposta.mensagem);
+        case Modo::Recusa: throw core::EOperacaoInvalida(resposta.mensagem);
         }
     }
 };
