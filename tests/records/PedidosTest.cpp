@@ -84,17 +84,19 @@ protected:
                           .arg(flags));
     }
 
-    // The committed history rows of the order: text and status.
-    QStringList Historico(int pedidoId) const
+    // The committed history rows of the order: text and status, rows joined by ";".
+    std::string Historico(int pedidoId) const
     {
-        return CommittedRows(
-            QStringLiteral("select OBSERVACOES, STATUS from PEDIDOS_HIST where PEDIDO_ID = %1 order by ID").arg(pedidoId));
+        return S(CommittedRows(
+                     QStringLiteral("select OBSERVACOES, STATUS from PEDIDOS_HIST where PEDIDO_ID = %1 order by ID")
+                         .arg(pedidoId))
+                     .join(u';'));
     }
 
-    // The committed STATUS and MODIFY of the order.
-    QStringList Estado(int pedidoId) const
+    // The committed STATUS and MODIFY of the order ("" when it is gone).
+    std::string Estado(int pedidoId) const
     {
-        return CommittedRows(QStringLiteral("select STATUS, MODIFY from PEDIDOS where ID = %1").arg(pedidoId));
+        return S(CommittedRows(QStringLiteral("select STATUS, MODIFY from PEDIDOS where ID = %1").arg(pedidoId)).join(u';'));
     }
 
     // A station: its connection and a session with the program's default transaction lines
@@ -188,13 +190,13 @@ TEST_P(PedidosTest, SettlingADav)
 
     pedidos.Baixar();
     EXPECT_EQ(S(pedidos.GetStatus()), "B");
-    EXPECT_EQ(Estado(1), QStringList{"A|4"}); // not committed here
-    EXPECT_TRUE(Historico(1).isEmpty());
+    EXPECT_EQ(Estado(1), "A|4"); // not committed here
+    EXPECT_EQ(Historico(1), "");
     Confirmar();
 
-    EXPECT_EQ(Estado(1), QStringList{"B|5"});
-    EXPECT_EQ(Historico(1), QStringList{"DAV (PEDIDO) BAIXADO(A)|B"});
-    EXPECT_EQ(Estado(2), QStringList{"A|0"});
+    EXPECT_EQ(Estado(1), "B|5");
+    EXPECT_EQ(Historico(1), "DAV (PEDIDO) BAIXADO(A)|B");
+    EXPECT_EQ(Estado(2), "A|0");
 
     TPedidos lido;
     ASSERT_TRUE(lido.Localizar(Variant(1)));
@@ -213,12 +215,13 @@ TEST_P(PedidosTest, MarkingAnOrderBilled)
     EXPECT_TRUE(pedidos.GetNotaID().isNull());
 
     pedidos.MarcarFaturado(55);
-    EXPECT_EQ(CommittedRows(QStringLiteral("select LFATURADO, NOTA_ID from PEDIDOS where ID = 1")),
-              QStringList{"F|<null>"});
+    EXPECT_EQ(S(ValorGravado(QStringLiteral("select LFATURADO || '|' || coalesce(NOTA_ID, '-') from PEDIDOS where ID = 1"))),
+              "F|-");
     Confirmar();
 
-    EXPECT_EQ(CommittedRows(QStringLiteral("select LFATURADO, NOTA_ID, STATUS, MODIFY from PEDIDOS where ID = 1")),
-              QStringList{"T|55|A|0"});
+    EXPECT_EQ(S(CommittedRows(QStringLiteral("select LFATURADO, NOTA_ID, STATUS, MODIFY from PEDIDOS where ID = 1"))
+                    .join(u';')),
+              "T|55|A|0");
     TPedidos lido;
     ASSERT_TRUE(lido.Localizar(Variant(1)));
     EXPECT_TRUE(lido.GetLFaturado());
@@ -259,7 +262,7 @@ TEST_P(PedidosTest, PaymentTextOfTheHistory)
     EXPECT_EQ(S(testutil::MessageOf<core::ERecNotFoundError>([&] { pedidos.ObterTextoPagamento(QStringLiteral("99"), resposta); })),
               "Forma de pagamento (99) não encontrada.");
     Confirmar();
-    EXPECT_EQ(Historico(1), esperado);
+    EXPECT_EQ(Historico(1), S(esperado.join(u';')));
 }
 
 // The customer module follows the row: the current order's customer, the next order's, a
@@ -340,12 +343,12 @@ TEST_P(PedidosTest, AStatusChangeMeetingAnotherStationsCommittedChangeIsRefused)
     {
         const char* nome;
         const char* mudanca; // station 1's statement, or none: AlterarStatus("X")
-        QStringList depois;
+        const char* depois;
     };
     const Caso casos[] = {
-        {"status", nullptr, {"X|1"}},
-        {"MODIFY only", "update PEDIDOS set MODIFY = MODIFY + 1 where ID = 1", {"A|1"}},
-        {"removed", "delete from PEDIDOS where ID = 1", {}},
+        {"status", nullptr, "X|1"},
+        {"MODIFY only", "update PEDIDOS set MODIFY = MODIFY + 1 where ID = 1", "A|1"},
+        {"removed", "delete from PEDIDOS where ID = 1", ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -386,7 +389,7 @@ TEST_P(PedidosTest, AStatusChangeMeetingAnUncommittedChangeIsRefused)
               S(TPedidos::kMsgStatusNaoAtualizado));
     e2.sessao->Rollback();
     e1.sessao->Commit();
-    EXPECT_EQ(Estado(1), QStringList{"X|1"});
+    EXPECT_EQ(Estado(1), "X|1");
 }
 
 } // namespace
