@@ -63,6 +63,7 @@ private:
     void AcompanharProduto();
 
     std::unique_ptr<commerce::TProdutos> m_produto;
+    int m_observador = -1; // the close watch on the items
 };
 
 } // namespace records

@@ -14,16 +14,39 @@ using core::Variant;
 using platform::TField;
 using platform::TUpdateKind;
 
+namespace {
+
+QStringList ColunasDaChave(const QString& chave)
+{
+    QStringList colunas;
+    for (const QString& coluna : chave.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        colunas << coluna.trimmed();
+    return colunas;
+}
+
+// The key as the generic writer takes it: one name, or an array of names.
+Variant ChaveDoEscritor(const QStringList& colunas)
+{
+    if (colunas.size() == 1)
+        return Variant(colunas.first());
+    Variant nomes = Variant::array(core::VarType::Variant, 0, static_cast<int>(colunas.size()) - 1);
+    for (int i = 0; i < colunas.size(); ++i)
+        nomes.setElement(i, Variant(colunas[i]));
+    return nomes;
+}
+
+} // namespace
+
 TRegistroSelado::TRegistroSelado(data::TTableDef definicao, QString tabela, QString chave, QStringList colunasSelo)
     : data::TDataSetBizObj(std::move(definicao)), m_tabela(std::move(tabela)), m_chave(std::move(chave)),
-      m_colunasSelo(std::move(colunasSelo))
+      m_colunasChave(ColunasDaChave(m_chave)), m_colunasSelo(std::move(colunasSelo))
 {
 }
 
 TRegistroSelado::TRegistroSelado(data::TTableDef definicao, QString tabela, QString chave, QStringList colunasSelo,
                                  platform::TIBDatabase* database, platform::TIBTransaction* transaction)
     : data::TDataSetBizObj(std::move(definicao), database, transaction), m_tabela(std::move(tabela)),
-      m_chave(std::move(chave)), m_colunasSelo(std::move(colunasSelo))
+      m_chave(std::move(chave)), m_colunasChave(ColunasDaChave(m_chave)), m_colunasSelo(std::move(colunasSelo))
 {
 }
 
@@ -123,9 +146,15 @@ QString TRegistroSelado::SeloParaGravar(TUpdateKind kind)
     // The stored row, locked until this transaction ends, so nobody changes it between
     // this read and the update.
     platform::TIBQuery armazenada(GetDatabase(), GetTransaction());
-    armazenada.SQL().SetText(QStringLiteral("select %1 from %2 where %3 = :chave with lock")
-                                 .arg(m_colunasSelo.join(QStringLiteral(", ")), m_tabela, m_chave));
-    armazenada.ParamByName(QStringLiteral("chave")).SetValue(qryDados.FieldByName(m_chave).OldValue());
+    QStringList condicoes;
+    for (int i = 0; i < m_colunasChave.size(); ++i)
+        condicoes << QStringLiteral("%1 = :chave%2").arg(m_colunasChave[i]).arg(i);
+    armazenada.SQL().SetText(QStringLiteral("select %1 from %2 where %3 with lock")
+                                 .arg(m_colunasSelo.join(QStringLiteral(", ")), m_tabela,
+                                      condicoes.join(QStringLiteral(" and "))));
+    for (int i = 0; i < m_colunasChave.size(); ++i)
+        armazenada.ParamByName(QStringLiteral("chave%1").arg(i))
+            .SetValue(qryDados.FieldByName(m_colunasChave[i]).OldValue());
     data::IniciarSeInativa(GetTransaction());
     armazenada.Open();
     // Gone: the update meets no row and fails on its own.
@@ -159,7 +188,8 @@ void TRegistroSelado::GravarLinha(TUpdateKind kind, platform::TUpdateAction& act
             md5->SetProviderFlags(md5->ProviderFlags() & ~platform::pfInWhere);
             md5->SetNewValue(Variant(SeloParaGravar(kind)));
         }
-    data::TTableDataUpdater::UpdateRecord(m_tabela, qryDados, kind, action, Variant(m_chave), excluidas, retorno);
+    data::TTableDataUpdater::UpdateRecord(m_tabela, qryDados, kind, action, ChaveDoEscritor(m_colunasChave), excluidas,
+                                          retorno);
 }
 
 } // namespace records

@@ -31,7 +31,8 @@ public:
     static QString CalcularMD5Registro(const platform::TDataSet& dataSet, const QStringList& colunas);
 
 protected:
-    // `tabela` is the table rows are written to; `chave` its key column; `colunasSelo` the
+    // `tabela` is the table rows are written to; `chave` its key column (several: comma-
+    // separated, as "PEDIDO_ID,ITEM_ID"); `colunasSelo` the
     // sealed columns of the table, in seal order. On the global connection's database and
     // default transaction, or on the ones given.
     TRegistroSelado(data::TTableDef definicao, QString tabela, QString chave, QStringList colunasSelo);
@@ -81,6 +82,7 @@ private:
 
     QString m_tabela;
     QString m_chave;
+    QStringList m_colunasChave;
     QStringList m_colunasSelo;
 };
 
