@@ -4,15 +4,21 @@
 
 #include <QHash>
 
+#include "commerce/EstrategiaEstoque.h"
 #include "commerce/Produtos.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
+#include "core/FormatSettings.h"
+#include "core/Logger.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
+#include "data/SysEventLog.h"
 #include "data/Usuarios.h"
 #include "platform/IBSQL.h"
+#include "records/ContasReceber.h"
+#include "records/Pedidos_Pgtos.h"
 
 namespace records {
 
@@ -168,6 +174,14 @@ void TBasePedidos::InserirHistorico(bool porId, const QString& tipo, int idOuNum
 
 // ---- cancelling an order and returning its stock ----------------------------------------
 
+namespace {
+
+// The system-log row of a cancelled order, and the length kept of its text.
+constexpr uint8_t kEventoCancelamento = 6;
+constexpr int kTamanhoLog = 200;
+
+} // namespace
+
 void TBasePedidos::RetornarEstoquePedido(int pedidoId, platform::TIBTransaction* transaction)
 {
     const TEmTransacao em(transaction);
@@ -207,6 +221,71 @@ void TBasePedidos::RetornarEstoquePedido(int pedidoId, platform::TIBTransaction*
         if (produtos.LocalizarPorCodigo(produto))
             produtos.MovimentarEstoque(texto, core::DateTime::now(), quantidade, false);
     }
+}
+
+// Every step in the caller's transaction; nothing is committed here, so the caller's
+// rollback undoes the titles, the stock, the status, the payments and the log together.
+void TBasePedidos::CancelarPedido(int pedidoId, bool permitirBaixado, platform::TIBTransaction* transaction)
+{
+    const commerce::TRastreio rastreio(core::Format(QStringLiteral("TBasePedidos.CancelarPedido(%d, %s)"), pedidoId,
+                                                    core::BoolToStr(permitirBaixado)));
+    const TEmTransacao em(transaction);
+    auto debug = [pedidoId](const QString& formato, const QString& descricao) {
+        core::Logger()->Debug(core::Format(formato, descricao, pedidoId));
+    };
+
+    TPedidos pedido(em.database, em.transaction);
+    // Naming the order: with no row there is no type to name it by.
+    if (!pedido.Localizar(Variant(pedidoId)))
+        throw core::ERecNotFoundError(core::Format(QStringLiteral("Pedido/OS (Id: %d) não cadastrado(a)!"), pedidoId));
+    QString descricao;
+    pedido.GetDescricaoTipo(descricao);
+    const QString status = pedido.GetStatus().trimmed();
+    if (status == QLatin1String("B") && !permitirBaixado)
+        throw core::EValidationError(
+            core::Format(QStringLiteral("Não é possível Cancelar um(a) %s já baixado(a)"), descricao));
+    if (pedido.GetTipo().trimmed() == QLatin1String("C"))
+        throw core::EValidationError(QStringLiteral("Cancelamento de Pedido de Compra não implementado"));
+    if (status == QLatin1String("C"))
+        throw core::EValidationError(core::Format(QStringLiteral("Este(a) %s já está cancelado(a)."), descricao));
+
+    TContasReceber::CancelarTitulosDoPedido(pedidoId, em.transaction);
+
+    if (pedido.GetLFaturado()) {
+        debug(QStringLiteral("Retornando o estoque pelo(a) %s... (Pedido Id: %d)"), descricao);
+        RetornarEstoquePedido(pedidoId, em.transaction);
+    } else {
+        core::Logger()->Debug(
+            core::Format(QStringLiteral("Cancelando as reservas de estoque... (Pedido Id: %d)"), pedidoId));
+        commerce::TProdutos produtos(em.database, em.transaction, false, 0);
+        produtos.CancelarReservasDoPedido(pedidoId);
+    }
+
+    debug(QStringLiteral("Alterando o status do %s p/ 'C'... (Pedido Id: %d)"), descricao);
+    pedido.AlterarStatus(QStringLiteral("C"));
+
+    debug(QStringLiteral("Excluindo os pagamentos do(a) %s... (Pedido Id: %d)"), descricao);
+    TPedidos_Pgtos& pgtos = pedido.Pgtos();
+    pgtos.First();
+    while (!pgtos.IsEmpty())
+        pgtos.Delete();
+
+    debug(QStringLiteral("Registando o cancelamento no histórico do(a) %s... (Pedido Id: %d)"), descricao);
+    InserirHistorico(true, QString(), pedidoId, core::Format(QStringLiteral("%s CANCELADO(A)"), descricao.toUpper()),
+                     QStringLiteral("C"), -1, em.transaction);
+
+    QString sigla;
+    pedido.GetSiglaTipo(sigla);
+    const QString texto =
+        core::Format(QStringLiteral("%s Cancelado: ID: "), descricao) + core::Format(QStringLiteral("%.10d"), pedidoId) +
+        QStringLiteral("  /  ") + QStringLiteral("Numero:") +
+        core::Format(QStringLiteral("%s%.10d"), sigla, pedido.GetNumero()) + QStringLiteral("  /  ") +
+        QStringLiteral("Cliente: ") + pedido.GetNomeCliente() + QStringLiteral("  /  ") + QStringLiteral("Emissão: ") +
+        core::FormatDateTime(QStringLiteral("dd/mm/yyyy"), pedido.GetDataEmissao()) + QStringLiteral("  /  ") +
+        QStringLiteral("Valor: ") + core::FloatToStrFixed(pedido.GetValorPedido(), 2, true);
+    data::RegistrarLogSistemaXmlTransacao(texto.left(kTamanhoLog), kEventoCancelamento, em.transaction, QString());
+
+    debug(QStringLiteral("%s cancelado(a) com sucesso... (Pedido Id: %d)"), descricao);
 }
 
 // ---- the pre-sale check ---------------------------------------------------------------------

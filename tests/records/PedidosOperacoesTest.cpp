@@ -102,6 +102,67 @@ protected:
                  .arg(quant)});
     }
 
+    // The rows of the select as the default transaction sees them: fields joined by "|".
+    static QStringList Linhas(const QString& select)
+    {
+        if (!Tr()->InTransaction())
+            Tr()->StartTransaction();
+        platform::TIBSQL q(Db(), Tr());
+        q.SetSQL(select);
+        q.ExecQuery();
+        QStringList linhas;
+        for (; !q.Eof(); q.Next()) {
+            QStringList campos;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                campos << (q.Field(i).isNull() ? QStringLiteral("<null>") : q.Field(i).toString());
+            linhas << campos.join(u'|');
+        }
+        return linhas;
+    }
+
+    // Everything a cancellation of order 10 touches, as the default transaction sees it.
+    static QStringList Estado()
+    {
+        QStringList estado;
+        estado << Linhas(QStringLiteral("select status, modify, md5 from pedidos where id = 10"))
+               << Linhas(QStringLiteral("select id, status from contasreceber order by id"))
+               << Linhas(QStringLiteral("select id, pgto_id from pedidos_pgtos order by id"))
+               << Linhas(QStringLiteral("select pedido_id, observacoes, status from pedidos_hist order by id"))
+               << Linhas(QStringLiteral("select tipo, observacoes from log_sys order by id"))
+               << Linhas(QStringLiteral("select acodproduto, quant from estoq_reserv order by acodproduto"))
+               << Linhas(QStringLiteral("select acodproduto, setor_id, cast(nestoqatual as varchar(20)), "
+                                        "cast(nestoqreserv as varchar(20)) from produtos_estoque "
+                                        "order by acodproduto, setor_id"))
+               << Linhas(QStringLiteral("select acodproduto, atipomov, aobservacao from movestoq order by icontador"));
+        return estado;
+    }
+
+    // Customer 7 with a title of order 10 in each status, one of another order.
+    void Titulos()
+    {
+        ExecCommittedAll(
+            {QStringLiteral("insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME) values (7, '01', 'MARIA')"),
+             QStringLiteral("insert into CONTASRECEBER (ID, ACODEMPRESA, DOCUMENTO, PEDIDO_ID, CLIENTE_ID, STATUS, "
+                            "VALOR_NOMINAL, DATA_EMISSAO, DATA_VENCTO) values (1, '01', 'DOC1', 10, 7, 'A', 60, "
+                            "'2026-12-01', '2027-01-01')"),
+             QStringLiteral("insert into CONTASRECEBER (ID, ACODEMPRESA, DOCUMENTO, PEDIDO_ID, CLIENTE_ID, STATUS, "
+                            "VALOR_NOMINAL, DATA_EMISSAO, DATA_VENCTO) values (2, '01', 'DOC2', 10, 7, 'B', 40, "
+                            "'2026-12-01', '2027-01-01')"),
+             QStringLiteral("insert into CONTASRECEBER (ID, ACODEMPRESA, DOCUMENTO, PEDIDO_ID, CLIENTE_ID, STATUS, "
+                            "VALOR_NOMINAL, DATA_EMISSAO, DATA_VENCTO) values (3, '01', 'DOC3', 11, 7, 'A', 50, "
+                            "'2026-12-01', '2027-01-01')")});
+    }
+
+    void Pagamentos()
+    {
+        ExecCommittedAll({QStringLiteral("insert into PEDIDOS_PGTOS (ID, PEDIDO_ID, PGTO_ID, VALOR, ACODEMPRESA) "
+                                         "values (1, 10, '00', 60, '01')"),
+                          QStringLiteral("insert into PEDIDOS_PGTOS (ID, PEDIDO_ID, PGTO_ID, VALOR, ACODEMPRESA) "
+                                         "values (2, 10, '03', 40, '01')"),
+                          QStringLiteral("insert into PEDIDOS_PGTOS (ID, PEDIDO_ID, PGTO_ID, VALOR, ACODEMPRESA) "
+                                         "values (3, 11, '00', 50, '01')")});
+    }
+
     static QStringList Validar(int pedidoId)
     {
         QStringList mensagens;
@@ -315,6 +376,147 @@ TEST_P(PedidosOperacoesTest, AnOrderInAnotherStatusReturnsNothing)
         EXPECT_DOUBLE_EQ(EstoqueSetor(QStringLiteral("P1"), 2), 10);
         EXPECT_TRUE(Movimentos().isEmpty());
     }
+}
+
+// ---- cancelling an order ------------------------------------------------------------------------
+
+// The checks in their order, each refusing before anything is touched.
+TEST_P(PedidosOperacoesTest, ACancellationIsRefusedByTheChecksInTheirOrder)
+{
+    Pedido(1, QStringLiteral("V"), 1, QStringLiteral("B"));
+    Pedido(2, QStringLiteral("C"), 1, QStringLiteral("A"));
+    Pedido(3, QStringLiteral("C"), 2, QStringLiteral("B"));
+    Pedido(4, QStringLiteral("V"), 2, QStringLiteral("C"));
+    Pedido(5, QStringLiteral("C"), 3, QStringLiteral("C"));
+    Pedido(6, QStringLiteral("S"), 1, QStringLiteral("C"));
+    struct Caso
+    {
+        int id;
+        bool permitirBaixado;
+        QString mensagem;
+    };
+    const QString compra = QStringLiteral("Cancelamento de Pedido de Compra não implementado");
+    const std::vector<Caso> casos{
+        {1, false, QStringLiteral("Não é possível Cancelar um(a) DAV (Pedido) já baixado(a)")},
+        {2, false, compra},
+        {3, false, QStringLiteral("Não é possível Cancelar um(a) Pedido de Compra já baixado(a)")},
+        {3, true, compra},
+        {4, false, QStringLiteral("Este(a) DAV (Pedido) já está cancelado(a).")},
+        {4, true, QStringLiteral("Este(a) DAV (Pedido) já está cancelado(a).")},
+        {5, false, compra},
+        {6, false, QStringLiteral("Este(a) Ordem de Serviço (Pedido) já está cancelado(a).")},
+    };
+    const QStringList antes = Estado();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(MensagemDe<core::EValidationError>([&] { TPedidos::CancelarPedido(c.id, c.permitirBaixado, nullptr); }),
+                  c.mensagem);
+    }
+    EXPECT_EQ(MensagemDe<core::ERecNotFoundError>([] { TPedidos::CancelarPedido(999, true, nullptr); }),
+              "Pedido/OS (Id: 999) não cadastrado(a)!");
+    EXPECT_EQ(Linhas(QStringLiteral("select id, status, modify from pedidos order by id")),
+              (QStringList{"1|B|0", "2|A|0", "3|B|0", "4|C|0", "5|C|0", "6|C|0"}));
+    EXPECT_EQ(Estado(), antes);
+}
+
+// An unbilled DAV: its open titles cancelled, its reservations released, status "C" and
+// MODIFY + 1, its payments gone, the history and the log rows; nothing committed, and the
+// caller's rollback brings every one of them back.
+TEST_P(PedidosOperacoesTest, ACancellationIsTheCallersUnitOfWork)
+{
+    Produto(1, QStringLiteral("P1"), QStringLiteral("REFRIGERANTE"));
+    Estoque(QStringLiteral("P1"), 1, 10);
+    Pedido(10, QStringLiteral("V"), 55, QStringLiteral("A"), {{QStringLiteral("MODIFY"), QStringLiteral("4")}});
+    Pedido(11, QStringLiteral("V"), 56, QStringLiteral("A"));
+    ExecCommitted(QStringLiteral("update pedidos set valorpedido = 1234.5 where id = 10"));
+    Item(10, 1, QStringLiteral("P1"), 3);
+    // Order 10 holds 3 units of P1 reserved in sector 1.
+    ExecCommittedAll({QStringLiteral("update produtos_estoque set nestoqatual = 7, nestoqreserv = 3"),
+                      QStringLiteral("update produtos set nestoqatual = 7, nestoqreserv = 3"),
+                      QStringLiteral("insert into estoq_reserv (acodempresa, acodproduto, sestacao, quant, pedido_id) "
+                                     "values ('01', 'P1', 1, 3, 10)")});
+    Titulos();
+    Pagamentos();
+    const QStringList gravado = CommittedRows(QStringLiteral("select status, modify from pedidos order by id"));
+    const QStringList antes = Estado();
+
+    TPedidos::CancelarPedido(10, false, nullptr);
+
+    EXPECT_EQ(Linhas(QStringLiteral("select status, modify from pedidos where id = 10")), QStringList{"C|5"});
+    EXPECT_NE(Linhas(QStringLiteral("select md5 from pedidos where id = 10")), QStringList{"<null>"}) << "sealed";
+    EXPECT_EQ(Linhas(QStringLiteral("select id, status from contasreceber order by id")),
+              (QStringList{"1|C", "2|B", "3|A"}));
+    EXPECT_EQ(Linhas(QStringLiteral("select id from pedidos_pgtos order by id")), QStringList{"3"});
+    EXPECT_EQ(Linhas(QStringLiteral("select pedido_id, observacoes, status from pedidos_hist")),
+              QStringList{"10|DAV (PEDIDO) CANCELADO(A)|C"});
+    const QStringList log = Linhas(QStringLiteral("select tipo, observacoes from log_sys where observacoes "
+                                                  "starting with 'DAV' order by id"));
+    EXPECT_EQ(log, QStringList{QStringLiteral("06|DAV (Pedido) Cancelado: ID: 0000000010  /  Numero:DAV0000000055  /  "
+                                              "Cliente: CLIENTE TESTE  /  Emissão: 01/12/2026  /  Valor: 1.234,50")});
+    EXPECT_TRUE(Linhas(QStringLiteral("select pedido_id from estoq_reserv")).isEmpty());
+    EXPECT_EQ(Linhas(QStringLiteral("select cast(nestoqatual as varchar(20)), cast(nestoqreserv as varchar(20)) "
+                                    "from produtos_estoque")),
+              QStringList{"10.000|0.000"});
+    EXPECT_TRUE(Linhas(QStringLiteral("select icontador from movestoq where atipomov <> 'I'")).isEmpty())
+        << "an unbilled order's goods never left";
+
+    EXPECT_EQ(CommittedRows(QStringLiteral("select status, modify from pedidos order by id")), gravado);
+    EXPECT_EQ(CommittedCount(QStringLiteral("pedidos_hist")), 0);
+    EXPECT_EQ(CommittedCount(QStringLiteral("log_sys")), 0);
+    EXPECT_EQ(CommittedCount(QStringLiteral("pedidos_pgtos")), 3);
+    EXPECT_EQ(CommittedCount(QStringLiteral("contasreceber where status = 'C'")), 0);
+    EXPECT_EQ(CommittedCount(QStringLiteral("estoq_reserv")), 1);
+
+    Tr()->Rollback();
+    EXPECT_EQ(Estado(), antes);
+}
+
+// A billed order in status "U" on the transaction given: only the goods that left come
+// back, and nothing is committed.
+TEST_P(PedidosOperacoesTest, CancellingABilledOrderReturnsItsStockInTheTransactionGiven)
+{
+    ExecCommitted(QStringLiteral("insert into ESTACOES (ID, SETOR_ID) values (3, 2)"));
+    Produto(1, QStringLiteral("P1"), QStringLiteral("REFRIGERANTE"));
+    Estoque(QStringLiteral("P1"), 2, 10);
+    Pedido(10, QStringLiteral("V"), 123, QStringLiteral("U"), {{QStringLiteral("ESTACAO_ID"), QStringLiteral("3")},
+                                                              {QStringLiteral("LFATURADO"), QStringLiteral("'T'")}});
+    Item(10, 1, QStringLiteral("P1"), 2);
+    Item(10, 2, QStringLiteral("P1"), 5, QStringLiteral("C"));
+    auto sessao = data::Connection().NewSession();
+    sessao->StartTransaction();
+    TPedidos::CancelarPedido(10, false, sessao->GetTransaction());
+    EXPECT_EQ(CommittedRows(QStringLiteral("select status from pedidos")), QStringList{"U"});
+
+    platform::TIBSQL q(sessao->GetDatabase(), sessao->GetTransaction());
+    q.SetSQL(QStringLiteral("select p.status, e.nestoqatual, (select list(m.aobservacao) from movestoq m "
+                            "where m.atipomov = 'E') from pedidos p, produtos_estoque e where p.id = 10"));
+    q.ExecQuery();
+    EXPECT_EQ(S(q.Field(0).toString()), "C");
+    EXPECT_DOUBLE_EQ(q.Field(1).toDouble(), 12);
+    EXPECT_EQ(S(q.Field(2).toString()), "CANC. OF. PED. Nº 0000000123");
+    q.Close();
+    sessao->Rollback();
+    EXPECT_EQ(CommittedCount(QStringLiteral("movestoq where atipomov <> 'I'")), 0);
+    EXPECT_EQ(CommittedCount(QStringLiteral("pedidos_hist")), 0);
+}
+
+// A settled order is cancelled when allowed; being billed in another status returns nothing.
+TEST_P(PedidosOperacoesTest, ASettledOrderIsCancelledWhenAllowed)
+{
+    ExecCommitted(QStringLiteral("insert into ESTACOES (ID, SETOR_ID) values (3, 2)"));
+    Produto(1, QStringLiteral("P1"), QStringLiteral("REFRIGERANTE"));
+    Estoque(QStringLiteral("P1"), 2, 10);
+    Pedido(10, QStringLiteral("T"), 9, QStringLiteral("B"), {{QStringLiteral("ESTACAO_ID"), QStringLiteral("3")},
+                                                            {QStringLiteral("LFATURADO"), QStringLiteral("'T'")}});
+    Item(10, 1, QStringLiteral("P1"), 2);
+
+    TPedidos::CancelarPedido(10, true, nullptr);
+    EXPECT_EQ(Linhas(QStringLiteral("select status, modify from pedidos")), QStringList{"C|1"});
+    EXPECT_EQ(Linhas(QStringLiteral("select observacoes, status from pedidos_hist")),
+              QStringList{"DAT (PEDIDO) CANCELADO(A)|C"});
+    EXPECT_DOUBLE_EQ(EstoqueSetor(QStringLiteral("P1"), 2), 10);
+    EXPECT_TRUE(Movimentos().isEmpty());
+    Tr()->Rollback();
 }
 
 } // namespace
