@@ -257,10 +257,12 @@ void TBasePedidos::AlterarStatus(const QString& status)
     // module read the order: the values held before the re-read are compared first.
     const Variant statusLido = LerValor(QStringLiteral("STATUS"));
     const Variant modifyLido = LerValor(QStringLiteral("MODIFY"));
+    bool editou = false; // only this change's edit is dropped, never one the caller holds
     try {
         if (RelerLinha() && LerValor(QStringLiteral("STATUS")) == statusLido &&
             LerValor(QStringLiteral("MODIFY")) == modifyLido) {
             Edit();
+            editou = true;
             SetStatus(status);
             Gravar(QStringLiteral("MODIFY"), Variant(Contador(modifyLido) + 1));
             Save();
@@ -271,14 +273,17 @@ void TBasePedidos::AlterarStatus(const QString& status)
     } catch (const platform::EDatabaseError& e) {
         // another station's change not committed yet
         if (!e.IsLockConflict()) {
-            DesfazerEdicao();
+            if (editou)
+                DesfazerEdicao();
             throw;
         }
     } catch (...) {
-        DesfazerEdicao();
+        if (editou)
+            DesfazerEdicao();
         throw;
     }
-    DesfazerEdicao();
+    if (editou)
+        DesfazerEdicao();
     throw core::EOperacaoInvalida(kMsgStatusNaoAtualizado);
 }
 

@@ -55,13 +55,14 @@ public:
     // one this module holds (another station changed it since) or when the write meets
     // another station's change; the row is then left as stored.
     void AlterarStatus(const QString& status);
-    // Status "B" and the history row "<TYPE> BAIXADO(A)".
+    // Status "B" and the history row "<TYPE> BAIXADO(A)", in the module's transaction.
     void Baixar();
     // LFATURADO true and NOTA_ID, saved.
     void MarcarFaturado(int notaId);
     // The payment text of the order into its history: "PAGTO: %s-%s" (form code and
     // description), with " NSU: %s, AUT: %s" from the card answer ("Resposta.CodigoPagamento",
-    // "Resposta.CodigoAutorizacao") for a card or debit-card form when `dados` is given.
+    // "Resposta.CodigoAutorizacao") for a card or debit-card form when `dados` is given;
+    // the form is read and the history row written in the module's transaction.
     // An unknown form: core::ERecNotFoundError "Forma de pagamento (%s) não encontrada.".
     void ObterTextoPagamento(const QString& formaPgto, const core::IBundlePtr& dados);
     // The type texts of the current row; a type without one leaves the output as it is.

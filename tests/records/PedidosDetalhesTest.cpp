@@ -312,6 +312,8 @@ TEST_P(PedidosDetalhesTest, CodigoDeBarrasLidoDoProdutoENuncaGravado)
     const QString produtosAntes =
         CommittedRows(QStringLiteral("select ACODPRODUTO, ACODBARRAS from PRODUTOS order by ID")).join(u';');
     const QString item2 = ItemGravado(1, 2);
+    // The same item number in another order: the key is both columns.
+    const QString outroPedido = ItemGravado(2, 1);
 
     TPedidos_Items items;
     ASSERT_TRUE(items.LocalizarPorPedido(1, 1));
@@ -324,6 +326,7 @@ TEST_P(PedidosDetalhesTest, CodigoDeBarrasLidoDoProdutoENuncaGravado)
 
     EXPECT_EQ(S(ItemGravado(1, 1)), "P1|2.000|2.000|E|10.00000000000000|<null>");
     EXPECT_EQ(S(ItemGravado(1, 2)), S(item2));
+    EXPECT_EQ(S(ItemGravado(2, 1)), S(outroPedido));
     EXPECT_EQ(S(CommittedRows(QStringLiteral("select ACODPRODUTO, ACODBARRAS from PRODUTOS order by ID")).join(u';')),
               S(produtosAntes));
     ASSERT_TRUE(items.LocalizarPorPedido(1, 1));
