@@ -97,11 +97,15 @@ public:
                                  const QString& status, int usuarioId, platform::TIBTransaction* transaction);
     // Cancels the order with its receivable titles, its stock (returned when billed,
     // reservations released when not), its payments, a history row and a system-log row.
+    // Refused, in this order: no order (core::ERecNotFoundError "Pedido/OS (Id: %d) não
+    // cadastrado(a)!"), settled and not allowed, a purchase order, already cancelled
+    // (core::EValidationError).
     static void CancelarPedido(int pedidoId, bool permitirBaixado, platform::TIBTransaction* transaction);
     // A cancelled billed order in status "U": the goods that left (items in force) back
     // into stock, as "CANC. OF. PED. Nº " and the number in ten digits.
     static void RetornarEstoquePedido(int pedidoId, platform::TIBTransaction* transaction);
-    // Appends one message element when the order cannot become a consumer fiscal document.
+    // Appends one message element when the order cannot become a consumer fiscal document:
+    // its lines separated by CR LF, a block per invalid item in force.
     static void ValidarPedidoParaCupom(int pedidoId, QStringList& mensagens);
     // Asks the WMS about the order's items waiting for a goods entry check (status "F");
     // true when there were any.
