@@ -70,8 +70,7 @@ TDocumentosFiscais::TDocumentosFiscais(platform::TIBDatabase* database, platform
 
 TDocumentosFiscais::~TDocumentosFiscais()
 {
-    qryDados.RemoveObserver(m_observador);
-    qryDados.AfterScroll = nullptr;
+    PararDetalhes();
     qryDados.AfterOpen = nullptr;
     qryDados.OnNewRecord = nullptr;
     qryDados.OnUpdateRecord = nullptr;
@@ -87,7 +86,7 @@ void TDocumentosFiscais::Init()
     m_pgtos = std::make_unique<TNotas_Pgtos>(GetDatabase(), GetTransaction());
     m_cheques = std::make_unique<TNotas_Cheques>(GetDatabase(), GetTransaction());
     m_ref = std::make_unique<TNotas_Ref>(GetDatabase(), GetTransaction());
-    AbrirDetalhes(-1);
+    SeguirDetalhes([this](int notaId) { AbrirDetalhes(notaId); }, [this] { FecharDetalhes(); });
 
     // A new payment belongs to the current record (Null while the record has no id yet).
     m_pgtos->GetDataSet().OnNewRecord = [this] {
@@ -97,34 +96,18 @@ void TDocumentosFiscais::Init()
     qryDados.OnNewRecord = [this] { PreencherPadroes(); };
     qryDados.OnUpdateRecord = [this](TUpdateKind kind, TUpdateAction& action) { GravarRegistro(kind, action); };
     qryDados.AfterOpen = [this] { MarcarColunas(); };
-    qryDados.AfterScroll = [this] {
-        if (!m_abrindo)
-            AcompanharDetalhes();
-    };
-    m_observador = qryDados.AddObserver([this](platform::TDataEvent evento, platform::TField*) {
-        if (evento == platform::TDataEvent::ActiveChanged && !m_abrindo && !qryDados.Active())
-            AcompanharDetalhes();
-    });
 }
 
 // ---- the detail modules ----------------------------------------------------------------------
 
-void TDocumentosFiscais::AcompanharDetalhes()
+void TDocumentosFiscais::FecharDetalhes()
 {
-    if (!qryDados.Active()) {
-        for (data::TDataSetBizObj* detalhe : {static_cast<data::TDataSetBizObj*>(m_items.get()),
-                                              static_cast<data::TDataSetBizObj*>(m_pgtos.get()),
-                                              static_cast<data::TDataSetBizObj*>(m_cheques.get()),
-                                              static_cast<data::TDataSetBizObj*>(m_ref.get())})
-            if (detalhe)
-                detalhe->Close();
-        return;
-    }
-    // A row being inserted has no id yet: nothing of it is stored.
-    if (qryDados.IsEmpty() || FieldByName(QStringLiteral("ID")).IsNull())
-        AbrirDetalhes(-1);
-    else
-        AbrirDetalhes(GetID());
+    for (data::TDataSetBizObj* detalhe : {static_cast<data::TDataSetBizObj*>(m_items.get()),
+                                          static_cast<data::TDataSetBizObj*>(m_pgtos.get()),
+                                          static_cast<data::TDataSetBizObj*>(m_cheques.get()),
+                                          static_cast<data::TDataSetBizObj*>(m_ref.get())})
+        if (detalhe)
+            detalhe->Close();
 }
 
 void TDocumentosFiscais::AbrirDetalhes(int notaId)
@@ -139,53 +122,35 @@ void TDocumentosFiscais::AbrirDetalhes(int notaId)
         m_ref->LocalizarPorNota(notaId, Variant::null());
 }
 
-bool TDocumentosFiscais::AbrirCabecalho(const QString& condicao, const data::TParamValues& valores, bool esvaziar, const QString& ordem)
-{
-    bool achou = false;
-    m_abrindo = true;
-    try {
-        achou = OpenWhere(condicao, valores, ordem);
-    } catch (...) {
-        m_abrindo = false;
-        throw;
-    }
-    m_abrindo = false;
-    if (achou)
-        AcompanharDetalhes();
-    else if (esvaziar)
-        AbrirDetalhes(-1);
-    return achou;
-}
-
 // ---- lookups ---------------------------------------------------------------------------------
 
 bool TDocumentosFiscais::Localizar(const Variant& key)
 {
     if (key.isNull())
-        return AbrirCabecalho(QStringLiteral("n.id is null"), {}, true);
-    return AbrirCabecalho(QStringLiteral("n.id = :id"), {{QStringLiteral("id"), key}}, true);
+        return AbrirComDetalhes(QStringLiteral("n.id is null"), {}, true);
+    return AbrirComDetalhes(QStringLiteral("n.id = :id"), {{QStringLiteral("id"), key}}, true);
 }
 
 bool TDocumentosFiscais::LocalizarPorID(int id)
 {
-    return AbrirCabecalho(QStringLiteral("id = :id"), {{QStringLiteral("id"), Variant(id)}}, false);
+    return AbrirComDetalhes(QStringLiteral("id = :id"), {{QStringLiteral("id"), Variant(id)}}, false);
 }
 
 bool TDocumentosFiscais::LocalizarPorPedido(int pedidoId)
 {
-    return AbrirCabecalho(QStringLiteral("pedido_id = :pedido_id"), {{QStringLiteral("pedido_id"), Variant(pedidoId)}},
+    return AbrirComDetalhes(QStringLiteral("pedido_id = :pedido_id"), {{QStringLiteral("pedido_id"), Variant(pedidoId)}},
                           false);
 }
 
 bool TDocumentosFiscais::LocalizarPorCupom(const Variant& cupomId)
 {
-    return AbrirCabecalho(QStringLiteral("cupom_id = :cupom_id"),
+    return AbrirComDetalhes(QStringLiteral("cupom_id = :cupom_id"),
                           {{QStringLiteral("cupom_id"), cupomId.isNull() ? Variant(-1) : cupomId}}, true);
 }
 
 bool TDocumentosFiscais::AbrirTodos(const QString&, int)
 {
-    return AbrirCabecalho(QStringLiteral("n.acodempresa = :acodempresa"),
+    return AbrirComDetalhes(QStringLiteral("n.acodempresa = :acodempresa"),
                           {{QStringLiteral("acodempresa"), Variant(data::EmpresaAtual())}}, false);
 }
 
@@ -235,7 +200,7 @@ bool TDocumentosFiscais::AbrirEmitidos(const core::IPeriodo& periodo, int& quant
                            valores);
     quantidade = contagem.isNull() ? 0 : contagem.toInt();
 
-    return AbrirCabecalho(condicao, valores, false, QStringLiteral("dvenda"));
+    return AbrirComDetalhes(condicao, valores, false, QStringLiteral("dvenda"));
 }
 
 // ---- defaults and writing --------------------------------------------------------------------

@@ -267,12 +267,8 @@ protected:
 private:
     void Init();
     // The detail modules follow the current row (closed, empty or for its id).
-    void AcompanharDetalhes();
     void AbrirDetalhes(int notaId);
-    // Opens the header without the detail modules following each step; then they follow
-    // a found row, are emptied when nothing was found and `esvaziar`, else stay as they were.
-    bool AbrirCabecalho(const QString& condicao, const data::TParamValues& valores, bool esvaziar,
-                        const QString& ordem = QString());
+    void FecharDetalhes();
     void GravarRegistro(platform::TUpdateKind kind, platform::TUpdateAction& action);
     void MarcarColunas();
     // Writes freight share and recomputes the line's tax bases from VR_LIQ + VR_FRETE.
@@ -283,9 +279,6 @@ private:
     void Ratear(double valor, const std::function<void()>& zerar,
                 const std::function<void(double parte, bool resto)>& aplicar);
     void AplicarFrete(double frete);
-
-    bool m_abrindo = false; // AbrirCabecalho at work: the details wait for its end
-    int m_observador = -1;  // closes the details when the header closes
 
     std::unique_ptr<TNotas_Items> m_items;
     std::unique_ptr<TNotas_Pgtos> m_pgtos;

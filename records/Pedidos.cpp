@@ -51,8 +51,8 @@ TBasePedidos::TBasePedidos(platform::TIBDatabase* database, platform::TIBTransac
 
 TBasePedidos::~TBasePedidos()
 {
+    PararDetalhes();
     qryDados.RemoveObserver(m_observador);
-    qryDados.AfterScroll = nullptr;
     qryDados.OnUpdateRecord = nullptr;
     m_cliente.reset();
     m_pgtos.reset();
@@ -67,20 +67,17 @@ void TBasePedidos::Init()
     m_itemsHist = std::make_unique<TItemsPedidoHist>(GetDatabase(), GetTransaction());
     m_cheques = std::make_unique<TPedidos_Cheques>(GetDatabase(), GetTransaction());
     m_pgtos = std::make_unique<TPedidos_Pgtos>(GetDatabase(), GetTransaction());
-    AbrirDetalhes(-1);
+    SeguirDetalhes(
+        [this](int pedidoId) {
+            AbrirDetalhes(pedidoId);
+            AcompanharCliente();
+        },
+        [this] { FecharDetalhes(); });
 
     qryDados.OnUpdateRecord = [this](TUpdateKind kind, TUpdateAction& action) {
         GravarLinha(kind, action, QStringLiteral("ID"));
     };
-    qryDados.AfterScroll = [this] {
-        if (!m_abrindo)
-            AcompanharDetalhes();
-    };
     m_observador = qryDados.AddObserver([this](platform::TDataEvent evento, platform::TField* campo) {
-        if (evento == platform::TDataEvent::ActiveChanged && !m_abrindo && !qryDados.Active()) {
-            AcompanharDetalhes();
-            return;
-        }
         // A re-read row (no field given) may name another customer too.
         if (evento == platform::TDataEvent::RecordChanged &&
             (!campo || campo->FieldName().compare(QLatin1String("CLIENTE_ID"), Qt::CaseInsensitive) == 0 ||
@@ -91,23 +88,14 @@ void TBasePedidos::Init()
 
 // ---- the detail modules ----------------------------------------------------------------------
 
-void TBasePedidos::AcompanharDetalhes()
+void TBasePedidos::FecharDetalhes()
 {
-    if (!qryDados.Active()) {
-        for (data::TDataSetBizObj* detalhe :
-             {static_cast<data::TDataSetBizObj*>(m_items.get()), static_cast<data::TDataSetBizObj*>(m_itemsHist.get()),
-              static_cast<data::TDataSetBizObj*>(m_cheques.get()), static_cast<data::TDataSetBizObj*>(m_pgtos.get()),
-              static_cast<data::TDataSetBizObj*>(m_cliente.get())})
-            if (detalhe)
-                detalhe->Close();
-        return;
-    }
-    // A row being inserted has no id yet: nothing of it is stored.
-    if (qryDados.IsEmpty() || FieldByName(QStringLiteral("ID")).IsNull())
-        AbrirDetalhes(-1);
-    else
-        AbrirDetalhes(GetID());
-    AcompanharCliente();
+    for (data::TDataSetBizObj* detalhe :
+         {static_cast<data::TDataSetBizObj*>(m_items.get()), static_cast<data::TDataSetBizObj*>(m_itemsHist.get()),
+          static_cast<data::TDataSetBizObj*>(m_cheques.get()), static_cast<data::TDataSetBizObj*>(m_pgtos.get()),
+          static_cast<data::TDataSetBizObj*>(m_cliente.get())})
+        if (detalhe)
+            detalhe->Close();
 }
 
 void TBasePedidos::AbrirDetalhes(int pedidoId)
@@ -139,21 +127,6 @@ void TBasePedidos::AcompanharCliente()
     m_cliente->Localizar(id);
 }
 
-bool TBasePedidos::AbrirPedidos(const QString& condicao, const data::TParamValues& valores)
-{
-    bool achou = false;
-    m_abrindo = true;
-    try {
-        achou = OpenWhere(condicao, valores);
-    } catch (...) {
-        m_abrindo = false;
-        throw;
-    }
-    m_abrindo = false;
-    AcompanharDetalhes();
-    return achou;
-}
-
 commerce::TClientes& TBasePedidos::GetCliente()
 {
     if (!m_cliente) {
@@ -168,13 +141,13 @@ commerce::TClientes& TBasePedidos::GetCliente()
 bool TBasePedidos::Localizar(const Variant& key)
 {
     if (key.isNull())
-        return AbrirPedidos(QStringLiteral("id is null"), {});
-    return AbrirPedidos(QStringLiteral("id = :id"), {{QStringLiteral("id"), key}});
+        return AbrirComDetalhes(QStringLiteral("id is null"), {});
+    return AbrirComDetalhes(QStringLiteral("id = :id"), {{QStringLiteral("id"), key}});
 }
 
 bool TBasePedidos::AbrirTodos(const QString&, int)
 {
-    return AbrirPedidos(QStringLiteral("acodempresa = :acodempresa"),
+    return AbrirComDetalhes(QStringLiteral("acodempresa = :acodempresa"),
                         {{QStringLiteral("acodempresa"), Variant(data::EmpresaAtual())}});
 }
 

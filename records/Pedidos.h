@@ -157,19 +157,16 @@ private:
     void Init();
     // The detail modules follow the current row (closed, empty or for its id); so does the
     // customer module once made.
-    void AcompanharDetalhes();
     void AbrirDetalhes(int pedidoId);
+    void FecharDetalhes();
     void AcompanharCliente();
-    // Opens the orders without the detail modules following each step; then they follow.
-    bool AbrirPedidos(const QString& condicao, const data::TParamValues& valores);
     // Replaces the current row by the stored one, read by its id in the module's
     // transaction; false when it is no longer stored.
     bool RelerLinha();
     // Drops an edit and the change not written, so the row reads as stored again.
     void DesfazerEdicao();
 
-    bool m_abrindo = false; // AbrirPedidos at work: the details wait for its end
-    int m_observador = -1;  // closes the details with the orders; follows the customer
+    int m_observador = -1; // follows the customer
 
     std::unique_ptr<TPedidos_Items> m_items;
     std::unique_ptr<TItemsPedidoHist> m_itemsHist;

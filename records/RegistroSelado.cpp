@@ -192,4 +192,63 @@ void TRegistroSelado::GravarLinha(TUpdateKind kind, platform::TUpdateAction& act
                                           retorno);
 }
 
+// ---- detail modules following the current row -----------------------------------------------
+
+void TRegistroSelado::SeguirDetalhes(std::function<void(int)> abrir, std::function<void()> fechar)
+{
+    m_abrirDetalhes = std::move(abrir);
+    m_fecharDetalhes = std::move(fechar);
+    m_abrirDetalhes(-1);
+    qryDados.AfterScroll = [this] {
+        if (!m_abrindo)
+            AcompanharDetalhes();
+    };
+    m_observadorDetalhes = qryDados.AddObserver([this](platform::TDataEvent evento, TField*) {
+        if (evento == platform::TDataEvent::ActiveChanged && !m_abrindo && !qryDados.Active())
+            AcompanharDetalhes();
+    });
+}
+
+void TRegistroSelado::PararDetalhes()
+{
+    if (m_observadorDetalhes >= 0)
+        qryDados.RemoveObserver(m_observadorDetalhes);
+    m_observadorDetalhes = -1;
+    qryDados.AfterScroll = nullptr;
+    m_abrirDetalhes = nullptr;
+    m_fecharDetalhes = nullptr;
+}
+
+void TRegistroSelado::AcompanharDetalhes()
+{
+    if (!m_abrirDetalhes)
+        return;
+    if (!qryDados.Active()) {
+        m_fecharDetalhes();
+        return;
+    }
+    // A row being inserted has no id yet: nothing of it is stored.
+    const TField& id = qryDados.FieldByName(QStringLiteral("ID"));
+    m_abrirDetalhes(qryDados.IsEmpty() || id.IsNull() ? -1 : id.AsInteger());
+}
+
+bool TRegistroSelado::AbrirComDetalhes(const QString& condicao, const data::TParamValues& valores, bool esvaziar,
+                                       const QString& ordem)
+{
+    bool achou = false;
+    m_abrindo = true;
+    try {
+        achou = OpenWhere(condicao, valores, ordem);
+    } catch (...) {
+        m_abrindo = false;
+        throw;
+    }
+    m_abrindo = false;
+    if (achou)
+        AcompanharDetalhes();
+    else if (esvaziar && m_abrirDetalhes)
+        m_abrirDetalhes(-1);
+    return achou;
+}
+
 } // namespace records

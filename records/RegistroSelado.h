@@ -12,6 +12,7 @@
 // the columns it changed, and seals what the row will hold once written.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "core/DateTime.h"
 #include "core/Variant.h"
@@ -71,6 +72,19 @@ protected:
     void GravarLinha(platform::TUpdateKind kind, platform::TUpdateAction& action, const QString& excluidas,
                      const QString& retorno = QString());
 
+    // Header modules whose detail modules follow the current row: `abrir(id)` positions
+    // them on the row's ID (-1 when no stored row is current: an empty set, a row being
+    // inserted), `fechar()` closes them with the rows. Installs the scroll and close
+    // handlers; the destructor of the module calls PararDetalhes before its details go.
+    void SeguirDetalhes(std::function<void(int)> abrir, std::function<void()> fechar);
+    void PararDetalhes();
+    // Opens the rows without the details following each step; then they follow a found
+    // row, and are emptied when nothing was found and `esvaziar`, else stay as they were.
+    bool AbrirComDetalhes(const QString& condicao, const data::TParamValues& valores, bool esvaziar = true,
+                          const QString& ordem = QString());
+    // The details on the current row (closed with the rows).
+    void AcompanharDetalhes();
+
     const QString& NomeTabela() const { return m_tabela; }
     const QString& NomeChave() const { return m_chave; }
 
@@ -84,6 +98,11 @@ private:
     QString m_chave;
     QStringList m_colunasChave;
     QStringList m_colunasSelo;
+
+    std::function<void(int)> m_abrirDetalhes;
+    std::function<void()> m_fecharDetalhes;
+    bool m_abrindo = false;        // AbrirComDetalhes at work: the details wait for its end
+    int m_observadorDetalhes = -1; // closes the details when the rows close
 };
 
 } // namespace records
