@@ -418,6 +418,20 @@ bool TDataSetBizObj::ExistsWhere(const QString& condition, const TParamValues& p
     return !statement.Eof();
 }
 
+bool TDataSetBizObj::ContagemPositiva(const QString& sqlContagem, const TParamValues& params)
+{
+    if (!GetTransaction()->InTransaction())
+        GetTransaction()->StartTransaction();
+    qryFind.Close();
+    qryFind.SQL().SetText(sqlContagem);
+    for (const auto& [name, value] : params)
+        qryFind.ParamByName(name).SetValue(value);
+    qryFind.Open();
+    const bool positiva = qryFind.Fields()[0].AsInteger() > 0;
+    qryFind.Close();
+    return positiva;
+}
+
 bool TDataSetBizObj::KeyExists(const core::Variant& key) const
 {
     return ExistsWhere(KeyCondition(), KeyParams(key));

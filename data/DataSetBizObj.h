@@ -215,6 +215,8 @@ protected:
     // Whether a row of the FROM clause meets the condition (EXISTS: the server stops at
     // the first), in the module's transaction (started when not active).
     bool ExistsWhere(const QString& condition, const TParamValues& params = {}) const;
+    // Whether the count the statement selects is above 0, read on the find query.
+    bool ContagemPositiva(const QString& sqlContagem, const TParamValues& params);
     bool KeyExists(const core::Variant& key) const;
     // The key condition and its parameter values, for modules that add to them.
     QString KeyCondition() const;

@@ -1,7 +1,6 @@
 #include "records/ItemsPedidoHist.h"
 
 #include "core/Exceptions.h"
-#include "data/ComandoSql.h"
 #include "data/Empresas.h"
 
 namespace records {
@@ -66,15 +65,9 @@ bool TItemsPedidoHist::LocalizarPorPedido(int pedidoId, const Variant& itemId)
 
 bool TItemsPedidoHist::ExisteItem(int pedidoId, int itemId)
 {
-    data::IniciarSeInativa(GetTransaction());
-    qryFind.Close();
-    qryFind.SQL().SetText(
-        QStringLiteral("SELECT COUNT(*) FROM ITEMS_PEDIDO_HIST WHERE PEDIDO_ID = :PEDIDO_ID AND ITEM_ID = :ITEM_ID"));
-    qryFind.ParamByName(QStringLiteral("PEDIDO_ID")).SetAsInteger(pedidoId);
-    qryFind.ParamByName(QStringLiteral("ITEM_ID")).SetAsInteger(itemId);
-    qryFind.Open();
-    const bool existe = qryFind.Fields()[0].AsInteger() > 0;
-    qryFind.Close();
+    const bool existe = ContagemPositiva(
+        QStringLiteral("SELECT COUNT(*) FROM ITEMS_PEDIDO_HIST WHERE PEDIDO_ID = :PEDIDO_ID AND ITEM_ID = :ITEM_ID"),
+        {{QStringLiteral("PEDIDO_ID"), Variant(pedidoId)}, {QStringLiteral("ITEM_ID"), Variant(itemId)}});
     // Kept as the order module has always seen it: the rows are closed afterwards, and
     // whoever reads them again repositions them (LocalizarPorPedido).
     qryDados.Close();

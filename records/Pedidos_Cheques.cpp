@@ -1,7 +1,6 @@
 #include "records/Pedidos_Cheques.h"
 
 #include "core/Exceptions.h"
-#include "data/ComandoSql.h"
 #include "data/Empresas.h"
 
 namespace records {
@@ -72,13 +71,8 @@ bool TPedidos_Cheques::LocalizarPorPedido(int pedidoId, const Variant& id)
 
 bool TPedidos_Cheques::ExisteCheque(int id)
 {
-    data::IniciarSeInativa(GetTransaction());
-    qryFind.Close();
-    qryFind.SQL().SetText(QStringLiteral("select count(*) from pedidos_cheques where id = :id"));
-    qryFind.ParamByName(QStringLiteral("id")).SetAsInteger(id);
-    qryFind.Open();
-    const bool existe = qryFind.Fields()[0].AsInteger() > 0;
-    qryFind.Close();
+    const bool existe = ContagemPositiva(QStringLiteral("select count(*) from pedidos_cheques where id = :id"),
+                                         {{QStringLiteral("id"), Variant(id)}});
     // Kept as the order module has always seen it: the cheques are closed afterwards, and
     // whoever reads them again repositions them (LocalizarPorPedido).
     qryDados.Close();

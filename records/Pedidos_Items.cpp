@@ -2,7 +2,6 @@
 
 #include "commerce/Produtos.h"
 #include "core/Exceptions.h"
-#include "data/ComandoSql.h"
 #include "data/Empresas.h"
 
 namespace records {
@@ -122,15 +121,9 @@ bool TPedidos_Items::LocalizarPorPedido(int pedidoId, const Variant& itemId)
 
 bool TPedidos_Items::ExisteItem(int pedidoId, int itemId)
 {
-    data::IniciarSeInativa(GetTransaction());
-    qryFind.Close();
-    qryFind.SQL().SetText(
-        QStringLiteral("SELECT COUNT(*) FROM ITEMSPEDIDO WHERE PEDIDO_ID = :PEDIDO_ID AND ITEM_ID = :ITEM_ID"));
-    qryFind.ParamByName(QStringLiteral("PEDIDO_ID")).SetAsInteger(pedidoId);
-    qryFind.ParamByName(QStringLiteral("ITEM_ID")).SetAsInteger(itemId);
-    qryFind.Open();
-    const bool existe = qryFind.Fields()[0].AsInteger() > 0;
-    qryFind.Close();
+    const bool existe = ContagemPositiva(
+        QStringLiteral("SELECT COUNT(*) FROM ITEMSPEDIDO WHERE PEDIDO_ID = :PEDIDO_ID AND ITEM_ID = :ITEM_ID"),
+        {{QStringLiteral("PEDIDO_ID"), Variant(pedidoId)}, {QStringLiteral("ITEM_ID"), Variant(itemId)}});
     // Kept as the order module has always seen it: the items are closed afterwards, and
     // whoever reads them again repositions them (LocalizarPorPedido).
     qryDados.Close();
