@@ -153,13 +153,9 @@ bool TBasePedidos::AbrirTodos(const QString&, int)
 
 bool TBasePedidos::Existe(const Variant& key)
 {
+    // Not a whole number: no order has it.
     int id = 0;
-    if (!data::ChaveInteira(key, id))
-        return false;
-    const Variant quantidade = data::ValorEscalar(GetDatabase(), GetTransaction(),
-                                                  QStringLiteral("select count(*) from pedidos where id = :id"),
-                                                  {{QStringLiteral("id"), Variant(id)}});
-    return !quantidade.isNull() && quantidade.toInt() > 0;
+    return data::ChaveInteira(key, id) && KeyExists(Variant(id));
 }
 
 bool TBasePedidos::RelerLinha()

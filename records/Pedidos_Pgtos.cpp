@@ -80,12 +80,7 @@ bool TPedidos_Pgtos::Existe(const Variant& key)
 {
     // Not a whole number: no row has it.
     int id = 0;
-    if (!data::ChaveInteira(key, id))
-        return false;
-    const Variant total = data::ValorEscalar(GetDatabase(), GetTransaction(),
-                                             QStringLiteral("select count(*) from pedidos_pgtos where id = :id"),
-                                             {{QStringLiteral("id"), Variant(id)}});
-    return total.toInt() > 0;
+    return data::ChaveInteira(key, id) && KeyExists(Variant(id));
 }
 
 bool TPedidos_Pgtos::LocalizarPorPedido(int pedidoId, const Variant& pgtoId)

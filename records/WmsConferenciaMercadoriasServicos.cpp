@@ -149,6 +149,13 @@ const QString kTipoEntregaWms = QStringLiteral(
     "case p.tipo_entrega when 'B' then 'IN_STORE_PICKUP' when 'R' then 'SCHEDULED_PICKUP' "
     "when 'T' then 'SHIPPING_CARRIER' when 'E' then 'DELIVERY' else 'DELIVERY' end");
 
+// The order as the new-order and entry-check reads take it, with its seller's name.
+const QString kColunasPedido =
+    QStringLiteral("p.id, p.numero num_pedido, p.dataemissao data_emissao, p.status pedido_status, "
+                   "p.cliente_id cod_cliente, p.nomecliente nome_cliente, v.anome nome_vendedor, ") +
+    kTipoEntregaWms + QStringLiteral(" tipo_entrega, ") + kTipoPedidoWms + QStringLiteral(" desc_tipo_ped, p.order_id_wms");
+const QString kVendedor = QStringLiteral("left join vendedores v on (v.acodvendedor = p.vendedor_id)");
+
 const QString kMsgConsultando = QStringLiteral("Consultando dados do Pedido/OS no banco de dados local...");
 const QString kMsgEnviando = QStringLiteral("Enviando o Pedido/OS para wms... ");
 
@@ -321,14 +328,9 @@ bool TWmsConferenciaMercadoriasServicos::EnviarPedido(int pedidoId)
     return NaSessao([&] {
         Progresso(kMsgConsultando);
         const auto pedidos = Consultar(
-            QStringLiteral("select p.id, p.numero num_pedido, p.dataemissao data_emissao, p.status pedido_status, "
-                           "p.cliente_id cod_cliente, p.nomecliente nome_cliente, v.anome nome_vendedor, "
-                           "%1 tipo_entrega, %2 desc_tipo_ped, p.order_id_wms "
-                           "from pedidos p "
-                           "inner join tbl_itens_separacao i on (i.pedido_id = p.id) "
-                           "left join vendedores v on (v.acodvendedor = p.vendedor_id) "
-                           "where p.id = :id and i.op_type = 'N' and i.processado = 'F'")
-                .arg(kTipoEntregaWms, kTipoPedidoWms),
+            QStringLiteral("select ") + kColunasPedido +
+                QStringLiteral(" from pedidos p inner join tbl_itens_separacao i on (i.pedido_id = p.id) ") + kVendedor +
+                QStringLiteral(" where p.id = :id and i.op_type = 'N' and i.processado = 'F'"),
             {{QStringLiteral("id"), Variant(pedidoId)}});
         if (pedidos.empty())
             return false;
@@ -440,11 +442,10 @@ bool TWmsConferenciaMercadoriasServicos::AtualizarItensPedido(int pedidoId)
                            "p.nomecliente customerName, v.anome sellerName, %2 deliveryType, "
                            "p.status pedido_status, i.op_type "
                            "from pedidos p "
-                           "inner join tbl_itens_separacao i on (i.pedido_id = p.id) "
-                           "left join vendedores v on (v.acodvendedor = p.vendedor_id) "
+                           "inner join tbl_itens_separacao i on (i.pedido_id = p.id) %3 "
                            "where p.id = :id and i.op_type in ('I', 'U', 'D') and i.status = 'E' "
                            "and i.processado = 'F'")
-                .arg(kTipoPedidoWms, kTipoEntregaWms),
+                .arg(kTipoPedidoWms, kTipoEntregaWms, kVendedor),
             {{QStringLiteral("id"), Variant(pedidoId)}});
         if (pedidos.empty())
             return false;
@@ -523,17 +524,14 @@ bool TWmsConferenciaMercadoriasServicos::EnviarConferenciasEntrada(int pedidoId)
     return NaSessao([&] {
         Progresso(kMsgConsultando);
         const auto linhas = Consultar(
-            QStringLiteral("select p.id, p.numero num_pedido, p.dataemissao data_emissao, p.status pedido_status, "
-                           "p.cliente_id cod_cliente, p.nomecliente nome_cliente, v.anome nome_vendedor, "
-                           "%1 tipo_entrega, %2 desc_tipo_ped, p.order_id_wms, "
-                           "i.item_id, i.qtde, i.acodproduto, i.op_type, ip.aunidade, ip.motivo_cancelamento "
-                           "from pedidos p "
-                           "inner join itemspedido ip on (ip.pedido_id = p.id) "
-                           "inner join tbl_itens_separacao i on (i.pedido_id = ip.pedido_id and i.item_id = ip.item_id) "
-                           "left join vendedores v on (v.acodvendedor = p.vendedor_id) "
-                           "where p.id = :id and i.tipo = 'E' and i.op_type = 'U' and i.status = 'F' "
-                           "and i.processado = 'F' order by i.id")
-                .arg(kTipoEntregaWms, kTipoPedidoWms),
+            QStringLiteral("select ") + kColunasPedido +
+                QStringLiteral(", i.item_id, i.qtde, i.acodproduto, i.op_type, ip.aunidade, ip.motivo_cancelamento "
+                               "from pedidos p inner join itemspedido ip on (ip.pedido_id = p.id) "
+                               "inner join tbl_itens_separacao i on (i.pedido_id = ip.pedido_id and i.item_id = "
+                               "ip.item_id) ") +
+                kVendedor +
+                QStringLiteral(" where p.id = :id and i.tipo = 'E' and i.op_type = 'U' and i.status = 'F' "
+                               "and i.processado = 'F' order by i.id"),
             {{QStringLiteral("id"), Variant(pedidoId)}});
         if (linhas.empty())
             return false;
