@@ -1,5 +1,6 @@
 #include "printing/PrintingDevice.h"
 
+#include <QIODevice>
 #include <array>
 
 #include "core/Exceptions.h"
@@ -44,6 +45,52 @@ TPosPrinterModel PrinterModelFromString(const QString& text)
             return static_cast<TPosPrinterModel>(i);
     }
     throw core::EArgumentoInvalido(QStringLiteral("Modelo de impressora inválido"));
+}
+
+// ---- the open/closed state ------------------------------------------------------------
+
+namespace {
+[[noreturn]] void NaoAtivo()
+{
+    throw core::EOperacaoInvalida(QStringLiteral("Device is not active"));
+}
+} // namespace
+
+void TCustomPrintingDevice::Open()
+{
+    if (m_active)
+        throw core::EOperacaoInvalida(QStringLiteral("Device is already active"));
+    DoOpen();
+    m_active = true;
+}
+
+void TCustomPrintingDevice::Close()
+{
+    if (!m_active)
+        NaoAtivo();
+    DoClose();
+    m_active = false;
+}
+
+void TCustomPrintingDevice::Write(const QByteArray& bytes)
+{
+    if (!m_active)
+        NaoAtivo();
+    DoWrite(bytes);
+}
+
+void TCustomPrintingDevice::WriteStream(QIODevice& stream)
+{
+    if (!m_active)
+        NaoAtivo();
+    constexpr qint64 kBloco = 1000;
+    stream.seek(0);
+    for (;;) {
+        QByteArray bloco = stream.read(kBloco);
+        DoWrite(bloco);
+        if (bloco.size() < kBloco)
+            break;
+    }
 }
 
 } // namespace printing
