@@ -45,5 +45,6 @@ void XmlUtils(const uint8_t* data, size_t size);
 void Json(const uint8_t* data, size_t size);
 void CriteriaJson(const uint8_t* data, size_t size);
 void SqlParams(const uint8_t* data, size_t size);
+void ReceiptTags(const uint8_t* data, size_t size);
 
 } // namespace fuzz

@@ -163,5 +163,9 @@ void PrintTextOnPosPrinter(const core::IBundlePtr& settings, const QString& text
 void PrintTextToStream(const core::IBundlePtr& settings, const QString& text, QBuffer& stream);
 // Opens the printer, sends its reset and closes it; true, or the error.
 bool CheckPosPrinter(const core::IBundlePtr& settings);
+// The job of PrintTextOnPosPrinter on a device already built (the memory device of
+// PrintTextToStream, a test's own device): opens it, prints with the model of the bundle and
+// closes it whatever happens.
+void PrintTextOnDevice(const core::IBundlePtr& settings, const QString& text, const IPrintingDevicePtr& device);
 
 } // namespace printing

@@ -38,19 +38,24 @@ CupsPeer::CupsPeer() : m_dir(QDir::tempPath() + QStringLiteral("/cupspeer-XXXXXX
 
 CupsPeer::~CupsPeer()
 {
-    if (m_cupsd && m_cupsd->state() != QProcess::NotRunning) {
-        m_cupsd->terminate();
-        if (!m_cupsd->waitForFinished(10000)) {
-            m_cupsd->kill();
-            m_cupsd->waitForFinished(5000);
-        }
-    }
+    Parar();
     if (m_ambienteTrocado) {
         if (m_tinhaServidor)
             qputenv("CUPS_SERVER", m_servidorAnterior);
         else
             qunsetenv("CUPS_SERVER");
         cupsSetServer(nullptr);
+    }
+}
+
+void CupsPeer::Parar()
+{
+    if (m_cupsd && m_cupsd->state() != QProcess::NotRunning) {
+        m_cupsd->terminate();
+        if (!m_cupsd->waitForFinished(10000)) {
+            m_cupsd->kill();
+            m_cupsd->waitForFinished(5000);
+        }
     }
 }
 
