@@ -835,6 +835,20 @@ void PrintTextOnDevice(const core::IBundlePtr& settings, const QString& text, co
     RunJob(settings, device, 1000, [&](IPosPrinter& printer) { PrintJob(printer, text); });
 }
 
+void PrintTextOnPosPrinter(const core::IBundlePtr& settings, const QString& text)
+{
+    core::Logger()->Debug(QStringLiteral("Printing text..."));
+    RunJob(settings, CreatePrintingDevice(settings), 1000, [&](IPosPrinter& printer) { PrintJob(printer, text); });
+}
+
+bool CheckPosPrinter(const core::IBundlePtr& settings)
+{
+    core::Logger()->Debug(QStringLiteral("Printing text..."));
+    RunJob(settings, CreatePrintingDevice(settings), 100,
+           [](IPosPrinter&) { core::Logger()->Debug(QStringLiteral("printer is online")); });
+    return true;
+}
+
 void PrintTextToStream(const core::IBundlePtr& settings, const QString& text, QBuffer& stream)
 {
     PrintTextOnDevice(settings, text, std::make_shared<TStreamPrintingDevice>(stream));

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -573,4 +574,33 @@ TEST(PosPrinterTest, JobClosesTheDeviceWhateverHappens)
         EXPECT_FALSE(device->Active()) << job.text;
         EXPECT_EQ(device->writes.size(), job.writes) << job.text;
     }
+}
+
+TEST(PosPrinterTest, PrintTextOnPosPrinterAppendsToAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("cupom.prn"));
+    auto settings = core::TBundle::Create();
+    settings->SetString(QStringLiteral("device.type"), QStringLiteral("file"));
+    settings->SetString(QStringLiteral("device.file.filename"), path);
+    settings->SetString(QStringLiteral("printer.escpos.model"), QStringLiteral("elgin"));
+
+    PrintTextOnPosPrinter(settings, QStringLiteral("<n>a</n>\r\n"));
+    EXPECT_TRUE(CheckPosPrinter(settings));
+    settings->SetString(QStringLiteral("printer.escpos.model"), QStringLiteral("epson"));
+    try {
+        PrintTextOnPosPrinter(settings, QStringLiteral("b"));
+        ADD_FAILURE() << "unknown model accepted";
+    } catch (const core::EArgumentoInvalido& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Modelo de impressora inválido"));
+    }
+    EXPECT_THROW(CheckPosPrinter(settings), core::EArgumentoInvalido);
+
+    // The failed jobs wrote nothing (their device was opened and closed); a later job appends.
+    settings->SetString(QStringLiteral("printer.escpos.model"), QStringLiteral("ELGIN"));
+    PrintTextOnPosPrinter(settings, QStringLiteral("c"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Hex(file.readAll()), Hex(B("1B 40 1B 45 31 \"a\" 1B 45 30 0D 0A 1B 40 1B 40 \"c\"")));
 }
