@@ -48,6 +48,12 @@ CupsPeer::~CupsPeer()
     }
 }
 
+bool CupsPeer::RecusarTrabalhos(const QString& fila, QString* erro)
+{
+    *erro = Executar(QStringLiteral("/usr/sbin/cupsreject"), {QStringLiteral("-h"), Socket(), fila});
+    return erro->isEmpty();
+}
+
 void CupsPeer::Parar()
 {
     if (m_cupsd && m_cupsd->state() != QProcess::NotRunning) {
@@ -61,7 +67,7 @@ void CupsPeer::Parar()
 
 QString CupsPeer::FerramentaAusente()
 {
-    for (const char* programa : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/lib/cups/daemon/cups-exec"})
+    for (const char* programa : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/sbin/cupsreject", "/usr/lib/cups/daemon/cups-exec"})
         if (!QFileInfo(QString::fromLatin1(programa)).isExecutable())
             return QString::fromLatin1(programa);
     return QString();

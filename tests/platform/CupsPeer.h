@@ -33,6 +33,8 @@ public:
     // The bytes the device received for a job, waiting for the scheduler to finish it;
     // a null array when it did not arrive in time.
     QByteArray Trabalho(int id, int esperaMs = 15000) const;
+    // Makes the queue refuse new jobs (cupsreject), as a queue an administrator closed.
+    bool RecusarTrabalhos(const QString& fila, QString* erro);
     // Stops the scheduler (the error paths of a job the spooler drops mid-way).
     void Parar();
     // The scheduler's log, for failure messages.

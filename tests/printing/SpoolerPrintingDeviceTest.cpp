@@ -86,6 +86,28 @@ TEST_F(SpoolerPrintingDeviceTest, AnEmptyOrUnknownNameIsAnInvalidPrinter)
     }
 }
 
+// The queue is there but takes no job (closed by the administrator): the job cannot be
+// created, which is a printer not found, and the device stays closed.
+TEST_F(SpoolerPrintingDeviceTest, AQueueThatRefusesJobsIsAPrinterNotFound)
+{
+    QString error;
+    auto peer = StartPeer(&error);
+    ASSERT_TRUE(peer) << error.toStdString();
+    const QString queue = QString::fromLatin1(testcups::CupsPeer::kFila);
+    ASSERT_TRUE(peer->RecusarTrabalhos(queue, &error)) << error.toStdString();
+    TSpoolerPrintingDevice device(queue.toLower());
+    try {
+        device.Open();
+        ADD_FAILURE() << "opened";
+    } catch (const EPrinter& e) {
+        ADD_FAILURE() << "taken for an unknown queue: " << e.what();
+    } catch (const core::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Impressora não encontrada"));
+    }
+    EXPECT_FALSE(device.Active());
+    EXPECT_EQ(device.JobId(), 0);
+}
+
 // A spooler that goes away in the middle of a receipt: the device must say so, on the
 // write or at the latest on closing, rather than report a receipt that never printed.
 TEST_F(SpoolerPrintingDeviceTest, ASpoolerThatGoesAwayMidJobIsAnError)
