@@ -1,4 +1,5 @@
-// A 60-line till receipt with a QR code, from tag text to device bytes on the base model.
+// A 60-line till receipt with a QR code, from tag text to device bytes, per printer model
+// (0 DARUMA, 1 ELGIN, 2 BEMATECH, 3 NITERE).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -21,13 +22,20 @@ QString Receipt()
     return text;
 }
 
+printing::TPosPrinterModel Modelo(benchmark::State& state)
+{
+    const auto model = static_cast<printing::TPosPrinterModel>(state.range(0));
+    state.SetLabel(printing::PrinterModelToString(model).toStdString());
+    return model;
+}
+
 void BM_ReceiptToBytes(benchmark::State& state)
 {
     const QString text = Receipt();
     QBuffer stream;
     auto device = std::make_shared<printing::TStreamPrintingDevice>(stream);
     device->Open();
-    const printing::IPosPrinterPtr printer = printing::CreatePosPrinter(printing::TPosPrinterModel::ELGIN, device);
+    const printing::IPosPrinterPtr printer = printing::CreatePosPrinter(Modelo(state), device);
     auto& driver = dynamic_cast<printing::TCustomPosPrinter&>(*printer);
     int64_t bytes = 0;
     for (auto _ : state) {
@@ -38,7 +46,7 @@ void BM_ReceiptToBytes(benchmark::State& state)
     state.counters["receipts/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_ReceiptToBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReceiptToBytes)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // The whole print call: interpretation, the debug log line and the device write.
 void BM_PrintTaggedText(benchmark::State& state)
@@ -47,14 +55,14 @@ void BM_PrintTaggedText(benchmark::State& state)
     QBuffer stream;
     auto device = std::make_shared<printing::TStreamPrintingDevice>(stream);
     device->Open();
-    const printing::IPosPrinterPtr printer = printing::CreatePosPrinter(printing::TPosPrinterModel::ELGIN, device);
+    const printing::IPosPrinterPtr printer = printing::CreatePosPrinter(Modelo(state), device);
     for (auto _ : state) {
         printer->PrintTaggedText(text);
         stream.seek(0);
         stream.buffer().clear();
     }
 }
-BENCHMARK(BM_PrintTaggedText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrintTaggedText)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
