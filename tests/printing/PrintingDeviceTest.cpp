@@ -47,6 +47,7 @@ TEST(PrintingDeviceTest, UnknownModelTextIsRefused)
 #include "printing/FilePrintingDevice.h"
 #include "printing/SerialPrintingDevice.h"
 #include "printing/SpoolerPrintingDevice.h"
+#include "MensagemDe.h"
 
 namespace {
 
@@ -75,17 +76,6 @@ protected:
     void DoClose() override { calls.push_back("close"); }
 };
 
-template <typename F>
-QString MessageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const core::EOperacaoInvalida& e) {
-        return e.message();
-    }
-    return QStringLiteral("<nothing raised>");
-}
-
 } // namespace
 
 TEST(PrintingDeviceStateTest, OperationsOutsideTheirStateAreRefusedWithoutReachingTheDevice)
@@ -94,16 +84,16 @@ TEST(PrintingDeviceStateTest, OperationsOutsideTheirStateAreRefusedWithoutReachi
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
     const QString notActive = QStringLiteral("Device is not active");
-    EXPECT_EQ(MessageOf([&] { device.Write("x"); }), notActive);
-    EXPECT_EQ(MessageOf([&] { device.WriteStream(stream); }), notActive);
-    EXPECT_EQ(MessageOf([&] { device.Close(); }), notActive);
+    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { device.Write("x"); }), notActive);
+    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { device.WriteStream(stream); }), notActive);
+    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { device.Close(); }), notActive);
     EXPECT_TRUE(device.calls.empty());
 
     device.Open();
-    EXPECT_EQ(MessageOf([&] { device.Open(); }), QStringLiteral("Device is already active"));
+    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { device.Open(); }), QStringLiteral("Device is already active"));
     device.Write("ab");
     device.Close();
-    EXPECT_EQ(MessageOf([&] { device.Close(); }), notActive);
+    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { device.Close(); }), notActive);
     // The same object opens again after closing.
     device.Open();
     device.Close();
@@ -117,7 +107,7 @@ TEST(PrintingDeviceStateTest, FailedOpenLeavesTheDeviceClosed)
     device.failNextOpen = true;
     EXPECT_THROW(device.Open(), core::EStreamError);
     EXPECT_FALSE(device.Active());
-    EXPECT_EQ(MessageOf([&] { device.Write("x"); }), QStringLiteral("Device is not active"));
+    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { device.Write("x"); }), QStringLiteral("Device is not active"));
     device.Open();
     EXPECT_TRUE(device.Active());
 }

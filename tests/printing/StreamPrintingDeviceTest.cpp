@@ -4,6 +4,7 @@
 
 #include "core/Exceptions.h"
 #include "printing/StreamPrintingDevice.h"
+#include "MensagemDe.h"
 
 using namespace printing;
 
@@ -18,16 +19,6 @@ public:
     using TStreamPrintingDevice::DoOpen;
     using TStreamPrintingDevice::DoWrite;
 };
-
-QString MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const core::EOperacaoInvalida& e) {
-        return e.message();
-    }
-    return QStringLiteral("<nothing raised>");
-}
 
 } // namespace
 
@@ -49,11 +40,11 @@ TEST(StreamPrintingDeviceTest, OwnStateHasItsOwnMessages)
 {
     QBuffer stream;
     ExposedStreamDevice device(stream);
-    EXPECT_EQ(MessageOf([&] { device.DoWrite("x"); }), QStringLiteral("O dispositivo está fechado"));
-    EXPECT_EQ(MessageOf([&] { device.DoClose(); }), QStringLiteral("O dispositivo está fechado"));
+    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { device.DoWrite("x"); }), QStringLiteral("O dispositivo está fechado"));
+    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { device.DoClose(); }), QStringLiteral("O dispositivo está fechado"));
     device.DoOpen();
-    EXPECT_EQ(MessageOf([&] { device.DoOpen(); }), QStringLiteral("O dispositivo já está aberto"));
+    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { device.DoOpen(); }), QStringLiteral("O dispositivo já está aberto"));
     device.DoClose();
-    EXPECT_EQ(MessageOf([&] { device.DoClose(); }), QStringLiteral("O dispositivo está fechado"));
+    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { device.DoClose(); }), QStringLiteral("O dispositivo está fechado"));
     EXPECT_TRUE(stream.data().isEmpty());
 }
