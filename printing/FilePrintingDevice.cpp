@@ -1,6 +1,7 @@
 #include "printing/FilePrintingDevice.h"
 
 #include <QFile>
+#include <sys/file.h>
 
 namespace printing {
 
@@ -16,6 +17,10 @@ void TFilePrintingDevice::DoOpen()
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
         throw core::EFileError(QStringLiteral("Não foi possível abrir o arquivo de impressão %1: %2")
                                    .arg(m_fileName, file->errorString()));
+    // Other writers are kept out while a receipt goes in (another program's copy printing
+    // to the same file waits for nothing: it is told).
+    if (::flock(file->handle(), LOCK_EX | LOCK_NB) != 0)
+        throw core::EFileError(QStringLiteral("O arquivo de impressão %1 está em uso por outro programa.").arg(m_fileName));
     m_file = std::move(file);
 }
 

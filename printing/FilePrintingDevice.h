@@ -19,7 +19,8 @@ public:
     const QString& FileName() const { return m_fileName; }
 
 protected:
-    // An empty name or a file that cannot be opened, written or closed raises core::EFileError.
+    // An empty name, a file that cannot be opened, written or closed, or one another
+    // device holds open raises core::EFileError.
     void DoOpen() override;
     void DoWrite(const QByteArray& bytes) override;
     void DoClose() override;

@@ -74,3 +74,26 @@ TEST(FilePrintingDeviceTest, NoNameOrAFileThatCannotBeOpenedIsAFileError)
         EXPECT_FALSE(device.Active());
     }
 }
+
+TEST(FilePrintingDeviceTest, AFileAnotherDeviceHoldsOpenIsRefusedUntilItCloses)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("cupom.prn"));
+    TFilePrintingDevice first(path);
+    first.Open();
+    first.Write("um");
+    TFilePrintingDevice second(path);
+    try {
+        second.Open();
+        ADD_FAILURE() << "opened while the other device held the file";
+    } catch (const core::EFileError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O arquivo de impressão %1 está em uso por outro programa.").arg(path));
+    }
+    EXPECT_FALSE(second.Active());
+    first.Close();
+    second.Open();
+    second.Write("dois");
+    second.Close();
+    EXPECT_EQ(Read(path), QByteArray("umdois"));
+}
