@@ -210,7 +210,7 @@ TEST(PosPrinterModelsTest, QRVersionByByteCapacity)
 
     const std::pair<int, int> tooLong[] = {{2954, 0}, {2332, 1}, {1664, 2}, {1274, 3}, {4296, 0}};
     for (const auto& [length, level] : tooLong)
-        ExpectRaises<core::EArgumentoInvalido>([&] { TBematechPosPrinter::QRVersion(length, level); },
+        ExpectRaises<core::EArgumentoInvalido>([length = length, level = level] { TBematechPosPrinter::QRVersion(length, level); },
                                                "A quantidade de caracteres é maior que a capacidade do QRCode",
                                                std::to_string(length) + " at " + std::to_string(level));
     ExpectRaises<core::EArgumentoInvalido>([] { TBematechPosPrinter::QRVersion(10, 4); },
@@ -268,7 +268,7 @@ TEST(PosPrinterModelsTest, BematechBarcodeChecksComeFirst)
     };
     for (const auto& [kind, content] : invalid)
         ExpectRaises<core::EValidationError>(
-            [&] { bematech.printer->BarcodeCommand(kind, 50, 2, 0, 1, QString::fromLatin1(content)); },
+            [&, kind = kind, content = content] { bematech.printer->BarcodeCommand(kind, 50, 2, 0, 1, QString::fromLatin1(content)); },
             "Conteúdo inválido para geração do código de barras", content);
     for (int kind : {-1, 8})
         ExpectRaises<core::EArgumentoInvalido>(
