@@ -22,21 +22,27 @@ QString Receipt()
     return text;
 }
 
-printing::TPosPrinterModel Modelo(benchmark::State& state)
+// The state's model driving a memory stream that is already open.
+struct Impressora
 {
-    const auto model = static_cast<printing::TPosPrinterModel>(state.range(0));
-    state.SetLabel(printing::PrinterModelToString(model).toStdString());
-    return model;
-}
+    QBuffer stream;
+    printing::IPosPrinterPtr printer;
+
+    explicit Impressora(benchmark::State& state)
+    {
+        const auto model = static_cast<printing::TPosPrinterModel>(state.range(0));
+        state.SetLabel(printing::PrinterModelToString(model).toStdString());
+        auto device = std::make_shared<printing::TStreamPrintingDevice>(stream);
+        device->Open();
+        printer = printing::CreatePosPrinter(model, device);
+    }
+};
 
 void BM_ReceiptToBytes(benchmark::State& state)
 {
     const QString text = Receipt();
-    QBuffer stream;
-    auto device = std::make_shared<printing::TStreamPrintingDevice>(stream);
-    device->Open();
-    const printing::IPosPrinterPtr printer = printing::CreatePosPrinter(Modelo(state), device);
-    auto& driver = dynamic_cast<printing::TCustomPosPrinter&>(*printer);
+    Impressora impressora(state);
+    auto& driver = dynamic_cast<printing::TCustomPosPrinter&>(*impressora.printer);
     int64_t bytes = 0;
     for (auto _ : state) {
         const QByteArray out = driver.InterpretTags(text);
@@ -52,14 +58,11 @@ BENCHMARK(BM_ReceiptToBytes)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 void BM_PrintTaggedText(benchmark::State& state)
 {
     const QString text = Receipt();
-    QBuffer stream;
-    auto device = std::make_shared<printing::TStreamPrintingDevice>(stream);
-    device->Open();
-    const printing::IPosPrinterPtr printer = printing::CreatePosPrinter(Modelo(state), device);
+    Impressora impressora(state);
     for (auto _ : state) {
-        printer->PrintTaggedText(text);
-        stream.seek(0);
-        stream.buffer().clear();
+        impressora.printer->PrintTaggedText(text);
+        impressora.stream.seek(0);
+        impressora.stream.buffer().clear();
     }
 }
 BENCHMARK(BM_PrintTaggedText)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
