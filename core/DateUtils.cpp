@@ -1,5 +1,7 @@
 #include "core/DateUtils.h"
 
+#include <QRegularExpression>
+#include <QTimeZone>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -7,6 +9,41 @@
 #include "core/Exceptions.h"
 
 namespace core {
+
+namespace {
+
+// 1: date and time (with optional milliseconds), 2: Z or the signed offset.
+const QRegularExpression& TimestampPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(?:\\.\\d{3})?)(Z|[+-]\\d{2}:\\d{2})?$"));
+    return re;
+}
+
+DateTime TimestampToLocal(const QString& text, const QString& wallText, const QString& offsetText)
+{
+    const DateTime wall = StrToDateTimeByPattern(wallText, QStringLiteral("yyyy-mm-ddThh:nn:ss,zzz"));
+    if (offsetText.isEmpty())
+        return wall;
+
+    int offsetSeconds = 0;
+    if (offsetText != QLatin1String("Z")) {
+        const int hours = offsetText.mid(1, 2).toInt();
+        const int minutes = offsetText.mid(4, 2).toInt();
+        if (hours > 23 || minutes > 59)
+            throw EConvertError(QStringLiteral("'%s' não é uma data/hora válida"), text);
+        offsetSeconds = (hours * 60 + minutes) * 60;
+        if (offsetText.at(0) == u'-')
+            offsetSeconds = -offsetSeconds;
+    }
+    const QTimeZone zone(offsetSeconds);
+    if (!zone.isValid())
+        throw EConvertError(QStringLiteral("'%s' não é uma data/hora válida"), text);
+    const QDateTime instant(wall.date(), wall.time(), zone);
+    return DateTime::fromQDateTime(instant.toLocalTime());
+}
+
+} // namespace
 
 DateTime StrToDateTimeByPattern(const QString& text, const QString& pattern)
 {
@@ -39,6 +76,15 @@ Variant NullIf(const Variant& value, const Variant& compared)
 Variant IfNull(const Variant& value, const Variant& def)
 {
     return value.isNull() ? def : value;
+}
+
+bool IsoTimestampToLocal(const QString& text, DateTime& out)
+{
+    const QRegularExpressionMatch m = TimestampPattern().match(text);
+    if (!m.hasMatch())
+        return false;
+    out = TimestampToLocal(text, m.captured(1), m.captured(2));
+    return true;
 }
 
 } // namespace core

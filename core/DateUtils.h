@@ -14,6 +14,12 @@ namespace core {
 // Raises EConvertError when a counter position holds no digit or the parts are invalid.
 DateTime StrToDateTimeByPattern(const QString& text, const QString& pattern);
 
+// A timestamp "yyyy-mm-ddThh:nn:ss" with optional ".zzz" and an optional "Z" or
+// "+hh:mm"/"-hh:mm" offset, as the station's local date-time it denotes (without an
+// offset it is already local). False for any other text; impossible dates, times or
+// offsets raise EConvertError.
+bool IsoTimestampToLocal(const QString& text, DateTime& out);
+
 // Null when value equals compared, else value.
 Variant NullIf(const Variant& value, const Variant& compared);
 // def when value is Null, else value (an unassigned value comes back unchanged).

@@ -1,14 +1,55 @@
 #include "data/DeviceConfig.h"
 
 #include <QFileInfo>
+#include <array>
 
 #include "core/AppPaths.h"
 #include "core/Exceptions.h"
 #include "data/LocalConfig.h"
 #include "platform/IniFile.h"
-#include "printing/PrintingDevice.h"
 
 namespace data {
+
+namespace {
+const std::array<QString, 3> kDeviceTypes = {QStringLiteral("SERIAL"), QStringLiteral("SPOOLER"),
+                                              QStringLiteral("FILE")};
+const std::array<QString, 4> kModels = {QStringLiteral("DARUMA"), QStringLiteral("ELGIN"),
+                                        QStringLiteral("BEMATECH"), QStringLiteral("NITERE")};
+} // namespace
+
+QString DeviceTypeToString(int kind)
+{
+    if (kind < 0 || kind >= static_cast<int>(kDeviceTypes.size()))
+        return QString();
+    return kDeviceTypes[static_cast<size_t>(kind)];
+}
+
+QString DeviceTypeToString(TPrintingDeviceKind kind)
+{
+    return DeviceTypeToString(static_cast<int>(kind));
+}
+
+QString PrinterModelToString(int model)
+{
+    if (model < 0 || model >= static_cast<int>(kModels.size()))
+        return QString();
+    return kModels[static_cast<size_t>(model)];
+}
+
+QString PrinterModelToString(TPosPrinterModel model)
+{
+    return PrinterModelToString(static_cast<int>(model));
+}
+
+TPosPrinterModel PrinterModelFromString(const QString& text)
+{
+    for (size_t i = 0; i < kModels.size(); ++i) {
+        if (kModels[i].compare(text, Qt::CaseInsensitive) == 0)
+            return static_cast<TPosPrinterModel>(i);
+    }
+    throw core::EArgumentoInvalido(QStringLiteral("Modelo de impressora inválido"));
+}
+
 
 namespace {
 
@@ -183,17 +224,17 @@ core::IConfigurationPtr TImpressoraConfig::BuildConfiguracaoDispositivo(bool imp
     const int linhasAvancar = GetQtdeLinhasAvancar();
 
     // Caught here, where the setting can be named, rather than as a failed open of "".
-    if (tipo == static_cast<int>(printing::TPrintingDeviceKind::SERIAL) && porta.trimmed().isEmpty())
+    if (tipo == static_cast<int>(TPrintingDeviceKind::SERIAL) && porta.trimmed().isEmpty())
         throw core::EValidationError(
             QStringLiteral("A porta serial da impressora não foi informada (configuração %s.Porta do vx_config.ini)"),
             Section());
 
     auto config = core::TConfiguration::Create();
-    config->SetString(QStringLiteral("device.type"), printing::DeviceTypeToString(tipo));
+    config->SetString(QStringLiteral("device.type"), DeviceTypeToString(tipo));
     config->SetString(QStringLiteral("device.serial.port"), porta);
     config->SetString(QStringLiteral("device.serial.baud"), velocidade);
     config->SetString(QStringLiteral("device.spooler.printer"), nomeImpressora);
-    if (tipo == static_cast<int>(printing::TPrintingDeviceKind::FILE)) {
+    if (tipo == static_cast<int>(TPrintingDeviceKind::FILE)) {
         // The setting names the output folder; each printer appends to its own file there.
         // A setting that already names a file is taken as it is.
         QString arquivo = GetDiretorioImpressaoArquivo().trimmed();
@@ -205,7 +246,7 @@ core::IConfigurationPtr TImpressoraConfig::BuildConfiguracaoDispositivo(bool imp
             arquivo += u'/' + Section() + QStringLiteral(".prn");
         config->SetString(QStringLiteral("device.file.filename"), arquivo);
     }
-    config->SetString(QStringLiteral("printer.escpos.model"), printing::PrinterModelToString(modelo));
+    config->SetString(QStringLiteral("printer.escpos.model"), PrinterModelToString(modelo));
     config->SetBoolean(QStringLiteral("impressao_comprovante.ativar_guilhotina"), guilhotina);
     config->SetInteger(QStringLiteral("impressao_comprovante.qtde_linhas_avancar"), linhasAvancar);
     if (imprimirCabecalho)

@@ -15,6 +15,21 @@ namespace data {
 
 class TLocalConfig;
 
+enum class TPrintingDeviceKind { SERIAL = 0, SPOOLER = 1, FILE = 2 };
+
+// 0 "SERIAL", 1 "SPOOLER", 2 "FILE"; any other value gives the empty text.
+QString DeviceTypeToString(int kind);
+QString DeviceTypeToString(TPrintingDeviceKind kind);
+
+enum class TPosPrinterModel { DARUMA = 0, ELGIN = 1, BEMATECH = 2, NITERE = 3 };
+
+// 0 "DARUMA", 1 "ELGIN", 2 "BEMATECH", 3 "NITERE"; any other value gives the empty text.
+QString PrinterModelToString(int model);
+QString PrinterModelToString(TPosPrinterModel model);
+// The model of one of those texts in any case; any other text raises
+// core::EArgumentoInvalido "Modelo de impressora inválido".
+TPosPrinterModel PrinterModelFromString(const QString& text);
+
 // What every device view holds: the station settings it belongs to (not owned) and the
 // section its keys live in.
 class TDeviceConfig

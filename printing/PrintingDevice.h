@@ -8,25 +8,18 @@
 
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
+#include "data/DeviceConfig.h"
 
 class QIODevice;
 
 namespace printing {
 
-enum class TPrintingDeviceKind { SERIAL = 0, SPOOLER = 1, FILE = 2 };
-
-// 0 "SERIAL", 1 "SPOOLER", 2 "FILE"; any other value gives the empty text.
-QString DeviceTypeToString(int kind);
-QString DeviceTypeToString(TPrintingDeviceKind kind);
-
-enum class TPosPrinterModel { DARUMA = 0, ELGIN = 1, BEMATECH = 2, NITERE = 3 };
-
-// 0 "DARUMA", 1 "ELGIN", 2 "BEMATECH", 3 "NITERE"; any other value gives the empty text.
-QString PrinterModelToString(int model);
-QString PrinterModelToString(TPosPrinterModel model);
-// The model of one of those texts in any case; any other text raises
-// core::EArgumentoInvalido "Modelo de impressora inválido".
-TPosPrinterModel PrinterModelFromString(const QString& text);
+// The device kinds and printer models the station settings name (data/DeviceConfig.h).
+using data::DeviceTypeToString;
+using data::PrinterModelFromString;
+using data::PrinterModelToString;
+using data::TPosPrinterModel;
+using data::TPrintingDeviceKind;
 
 // A printer that cannot be used (no such spooler queue).
 class EPrinter : public core::Exception

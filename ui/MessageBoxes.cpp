@@ -52,4 +52,9 @@ bool AskYesNo(const QString& text, const QString& caption)
     return RunBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool AskYesNoError(const QString& text, const QString& caption)
+{
+    return RunBox(QMessageBox::Critical, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 } // namespace ui

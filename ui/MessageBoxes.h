@@ -14,5 +14,7 @@ void ShowWarning(const QString& text);
 void ShowWarning(const QString& text, const QString& caption);
 // The question icon, Sim and Não; true when Sim is chosen (Esc answers Não).
 bool AskYesNo(const QString& text, const QString& caption);
+// The error icon, Sim and Não: a failure that may be tried again.
+bool AskYesNoError(const QString& text, const QString& caption);
 
 } // namespace ui

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "StationFixture.h"
+#include "../data/StationFixture.h"
 #include "core/Exceptions.h"
 #include "printing/FilePrintingDevice.h"
 #include "printing/PosPrinter.h"

@@ -1,0 +1,195 @@
+#include "printing/Comprovante.h"
+
+#include <mutex>
+
+#include "core/FormatSettings.h"
+#include "core/Rounding.h"
+#include "data/LocalConfig.h"
+#include "printing/PosPrinter.h"
+
+namespace printing {
+
+namespace {
+
+// Stands for a "<" of the document's texts until the line is laid out: Windows-1252 has no
+// such character, so no document text holds it.
+constexpr QChar kMenorQue = QChar(0xE000);
+
+std::mutex g_relogioLock;
+TRelogioComprovantes g_relogio;
+
+core::DateTime AgoraRelogio()
+{
+    std::lock_guard lock(g_relogioLock);
+    return g_relogio ? g_relogio() : core::DateTime::now();
+}
+
+QString Mascara(const QString& digitos, const QString& padrao)
+{
+    QString out;
+    qsizetype i = 0;
+    for (QChar c : padrao) {
+        if (c != u'9')
+            out += c;
+        else
+            out += i < digitos.size() ? digitos.at(i++) : u' ';
+    }
+    return out;
+}
+
+const QString kAssOperador = QStringLiteral("Ass Operador  : ____________________________________");
+const QString kAssSupervisor = QStringLiteral("Ass Supervisor: ____________________________________");
+
+} // namespace
+
+TRelogioComprovantes DefinirRelogioComprovantes(TRelogioComprovantes relogio)
+{
+    std::lock_guard lock(g_relogioLock);
+    std::swap(g_relogio, relogio);
+    return relogio;
+}
+
+QString MascaraCNPJ(const QString& digitos)
+{
+    return Mascara(digitos, QStringLiteral("99.999.999/9999-99"));
+}
+
+QString MascaraCPF(const QString& digitos)
+{
+    return Mascara(digitos, QStringLiteral("999.999.999-99"));
+}
+
+QString TextoCpfCnpj(const QString& documento)
+{
+    if (documento.size() == 11)
+        return MascaraCPF(documento);
+    if (documento.size() == 14)
+        return MascaraCNPJ(documento);
+    return QStringLiteral("Nao Informado");
+}
+
+TCustomComprovante::TCustomComprovante(TDadosComprovantePtr dados, const core::IBundlePtr& configuracao)
+    : m_dados(dados ? std::move(dados) : std::make_shared<const core::JsonValue>(core::JsonValue::Object()))
+    , m_configuracao(core::TConfiguration::Create())
+{
+    m_configuracao->SetBoolean(QStringLiteral("impressao_comprovante.ativar_guilhotina"), false);
+    m_configuracao->SetInteger(QStringLiteral("impressao_comprovante.qtde_linhas_avancar"), 5);
+    m_configuracao->Merge(configuracao ? configuracao : data::LocalConfig()->ImpressoraCaixa().GetConfiguracaoDispositivo());
+}
+
+QString TCustomComprovante::Texto(const QString& path) const
+{
+    return Campo(m_dados->Texto(path));
+}
+
+QString TCustomComprovante::Campo(const QString& texto)
+{
+    QString out = texto;
+    out.replace(u'<', kMenorQue);
+    return out;
+}
+
+QString TCustomComprovante::DataIso(const QString& path, const QString& pattern) const
+{
+    core::DateTime valor;
+    if (!m_dados->DataHoraIso(path, valor))
+        return QString();
+    return core::FormatDateTime(pattern, valor);
+}
+
+QString TCustomComprovante::Agora()
+{
+    return core::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), AgoraRelogio());
+}
+
+void TCustomComprovante::Linha(core::IStringBuilder& sb, const QString& texto)
+{
+    if (!texto.contains(kMenorQue)) {
+        sb.AppendLine(texto);
+        return;
+    }
+    QString linha = texto;
+    linha.replace(kMenorQue, EscaparTags(QStringLiteral("<")));
+    sb.AppendLine(linha);
+}
+
+void TCustomComprovante::LinhasVazias(core::IStringBuilder& sb, int quantidade)
+{
+    for (int i = 0; i < quantidade; ++i)
+        sb.AppendLine(QString());
+}
+
+void TCustomComprovante::CabecalhoLongo(core::IStringBuilder& sb) const
+{
+    LinhaF(sb, QStringLiteral("<fa><ac><n>%s</n>"), Texto(QStringLiteral("empresa.fantasia")));
+    LinhaF(sb, QStringLiteral("<fb>%s"), Texto(QStringLiteral("empresa.nome")));
+    // What the document does not carry is left out rather than printed as ", 0".
+    if (m_dados->Nulo(QStringLiteral("empresa.numero")))
+        Linha(sb, Texto(QStringLiteral("empresa.endereco")));
+    else
+        LinhaF(sb, QStringLiteral("%s, %d"), Texto(QStringLiteral("empresa.endereco")),
+               Inteiro(QStringLiteral("empresa.numero")));
+    LinhaF(sb, QStringLiteral("%s, %s-%s"), Texto(QStringLiteral("empresa.bairro")),
+           Texto(QStringLiteral("empresa.cidade")), Texto(QStringLiteral("empresa.uf")));
+    if (m_dados->Nulo(QStringLiteral("empresa.im")))
+        LinhaF(sb, QStringLiteral("CNPJ: %s IE: %s"), Texto(QStringLiteral("empresa.cnpj")),
+               Texto(QStringLiteral("empresa.ie")));
+    else
+        LinhaF(sb, QStringLiteral("CNPJ: %s IE: %s IM: %s"), Texto(QStringLiteral("empresa.cnpj")),
+               Texto(QStringLiteral("empresa.ie")), Texto(QStringLiteral("empresa.im")));
+}
+
+void TCustomComprovante::CabecalhoCurto(core::IStringBuilder& sb) const
+{
+    if (!m_configuracao->GetBooleanDef(QStringLiteral("impressao_comprovante.imprimir_cabecalho"), true))
+        return;
+    Linha(sb, Texto(QStringLiteral("empresa.nome")));
+    Linha(sb, Texto(QStringLiteral("empresa.endereco")));
+    Linha(sb, Texto(QStringLiteral("empresa.bairro")) + QStringLiteral(" - ") + Texto(QStringLiteral("empresa.cidade"))
+                  + QStringLiteral(" - ") + Texto(QStringLiteral("empresa.uf")));
+    Linha(sb, QStringLiteral("CNPJ: ") + MascaraCNPJ(Texto(QStringLiteral("empresa.cnpj"))));
+    Linha(sb, QStringLiteral("IE: ") + Texto(QStringLiteral("empresa.ie")));
+}
+
+void TCustomComprovante::LinhaCarimbo(core::IStringBuilder& sb) const
+{
+    LinhaF(sb, QStringLiteral("<ae>%-43.43s CGO: %.6d"), Agora(), Inteiro(QStringLiteral("cgo")));
+}
+
+void TCustomComprovante::ListaPagamentos(core::IStringBuilder& sb) const
+{
+    LinhaF(sb, QStringLiteral("%-39.39s %15.15s"), QStringLiteral("Forma de Pagamento"), QStringLiteral("Valor"));
+    const core::JsonValue& pagamentos = m_dados->Lista(QStringLiteral("pagamentos"));
+    double total = 0;
+    for (int i = 0; i < pagamentos.Size(); ++i) {
+        const core::JsonValue& p = pagamentos.At(i);
+        const double valor = p.Numero(QStringLiteral("valor"));
+        LinhaF(sb, QStringLiteral("%-39.39s %15.2n"), Campo(p.Texto(QStringLiteral("descricao"))), valor);
+        total += valor;
+    }
+    // Binary sums brought back to the cent before they print.
+    LinhaF(sb, QStringLiteral("<n>%-39.39s %15.15s</n>"), QStringLiteral("Total R$"),
+           core::Format(QStringLiteral("%.2n"), core::RoundCents(total)));
+}
+
+void TCustomComprovante::Assinaturas(core::IStringBuilder& sb, int linhasAntes)
+{
+    LinhasVazias(sb, linhasAntes);
+    Linha(sb, kAssOperador);
+    LinhasVazias(sb, linhasAntes);
+    Linha(sb, kAssSupervisor);
+}
+
+void TCustomComprovante::LinhaSelo(core::IStringBuilder& sb) const
+{
+    Linha(sb, Agora() + QStringLiteral("    ") + Texto(QStringLiteral("md5")));
+}
+
+void TCustomComprovante::Rodape(core::IStringBuilder& sb) const
+{
+    LinhasVazias(sb, m_configuracao->GetIntegerDef(QStringLiteral("impressao_comprovante.qtde_linhas_avancar"), 5));
+    if (m_configuracao->GetBooleanDef(QStringLiteral("impressao_comprovante.ativar_guilhotina"), false))
+        Linha(sb, QStringLiteral("<gui>"));
+}
+
+} // namespace printing
