@@ -15,7 +15,7 @@ const std::vector<Target>& Targets()
         {"variant_bytes", &VariantBytes}, {"ini_file", &IniFile},         {"number_text", &NumberText},
         {"date_text", &DateText},       {"format", &FormatEngine},        {"xml_utils", &XmlUtils},
         {"json", &Json},                {"criteria_json", &CriteriaJson}, {"sql_params", &SqlParams},
-        {"receipt_tags", &ReceiptTags},
+        {"receipt_tags", &ReceiptTags}, {"json_document", &JsonDocument},
     };
     return targets;
 }

@@ -43,6 +43,7 @@ void DateText(const uint8_t* data, size_t size);
 void FormatEngine(const uint8_t* data, size_t size);
 void XmlUtils(const uint8_t* data, size_t size);
 void Json(const uint8_t* data, size_t size);
+void JsonDocument(const uint8_t* data, size_t size);
 void CriteriaJson(const uint8_t* data, size_t size);
 void SqlParams(const uint8_t* data, size_t size);
 void ReceiptTags(const uint8_t* data, size_t size);

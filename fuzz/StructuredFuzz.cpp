@@ -7,6 +7,7 @@
 
 #include "core/Exceptions.h"
 #include "core/JSONSerializable.h"
+#include "core/JsonValue.h"
 #include "core/XMLUtils.h"
 #include "data/Criteria.h"
 #include "fuzz/FuzzInput.h"
@@ -132,6 +133,54 @@ void Json(const uint8_t* data, size_t size)
     if (document.isNull())
         return;
     WalkJson(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()), 0);
+}
+
+namespace {
+
+// Every typed read of every member, down to a few levels: none may fail or overflow.
+void ReadAll(const core::JsonValue& value, int depth)
+{
+    if (depth > 8)
+        return;
+    (void)value.AsTexto();
+    (void)value.AsInteiro();
+    (void)value.AsNumero();
+    (void)value.AsBooleano();
+    for (int i = 0; i < value.MemberCount() && i < 64; ++i) {
+        const QString& name = value.MemberName(i);
+        core::DateTime when;
+        if (value.DataHoraIso(name, when))
+            Check(when.isValid(), QStringLiteral("an ISO date read outside the calendar: ") + value.Texto(name));
+        (void)value.DataHoraNumero(name);
+        (void)value.Lista(name);
+        ReadAll(value.MemberValue(i), depth + 1);
+    }
+    for (int i = 0; i < value.Size() && i < 64; ++i)
+        ReadAll(value.At(i), depth + 1);
+}
+
+} // namespace
+
+void JsonDocument(const uint8_t* data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    core::JsonValue value;
+    try {
+        value = core::JsonValue::Parse(text);
+    } catch (const core::EConvertError&) {
+        return;
+    }
+    // The fixed serialisation reads back as the same value and writes the same text.
+    const QString written = value.ToJson();
+    core::JsonValue again;
+    try {
+        again = core::JsonValue::Parse(written);
+    } catch (const core::EConvertError& e) {
+        Check(false, QStringLiteral("the serialisation does not read back: ") + e.message() + QStringLiteral(" in ") + written);
+    }
+    Check(again == value, QStringLiteral("the serialisation reads back as another value: ") + written);
+    Check(again.ToJson() == written, QStringLiteral("a second serialisation differs: ") + written);
+    ReadAll(value, 0);
 }
 
 void CriteriaJson(const uint8_t* data, size_t size)

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/CapturaLog.h"
 #include "tests/TestUtil.h"
 #include "DataLayerFixture.h"
 #include "core/Logger.h"
@@ -36,40 +37,6 @@ const QString kAdminPassword = qEnvironmentVariable("PDV_FB_SYSDBA_PASSWORD", QS
 
 // The order every start applies the corrections in.
 const QList<int> kOrdem{10, 3, 2, 9, 12, 13, 14, 15, 16, 17, 20, 21, 29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33};
-
-// Keeps every log event of the test.
-class CapturaLog : public core::IAppender
-{
-public:
-    void Configure(const core::IConfigurationPtr&) override {}
-    void SetThreshold(core::TLogLevel) override {}
-    void DoAppend(const core::ILoggingEventPtr& event) override
-    {
-        std::lock_guard lock(m_lock);
-        m_linhas.append({event->GetLevel(), event->GetMessage()});
-    }
-    QList<std::pair<core::TLogLevel, QString>> Linhas() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_linhas;
-    }
-    bool Contem(core::TLogLevel nivel, const QString& texto) const
-    {
-        for (const auto& [n, t] : Linhas())
-            if (n == nivel && t == texto)
-                return true;
-        return false;
-    }
-    void Limpar()
-    {
-        std::lock_guard lock(m_lock);
-        m_linhas.clear();
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QList<std::pair<core::TLogLevel, QString>> m_linhas;
-};
 
 class DatabaseManagerTest : public DataLayerFixture
 {

@@ -1,0 +1,42 @@
+#pragma once
+// A log appender that keeps every event of a test, to check the lines a routine logs.
+#include <QList>
+#include <QString>
+#include <mutex>
+#include <utility>
+
+#include "core/Logger.h"
+
+// Keeps every log event of the test.
+class CapturaLog : public core::IAppender
+{
+public:
+    void Configure(const core::IConfigurationPtr&) override {}
+    void SetThreshold(core::TLogLevel) override {}
+    void DoAppend(const core::ILoggingEventPtr& event) override
+    {
+        std::lock_guard lock(m_lock);
+        m_linhas.append({event->GetLevel(), event->GetMessage()});
+    }
+    QList<std::pair<core::TLogLevel, QString>> Linhas() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_linhas;
+    }
+    bool Contem(core::TLogLevel nivel, const QString& texto) const
+    {
+        for (const auto& [n, t] : Linhas())
+            if (n == nivel && t == texto)
+                return true;
+        return false;
+    }
+    void Limpar()
+    {
+        std::lock_guard lock(m_lock);
+        m_linhas.clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QList<std::pair<core::TLogLevel, QString>> m_linhas;
+};
