@@ -1,0 +1,112 @@
+#pragma once
+// The till's session module: which till this station is, its open session, opening and
+// closing (staged, so a crash half-way resumes), the cash movements with the running amount
+// per payment form, the balances, a session's totals, its movement list and the data
+// documents of the opening and closing receipts. One process-wide instance (CreateCaixa).
+#include <QString>
+#include <array>
+#include <memory>
+
+#include "core/DateTime.h"
+#include "core/JsonValue.h"
+#include "core/Variant.h"
+
+namespace platform {
+class TDataSet;
+}
+namespace data {
+class IConnectionSession;
+}
+
+namespace shell {
+
+// The nine records a movement may be linked to, each Null when absent, in the order of the
+// MOVCAIXA columns.
+struct TVinculosMovimento
+{
+    core::Variant notaId = core::Variant::null();
+    core::Variant recebimentoId = core::Variant::null();
+    core::Variant entregaId = core::Variant::null();
+    core::Variant pagamentoId = core::Variant::null();
+    core::Variant despesaId = core::Variant::null();
+    core::Variant pedidoId = core::Variant::null();
+    core::Variant creditoLancId = core::Variant::null();
+    core::Variant adiantamentoId = core::Variant::null();
+    core::Variant ressarcimentoId = core::Variant::null();
+};
+
+class TCaixa
+{
+public:
+    // Till number := station setting Estacao.ID (default 1); then Inicializar.
+    TCaixa();
+    ~TCaixa();
+    TCaixa(const TCaixa&) = delete;
+    TCaixa& operator=(const TCaixa&) = delete;
+
+    void Inicializar();
+    void CarregarSessaoAberta();
+
+    void SetNumeroCaixa(int numero);
+    int GetNumeroCaixa() const;
+    core::Variant GetSessaoId() const; // Null when no session is loaded
+    core::DateTime GetDataMovimento() const;
+    bool GetCaixaAberto() const;
+    // Reads the loaded session's status again (by its id).
+    void AtualizarSituacao();
+
+    // The two till-blocked flags and the check the protected operations run: raises
+    // core::EValidationError with the blocked message while either is set.
+    void SetBloqueado(bool bloqueado);
+    bool GetBloqueado() const;
+    void SetBloqueadoPorUsuario(bool bloqueado);
+    bool GetBloqueadoPorUsuario() const;
+    void VerificarBloqueio() const;
+
+    // Staged opening and closing: each stage commits and records itself on the station.
+    void AbrirCaixaEmEstagios(const core::Variant& contaId, double valor);
+    void FecharCaixaEmEstagios(const core::Variant& contaId, double valorFechamento);
+    int AbrirCaixa(const QString& descricao, double valor, const core::DateTime& dataMovimento);
+    int FecharCaixa(const QString& descricao, double valorFechamento, const core::DateTime& dataHoraFechamento);
+
+    // Movements: written in the default transaction, never committed here.
+    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& vinculos,
+                      int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao);
+    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& vinculos,
+                    int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao);
+    int LancarEntradaTotalizada(const QString& codOperacao, const QString& codPagamento,
+                                const TVinculosMovimento& vinculos, const QString& codTotalizador,
+                                const core::DateTime& dataHora, double valor, const QString& descricao);
+    int LancarSaidaTotalizada(const QString& codOperacao, const QString& codPagamento,
+                              const TVinculosMovimento& vinculos, const QString& codTotalizador,
+                              const core::DateTime& dataHora, double valor, const QString& descricao);
+    // Adds the signed amount to the running amount of the form; an update that changes no
+    // row raises (the amount is never lost silently).
+    void AtualizarValorEmCaixa(const QString& codPagamento, double valor);
+
+    double GetSaldoDinheiro();
+    double GetSaldoEmCaixa();
+
+    // The movement list of a session, into the caller's data set.
+    static void ObterMovimentos(int numeroCaixa, const core::Variant& sessaoId, platform::TDataSet& dados,
+                                bool decrescente);
+
+    // The receipt data documents and totals.
+    static core::JsonValue ObterDadosAbertura(int numeroCaixa, int sessaoId);
+    static core::JsonValue ObterDadosFechamento(int numeroCaixa, int sessaoId);
+    static core::JsonValue TotalizarSessao(data::IConnectionSession& sessao, int numeroCaixa, int sessaoId);
+    static bool ExisteSessao(int numeroCaixa, int sessaoId);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The process-wide till module, made by the main data module.
+TCaixa& CreateCaixa();
+void FreeCaixa();
+// Raises core::EOperacaoInvalida when it does not exist.
+TCaixa& Caixa();
+bool ExisteCaixa();
+
+} // namespace shell

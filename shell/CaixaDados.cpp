@@ -1,0 +1,2 @@
+#include "shell/Caixa.h"
+// WIP

@@ -1,0 +1,2 @@
+#include "shell/Dm1.h"
+// WIP

@@ -1,0 +1,2 @@
+#include "shell/Estacoes.h"
+// WIP

@@ -1,0 +1,2 @@
+#include "shell/Login.h"
+// WIP

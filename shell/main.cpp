@@ -1,0 +1,5 @@
+// WIP
+int main()
+{
+    return 0;
+}
