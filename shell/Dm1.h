@@ -15,10 +15,13 @@ class Tdm1;
 
 // The values the start-up sets, read by every later step.
 int MonAttachmentId();
+void SetMonAttachmentId(int id);
 // 3 NFC-e, 0 off-line (emulator); starts at 0.
 int ModoOperacao();
 void SetModoOperacao(int modo);
 core::Variant TipoNotaVendaPadrao();
+void SetTipoNotaVendaPadrao(const core::Variant& id);
 bool InicializacaoConcluida();
+void SetInicializacaoConcluida(bool concluida);
 
 } // namespace shell
