@@ -125,7 +125,8 @@ TResultadoAcesso VerificarCodigoAcesso(const QString& codigoAcesso, int& codUsua
     QString senha;
     if (!data::SepararCodigoAcesso(codigoAcesso, codUsuario, senha))
         return TResultadoAcesso::CodigoInvalido;
-    if (!usuarios.Localizar(core::Variant(codUsuario)))
+    // An inactive user no longer signs in, whatever the password.
+    if (!usuarios.Localizar(core::Variant(codUsuario)) || usuarios.IsInativo())
         return TResultadoAcesso::Recusado;
     return usuarios.GetSenha() == senha ? TResultadoAcesso::Aceito : TResultadoAcesso::Recusado;
 }

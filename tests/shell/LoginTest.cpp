@@ -68,6 +68,8 @@ protected:
         Usuario(8, "D'AVILA", data::SenhaParaArmazenar("Zq8#kw"), "01");
         // Another company's user is not a user here.
         Usuario(9, "OUTRA LOJA", data::SenhaParaArmazenar("9999"), "02");
+        Usuario(6, "INATIVO", data::SenhaParaArmazenar("6666"), "01");
+        ExecCommitted("update usuarios set inativo = 'T' where acodusuario = 6");
         ExecCommitted(QStringLiteral("insert into mon_attachments (mon_attachment_id, mon_attachment_timestamp) "
                                      "values (%1, current_timestamp)")
                           .arg(kAttachment));
@@ -645,6 +647,8 @@ TEST_P(LoginTest, TheVerifierSeparatesRefusalsFromMalformedCodes)
         {"011234", R::Aceito, 1},   {"0112345", R::Recusado, 1}, {"01123", R::Recusado, 1},
         {"07ab7x", R::Recusado, 7}, {"01", R::Recusado, -1},     {"", R::Recusado, -1},
         {"ab123", R::CodigoInvalido, -1}, {"991234", R::Recusado, 99},
+        // The right password of an inactive user.
+        {"066666", R::Recusado, 6},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(S(c.codigo));
