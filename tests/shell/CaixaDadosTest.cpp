@@ -15,6 +15,7 @@
 #include "platform/DataSet.h"
 #include "printing/ComprovantesCaixa.h"
 #include "shell/Caixa.h"
+#include "shell/CaixaDados.h"
 
 namespace {
 
@@ -409,7 +410,7 @@ TEST_P(CaixaDadosTest, MovementListGroupedInTimeOrder)
     Registro("ADIANTAMENTOS", 1, 4);
     Registro("RESSARCIMENTOS", 1, 9);
     Mov(400, kSessao, kCaixa, "10", "00", "E", 1, "12:00:00", QStringLiteral("NOTA_ID"), QStringLiteral("107"));
-    Mov(401, kSessao, kCaixa, "21", "00", "E", 8, "12:01:00",
+    Mov(401, kSessao, kCaixa, "21", "00", "E", 1234.5, "12:01:00",
         QStringLiteral("RECEBIMENTO_ID, PAGAMENTO_ID, ENTREGA_ID, ADIANTAMENTO_ID, RESSARCIMENTO_ID, DESPESA_ID"),
         QStringLiteral("1, 1, 1, 1, 1, 1"));
     Mov(402, kSessao, kCaixa, "21", "00", "S", 3, "12:01:00",
@@ -466,7 +467,7 @@ TEST_P(CaixaDadosTest, MovementListGroupedInTimeOrder)
         // An order type without a label gives no order number.
         QStringLiteral("12:00:00|MOV 10|1234567893|-|-|-|-|-|-|-|1.00|-"),
         // Entry and exit of the same group side by side.
-        QStringLiteral("12:01:00|MOV 21|-|-|31|3|5|4|9|17|8.00|3.00"),
+        QStringLiteral("12:01:00|MOV 21|-|-|31|3|5|4|9|17|1234.50|3.00"),
     };
     // Lines of the same time come in no particular order.
     const auto conteudo = [](QStringList l) {
@@ -485,6 +486,13 @@ TEST_P(CaixaDadosTest, MovementListGroupedInTimeOrder)
     const QStringList ascendente = linhas();
     EXPECT_EQ(conteudo(ascendente), conteudo(esperado));
     EXPECT_EQ(horas(ascendente), horasEsperadas);
+    // What the list shows of its last line.
+    dados.Last();
+    QStringList mostrado;
+    for (const char* nome : {"datacaixa", "hora", "num_cupom", "num_recbto", "num_pgto", "num_entrega", "num_adiantamento",
+                             "num_ressarcimento", "num_despesa", "vr_ent", "vr_sai", "descricao"})
+        mostrado << shell::TextoMovimento(dados.FieldByName(QLatin1String(nome)));
+    EXPECT_EQ(S(mostrado.join(u'|')), "14/12/2026|12:01:00||000031|000003|000005|000004|000009|000017|1.234,50|3,00|MOV 21");
 
     // Descending, into the same data set again.
     TCaixa::ObterMovimentos(kCaixa, Variant(kSessao), dados, true);
