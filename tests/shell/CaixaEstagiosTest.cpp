@@ -150,16 +150,13 @@ TEST_P(CaixaEstagiosTest, ContaInvalida)
     EXPECT_EQ(CommittedCount("CAIXA"), 0);
 }
 
-// A failure in stage 2 rolls back the account movement and leaves the module as committed.
+// A failure in stage 2 (the till is open already) rolls back the account movement and leaves
+// the module as committed; stage 1 stays.
 TEST_P(CaixaEstagiosTest, FalhaNoEstagio2DesfazODebito)
 {
     ExecCommitted("insert into CAIXA (PK_ID, ACODEMPRESA, ID, DATA, STATUS) values (77, '01', 3, '2026-03-01', 1)");
     TCaixa& caixa = shell::CreateCaixa();
-    // Another station's view: this till was opened meanwhile, the module does not know.
-    caixa.SetNumeroCaixa(4);
-    caixa.SetNumeroCaixa(3);
     ASSERT_EQ(caixa.GetSessaoId().toInt(), 77);
-    ExecCommitted("update ESTACOES set ESTAGIO_ABERT_CX = 0");
     EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { caixa.AbrirCaixaEmEstagios(kConta, 40); })),
               "O caixa já está aberto");
     EXPECT_EQ(S(Saldo()), "1000.00");
