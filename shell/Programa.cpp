@@ -11,8 +11,11 @@
 #include "core/Logger.h"
 #include "core/VarConst.h"
 #include "data/LocalConfig.h"
+#include "data/Notificacoes.h"
+#include "data/Scheduler.h"
 #include "platform/DataSet.h"
 #include "platform/IniFile.h"
+#include "records/Servicos.h"
 #include "shell/Dm1.h"
 #include "shell/InstanciaUnica.h"
 #include "shell/Login.h"
@@ -131,8 +134,15 @@ int ExecutarPrograma(int argc, char** argv)
     core::InitVarConst();
     struct TFimVarConst
     {
-        ~TFimVarConst() { core::FinalizeVarConst(); }
+        ~TFimVarConst()
+        {
+            data::FreeScheduler();
+            core::FinalizeVarConst();
+        }
     } fimVarConst;
+    // The registers reach the finance records through these; the check tasks are known by name.
+    records::RegistrarServicos();
+    data::RegistrarTarefasNotificacao();
 
     // 6 to 8.
     int tema = 0;
