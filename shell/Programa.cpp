@@ -25,9 +25,6 @@
 
 namespace shell {
 
-// The program's login step (the login dialog and the check on the global users module).
-bool EfetuarLogin();
-
 namespace {
 
 QMutex g_lock;

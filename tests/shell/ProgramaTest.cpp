@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QLineEdit>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "../CapturaLog.h"
@@ -14,6 +17,7 @@
 #include "core/Logger.h"
 #include "shell/Dm1.h"
 #include "shell/InstanciaUnica.h"
+#include "shell/Login.h"
 #include "shell/Programa.h"
 #include "shell/ServicosSistemaPDV.h"
 
@@ -174,6 +178,52 @@ TEST_P(ProgramaTest, LoggedInRunWithoutSaleScreenSaysSoAndEndsCleanly)
     EXPECT_EQ(CountDetached(), 1);
     shell::TBloqueioInstancia bloqueio;
     EXPECT_TRUE(bloqueio.Adquirir());
+}
+
+// The program's own login dialog, typed into with key events.
+TEST_P(ProgramaTest, LoginDialogLogsTheOperatorInAndTheAttachmentRowNamesHim)
+{
+    Estacao();
+    shell::SetAvisoLogin([this](shell::TTipoAvisoLogin, const QString&, const QString& texto) { m_mensagens << texto; });
+    for (const bool entrar : {true, false}) {
+        SCOPED_TRACE(entrar);
+        m_log->Limpar();
+        int dialogos = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w->objectName() != QStringLiteral("frmLogin"))
+                return;
+            poll.stop();
+            ++dialogos;
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("edtCodigo"));
+            ASSERT_NE(edit, nullptr);
+            if (entrar) {
+                QTest::keyClicks(edit, QStringLiteral("011234"));
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else {
+                QTest::keyClick(edit, Qt::Key_Escape);
+            }
+        });
+        poll.start();
+        EXPECT_EQ(Executar(), 0);
+        poll.stop();
+        EXPECT_EQ(dialogos, 1);
+        if (entrar) {
+            EXPECT_EQ(m_mensagens, QStringList{shell::kMsgTelaVendaIndisponivel});
+            EXPECT_TRUE(Log().contains(QStringLiteral("Sucesso de Logon: Usuario 001-"))) << Log().toStdString();
+        } else {
+            EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join("\n").toStdString();
+        }
+        EXPECT_TRUE(Log().contains(QStringLiteral("Sistema finalizado")));
+    }
+    shell::SetAvisoLogin({});
+    core::SetArquivoConfigLocal(IniPath());
+    data::CreateLocalConfig();
+    EXPECT_EQ(CommittedCount(QStringLiteral("mon_attachments where cod_usuario = 1 and cod_empresa = '01' and "
+                                            "mon_username is not null and mon_detachment_timestamp is not null")),
+              1);
 }
 
 TEST_P(ProgramaTest, RefusedLoginEndsWithoutTheSaleScreenMessage)
