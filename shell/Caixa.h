@@ -5,6 +5,7 @@
 // documents of the opening and closing receipts. One process-wide instance (CreateCaixa).
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "core/DateTime.h"
@@ -96,6 +97,12 @@ public:
     static core::JsonValue ObterDadosFechamento(int numeroCaixa, int sessaoId);
     static core::JsonValue TotalizarSessao(data::IConnectionSession& sessao, int numeroCaixa, int sessaoId);
     static bool ExisteSessao(int numeroCaixa, int sessaoId);
+
+    // Told after each commit of the staged opening ("abertura": stages 1 and 2) and closing
+    // ("fechamento": 1, the session closed; 2, the station's stages cleared). Only the
+    // crash tests set it; empty by default.
+    using TAposEstagio = std::function<void(const QString& operacao, int estagio)>;
+    static void SetAposEstagio(TAposEstagio funcao);
 
 private:
     struct Impl;

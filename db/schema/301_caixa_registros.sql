@@ -1,0 +1,110 @@
+/* The records a till movement may be linked to, besides the fiscal documents and the
+   orders: deliveries, receipts of customer titles, payments of payable titles, expenses,
+   customer advances and refunds. Shared with the back-office program; these are the
+   columns the cash-desk program reads or writes. NUMERO is each record's control number
+   from the company's numbering sequence; the session receipts count them by it. */
+CREATE SEQUENCE GEN_ENTREGAS_ID;
+CREATE SEQUENCE GEN_CAIXA_SESSAO_REC_ID;
+CREATE SEQUENCE GEN_CAIXA_SESSAO_PAG_ID;
+CREATE SEQUENCE GEN_DESPESAS_ID;
+CREATE SEQUENCE GEN_ADIANTAMENTOS_ID;
+CREATE SEQUENCE GEN_RESSARCIMENTOS_ID;
+
+/* Deliveries: STATUS "E" created, "F" finished, "C" cancelled, "D" returned. */
+CREATE TABLE ENTREGAS (
+  ID                   INTEGER NOT NULL,
+  NUMERO               INTEGER,
+  ACODEMPRESA          VARCHAR(2),
+  ENTREGADOR_ID        INTEGER,
+  CAIXA_ID             INTEGER,
+  NOTA_ID              INTEGER,
+  PEDIDO_ID            INTEGER,
+  STATUS               CHAR(1) DEFAULT 'E',
+  OBSERVACOES          VARCHAR(2000),
+  VR_TROCO             DOUBLE PRECISION DEFAULT 0,
+  VR_A_RECEBER         DOUBLE PRECISION DEFAULT 0,
+  DH_CRIACAO           TIMESTAMP,
+  DH_SAIDA             TIMESTAMP,
+  ATIVMOB_TRANSACAO_ID VARCHAR(60),
+  COMPROVANTE          BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_ENTREGAS PRIMARY KEY (ID)
+);
+CREATE INDEX IX_ENTREGAS_NOTA ON ENTREGAS (NOTA_ID);
+
+/* A receipt of one or more customer titles at a till. */
+CREATE TABLE CAIXA_SESSAO_REC (
+  ID            INTEGER NOT NULL,
+  NUMERO        INTEGER,
+  CAIXA_ID      INTEGER,
+  CLIENTE_ID    INTEGER,
+  DH_PGTO       TIMESTAMP,
+  VR_NOMINAL    DOUBLE PRECISION DEFAULT 0,
+  VR_ABATIMENTO DOUBLE PRECISION DEFAULT 0,
+  VR_JUROS      DOUBLE PRECISION DEFAULT 0,
+  VR_MULTA      DOUBLE PRECISION DEFAULT 0,
+  VR_DESCONTO   DOUBLE PRECISION DEFAULT 0,
+  VR_PAGO       DOUBLE PRECISION DEFAULT 0,
+  MD5           VARCHAR(32),
+  CONSTRAINT PK_CAIXA_SESSAO_REC PRIMARY KEY (ID)
+);
+
+/* A payment of one payable title at a till. */
+CREATE TABLE CAIXA_SESSAO_PAG (
+  ID              INTEGER NOT NULL,
+  NUMERO          INTEGER,
+  CAIXA_ID        INTEGER,
+  CONTAS_PAGAR_ID INTEGER,
+  DT_VENCTO       DATE,
+  DH_PGTO         TIMESTAMP,
+  VR_NOMINAL      DOUBLE PRECISION DEFAULT 0,
+  VR_JUROS        DOUBLE PRECISION DEFAULT 0,
+  VR_MULTA        DOUBLE PRECISION DEFAULT 0,
+  VR_DESCONTO     DOUBLE PRECISION DEFAULT 0,
+  VR_PAGO         DOUBLE PRECISION DEFAULT 0,
+  MD5             VARCHAR(32),
+  CONSTRAINT PK_CAIXA_SESSAO_PAG PRIMARY KEY (ID)
+);
+
+/* An expense paid from the till. */
+CREATE TABLE DESPESAS (
+  ID              INTEGER NOT NULL,
+  NUMERO          INTEGER,
+  ACODEMPRESA     VARCHAR(2),
+  DH_MOV          TIMESTAMP,
+  DT_COMPETENCIA  TIMESTAMP,
+  DH_LANC         TIMESTAMP,
+  DESCRICAO       VARCHAR(100),
+  OBSERVACOES     VARCHAR(2000),
+  NUM_DOC         VARCHAR(20),
+  VALOR           DOUBLE PRECISION DEFAULT 0,
+  CATEGORIA_ID    VARCHAR(10),
+  CENTRO_CUSTO_ID INTEGER,
+  ATTACHMENT_ID   INTEGER,
+  CONSTRAINT PK_DESPESAS PRIMARY KEY (ID)
+);
+
+/* A customer's advance (credit paid in before a purchase). */
+CREATE TABLE ADIANTAMENTOS (
+  ID          INTEGER NOT NULL,
+  NUMERO      INTEGER,
+  CLIENTE_ID  INTEGER,
+  DH_LANC     TIMESTAMP,
+  PEDIDO_ID   INTEGER,
+  OBSERVACOES VARCHAR(2000),
+  VALOR       DOUBLE PRECISION DEFAULT 0,
+  MD5         VARCHAR(32),
+  CONSTRAINT PK_ADIANTAMENTOS PRIMARY KEY (ID)
+);
+
+/* A refund of customer credit paid out at the till. */
+CREATE TABLE RESSARCIMENTOS (
+  ID          INTEGER NOT NULL,
+  NUMERO      INTEGER,
+  CLIENTE_ID  INTEGER,
+  DH_LANC     TIMESTAMP,
+  OBSERVACOES VARCHAR(2000),
+  VALOR       DOUBLE PRECISION DEFAULT 0,
+  MD5         VARCHAR(32),
+  COMPROVANTE BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_RESSARCIMENTOS PRIMARY KEY (ID)
+);
