@@ -303,7 +303,9 @@ TEST_P(Dm1Test, StationClockUpTo59SecondsOffPassesAndFrom60EndsTheStart)
     const QString relogio = QStringLiteral(
         "A data/hora da estação não coincide com a do servidor. Impossível continuar.\r\n"
         "Corrija a data/hora do sistema e tente novamente");
-    for (const int segundos : {59, -59, 60, -60, 3600}) {
+    // The station's clock is read a moment after the server's: that moment adds to a
+    // station ahead and takes from one behind, so the edge behind is checked at 61 s.
+    for (const int segundos : {59, -59, 60, -61, 3600}) {
         SCOPED_TRACE(segundos);
         shell::SetRelogioEstacao([segundos] {
             return core::DateTime(core::DateTime::now().value() + segundos / 86400.0);
