@@ -8,6 +8,7 @@
 
 #include "core/CryptService.h"
 #include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 #include "core/Rounding.h"
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
@@ -17,6 +18,7 @@
 #include "platform/DataSet.h"
 #include "platform/IBQuery.h"
 #include "shell/Caixa.h"
+#include "shell/CaixaDados.h"
 
 namespace shell {
 
@@ -490,6 +492,28 @@ void TCaixa::ObterMovimentos(int numeroCaixa, const Variant& sessaoId, platform:
     }
     dados.First();
     dados.EnableControls();
+}
+
+QString TextoMovimento(const platform::TField& campo)
+{
+    if (campo.IsNull())
+        return QString();
+    const QString nome = campo.FieldName().toLower();
+    if (nome == QLatin1String("datacaixa"))
+        return core::FormatDateTime(QStringLiteral("dd/mm/yyyy"), campo.AsDateTime());
+    if (nome == QLatin1String("hora"))
+        return core::FormatDateTime(QStringLiteral("hh:nn:ss"), campo.AsDateTime());
+    if (nome == QLatin1String("vr_ent") || nome == QLatin1String("vr_sai"))
+        return core::FloatToStrFixed(campo.AsFloat(), 2, true);
+    static const QStringList numeros = {QStringLiteral("num_recbto"),       QStringLiteral("num_pgto"),
+                                        QStringLiteral("num_entrega"),      QStringLiteral("num_adiantamento"),
+                                        QStringLiteral("num_ressarcimento"), QStringLiteral("num_despesa")};
+    if (numeros.contains(nome)) {
+        const int64_t numero = campo.AsLargeInt();
+        return (numero < 0 ? QStringLiteral("-") : QString()) +
+               QString::number(numero < 0 ? -numero : numero).rightJustified(6, u'0');
+    }
+    return campo.AsString();
 }
 
 } // namespace shell

@@ -1,0 +1,93 @@
+#pragma once
+// A database test of the till session module: the records fixture (company "01", global
+// connection) plus station 3 in the settings and in ESTACOES, the payment forms the running
+// amounts need, the cash account 1 with a balance of 1000,00 and operator 5 logged in.
+#include <QString>
+#include <QStringList>
+#include <string>
+
+#include "../records/RecordsFixture.h"
+#include "core/Logger.h"
+#include "data/ComandoSql.h"
+#include "data/Connection.h"
+#include "data/Usuarios.h"
+#include "platform/Database.h"
+#include "shell/Caixa.h"
+#include "tests/CapturaLog.h"
+
+// Rows read back, compared as one text so a failure shows them whole.
+[[maybe_unused]] static std::string J(const QStringList& linhas)
+{
+    return linhas.join(QStringLiteral(" / ")).toStdString();
+}
+
+class CaixaSessaoFixture : public RecordsFixture
+{
+protected:
+    static constexpr int kEstacao = 3;
+    static constexpr int kConta = 1;
+
+    void SetUp() override
+    {
+        AddSettings("[Estacao]\r\nID=3\r\n");
+        RecordsFixture::SetUp();
+        core::ShutdownLogger();
+        m_log = std::make_shared<CapturaLog>();
+        core::Logger()->SetLevel(core::LogLevel::All);
+        core::Logger()->GetAppenders().Add(m_log);
+        // FLAGS bit 2 hides a form; "81" and "97" count in the till all the same.
+        ExecCommittedAll({
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('00', 'DINHEIRO', 5)",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('02', 'CARTAO DE CREDITO', 21)",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('80', 'TROCO', 7)",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('81', 'TROCO ENTREGA', 7)",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('97', 'CREDITO DO CLIENTE', 1)",
+            "insert into ESTACOES (ID, ACODEMPRESA, NOME_DESC) values (3, '01', 'CAIXA 3')",
+            "insert into USUARIOS (ACODUSUARIO, ANOMEUSUARIO, ACODEMPRESA, TIPO) values (5, 'OPERADOR', '01', 'U')",
+        });
+        Conta(kConta, "CAIXA GERAL", "D", {{"SALDO", "1000"}});
+        Login();
+    }
+
+    void TearDown() override
+    {
+        shell::TCaixa::SetAposEstagio(nullptr);
+        shell::FreeCaixa();
+        data::FreeUsuarios();
+        core::ShutdownLogger();
+        RecordsFixture::TearDown();
+    }
+
+    static void Login()
+    {
+        auto usuarios = data::CreateUsuarios();
+        usuarios->SetCarregarPermissoesAoPosicionar(false);
+        ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
+    }
+
+    static void Confirmar() { data::Connection().GetDefaultTransaction()->CommitRetaining(); }
+
+    // A value read in the default transaction (this station's uncommitted work included),
+    // as text: "<null>" for Null, "<sem registro>" for no row.
+    static QString Ler(const QString& select)
+    {
+        const core::Variant v = data::ValorEscalar(data::Connection().GetDatabase(),
+                                                   data::Connection().GetDefaultTransaction(), select);
+        if (v.isNull())
+            return QStringLiteral("<null>");
+        return v.toString();
+    }
+
+    // The running amount of the form in the loaded session, in the default transaction.
+    static double ValorEmCaixa(const QString& forma)
+    {
+        const core::Variant sessao = shell::Caixa().GetSessaoId();
+        return data::ValorEscalar(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction(),
+                                  QStringLiteral("select valor_em_cx from caixa_fp where sessao_id = :s and "
+                                                 "pagamento = :p"),
+                                  {{QStringLiteral("s"), sessao}, {QStringLiteral("p"), core::Variant(forma)}})
+            .toDouble();
+    }
+
+    std::shared_ptr<CapturaLog> m_log;
+};
