@@ -205,15 +205,17 @@ TfrmLogin::TfrmLogin(QWidget* parent) : ui::TfrmDlgGeneric(parent)
     shpClient = ui::MakeClientArea(this);
     shpClient->setGeometry(0, 54, 390, 175);
 
+    // The whole band is the title's: the longest default ("Informe sua senha de acesso")
+    // must fit beside nothing.
     lblTitulo = ui::MakeTitleLabel(this, 14);
-    lblTitulo->setGeometry(12, 6, 270, 44);
+    lblTitulo->setGeometry(12, 2, 366, 38);
     lblTitulo->SetCaption(QStringLiteral("Seja Bem-Vindo"));
 
     lblNFCe = new QLabel(QStringLiteral("CF-e/NFC-e"), this);
     lblNFCe->setObjectName(QStringLiteral("lblNFCe"));
-    lblNFCe->setGeometry(284, 6, 96, 44);
+    lblNFCe->setGeometry(234, 38, 146, 16);
     lblNFCe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblNFCe->setStyleSheet(QStringLiteral("color: rgb(244, 244, 244); font-weight: bold;"));
+    lblNFCe->setStyleSheet(QStringLiteral("color: rgb(244, 244, 244); font-weight: bold; font-size: 8pt;"));
 
     lblInfo = new QLabel(QStringLiteral("Informe o código de acesso para entrar no sistema."), this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));

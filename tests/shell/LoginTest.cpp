@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -206,6 +207,25 @@ TEST_P(LoginTest, EachDialogIsRenderedToAPicture)
         EXPECT_GT(QFile(path).size(), 1000) << S(path);
         form->hide();
     }
+}
+
+TEST_P(LoginTest, APressOnTheBodyDragsTheDialog)
+{
+    TfrmLogin form;
+    ASSERT_TRUE(controls_test::ShowActive(form));
+    const QPoint antes = form.pos();
+    // On a label: the press goes on to the form's body.
+    const QPointF local(10, 10);
+    const QPointF global = form.lblInfo->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.lblInfo, &press);
+    QMouseEvent move(QEvent::MouseMove, form.mapFromGlobal(global + QPointF(30, 20)), global + QPointF(30, 20),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, form.mapFromGlobal(global + QPointF(30, 20)),
+                        global + QPointF(30, 20), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &release);
+    EXPECT_EQ(form.pos(), antes + QPoint(30, 20));
 }
 
 // ---- the login dialog ------------------------------------------------------------------------------------
