@@ -263,8 +263,9 @@ TEST_P(ProgramaTest, StartUpFailuresStopBeforeTheLogin)
         EXPECT_EQ(Executar(), 1);
         EXPECT_EQ(logins, 0);
         ASSERT_EQ(m_mensagens.size(), 1);
-        if (!caso.mensagem.isEmpty())
+        if (!caso.mensagem.isEmpty()) {
             EXPECT_EQ(m_mensagens.first(), caso.mensagem);
+        }
         EXPECT_FALSE(Log().contains(QStringLiteral("Inicialização do sistema iniciada")))
             << "the main data module was not created";
         shell::TBloqueioInstancia bloqueio;
