@@ -374,4 +374,25 @@ bool ConnectionCreated()
     return g_connection != nullptr;
 }
 
+bool ExecutarMelhorEsforco(const std::function<void(IConnectionSession&)>& trabalho)
+{
+    IConnectionSessionPtr sessao;
+    try {
+        sessao = Connection().NewSession(kDefaultTransactionParams);
+        sessao->StartTransaction();
+        trabalho(*sessao);
+        sessao->Commit();
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            if (sessao && sessao->GetTransaction()->InTransaction())
+                sessao->Rollback();
+        } catch (const std::exception&) {
+            // The session goes away with its transaction anyway.
+        }
+        core::Logger()->LogException(e);
+        return false;
+    }
+}
+
 } // namespace data

@@ -197,5 +197,9 @@ void FreeConnection();
 // thread other than the one that created the connection.
 TConnection& Connection();
 bool ConnectionCreated();
+// A record kept on a best-effort basis (who is attached, who signed in): the work runs in a
+// short session of the global connection of its own (read committed, no wait), committed at
+// once. Any failure rolls it back and is logged, never raised. True when committed.
+bool ExecutarMelhorEsforco(const std::function<void(IConnectionSession&)>& trabalho);
 
 } // namespace data

@@ -58,7 +58,6 @@ TRelogioEstacao g_relogio;
 
 Tdm1* g_dm1 = nullptr;
 
-const QString kParamsSessaoPropria = QStringLiteral("read_committed\nrec_version\nnowait");
 
 const QString kMsgModoOperacao = QStringLiteral(
     "O modo de operação não foi configurado corretamente.\r\n"
@@ -397,19 +396,17 @@ void Tdm1::CriarConexao()
 void Tdm1::RegistrarAnexo()
 {
     // Best effort: the row only tells the back office who is attached.
-    data::IConnectionSessionPtr sessao;
-    try {
-        sessao = data::Connection().NewSession(kParamsSessaoPropria);
-        sessao->StartTransaction();
-        auto gerador = sessao->NewConsulta();
+    int id = 0;
+    m_anexoRegistrado = data::ExecutarMelhorEsforco([&](data::IConnectionSession& sessao) {
+        auto gerador = sessao.NewConsulta();
         gerador->GetSQL().SetText(QStringLiteral("select gen_id(gen_mon_attachments_id, 1) from rdb$database"));
         gerador->Open();
-        const int id = gerador->GetFields()[0].AsInteger();
+        id = gerador->GetFields()[0].AsInteger();
         gerador->Close();
         gerador.reset();
 
         const QString programa = QCoreApplication::applicationFilePath();
-        auto insercao = sessao->NewConsulta();
+        auto insercao = sessao.NewConsulta();
         insercao->SetSQL(
             {QStringLiteral("insert into mon_attachments"),
              QStringLiteral("(mon_attachment_id, mon_attachment_timestamp, mon_remote_address, mon_remote_process, "
@@ -426,17 +423,9 @@ void Tdm1::RegistrarAnexo()
         insercao->ParamByName(QStringLiteral("mon_username")).Clear();
         insercao->Execute();
         insercao.reset();
-        sessao->Commit();
+    });
+    if (m_anexoRegistrado)
         SetMonAttachmentId(id);
-        m_anexoRegistrado = true;
-    } catch (const std::exception& e) {
-        try {
-            if (sessao && sessao->GetTransaction()->InTransaction())
-                sessao->Rollback();
-        } catch (...) {
-        }
-        core::Logger()->LogException(e);
-    }
 }
 
 void Tdm1::VerificarRelogio()
@@ -598,26 +587,15 @@ void Tdm1::EstamparDesanexo()
 {
     if (!m_anexoRegistrado || !data::ConnectionCreated() || !data::Connection().Connected())
         return;
-    data::IConnectionSessionPtr sessao;
-    try {
-        sessao = data::Connection().NewSession(kParamsSessaoPropria);
-        sessao->StartTransaction();
-        auto consulta = sessao->NewConsulta();
+    data::ExecutarMelhorEsforco([&](data::IConnectionSession& sessao) {
+        auto consulta = sessao.NewConsulta();
         consulta->SetSQL({QStringLiteral("update mon_attachments set"),
                           QStringLiteral(" mon_detachment_timestamp = current_timestamp"), QStringLiteral("where "),
                           QStringLiteral(" mon_attachment_id = :mon_attachment_id")});
         consulta->ParamByName(QStringLiteral("mon_attachment_id")).SetAsInteger(MonAttachmentId());
         consulta->Execute();
         consulta.reset();
-        sessao->Commit();
-    } catch (const std::exception& e) {
-        try {
-            if (sessao && sessao->GetTransaction()->InTransaction())
-                sessao->Rollback();
-        } catch (...) {
-        }
-        core::Logger()->LogException(e);
-    }
+    });
 }
 
 void Tdm1::DataModuleDestroy()

@@ -167,29 +167,15 @@ bool ConcluirLogin(const QString& codigoAcesso)
 
 void RegistrarOperadorNaConexao(const QString& nomeUsuario, int codUsuario)
 {
-    data::IConnectionSessionPtr sessao;
-    try {
-        sessao = data::Connection().NewSession(data::kDefaultTransactionParams);
-        sessao->StartTransaction();
-        data::IConsultaPtr consulta = sessao->NewConsulta();
+    data::ExecutarMelhorEsforco([&](data::IConnectionSession& sessao) {
+        data::IConsultaPtr consulta = sessao.NewConsulta();
         consulta->SetSQL(kSqlRegistrarOperador);
         consulta->ParamByName(QStringLiteral("mon_username")).SetAsString(nomeUsuario);
         consulta->ParamByName(QStringLiteral("cod_empresa")).SetAsString(data::EmpresaAtual());
         consulta->ParamByName(QStringLiteral("cod_usuario")).SetAsInteger(codUsuario);
         consulta->ParamByName(QStringLiteral("mon_attachment_id")).SetAsInteger(MonAttachmentId());
         consulta->Execute();
-        consulta.reset();
-        sessao->Commit();
-    } catch (const std::exception& e) {
-        if (sessao) {
-            try {
-                sessao->Rollback();
-            } catch (const std::exception&) {
-                // The session goes away with its transaction anyway.
-            }
-        }
-        core::Logger()->LogException(e);
-    }
+    });
 }
 
 // ---- TfrmLogin ---------------------------------------------------------------------------------

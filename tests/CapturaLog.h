@@ -2,6 +2,7 @@
 // A log appender that keeps every event of a test, to check the lines a routine logs.
 #include <QList>
 #include <QString>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -40,3 +41,22 @@ private:
     mutable std::mutex m_lock;
     QList<std::pair<core::TLogLevel, QString>> m_linhas;
 };
+
+// A fresh process logger that keeps every event in the returned capture; with all levels
+// unless the test checks the level the code under test sets.
+inline std::shared_ptr<CapturaLog> InstalarCapturaLog(bool todosOsNiveis = true)
+{
+    core::ShutdownLogger();
+    auto log = std::make_shared<CapturaLog>();
+    if (todosOsNiveis)
+        core::Logger()->SetLevel(core::LogLevel::All);
+    core::Logger()->GetAppenders().Add(log);
+    return log;
+}
+
+// Takes the capture off and lets the logger go, so the next test starts with a new one.
+inline void RemoverCapturaLog(const std::shared_ptr<CapturaLog>& log)
+{
+    core::Logger()->GetAppenders().Remove(log);
+    core::ShutdownLogger();
+}

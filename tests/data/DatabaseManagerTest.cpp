@@ -45,10 +45,7 @@ protected:
     {
         DataLayerFixture::SetUp();
         core::InitVarConst();
-        core::ShutdownLogger();
-        m_log = std::make_shared<CapturaLog>();
-        core::Logger()->SetLevel(core::LogLevel::All);
-        core::Logger()->GetAppenders().Add(m_log);
+        m_log = InstalarCapturaLog();
         if (IsServer() && !m_servidorConfigurado) {
             m_servidorConfigurado = true;
             AddSettings("[Database]\r\nAdminPassword=" + kAdminPassword.toUtf8() + "\r\n" +
@@ -61,8 +58,7 @@ protected:
     {
         data::FreeConfig();
         data::FreeEmpresas();
-        core::Logger()->GetAppenders().Remove(m_log);
-        core::ShutdownLogger();
+        RemoverCapturaLog(m_log);
         core::FinalizeVarConst();
         DataLayerFixture::TearDown();
     }

@@ -196,17 +196,13 @@ protected:
         StationFixture::SetUp();
         Instalar();
         m_relogio = printing::DefinirRelogioComprovantes([] { return core::DateTime::encodeDateTime(2026, 12, 14, 8, 5, 0, 0); });
-        core::ShutdownLogger();
-        m_log = std::make_shared<CapturaLog>();
-        core::Logger()->SetLevel(core::LogLevel::All);
-        core::Logger()->GetAppenders().Add(m_log);
+        m_log = InstalarCapturaLog();
         m_saida = m_dir.filePath(QStringLiteral("saida"));
         ASSERT_TRUE(QDir().mkpath(m_saida));
     }
     void TearDown() override
     {
-        core::Logger()->GetAppenders().Remove(m_log);
-        core::ShutdownLogger();
+        RemoverCapturaLog(m_log);
         printing::DefinirRelogioComprovantes(m_relogio);
         Remover();
         StationFixture::TearDown();

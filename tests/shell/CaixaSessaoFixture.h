@@ -31,10 +31,7 @@ protected:
     {
         AddSettings("[Estacao]\r\nID=3\r\n");
         RecordsFixture::SetUp();
-        core::ShutdownLogger();
-        m_log = std::make_shared<CapturaLog>();
-        core::Logger()->SetLevel(core::LogLevel::All);
-        core::Logger()->GetAppenders().Add(m_log);
+        m_log = InstalarCapturaLog();
         // FLAGS bit 2 hides a form; "81" and "97" count in the till all the same.
         ExecCommittedAll({
             "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('00', 'DINHEIRO', 5)",

@@ -75,10 +75,7 @@ protected:
     {
         DataLayerFixture::SetUp();
         core::InitVarConst();
-        core::ShutdownLogger();
-        m_log = std::make_shared<CapturaLog>();
-        core::Logger()->SetLevel(core::LogLevel::All);
-        core::Logger()->GetAppenders().Add(m_log);
+        m_log = InstalarCapturaLog();
         shell::TDialogosInicio dialogos;
         dialogos.mensagemOperador = [this](const QString& m, ui::TMsgDlgType) { m_mensagens << m; };
         dialogos.caixaErro = [this](const QString& m, const QString& t) { m_caixas << t + u'|' + m; };
@@ -105,8 +102,7 @@ protected:
         shell::RegistrarValidarAdmCartaoPOS({});
         shell::RegistrarConfiguracaoInicial({});
         data::RegistrarCriadorControladorNFCe({});
-        core::Logger()->GetAppenders().Remove(m_log);
-        core::ShutdownLogger();
+        RemoverCapturaLog(m_log);
         core::FinalizeVarConst();
         DataLayerFixture::TearDown();
     }
@@ -521,14 +517,11 @@ protected:
     void SetUp() override
     {
         StationFixture::SetUp();
-        core::ShutdownLogger();
-        m_log = std::make_shared<CapturaLog>();
-        core::Logger()->GetAppenders().Add(m_log);
+        m_log = InstalarCapturaLog(false);
     }
     void TearDown() override
     {
-        core::Logger()->GetAppenders().Remove(m_log);
-        core::ShutdownLogger();
+        RemoverCapturaLog(m_log);
         StationFixture::TearDown();
     }
     std::shared_ptr<CapturaLog> m_log;

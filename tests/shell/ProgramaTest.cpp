@@ -82,9 +82,7 @@ protected:
     void SetUp() override
     {
         DataLayerFixture::SetUp();
-        core::ShutdownLogger();
-        m_log = std::make_shared<CapturaLog>();
-        core::Logger()->GetAppenders().Add(m_log);
+        m_log = InstalarCapturaLog(false);
         m_pastaAntes = QDir::currentPath();
         shell::TDialogosInicio dialogos;
         dialogos.mensagemOperador = [this](const QString& m, ui::TMsgDlgType) { m_mensagens << m; };
@@ -97,8 +95,7 @@ protected:
     {
         shell::SetDialogosInicio({});
         shell::SetEtapaLogin({});
-        core::Logger()->GetAppenders().Remove(m_log);
-        core::ShutdownLogger();
+        RemoverCapturaLog(m_log);
         QDir::setCurrent(m_pastaAntes);
         DataLayerFixture::TearDown();
     }
