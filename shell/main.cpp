@@ -1,5 +1,11 @@
-// WIP
-int main()
+#include "core/SystemUtils.h"
+#include "core/VersaoPrograma.h"
+#include "shell/Programa.h"
+
+// The version the station compares with its database's.
+PDV_EMBED_FILE_VERSION(PDV_VERSAO_MAJOR, PDV_VERSAO_MINOR, PDV_VERSAO_RELEASE, PDV_VERSAO_BUILD);
+
+int main(int argc, char** argv)
 {
-    return 0;
+    return shell::ExecutarPrograma(argc, argv);
 }

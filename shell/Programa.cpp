@@ -1,0 +1,208 @@
+#include "shell/Programa.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMutex>
+#include <QWidget>
+#include <memory>
+
+#include "core/AppPaths.h"
+#include "core/Exceptions.h"
+#include "core/Logger.h"
+#include "core/VarConst.h"
+#include "data/LocalConfig.h"
+#include "data/Notificacoes.h"
+#include "data/Scheduler.h"
+#include "platform/DataSet.h"
+#include "platform/IniFile.h"
+#include "records/Servicos.h"
+#include "shell/Dm1.h"
+#include "shell/InstanciaUnica.h"
+#include "shell/Login.h"
+#include "shell/ServicosSistemaPDV.h"
+#include "shell/TemaSistema.h"
+#include "ui/Splash.h"
+
+namespace shell {
+
+namespace {
+
+QMutex g_lock;
+TEtapaLogin g_etapaLogin;
+
+// Every exception that reaches the message loop goes to the last-resort handler.
+class TAplicacao : public QApplication
+{
+public:
+    TAplicacao(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const platform::EAbort&) {
+        } catch (const std::exception& e) {
+            Tdm1::ApplicationEvents1Exception(e);
+        }
+        return false;
+    }
+};
+
+bool Login()
+{
+    TEtapaLogin etapa;
+    {
+        QMutexLocker lock(&g_lock);
+        etapa = g_etapaLogin;
+    }
+    return etapa ? etapa() : EfetuarLogin();
+}
+
+// Reports a failure of the steps before the main data module.
+void Relatar(const std::exception& e)
+{
+    try {
+        core::Logger()->LogException(e);
+    } catch (...) {
+    }
+    MostrarCaixaErro(core::ExceptionMessage(e), QStringLiteral("Erro"));
+}
+
+} // namespace
+
+void SetEtapaLogin(TEtapaLogin etapa)
+{
+    QMutexLocker lock(&g_lock);
+    g_etapaLogin = std::move(etapa);
+}
+
+void ConfigurarLog()
+{
+    const std::shared_ptr<data::TLocalConfig> config = data::LocalConfig();
+    const core::TLogLevel nivel =
+        core::StrToLogLevel(config->ReadString(QStringLiteral("log.log_level"), QStringLiteral("INFO")).trimmed());
+    core::ILoggerPtr logger = core::Logger();
+    logger->SetLevel(nivel);
+    logger->SetStackTraceEnabled(config->ReadBool(QStringLiteral("log.stack_traces_enabled"), false));
+    logger->Info(QStringLiteral("LogLevel = ") + core::LogLevelToStr(nivel));
+}
+
+int ExecutarPrograma(int argc, char** argv)
+{
+    std::unique_ptr<QApplication> aplicacao;
+    if (!QCoreApplication::instance())
+        aplicacao = std::make_unique<TAplicacao>(argc, argv);
+    QStringList argumentos;
+    for (int i = 1; i < argc; ++i)
+        argumentos << QString::fromLocal8Bit(argv[i]);
+
+    // 1.
+    QDir::setCurrent(core::ProgramFolder());
+
+    // 2. Read straight from the file: the settings loader runs later.
+    bool variasInstancias = false;
+    const QString arquivoConfig = core::ProgramFile(QStringLiteral("vx_config.ini"));
+    if (QFileInfo::exists(arquivoConfig)) {
+        platform::TIniFile ini(arquivoConfig);
+        variasInstancias = ini.ReadBool(QStringLiteral("Estacao"), QStringLiteral("PermiteMaisDeUmaInstancia"), false);
+    }
+
+    // 3. Before any database or log work.
+    TBloqueioInstancia bloqueio;
+    if (!variasInstancias) {
+        bool adquirido = false;
+        try {
+            adquirido = bloqueio.Adquirir();
+        } catch (const std::exception& e) {
+            MostrarCaixaErro(core::ExceptionMessage(e), QStringLiteral("Erro"));
+            return 1;
+        }
+        if (!adquirido) {
+            // ERROR: the log level setting is not read yet, and the default keeps errors only.
+            core::Logger()->Error(kMsgInstanciaUnica);
+            MostrarMensagemOperador(kMsgInstanciaUnica, ui::mtWarning);
+            return 1;
+        }
+    }
+
+    // 4 and 5: the application object exists, with the program's shared variables; numbers and dates always use the explicit pt-BR
+    // settings (core::FormatSettings::ptBR), so no process-wide format changes.
+
+    core::InitVarConst();
+    struct TFimVarConst
+    {
+        ~TFimVarConst()
+        {
+            data::FreeScheduler();
+            core::FinalizeVarConst();
+        }
+    } fimVarConst;
+    // The registers reach the finance records through these; the check tasks are known by name.
+    records::RegistrarServicos();
+    data::RegistrarTarefasNotificacao();
+
+    // 6 to 8.
+    int tema = 0;
+    try {
+        data::CarregarLocalizacaoDados();
+        data::CreateLocalConfig();
+        ConfigurarLog();
+        TTemaSistema temaSistema;
+        tema = temaSistema.ObterTema();
+    } catch (const std::exception& e) {
+        // A theme that cannot be read means a database that cannot be reached: stop here.
+        Relatar(e);
+        data::FreeLocalConfig();
+        return 1;
+    }
+
+    // 9 and 10.
+    ui::CreateSplash(tema);
+    ui::SetSplashAppName(kTituloCaixa);
+    ui::ShowSplash();
+    QGuiApplication::setApplicationDisplayName(kTituloAplicacao);
+
+    // 11.
+    auto modulo = std::make_unique<Tdm1>(argumentos);
+
+    // 13.
+    ui::HideSplash();
+    ui::FreeSplash();
+
+    int resultado = 0;
+    if (!InicializacaoConcluida()) {
+        // 14. The failure was reported by the main data module.
+        resultado = 1;
+    } else {
+        // 15.
+        bool logado = false;
+        try {
+            logado = Login();
+        } catch (const platform::EAbort&) {
+        } catch (const std::exception& e) {
+            Tdm1::ApplicationEvents1Exception(e);
+        }
+        // 16.
+        if (logado) {
+            if (QWidget* principal = TelaVenda()) {
+                principal->show();
+                QApplication::exec();
+            } else {
+                MostrarMensagemOperador(kMsgTelaVendaIndisponivel, ui::mtInformation);
+            }
+        }
+    }
+
+    // Shut-down: the main data module goes with the application's modules.
+    if (QWidget* principal = TelaVenda())
+        delete principal;
+    modulo.reset();
+    // 17.
+    core::Logger()->Info(QStringLiteral("Sistema finalizado"));
+    data::FreeLocalConfig();
+    // 18.
+    bloqueio.Liberar();
+    return resultado;
+}
+
+} // namespace shell
