@@ -68,6 +68,13 @@ void SetRelogioSistemaPDV(TRelogioSistemaPDV relogio);
 inline const QString kTituloMensagemCliente = QStringLiteral("Mensagem ao Cliente");
 inline const QString kTituloMensagemOperador = QStringLiteral("Mensagem ao Operador");
 inline const QString kMsgErroImpressaoTef = QStringLiteral("Ocorreu um erro durante a impressão: ");
+// opening and closing the till
+inline const QString kMsgVendaEmAndamentoCaixa =
+    QStringLiteral("Não é possível abrir ou fechar o caixa enquanto houver uma venda em andamento");
+inline const QString kMsgRelatorioAberturaFalhou =
+    QStringLiteral("O caixa foi aberto, mas o relatório de abertura não foi impresso:\r\n%s");
+inline const QString kMsgRelatorioFechamentoFalhou =
+    QStringLiteral("O caixa foi fechado, mas o relatório de fechamento não foi impresso:\r\n%s");
 inline const QString kMsgCancelamentoImpressaoFalhou = QStringLiteral(
     "Os comprovantes do TEF não foram impressos e o último cupom não pôde ser cancelado:\r\n%s\r\n"
     "Verifique o cupom antes de continuar.");
@@ -100,6 +107,17 @@ public:
     bool SessaoCaixaVencida() const;
 
     TListaRomaneios& Romaneios() { return m_romaneios; }
+
+    // ---- opening and closing the till ----
+    // Refused while a sale is in progress; then the opening (closing) dialog, whose OK opens
+    // (closes) the session, and after that commit the receipt by the station's policy
+    // "Miscelaneas.ImprimirRelAbertFechCaixa". A receipt that fails is reported and never
+    // undoes the opening or closing.
+    void AbrirCaixa();
+    void FecharCaixa();
+    // The receipt of the session on the till printer; true when it printed.
+    static bool ImprimirComprovanteAbertura(int numeroCaixa, int sessaoId);
+    static bool ImprimirComprovanteFechamento(int numeroCaixa, int sessaoId);
 
     // The TEF service's events.
     void ExibirMensagemTef(const QString& texto, int flags);
