@@ -145,6 +145,7 @@ TfrmDlgAbreFechaCx::TfrmDlgAbreFechaCx(int modo, QWidget* parent) : ui::TfrmDlgO
     edtValor->SetEditStyle(ui::esCurrency);
     edtValor->SetDecimalPlaces(2);
     edtValor->setGeometry(160, 84, 150, 24);
+    edtValor->SetAsFloat(0);
 
     lblConta = NovoRotulo(this, "lblConta", QStringLiteral("Conta:"), 20, 118);
     dlcbContas = new QComboBox(this);
