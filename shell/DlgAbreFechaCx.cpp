@@ -218,8 +218,9 @@ void TfrmDlgAbreFechaCx::FormCreate()
         setWindowTitle(kCaptionAbertura);
         btnOk->setEnabled(!caixa.GetCaixaAberto());
         m_helpContext = kHelpContextAbertura;
-        const QString valor =
-            data::LocalConfig()->ReadString(QStringLiteral("Miscelaneas.ValorAberturaCx"), QStringLiteral("0")).trimmed();
+        const QString valor = data::LocalConfig()
+                                  ->ReadString(QStringLiteral("Miscelaneas.ValorAberturaCx"), QStringLiteral("0"))
+                                  .trimmed();
         long double numero = 0;
         if (core::TryStrToFloat(valor, numero))
             edtValor->SetAsFloat(core::RoundCents(static_cast<double>(numero)));
@@ -318,7 +319,8 @@ void TfrmDlgAbreFechaCx::btnOkClick()
 
 void TfrmDlgAbreFechaCx::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
-    if (key == Qt::Key_D && (shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) == Qt::ControlModifier) {
+    const Qt::KeyboardModifiers acordes = shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    if (key == Qt::Key_D && acordes == Qt::ControlModifier) {
         key = 0;
         if (actDesbloquearConta->isEnabled())
             actDesbloquearConta->trigger();
