@@ -183,13 +183,13 @@ bool ImprimirRelatorioSessaoCaixa(TRelatorioSessaoCaixa relatorio, int numeroCai
     if (politica == 0
         && !PerguntarImpressao(TTipoPergunta::Pergunta, QStringLiteral("Deseja imprimir?"),
                                QStringLiteral("Vendalux - Caixa"))) {
-        core::Logger()->Log(core::LogLevel::Info,
+        core::Logger()->Log(core::LogLevel::Debug,
                             core::Format(QStringLiteral("Operador decidiu não imprimir o relatório de %s do caixa. "
                                                         "(No. Caixa: %d, No. Sessão: %d)"),
                                          nome, numeroCaixa, sessao));
         return false;
     }
-    core::Logger()->Log(core::LogLevel::Info,
+    core::Logger()->Log(core::LogLevel::Debug,
                         core::Format(QStringLiteral("Imprimindo relatório de %s do caixa. (No. Caixa: %d, No. Sessão: %d)"),
                                      nome, numeroCaixa, sessao));
     IComprovantePtr comprovante;

@@ -297,7 +297,7 @@ TEST_F(ImpressoraCaixaEstacaoTest, SessionReceiptPolicy)
             EXPECT_EQ(m_perguntas[0].titulo, QStringLiteral("Vendalux - Caixa"));
         }
         if (caso.log)
-            EXPECT_TRUE(m_log->Contem(core::LogLevel::Info, QString::fromUtf8(caso.log)));
+            EXPECT_TRUE(m_log->Contem(core::LogLevel::Debug, QString::fromUtf8(caso.log)));
         else
             EXPECT_TRUE(m_log->Linhas().isEmpty());
     }

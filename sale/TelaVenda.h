@@ -1,0 +1,43 @@
+#pragma once
+// What the till shell needs of the sale screen, and the registry of the routine that makes it.
+// The sale screen registers its creator; until it does, the till has no sale screen.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace sale {
+
+inline const QString kTituloTelaVenda = QStringLiteral("Emissão de cupons fiscais");
+
+class ITelaVenda
+{
+public:
+    virtual ~ITelaVenda() = default;
+
+    // The window itself, the program's main window; the application owns it and deleting it
+    // ends the sale screen.
+    virtual QWidget* Janela() = 0;
+    // Logs "Inicializando PDV", enables the sale actions and shows the operator's name.
+    virtual void InicializarPdv() = 0;
+    // A sale is in progress: its document is open.
+    virtual bool DocumentoAberto() const = 0;
+    // The notice label (lblAvisos); setting it repaints it at once.
+    virtual QString GetTextoAvisos() const = 0;
+    virtual void SetTextoAvisos(const QString& texto) = 0;
+    // Cancels the last document issued.
+    virtual void CancelarCupom() = 0;
+    // Closes the screen through its own close handling (which asks and shuts the program down).
+    virtual void Fechar() = 0;
+};
+
+// Makes the sale screen as a top-level window; the caller keeps no ownership.
+using TCriadorTelaVenda = std::function<ITelaVenda*()>;
+
+// An empty function removes the registration.
+void RegistrarCriadorTelaVenda(TCriadorTelaVenda criador);
+bool CriadorTelaVendaRegistrado();
+// Null when no creator is registered.
+ITelaVenda* NovaTelaVenda();
+
+} // namespace sale

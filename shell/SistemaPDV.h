@@ -1,0 +1,149 @@
+#pragma once
+// The till facade: one process-wide object through which the start-up, the options menu and
+// the sale screen reach the till operations. It makes the sale screen and keeps a reference to
+// it (the application owns it), holds the queue of picking lists waiting for their coupon,
+// answers whether the open session is overdue and handles four events of the TEF service.
+#include <QPointer>
+#include <QString>
+#include <deque>
+#include <exception>
+#include <functional>
+
+#include "core/DateTime.h"
+#include "tef/TefService.h"
+
+class QWidget;
+
+namespace sale {
+class ITelaVenda;
+}
+
+namespace shell {
+
+// A picking list waiting for its coupon. The sale closing queues one with Id and DataEmissao
+// only (empty document, station 0).
+struct TListaRomaneiosItem
+{
+    int Id = 0;                   // its NOTAS row
+    QString Documento;            // NOTAS.documento
+    int EstacaoId = 0;            // NOTAS.sestacao, the till that issued it
+    core::DateTime DataEmissao;   // NOTAS.dvenda; the waiting time counts from it
+};
+
+// First in first out: appended at the end, worked off from index 0.
+class TListaRomaneios
+{
+public:
+    TListaRomaneiosItem& Add();
+    int Count() const { return static_cast<int>(m_itens.size()); }
+    // Raise core::EListError for an index out of range.
+    TListaRomaneiosItem& Items(int index);
+    const TListaRomaneiosItem& Items(int index) const;
+    void Delete(int index);
+    void Clear() { m_itens.clear(); }
+
+private:
+    std::deque<TListaRomaneiosItem> m_itens;
+};
+
+// The windows the facade opens; tests replace them (an empty member keeps the program's own).
+struct TJanelasOperador
+{
+    // An operator message window with the information icon: modal with an OK button, or
+    // modeless without buttons (it stays until FecharMensagens).
+    std::function<void(const QString& texto, const QString& titulo, bool modal, bool fonteGrande)> mensagem;
+    // Closes every open operator message window.
+    std::function<void()> fecharMensagens;
+    // The error window with Yes and No; true on Yes.
+    std::function<bool(const QString& texto, const QString& titulo)> perguntaErro;
+    // A failure shown to the operator (error icon, OK).
+    std::function<void(const QString& texto)> erro;
+};
+void SetJanelasOperador(TJanelasOperador janelas);
+
+// The clock of the overdue rule; empty: the system clock.
+using TRelogioSistemaPDV = std::function<core::DateTime()>;
+void SetRelogioSistemaPDV(TRelogioSistemaPDV relogio);
+
+inline const QString kTituloMensagemCliente = QStringLiteral("Mensagem ao Cliente");
+inline const QString kTituloMensagemOperador = QStringLiteral("Mensagem ao Operador");
+inline const QString kMsgErroImpressaoTef = QStringLiteral("Ocorreu um erro durante a impressão: ");
+// opening and closing the till
+inline const QString kMsgVendaEmAndamentoCaixa =
+    QStringLiteral("Não é possível abrir ou fechar o caixa enquanto houver uma venda em andamento");
+inline const QString kMsgRelatorioAberturaFalhou =
+    QStringLiteral("O caixa foi aberto, mas o relatório de abertura não foi impresso:\r\n%s");
+inline const QString kMsgRelatorioFechamentoFalhou =
+    QStringLiteral("O caixa foi fechado, mas o relatório de fechamento não foi impresso:\r\n%s");
+inline const QString kMsgCancelamentoImpressaoFalhou = QStringLiteral(
+    "Os comprovantes do TEF não foram impressos e o último cupom não pôde ser cancelado:\r\n%s\r\n"
+    "Verifique o cupom antes de continuar.");
+
+class TSistemaPDV
+{
+public:
+    // The single facade, made on first call (CreateSistemaPDV).
+    static TSistemaPDV& Instance();
+
+    TSistemaPDV();
+    ~TSistemaPDV();
+    TSistemaPDV(const TSistemaPDV&) = delete;
+    TSistemaPDV& operator=(const TSistemaPDV&) = delete;
+
+    // The last step of the start-up: makes the sale screen (the main window), keeps it and
+    // initialises it. Without a registered sale screen nothing is made and null comes back.
+    // A second call gives the screen already made.
+    QWidget* CriarTelaVenda();
+    // Null before CriarTelaVenda and once the application has deleted the screen.
+    sale::ITelaVenda* TelaVenda() const;
+    void FecharTelaVenda();
+
+    // The station set-up in first-use mode; a set-up not confirmed raises platform::EAbort.
+    void ConfiguracaoInicial(bool primeiroUso);
+    // The start-up check of the POS terminals' card administrators.
+    void ValidarAdmCartaoPOS();
+
+    // True while the open session is past 02:00 of the day after its movement day.
+    bool SessaoCaixaVencida() const;
+
+    TListaRomaneios& Romaneios() { return m_romaneios; }
+
+    // ---- opening and closing the till ----
+    // Refused while a sale is in progress; then the opening (closing) dialog, whose OK opens
+    // (closes) the session, and after that commit the receipt by the station's policy
+    // "Miscelaneas.ImprimirRelAbertFechCaixa". A receipt that fails is reported and never
+    // undoes the opening or closing.
+    void AbrirCaixa();
+    void FecharCaixa();
+    // The receipt of the session on the till printer; true when it printed.
+    static bool ImprimirComprovanteAbertura(int numeroCaixa, int sessaoId);
+    static bool ImprimirComprovanteFechamento(int numeroCaixa, int sessaoId);
+
+    // The TEF service's events.
+    void ExibirMensagemTef(const QString& texto, int flags);
+    void TefImprimirComprovantes(const QString& via1, const QString& via2);
+    void TefErroImpressao(const tef::ITransacaoPtr& transacao, const std::exception& erro, bool& tentarNovamente);
+    void TefCancelamentoImpressao();
+    // Sets the four handlers on the service, and takes them away.
+    void AnexarEventosTef(tef::ITefService& service);
+    static void DesanexarEventosTef(tef::ITefService& service);
+
+    // The text the voucher event prints once per copy; empty when both vouchers are blank.
+    static QString TextoComprovantesTef(const QString& via1, const QString& via2);
+
+private:
+    QPointer<QWidget> m_janelaTelaVenda;
+    sale::ITelaVenda* m_telaVenda = nullptr;
+    TListaRomaneios m_romaneios;
+};
+
+// Made and freed by the program; making it also makes it the facade the start-up calls
+// (set-up, POS check, sale screen), and freeing it undoes that. Freeing never frees the sale
+// screen.
+TSistemaPDV& CreateSistemaPDV();
+void FreeSistemaPDV();
+bool ExisteSistemaPDV();
+// The facade (made on first call, as Instance).
+TSistemaPDV& SistemaPDV();
+
+} // namespace shell
