@@ -20,6 +20,7 @@
 #include "shell/InstanciaUnica.h"
 #include "shell/Login.h"
 #include "shell/ServicosSistemaPDV.h"
+#include "shell/SistemaPDV.h"
 #include "shell/TemaSistema.h"
 #include "ui/Splash.h"
 
@@ -162,7 +163,9 @@ int ExecutarPrograma(int argc, char** argv)
     ui::ShowSplash();
     QGuiApplication::setApplicationDisplayName(kTituloAplicacao);
 
-    // 11.
+    // 11. The facade first: the start-up reaches the set-up, the POS check and the sale
+    // screen through it.
+    CreateSistemaPDV();
     auto modulo = std::make_unique<Tdm1>(argumentos);
 
     // 13.
@@ -197,6 +200,7 @@ int ExecutarPrograma(int argc, char** argv)
     if (QWidget* principal = TelaVenda())
         delete principal;
     modulo.reset();
+    FreeSistemaPDV();
     // 17.
     core::Logger()->Info(QStringLiteral("Sistema finalizado"));
     data::FreeLocalConfig();
