@@ -213,6 +213,8 @@ TEST_P(AutorizacaoTest, AnyoneElseGetsTheActiveSupervisorsAndTheCurrentUserNever
         ASSERT_TRUE(data::Usuarios()->Localizar(Variant(atual)));
         QStringList lista;
         controls_test::WhenModal<ui::TfrmSenha> modal([&](ui::TfrmSenha* f) {
+            FecharAoSair fechar{f};
+            ASSERT_TRUE(controls_test::ShowActive(*f));
             for (int i = 0; i < f->cboUsuarios->count(); ++i)
                 lista << f->cboUsuarios->itemText(i);
             EXPECT_EQ(f->cboUsuarios->currentIndex(), 0);
@@ -230,6 +232,8 @@ TEST_P(AutorizacaoTest, AnyoneElseGetsTheActiveSupervisorsAndTheCurrentUserNever
     m_log->Limpar();
     controls_test::WhenModal<ui::TfrmSenha> modal([&](ui::TfrmSenha* f) {
         FecharAoSair fechar{f};
+        // A modal dialog is not active at once on every platform: keys need it.
+        ASSERT_TRUE(controls_test::ShowActive(*f));
         f->cboUsuarios->setCurrentIndex(1);
         QTest::keyClicks(f->edtSenha, "3334");
         QTest::mouseClick(f->btnOk, Qt::LeftButton);
@@ -307,6 +311,8 @@ TEST_P(AutorizacaoTest, AValidationThatFailsHalfwayLeavesTheCurrentUserAlone)
     // In the dialog: the error is shown, the dialog stays, the operator stays the current user.
     controls_test::WhenModal<ui::TfrmSenha> modal([&](ui::TfrmSenha* f) {
         FecharAoSair fechar{f};
+        // A modal dialog is not active at once on every platform: keys need it.
+        ASSERT_TRUE(controls_test::ShowActive(*f));
         f->cboUsuarios->addItem(longo);
         f->cboUsuarios->setCurrentIndex(f->cboUsuarios->count() - 1);
         QTest::keyClicks(f->edtSenha, "1234");
@@ -337,6 +343,8 @@ TEST_P(AutorizacaoTest, TheSupervisorDialogClosesAsCancelledAtTheAttemptLimit)
         m_avisos.clear();
         int abertas = 0;
         controls_test::WhenModal<ui::TfrmSenha> modal([&](ui::TfrmSenha* f) {
+            FecharAoSair fechar{f};
+            ASSERT_TRUE(controls_test::ShowActive(*f));
             for (int i = 0; i < c.tentativas; ++i) {
                 if (!f->isVisible())
                     break;
@@ -586,6 +594,8 @@ TEST_P(AutorizacaoTest, AutorizarReturnsTheAuthorisingUserOnlyOnOk)
     {
         controls_test::WhenModal<TfrmDlgAutorizacaoCaixa> modal([](TfrmDlgAutorizacaoCaixa* f) {
             FecharAoSair fechar{f};
+            // A modal dialog is not active at once on every platform: keys need it.
+            ASSERT_TRUE(controls_test::ShowActive(*f));
             EXPECT_EQ(S(f->edtPermissaoNecessaria->text()), "ABRIRCAIXA-Abrir Caixa");
             Preencher(*f, "5", "5555");
         });
@@ -601,6 +611,8 @@ TEST_P(AutorizacaoTest, AutorizarReturnsTheAuthorisingUserOnlyOnOk)
     {
         controls_test::WhenModal<TfrmDlgAutorizacaoCaixa> modal([](TfrmDlgAutorizacaoCaixa* f) {
             FecharAoSair fechar{f};
+            // A modal dialog is not active at once on every platform: keys need it.
+            ASSERT_TRUE(controls_test::ShowActive(*f));
             Preencher(*f, "2", "1111");
             QTest::keyClick(f->edtSenha, Qt::Key_Escape);
         });
@@ -618,6 +630,8 @@ TEST_P(AutorizacaoTest, F3InTheCodeSearchesTheUsers)
     bool abriu = false;
     controls_test::WhenModal<TfrmDlgPesquisaUsuario> pesquisa([&](TfrmDlgPesquisaUsuario* p) {
         FecharAoSair fechar{p};
+        // A modal dialog is not active at once on every platform: keys need it.
+        ASSERT_TRUE(controls_test::ShowActive(*p));
         abriu = true;
         EXPECT_EQ(p->Opcoes, TfrmDlgPesquisaUsuario::kSomenteUsuarios);
         QTest::keyClick(p->edtWhat, Qt::Key_F3); // the "Nome" field
@@ -786,6 +800,8 @@ TEST_P(AutorizacaoTest, SelecionarGivesANewBagWithTheChosenUser)
     {
         controls_test::WhenModal<TfrmDlgPesquisaUsuario> modal([](TfrmDlgPesquisaUsuario* p) {
             FecharAoSair fechar{p};
+            // A modal dialog is not active at once on every platform: keys need it.
+            ASSERT_TRUE(controls_test::ShowActive(*p));
             EXPECT_EQ(p->Opcoes, 1);
             p->cboCampo->setCurrentIndex(0);
             p->edtWhat->setText("6");
