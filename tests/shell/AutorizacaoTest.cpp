@@ -45,6 +45,18 @@ using shell::TfrmDlgPesquisaUsuario;
 using shell::TTipoAvisoAutorizacao;
 using testutil::S;
 
+// Closes the dialog when the test's action leaves it open (a failed assertion returns
+// early), so that a fault fails the test instead of hanging it.
+struct FecharAoSair
+{
+    QDialog* dialogo;
+    ~FecharAoSair()
+    {
+        if (dialogo->isVisible())
+            dialogo->done(QDialog::Rejected);
+    }
+};
+
 struct TAviso
 {
     TTipoAvisoAutorizacao tipo;
@@ -201,6 +213,8 @@ TEST_P(AutorizacaoTest, AnyoneElseGetsTheActiveSupervisorsAndTheCurrentUserNever
         ASSERT_TRUE(data::Usuarios()->Localizar(Variant(atual)));
         QStringList lista;
         controls_test::WhenModal<ui::TfrmSenha> modal([&](ui::TfrmSenha* f) {
+            FecharAoSair fechar{f};
+            ASSERT_TRUE(controls_test::ShowActive(*f));
             for (int i = 0; i < f->cboUsuarios->count(); ++i)
                 lista << f->cboUsuarios->itemText(i);
             EXPECT_EQ(f->cboUsuarios->currentIndex(), 0);
@@ -217,6 +231,9 @@ TEST_P(AutorizacaoTest, AnyoneElseGetsTheActiveSupervisorsAndTheCurrentUserNever
     ASSERT_TRUE(data::Usuarios()->Localizar(Variant(2)));
     m_log->Limpar();
     controls_test::WhenModal<ui::TfrmSenha> modal([&](ui::TfrmSenha* f) {
+        FecharAoSair fechar{f};
+        // A modal dialog is not active at once on every platform: keys need it.
+        ASSERT_TRUE(controls_test::ShowActive(*f));
         f->cboUsuarios->setCurrentIndex(1);
         QTest::keyClicks(f->edtSenha, "3334");
         QTest::mouseClick(f->btnOk, Qt::LeftButton);
@@ -293,6 +310,9 @@ TEST_P(AutorizacaoTest, AValidationThatFailsHalfwayLeavesTheCurrentUserAlone)
 
     // In the dialog: the error is shown, the dialog stays, the operator stays the current user.
     controls_test::WhenModal<ui::TfrmSenha> modal([&](ui::TfrmSenha* f) {
+        FecharAoSair fechar{f};
+        // A modal dialog is not active at once on every platform: keys need it.
+        ASSERT_TRUE(controls_test::ShowActive(*f));
         f->cboUsuarios->addItem(longo);
         f->cboUsuarios->setCurrentIndex(f->cboUsuarios->count() - 1);
         QTest::keyClicks(f->edtSenha, "1234");
@@ -323,6 +343,8 @@ TEST_P(AutorizacaoTest, TheSupervisorDialogClosesAsCancelledAtTheAttemptLimit)
         m_avisos.clear();
         int abertas = 0;
         controls_test::WhenModal<ui::TfrmSenha> modal([&](ui::TfrmSenha* f) {
+            FecharAoSair fechar{f};
+            ASSERT_TRUE(controls_test::ShowActive(*f));
             for (int i = 0; i < c.tentativas; ++i) {
                 if (!f->isVisible())
                     break;
@@ -478,6 +500,8 @@ TEST_P(AutorizacaoTest, OkChecksThePasswordThenThePermission)
         {"5", "555", false, senhaInvalida, "Falha na autorização: Senha inválida. Código do Usuário = 5"},
         {"5", "5555 ", false, senhaInvalida, "Falha na autorização: Senha inválida. Código do Usuário = 5"},
         {"7", "zq7#", false, senhaInvalida, "Falha na autorização: Senha inválida. Código do Usuário = 7"},
+        // A wrong password is the password's message even without the permission.
+        {"2", "1112", false, senhaInvalida, "Falha na autorização: Senha inválida. Código do Usuário = 2"},
         // The right password without the right: the permission's message, not the password's.
         {"2", "1111", false, semPermissao,
          "Falha na autorização: Usuário não tem a permissão necessária. Código do Usuário = 2"},
@@ -569,6 +593,9 @@ TEST_P(AutorizacaoTest, AutorizarReturnsTheAuthorisingUserOnlyOnOk)
     QString nome = "antes";
     {
         controls_test::WhenModal<TfrmDlgAutorizacaoCaixa> modal([](TfrmDlgAutorizacaoCaixa* f) {
+            FecharAoSair fechar{f};
+            // A modal dialog is not active at once on every platform: keys need it.
+            ASSERT_TRUE(controls_test::ShowActive(*f));
             EXPECT_EQ(S(f->edtPermissaoNecessaria->text()), "ABRIRCAIXA-Abrir Caixa");
             Preencher(*f, "5", "5555");
         });
@@ -583,6 +610,9 @@ TEST_P(AutorizacaoTest, AutorizarReturnsTheAuthorisingUserOnlyOnOk)
     // Esc after a refusal: False, the outs untouched.
     {
         controls_test::WhenModal<TfrmDlgAutorizacaoCaixa> modal([](TfrmDlgAutorizacaoCaixa* f) {
+            FecharAoSair fechar{f};
+            // A modal dialog is not active at once on every platform: keys need it.
+            ASSERT_TRUE(controls_test::ShowActive(*f));
             Preencher(*f, "2", "1111");
             QTest::keyClick(f->edtSenha, Qt::Key_Escape);
         });
@@ -599,6 +629,9 @@ TEST_P(AutorizacaoTest, F3InTheCodeSearchesTheUsers)
     auto form = Abrir();
     bool abriu = false;
     controls_test::WhenModal<TfrmDlgPesquisaUsuario> pesquisa([&](TfrmDlgPesquisaUsuario* p) {
+        FecharAoSair fechar{p};
+        // A modal dialog is not active at once on every platform: keys need it.
+        ASSERT_TRUE(controls_test::ShowActive(*p));
         abriu = true;
         EXPECT_EQ(p->Opcoes, TfrmDlgPesquisaUsuario::kSomenteUsuarios);
         QTest::keyClick(p->edtWhat, Qt::Key_F3); // the "Nome" field
@@ -692,7 +725,15 @@ TEST_P(AutorizacaoTest, TheUserSearchFollowsItsOptionsAndFieldsWithTheTextBound)
         ASSERT_TRUE(controls_test::ShowActive(dlg));
         dlg.cboCampo->setCurrentIndex(c.campo);
         dlg.edtWhat->setText(c.texto);
-        dlg.btnPesquisar->Click();
+        QString erro;
+        {
+            controls_test::WhenModal<ui::TfrmDlgMsgOperador> box([&](ui::TfrmDlgMsgOperador* b) {
+                erro = b->lblMensagem->text();
+                b->done(ui::mrOk);
+            });
+            dlg.btnPesquisar->Click();
+        }
+        EXPECT_TRUE(erro.isEmpty()) << S(erro);
         ASSERT_TRUE(dlg.Query1.Active());
         QStringList codigos;
         for (dlg.Query1.First(); !dlg.Query1.Eof(); dlg.Query1.Next())
@@ -758,6 +799,9 @@ TEST_P(AutorizacaoTest, SelecionarGivesANewBagWithTheChosenUser)
     core::IBundlePtr bag;
     {
         controls_test::WhenModal<TfrmDlgPesquisaUsuario> modal([](TfrmDlgPesquisaUsuario* p) {
+            FecharAoSair fechar{p};
+            // A modal dialog is not active at once on every platform: keys need it.
+            ASSERT_TRUE(controls_test::ShowActive(*p));
             EXPECT_EQ(p->Opcoes, 1);
             p->cboCampo->setCurrentIndex(0);
             p->edtWhat->setText("6");
