@@ -71,10 +71,7 @@ protected:
     {
         DataLayerFixture::SetUp();
         core::InitVarConst();
-        core::ShutdownLogger();
-        m_log = std::make_shared<CapturaLog>();
-        core::Logger()->SetLevel(core::LogLevel::All);
-        core::Logger()->GetAppenders().Add(m_log);
+        m_log = InstalarCapturaLog();
         StartGlobal();
         ExecCommitted("insert into cademp (acodemp, arazaosocial) values ('01', 'LOJA UM')");
         ExecCommitted("insert into cademp (acodemp, arazaosocial) values ('02', 'LOJA DOIS')");
@@ -112,8 +109,7 @@ protected:
         shell::SetAvisoAutorizacao(nullptr);
         data::FreeUsuarios();
         data::FreeEmpresas();
-        core::Logger()->GetAppenders().Remove(m_log);
-        core::ShutdownLogger();
+        RemoverCapturaLog(m_log);
         core::FinalizeVarConst();
         DataLayerFixture::TearDown();
     }

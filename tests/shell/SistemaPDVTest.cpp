@@ -104,10 +104,7 @@ class SistemaPDVTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        core::ShutdownLogger();
-        m_log = std::make_shared<CapturaLog>();
-        core::Logger()->SetLevel(core::LogLevel::All);
-        core::Logger()->GetAppenders().Add(m_log);
+        m_log = InstalarCapturaLog();
         shell::TJanelasOperador janelas;
         janelas.mensagem = [this](const QString& texto, const QString& titulo, bool modal, bool grande) {
             m_janelas << QStringLiteral("%1|%2|%3|%4")
@@ -133,8 +130,7 @@ protected:
         shell::SetJanelasOperador({});
         shell::FreeSistemaPDV();
         delete m_tela.data();
-        core::Logger()->GetAppenders().Remove(m_log);
-        core::ShutdownLogger();
+        RemoverCapturaLog(m_log);
     }
 
     // The facade with its sale screen made and the TEF double's handlers set.
