@@ -39,27 +39,6 @@ protected:
         return CommittedRows("select cast(cast(VALOR as numeric(15,2)) as varchar(20)), OPERACAO, DESCRICAO from HISTORICOCONTAS order by ID");
     }
 
-    // The process lets the database go (the embedded engine keeps a file to one process),
-    // and takes it again as start-up does.
-    void Desligar()
-    {
-        shell::FreeCaixa();
-        data::FreeUsuarios();
-        data::FreeConfig();
-        data::FreeEmpresas();
-        data::FreeConsultaFactory();
-        data::FreeConnection();
-    }
-    void Religar()
-    {
-        data::CreateConnection();
-        ASSERT_TRUE(data::OpenConnection());
-        data::CreateConsultaFactory();
-        data::CreateEmpresas();
-        data::CreateConfig(QStringLiteral("01"));
-        Login();
-        shell::CreateCaixa();
-    }
 
     // Runs the operation in a child process that dies right after the commit of `estagio`;
     // false (with a failure) when it did not die there.

@@ -55,6 +55,28 @@ protected:
         RecordsFixture::TearDown();
     }
 
+    // A child process is about to use the database: this process lets it go (the embedded
+    // engine keeps a file to one process), then takes it again as start-up does.
+    void Desligar()
+    {
+        shell::FreeCaixa();
+        data::FreeUsuarios();
+        data::FreeConfig();
+        data::FreeEmpresas();
+        data::FreeConsultaFactory();
+        data::FreeConnection();
+    }
+    void Religar()
+    {
+        data::CreateConnection();
+        ASSERT_TRUE(data::OpenConnection());
+        data::CreateConsultaFactory();
+        data::CreateEmpresas();
+        data::CreateConfig(QStringLiteral("01"));
+        Login();
+        shell::CreateCaixa();
+    }
+
     static void Login()
     {
         auto usuarios = data::CreateUsuarios();

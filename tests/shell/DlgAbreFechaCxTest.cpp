@@ -537,26 +537,6 @@ protected:
         return filho.exitCode();
     }
 
-    // The process lets the database go (the embedded engine keeps a file to one process).
-    void Desligar()
-    {
-        shell::FreeCaixa();
-        data::FreeUsuarios();
-        data::FreeConfig();
-        data::FreeEmpresas();
-        data::FreeConsultaFactory();
-        data::FreeConnection();
-    }
-    void Religar()
-    {
-        data::CreateConnection();
-        ASSERT_TRUE(data::OpenConnection());
-        data::CreateConsultaFactory();
-        data::CreateEmpresas();
-        data::CreateConfig(QStringLiteral("01"));
-        Login();
-        shell::CreateCaixa();
-    }
 };
 
 PDV_DB_BACKENDS(DlgAbreFechaCxProcessoTest);
