@@ -89,31 +89,6 @@ const QString kContinuacaoE = QStringLiteral(
 const QString kGravarXmlWs =
     QStringLiteral("O sistema está configurado para gravar toda a comunicação com os Web Services da SEFAZ.");
 
-// A file-signing key pair of this program (1024-bit RSA); nothing signs with it.
-const QString kChavePrivada = QStringLiteral(
-    "-----BEGIN RSA PRIVATE KEY-----\n"
-    "MIICXQIBAAKBgQDa16EosZ1wQ62+JTQwi9scKd0+bUOrbjs4oMzRKxIbuF9gd4SN\n"
-    "3BS4XCbv/NjaEAqmE2jqO/4tkMo0WeSS8kqff40CaEsKPjoEnLWkwwsBOUVNuTBA\n"
-    "AcPJQhxGrsEHqEePwOfSVAv49oCpefipTIMQ5aJ28miIS304l478YOxtIQIDAQAB\n"
-    "AoGAUeanQsKOSGibynDEAnMk8npcebOMwsjDUyMi5Bk5crRixYiVTD4UZxbd360C\n"
-    "P0IHqjXTau4+5zCr7EHEQJZ7BFsaqZ666Sm4OJgJhPiYsWD7uU7JIT+Hp8QExPlU\n"
-    "/leqKQ+nuGp+9kTmdVmh2jOi+P48jWoH3MKDMhT4JBXsYy0CQQDv2UDR0zn6dBcc\n"
-    "UZvOyS/1oyqd430FQpTKTe+Y4WuzvyFWN/UrrKyQqw/XIvURcissGtleTlSTFdoq\n"
-    "Oj9FicijAkEA6ZQ/kw9TN5lbP7gOfBq4CkntTnsNMJ66v+Gzp4SzwZfBov0vGZ7C\n"
-    "v/GnSY+Y486PhPiq4VY4Pww2UGq4Lgg7awJARCT5oaPdySbKmiUlm27VzXh6VzmW\n"
-    "/7OXCpNyC4GgVAVtt01Wvv3kWYYAjiNEdZx2X6WRNJYUuWVwAqdh6qPm+QJBAMcW\n"
-    "6Sk7wr59JF2nUBFP5NZANNjT4WYzpRGwGyUJ4v17kDyQePjpbS2Vl/UHRFXH1mSM\n"
-    "X3o5ty9mBVV94Qa7VYkCQQDZMA/S1VwapAIo5PTTPk5kkWaSrJqVDJWdkGlw2TCa\n"
-    "8DW3BWURWs1Bq+9hN+6IEcKRmwjz67fg20y17xrwVZDN\n"
-    "-----END RSA PRIVATE KEY-----\n");
-const QString kChavePublica = QStringLiteral(
-    "-----BEGIN PUBLIC KEY-----\n"
-    "MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDa16EosZ1wQ62+JTQwi9scKd0+\n"
-    "bUOrbjs4oMzRKxIbuF9gd4SN3BS4XCbv/NjaEAqmE2jqO/4tkMo0WeSS8kqff40C\n"
-    "aEsKPjoEnLWkwwsBOUVNuTBAAcPJQhxGrsEHqEePwOfSVAv49oCpefipTIMQ5aJ2\n"
-    "8miIS304l478YOxtIQIDAQAB\n"
-    "-----END PUBLIC KEY-----\n");
-
 TDialogosInicio Dialogos()
 {
     QMutexLocker lock(&g_hooksLock);
@@ -661,16 +636,6 @@ void Tdm1::ApplicationEvents1Exception(const std::exception& e)
     const QString mensagem = core::ExceptionMessage(e);
     core::Logger()->Error(mensagem);
     MostrarMensagemOperador(mensagem, ui::mtError);
-}
-
-QString Tdm1::AssinadorArquivos1GetChavePrivada()
-{
-    return kChavePrivada;
-}
-
-QString Tdm1::AssinadorArquivos1GetChavePublica()
-{
-    return kChavePublica;
 }
 
 } // namespace shell

@@ -99,9 +99,6 @@ public:
     void DataModuleDestroy();
     // The last-resort exception handler: ERROR log line and the operator message dialog.
     static void ApplicationEvents1Exception(const std::exception& e);
-    // The key pair of the file-signing component (nothing asks it to sign).
-    static QString AssinadorArquivos1GetChavePrivada();
-    static QString AssinadorArquivos1GetChavePublica();
 
     // The lookup lists of the cheque dialogs.
     data::TClientDataSet& cdsSituacao() const { return *m_cdsSituacao; }
