@@ -1,0 +1,288 @@
+#include "sale/CupomFiscal.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QRegularExpression>
+
+#include "core/Format.h"
+#include "core/FormatSettings.h"
+#include "core/NumberText.h"
+#include "core/ZvFunc.h"
+
+namespace sale {
+
+namespace {
+
+QString Tracos(int n = TCupomFiscal::kColunas)
+{
+    return QString(n, u'-');
+}
+
+bool EmBranco(const QString& texto)
+{
+    return core::Trim(texto).isEmpty();
+}
+
+// Characters first..first+count-1 (counting from 1), empty past the end.
+QString Trecho(const QString& texto, int primeiro, int quantos)
+{
+    if (primeiro > texto.size())
+        return QString();
+    return texto.mid(primeiro - 1, quantos);
+}
+
+} // namespace
+
+TCupomFiscal::TCupomFiscal(QWidget* parent)
+    : QListWidget(parent)
+{
+    // Courier New where installed; otherwise any fixed-pitch face keeps the 48 columns aligned.
+    QFont fonte(QStringLiteral("Courier New"), 8);
+    fonte.setStyleHint(QFont::TypeWriter, QFontDatabase::isFixedPitch(fonte.family()) ? QFont::PreferDefault
+                                                                                        : QFont::PreferMatch);
+    fonte.setFixedPitch(true);
+    if (!QFontInfo(fonte).fixedPitch()) {
+        QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixa.setPointSize(8);
+        fonte = fixa;
+    }
+    setFont(fonte);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+}
+
+core::Extended TCupomFiscal::Centavos(core::Extended valor) const
+{
+    return m_truncar ? core::TruncTo(valor, -2) : core::RoundABNT(valor, 2);
+}
+
+QString TCupomFiscal::FormatarQuantidade(const QString& formato, core::Extended valor)
+{
+    const auto& fs = core::FormatSettings::ptBR();
+    QString secao = formato.section(u';', 0, 0);
+    const qsizetype primeiro = secao.indexOf(QRegularExpression(QStringLiteral("[#0.,]")));
+    if (primeiro < 0)
+        return secao;
+    qsizetype ultimo = primeiro;
+    for (qsizetype i = primeiro; i < secao.size(); ++i) {
+        if (QStringView(u"#0.,").contains(secao.at(i)))
+            ultimo = i;
+    }
+    const QString prefixo = secao.left(primeiro);
+    const QString sufixo = secao.mid(ultimo + 1);
+    const QString mascara = secao.mid(primeiro, ultimo - primeiro + 1);
+
+    const qsizetype ponto = mascara.indexOf(u'.');
+    const QString inteira = ponto < 0 ? mascara : mascara.left(ponto);
+    const QString fracao = ponto < 0 ? QString() : mascara.mid(ponto + 1);
+    const int minInteiros = int(inteira.count(u'0'));
+    const bool agrupar = inteira.contains(u',');
+    const int minDecimais = int(fracao.count(u'0'));
+    const int maxDecimais = minDecimais + int(fracao.count(u'#'));
+
+    const bool negativo = valor < 0;
+    QString texto = core::NumberText::fixed(negativo ? -valor : valor, maxDecimais, u'.');
+    QString parteInteira = texto.section(u'.', 0, 0);
+    QString parteFracao = texto.section(u'.', 1, 1);
+    while (parteFracao.size() > minDecimais && parteFracao.endsWith(u'0'))
+        parteFracao.chop(1);
+    if (parteInteira == QStringLiteral("0") && minInteiros == 0)
+        parteInteira.clear();
+    while (parteInteira.size() < minInteiros)
+        parteInteira.prepend(u'0');
+    if (agrupar) {
+        for (qsizetype i = parteInteira.size() - 3; i > 0; i -= 3)
+            parteInteira.insert(i, fs.thousandSeparator);
+    }
+    QString numero = parteInteira;
+    if (!parteFracao.isEmpty())
+        numero += fs.decimalSeparator + parteFracao;
+    const bool zero = !(QString(parteInteira + parteFracao).contains(QRegularExpression(QStringLiteral("[1-9]"))));
+    return prefixo + (negativo && !zero ? QStringLiteral("-") : QString()) + numero + sufixo;
+}
+
+void TCupomFiscal::Adicionar(const QString& linha)
+{
+    addItem(linha);
+    if (m_onInsertion)
+        m_onInsertion(this, count() - 1);
+}
+
+void TCupomFiscal::Concluir()
+{
+    SelecionarUltima();
+    viewport()->update();
+}
+
+QString TCupomFiscal::LinhaMonetaria(const QString& texto, core::Extended valor) const
+{
+    return core::Format(QStringLiteral("%-30.30s%18.2m"), texto, Centavos(valor));
+}
+
+void TCupomFiscal::DescontoSubtotal(core::Extended valor)
+{
+    const core::Extended v = Centavos(valor);
+    Adicionar(LinhaMonetaria(QStringLiteral("DESCONTO SUBTOTAL:"), v));
+    m_subtotal -= v;
+    Concluir();
+}
+
+void TCupomFiscal::AcrescimoSubtotal(core::Extended valor)
+{
+    const core::Extended v = Centavos(valor);
+    Adicionar(LinhaMonetaria(QStringLiteral("ACRESCIMO SUBTOTAL:"), v));
+    m_subtotal += v;
+    Concluir();
+}
+
+void TCupomFiscal::Totalizar(core::Extended total, core::Extended descontoItens, core::Extended percDescontoItens,
+                             core::Extended totalBruto)
+{
+    m_subtotal = total;
+    Adicionar(core::Format(QStringLiteral("%30s%18s"), QString(), Tracos(18)));
+    Adicionar(LinhaMonetaria(QStringLiteral("VALOR TOTAL BRUTO"), totalBruto));
+    Adicionar(core::Format(QStringLiteral("%-30.30s%18.2f"), QStringLiteral("PERC. DESC. ITENS"),
+                           core::RoundABNT(percDescontoItens, 2)));
+    Adicionar(LinhaMonetaria(QStringLiteral("VALOR DESC. ITENS"), descontoItens));
+    Adicionar(LinhaMonetaria(QStringLiteral("SUB TOTAL"), total));
+    Concluir();
+}
+
+void TCupomFiscal::LinhaValor(const QString& texto, core::Extended valor)
+{
+    const core::Extended v = Centavos(valor);
+    m_totalLivre += v;
+    Adicionar(LinhaMonetaria(texto, v));
+    viewport()->update();
+}
+
+void TCupomFiscal::Texto(const QString& texto)
+{
+    Adicionar(texto);
+    Concluir();
+}
+
+void TCupomFiscal::ItemCancelado(int numero, core::Extended percDesconto, core::Extended quantidade,
+                                 core::Extended precoUnitario)
+{
+    Adicionar(QStringLiteral("ITEM CANCELADO"));
+    const core::Extended bruto = Centavos(precoUnitario * quantidade);
+    const core::Extended desconto = Centavos(percDesconto * bruto / 100);
+    const QString valor = core::Format(QStringLiteral("=%m"), Centavos(bruto - desconto));
+    Adicionar(core::Format(QStringLiteral("%.3d"), numero) + QString(28, u' ') + valor.rightJustified(12, u' '));
+    Concluir();
+}
+
+void TCupomFiscal::Rodape(const QString& operador, bool comQuantidade)
+{
+    Adicionar(QString());
+    if (comQuantidade)
+        Adicionar(QStringLiteral("QTD. TOTAL: ") + FormatarQuantidade(m_qtdNumberFormat, m_qtdeTotal));
+    Adicionar(Tracos());
+    Adicionar(QStringLiteral("OPERADOR: ") + operador);
+    Adicionar(QString());
+    Adicionar(Tracos());
+    Adicionar(QString());
+    Concluir();
+}
+
+void TCupomFiscal::Item(int numero, const QString& codigo, core::Extended quantidade, core::Extended precoUnitario,
+                        const QString& unidade, const QString& descricao)
+{
+    const core::Extended valorLinha = Centavos(precoUnitario * quantidade);
+    m_subtotal += valorLinha;
+    m_qtdeTotal += quantidade;
+    const QString texto = core::zvfunc::RemoveAccents(descricao);
+    Adicionar(core::Format(QStringLiteral("%.3d %s %s"), numero, core::zvfunc::AlignLeft(codigo, 14),
+                           Trecho(texto, 1, 29)));
+    Adicionar(core::Format(QStringLiteral("%15.15s %8.8s %2.2s %9.2n %10.2n"), Trecho(texto, 30, 15),
+                           FormatarQuantidade(m_qtdNumberFormat, quantidade), unidade, precoUnitario, valorLinha));
+    Concluir();
+}
+
+void TCupomFiscal::CupomCancelado()
+{
+    Adicionar(QStringLiteral("             CUPOM CANCELADO"));
+    Adicionar(Tracos());
+    for (int i = 0; i < 3; ++i)
+        Adicionar(QString());
+    Adicionar(QStringLiteral("Operador:    ") + QString(30, u'_'));
+    Adicionar(QString());
+    Adicionar(QString());
+    Adicionar(QStringLiteral("Supervisor:  ") + QString(30, u'_'));
+    Adicionar(QString());
+    Adicionar(QString());
+    Adicionar(Tracos());
+    Concluir();
+}
+
+void TCupomFiscal::VendaCancelada()
+{
+    Adicionar(QStringLiteral("VENDA CANCELADA"));
+    Concluir();
+}
+
+void TCupomFiscal::SelecionarUltima()
+{
+    if (count() > 0)
+        setCurrentRow(count() - 1);
+}
+
+void TCupomFiscal::Limpar()
+{
+    clear();
+    m_totalLivre = 0;
+    m_subtotal = 0;
+    m_qtdeTotal = 0;
+}
+
+void TCupomFiscal::CancelamentoDesconto(int numero)
+{
+    Adicionar(core::Format(QStringLiteral("CANCELAMENTO DE DESCONTO DO ITEM %.3d"), numero));
+    Concluir();
+}
+
+void TCupomFiscal::DescontoUnitario(int numero, core::Extended valor)
+{
+    const core::Extended v = Centavos(valor);
+    Adicionar(core::Format(QStringLiteral("DESCONTO UNITARIO %.2f - ITEM %.3d"), v, numero));
+    m_subtotal -= v;
+    Concluir();
+}
+
+void TCupomFiscal::Cabecalho(const QString& nome, const QString& cpfCnpj, const QString& endereco,
+                             const core::DateTime& dataHora, const QString& observacao)
+{
+    Limpar();
+    Adicionar(core::zvfunc::AlignCenter(QStringLiteral("***    L I S T A G E M     ***"), kColunas));
+    Adicionar(QString());
+    if (!EmBranco(cpfCnpj))
+        Adicionar(QStringLiteral("CPF/CNPJ: ") + cpfCnpj);
+    if (!EmBranco(nome))
+        Adicionar(QStringLiteral("NOME: ") + nome);
+    if (!EmBranco(endereco)) {
+        Adicionar(QStringLiteral("END: ") + core::Trim(Trecho(endereco, 1, 48)));
+        const QString resto = Trecho(endereco, 44, 48);
+        if (!EmBranco(resto))
+            Adicionar(core::Trim(resto));
+    }
+    Adicionar(QStringLiteral("DATA  : ") + core::DateTimeToStr(dataHora));
+    Adicionar(observacao.left(44));
+    Adicionar(Tracos());
+    Adicionar(QStringLiteral("IT. CODIGO         DESCRICAO"));
+    Adicionar(QStringLiteral("                UN QTDE      PRECO      SUBTOTAL"));
+    Adicionar(Tracos());
+    Concluir();
+}
+
+QStringList TCupomFiscal::Linhas() const
+{
+    QStringList linhas;
+    linhas.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        linhas << item(i)->text();
+    return linhas;
+}
+
+} // namespace sale
