@@ -197,7 +197,8 @@ void TCupomFiscal::Item(int numero, const QString& codigo, core::Extended quanti
     Adicionar(core::Format(QStringLiteral("%.3d %s %s"), numero, core::zvfunc::AlignLeft(codigo, 14),
                            Trecho(texto, 1, 29)));
     Adicionar(core::Format(QStringLiteral("%15.15s %8.8s %2.2s %9.2n %10.2n"), Trecho(texto, 30, 15),
-                           FormatarQuantidade(m_qtdNumberFormat, quantidade), unidade, precoUnitario, valorLinha));
+                           FormatarQuantidade(m_qtdNumberFormat, quantidade), unidade, Centavos(precoUnitario),
+                           valorLinha));
     Concluir();
 }
 

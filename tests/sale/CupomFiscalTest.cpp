@@ -1,5 +1,7 @@
 #include "sale/CupomFiscal.h"
 
+#include "core/ZvFunc.h"
+
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -82,19 +84,23 @@ TEST(CupomFiscal, AmountsToCentsFollowTruncar)
         double quantidade;
         bool truncar;
         double esperado;
+        QString precoMostrado;
     };
     const std::vector<Caso> casos = {
-        {2.555, 1, true, 2.55},  {2.555, 1, false, 2.56}, {2.565, 1, false, 2.56},
-        {1.999, 3, true, 5.99},  {1.999, 3, false, 6.00}, {0.333, 3, true, 0.99},
-        {0.333, 3, false, 1.00}, {2.5596, 1, true, 2.56}, {19.9, 3, true, 59.70},
+        {2.555, 1, true, 2.55, QStringLiteral("2,55")},   {2.555, 1, false, 2.56, QStringLiteral("2,56")},
+        {2.565, 1, false, 2.56, QStringLiteral("2,56")},  {1.999, 3, true, 5.99, QStringLiteral("1,99")},
+        {1.999, 3, false, 6.00, QStringLiteral("2,00")},  {0.333, 3, true, 0.99, QStringLiteral("0,33")},
+        {0.333, 3, false, 1.00, QStringLiteral("0,33")},  {2.5596, 1, true, 2.56, QStringLiteral("2,56")},
+        {19.9, 3, true, 59.70, QStringLiteral("19,90")},  {1234.5, 2, true, 2469.0, QStringLiteral("1.234,50")},
     };
     for (const Caso& c : casos) {
         TCupomFiscal cupom;
         cupom.SetTruncar(c.truncar);
         cupom.Item(1, QStringLiteral("1"), c.quantidade, c.preco, QStringLiteral("UN"), QStringLiteral("X"));
         EXPECT_NEAR(double(cupom.Subtotal()), c.esperado, 1e-9) << c.preco << " x " << c.quantidade << " " << c.truncar;
-        const QString valor = QString::number(c.esperado, 'f', 2).replace(u'.', u',');
+        const QString valor = core::zvfunc::FormatNumber(c.esperado, 2);
         EXPECT_EQ(cupom.Linhas().at(1).right(10), valor.rightJustified(10)) << c.preco;
+        EXPECT_EQ(cupom.Linhas().at(1).mid(28, 9), c.precoMostrado.rightJustified(9)) << c.preco;
     }
 }
 
