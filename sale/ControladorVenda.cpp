@@ -549,26 +549,24 @@ bool ControladorVenda::TeclaPressionada(int tecla, Qt::KeyboardModifiers modific
         return ExecutarAcaoDoAtalho(acao);
     }
 
-    if (m_ocupado)
+    const bool doFormulario = (tecla == Qt::Key_Escape && semModificador) ||
+                              (soCtrl && (tecla == Qt::Key_E || tecla == Qt::Key_R || tecla == Qt::Key_F11 ||
+                                          tecla == Qt::Key_F12)) ||
+                              (semModificador && (tecla == Qt::Key_F4 || tecla == Qt::Key_F11));
+    if (m_ocupado || !doFormulario)
         return false;
     const TCondicoesVenda cond = Condicoes();
     Ocupacao ocupado(*this);
-    if (tecla == Qt::Key_Escape && semModificador) {
+    if (tecla == Qt::Key_Escape) {
         Log(QStringLiteral("KeyDown: Esc"));
         Esc();
-        return true;
-    }
-    if (soCtrl && tecla == Qt::Key_E) {
+    } else if (tecla == Qt::Key_E) {
         if (!cond.vendaAberta && !cond.pagamentoEmAndamento && !cond.pago && m_roboAtivo)
             Despachar(A::EmitirCupomRomaneioPendente);
-        return true;
-    }
-    if (soCtrl && tecla == Qt::Key_R) {
+    } else if (tecla == Qt::Key_R) {
         if (m_config.permiteRomaneio)
             AlternarRobo();
-        return true;
-    }
-    if (tecla == Qt::Key_F4 && semModificador) {
+    } else if (tecla == Qt::Key_F4) {
         Log(QStringLiteral("KeyDown: F4"));
         // The action keeps its own condition even when its shortcut moved.
         if (Habilitada(A::actCancelarItem, false)) {
@@ -577,25 +575,15 @@ bool ControladorVenda::TeclaPressionada(int tecla, Qt::KeyboardModifiers modific
             BlocoLog bloco(nome);
             Despachar(A::actCancelarItem);
         }
-        return true;
-    }
-    if (tecla == Qt::Key_F11 && semModificador) {
-        Despachar(A::ModoConsulta);
-        return true;
-    }
-    if (tecla == Qt::Key_F11 && soCtrl) {
-        Despachar(A::ModoEmissao);
-        return true;
-    }
-    if (tecla == Qt::Key_F12 && soCtrl) {
+    } else if (tecla == Qt::Key_F11) {
+        Despachar(semModificador ? A::ModoConsulta : A::ModoEmissao);
+    } else {
         Log(QStringLiteral("KeyDown: Ctrl+F12"));
-        const bool aberto = cond.caixaAberto;
         Despachar(A::MenuCaixa);
-        if (Condicoes().caixaAberto != aberto)
+        if (Condicoes().caixaAberto != cond.caixaAberto)
             m_visao->AtualizarStatus();
-        return true;
     }
-    return false;
+    return true;
 }
 
 void ControladorVenda::Esc()
@@ -630,10 +618,9 @@ void ControladorVenda::ColarEntrada()
         if (c < u' ')
             continue;
         bool bipar = false;
-        if (FiltrarCaracter(c, cond, bipar)) {
+        if (FiltrarCaracter(c, cond, bipar))
             m_entrada += c;
-            m_visao->EscreverDisplay(QString(c));
-        } else if (bipar && !bipou) {
+        else if (bipar && !bipou) {
             m_visao->Bipar();
             bipou = true;
         }

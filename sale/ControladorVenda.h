@@ -249,9 +249,10 @@ public:
     TAtalho Atalho(TAcaoVenda acao) const;
     // The action's update condition, evaluated now.
     bool AcaoHabilitada(TAcaoVenda acao) const { return Habilitada(acao, m_ocupado); }
-    // A key down; true when it was taken (by an action or by the form).
+    // A key down; true when it was taken (by an action or by the form), and then no
+    // character of it is to be typed.
     bool TeclaPressionada(int tecla, Qt::KeyboardModifiers modificadores);
-    // A typed character (Backspace and Enter included).
+    // A typed character (Backspace "\b" and Enter "\r" included) of a key not taken.
     void CaracterDigitado(QChar c);
 
     // ---- The silence after a sale --------------------------------------------------------

@@ -463,6 +463,9 @@ TEST_F(ControladorVendaTest, TeclasRemapeadasPelaEstacaoEPelaEmpresa)
         {"Ctrl+F9 romaneio", {}, {Qt::Key_F9, ctrl}, S::vsPagamentoRealizado, A::actFecharRomaneio},
         {"romaneio: F9", {false, 0, true}, {Qt::Key_F9}, S::vsPagamentoRealizado, A::actFecharRomaneio},
         {"romaneio: Ctrl+F9", {false, 0, true}, {Qt::Key_F9, ctrl}, S::vsPagamentoRealizado, A::actFechaCupom},
+        {"F11 consulta", {}, {Qt::Key_F11}, S::vsAdicionandoItem, A::ModoConsulta},
+        {"Ctrl+F11 emissao", {}, {Qt::Key_F11, ctrl}, S::vsAdicionandoItem, A::ModoEmissao},
+        {"Shift+F11 nada", {}, {Qt::Key_F11, shift}, S::vsAdicionandoItem, std::nullopt},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -526,6 +529,23 @@ TEST_F(ControladorVendaTest, GuardasRecusamTeclasForaDeHora)
         for (const auto& [nivel, linha] : log->Linhas())
             processou |= linha == "Processando tecla " + nome;
         EXPECT_EQ(processou, caso.aceita);
+        RemoverCapturaLog(log);
+    }
+}
+
+TEST_F(ControladorVendaTest, CtrlFSoRegistraSemVenda)
+{
+    struct Caso
+    {
+        bool aberta, registra;
+    } casos[] = {{false, true}, {true, false}};
+    for (const auto& caso : casos) {
+        auto log = InstalarCapturaLog();
+        cond.vendaAberta = caso.aberta;
+        Criar({});
+        EXPECT_TRUE(Tecla(Qt::Key_F, Qt::ControlModifier));
+        EXPECT_EQ(log->Contem(core::LogLevel::Info, "KeyDown: Ctrl+F"), caso.registra);
+        EXPECT_TRUE(executor.acoes.isEmpty());
         RemoverCapturaLog(log);
     }
 }
