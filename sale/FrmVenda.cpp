@@ -1,0 +1,636 @@
+#include "sale/FrmVenda.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMutex>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/Logger.h"
+#include "sale/CupomFiscal.h"
+#include "sale/TecladoAutom.h"
+
+namespace sale {
+
+namespace {
+
+QMutex g_lock;
+std::shared_ptr<ICaixaTelaVenda> g_caixa;
+std::shared_ptr<IRetomadaVenda> g_retomada;
+
+QString Numero4(int n)
+{
+    return QStringLiteral("%1").arg(n, 4, 10, QChar(u'0'));
+}
+
+QLabel* NovoLabel(QWidget* pai, const QString& nome, const QString& texto = {})
+{
+    auto* label = new QLabel(texto, pai);
+    label->setObjectName(nome);
+    return label;
+}
+
+QLabel* Titulo(QWidget* pai, const QString& texto)
+{
+    auto* label = new QLabel(texto, pai);
+    label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    return label;
+}
+
+// Forwards the controller's actions: the form keeps consultation mode, the rest goes to the
+// sale operations when they are attached.
+class ExecutorFormulario : public IExecutorVenda
+{
+public:
+    explicit ExecutorFormulario(TfrmVenda& form)
+        : m_form(form)
+    {
+    }
+    bool ExecutarAcao(TAcaoVenda acao) override
+    {
+        if (acao == TAcaoVenda::ModoConsulta) {
+            m_form.SetModoConsulta(!m_form.Controlador().ModoConsulta());
+            return true;
+        }
+        return m_externo && m_externo->ExecutarAcao(acao);
+    }
+    bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada) override
+    {
+        return m_externo && m_externo->ExecutarEnter(rotina, entrada);
+    }
+    IExecutorVenda* m_externo = nullptr;
+
+private:
+    TfrmVenda& m_form;
+};
+
+} // namespace
+
+void RegistrarCaixaTelaVenda(std::shared_ptr<ICaixaTelaVenda> caixa)
+{
+    QMutexLocker lock(&g_lock);
+    g_caixa = std::move(caixa);
+}
+
+void RegistrarRetomadaVenda(std::shared_ptr<IRetomadaVenda> retomada)
+{
+    QMutexLocker lock(&g_lock);
+    g_retomada = std::move(retomada);
+}
+
+void RegistrarTelaVenda()
+{
+    RegistrarCriadorTelaVenda([]() -> ITelaVenda* {
+        std::shared_ptr<ICaixaTelaVenda> caixa;
+        std::shared_ptr<IRetomadaVenda> retomada;
+        {
+            QMutexLocker lock(&g_lock);
+            caixa = g_caixa;
+            retomada = g_retomada;
+        }
+        return new TfrmVenda(std::move(caixa), std::move(retomada));
+    });
+}
+
+TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRetomadaVenda> retomada,
+                     QWidget* parent)
+    : QWidget(parent)
+    , m_caixa(std::move(caixa))
+    , m_retomada(std::move(retomada))
+    , m_config(m_caixa ? m_caixa->Configuracao() : TConfiguracaoVenda{})
+    , m_executor(std::make_unique<ExecutorFormulario>(*this))
+    , m_controlador(m_config, this, m_executor.get())
+{
+    setObjectName(QStringLiteral("frmVenda"));
+    setWindowTitle(kTituloTelaVenda);
+    // No caption bar: the form covers the screen.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto log = core::Logger();
+    log->Info(QStringLiteral("Inicialização: configurando PDV - definindo cores do tema"));
+    m_controlador.SetModoEmissao(true);
+    m_controlador.SetFonteCondicoes([this] { return Condicoes(); });
+    CriarControles();
+
+    log->Info(QStringLiteral("Inicialização: configurando PDV - setando tecla de pesquisa de produto"));
+    AjustarControlesResolucao();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1->start();
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(1000);
+    Timer2->setSingleShot(true);
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    tmrEmitirCupom = new QTimer(this);
+
+    if (m_config.permiteRomaneio)
+        SetRoboAtivo(true);
+
+    log->Info(QStringLiteral("Inicialização: configurando PDV - criando objetos"));
+    lblMainPanel->clear();
+    PrepararTela();
+    Timer1Timer();
+}
+
+TfrmVenda::~TfrmVenda()
+{
+    Timer1->stop();
+    Timer2->stop();
+    // The controller may still reach the view while it is torn down.
+    m_controlador.SetVisao(nullptr);
+    m_controlador.SetExecutor(nullptr);
+}
+
+void TfrmVenda::SetExecutor(IExecutorVenda* executor)
+{
+    static_cast<ExecutorFormulario*>(m_executor.get())->m_externo = executor;
+}
+
+void TfrmVenda::CriarControles()
+{
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    auto* meio = new QHBoxLayout;
+    meio->setSpacing(0);
+    raiz->addLayout(meio, 1);
+
+    pnlLateral = new QFrame(this);
+    pnlLateral->setObjectName(QStringLiteral("pnlLateral"));
+    pnlLateral->setFixedWidth(200);
+    {
+        auto* l = new QVBoxLayout(pnlLateral);
+        l->addWidget(Titulo(pnlLateral, QStringLiteral("Teclas de Acesso Rápido")));
+        for (const char* texto :
+             {"F2 - Cancelar venda", "Alt+F2 - Cancelar cupom", "F3 - Pesquisa Produtos", "F4 - Cancelar item",
+              "Ctrl + F4 - Cancelar Pagamento", "F5 - Dinheiro", "F6 - Cheque", "F7 - Cartão", "F8 - Outro",
+              "Ctrl+F8 - Vale Crédito", "F9 - Fecha Venda", "F10 - Editar dados p/ NF", "F11 - Modo de Consulta",
+              "F12 - Editar Cheques", "Ctrl+F10 - Abrir PV ou DAV", "Ctrl+F12 - Menu", "Ctrl+T - Tabela de Preços",
+              "Alt+V - Selecionar Vendedor"})
+            l->addWidget(new QLabel(QString::fromUtf8(texto), pnlLateral));
+        l->addWidget(Titulo(pnlLateral, QStringLiteral(" Descontos ")));
+        for (const char* texto : {"Ctrl+V - Unitário Valor", "Ctrl+D - Unitário Percentual",
+                                  "Ctrl+Alt+V - SubTotal Valor", "Ctrl+Alt+D - SubTotal Percentual"})
+            l->addWidget(new QLabel(QString::fromUtf8(texto), pnlLateral));
+        l->addWidget(Titulo(pnlLateral, QStringLiteral(" Versão do Sistema")));
+        lblVersaoSistema = NovoLabel(pnlLateral, QStringLiteral("lblVersaoSistema"));
+        l->addWidget(lblVersaoSistema);
+        l->addStretch(1);
+    }
+    meio->addWidget(pnlLateral);
+
+    pnlPrincipal = new QFrame(this);
+    pnlPrincipal->setObjectName(QStringLiteral("pnlPrincipal"));
+    meio->addWidget(pnlPrincipal, 1);
+    auto* principal = new QVBoxLayout(pnlPrincipal);
+    // Narrow margins: the 800-pixel layout must fit its fixed widths.
+    principal->setContentsMargins(4, 4, 4, 4);
+
+    lblMainPanel = NovoLabel(pnlPrincipal, QStringLiteral("lblMainPanel"));
+    lblMainPanel->setAlignment(Qt::AlignCenter);
+    lblMainPanel->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold;"));
+    principal->addWidget(lblMainPanel);
+    QFont fixa(QStringLiteral("Monospace"));
+    fixa.setStyleHint(QFont::TypeWriter);
+    lblLinha1 = NovoLabel(pnlPrincipal, QStringLiteral("lblLinha1"));
+    lblLinha2 = NovoLabel(pnlPrincipal, QStringLiteral("lblLinha2"));
+    for (QLabel* l : {lblLinha1, lblLinha2}) {
+        l->setFont(fixa);
+        principal->addWidget(l);
+    }
+
+    auto* corpo = new QHBoxLayout;
+    principal->addLayout(corpo, 1);
+    lbxCupom = new TCupomFiscal(pnlPrincipal);
+    lbxCupom->setObjectName(QStringLiteral("lbxCupom"));
+    lbxCupom->setFocusPolicy(Qt::NoFocus);
+    corpo->addWidget(lbxCupom, 1);
+
+    auto* valores = new QVBoxLayout;
+    corpo->addLayout(valores);
+    auto par = [&](const QString& titulo, QLabel*& alvo, const QString& nome, const QString& texto) {
+        valores->addWidget(Titulo(pnlPrincipal, titulo));
+        alvo = NovoLabel(pnlPrincipal, nome, texto);
+        alvo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        valores->addWidget(alvo);
+    };
+    par(QStringLiteral("Quant"), lblQtde, QStringLiteral("lblQtde"), QStringLiteral("0"));
+    par(QStringLiteral("Un"), lblUnidade, QStringLiteral("lblUnidade"), QStringLiteral("UN"));
+    par(QStringLiteral("Vr. Unit."), lblVrUnit, QStringLiteral("lblVrUnit"), QStringLiteral("9.999,99"));
+    par(QStringLiteral("Subtotal"), lblSubtotal, QStringLiteral("lblSubtotal"), {});
+    par(QStringLiteral("Total Geral"), lblTotalGeral, QStringLiteral("lblTotalGeral"), QStringLiteral("999.999,99"));
+    par(QStringLiteral("Total a pagar"), lblTotalAPagar, QStringLiteral("lblTotalAPagar"), {});
+    par(QStringLiteral("Valor Recebido"), lblRecebido, QStringLiteral("lblRecebido"), {});
+    par(QStringLiteral("Troco"), lblRestante, QStringLiteral("lblRestante"), {});
+    par(QStringLiteral("Solicitado Troco Para..."), lblTrocoPara, QStringLiteral("lblTrocoPara"), {});
+    par(QStringLiteral("Crédito Disponível"), lblCreditoDisponivel, QStringLiteral("lblCreditoDisponivel"), {});
+    par(QStringLiteral("Volumes"), lblVolumes, QStringLiteral("lblVolumes"), QStringLiteral("999"));
+    par(QStringLiteral("Avisos"), lblAvisos, QStringLiteral("lblAvisos"), QStringLiteral("Caixa Livre"));
+    valores->addStretch(1);
+
+    lblEntrada = NovoLabel(pnlPrincipal, QStringLiteral("lblEntrada"));
+    lblEntrada->setFont(fixa);
+    principal->addWidget(lblEntrada);
+
+    pnlInferior = new QFrame(this);
+    pnlInferior->setObjectName(QStringLiteral("pnlInferior"));
+    raiz->addWidget(pnlInferior);
+    auto* inferior = new QHBoxLayout(pnlInferior);
+    auto campo = [&](const QString& titulo, QLabel*& alvo, const QString& nome) {
+        if (!titulo.isEmpty())
+            inferior->addWidget(Titulo(pnlInferior, titulo));
+        alvo = NovoLabel(pnlInferior, nome);
+        inferior->addWidget(alvo);
+    };
+    campo(QStringLiteral("Operador"), lblOperador, QStringLiteral("lblOperador"));
+    campo(QStringLiteral("Vendedor"), lblVendedor, QStringLiteral("lblVendedor"));
+    campo(QStringLiteral("Data / Hora"), lblDataHora, QStringLiteral("lblDataHora"));
+    campo({}, lblWaitState, QStringLiteral("lblWaitState"));
+    campo(QStringLiteral("NºCaixa"), lblNumCaixa, QStringLiteral("lblNumCaixa"));
+    campo(QStringLiteral("Nº Loja"), lblNumLoja, QStringLiteral("lblNumLoja"));
+    campo(QStringLiteral("Modo de operação"), lblModoOperacao, QStringLiteral("lblModoOperacao"));
+    edtQtdeRomPend = new QLineEdit(pnlInferior);
+    edtQtdeRomPend->setObjectName(QStringLiteral("edtQtdeRomPend"));
+    edtTimerCF = new QLineEdit(pnlInferior);
+    edtTimerCF->setObjectName(QStringLiteral("edtTimerCF"));
+    for (QLineEdit* e : {edtQtdeRomPend, edtTimerCF}) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->setFixedWidth(50);
+        e->setVisible(false);
+        inferior->addWidget(e);
+    }
+
+    Tecladinho = std::make_unique<TzvTecladoAutom>();
+    m_espelho = std::make_unique<TEspelhoDisplay>(lblLinha1, lblLinha2, lblMainPanel);
+    m_espelho->Conectar(*Tecladinho);
+    Tecladinho->SetActive(m_config.usarMiniTeclado);
+}
+
+int TfrmVenda::TamanhoFonteCupom(int largura, int atual)
+{
+    if (largura <= 390)
+        return 8;
+    if (largura <= 410)
+        return 9;
+    if (largura <= 460)
+        return 10;
+    if (largura <= 510)
+        return 11;
+    if (largura <= 550)
+        return 12;
+    if (largura <= 600)
+        return 14;
+    if (largura <= 650)
+        return atual;
+    return 15;
+}
+
+void TfrmVenda::AjustarControlesResolucao()
+{
+    core::Logger()->Debug(QStringLiteral("Inicialização: configurando PDV - ajustando controles a resolução"));
+    // The form is maximised, so its width is the screen's.
+    if (width() > 800) {
+        pnlLateral->setVisible(true);
+        lblLinha1->setMinimumWidth(0);
+        lblLinha1->setMaximumWidth(QWIDGETSIZE_MAX);
+        lblLinha2->setMinimumWidth(0);
+        lblLinha2->setMaximumWidth(QWIDGETSIZE_MAX);
+        lblMainPanel->setMinimumWidth(0);
+        lblMainPanel->setMaximumWidth(QWIDGETSIZE_MAX);
+        lbxCupom->setMinimumWidth(0);
+        lbxCupom->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        pnlLateral->setVisible(false);
+        lblLinha1->setFixedWidth(764);
+        lblLinha2->setFixedWidth(764);
+        lblMainPanel->setFixedWidth(783);
+        lbxCupom->setFixedWidth(387);
+    }
+    if (layout())
+        layout()->activate();
+    QFont fonte = lbxCupom->font();
+    const int atual = fonte.pointSize() > 0 ? fonte.pointSize() : 10;
+    fonte.setPointSize(TamanhoFonteCupom(lbxCupom->width(), atual));
+    lbxCupom->setFont(fonte);
+}
+
+void TfrmVenda::PrepararTela()
+{
+    lbxCupom->Limpar();
+    lblLinha1->clear();
+    lblLinha2->clear();
+    core::Logger()->Info(QStringLiteral("Reinicializando variáveis..."));
+    for (QLabel* l : {lblSubtotal, lblTotalGeral, lblTotalAPagar, lblVrUnit})
+        l->setText(QStringLiteral("0,00"));
+    lblVolumes->setText(QStringLiteral("0"));
+    lblQtde->setText(QStringLiteral("0"));
+    lblUnidade->clear();
+    m_controlador.SetOperacao(TOperacao::opNenhuma);
+    ZerarValoresPagamento();
+    m_controlador.SetState(TfrmVendaState::vsAdicionandoItem);
+    m_controlador.SetWaitState(TWaitState::wsNovoItem);
+}
+
+TSituacaoCaixaVenda TfrmVenda::SituacaoCaixa() const
+{
+    return m_caixa ? m_caixa->Situacao() : TSituacaoCaixaVenda{};
+}
+
+TCondicoesVenda TfrmVenda::Condicoes() const
+{
+    TCondicoesVenda c = m_doc;
+    const TSituacaoCaixaVenda s = SituacaoCaixa();
+    c.visivel = isVisible();
+    c.caixaAberto = s.caixaAberto;
+    c.caixaBloqueado = s.bloqueado || s.bloqueadoPorUsuario;
+    c.permiteDigitarItem = s.permiteDigitarItem;
+    return c;
+}
+
+void TfrmVenda::SetCondicoesDocumento(bool aberta, bool pagamentoEmAndamento, bool pago, bool temItens)
+{
+    m_doc.vendaAberta = aberta;
+    m_doc.pagamentoEmAndamento = pagamentoEmAndamento;
+    m_doc.pago = pago;
+    m_doc.temItens = temItens;
+    m_doc.temItemNaoCancelado = temItens;
+}
+
+void TfrmVenda::SetModoConsulta(bool on)
+{
+    m_controlador.SetModoConsulta(on);
+    AtualizarStatus();
+}
+
+void TfrmVenda::SetRoboAtivo(bool on)
+{
+    m_controlador.SetRoboAtivo(on);
+}
+
+void TfrmVenda::IniciarTimer2()
+{
+    m_controlador.IniciarSilencioPosVenda();
+    Timer2->start();
+}
+
+bool TfrmVenda::Timer2Ativo() const
+{
+    return Timer2->isActive();
+}
+
+// ---- the view ------------------------------------------------------------------------------
+
+void TfrmVenda::MostrarAvisos(const QString& texto)
+{
+    SetTextoAvisos(texto);
+}
+
+void TfrmVenda::MostrarWaitState(const QString& texto)
+{
+    lblWaitState->setText(texto);
+}
+
+void TfrmVenda::LimparDisplay()
+{
+    Tecladinho->Limpar();
+}
+
+void TfrmVenda::EscreverDisplay(const QString& texto)
+{
+    Tecladinho->Escrever(texto);
+    lblEntrada->setText(m_controlador.Entrada());
+}
+
+void TfrmVenda::EscreverPromptDisplay(const QString& texto)
+{
+    Tecladinho->LimparLinha(2);
+    Tecladinho->Escrever(texto);
+}
+
+void TfrmVenda::ApagarCaracterDisplay()
+{
+    Tecladinho->Retroceder();
+}
+
+void TfrmVenda::Bipar()
+{
+    QApplication::beep();
+}
+
+void TfrmVenda::ZerarValoresPagamento()
+{
+    for (QLabel* l : {lblRecebido, lblRestante, lblTrocoPara, lblCreditoDisponivel})
+        l->setText(QStringLiteral("0,00"));
+}
+
+void TfrmVenda::MostrarValoresPagamento()
+{
+    AtualizarParteEstado();
+}
+
+void TfrmVenda::AtualizarParteEstado()
+{
+    const TfrmVendaState s = m_controlador.State();
+    const bool pagando = s == TfrmVendaState::vsEmPagamento || s == TfrmVendaState::vsPagamentoRealizado;
+    for (QLabel* l : {lblRecebido, lblRestante, lblTrocoPara})
+        l->setVisible(pagando);
+    // No customer is set on the screen yet, so the credit stays hidden.
+    lblCreditoDisponivel->setVisible(false);
+    const bool robo = m_controlador.RoboAtivo();
+    edtQtdeRomPend->setVisible(robo);
+    edtTimerCF->setVisible(robo);
+    lblEntrada->setText(m_controlador.Entrada());
+}
+
+void TfrmVenda::AtualizarStatus()
+{
+    const TSituacaoCaixaVenda s = SituacaoCaixa();
+    lblNumLoja->setText(Numero4(s.numeroLoja));
+    lblNumCaixa->setText(Numero4(s.numeroCaixa));
+    lblModoOperacao->setText(s.modoOperacao == 0   ? QStringLiteral("Off-Line")
+                             : s.modoOperacao == 3 ? QStringLiteral("NFC-e")
+                                                   : QStringLiteral("Desconhecido"));
+    switch (m_controlador.State()) {
+    case TfrmVendaState::vsAdicionandoItem: SetTextoAvisos(QStringLiteral("Adicionando Item")); break;
+    case TfrmVendaState::vsEmPagamento: SetTextoAvisos(QStringLiteral("Efetuando pagamento")); break;
+    case TfrmVendaState::vsPagamentoRealizado: SetTextoAvisos(QStringLiteral("Pagamento Realizado")); break;
+    case TfrmVendaState::vsCancelandoVenda: SetTextoAvisos(QStringLiteral("Cancelando a Venda")); break;
+    case TfrmVendaState::vsCancelandoItem: SetTextoAvisos(QStringLiteral("Cancelando Item")); break;
+    case TfrmVendaState::vsDescontoUnit: SetTextoAvisos(QStringLiteral("Desconto Unititário")); break;
+    case TfrmVendaState::vsDescontoSubtotal: SetTextoAvisos(QStringLiteral("Desconto Subtotal")); break;
+    case TfrmVendaState::vsCancelandoPgto: SetTextoAvisos(QStringLiteral("Cancelando Pgto")); break;
+    case TfrmVendaState::vsCancelandoCupom: SetTextoAvisos(QStringLiteral("Cancelando o Cupom")); break;
+    default: break;
+    }
+    const bool vendaAberta = m_doc.vendaAberta;
+    const bool consulta = m_controlador.ModoConsulta();
+    if (!vendaAberta) {
+        LimparDisplay();
+        lblLinha1->clear();
+        lblLinha2->clear();
+    }
+    if (consulta) {
+        lblMainPanel->setText(QStringLiteral("Modo de Consulta"));
+        SetTextoAvisos(QStringLiteral("Consultando Item"));
+    } else if (vendaAberta) {
+        return;
+    } else if (s.bloqueado) {
+        lblMainPanel->setText(QStringLiteral("Caixa Bloqueado"));
+        SetTextoAvisos(QStringLiteral("Caixa Bloqueado"));
+    } else if (s.bloqueadoPorUsuario) {
+        lblMainPanel->setText(QStringLiteral("Caixa Bloqueado Pelo Usuário"));
+        SetTextoAvisos(QStringLiteral("Bloqueado Pelo Usuário"));
+    } else if (!s.caixaAberto) {
+        lblMainPanel->setText(QStringLiteral("Caixa Fechado"));
+        SetTextoAvisos(QStringLiteral("Caixa Fechado"));
+    } else if (s.sessaoVencida) {
+        lblMainPanel->setText(QStringLiteral("Fechamento Pendente"));
+    } else {
+        lblMainPanel->setText(QStringLiteral("Caixa Livre"));
+    }
+}
+
+// ---- the till's side -----------------------------------------------------------------------
+
+void TfrmVenda::InicializarPdv()
+{
+    core::Logger()->Info(QStringLiteral("Inicializando PDV"));
+    m_controlador.HabilitarAcoes(true);
+    if (m_caixa)
+        lblOperador->setText(m_caixa->NomeOperador());
+    AtualizarStatus();
+}
+
+QString TfrmVenda::GetTextoAvisos() const
+{
+    return lblAvisos->text();
+}
+
+void TfrmVenda::SetTextoAvisos(const QString& texto)
+{
+    lblAvisos->setText(texto);
+    lblAvisos->repaint();
+}
+
+void TfrmVenda::CancelarCupom()
+{
+    m_executor->ExecutarAcao(TAcaoVenda::actCancelarCupom);
+}
+
+// ---- events --------------------------------------------------------------------------------
+
+bool TfrmVenda::event(QEvent* e)
+{
+    // Tab is a key of the command line, never focus navigation.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void TfrmVenda::keyPressEvent(QKeyEvent* e)
+{
+    e->accept();
+    try {
+        if (m_controlador.TeclaPressionada(e->key(), e->modifiers()))
+            return;
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            m_controlador.CaracterDigitado(u'\r');
+        } else if (e->key() == Qt::Key_Backspace) {
+            m_controlador.CaracterDigitado(u'\b');
+        } else {
+            for (QChar c : e->text()) {
+                if (c.unicode() >= 32)
+                    m_controlador.CaracterDigitado(c);
+            }
+        }
+    } catch (const std::exception& erro) {
+        // Qt must not see the exception: it is logged and shown, as the application's handler does.
+        core::Logger()->LogException(erro);
+        if (m_mostrarErro)
+            m_mostrarErro(QString::fromUtf8(erro.what()));
+        else
+            QMessageBox::warning(this, kTituloTelaVenda, QString::fromUtf8(erro.what()));
+    }
+    lblEntrada->setText(m_controlador.Entrada());
+}
+
+void TfrmVenda::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!m_mostrada) {
+        m_mostrada = true;
+        FormShow();
+    }
+}
+
+void TfrmVenda::FormShow()
+{
+    if (m_caixa)
+        lblOperador->setText(m_caixa->NomeOperador());
+    lblVersaoSistema->setText(QCoreApplication::applicationVersion());
+    setWindowState(windowState() | Qt::WindowMaximized);
+    const TOperacao pendente = m_retomada ? m_retomada->OperacaoPendente() : TOperacao::opNenhuma;
+    if (pendente == TOperacao::opFechandoCupom) {
+        core::Logger()->Info(QStringLiteral("Continuando o fechamento da venda..."));
+        m_controlador.SetOperacao(pendente);
+        m_retomada->ContinuarFechamento();
+    } else if (pendente == TOperacao::opCancelandoCupom) {
+        core::Logger()->Info(QStringLiteral("Continuando o cancelamento do cupom..."));
+        m_controlador.SetOperacao(pendente);
+        if (m_controlador.ModoEmissao())
+            m_retomada->ContinuarCancelamento();
+    }
+    AtualizarParteEstado();
+    AtualizarStatus();
+}
+
+void TfrmVenda::closeEvent(QCloseEvent* e)
+{
+    const bool sair = m_perguntaSair ? m_perguntaSair(kPerguntaSair, kTituloSair)
+                                     : QMessageBox::question(this, kTituloSair, kPerguntaSair,
+                                                             QMessageBox::Ok | QMessageBox::Cancel) ==
+                                           QMessageBox::Ok;
+    if (sair)
+        e->accept();
+    else
+        e->ignore();
+}
+
+void TfrmVenda::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    AjustarControlesResolucao();
+}
+
+void TfrmVenda::Timer1Timer()
+{
+    lblDataHora->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+}
+
+void TfrmVenda::Timer2Timer()
+{
+    Timer2->stop();
+    m_controlador.Timer2Tick();
+    PrepararTela();
+    AtualizarStatus();
+}
+
+} // namespace sale

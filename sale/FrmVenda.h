@@ -1,0 +1,182 @@
+#pragma once
+// The sale screen: the cash desk's main window, a thin Qt view over ControladorVenda. Key
+// presses go to the controller; what the controller shows comes back through IVisaoVenda.
+// What the screen needs of the till shell (till flags, operator, numbers, a pending closing or
+// cancellation) reaches it through the two interfaces below, which the shell registers.
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "sale/ControladorVenda.h"
+#include "sale/TelaVenda.h"
+
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QFrame;
+
+namespace sale {
+
+class TCupomFiscal;
+class TzvTecladoAutom;
+class TEspelhoDisplay;
+
+// The till facts the screen reads at each key and status refresh.
+struct TSituacaoCaixaVenda
+{
+    bool caixaAberto = false;
+    bool bloqueado = false;
+    bool bloqueadoPorUsuario = false;
+    bool sessaoVencida = false;
+    int numeroLoja = 0;
+    int numeroCaixa = 0;
+    int modoOperacao = 0; // 0 off-line, 3 NFC-e
+    bool permiteDigitarItem = false; // the station allows typing product codes
+};
+
+class ICaixaTelaVenda
+{
+public:
+    virtual ~ICaixaTelaVenda() = default;
+    virtual TSituacaoCaixaVenda Situacao() = 0;
+    virtual QString NomeOperador() = 0;
+    virtual TConfiguracaoVenda Configuracao() = 0;
+};
+
+// An operation the program was doing when it stopped, resumed when the screen is first shown.
+class IRetomadaVenda
+{
+public:
+    virtual ~IRetomadaVenda() = default;
+    virtual TOperacao OperacaoPendente() = 0;
+    virtual void ContinuarFechamento() = 0;
+    virtual void ContinuarCancelamento() = 0;
+};
+
+// Null removes the registration; the screen made afterwards sees a closed till (and nothing
+// pending without a resumer).
+void RegistrarCaixaTelaVenda(std::shared_ptr<ICaixaTelaVenda> caixa);
+void RegistrarRetomadaVenda(std::shared_ptr<IRetomadaVenda> retomada);
+// Registers the sale screen's creator; the program calls it at start-up.
+void RegistrarTelaVenda();
+
+inline const QString kPerguntaSair = QStringLiteral("Tem certeza que quer sair?");
+inline const QString kTituloSair = QStringLiteral("Sair do sistema");
+
+class TfrmVenda : public QWidget, public IVisaoVenda, public ITelaVenda
+{
+public:
+    // The exit question; true on OK. Empty: the standard question box.
+    using TPerguntaSair = std::function<bool(const QString& texto, const QString& titulo)>;
+
+    explicit TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa = nullptr,
+                       std::shared_ptr<IRetomadaVenda> retomada = nullptr, QWidget* parent = nullptr);
+    ~TfrmVenda() override;
+
+    // A refusal or failure of a key, shown to the operator. Empty: a warning box.
+    using TMostrarErro = std::function<void(const QString& texto)>;
+
+    ControladorVenda& Controlador() { return m_controlador; }
+    // The routines of the sale operations; the screen keeps consultation mode itself.
+    void SetExecutor(IExecutorVenda* executor);
+    void SetPerguntaSair(TPerguntaSair pergunta) { m_perguntaSair = std::move(pergunta); }
+    void SetMostrarErro(TMostrarErro mostrar) { m_mostrarErro = std::move(mostrar); }
+    // The receipt list's font size for its width (the current size between 601 and 650).
+    static int TamanhoFonteCupom(int largura, int atual);
+    // The document's state flags (open, payment under way, paid) and items, kept by the sale
+    // operations; all off on a fresh screen.
+    void SetCondicoesDocumento(bool aberta, bool pagamentoEmAndamento, bool pago, bool temItens);
+
+    void PrepararTela();
+    void AjustarControlesResolucao();
+    void SetModoConsulta(bool on);
+    void SetRoboAtivo(bool on);
+    void IniciarTimer2();
+    bool Timer2Ativo() const;
+
+    // ---- IVisaoVenda ----
+    void MostrarAvisos(const QString& texto) override;
+    void MostrarWaitState(const QString& texto) override;
+    void LimparDisplay() override;
+    void EscreverDisplay(const QString& texto) override;
+    void EscreverPromptDisplay(const QString& texto) override;
+    void ApagarCaracterDisplay() override;
+    void Bipar() override;
+    void ZerarValoresPagamento() override;
+    void MostrarValoresPagamento() override;
+    void AtualizarStatus() override;
+    void AtualizarParteEstado() override;
+
+    // ---- ITelaVenda ----
+    QWidget* Janela() override { return this; }
+    void InicializarPdv() override;
+    bool DocumentoAberto() const override { return m_doc.vendaAberta; }
+    QString GetTextoAvisos() const override;
+    void SetTextoAvisos(const QString& texto) override;
+    void CancelarCupom() override;
+    void Fechar() override { close(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CriarControles();
+    void FormShow();
+    void Timer1Timer();
+    void Timer2Timer();
+    TCondicoesVenda Condicoes() const;
+    TSituacaoCaixaVenda SituacaoCaixa() const;
+
+    std::shared_ptr<ICaixaTelaVenda> m_caixa;
+    std::shared_ptr<IRetomadaVenda> m_retomada;
+    TConfiguracaoVenda m_config;
+    std::unique_ptr<IExecutorVenda> m_executor;
+    ControladorVenda m_controlador;
+    TCondicoesVenda m_doc;
+    TPerguntaSair m_perguntaSair;
+    TMostrarErro m_mostrarErro;
+    bool m_mostrada = false;
+
+    QFrame* pnlPrincipal = nullptr;
+    QFrame* pnlLateral = nullptr;
+    QFrame* pnlInferior = nullptr;
+    QLabel* lblMainPanel = nullptr;
+    QLabel* lblLinha1 = nullptr;
+    QLabel* lblLinha2 = nullptr;
+    QLabel* lblAvisos = nullptr;
+    QLabel* lblQtde = nullptr;
+    QLabel* lblUnidade = nullptr;
+    QLabel* lblVrUnit = nullptr;
+    QLabel* lblSubtotal = nullptr;
+    QLabel* lblTotalGeral = nullptr;
+    QLabel* lblTotalAPagar = nullptr;
+    QLabel* lblRecebido = nullptr;
+    QLabel* lblRestante = nullptr;
+    QLabel* lblTrocoPara = nullptr;
+    QLabel* lblCreditoDisponivel = nullptr;
+    QLabel* lblVolumes = nullptr;
+    QLabel* lblOperador = nullptr;
+    QLabel* lblVendedor = nullptr;
+    QLabel* lblDataHora = nullptr;
+    QLabel* lblWaitState = nullptr;
+    QLabel* lblNumCaixa = nullptr;
+    QLabel* lblNumLoja = nullptr;
+    QLabel* lblModoOperacao = nullptr;
+    QLabel* lblVersaoSistema = nullptr;
+    QLabel* lblEntrada = nullptr; // the typed line (the command line is invisible in the original)
+    QLineEdit* edtQtdeRomPend = nullptr;
+    QLineEdit* edtTimerCF = nullptr;
+    TCupomFiscal* lbxCupom = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* tmrEmitirCupom = nullptr;
+    std::unique_ptr<TzvTecladoAutom> Tecladinho;
+    std::unique_ptr<TEspelhoDisplay> m_espelho;
+};
+
+} // namespace sale

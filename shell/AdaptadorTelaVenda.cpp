@@ -1,0 +1,61 @@
+#include "shell/AdaptadorTelaVenda.h"
+
+#include <memory>
+
+#include "data/Config.h"
+#include "data/Empresas.h"
+#include "data/LocalConfig.h"
+#include "data/Usuarios.h"
+#include "shell/Caixa.h"
+#include "shell/Dm1.h"
+#include "shell/SistemaPDV.h"
+
+namespace shell {
+
+sale::TSituacaoCaixaVenda TAdaptadorTelaVenda::Situacao()
+{
+    sale::TSituacaoCaixaVenda s;
+    // Without a till module the screen reads a closed till.
+    if (ExisteCaixa()) {
+        TCaixa& caixa = Caixa();
+        s.caixaAberto = caixa.GetCaixaAberto();
+        s.bloqueado = caixa.GetBloqueado();
+        s.bloqueadoPorUsuario = caixa.GetBloqueadoPorUsuario();
+        s.numeroCaixa = caixa.GetNumeroCaixa();
+    }
+    s.sessaoVencida = s.caixaAberto && ExisteSistemaPDV() && SistemaPDV().SessaoCaixaVencida();
+    s.numeroLoja = data::EmpresaAtual().toInt();
+    s.modoOperacao = ModoOperacao();
+    if (const auto local = data::LocalConfig())
+        s.permiteDigitarItem = local->GetModoStandAlone();
+    return s;
+}
+
+QString TAdaptadorTelaVenda::NomeOperador()
+{
+    QString nome;
+    if (const std::optional<int> codigo = data::CodigoUsuarioAtual())
+        data::TUsuarios::ObterNomeUsuario(*codigo, nome);
+    return nome;
+}
+
+sale::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
+{
+    sale::TConfiguracaoVenda c;
+    if (const auto local = data::LocalConfig()) {
+        c.usarF1PraConsultaProduto = local->GetUsarF1PraConsultaProduto();
+        c.usarMiniTeclado = local->GetUsarMiniTeclado();
+    }
+    data::TConfig& config = data::Config();
+    c.codigoInstalacao = config.GetCodCliente();
+    c.permiteRomaneio = config.GetPermiteEmissaoRomaneio();
+    return c;
+}
+
+void RegistrarTelaVendaCaixa()
+{
+    sale::RegistrarCaixaTelaVenda(std::make_shared<TAdaptadorTelaVenda>());
+    sale::RegistrarTelaVenda();
+}
+
+} // namespace shell

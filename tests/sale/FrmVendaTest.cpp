@@ -1,0 +1,438 @@
+// The sale screen's form driven by real key events under the offscreen platform: the status
+// panel by till condition, typed lines reaching the controller, consultation mode, the layout
+// of narrow screens, the resumption of an interrupted operation, the exit question, the
+// registered creator, and a picture of each status.
+#include "sale/FrmVenda.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#include "sale/CupomFiscal.h"
+#include "tests/CapturaLog.h"
+
+namespace {
+
+using sale::TfrmVenda;
+using sale::TOperacao;
+using sale::TSituacaoCaixaVenda;
+
+class CaixaFalso : public sale::ICaixaTelaVenda
+{
+public:
+    TSituacaoCaixaVenda situacao;
+    sale::TConfiguracaoVenda config;
+    QString operador = QStringLiteral("MARIA CAIXA");
+    TSituacaoCaixaVenda Situacao() override { return situacao; }
+    QString NomeOperador() override { return operador; }
+    sale::TConfiguracaoVenda Configuracao() override { return config; }
+};
+
+class RetomadaFalsa : public sale::IRetomadaVenda
+{
+public:
+    TOperacao pendente = TOperacao::opNenhuma;
+    QStringList chamadas;
+    TOperacao OperacaoPendente() override { return pendente; }
+    void ContinuarFechamento() override { chamadas << QStringLiteral("fechamento"); }
+    void ContinuarCancelamento() override { chamadas << QStringLiteral("cancelamento"); }
+};
+
+class ExecutorFalso : public sale::IExecutorVenda
+{
+public:
+    QStringList enters;
+    std::vector<sale::TAcaoVenda> acoes;
+    bool falhar = false;
+    bool ExecutarAcao(sale::TAcaoVenda acao) override
+    {
+        acoes.push_back(acao);
+        if (falhar)
+            throw sale::EVendaError(QStringLiteral("Venda sem itens"));
+        return true;
+    }
+    bool ExecutarEnter(sale::TRotinaEnter rotina, const QString& entrada) override
+    {
+        if (rotina == sale::TRotinaEnter::NovoItem)
+            enters << entrada;
+        return true;
+    }
+};
+
+TSituacaoCaixaVenda CaixaLivre()
+{
+    TSituacaoCaixaVenda s;
+    s.caixaAberto = true;
+    s.numeroLoja = 1;
+    s.numeroCaixa = 12;
+    s.modoOperacao = 3;
+    s.permiteDigitarItem = true;
+    return s;
+}
+
+class FrmVendaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_log = InstalarCapturaLog();
+        m_caixa = std::make_shared<CaixaFalso>();
+        m_caixa->situacao = CaixaLivre();
+        m_retomada = std::make_shared<RetomadaFalsa>();
+    }
+    void TearDown() override
+    {
+        m_form.reset();
+        sale::RegistrarCaixaTelaVenda(nullptr);
+        sale::RegistrarRetomadaVenda(nullptr);
+        sale::RegistrarCriadorTelaVenda({});
+        RemoverCapturaLog(m_log);
+    }
+
+    TfrmVenda& Criar(QSize tamanho = QSize(1024, 768))
+    {
+        m_form = std::make_unique<TfrmVenda>(m_caixa, m_retomada);
+        m_form->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_form->SetExecutor(&m_executor);
+        m_form->SetPerguntaSair([this](const QString& texto, const QString& titulo) {
+            m_perguntas << titulo + u'|' + texto;
+            return m_respostaSair;
+        });
+        m_form->SetMostrarErro([this](const QString& texto) { m_erros << texto; });
+        m_form->show();
+        // The offscreen platform maximises to its own screen; the test chooses the width.
+        m_form->setWindowState(Qt::WindowNoState);
+        m_form->resize(tamanho);
+        QApplication::processEvents();
+        m_form->InicializarPdv();
+        return *m_form;
+    }
+
+    QString Texto(const char* nome) const
+    {
+        auto* label = m_form->findChild<QLabel*>(QString::fromLatin1(nome));
+        EXPECT_NE(label, nullptr) << nome;
+        return label ? label->text() : QString();
+    }
+
+    void Render(const QString& arquivo)
+    {
+        QDir().mkpath(QStringLiteral(PDV_RENDER_DIR));
+        EXPECT_TRUE(m_form->grab().save(QStringLiteral(PDV_RENDER_DIR "/") + arquivo));
+    }
+
+    std::shared_ptr<CapturaLog> m_log;
+    std::shared_ptr<CaixaFalso> m_caixa;
+    std::shared_ptr<RetomadaFalsa> m_retomada;
+    ExecutorFalso m_executor;
+    std::unique_ptr<TfrmVenda> m_form;
+    QStringList m_perguntas;
+    QStringList m_erros;
+    bool m_respostaSair = false;
+};
+
+TEST_F(FrmVendaTest, CreationMakesAFramelessMainWindowReadyForItems)
+{
+    TfrmVenda& form = Criar();
+    EXPECT_EQ(form.objectName(), "frmVenda");
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(form.windowTitle(), sale::kTituloTelaVenda);
+    EXPECT_EQ(form.Janela(), &form);
+    EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsAdicionandoItem);
+    EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsNovoItem);
+    EXPECT_TRUE(form.Controlador().AcoesHabilitadas());
+    EXPECT_EQ(Texto("lblOperador"), "MARIA CAIXA");
+    EXPECT_NE(form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom")), nullptr);
+    EXPECT_FALSE(form.DocumentoAberto());
+    // The creation steps are logged in their order.
+    QStringList passos;
+    for (const auto& [nivel, texto] : m_log->Linhas())
+        if (texto.startsWith(QStringLiteral("Inicialização: configurando PDV - ")) ||
+            texto == QStringLiteral("Inicializando PDV"))
+            passos << texto.section(QStringLiteral(" - "), 1);
+    passos.removeAll(QStringLiteral("ajustando controles a resolução"));
+    EXPECT_EQ(passos, QStringList({"definindo cores do tema", "setando tecla de pesquisa de produto",
+                                   "criando objetos", "Inicializando PDV"}));
+}
+
+TEST_F(FrmVendaTest, StatusPanelFollowsTheTillFirstMatchWins)
+{
+    struct Caso
+    {
+        const char* nome;
+        bool aberto, bloqueado, porUsuario, vencida, consulta;
+        const char* painel;
+        const char* avisos;
+    };
+    const Caso casos[] = {
+        {"livre", true, false, false, false, false, "Caixa Livre", "Adicionando Item"},
+        {"fechado", false, false, false, false, false, "Caixa Fechado", "Caixa Fechado"},
+        {"vencida", true, false, false, true, false, "Fechamento Pendente", "Adicionando Item"},
+        {"bloqueado", true, true, true, false, false, "Caixa Bloqueado", "Caixa Bloqueado"},
+        {"por usuario", true, false, true, false, false, "Caixa Bloqueado Pelo Usuário", "Bloqueado Pelo Usuário"},
+        {"bloqueio antes do fechado", false, false, true, true, false, "Caixa Bloqueado Pelo Usuário",
+         "Bloqueado Pelo Usuário"},
+        {"fechado antes do vencido", false, false, false, true, false, "Caixa Fechado", "Caixa Fechado"},
+        {"consulta vence tudo", false, true, false, true, true, "Modo de Consulta", "Consultando Item"},
+    };
+    TfrmVenda& form = Criar();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_caixa->situacao.caixaAberto = c.aberto;
+        m_caixa->situacao.bloqueado = c.bloqueado;
+        m_caixa->situacao.bloqueadoPorUsuario = c.porUsuario;
+        m_caixa->situacao.sessaoVencida = c.vencida;
+        form.SetModoConsulta(c.consulta);
+        form.AtualizarStatus();
+        EXPECT_EQ(Texto("lblMainPanel"), QString::fromUtf8(c.painel));
+        EXPECT_EQ(Texto("lblAvisos"), QString::fromUtf8(c.avisos));
+        EXPECT_EQ(form.GetTextoAvisos(), QString::fromUtf8(c.avisos));
+    }
+}
+
+TEST_F(FrmVendaTest, StatusPanelNumbersAndOperationMode)
+{
+    struct Caso
+    {
+        int modo;
+        const char* texto;
+    };
+    TfrmVenda& form = Criar();
+    for (const Caso& c : {Caso{0, "Off-Line"}, Caso{3, "NFC-e"}, Caso{1, "Desconhecido"}}) {
+        m_caixa->situacao.modoOperacao = c.modo;
+        form.AtualizarStatus();
+        EXPECT_EQ(Texto("lblModoOperacao"), c.texto);
+    }
+    EXPECT_EQ(Texto("lblNumLoja"), "0001");
+    EXPECT_EQ(Texto("lblNumCaixa"), "0012");
+}
+
+TEST_F(FrmVendaTest, WithASaleOpenOnlyNumbersModeAndStateChange)
+{
+    TfrmVenda& form = Criar();
+    form.AtualizarStatus();
+    ASSERT_EQ(Texto("lblMainPanel"), "Caixa Livre");
+    form.SetCondicoesDocumento(true, false, false, true);
+    EXPECT_TRUE(form.DocumentoAberto());
+    m_caixa->situacao.caixaAberto = false;
+    m_caixa->situacao.numeroCaixa = 7;
+    m_caixa->situacao.modoOperacao = 0;
+    form.AtualizarStatus();
+    EXPECT_EQ(Texto("lblMainPanel"), "Caixa Livre");
+    EXPECT_EQ(Texto("lblAvisos"), "Adicionando Item");
+    EXPECT_EQ(Texto("lblNumCaixa"), "0007");
+    EXPECT_EQ(Texto("lblModoOperacao"), "Off-Line");
+    // Consultation mode still wins with a sale open.
+    form.SetModoConsulta(true);
+    EXPECT_EQ(Texto("lblMainPanel"), "Modo de Consulta");
+}
+
+TEST_F(FrmVendaTest, TypedLineReachesItemEntryAndIsEchoed)
+{
+    TfrmVenda& form = Criar();
+    QTest::keyClicks(&form, QStringLiteral("7891a"));
+    EXPECT_EQ(form.Controlador().Entrada(), "7891A");
+    EXPECT_TRUE(Texto("lblLinha1").startsWith(QStringLiteral("7891A")));
+    QTest::keyClick(&form, Qt::Key_Backspace);
+    EXPECT_EQ(form.Controlador().Entrada(), "7891");
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_EQ(m_executor.enters, QStringList({"7891"}));
+    EXPECT_TRUE(form.Controlador().Entrada().isEmpty());
+    // Typed characters are logged one by one.
+    EXPECT_TRUE(m_log->Contem(core::LogLevel::Info, QStringLiteral("KeyPress: 7")));
+}
+
+TEST_F(FrmVendaTest, KeysAreIgnoredWhileTheTillIsClosedOrBlocked)
+{
+    struct Caso
+    {
+        const char* nome;
+        bool aberto, bloqueado;
+    };
+    TfrmVenda& form = Criar();
+    for (const Caso& c : {Caso{"fechado", false, false}, Caso{"bloqueado", true, true}}) {
+        SCOPED_TRACE(c.nome);
+        m_caixa->situacao.caixaAberto = c.aberto;
+        m_caixa->situacao.bloqueado = c.bloqueado;
+        QTest::keyClicks(&form, QStringLiteral("123"));
+        QTest::keyClick(&form, Qt::Key_Return);
+        EXPECT_TRUE(form.Controlador().Entrada().isEmpty());
+        EXPECT_TRUE(m_executor.enters.isEmpty());
+    }
+}
+
+TEST_F(FrmVendaTest, F11SwitchesConsultationModeOnTheStatusPanel)
+{
+    TfrmVenda& form = Criar();
+    m_caixa->situacao.caixaAberto = false;
+    form.AtualizarStatus();
+    QTest::keyClick(&form, Qt::Key_F11);
+    EXPECT_TRUE(form.Controlador().ModoConsulta());
+    EXPECT_EQ(Texto("lblMainPanel"), "Modo de Consulta");
+    EXPECT_EQ(Texto("lblAvisos"), "Consultando Item");
+    Render(QStringLiteral("frmVenda_consulta.png"));
+    QTest::keyClick(&form, Qt::Key_F11);
+    EXPECT_FALSE(form.Controlador().ModoConsulta());
+    EXPECT_EQ(Texto("lblMainPanel"), "Caixa Fechado");
+}
+
+TEST_F(FrmVendaTest, FailureOfAKeyIsShownAndTheFormStaysUsable)
+{
+    TfrmVenda& form = Criar();
+    m_executor.falhar = true;
+    QTest::keyClick(&form, Qt::Key_F3);
+    EXPECT_EQ(m_erros, QStringList({"Venda sem itens"}));
+    EXPECT_FALSE(form.Controlador().Ocupado());
+    m_executor.falhar = false;
+    QTest::keyClicks(&form, QStringLiteral("5"));
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_EQ(m_executor.enters, QStringList({"5"}));
+}
+
+TEST_F(FrmVendaTest, KeysAreLostInTheSecondAfterASale)
+{
+    TfrmVenda& form = Criar();
+    int64_t agora = 1000;
+    form.Controlador().SetRelogio([&agora] { return agora; });
+    form.IniciarTimer2();
+    QTest::keyClicks(&form, QStringLiteral("9"));
+    QTest::keyClick(&form, Qt::Key_F11);
+    EXPECT_TRUE(form.Controlador().Entrada().isEmpty());
+    EXPECT_FALSE(form.Controlador().ModoConsulta());
+    agora += 1000;
+    QTest::keyClicks(&form, QStringLiteral("9"));
+    EXPECT_EQ(form.Controlador().Entrada(), "9");
+}
+
+TEST_F(FrmVendaTest, RobotEditsShowOnlyWhileTheRobotIsOn)
+{
+    m_caixa->config.permiteRomaneio = true;
+    TfrmVenda& form = Criar();
+    auto* fila = form.findChild<QWidget*>(QStringLiteral("edtQtdeRomPend"));
+    auto* contagem = form.findChild<QWidget*>(QStringLiteral("edtTimerCF"));
+    ASSERT_TRUE(fila && contagem);
+    EXPECT_TRUE(fila->isVisible());
+    EXPECT_TRUE(contagem->isVisible());
+    form.SetRoboAtivo(false);
+    EXPECT_FALSE(fila->isVisible());
+    EXPECT_FALSE(contagem->isVisible());
+}
+
+TEST_F(FrmVendaTest, NarrowScreenHidesTheSidePanelAndFitsTheControls)
+{
+    TfrmVenda& form = Criar(QSize(800, 600));
+    auto* lateral = form.findChild<QWidget*>(QStringLiteral("pnlLateral"));
+    auto* cupom = form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"));
+    ASSERT_TRUE(lateral && cupom);
+    EXPECT_FALSE(lateral->isVisible());
+    EXPECT_EQ(cupom->width(), 387);
+    EXPECT_EQ(cupom->font().pointSize(), 8);
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lblLinha1"))->width(), 764);
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lblMainPanel"))->width(), 783);
+    form.AtualizarStatus();
+    Render(QStringLiteral("frmVenda_800px.png"));
+    form.resize(1024, 768);
+    QApplication::processEvents();
+    EXPECT_TRUE(lateral->isVisible());
+    EXPECT_GT(cupom->width(), 387);
+}
+
+TEST(FrmVendaFonte, ReceiptFontFollowsItsWidth)
+{
+    struct Caso
+    {
+        int largura, esperado;
+    };
+    const Caso casos[] = {{0, 8},    {390, 8},   {391, 9},   {410, 9},   {411, 10},  {460, 10}, {461, 11},
+                          {510, 11}, {511, 12},  {550, 12},  {551, 14},  {600, 14},  {601, 6},  {650, 6},
+                          {651, 15}, {1200, 15}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(TfrmVenda::TamanhoFonteCupom(c.largura, 6), c.esperado) << c.largura;
+}
+
+TEST_F(FrmVendaTest, FirstShowResumesTheInterruptedOperation)
+{
+    struct Caso
+    {
+        TOperacao pendente;
+        const char* chamada;
+        const char* log;
+    };
+    const Caso casos[] = {
+        {TOperacao::opFechandoCupom, "fechamento", "Continuando o fechamento da venda..."},
+        {TOperacao::opCancelandoCupom, "cancelamento", "Continuando o cancelamento do cupom..."},
+        {TOperacao::opNenhuma, nullptr, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(static_cast<int>(c.pendente));
+        m_retomada->chamadas.clear();
+        m_retomada->pendente = c.pendente;
+        m_log->Limpar();
+        TfrmVenda& form = Criar();
+        const QStringList esperado = c.chamada ? QStringList{QString::fromLatin1(c.chamada)} : QStringList{};
+        EXPECT_EQ(m_retomada->chamadas, esperado);
+        if (c.log)
+            EXPECT_TRUE(m_log->Contem(core::LogLevel::Info, QString::fromLatin1(c.log)));
+        // Showing again does not resume a second time.
+        form.hide();
+        form.show();
+        EXPECT_EQ(m_retomada->chamadas, esperado);
+    }
+}
+
+TEST_F(FrmVendaTest, WithoutAResumerNothingIsPending)
+{
+    m_retomada.reset();
+    TfrmVenda& form = Criar();
+    EXPECT_EQ(form.Controlador().Operacao(), TOperacao::opNenhuma);
+    EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsAdicionandoItem);
+}
+
+TEST_F(FrmVendaTest, ExitQuestionKeepsTheFormOnCancel)
+{
+    TfrmVenda& form = Criar();
+    m_respostaSair = false;
+    form.Fechar();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(m_perguntas, QStringList({"Sair do sistema|Tem certeza que quer sair?"}));
+    m_respostaSair = true;
+    form.Fechar();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(FrmVendaTest, RegisteredCreatorMakesTheScreenWithTheRegisteredTill)
+{
+    EXPECT_EQ(sale::NovaTelaVenda(), nullptr);
+    m_caixa->situacao.caixaAberto = false;
+    sale::RegistrarCaixaTelaVenda(m_caixa);
+    sale::RegistrarTelaVenda();
+    ASSERT_TRUE(sale::CriadorTelaVendaRegistrado());
+    std::unique_ptr<sale::ITelaVenda> tela(sale::NovaTelaVenda());
+    ASSERT_NE(tela, nullptr);
+    QWidget* janela = tela->Janela();
+    EXPECT_EQ(janela->objectName(), "frmVenda");
+    tela->InicializarPdv();
+    EXPECT_EQ(janela->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text(), "Caixa Fechado");
+    EXPECT_EQ(janela->findChild<QLabel*>(QStringLiteral("lblOperador"))->text(), "MARIA CAIXA");
+    tela->SetTextoAvisos(QStringLiteral("Imprimindo..."));
+    EXPECT_EQ(tela->GetTextoAvisos(), "Imprimindo...");
+}
+
+TEST_F(FrmVendaTest, RendersOfTheClosedAndFreeTill)
+{
+    TfrmVenda& form = Criar();
+    m_caixa->situacao.caixaAberto = false;
+    form.AtualizarStatus();
+    EXPECT_EQ(Texto("lblMainPanel"), "Caixa Fechado");
+    Render(QStringLiteral("frmVenda_caixa_fechado.png"));
+    m_caixa->situacao.caixaAberto = true;
+    form.AtualizarStatus();
+    EXPECT_EQ(Texto("lblMainPanel"), "Caixa Livre");
+    Render(QStringLiteral("frmVenda_caixa_livre.png"));
+}
+
+} // namespace
