@@ -163,6 +163,8 @@ void TfrmVenda::CriarControles()
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
+    // The screen's width decides the layout, never the controls' minimum sizes.
+    raiz->setSizeConstraint(QLayout::SetNoConstraint);
     auto* meio = new QHBoxLayout;
     meio->setSpacing(0);
     raiz->addLayout(meio, 1);

@@ -151,9 +151,10 @@ TEST_F(FrmVendaTest, CreationMakesAFramelessMainWindowReadyForItems)
     // The creation steps are logged in their order.
     QStringList passos;
     for (const auto& [nivel, texto] : m_log->Linhas())
-        if (texto.startsWith(QStringLiteral("Inicialização: configurando PDV - ")) ||
-            texto == QStringLiteral("Inicializando PDV"))
+        if (texto.startsWith(QStringLiteral("Inicialização: configurando PDV - ")))
             passos << texto.section(QStringLiteral(" - "), 1);
+        else if (texto == QStringLiteral("Inicializando PDV"))
+            passos << texto;
     passos.removeAll(QStringLiteral("ajustando controles a resolução"));
     EXPECT_EQ(passos, QStringList({"definindo cores do tema", "setando tecla de pesquisa de produto",
                                    "criando objetos", "Inicializando PDV"}));
@@ -328,6 +329,7 @@ TEST_F(FrmVendaTest, NarrowScreenHidesTheSidePanelAndFitsTheControls)
     auto* lateral = form.findChild<QWidget*>(QStringLiteral("pnlLateral"));
     auto* cupom = form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"));
     ASSERT_TRUE(lateral && cupom);
+    ASSERT_EQ(form.width(), 800);
     EXPECT_FALSE(lateral->isVisible());
     EXPECT_EQ(cupom->width(), 387);
     EXPECT_EQ(cupom->font().pointSize(), 8);
