@@ -377,8 +377,9 @@ TEST_F(FrmVendaTest, FirstShowResumesTheInterruptedOperation)
         TfrmVenda& form = Criar();
         const QStringList esperado = c.chamada ? QStringList{QString::fromLatin1(c.chamada)} : QStringList{};
         EXPECT_EQ(m_retomada->chamadas, esperado);
-        if (c.log)
+        if (c.log) {
             EXPECT_TRUE(m_log->Contem(core::LogLevel::Info, QString::fromLatin1(c.log)));
+        }
         // Showing again does not resume a second time.
         form.hide();
         form.show();
