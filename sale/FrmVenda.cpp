@@ -25,6 +25,7 @@ namespace {
 QMutex g_lock;
 std::shared_ptr<ICaixaTelaVenda> g_caixa;
 std::shared_ptr<IRetomadaVenda> g_retomada;
+TfrmVenda::TMostrarAviso g_mostrarAviso;
 
 QString Numero4(int n)
 {
@@ -35,6 +36,15 @@ QLabel* NovoLabel(QWidget* pai, const QString& nome, const QString& texto = {})
 {
     auto* label = new QLabel(texto, pai);
     label->setObjectName(nome);
+    return label;
+}
+
+// A picture filling its panel behind the panel's controls.
+QLabel* Fundo(QWidget* pai, const QString& nome)
+{
+    QLabel* label = NovoLabel(pai, nome);
+    label->setScaledContents(true);
+    label->lower();
     return label;
 }
 
@@ -58,6 +68,10 @@ public:
     {
         if (acao == TAcaoVenda::ModoConsulta) {
             m_form.SetModoConsulta(!m_form.Controlador().ModoConsulta());
+            return true;
+        }
+        if (acao == TAcaoVenda::ModoEmissao) {
+            m_form.SetModoEmissao(!m_form.Controlador().ModoEmissao());
             return true;
         }
         return m_externo && m_externo->ExecutarAcao(acao);
@@ -86,6 +100,12 @@ void RegistrarRetomadaVenda(std::shared_ptr<IRetomadaVenda> retomada)
     g_retomada = std::move(retomada);
 }
 
+void TfrmVenda::SetMostrarAvisoPadrao(TMostrarAviso mostrar)
+{
+    QMutexLocker lock(&g_lock);
+    g_mostrarAviso = std::move(mostrar);
+}
+
 void RegistrarTelaVenda()
 {
     RegistrarCriadorTelaVenda([]() -> ITelaVenda* {
@@ -108,6 +128,7 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     , m_config(m_caixa ? m_caixa->Configuracao() : TConfiguracaoVenda{})
     , m_executor(std::make_unique<ExecutorFormulario>(*this))
     , m_controlador(m_config, this, m_executor.get())
+    , m_modos(std::make_unique<ModosVenda>(m_controlador))
 {
     setObjectName(QStringLiteral("frmVenda"));
     setWindowTitle(kTituloTelaVenda);
@@ -121,6 +142,7 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_controlador.SetModoEmissao(true);
     m_controlador.SetFonteCondicoes([this] { return Condicoes(); });
     CriarControles();
+    AplicarTemaCaixa();
 
     log->Info(QStringLiteral("Inicialização: configurando PDV - setando tecla de pesquisa de produto"));
     AjustarControlesResolucao();
@@ -142,6 +164,26 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     lblMainPanel->clear();
     PrepararTela();
     Timer1Timer();
+}
+
+void TfrmVenda::AplicarTemaCaixa()
+{
+    const int configurado = m_caixa ? m_caixa->TemaCaixa() : 0;
+    m_tema = TemaEfetivo(configurado);
+    if (m_tema != configurado) {
+        core::Logger()->Warn(kMsgTemaNaoImplementado + QStringLiteral(" (tema %1)").arg(configurado));
+        TMostrarAviso mostrar;
+        {
+            QMutexLocker lock(&g_lock);
+            mostrar = g_mostrarAviso;
+        }
+        if (mostrar)
+            mostrar(kMsgTemaNaoImplementado, kTituloAvisoImportante);
+        else
+            QMessageBox::warning(this, kTituloAvisoImportante, kMsgTemaNaoImplementado);
+    }
+    AplicarTema(this, m_tema);
+    m_modos->SetCorTema(DescricaoTema(m_tema)->corPainel);
 }
 
 TfrmVenda::~TfrmVenda()
@@ -172,8 +214,18 @@ void TfrmVenda::CriarControles()
     pnlLateral = new QFrame(this);
     pnlLateral->setObjectName(QStringLiteral("pnlLateral"));
     pnlLateral->setFixedWidth(200);
+    imgPainelLateral = Fundo(pnlLateral, QStringLiteral("imgPainelLateral"));
     {
         auto* l = new QVBoxLayout(pnlLateral);
+        auto* logos = new QHBoxLayout;
+        imgLogo = NovoLabel(pnlLateral, QStringLiteral("imgLogo"));
+        imgComplementoLogo = NovoLabel(pnlLateral, QStringLiteral("imgComplementoLogo"));
+        for (QLabel* img : {imgLogo, imgComplementoLogo}) {
+            img->setScaledContents(true);
+            img->setFixedHeight(48);
+            logos->addWidget(img);
+        }
+        l->addLayout(logos);
         l->addWidget(Titulo(pnlLateral, QStringLiteral("Teclas de Acesso Rápido")));
         for (const char* texto :
              {"F2 - Cancelar venda", "Alt+F2 - Cancelar cupom", "F3 - Pesquisa Produtos", "F4 - Cancelar item",
@@ -196,6 +248,7 @@ void TfrmVenda::CriarControles()
     pnlPrincipal = new QFrame(this);
     pnlPrincipal->setObjectName(QStringLiteral("pnlPrincipal"));
     meio->addWidget(pnlPrincipal, 1);
+    imgBackGround = Fundo(pnlPrincipal, QStringLiteral("imgBackGround"));
     auto* principal = new QVBoxLayout(pnlPrincipal);
     // Narrow margins: the 800-pixel layout must fit its fixed widths.
     principal->setContentsMargins(4, 4, 4, 4);
@@ -249,6 +302,7 @@ void TfrmVenda::CriarControles()
     pnlInferior = new QFrame(this);
     pnlInferior->setObjectName(QStringLiteral("pnlInferior"));
     raiz->addWidget(pnlInferior);
+    imgComplementoBackGround = Fundo(pnlInferior, QStringLiteral("imgComplementoBackGround"));
     auto* inferior = new QHBoxLayout(pnlInferior);
     auto campo = [&](const QString& titulo, QLabel*& alvo, const QString& nome) {
         if (!titulo.isEmpty())
@@ -323,6 +377,9 @@ void TfrmVenda::AjustarControlesResolucao()
     }
     if (layout())
         layout()->activate();
+    imgPainelLateral->setGeometry(pnlLateral->rect());
+    imgBackGround->setGeometry(pnlPrincipal->rect());
+    imgComplementoBackGround->setGeometry(pnlInferior->rect());
     QFont fonte = lbxCupom->font();
     const int atual = fonte.pointSize() > 0 ? fonte.pointSize() : 10;
     fonte.setPointSize(TamanhoFonteCupom(lbxCupom->width(), atual));
@@ -371,10 +428,44 @@ void TfrmVenda::SetCondicoesDocumento(bool aberta, bool pagamentoEmAndamento, bo
     m_doc.temItemNaoCancelado = temItens;
 }
 
+TCondicoesModo TfrmVenda::CondicoesModo() const
+{
+    const TSituacaoCaixaVenda s = SituacaoCaixa();
+    TCondicoesModo c;
+    c.caixaAberto = s.caixaAberto;
+    c.caixaBloqueado = s.bloqueado || s.bloqueadoPorUsuario;
+    c.sessaoVencida = s.sessaoVencida;
+    c.visivel = isVisible();
+    c.vendaAberta = m_doc.vendaAberta;
+    c.permiteRomaneio = s.permiteEmissaoRomaneio;
+    return c;
+}
+
+TAcoesModo TfrmVenda::AcoesModo()
+{
+    TAcoesModo a;
+    a.aplicarCorPaineis = [this](const QColor& cor) { AplicarCorPaineis(this, cor); };
+    a.limparPainel = [this] { LimparPainel(); };
+    a.limparDisplay = [this] { LimparDisplay(); };
+    a.atualizarStatus = [this] { AtualizarStatus(); };
+    return a;
+}
+
 void TfrmVenda::SetModoConsulta(bool on)
 {
-    m_controlador.SetModoConsulta(on);
-    AtualizarStatus();
+    m_modos->SetModoConsulta(on, CondicoesModo(), AcoesModo());
+}
+
+void TfrmVenda::SetModoEmissao(bool on)
+{
+    m_modos->SetModoEmissao(on, CondicoesModo(), AcoesModo());
+}
+
+void TfrmVenda::LimparPainel()
+{
+    lblMainPanel->clear();
+    lblLinha1->clear();
+    lblLinha2->clear();
 }
 
 void TfrmVenda::SetRoboAtivo(bool on)

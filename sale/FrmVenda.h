@@ -10,6 +10,7 @@
 
 #include "sale/ControladorVenda.h"
 #include "sale/TelaVenda.h"
+#include "sale/TemaVenda.h"
 
 class QLabel;
 class QLineEdit;
@@ -33,6 +34,7 @@ struct TSituacaoCaixaVenda
     int numeroCaixa = 0;
     int modoOperacao = 0; // 0 off-line, 3 NFC-e
     bool permiteDigitarItem = false; // the station allows typing product codes
+    bool permiteEmissaoRomaneio = false; // the company issues picking lists (Ctrl+F11)
 };
 
 class ICaixaTelaVenda
@@ -42,6 +44,8 @@ public:
     virtual TSituacaoCaixaVenda Situacao() = 0;
     virtual QString NomeOperador() = 0;
     virtual TConfiguracaoVenda Configuracao() = 0;
+    // The station's colour theme number; read once, at creation.
+    virtual int TemaCaixa() { return 0; }
 };
 
 // An operation the program was doing when it stopped, resumed when the screen is first shown.
@@ -69,6 +73,10 @@ class TfrmVenda : public QWidget, public IVisaoVenda, public ITelaVenda
 public:
     // The exit question; true on OK. Empty: the standard question box.
     using TPerguntaSair = std::function<bool(const QString& texto, const QString& titulo)>;
+    // A warning box. The theme warning comes during creation, so forms take the hook set here
+    // when they are made. Empty: a warning box.
+    using TMostrarAviso = std::function<void(const QString& texto, const QString& titulo)>;
+    static void SetMostrarAvisoPadrao(TMostrarAviso mostrar);
 
     explicit TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa = nullptr,
                        std::shared_ptr<IRetomadaVenda> retomada = nullptr, QWidget* parent = nullptr);
@@ -90,7 +98,13 @@ public:
 
     void PrepararTela();
     void AjustarControlesResolucao();
+    // F11 and Ctrl+F11: silent unless the till and the screen allow the change.
     void SetModoConsulta(bool on);
+    void SetModoEmissao(bool on);
+    void LimparPainel();
+    // The theme applied at creation (after falling back from an unknown number).
+    int Tema() const { return m_tema; }
+    const ModosVenda& Modos() const { return *m_modos; }
     void SetRoboAtivo(bool on);
     void IniciarTimer2();
     bool Timer2Ativo() const;
@@ -131,12 +145,17 @@ private:
     void Timer2Timer();
     TCondicoesVenda Condicoes() const;
     TSituacaoCaixaVenda SituacaoCaixa() const;
+    TCondicoesModo CondicoesModo() const;
+    TAcoesModo AcoesModo();
+    void AplicarTemaCaixa();
 
     std::shared_ptr<ICaixaTelaVenda> m_caixa;
     std::shared_ptr<IRetomadaVenda> m_retomada;
     TConfiguracaoVenda m_config;
     std::unique_ptr<IExecutorVenda> m_executor;
     ControladorVenda m_controlador;
+    std::unique_ptr<ModosVenda> m_modos;
+    int m_tema = 0;
     TCondicoesVenda m_doc;
     TPerguntaSair m_perguntaSair;
     TMostrarErro m_mostrarErro;
@@ -168,6 +187,12 @@ private:
     QLabel* lblNumLoja = nullptr;
     QLabel* lblModoOperacao = nullptr;
     QLabel* lblVersaoSistema = nullptr;
+    // The theme's pictures.
+    QLabel* imgBackGround = nullptr;
+    QLabel* imgComplementoBackGround = nullptr;
+    QLabel* imgLogo = nullptr;
+    QLabel* imgComplementoLogo = nullptr;
+    QLabel* imgPainelLateral = nullptr;
     QLabel* lblEntrada = nullptr; // the typed line (the command line is invisible in the original)
     QLineEdit* edtQtdeRomPend = nullptr;
     QLineEdit* edtTimerCF = nullptr;

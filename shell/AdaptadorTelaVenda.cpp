@@ -28,7 +28,15 @@ sale::TSituacaoCaixaVenda TAdaptadorTelaVenda::Situacao()
     s.modoOperacao = ModoOperacao();
     if (const auto local = data::LocalConfig())
         s.permiteDigitarItem = local->GetModoStandAlone();
+    if (data::ConfigCreated())
+        s.permiteEmissaoRomaneio = data::Config().GetPermiteEmissaoRomaneio();
     return s;
+}
+
+int TAdaptadorTelaVenda::TemaCaixa()
+{
+    const auto local = data::LocalConfig();
+    return local ? local->GetTemaCaixa() : 0;
 }
 
 QString TAdaptadorTelaVenda::NomeOperador()

@@ -11,6 +11,7 @@ public:
     sale::TSituacaoCaixaVenda Situacao() override;
     QString NomeOperador() override;
     sale::TConfiguracaoVenda Configuracao() override;
+    int TemaCaixa() override;
 };
 
 // Registers the sale screen and this adapter; the program calls it once at start-up.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sale/CupomFiscal.h"
+#include "sale/TemaVenda.h"
 #include "tests/CapturaLog.h"
 
 namespace {
@@ -27,7 +28,9 @@ public:
     TSituacaoCaixaVenda situacao;
     sale::TConfiguracaoVenda config;
     QString operador = QStringLiteral("MARIA CAIXA");
+    int tema = 0;
     TSituacaoCaixaVenda Situacao() override { return situacao; }
+    int TemaCaixa() override { return tema; }
     QString NomeOperador() override { return operador; }
     sale::TConfiguracaoVenda Configuracao() override { return config; }
 };
@@ -83,6 +86,8 @@ protected:
         m_caixa = std::make_shared<CaixaFalso>();
         m_caixa->situacao = CaixaLivre();
         m_retomada = std::make_shared<RetomadaFalsa>();
+        TfrmVenda::SetMostrarAvisoPadrao(
+            [this](const QString& texto, const QString& titulo) { m_avisos << titulo + u'|' + texto; });
     }
     void TearDown() override
     {
@@ -90,6 +95,7 @@ protected:
         sale::RegistrarCaixaTelaVenda(nullptr);
         sale::RegistrarRetomadaVenda(nullptr);
         sale::RegistrarCriadorTelaVenda({});
+        TfrmVenda::SetMostrarAvisoPadrao({});
         RemoverCapturaLog(m_log);
     }
 
@@ -132,6 +138,7 @@ protected:
     std::unique_ptr<TfrmVenda> m_form;
     QStringList m_perguntas;
     QStringList m_erros;
+    QStringList m_avisos;
     bool m_respostaSair = false;
 };
 
@@ -187,7 +194,8 @@ TEST_F(FrmVendaTest, StatusPanelFollowsTheTillFirstMatchWins)
         m_caixa->situacao.bloqueado = c.bloqueado;
         m_caixa->situacao.bloqueadoPorUsuario = c.porUsuario;
         m_caixa->situacao.sessaoVencida = c.vencida;
-        form.SetModoConsulta(c.consulta);
+        // Consultation mode started on an open till stays on when the till changes afterwards.
+        form.Controlador().SetModoConsulta(c.consulta);
         form.AtualizarStatus();
         EXPECT_EQ(Texto("lblMainPanel"), QString::fromUtf8(c.painel));
         EXPECT_EQ(Texto("lblAvisos"), QString::fromUtf8(c.avisos));
@@ -228,7 +236,8 @@ TEST_F(FrmVendaTest, WithASaleOpenOnlyNumbersModeAndStateChange)
     EXPECT_EQ(Texto("lblNumCaixa"), "0007");
     EXPECT_EQ(Texto("lblModoOperacao"), "Off-Line");
     // Consultation mode still wins with a sale open.
-    form.SetModoConsulta(true);
+    form.Controlador().SetModoConsulta(true);
+    form.AtualizarStatus();
     EXPECT_EQ(Texto("lblMainPanel"), "Modo de Consulta");
 }
 
@@ -269,16 +278,18 @@ TEST_F(FrmVendaTest, KeysAreIgnoredWhileTheTillIsClosedOrBlocked)
 TEST_F(FrmVendaTest, F11SwitchesConsultationModeOnTheStatusPanel)
 {
     TfrmVenda& form = Criar();
-    m_caixa->situacao.caixaAberto = false;
     form.AtualizarStatus();
+    QTest::keyClicks(&form, QStringLiteral("78"));
     QTest::keyClick(&form, Qt::Key_F11);
     EXPECT_TRUE(form.Controlador().ModoConsulta());
     EXPECT_EQ(Texto("lblMainPanel"), "Modo de Consulta");
     EXPECT_EQ(Texto("lblAvisos"), "Consultando Item");
+    // The display lines are cleared on the switch.
+    EXPECT_TRUE(Texto("lblLinha1").trimmed().isEmpty());
     Render(QStringLiteral("frmVenda_consulta.png"));
     QTest::keyClick(&form, Qt::Key_F11);
     EXPECT_FALSE(form.Controlador().ModoConsulta());
-    EXPECT_EQ(Texto("lblMainPanel"), "Caixa Fechado");
+    EXPECT_EQ(Texto("lblMainPanel"), "Caixa Livre");
 }
 
 TEST_F(FrmVendaTest, FailureOfAKeyIsShownAndTheFormStaysUsable)
@@ -436,6 +447,206 @@ TEST_F(FrmVendaTest, RendersOfTheClosedAndFreeTill)
     form.AtualizarStatus();
     EXPECT_EQ(Texto("lblMainPanel"), "Caixa Livre");
     Render(QStringLiteral("frmVenda_caixa_livre.png"));
+}
+
+// ---- theme and mode colours ----
+
+QColor Fundo(const TfrmVenda& form, const QString& nome)
+{
+    auto* w = form.findChild<QWidget*>(nome);
+    return w ? sale::CorFundo(w) : QColor();
+}
+
+// Every label of the list that the form has, with its background.
+void EsperarCor(const TfrmVenda& form, const QStringList& nomes, const QColor& cor)
+{
+    int achados = 0;
+    for (const QString& nome : nomes) {
+        if (!form.findChild<QWidget*>(nome))
+            continue;
+        ++achados;
+        EXPECT_EQ(Fundo(form, nome), cor) << nome.toStdString();
+    }
+    EXPECT_GE(achados, 10);
+}
+
+// The value labels after a mode switch.
+void EsperarCorPaineis(const TfrmVenda& form, const QColor& cor)
+{
+    EsperarCor(form, sale::RotulosCorPaineis(), cor);
+}
+
+// The value labels as the theme left them (the total is not among them).
+void EsperarCorTema(const TfrmVenda& form, const QColor& cor)
+{
+    EsperarCor(form, sale::RotulosCorTema(), cor);
+}
+
+TEST_F(FrmVendaTest, F11AndCtrlF11ColourThePanelsByEmissionAndConsultation)
+{
+    const QColor azul(100, 177, 200);
+    const QColor consulta(255, 113, 113);
+    const QColor alternativa(128, 215, 123);
+    struct Passo
+    {
+        const char* nome;
+        bool ctrl;
+        bool emissao, consulta;
+        QColor cor;
+    };
+    const Passo passos[] = {
+        {"F11: consulta", false, true, true, consulta},
+        {"Ctrl+F11 em consulta: emissao alternativa, consulta termina", true, false, false, alternativa},
+        {"F11 na emissao alternativa", false, false, true, consulta},
+        {"F11 sai da consulta", false, false, false, alternativa},
+        {"Ctrl+F11 volta a emissao normal", true, true, false, azul},
+    };
+    m_caixa->tema = 2;
+    m_caixa->situacao.permiteEmissaoRomaneio = true;
+    TfrmVenda& form = Criar();
+    ASSERT_TRUE(form.Controlador().ModoEmissao());
+    EsperarCorTema(form, azul);
+    const QColor inferior = Fundo(form, QStringLiteral("lblWaitState"));
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.nome);
+        QTest::keyClick(&form, Qt::Key_F11, p.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        EXPECT_EQ(form.Controlador().ModoEmissao(), p.emissao);
+        EXPECT_EQ(form.Controlador().ModoConsulta(), p.consulta);
+        EsperarCorPaineis(form, p.cor);
+        EXPECT_EQ(form.Modos().CorAtual(), p.cor);
+        EXPECT_EQ(Texto("lblMainPanel"), p.consulta ? "Modo de Consulta" : "Caixa Livre");
+        // Only the value labels change.
+        EXPECT_EQ(Fundo(form, QStringLiteral("lblWaitState")), inferior);
+    }
+    EXPECT_TRUE(m_erros.isEmpty());
+    EXPECT_TRUE(m_avisos.isEmpty());
+}
+
+TEST_F(FrmVendaTest, ModeKeysRefusedSilentlyKeepSwitchAndColours)
+{
+    struct Caso
+    {
+        const char* nome;
+        bool ctrl;
+        void (*preparar)(TSituacaoCaixaVenda&, TfrmVenda&);
+    };
+    const Caso casos[] = {
+        {"Ctrl+F11 com venda aberta", true,
+         [](TSituacaoCaixaVenda&, TfrmVenda& f) { f.SetCondicoesDocumento(true, false, false, true); }},
+        {"Ctrl+F11 com caixa bloqueado", true, [](TSituacaoCaixaVenda& s, TfrmVenda&) { s.bloqueado = true; }},
+        {"Ctrl+F11 com caixa bloqueado pelo usuario", true,
+         [](TSituacaoCaixaVenda& s, TfrmVenda&) { s.bloqueadoPorUsuario = true; }},
+        {"Ctrl+F11 com sessao vencida", true, [](TSituacaoCaixaVenda& s, TfrmVenda&) { s.sessaoVencida = true; }},
+        {"Ctrl+F11 sem romaneio", true,
+         [](TSituacaoCaixaVenda& s, TfrmVenda&) { s.permiteEmissaoRomaneio = false; }},
+        {"Ctrl+F11 com caixa fechado", true, [](TSituacaoCaixaVenda& s, TfrmVenda&) { s.caixaAberto = false; }},
+        {"F11 com caixa fechado", false, [](TSituacaoCaixaVenda& s, TfrmVenda&) { s.caixaAberto = false; }},
+        {"F11 com sessao vencida", false, [](TSituacaoCaixaVenda& s, TfrmVenda&) { s.sessaoVencida = true; }},
+        {"F11 em pagamento", false,
+         [](TSituacaoCaixaVenda&, TfrmVenda& f) { f.Controlador().SetState(sale::TfrmVendaState::vsEmPagamento); }},
+    };
+    m_caixa->tema = 1;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_caixa->situacao = CaixaLivre();
+        m_caixa->situacao.permiteEmissaoRomaneio = true;
+        TfrmVenda& form = Criar();
+        c.preparar(m_caixa->situacao, form);
+        form.AtualizarStatus();
+        const QString painel = Texto("lblMainPanel");
+        QTest::keyClick(&form, Qt::Key_F11, c.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        EXPECT_TRUE(form.Controlador().ModoEmissao());
+        EXPECT_FALSE(form.Controlador().ModoConsulta());
+        EsperarCorTema(form, QColor(135, 197, 129));
+        EXPECT_EQ(Texto("lblMainPanel"), painel);
+        EXPECT_TRUE(m_erros.isEmpty());
+        EXPECT_TRUE(m_avisos.isEmpty());
+    }
+}
+
+TEST_F(FrmVendaTest, F11IsAcceptedWhileTheTillIsBlocked)
+{
+    m_caixa->situacao.bloqueado = true;
+    TfrmVenda& form = Criar();
+    QTest::keyClick(&form, Qt::Key_F11);
+    EXPECT_TRUE(form.Controlador().ModoConsulta());
+    EsperarCorPaineis(form, QColor(255, 113, 113));
+    EXPECT_EQ(Texto("lblMainPanel"), "Modo de Consulta");
+}
+
+TEST_F(FrmVendaTest, EachThemeColoursAndPicturesTheForm)
+{
+    struct Caso
+    {
+        int tema;
+        QColor painel, texto;
+        const char* arquivo;
+    };
+    const Caso casos[] = {
+        {0, QColor(254, 207, 112), QColor(70, 28, 0), "frmVenda_tema0.png"},
+        {1, QColor(135, 197, 129), QColor(6, 40, 15), "frmVenda_tema1.png"},
+        {2, QColor(100, 177, 200), QColor(6, 15, 34), "frmVenda_tema2.png"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tema);
+        m_caixa->tema = c.tema;
+        TfrmVenda& form = Criar();
+        form.AtualizarStatus();
+        EXPECT_EQ(form.Tema(), c.tema);
+        EXPECT_EQ(form.Modos().CorTema(), c.painel);
+        EXPECT_EQ(form.Modos().Cores()[2], c.painel);
+        EsperarCorTema(form, c.painel);
+        for (const QString& nome : sale::RotulosPainelInferior()) {
+            auto* w = form.findChild<QWidget*>(nome);
+            ASSERT_NE(w, nullptr) << nome.toStdString();
+            EXPECT_EQ(sale::CorFundo(w), c.painel) << nome.toStdString();
+            EXPECT_EQ(sale::CorFonte(w), c.texto) << nome.toStdString();
+        }
+        int titulos = 0;
+        for (QLabel* l : form.findChildren<QLabel*>()) {
+            if (l->text() == QStringLiteral("Quant") || l->text() == QStringLiteral("Total Geral")) {
+                ++titulos;
+                EXPECT_EQ(sale::CorFonte(l), QColor(Qt::white)) << l->text().toStdString();
+            } else if (l->text() == QStringLiteral("Operador")) {
+                ++titulos;
+                EXPECT_EQ(sale::CorFonte(l), c.texto);
+            }
+        }
+        EXPECT_EQ(titulos, 3);
+        const sale::TImagensTema& img = sale::ImagensTema(c.tema);
+        struct Figura
+        {
+            const char* nome;
+            const QImage& esperada;
+        };
+        for (const Figura& f : {Figura{"imgBackGround", img.bg}, Figura{"imgComplementoBackGround", img.compBG},
+                                Figura{"imgLogo", img.logo}, Figura{"imgComplementoLogo", img.compLogo},
+                                Figura{"imgPainelLateral", img.compBG}}) {
+            auto* l = form.findChild<QLabel*>(QString::fromLatin1(f.nome));
+            ASSERT_NE(l, nullptr) << f.nome;
+            ASSERT_FALSE(f.esperada.isNull()) << f.nome;
+            EXPECT_EQ(l->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                      f.esperada.convertToFormat(QImage::Format_ARGB32))
+                << f.nome;
+        }
+        EXPECT_TRUE(m_avisos.isEmpty());
+        Render(QString::fromLatin1(c.arquivo));
+    }
+}
+
+TEST_F(FrmVendaTest, UnknownThemeWarnsAndFallsBackToTheFirst)
+{
+    for (int tema : {3, 7, -1}) {
+        SCOPED_TRACE(tema);
+        m_avisos.clear();
+        m_caixa->tema = tema;
+        TfrmVenda& form = Criar();
+        EXPECT_EQ(m_avisos, QStringList({sale::kTituloAvisoImportante + u'|' + sale::kMsgTemaNaoImplementado}));
+        EXPECT_EQ(form.Tema(), 0);
+        EXPECT_EQ(form.Modos().CorTema(), QColor(254, 207, 112));
+        EsperarCorTema(form, QColor(254, 207, 112));
+        EXPECT_EQ(sale::CorFonte(form.findChild<QWidget*>(QStringLiteral("lblOperador"))), QColor(70, 28, 0));
+    }
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+// The scan path the sale screen owns: a bar code's 13 digits and Enter arrive as key events,
+// the typed line is shown, Enter reaches the item routine, which adds one item to the on-screen
+// receipt, and the form is painted. The database side of an item is measured elsewhere.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <cstdlib>
+#include <memory>
+
+#include "bench/Timings.h"
+#include "sale/CupomFiscal.h"
+#include "sale/FrmVenda.h"
+
+namespace {
+
+const QString kCodigo = QStringLiteral("7891234567895");
+
+class CaixaLivre : public sale::ICaixaTelaVenda
+{
+public:
+    sale::TSituacaoCaixaVenda Situacao() override
+    {
+        sale::TSituacaoCaixaVenda s;
+        s.caixaAberto = true;
+        s.numeroLoja = 1;
+        s.numeroCaixa = 1;
+        s.modoOperacao = 3;
+        s.permiteDigitarItem = true;
+        return s;
+    }
+    QString NomeOperador() override { return QStringLiteral("OPERADOR"); }
+    sale::TConfiguracaoVenda Configuracao() override { return {}; }
+    int TemaCaixa() override { return 2; }
+};
+
+// Stands in for the item routine: one item on the receipt for the scanned code.
+class ExecutorItem : public sale::IExecutorVenda
+{
+public:
+    sale::TCupomFiscal* cupom = nullptr;
+    int itens = 0;
+    QString ultimo;
+    bool ExecutarAcao(sale::TAcaoVenda) override { return true; }
+    bool ExecutarEnter(sale::TRotinaEnter rotina, const QString& entrada) override
+    {
+        if (rotina != sale::TRotinaEnter::NovoItem)
+            return false;
+        ultimo = entrada;
+        cupom->Item(++itens, entrada, 1, 12.99, QStringLiteral("UN"), QStringLiteral("PRODUTO LIDO NO SCANNER"));
+        return true;
+    }
+};
+
+void Tecla(QWidget& form, int tecla, const QString& texto)
+{
+    QKeyEvent press(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
+    QCoreApplication::sendEvent(&form, &press);
+    QKeyEvent release(QEvent::KeyRelease, tecla, Qt::NoModifier, texto);
+    QCoreApplication::sendEvent(&form, &release);
+}
+
+void BM_LeituraCodigoBarras(benchmark::State& state)
+{
+    ExecutorItem executor;
+    sale::TfrmVenda form(std::make_shared<CaixaLivre>());
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    form.SetExecutor(&executor);
+    form.show();
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(1024, 768);
+    QApplication::processEvents();
+    form.InicializarPdv();
+    executor.cupom = form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"));
+    auto* entrada = form.findChild<QLabel*>(QStringLiteral("lblEntrada"));
+    if (!executor.cupom || !entrada) {
+        state.SkipWithError("sale screen without its receipt list or typed line");
+        return;
+    }
+    // A sale already under way: twenty items on the receipt.
+    for (int i = 0; i < 20; ++i)
+        executor.ExecutarEnter(sale::TRotinaEnter::NovoItem, kCodigo);
+    QApplication::processEvents();
+
+    const int linhas = executor.cupom->count();
+    bench::Timings timings(static_cast<size_t>(state.max_iterations));
+    bool linhaMostrada = true;
+    for (auto _ : state) {
+        timings.Time([&] {
+            for (QChar c : kCodigo)
+                Tecla(form, Qt::Key_0 + c.digitValue(), QString(c));
+            linhaMostrada = linhaMostrada && entrada->text() == kCodigo;
+            Tecla(form, Qt::Key_Return, QStringLiteral("\r"));
+            form.repaint();
+        });
+        state.PauseTiming();
+        // Back to the same receipt, so every iteration measures the same list.
+        while (executor.cupom->count() > linhas)
+            delete executor.cupom->takeItem(executor.cupom->count() - 1);
+        --executor.itens;
+        state.ResumeTiming();
+    }
+    if (!linhaMostrada || executor.ultimo != kCodigo)
+        state.SkipWithError("the typed line or the scanned code did not reach the item routine");
+    timings.Report(state);
+}
+BENCHMARK(BM_LeituraCodigoBarras)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
