@@ -6,6 +6,7 @@
 
 #include "bench/Timings.h"
 #include "sale/CupomFiscal.h"
+#include "bench/WidgetBenchMain.h"
 
 namespace {
 
@@ -39,11 +40,5 @@ BENCHMARK(BM_ItemComRepintura)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWidgetBenchmarks(argc, argv);
 }

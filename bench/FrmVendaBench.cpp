@@ -12,6 +12,7 @@
 #include "bench/Timings.h"
 #include "sale/CupomFiscal.h"
 #include "sale/FrmVenda.h"
+#include "bench/WidgetBenchMain.h"
 
 namespace {
 
@@ -111,11 +112,5 @@ BENCHMARK(BM_LeituraCodigoBarras)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWidgetBenchmarks(argc, argv);
 }
