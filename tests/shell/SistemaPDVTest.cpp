@@ -26,6 +26,7 @@
 #include "shell/ServicosSistemaPDV.h"
 #include "shell/SistemaPDV.h"
 #include "tef/TefService.h"
+#include "tests/tef/TefDuplo.h"
 #include "tests/CapturaLog.h"
 #include "tests/TestUtil.h"
 #include "ui/DlgMsgOperador.h"
@@ -62,41 +63,6 @@ public:
     std::function<void()> falhaCancelamento;
 };
 
-// A TEF service that only keeps its handlers.
-class TefDuplo : public tef::ITefService
-{
-public:
-    void Inicializar() override {}
-    void Finalizar() override {}
-    bool ExisteTransacaoPendente() override { return false; }
-    tef::ITransacoesPtr GetTransacoes() override { return nullptr; }
-    tef::ISolicitacaoCartaoPtr NovaSolicitacaoCartao(const QString&, const QString&, const QString&, double) override
-    {
-        return nullptr;
-    }
-    tef::ITransacaoPtr EnviarSolicitacaoCartao(const tef::ISolicitacaoCartaoPtr&) override { return nullptr; }
-    tef::ISolicitacaoAdministrativaPtr NovaSolicitacaoAdministrativa() override { return nullptr; }
-    tef::ITransacaoPtr EnviarSolicitacaoAdministrativa(const tef::ISolicitacaoAdministrativaPtr&) override
-    {
-        return nullptr;
-    }
-    void ConfirmarTransacao() override {}
-    void ConcluirOperacoesPendentes() override {}
-    void CancelarTransacoes() override {}
-    tef::TOnMensagemAoOperador GetOnMensagemAoOperador() const override { return mensagem; }
-    void SetOnMensagemAoOperador(tef::TOnMensagemAoOperador h) override { mensagem = std::move(h); }
-    tef::TOnImprimirComprovante GetOnImprimirComprovante() const override { return imprimir; }
-    void SetOnImprimirComprovante(tef::TOnImprimirComprovante h) override { imprimir = std::move(h); }
-    tef::TOnErroImpressaoComprovante GetOnErroImpressaoComprovante() const override { return erroImpressao; }
-    void SetOnErroImpressaoComprovante(tef::TOnErroImpressaoComprovante h) override { erroImpressao = std::move(h); }
-    tef::TOnCancelamentoImpressao GetOnCancelamentoImpressao() const override { return cancelamento; }
-    void SetOnCancelamentoImpressao(tef::TOnCancelamentoImpressao h) override { cancelamento = std::move(h); }
-
-    tef::TOnMensagemAoOperador mensagem;
-    tef::TOnImprimirComprovante imprimir;
-    tef::TOnErroImpressaoComprovante erroImpressao;
-    tef::TOnCancelamentoImpressao cancelamento;
-};
 
 // The facade with a sale screen double, recorded windows and the TEF double's handlers.
 class SistemaPDVTest : public ::testing::Test

@@ -3,40 +3,16 @@
 
 #include "core/Exceptions.h"
 #include "tef/TefService.h"
+#include "tests/tef/TefDuplo.h"
 #include "tests/TestUtil.h"
 
 namespace {
 
-class ServicoMinimo : public tef::ITefService
+// Counts its own release, to show the registry lets the service go.
+class ServicoMinimo : public TefDuplo
 {
 public:
     ~ServicoMinimo() override { ++*liberados; }
-    void Inicializar() override {}
-    void Finalizar() override {}
-    bool ExisteTransacaoPendente() override { return false; }
-    tef::ITransacoesPtr GetTransacoes() override { return nullptr; }
-    tef::ISolicitacaoCartaoPtr NovaSolicitacaoCartao(const QString&, const QString&, const QString&, double) override
-    {
-        return nullptr;
-    }
-    tef::ITransacaoPtr EnviarSolicitacaoCartao(const tef::ISolicitacaoCartaoPtr&) override { return nullptr; }
-    tef::ISolicitacaoAdministrativaPtr NovaSolicitacaoAdministrativa() override { return nullptr; }
-    tef::ITransacaoPtr EnviarSolicitacaoAdministrativa(const tef::ISolicitacaoAdministrativaPtr&) override
-    {
-        return nullptr;
-    }
-    void ConfirmarTransacao() override {}
-    void ConcluirOperacoesPendentes() override {}
-    void CancelarTransacoes() override {}
-    tef::TOnMensagemAoOperador GetOnMensagemAoOperador() const override { return {}; }
-    void SetOnMensagemAoOperador(tef::TOnMensagemAoOperador) override {}
-    tef::TOnImprimirComprovante GetOnImprimirComprovante() const override { return {}; }
-    void SetOnImprimirComprovante(tef::TOnImprimirComprovante) override {}
-    tef::TOnErroImpressaoComprovante GetOnErroImpressaoComprovante() const override { return {}; }
-    void SetOnErroImpressaoComprovante(tef::TOnErroImpressaoComprovante) override {}
-    tef::TOnCancelamentoImpressao GetOnCancelamentoImpressao() const override { return {}; }
-    void SetOnCancelamentoImpressao(tef::TOnCancelamentoImpressao) override {}
-
     int* liberados = nullptr;
 };
 
