@@ -1,7 +1,7 @@
 #include "printing/Comprovante.h"
 
-#include <mutex>
 
+#include "core/Gancho.h"
 #include "core/FormatSettings.h"
 #include "core/Rounding.h"
 #include "data/LocalConfig.h"
@@ -15,13 +15,12 @@ namespace {
 // such character, so no document text holds it.
 constexpr QChar kMenorQue = QChar(0xE000);
 
-std::mutex g_relogioLock;
-TRelogioComprovantes g_relogio;
+core::TGancho<TRelogioComprovantes> g_relogio;
 
 core::DateTime AgoraRelogio()
 {
-    std::lock_guard lock(g_relogioLock);
-    return g_relogio ? g_relogio() : core::DateTime::now();
+    const TRelogioComprovantes relogio = g_relogio.Atual();
+    return relogio ? relogio() : core::DateTime::now();
 }
 
 QString Mascara(const QString& digitos, const QString& padrao)
@@ -44,9 +43,7 @@ const QString kAssSupervisor = QStringLiteral("Ass Supervisor: _________________
 
 TRelogioComprovantes DefinirRelogioComprovantes(TRelogioComprovantes relogio)
 {
-    std::lock_guard lock(g_relogioLock);
-    std::swap(g_relogio, relogio);
-    return relogio;
+    return g_relogio.Definir(std::move(relogio));
 }
 
 QString MascaraCNPJ(const QString& digitos)

@@ -1,7 +1,7 @@
 #include "printing/ImpressorComprovante.h"
 
-#include <mutex>
 
+#include "core/Gancho.h"
 #include "core/Format.h"
 #include "core/Logger.h"
 #include "data/LocalConfig.h"
@@ -12,8 +12,7 @@ namespace printing {
 
 namespace {
 
-std::mutex g_perguntaLock;
-TPerguntaImpressao g_pergunta;
+core::TGancho<TPerguntaImpressao> g_pergunta;
 
 bool SoBrancos(const QString& texto)
 {
@@ -27,19 +26,12 @@ bool SoBrancos(const QString& texto)
 
 TPerguntaImpressao DefinirPerguntaImpressao(TPerguntaImpressao pergunta)
 {
-    std::lock_guard lock(g_perguntaLock);
-    std::swap(g_pergunta, pergunta);
-    return pergunta;
+    return g_pergunta.Definir(std::move(pergunta));
 }
 
 bool PerguntarImpressao(TTipoPergunta tipo, const QString& texto, const QString& titulo)
 {
-    TPerguntaImpressao pergunta;
-    {
-        std::lock_guard lock(g_perguntaLock);
-        pergunta = g_pergunta;
-    }
-    if (pergunta)
+    if (const TPerguntaImpressao pergunta = g_pergunta.Atual())
         return pergunta(tipo, texto, titulo);
     return tipo == TTipoPergunta::Erro ? ui::AskYesNoError(texto, titulo) : ui::AskYesNo(texto, titulo);
 }

@@ -4,14 +4,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <limits>
-#include <mutex>
 
+#include "core/Gancho.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -32,31 +31,18 @@ namespace shell {
 
 namespace {
 
-std::mutex g_avisoLock;
-TAvisoAutorizacao g_aviso;
+core::TGancho<TAvisoAutorizacao> g_aviso;
 
 void MostrarAviso(TTipoAvisoAutorizacao tipo, const QString& titulo, const QString& texto)
 {
-    TAvisoAutorizacao aviso;
-    {
-        std::lock_guard lock(g_avisoLock);
-        aviso = g_aviso;
-    }
-    if (aviso) {
+    if (const TAvisoAutorizacao aviso = g_aviso.Atual()) {
         aviso(tipo, titulo, texto);
         return;
     }
     switch (tipo) {
-    case TTipoAvisoAutorizacao::Informacao: {
-        QMessageBox box(QMessageBox::Information, titulo, texto, QMessageBox::Ok, QApplication::activeWindow());
-        box.setObjectName(QStringLiteral("MessageBox"));
-        box.setTextFormat(Qt::PlainText);
-        box.setWindowModality(Qt::ApplicationModal);
-        if (QAbstractButton* b = box.button(QMessageBox::Ok))
-            b->setText(QStringLiteral("OK"));
-        box.exec();
+    case TTipoAvisoAutorizacao::Informacao:
+        ui::ShowInformation(texto, titulo);
         break;
-    }
     case TTipoAvisoAutorizacao::Advertencia:
         ui::ShowWarning(texto, titulo);
         break;
@@ -169,8 +155,7 @@ void ValidarSenhaSupervisor(const QString& nomeUsuario, const QString& senha, bo
 
 void SetAvisoAutorizacao(TAvisoAutorizacao aviso)
 {
-    std::lock_guard lock(g_avisoLock);
-    g_aviso = std::move(aviso);
+    g_aviso.Definir(std::move(aviso));
 }
 
 // ---- supervisor approval --------------------------------------------------------------------------

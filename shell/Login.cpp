@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QShowEvent>
 #include <memory>
-#include <mutex>
 
+#include "core/Gancho.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -26,17 +26,11 @@ namespace shell {
 
 namespace {
 
-std::mutex g_avisoLock;
-TAvisoLogin g_aviso;
+core::TGancho<TAvisoLogin> g_aviso;
 
 void MostrarAviso(TTipoAvisoLogin tipo, const QString& titulo, const QString& texto)
 {
-    TAvisoLogin aviso;
-    {
-        std::lock_guard lock(g_avisoLock);
-        aviso = g_aviso;
-    }
-    if (aviso) {
+    if (const TAvisoLogin aviso = g_aviso.Atual()) {
         aviso(tipo, titulo, texto);
         return;
     }
@@ -51,13 +45,6 @@ void MostrarAviso(TTipoAvisoLogin tipo, const QString& titulo, const QString& te
         ui::ShowError(texto, titulo);
         break;
     }
-}
-
-QString MensagemDe(const std::exception& e)
-{
-    if (const auto* erro = dynamic_cast<const core::Exception*>(&e))
-        return erro->message();
-    return QString::fromUtf8(e.what());
 }
 
 // The caption of the operator's error messages.
@@ -111,8 +98,7 @@ bool ExecutarForm(TfrmLogin& form, QString& texto, const QString& titulo, const 
 
 void SetAvisoLogin(TAvisoLogin aviso)
 {
-    std::lock_guard lock(g_avisoLock);
-    g_aviso = std::move(aviso);
+    g_aviso.Definir(std::move(aviso));
 }
 
 // ---- the check of an access code ------------------------------------------------------------------
@@ -232,7 +218,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : ui::TfrmDlgGeneric(parent)
         try {
             btnOkClick();
         } catch (const std::exception& e) {
-            const QString mensagem = MensagemDe(e);
+            const QString mensagem = core::ExceptionMessage(e);
             core::Logger()->Error(mensagem);
             MostrarAviso(TTipoAvisoLogin::Erro, TituloAplicacao(), mensagem);
         }

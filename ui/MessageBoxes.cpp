@@ -37,6 +37,11 @@ void ShowError(const QString& text, const QString& caption)
     RunBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
 }
 
+void ShowInformation(const QString& text, const QString& caption)
+{
+    RunBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
+}
+
 void ShowWarning(const QString& text)
 {
     ShowWarning(text, QStringLiteral("Aviso"));

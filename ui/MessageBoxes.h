@@ -8,6 +8,8 @@ namespace ui {
 void ShowError(const QString& text);
 // The same under the given caption.
 void ShowError(const QString& text, const QString& caption);
+// The information icon and an OK button under the given caption.
+void ShowInformation(const QString& text, const QString& caption);
 // Caption "Aviso", the warning icon, an OK button.
 void ShowWarning(const QString& text);
 // The same under the given caption.
