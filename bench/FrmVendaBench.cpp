@@ -34,6 +34,10 @@ public:
     QString NomeOperador() override { return QStringLiteral("OPERADOR"); }
     sale::TConfiguracaoVenda Configuracao() override { return {}; }
     int TemaCaixa() override { return 2; }
+    int QtdeRomaneiosPendentes() override { return 0; }
+    void EmitirCupomRomaneioPendente() override {}
+    void AnexarEventosTef(tef::ITefService&) override {}
+    void DesanexarEventosTef(tef::ITefService&) override {}
 };
 
 // Stands in for the item routine: one item on the receipt for the scanned code.

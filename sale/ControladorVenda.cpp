@@ -262,7 +262,7 @@ void ControladorVenda::SetState(TfrmVendaState state)
     }
     m_state = state;
     Log(QStringLiteral("State <- ") + NomeState(state));
-    AtualizarParteEstado();
+    VendaStateChange();
     m_entrada.clear();
 }
 
@@ -350,7 +350,7 @@ void ControladorVenda::ExecutarRotinaEnter()
 void ControladorVenda::SetOcupado(bool ocupado)
 {
     m_ocupado = ocupado;
-    AtualizarParteEstado();
+    VendaStateChange();
 }
 
 void ControladorVenda::MostrarMensagemTeclado(const QString& texto)
@@ -385,7 +385,7 @@ bool ControladorVenda::Autorizar(const QString& codigoPermissao)
 void ControladorVenda::SetRoboAtivo(bool on)
 {
     m_roboAtivo = on;
-    AtualizarParteEstado();
+    VendaStateChange();
 }
 
 // ---- Keys --------------------------------------------------------------------------------

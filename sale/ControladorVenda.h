@@ -124,8 +124,8 @@ public:
     virtual void ZerarValoresPagamento() {}
     virtual void MostrarValoresPagamento() {}
     virtual void AtualizarStatus() {}
-    // Payment labels, robot timer and photo, which follow the state and the busy flag.
-    virtual void AtualizarParteEstado() {}
+    // After every change of state or busy flag: payment labels, robot timer and photo.
+    virtual void VendaStateChange() {}
     // Drops the keyboard events still queued; keys delivered meanwhile are ignored.
     virtual void DescartarTeclasPendentes() {}
     virtual QString TextoAreaTransferencia() { return {}; }
@@ -190,6 +190,14 @@ struct TConfiguracaoVenda
     bool usarMiniTeclado = false;
     // The password of the picking-list robot switch.
     QString senhaRobo = QStringLiteral("Kiw3z");
+    // The robot's switch at start-up and its interval in seconds.
+    bool roboAtivo = true;
+    int intervaloRobo = 20;
+    // TEF: enabled for the company, the payment client's folder and the program's
+    // certification registration with the client's maker.
+    bool tefHabilitado = false;
+    QString pastaTef = QStringLiteral("c:\\tef_dial");
+    QString registroTef;
 };
 
 class ControladorVenda
@@ -206,6 +214,7 @@ public:
     void SetAutorizador(IAutorizadorVenda* autorizador) { m_autorizador = autorizador; }
     void SetFonteCondicoes(std::function<TCondicoesVenda()> fonte) { m_fonte = std::move(fonte); }
     void SetRelogio(TRelogio relogio);
+    int64_t Agora() const { return m_relogio(); }
 
     // ---- States ------------------------------------------------------------------------
     void SetState(TfrmVendaState state);
@@ -267,7 +276,7 @@ private:
 
     bool Habilitada(TAcaoVenda acao, bool ocupado) const;
     TCondicoesVenda Condicoes() const { return m_fonte ? m_fonte() : TCondicoesVenda{}; }
-    void AtualizarParteEstado() { m_visao->AtualizarParteEstado(); }
+    void VendaStateChange() { m_visao->VendaStateChange(); }
     bool ExecutarAcaoDoAtalho(TAcaoVenda acao);
     void Despachar(TAcaoVenda acao);
     void Esc();

@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/Logger.h"
 #include "sale/CupomFiscal.h"
@@ -156,14 +157,40 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     Timer2->setSingleShot(true);
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
     tmrEmitirCupom = new QTimer(this);
+    if (m_config.permiteRomaneio) {
+        SetRoboAtivo(m_config.roboAtivo);
+        tmrEmitirCupom->setInterval(std::max(1, m_config.intervaloRobo) * 1000);
+        connect(tmrEmitirCupom, &QTimer::timeout, this, [this] { EmitirCupomRomaneio(); });
+    }
 
-    if (m_config.permiteRomaneio)
-        SetRoboAtivo(true);
+    log->Info(QStringLiteral("Inicialização: configurando PDV - Configurando TEF"));
+    if (m_config.tefHabilitado)
+        ConfigurarTef();
 
     log->Info(QStringLiteral("Inicialização: configurando PDV - criando objetos"));
     lblMainPanel->clear();
     PrepararTela();
     Timer1Timer();
+}
+
+void TfrmVenda::MostrarAvisoCriacao(const QString& texto, const QString& titulo)
+{
+    TMostrarAviso mostrar;
+    {
+        QMutexLocker lock(&g_lock);
+        mostrar = g_mostrarAviso;
+    }
+    if (mostrar)
+        mostrar(texto, titulo);
+    else
+        QMessageBox::warning(this, titulo, texto);
+}
+
+void TfrmVenda::ConfigurarTef()
+{
+    // A failure leaves TEF out for this run; the sale screen goes on without it.
+    if (const std::optional<QString> erro = m_tef.Iniciar(m_config, m_caixa.get()))
+        MostrarAvisoCriacao(*erro, kTituloMensagemTef);
 }
 
 void TfrmVenda::AplicarTemaCaixa()
@@ -172,15 +199,7 @@ void TfrmVenda::AplicarTemaCaixa()
     m_tema = TemaEfetivo(configurado);
     if (m_tema != configurado) {
         core::Logger()->Warn(kMsgTemaNaoImplementado + QStringLiteral(" (tema %1)").arg(configurado));
-        TMostrarAviso mostrar;
-        {
-            QMutexLocker lock(&g_lock);
-            mostrar = g_mostrarAviso;
-        }
-        if (mostrar)
-            mostrar(kMsgTemaNaoImplementado, kTituloAvisoImportante);
-        else
-            QMessageBox::warning(this, kTituloAvisoImportante, kMsgTemaNaoImplementado);
+        MostrarAvisoCriacao(kMsgTemaNaoImplementado, kTituloAvisoImportante);
     }
     AplicarTema(this, m_tema);
     m_modos->SetCorTema(DescricaoTema(m_tema)->corPainel);
@@ -190,6 +209,8 @@ TfrmVenda::~TfrmVenda()
 {
     Timer1->stop();
     Timer2->stop();
+    tmrEmitirCupom->stop();
+    m_tef.Finalizar();
     // The controller may still reach the view while it is torn down.
     m_controlador.SetVisao(nullptr);
     m_controlador.SetExecutor(nullptr);
@@ -276,10 +297,12 @@ void TfrmVenda::CriarControles()
     auto* valores = new QVBoxLayout;
     corpo->addLayout(valores);
     auto par = [&](const QString& titulo, QLabel*& alvo, const QString& nome, const QString& texto) {
-        valores->addWidget(Titulo(pnlPrincipal, titulo));
+        QLabel* rotulo = Titulo(pnlPrincipal, titulo);
+        valores->addWidget(rotulo);
         alvo = NovoLabel(pnlPrincipal, nome, texto);
         alvo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         valores->addWidget(alvo);
+        return rotulo;
     };
     par(QStringLiteral("Quant"), lblQtde, QStringLiteral("lblQtde"), QStringLiteral("0"));
     par(QStringLiteral("Un"), lblUnidade, QStringLiteral("lblUnidade"), QStringLiteral("UN"));
@@ -287,12 +310,22 @@ void TfrmVenda::CriarControles()
     par(QStringLiteral("Subtotal"), lblSubtotal, QStringLiteral("lblSubtotal"), {});
     par(QStringLiteral("Total Geral"), lblTotalGeral, QStringLiteral("lblTotalGeral"), QStringLiteral("999.999,99"));
     par(QStringLiteral("Total a pagar"), lblTotalAPagar, QStringLiteral("lblTotalAPagar"), {});
-    par(QStringLiteral("Valor Recebido"), lblRecebido, QStringLiteral("lblRecebido"), {});
-    par(QStringLiteral("Troco"), lblRestante, QStringLiteral("lblRestante"), {});
-    par(QStringLiteral("Solicitado Troco Para..."), lblTrocoPara, QStringLiteral("lblTrocoPara"), {});
-    par(QStringLiteral("Crédito Disponível"), lblCreditoDisponivel, QStringLiteral("lblCreditoDisponivel"), {});
+    lblTituloRecebido = par(QStringLiteral("Valor Recebido"), lblRecebido, QStringLiteral("lblRecebido"), {});
+    lblTituloTroco = par(QStringLiteral("Troco"), lblRestante, QStringLiteral("lblRestante"), {});
+    lblTituloTrocoPara =
+        par(QStringLiteral("Solicitado Troco Para..."), lblTrocoPara, QStringLiteral("lblTrocoPara"), {});
+    lblTituloCreditoDisponivel = par(QStringLiteral("Crédito Disponível"), lblCreditoDisponivel,
+                                     QStringLiteral("lblCreditoDisponivel"), {});
+    lblTituloRecebido->setObjectName(QStringLiteral("lblTituloRecebido"));
+    lblTituloTroco->setObjectName(QStringLiteral("lblTituloTroco"));
+    lblTituloTrocoPara->setObjectName(QStringLiteral("lblTituloTrocoPara"));
+    lblTituloCreditoDisponivel->setObjectName(QStringLiteral("lblTituloCreditoDisponivel"));
     par(QStringLiteral("Volumes"), lblVolumes, QStringLiteral("lblVolumes"), QStringLiteral("999"));
     par(QStringLiteral("Avisos"), lblAvisos, QStringLiteral("lblAvisos"), QStringLiteral("Caixa Livre"));
+    imgFotoProduto = NovoLabel(pnlPrincipal, QStringLiteral("imgFotoProduto"));
+    imgFotoProduto->setFixedSize(120, 120);
+    imgFotoProduto->setScaledContents(true);
+    valores->addWidget(imgFotoProduto);
     valores->addStretch(1);
 
     lblEntrada = NovoLabel(pnlPrincipal, QStringLiteral("lblEntrada"));
@@ -473,6 +506,49 @@ void TfrmVenda::SetRoboAtivo(bool on)
     m_controlador.SetRoboAtivo(on);
 }
 
+void TfrmVenda::AtualizarRobo(bool on)
+{
+    // A running timer keeps its count: restarting it at every state change would never let it fire.
+    if (on && !tmrEmitirCupom->isActive()) {
+        tmrEmitirCupom->start();
+        m_ultimaExecucaoRobo = m_controlador.Agora();
+    } else if (!on) {
+        tmrEmitirCupom->stop();
+    }
+    const QColor cor = on ? QColor(92, 203, 80) : QColor(Qt::green);
+    for (QLineEdit* e : {edtQtdeRomPend, edtTimerCF}) {
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, cor);
+        e->setPalette(p);
+    }
+}
+
+bool TfrmVenda::RoboRodando() const
+{
+    return tmrEmitirCupom->isActive();
+}
+
+void TfrmVenda::EmitirCupomRomaneio()
+{
+    AtualizarRobo(false);
+    edtTimerCF->setText(QStringLiteral("0s"));
+    try {
+        if (m_caixa)
+            m_caixa->EmitirCupomRomaneioPendente();
+    } catch (const std::exception& erro) {
+        // A failed issue stays queued for the next tick.
+        core::Logger()->LogException(erro);
+    }
+    m_ultimaExecucaoRobo = m_controlador.Agora();
+    AtualizarRobo(true);
+}
+
+void TfrmVenda::SetClienteId(std::optional<int> clienteId)
+{
+    m_clienteId = clienteId;
+    VendaStateChange();
+}
+
 void TfrmVenda::IniciarTimer2()
 {
     m_controlador.IniciarSilencioPosVenda();
@@ -531,20 +607,26 @@ void TfrmVenda::ZerarValoresPagamento()
 
 void TfrmVenda::MostrarValoresPagamento()
 {
-    AtualizarParteEstado();
+    VendaStateChange();
 }
 
-void TfrmVenda::AtualizarParteEstado()
+void TfrmVenda::VendaStateChange()
 {
     const TfrmVendaState s = m_controlador.State();
     const bool pagando = s == TfrmVendaState::vsEmPagamento || s == TfrmVendaState::vsPagamentoRealizado;
-    for (QLabel* l : {lblRecebido, lblRestante, lblTrocoPara})
+    for (QLabel* l : {lblTituloRecebido, lblRecebido, lblTituloTroco, lblRestante, lblTituloTrocoPara, lblTrocoPara})
         l->setVisible(pagando);
-    // No customer is set on the screen yet, so the credit stays hidden.
-    lblCreditoDisponivel->setVisible(false);
-    const bool robo = m_controlador.RoboAtivo();
-    edtQtdeRomPend->setVisible(robo);
-    edtTimerCF->setVisible(robo);
+    for (QLabel* l : {lblTituloCreditoDisponivel, lblCreditoDisponivel})
+        l->setVisible(pagando && m_clienteId.has_value());
+    const bool roboAtivo = m_controlador.RoboAtivo();
+    edtQtdeRomPend->setVisible(roboAtivo);
+    edtTimerCF->setVisible(roboAtivo);
+    const TSituacaoCaixaVenda caixa = SituacaoCaixa();
+    AtualizarRobo(!m_doc.vendaAberta && isVisible() && !caixa.bloqueado && !caixa.bloqueadoPorUsuario &&
+                  !m_controlador.Ocupado() && roboAtivo);
+    if (m_caixa && m_config.permiteRomaneio)
+        edtQtdeRomPend->setText(QString::number(m_caixa->QtdeRomaneiosPendentes()));
+    imgFotoProduto->setVisible(s == TfrmVendaState::vsAdicionandoItem);
     lblEntrada->setText(m_controlador.Entrada());
 }
 
@@ -600,7 +682,7 @@ void TfrmVenda::AtualizarStatus()
 
 void TfrmVenda::InicializarPdv()
 {
-    core::Logger()->Info(QStringLiteral("Inicializando PDV"));
+    core::Logger()->Debug(QStringLiteral("Inicializando PDV"));
     m_controlador.HabilitarAcoes(true);
     if (m_caixa)
         lblOperador->setText(m_caixa->NomeOperador());
@@ -686,12 +768,22 @@ void TfrmVenda::FormShow()
         m_controlador.SetOperacao(pendente);
         m_retomada->ContinuarFechamento();
     } else if (pendente == TOperacao::opCancelandoCupom) {
+        // Resumed in either emission mode: a cancellation left half done must not be lost.
         core::Logger()->Info(QStringLiteral("Continuando o cancelamento do cupom..."));
         m_controlador.SetOperacao(pendente);
-        if (m_controlador.ModoEmissao())
-            m_retomada->ContinuarCancelamento();
+        m_retomada->ContinuarCancelamento();
+    } else if (m_tef.Disponivel() && (!m_retomada || m_retomada->EstagioFechamento() == 0)) {
+        // Card transactions of a sale that never reached its closing are undone.
+        try {
+            const tef::ITefServicePtr tef = m_tef.Service();
+            if (tef->GetTransacoes() && tef->GetTransacoes()->Count() > 0)
+                tef->CancelarTransacoes();
+        } catch (const std::exception& erro) {
+            core::Logger()->LogException(erro);
+            MostrarAvisoCriacao(core::ExceptionMessage(erro), kTituloMensagemTef);
+        }
     }
-    AtualizarParteEstado();
+    VendaStateChange();
     AtualizarStatus();
 }
 
@@ -716,6 +808,14 @@ void TfrmVenda::resizeEvent(QResizeEvent* e)
 void TfrmVenda::Timer1Timer()
 {
     lblDataHora->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    if (!m_config.permiteRomaneio)
+        return;
+    if (m_caixa)
+        edtQtdeRomPend->setText(QString::number(m_caixa->QtdeRomaneiosPendentes()));
+    if (tmrEmitirCupom->isActive()) {
+        const int64_t passados = (m_controlador.Agora() - m_ultimaExecucaoRobo) / 1000;
+        edtTimerCF->setText(QStringLiteral("%1s").arg(tmrEmitirCupom->interval() / 1000 - passados));
+    }
 }
 
 void TfrmVenda::Timer2Timer()

@@ -7,8 +7,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "sale/ControladorVenda.h"
+#include "sale/TefVenda.h"
 #include "sale/TelaVenda.h"
 #include "sale/TemaVenda.h"
 
@@ -29,6 +31,7 @@ struct TSituacaoCaixaVenda
     bool caixaAberto = false;
     bool bloqueado = false;
     bool bloqueadoPorUsuario = false;
+    QString nomeUsuarioBloqueio; // who blocked it
     bool sessaoVencida = false;
     int numeroLoja = 0;
     int numeroCaixa = 0;
@@ -37,15 +40,18 @@ struct TSituacaoCaixaVenda
     bool permiteEmissaoRomaneio = false; // the company issues picking lists (Ctrl+F11)
 };
 
-class ICaixaTelaVenda
+class ICaixaTelaVenda : public IEventosTefCaixa
 {
 public:
-    virtual ~ICaixaTelaVenda() = default;
     virtual TSituacaoCaixaVenda Situacao() = 0;
     virtual QString NomeOperador() = 0;
     virtual TConfiguracaoVenda Configuracao() = 0;
     // The station's colour theme number; read once, at creation.
     virtual int TemaCaixa() { return 0; }
+    // The facade's queue of picking lists waiting for their coupon.
+    virtual int QtdeRomaneiosPendentes() = 0;
+    // Works off the first queued picking list (not forced); raises on a failure.
+    virtual void EmitirCupomRomaneioPendente() = 0;
 };
 
 // An operation the program was doing when it stopped, resumed when the screen is first shown.
@@ -54,6 +60,8 @@ class IRetomadaVenda
 public:
     virtual ~IRetomadaVenda() = default;
     virtual TOperacao OperacaoPendente() = 0;
+    // The last closing stage finished before the stop; 0 when none was recorded.
+    virtual int EstagioFechamento() = 0;
     virtual void ContinuarFechamento() = 0;
     virtual void ContinuarCancelamento() = 0;
 };
@@ -73,8 +81,9 @@ class TfrmVenda : public QWidget, public IVisaoVenda, public ITelaVenda
 public:
     // The exit question; true on OK. Empty: the standard question box.
     using TPerguntaSair = std::function<bool(const QString& texto, const QString& titulo)>;
-    // A warning box. The theme warning comes during creation, so forms take the hook set here
-    // when they are made. Empty: a warning box.
+    // A message of the creation (the theme warning, a failed TEF set-up), which comes before
+    // any caller could reach the form, so forms take the hook set here when they are made.
+    // Empty: a warning box.
     using TMostrarAviso = std::function<void(const QString& texto, const QString& titulo)>;
     static void SetMostrarAvisoPadrao(TMostrarAviso mostrar);
 
@@ -106,8 +115,22 @@ public:
     int Tema() const { return m_tema; }
     const ModosVenda& Modos() const { return *m_modos; }
     void SetRoboAtivo(bool on);
+    // Runs the robot timer exactly when no sale is open, the form is visible, the till is not
+    // blocked, the form is not busy and the robot is switched on.
+    void AtualizarRobo(bool on);
+    bool RoboRodando() const;
+    // The robot's tick: works off the first queued picking list and starts counting again.
+    void EmitirCupomRomaneio();
+    // The sale's customer; the credit labels show only with one.
+    void SetClienteId(std::optional<int> clienteId);
+    // TEF was set up at creation and can be used.
+    bool TefDisponivel() const { return m_tef.Disponivel(); }
     void IniciarTimer2();
     bool Timer2Ativo() const;
+    // The clock, the picking-list queue and the robot's countdown, every second.
+    void Timer1Timer();
+    // The one-shot second after a sale: a fresh screen.
+    void Timer2Timer();
 
     // ---- IVisaoVenda ----
     void MostrarAvisos(const QString& texto) override;
@@ -120,7 +143,7 @@ public:
     void ZerarValoresPagamento() override;
     void MostrarValoresPagamento() override;
     void AtualizarStatus() override;
-    void AtualizarParteEstado() override;
+    void VendaStateChange() override;
 
     // ---- ITelaVenda ----
     QWidget* Janela() override { return this; }
@@ -141,8 +164,8 @@ protected:
 private:
     void CriarControles();
     void FormShow();
-    void Timer1Timer();
-    void Timer2Timer();
+    void ConfigurarTef();
+    void MostrarAvisoCriacao(const QString& texto, const QString& titulo);
     TCondicoesVenda Condicoes() const;
     TSituacaoCaixaVenda SituacaoCaixa() const;
     TCondicoesModo CondicoesModo() const;
@@ -160,6 +183,9 @@ private:
     TPerguntaSair m_perguntaSair;
     TMostrarErro m_mostrarErro;
     bool m_mostrada = false;
+    std::optional<int> m_clienteId;
+    int64_t m_ultimaExecucaoRobo = 0;
+    TTefVenda m_tef;
 
     QFrame* pnlPrincipal = nullptr;
     QFrame* pnlLateral = nullptr;
@@ -174,10 +200,15 @@ private:
     QLabel* lblSubtotal = nullptr;
     QLabel* lblTotalGeral = nullptr;
     QLabel* lblTotalAPagar = nullptr;
+    QLabel* lblTituloRecebido = nullptr;
     QLabel* lblRecebido = nullptr;
+    QLabel* lblTituloTroco = nullptr;
     QLabel* lblRestante = nullptr;
+    QLabel* lblTituloTrocoPara = nullptr;
     QLabel* lblTrocoPara = nullptr;
+    QLabel* lblTituloCreditoDisponivel = nullptr;
     QLabel* lblCreditoDisponivel = nullptr;
+    QLabel* imgFotoProduto = nullptr;
     QLabel* lblVolumes = nullptr;
     QLabel* lblOperador = nullptr;
     QLabel* lblVendedor = nullptr;

@@ -329,7 +329,7 @@ void IniciarNovaVenda(const TCaixaNovaVenda& caixa, bool recuperando, const TPas
         throw core::EOperacaoInvalida(
             QStringLiteral("O caixa está bloqueado pelo usuário (%1). Não é possível realizar operações de "
                            "venda, desbloquei o caixa e tente novamente.")
-                .arg(caixa.nomeUsuario));
+                .arg(caixa.nomeUsuarioBloqueio));
     if (caixa.bloqueadoVenda)
         throw core::EOperacaoInvalida(QStringLiteral("O caixa está bloqueado p/ operações de venda"));
 

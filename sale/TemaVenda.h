@@ -155,7 +155,7 @@ struct TCaixaNovaVenda
     QDateTime dataMovimento; // the till session's movement date
     bool bloqueadoVenda = false;
     bool bloqueadoUsuario = false;
-    QString nomeUsuario; // the logged-in user
+    QString nomeUsuarioBloqueio; // who blocked the till
 };
 
 // The consumer fields of the sale as the receipt header shows them.

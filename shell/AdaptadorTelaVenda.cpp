@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/Exceptions.h"
 #include "data/Config.h"
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
@@ -21,6 +22,7 @@ sale::TSituacaoCaixaVenda TAdaptadorTelaVenda::Situacao()
         s.caixaAberto = caixa.GetCaixaAberto();
         s.bloqueado = caixa.GetBloqueado();
         s.bloqueadoPorUsuario = caixa.GetBloqueadoPorUsuario();
+        s.nomeUsuarioBloqueio = caixa.GetNomeUsuarioBloqueio();
         s.numeroCaixa = caixa.GetNumeroCaixa();
     }
     s.sessaoVencida = s.caixaAberto && ExisteSistemaPDV() && SistemaPDV().SessaoCaixaVencida();
@@ -57,7 +59,38 @@ sale::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
     data::TConfig& config = data::Config();
     c.codigoInstalacao = config.GetCodCliente();
     c.permiteRomaneio = config.GetPermiteEmissaoRomaneio();
+    c.roboAtivo = config.GetRoboEmiCfCxAtivo();
+    c.tefHabilitado = config.GetTefHabilitado();
+    if (const auto local = data::LocalConfig()) {
+        c.intervaloRobo = local->ReadInteger(QStringLiteral("robo.intervalo"), c.intervaloRobo);
+        c.pastaTef = local->ReadString(kCfgPastaTef, c.pastaTef);
+        c.registroTef = local->ReadString(kCfgRegistroTef, c.registroTef);
+    }
     return c;
+}
+
+int TAdaptadorTelaVenda::QtdeRomaneiosPendentes()
+{
+    return ExisteSistemaPDV() ? SistemaPDV().Romaneios().Count() : 0;
+}
+
+void TAdaptadorTelaVenda::EmitirCupomRomaneioPendente()
+{
+    if (QtdeRomaneiosPendentes() == 0)
+        return;
+    // Issuing a queued picking list's coupon comes with the till's picking-list module.
+    throw core::EOperacaoInvalida(kMsgEmissaoRomaneioIndisponivel);
+}
+
+void TAdaptadorTelaVenda::AnexarEventosTef(tef::ITefService& service)
+{
+    if (ExisteSistemaPDV())
+        SistemaPDV().AnexarEventosTef(service);
+}
+
+void TAdaptadorTelaVenda::DesanexarEventosTef(tef::ITefService& service)
+{
+    TSistemaPDV::DesanexarEventosTef(service);
 }
 
 void RegistrarTelaVendaCaixa()

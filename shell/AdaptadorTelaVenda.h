@@ -12,7 +12,18 @@ public:
     QString NomeOperador() override;
     sale::TConfiguracaoVenda Configuracao() override;
     int TemaCaixa() override;
+    int QtdeRomaneiosPendentes() override;
+    void EmitirCupomRomaneioPendente() override;
+    void AnexarEventosTef(tef::ITefService& service) override;
+    void DesanexarEventosTef(tef::ITefService& service) override;
 };
+
+inline const QString kMsgEmissaoRomaneioIndisponivel =
+    QStringLiteral("A emissão de cupons de romaneios pendentes ainda não está disponível");
+
+// Station settings of the TEF set-up (section "TEF"); the registration is never logged.
+inline const QString kCfgPastaTef = QStringLiteral("TEF.PastaGP");
+inline const QString kCfgRegistroTef = QStringLiteral("TEF.RegistroCertificacao");
 
 // Registers the sale screen and this adapter; the program calls it once at start-up.
 void RegistrarTelaVendaCaixa();

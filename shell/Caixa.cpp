@@ -148,6 +148,7 @@ struct TCaixa::Impl
     TSessao sessao;
     bool bloqueado = false;
     bool bloqueadoPorUsuario = false;
+    QString usuarioBloqueio; // who blocked it
 
     // The writer of both movement forms; `regra` is the code that picks the running-amount
     // rule: the operation code, or the totaliser code of the totalled forms.
@@ -294,7 +295,17 @@ bool TCaixa::GetBloqueado() const
 
 void TCaixa::SetBloqueadoPorUsuario(bool bloqueado)
 {
+    // The messages name who blocked the till, whoever is logged in when they come.
+    if (bloqueado && !d->bloqueadoPorUsuario)
+        d->usuarioBloqueio = NomeUsuarioAtual();
+    else if (!bloqueado)
+        d->usuarioBloqueio.clear();
     d->bloqueadoPorUsuario = bloqueado;
+}
+
+QString TCaixa::GetNomeUsuarioBloqueio() const
+{
+    return d->usuarioBloqueio;
 }
 
 bool TCaixa::GetBloqueadoPorUsuario() const
@@ -307,7 +318,7 @@ void TCaixa::VerificarBloqueio() const
     if (d->bloqueado)
         throw core::EValidationError(kMensagemBloqueado);
     if (d->bloqueadoPorUsuario)
-        throw core::EValidationError(core::Format(kMensagemBloqueadoPorUsuario, NomeUsuarioAtual()));
+        throw core::EValidationError(core::Format(kMensagemBloqueadoPorUsuario, d->usuarioBloqueio));
 }
 
 // ---- movements and running amounts ----------------------------------------------------------

@@ -62,6 +62,8 @@ public:
     bool GetBloqueado() const;
     void SetBloqueadoPorUsuario(bool bloqueado);
     bool GetBloqueadoPorUsuario() const;
+    // The user logged in when the till was blocked; empty while it is not.
+    QString GetNomeUsuarioBloqueio() const;
     void VerificarBloqueio() const;
 
     // Staged opening and closing: each stage commits and records itself on the station.

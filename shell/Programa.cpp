@@ -16,6 +16,7 @@
 #include "platform/DataSet.h"
 #include "platform/IniFile.h"
 #include "records/Servicos.h"
+#include "shell/AdaptadorTelaVenda.h"
 #include "shell/Dm1.h"
 #include "shell/InstanciaUnica.h"
 #include "shell/Login.h"
@@ -141,6 +142,8 @@ int ExecutarPrograma(int argc, char** argv)
     // The registers reach the finance records through these; the check tasks are known by name.
     records::RegistrarServicos();
     data::RegistrarTarefasNotificacao();
+    // The facade makes the sale screen at the end of the start-up.
+    RegistrarTelaVendaCaixa();
 
     // 6 to 8.
     int tema = 0;
@@ -191,7 +194,9 @@ int ExecutarPrograma(int argc, char** argv)
                 principal->show();
                 QApplication::exec();
             } else {
-                MostrarMensagemOperador(kMsgTelaVendaIndisponivel, ui::mtInformation);
+                core::Logger()->Error(kMsgTelaVendaIndisponivel);
+                MostrarMensagemOperador(kMsgTelaVendaIndisponivel, ui::mtError);
+                resultado = 1;
             }
         }
     }

@@ -34,8 +34,7 @@ inline const QString kMsgValidacaoPOSIndisponivel = QStringLiteral(
     "A verificação das administradoras de cartão dos POS ainda não está disponível nesta versão do programa.\r\n"
     "Os recebimentos das administradoras não serão verificados.");
 inline const QString kMsgTelaVendaIndisponivel = QStringLiteral(
-    "A tela de venda ainda não está disponível nesta versão do programa.\r\n"
-    "O caixa será encerrado.");
+    "A tela de venda não pôde ser criada.\r\nO caixa será encerrado.");
 
 // The facade's calls. Without a registration: the set-up shows its message and answers
 // true (the start-up goes on with the settings as they are); the POS check shows its

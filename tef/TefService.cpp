@@ -8,7 +8,30 @@ namespace tef {
 namespace {
 QMutex g_lock;
 ITefServicePtr g_service;
+TCriadorTefService g_criador;
 } // namespace
+
+void RegistrarCriadorTefService(TCriadorTefService criador)
+{
+    QMutexLocker lock(&g_lock);
+    g_criador = std::move(criador);
+}
+
+ITefServicePtr CriarTefService(const core::IBundlePtr& configuracao)
+{
+    TCriadorTefService criador;
+    {
+        QMutexLocker lock(&g_lock);
+        criador = g_criador;
+    }
+    if (!criador)
+        throw core::EOperacaoInvalida(kMsgTefIndisponivel);
+    ITefServicePtr service = criador(configuracao);
+    if (!service)
+        throw core::EOperacaoInvalida(kMsgTefIndisponivel);
+    RegistrarTefService(service);
+    return service;
+}
 
 void RegistrarTefService(ITefServicePtr service)
 {

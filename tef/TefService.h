@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/Bundle.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 
@@ -158,6 +159,17 @@ public:
 using ITefServicePtr = std::shared_ptr<ITefService>;
 
 inline const QString kMsgTefNaoInicializado = QStringLiteral("TEF não inicializado");
+
+inline const QString kMsgTefIndisponivel =
+    QStringLiteral("O serviço de TEF não está disponível nesta instalação");
+
+// Makes the service from its configuration bundle ("tef.cfg.*" keys); the exchange with the
+// payment client registers it. An empty function removes the registration.
+using TCriadorTefService = std::function<ITefServicePtr(const core::IBundlePtr& configuracao)>;
+void RegistrarCriadorTefService(TCriadorTefService criador);
+// Creates the service with the registered creator and keeps it as the run's one service.
+// Raises core::EOperacaoInvalida kMsgTefIndisponivel when no creator is registered.
+ITefServicePtr CriarTefService(const core::IBundlePtr& configuracao);
 
 // The one service of the run; null releases it (at program end).
 void RegistrarTefService(ITefServicePtr service);

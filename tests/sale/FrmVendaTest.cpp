@@ -7,14 +7,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "sale/CupomFiscal.h"
 #include "sale/TemaVenda.h"
 #include "tests/CapturaLog.h"
+#include "tests/tef/TefDuplo.h"
 
 namespace {
 
@@ -29,18 +33,33 @@ public:
     sale::TConfiguracaoVenda config;
     QString operador = QStringLiteral("MARIA CAIXA");
     int tema = 0;
+    int fila = 0;
+    bool falharEmissao = false;
+    QStringList chamadas;
     TSituacaoCaixaVenda Situacao() override { return situacao; }
     int TemaCaixa() override { return tema; }
     QString NomeOperador() override { return operador; }
     sale::TConfiguracaoVenda Configuracao() override { return config; }
+    int QtdeRomaneiosPendentes() override { return fila; }
+    void EmitirCupomRomaneioPendente() override
+    {
+        chamadas << QStringLiteral("emitir");
+        if (falharEmissao)
+            throw std::runtime_error("impressora desligada");
+        --fila;
+    }
+    void AnexarEventosTef(tef::ITefService&) override { chamadas << QStringLiteral("anexar"); }
+    void DesanexarEventosTef(tef::ITefService&) override { chamadas << QStringLiteral("desanexar"); }
 };
 
 class RetomadaFalsa : public sale::IRetomadaVenda
 {
 public:
     TOperacao pendente = TOperacao::opNenhuma;
+    int estagio = 0;
     QStringList chamadas;
     TOperacao OperacaoPendente() override { return pendente; }
+    int EstagioFechamento() override { return estagio; }
     void ContinuarFechamento() override { chamadas << QStringLiteral("fechamento"); }
     void ContinuarCancelamento() override { chamadas << QStringLiteral("cancelamento"); }
 };
@@ -164,7 +183,7 @@ TEST_F(FrmVendaTest, CreationMakesAFramelessMainWindowReadyForItems)
             passos << texto;
     passos.removeAll(QStringLiteral("ajustando controles a resolução"));
     EXPECT_EQ(passos, QStringList({"definindo cores do tema", "setando tecla de pesquisa de produto",
-                                   "criando objetos", "Inicializando PDV"}));
+                                   "Configurando TEF", "criando objetos", "Inicializando PDV"}));
 }
 
 TEST_F(FrmVendaTest, StatusPanelFollowsTheTillFirstMatchWins)
@@ -650,3 +669,289 @@ TEST_F(FrmVendaTest, UnknownThemeWarnsAndFallsBackToTheFirst)
 }
 
 } // namespace
+
+namespace {
+
+QString TextoEdit(QWidget& form, const char* nome)
+{
+    auto* edit = form.findChild<QLineEdit*>(QString::fromLatin1(nome));
+    EXPECT_NE(edit, nullptr) << nome;
+    return edit ? edit->text() : QString();
+}
+
+} // namespace
+
+TEST_F(FrmVendaTest, RobotCountsDownWorksOffTheQueueAndStartsAgain)
+{
+    m_caixa->config.permiteRomaneio = true;
+    m_caixa->config.intervaloRobo = 20;
+    m_caixa->fila = 2;
+    int64_t agora = 1'000'000;
+    TfrmVenda& form = Criar();
+    form.Controlador().SetRelogio([&agora] { return agora; });
+    // Counting starts from the moment the robot is (re)started.
+    form.AtualizarRobo(false);
+    form.AtualizarRobo(true);
+    ASSERT_TRUE(form.RoboRodando());
+    form.Timer1Timer();
+    EXPECT_EQ(TextoEdit(form, "edtQtdeRomPend"), "2");
+    EXPECT_EQ(TextoEdit(form, "edtTimerCF"), "20s");
+    agora += 5'400;
+    form.Timer1Timer();
+    EXPECT_EQ(TextoEdit(form, "edtTimerCF"), "15s");
+    // A state change while it runs keeps its count.
+    form.VendaStateChange();
+    form.Timer1Timer();
+    EXPECT_EQ(TextoEdit(form, "edtTimerCF"), "15s");
+    agora += 14'600;
+    form.Timer1Timer();
+    EXPECT_EQ(TextoEdit(form, "edtTimerCF"), "0s");
+
+    form.EmitirCupomRomaneio();
+    EXPECT_EQ(m_caixa->chamadas, QStringList{"emitir"});
+    EXPECT_TRUE(form.RoboRodando());
+    form.Timer1Timer();
+    EXPECT_EQ(TextoEdit(form, "edtQtdeRomPend"), "1");
+    EXPECT_EQ(TextoEdit(form, "edtTimerCF"), "20s");
+
+    // A failed issue does not stop the robot.
+    m_caixa->falharEmissao = true;
+    agora += 20'000;
+    form.EmitirCupomRomaneio();
+    EXPECT_TRUE(form.RoboRodando());
+    EXPECT_EQ(m_caixa->fila, 1);
+    form.Timer1Timer();
+    EXPECT_EQ(TextoEdit(form, "edtTimerCF"), "20s");
+}
+
+TEST_F(FrmVendaTest, RobotRunsOnlyWhenNothingElseCanNeedTheTill)
+{
+    struct Caso
+    {
+        const char* nome;
+        bool vendaAberta, bloqueado, porUsuario, ocupado, roboAtivo, oculto;
+        bool roda;
+    };
+    const Caso casos[] = {
+        {"livre", false, false, false, false, true, false, true},
+        {"venda aberta", true, false, false, false, true, false, false},
+        {"bloqueado", false, true, false, false, true, false, false},
+        {"bloqueado pelo usuario", false, false, true, false, true, false, false},
+        {"ocupado", false, false, false, true, true, false, false},
+        {"robo desligado", false, false, false, false, false, false, false},
+        {"tela oculta", false, false, false, false, true, true, false},
+    };
+    m_caixa->config.permiteRomaneio = true;
+    TfrmVenda& form = Criar();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_caixa->situacao.bloqueado = c.bloqueado;
+        m_caixa->situacao.bloqueadoPorUsuario = c.porUsuario;
+        form.SetCondicoesDocumento(c.vendaAberta, false, false, c.vendaAberta);
+        if (c.oculto)
+            form.hide();
+        else
+            form.show();
+        form.SetRoboAtivo(c.roboAtivo);
+        form.Controlador().SetOcupado(c.ocupado);
+        EXPECT_EQ(form.RoboRodando(), c.roda);
+        form.Controlador().SetOcupado(false);
+    }
+}
+
+TEST_F(FrmVendaTest, RobotStaysOffWithoutPickingLists)
+{
+    TfrmVenda& form = Criar();
+    EXPECT_FALSE(form.Controlador().RoboAtivo());
+    EXPECT_FALSE(form.RoboRodando());
+}
+
+TEST_F(FrmVendaTest, PaymentCreditAndPhotoLabelsFollowTheState)
+{
+    TfrmVenda& form = Criar();
+    auto visivel = [&](const char* nome) {
+        auto* w = form.findChild<QWidget*>(QString::fromLatin1(nome));
+        EXPECT_NE(w, nullptr) << nome;
+        return w && w->isVisible();
+    };
+    const char* pagamento[] = {"lblTituloRecebido", "lblRecebido", "lblTituloTroco",
+                               "lblRestante",       "lblTituloTrocoPara", "lblTrocoPara"};
+    const char* credito[] = {"lblTituloCreditoDisponivel", "lblCreditoDisponivel"};
+    struct Caso
+    {
+        sale::TfrmVendaState state;
+        bool cliente, pagando, foto;
+    };
+    const Caso casos[] = {
+        {sale::TfrmVendaState::vsAdicionandoItem, true, false, true},
+        {sale::TfrmVendaState::vsEmPagamento, false, true, false},
+        {sale::TfrmVendaState::vsEmPagamento, true, true, false},
+        {sale::TfrmVendaState::vsPagamentoRealizado, true, true, false},
+        {sale::TfrmVendaState::vsCancelandoItem, true, false, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        form.SetClienteId(c.cliente ? std::optional<int>(42) : std::nullopt);
+        form.Controlador().SetState(c.state);
+        for (const char* nome : pagamento)
+            EXPECT_EQ(visivel(nome), c.pagando) << nome;
+        for (const char* nome : credito)
+            EXPECT_EQ(visivel(nome), c.pagando && c.cliente) << nome;
+        EXPECT_EQ(visivel("imgFotoProduto"), c.foto);
+    }
+}
+
+TEST_F(FrmVendaTest, CancellationIsResumedWhateverTheEmissionMode)
+{
+    m_retomada->pendente = TOperacao::opCancelandoCupom;
+    auto form = std::make_unique<TfrmVenda>(m_caixa, m_retomada);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->Controlador().SetModoEmissao(false);
+    form->show();
+    EXPECT_EQ(m_retomada->chamadas, QStringList{"cancelamento"});
+}
+
+class FrmVendaTefTest : public FrmVendaTest
+{
+protected:
+    void SetUp() override
+    {
+        FrmVendaTest::SetUp();
+        m_caixa->config.tefHabilitado = true;
+        m_caixa->config.registroTef = QStringLiteral("48213");
+        m_tef = std::make_shared<TefDuplo>();
+    }
+    void TearDown() override
+    {
+        FrmVendaTest::TearDown();
+        tef::RegistrarCriadorTefService({});
+        tef::RegistrarTefService(nullptr);
+    }
+    void RegistrarCriador()
+    {
+        tef::RegistrarCriadorTefService([this](const core::IBundlePtr& cfg) -> tef::ITefServicePtr {
+            m_configRecebida = cfg;
+            return m_tef;
+        });
+    }
+    std::shared_ptr<TefDuplo> m_tef;
+    core::IBundlePtr m_configRecebida;
+};
+
+TEST_F(FrmVendaTefTest, SetUpAttachesInitialisesAndReleasesAtTheEnd)
+{
+    RegistrarCriador();
+    TfrmVenda& form = Criar();
+    EXPECT_TRUE(form.TefDisponivel());
+    EXPECT_TRUE(tef::ExisteTefService());
+    EXPECT_EQ(m_caixa->chamadas, QStringList{"anexar"});
+    EXPECT_EQ(m_tef->chamadas, QStringList{"Inicializar"});
+    ASSERT_TRUE(m_configRecebida);
+    EXPECT_EQ(m_configRecebida->GetString(QStringLiteral("tef.cfg.pasta_gp")), "c:\\tef_dial");
+    EXPECT_EQ(m_configRecebida->GetString(QStringLiteral("tef.cfg.nome_automacao")), "VENDALUX");
+    EXPECT_EQ(m_configRecebida->GetInteger(QStringLiteral("tef.cfg.capacidades_automacao")), 207);
+    EXPECT_EQ(m_configRecebida->GetString(QStringLiteral("tef.cfg.registro_certificacao")), "48213");
+    EXPECT_TRUE(m_avisos.isEmpty());
+    // The registration never reaches the log.
+    for (const auto& linha : m_log->Linhas())
+        EXPECT_FALSE(linha.second.contains(QStringLiteral("48213"))) << linha.second.toStdString();
+    m_form.reset();
+    EXPECT_EQ(m_caixa->chamadas, QStringList({"anexar", "desanexar"}));
+    EXPECT_EQ(m_tef->chamadas, QStringList({"Inicializar", "Finalizar"}));
+    EXPECT_FALSE(tef::ExisteTefService());
+}
+
+TEST_F(FrmVendaTefTest, FailedSetUpLeavesTefUnavailableAndTheScreenUsable)
+{
+    struct Caso
+    {
+        const char* nome;
+        bool criador, falhaInicializar;
+        const char* mensagem;
+        QStringList caixa;
+    };
+    const Caso casos[] = {
+        {"sem modulo de TEF", false, false, "O serviço de TEF não está disponível nesta instalação", {}},
+        {"inicializacao falha", true, true, "Pasta do gerenciador padrão não encontrada", {"anexar", "desanexar"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_avisos.clear();
+        m_caixa->chamadas.clear();
+        m_tef->falharInicializar = c.falhaInicializar;
+        if (c.criador)
+            RegistrarCriador();
+        else
+            tef::RegistrarCriadorTefService({});
+        TfrmVenda& form = Criar();
+        EXPECT_FALSE(form.TefDisponivel());
+        EXPECT_FALSE(tef::ExisteTefService());
+        EXPECT_EQ(m_avisos, QStringList{QStringLiteral("Vendalux - Caixa|") + QString::fromUtf8(c.mensagem)});
+        EXPECT_EQ(m_caixa->chamadas, c.caixa);
+        EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsAdicionandoItem);
+        m_form.reset();
+        // Nothing was set up, so nothing is finished at the end.
+        EXPECT_FALSE(m_tef->chamadas.contains(QStringLiteral("Finalizar")));
+        m_tef->chamadas.clear();
+    }
+}
+
+TEST_F(FrmVendaTefTest, FirstShowCancelsCardTransactionsOfASaleThatNeverClosed)
+{
+    struct Caso
+    {
+        const char* nome;
+        int transacoes, estagio;
+        TOperacao pendente;
+        bool cancela;
+    };
+    const Caso casos[] = {
+        {"transacoes sem estagio", 2, 0, TOperacao::opNenhuma, true},
+        {"sem transacoes", 0, 0, TOperacao::opNenhuma, false},
+        {"estagio registrado", 2, 3, TOperacao::opNenhuma, false},
+        {"fechamento retomado", 2, 0, TOperacao::opFechandoCupom, false},
+    };
+    RegistrarCriador();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_tef->chamadas.clear();
+        m_tef->qtdeTransacoes = c.transacoes;
+        m_retomada->estagio = c.estagio;
+        m_retomada->pendente = c.pendente;
+        Criar();
+        EXPECT_EQ(m_tef->chamadas.contains(QStringLiteral("CancelarTransacoes")), c.cancela);
+        m_form.reset();
+    }
+}
+
+TEST(TefVendaConfiguracao, TefConfFileIsMergedOverTheProgramsKeys)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    sale::TConfiguracaoVenda config;
+    config.pastaTef = QStringLiteral("/srv/tef");
+    const QString arquivo = pasta.filePath(QStringLiteral("tef.conf"));
+    {
+        auto conf = core::TConfiguration::Create();
+        conf->SetString(QStringLiteral("tef.cfg.pasta_gp"), QStringLiteral("/opt/gp"));
+        conf->SetString(QStringLiteral("tef.cfg.versao_interface"), QStringLiteral("2.0"));
+        conf->SaveToFile(arquivo);
+    }
+    struct Caso
+    {
+        const char* nome;
+        QString arquivo, versao, pasta;
+    };
+    const Caso casos[] = {
+        {"sem arquivo", pasta.filePath(QStringLiteral("nao_existe.conf")), QStringLiteral("3.7.2.15"),
+         QStringLiteral("/srv/tef")},
+        {"com arquivo", arquivo, QStringLiteral("3.7"), QStringLiteral("/opt/gp")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const core::IBundlePtr cfg = sale::TTefVenda::Configuracao(config, c.versao, c.arquivo);
+        EXPECT_EQ(cfg->GetString(QStringLiteral("tef.cfg.pasta_gp")), c.pasta);
+        EXPECT_EQ(cfg->GetString(QStringLiteral("tef.cfg.versao_automacao")), "3.7");
+        EXPECT_EQ(cfg->Contains(QStringLiteral("tef.cfg.versao_interface")), c.arquivo == arquivo);
+    }
+}

@@ -466,7 +466,7 @@ TCaixaNovaVenda CaixaHoje()
     TCaixaNovaVenda c;
     c.caixaAberto = true;
     c.dataMovimento = QDateTime(kAgora.date(), QTime(7, 0));
-    c.nomeUsuario = QStringLiteral("JOAO");
+    c.nomeUsuarioBloqueio = QStringLiteral("JOAO");
     return c;
 }
 

@@ -1,20 +1,33 @@
 // The till shell's side of the sale screen on real databases: what the screen reads of the
-// till module, the facade and the settings for an open, closed, blocked and overdue till.
+// till module, the facade and the settings for an open, closed, blocked and overdue till; and
+// the sale screen itself made by the facade over a till opened in stages, driven by keys.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "CaixaSessaoFixture.h"
 #include "data/Config.h"
 #include "data/LocalConfig.h"
+#include "sale/FrmVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/SistemaPDV.h"
+#include "tests/tef/TefDuplo.h"
 
 namespace {
 
 class AdaptadorTelaVendaTest : public CaixaSessaoFixture
 {
 protected:
+    void SetUp() override
+    {
+        AddSettings("[TEF]\r\nPastaGP=/srv/tef_dial\r\nRegistroCertificacao=48213\r\n[robo]\r\nintervalo=35\r\n");
+        CaixaSessaoFixture::SetUp();
+    }
     void TearDown() override
     {
+        sale::RegistrarCaixaTelaVenda(nullptr);
+        sale::RegistrarCriadorTelaVenda({});
         shell::FreeSistemaPDV();
         CaixaSessaoFixture::TearDown();
     }
@@ -89,6 +102,99 @@ TEST_P(AdaptadorTelaVendaTest, RomaneioETemaParaAsTeclasDeModo)
     }
     // The station's theme as the settings give it.
     EXPECT_EQ(shell::TAdaptadorTelaVenda().TemaCaixa(), data::LocalConfig()->GetTemaCaixa());
+}
+
+TEST_P(AdaptadorTelaVendaTest, TefAndRobotSettingsOfStationAndCompany)
+{
+    ExecCommitted(QStringLiteral("update TABPARAM set tef_habilitado = 'T', robo_emi_cf_cx_ativo = 'F'"));
+    data::FreeConfig();
+    data::CreateConfig(QStringLiteral("01"));
+    const sale::TConfiguracaoVenda c = shell::TAdaptadorTelaVenda().Configuracao();
+    EXPECT_TRUE(c.tefHabilitado);
+    EXPECT_EQ(c.pastaTef, "/srv/tef_dial");
+    EXPECT_EQ(c.registroTef, "48213");
+    EXPECT_FALSE(c.roboAtivo);
+    EXPECT_EQ(c.intervaloRobo, 35);
+    for (const auto& linha : m_log->Linhas())
+        EXPECT_FALSE(linha.second.contains(QStringLiteral("48213")));
+    // Without the settings: the built-in defaults.
+    WriteIni("[Estacao]\r\nID=3\r\n");
+    data::FreeLocalConfig();
+    data::CreateLocalConfig();
+    const sale::TConfiguracaoVenda padrao = shell::TAdaptadorTelaVenda().Configuracao();
+    EXPECT_EQ(padrao.pastaTef, "c:\\tef_dial");
+    EXPECT_EQ(padrao.registroTef, "");
+    EXPECT_EQ(padrao.intervaloRobo, 20);
+}
+
+TEST_P(AdaptadorTelaVendaTest, TefHandlersAndPickingListQueueGoThroughTheFacade)
+{
+    shell::CreateSistemaPDV();
+    shell::TAdaptadorTelaVenda adaptador;
+    TefDuplo tef;
+    adaptador.AnexarEventosTef(tef);
+    EXPECT_TRUE(tef.mensagem && tef.imprimir && tef.erroImpressao && tef.cancelamento);
+    adaptador.DesanexarEventosTef(tef);
+    EXPECT_FALSE(tef.mensagem || tef.imprimir || tef.erroImpressao || tef.cancelamento);
+
+    EXPECT_EQ(adaptador.QtdeRomaneiosPendentes(), 0);
+    // An empty queue has nothing to issue.
+    adaptador.EmitirCupomRomaneioPendente();
+    shell::SistemaPDV().Romaneios().Add();
+    EXPECT_EQ(adaptador.QtdeRomaneiosPendentes(), 1);
+}
+
+TEST_P(AdaptadorTelaVendaTest, SaleScreenOverARealTillFollowsKeys)
+{
+    // A station where product codes may be typed.
+    data::LocalConfig()->WriteBool(QStringLiteral("Data Location.ModoStandAlone"), true);
+    shell::TCaixa& caixa = shell::CreateCaixa();
+    caixa.AbrirCaixaEmEstagios(core::Variant(kConta), 100.0);
+    ASSERT_TRUE(caixa.GetCaixaAberto());
+    shell::CreateSistemaPDV();
+    shell::RegistrarTelaVendaCaixa();
+    QWidget* janela = shell::SistemaPDV().CriarTelaVenda();
+    ASSERT_NE(janela, nullptr);
+    auto* tela = dynamic_cast<sale::TfrmVenda*>(janela);
+    ASSERT_NE(tela, nullptr);
+    tela->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<QWidget> dono(janela);
+    tela->SetMostrarErro([](const QString&) {});
+    tela->show();
+    QApplication::processEvents();
+    auto texto = [&](const char* nome) { return tela->findChild<QLabel*>(QString::fromLatin1(nome))->text(); };
+    EXPECT_EQ(texto("lblMainPanel"), "Caixa Livre");
+    EXPECT_EQ(texto("lblOperador"), "OPERADOR");
+    EXPECT_EQ(texto("lblNumCaixa"), "0003");
+
+    // F11: consultation mode, and back.
+    QTest::keyClick(tela, Qt::Key_F11);
+    EXPECT_TRUE(tela->Controlador().ModoConsulta());
+    EXPECT_EQ(texto("lblMainPanel"), "Modo de Consulta");
+    QTest::keyClick(tela, Qt::Key_F11);
+    EXPECT_FALSE(tela->Controlador().ModoConsulta());
+    EXPECT_EQ(texto("lblMainPanel"), "Caixa Livre");
+
+    // Typed digits reach the command line; within a second of a sale's end keys are lost.
+    QTest::keyClicks(tela, QStringLiteral("78"));
+    EXPECT_EQ(tela->Controlador().Entrada(), "78");
+    tela->IniciarTimer2();
+    QTest::keyClick(tela, Qt::Key_9);
+    EXPECT_EQ(tela->Controlador().Entrada(), "78");
+    tela->Timer2Timer();
+
+    // An access code typed at the password prompt never reaches the log.
+    tela->Controlador().SetWaitState(sale::TWaitState::wsSenha);
+    QTest::keyClicks(tela, QStringLiteral("057391"));
+    for (const auto& linha : m_log->Linhas())
+        EXPECT_FALSE(linha.second.contains(QStringLiteral("7391"))) << linha.second.toStdString();
+    EXPECT_GE(m_log->Linhas().size(), 1u);
+
+    // Blocking the till shows on the panel once the sale screen refreshes.
+    caixa.SetBloqueado(true);
+    tela->AtualizarStatus();
+    EXPECT_EQ(texto("lblMainPanel"), "Caixa Bloqueado");
+    caixa.SetBloqueado(false);
 }
 
 } // namespace

@@ -106,6 +106,29 @@ TEST_P(CaixaTest, Bloqueios)
     }
 }
 
+TEST_P(CaixaTest, BloqueioPorUsuarioNomeiaQuemBloqueou)
+{
+    ExecCommitted(QStringLiteral(
+        "insert into USUARIOS (ACODUSUARIO, ANOMEUSUARIO, ACODEMPRESA, TIPO) values (6, 'SUPERVISORA', '01', 'U')"));
+    TCaixa& caixa = shell::CreateCaixa();
+    caixa.SetBloqueadoPorUsuario(true);
+    EXPECT_EQ(caixa.GetNomeUsuarioBloqueio(), "OPERADOR");
+    // Another user logs in while the till stays blocked: the message still names the blocker,
+    // and blocking again keeps it.
+    data::FreeUsuarios();
+    auto outro = data::CreateUsuarios();
+    outro->SetCarregarPermissoesAoPosicionar(false);
+    ASSERT_TRUE(outro->Localizar(core::Variant(6)));
+    caixa.SetBloqueadoPorUsuario(true);
+    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { caixa.VerificarBloqueio(); })),
+              S("Não é possível executar essa função neste momento. O caixa está bloqueado pelo usuário: OPERADOR. "
+                "Desbloqueie o caixa e tente novamente"));
+    caixa.SetBloqueadoPorUsuario(false);
+    EXPECT_EQ(caixa.GetNomeUsuarioBloqueio(), "");
+    caixa.SetBloqueadoPorUsuario(true);
+    EXPECT_EQ(caixa.GetNomeUsuarioBloqueio(), "SUPERVISORA");
+}
+
 // Each case is a series of movements on a new session; the running amounts of the forms
 // "00", "02", "94" and "95" afterwards.
 TEST_P(CaixaTest, ValoresEmCaixaDosMovimentos)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QThread>
@@ -20,6 +21,7 @@
 #include "shell/Login.h"
 #include "shell/Programa.h"
 #include "shell/ServicosSistemaPDV.h"
+#include "sale/FrmVenda.h"
 
 namespace {
 
@@ -146,12 +148,40 @@ protected:
         return linhas.join(u'\n');
     }
 
+    // Waits for the sale screen, notes what it shows and closes it, answering the exit question
+    // with OK; that ends the run.
+    void FecharTelaVendaQuandoAparecer()
+    {
+        m_telaVenda.clear();
+        m_fechaTela.setInterval(10);
+        QObject::disconnect(&m_fechaTela, nullptr, nullptr, nullptr);
+        QObject::connect(&m_fechaTela, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* tela = dynamic_cast<sale::TfrmVenda*>(w);
+                if (!tela || !tela->isVisible() || QApplication::activeModalWidget())
+                    continue;
+                m_fechaTela.stop();
+                for (const char* nome : {"lblMainPanel", "lblOperador", "lblNumCaixa"})
+                    m_telaVenda << tela->findChild<QLabel*>(QString::fromLatin1(nome))->text();
+                tela->SetPerguntaSair([this](const QString& texto, const QString&) {
+                    m_telaVenda << texto;
+                    return true;
+                });
+                tela->Fechar();
+                return;
+            }
+        });
+        m_fechaTela.start();
+    }
+
     std::shared_ptr<CapturaLog> m_log;
     QStringList m_mensagens;
     QString m_pastaAntes;
+    QTimer m_fechaTela;
+    QStringList m_telaVenda;
 };
 
-TEST_P(ProgramaTest, LoggedInRunWithoutSaleScreenSaysSoAndEndsCleanly)
+TEST_P(ProgramaTest, LoggedInRunShowsTheSaleScreenAndEndsWhenItCloses)
 {
     Estacao();
     int logins = 0;
@@ -160,9 +190,14 @@ TEST_P(ProgramaTest, LoggedInRunWithoutSaleScreenSaysSoAndEndsCleanly)
         EXPECT_TRUE(shell::InicializacaoConcluida());
         return true;
     });
+    FecharTelaVendaQuandoAparecer();
     EXPECT_EQ(Executar(), 0);
     EXPECT_EQ(logins, 1);
-    EXPECT_EQ(m_mensagens, QStringList{shell::kMsgTelaVendaIndisponivel});
+    EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join("\n").toStdString();
+    // The demo station's till is closed; the exit question came and was answered.
+    ASSERT_EQ(m_telaVenda.size(), 4);
+    EXPECT_EQ(m_telaVenda[0], "Caixa Fechado");
+    EXPECT_EQ(m_telaVenda[3], sale::kPerguntaSair);
     EXPECT_EQ(QDir::currentPath(), QDir(m_dir.path()).absolutePath()) << "the program folder is the current one";
     const QString log = Log();
     EXPECT_TRUE(log.contains(QStringLiteral("LogLevel = INFO"))) << log.toStdString();
@@ -204,11 +239,16 @@ TEST_P(ProgramaTest, LoginDialogLogsTheOperatorInAndTheAttachmentRowNamesHim)
             }
         });
         poll.start();
+        FecharTelaVendaQuandoAparecer();
         EXPECT_EQ(Executar(), 0);
         poll.stop();
+        m_fechaTela.stop();
         EXPECT_EQ(dialogos, 1);
         if (entrar) {
-            EXPECT_EQ(m_mensagens, QStringList{shell::kMsgTelaVendaIndisponivel});
+            // The sale screen names the operator who logged in.
+            ASSERT_GE(m_telaVenda.size(), 2);
+            EXPECT_FALSE(m_telaVenda[1].isEmpty());
+            EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join("\n").toStdString();
             EXPECT_TRUE(Log().contains(QStringLiteral("Sucesso de Logon: Usuario 001-"))) << Log().toStdString();
         } else {
             EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join("\n").toStdString();

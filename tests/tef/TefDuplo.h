@@ -1,15 +1,34 @@
 #pragma once
-// A TEF service for tests: no exchange with a payment client; it only keeps the handlers
-// the till registers on it.
+// A TEF service for tests: no exchange with a payment client; it keeps the handlers the till
+// registers on it and records its life (set-up, end, cancellations).
+#include <QStringList>
+
 #include "tef/TefService.h"
+
+// A list of that many transactions, none of which can be read.
+class TransacoesDuplo : public tef::ITransacoes
+{
+public:
+    explicit TransacoesDuplo(int quantidade) : n(quantidade) {}
+    int Count() const override { return n; }
+    tef::ITransacaoPtr Item(int) const override { return nullptr; }
+    tef::ITransacaoPtr ItemPorId(int) const override { return nullptr; }
+    tef::ITransacaoPtr Ultima() const override { return nullptr; }
+    int n;
+};
 
 class TefDuplo : public tef::ITefService
 {
 public:
-    void Inicializar() override {}
-    void Finalizar() override {}
+    void Inicializar() override
+    {
+        chamadas << QStringLiteral("Inicializar");
+        if (falharInicializar)
+            throw tef::ETefError(QStringLiteral("Pasta do gerenciador padrão não encontrada"));
+    }
+    void Finalizar() override { chamadas << QStringLiteral("Finalizar"); }
     bool ExisteTransacaoPendente() override { return false; }
-    tef::ITransacoesPtr GetTransacoes() override { return nullptr; }
+    tef::ITransacoesPtr GetTransacoes() override { return std::make_shared<TransacoesDuplo>(qtdeTransacoes); }
     tef::ISolicitacaoCartaoPtr NovaSolicitacaoCartao(const QString&, const QString&, const QString&, double) override
     {
         return nullptr;
@@ -22,7 +41,7 @@ public:
     }
     void ConfirmarTransacao() override {}
     void ConcluirOperacoesPendentes() override {}
-    void CancelarTransacoes() override {}
+    void CancelarTransacoes() override { chamadas << QStringLiteral("CancelarTransacoes"); }
     tef::TOnMensagemAoOperador GetOnMensagemAoOperador() const override { return mensagem; }
     void SetOnMensagemAoOperador(tef::TOnMensagemAoOperador h) override { mensagem = std::move(h); }
     tef::TOnImprimirComprovante GetOnImprimirComprovante() const override { return imprimir; }
@@ -36,4 +55,7 @@ public:
     tef::TOnImprimirComprovante imprimir;
     tef::TOnErroImpressaoComprovante erroImpressao;
     tef::TOnCancelamentoImpressao cancelamento;
+    QStringList chamadas;
+    bool falharInicializar = false;
+    int qtdeTransacoes = 0;
 };

@@ -1,0 +1,88 @@
+#include "sale/TefVenda.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "core/AppPaths.h"
+#include "core/Exceptions.h"
+#include "core/Logger.h"
+#include "sale/ControladorVenda.h"
+
+namespace sale {
+
+namespace {
+
+QString VersaoMaiorMenor(const QString& versao)
+{
+    const QStringList partes = versao.split(u'.');
+    const int maior = partes.value(0).toInt();
+    const int menor = partes.value(1).toInt();
+    return QStringLiteral("%1.%2").arg(maior).arg(menor);
+}
+
+} // namespace
+
+TTefVenda::~TTefVenda()
+{
+    Finalizar();
+}
+
+core::IBundlePtr TTefVenda::Configuracao(const TConfiguracaoVenda& config, const QString& versaoPrograma,
+                                         const QString& arquivoTefConf)
+{
+    auto bundle = core::TConfiguration::Create();
+    bundle->SetString(QStringLiteral("tef.cfg.pasta_gp"), config.pastaTef);
+    bundle->SetString(QStringLiteral("tef.cfg.nome_automacao"), QStringLiteral("VENDALUX"));
+    bundle->SetString(QStringLiteral("tef.cfg.versao_automacao"), VersaoMaiorMenor(versaoPrograma));
+    bundle->SetInteger(QStringLiteral("tef.cfg.capacidades_automacao"), 207);
+    bundle->SetString(QStringLiteral("tef.cfg.registro_certificacao"), config.registroTef);
+    if (!arquivoTefConf.isEmpty() && QFileInfo::exists(arquivoTefConf))
+        bundle->Merge(core::TConfiguration::CreateFromFile(arquivoTefConf));
+    return bundle;
+}
+
+std::optional<QString> TTefVenda::Iniciar(const TConfiguracaoVenda& config, IEventosTefCaixa* eventos)
+{
+    Finalizar();
+    tef::ITefServicePtr service;
+    bool anexados = false;
+    try {
+        const core::IBundlePtr configuracao = Configuracao(
+            config, QCoreApplication::applicationVersion(), core::ProgramFile(kArquivoTefConf));
+        service = tef::CriarTefService(configuracao);
+        if (eventos) {
+            eventos->AnexarEventosTef(*service);
+            anexados = true;
+        }
+        service->Inicializar();
+    } catch (const std::exception& erro) {
+        // Nothing may stay half set up: the screen then treats TEF as absent.
+        if (service && anexados)
+            eventos->DesanexarEventosTef(*service);
+        tef::RegistrarTefService(nullptr);
+        const QString texto = core::ExceptionMessage(erro);
+        core::Logger()->Error(QStringLiteral("TEF indisponível: ") + texto);
+        return texto;
+    }
+    m_service = std::move(service);
+    m_eventos = eventos;
+    return std::nullopt;
+}
+
+void TTefVenda::Finalizar()
+{
+    if (!m_service)
+        return;
+    tef::ITefServicePtr service = std::exchange(m_service, nullptr);
+    if (m_eventos)
+        m_eventos->DesanexarEventosTef(*service);
+    m_eventos = nullptr;
+    try {
+        service->Finalizar();
+    } catch (const std::exception& erro) {
+        core::Logger()->LogException(erro);
+    }
+    tef::RegistrarTefService(nullptr);
+}
+
+} // namespace sale
