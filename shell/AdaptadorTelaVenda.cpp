@@ -65,6 +65,7 @@ sale::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
         c.intervaloRobo = local->ReadInteger(QStringLiteral("robo.intervalo"), c.intervaloRobo);
         c.pastaTef = local->ReadString(kCfgPastaTef, c.pastaTef);
         c.registroTef = local->ReadString(kCfgRegistroTef, c.registroTef);
+        c.senhaRobo = local->ReadString(kCfgSenhaRobo, c.senhaRobo);
     }
     return c;
 }

@@ -24,6 +24,8 @@ inline const QString kMsgEmissaoRomaneioIndisponivel =
 // Station settings of the TEF set-up (section "TEF"); the registration is never logged.
 inline const QString kCfgPastaTef = QStringLiteral("TEF.PastaGP");
 inline const QString kCfgRegistroTef = QStringLiteral("TEF.RegistroCertificacao");
+// The password of the picking-list robot's switch (Ctrl+R); never logged.
+inline const QString kCfgSenhaRobo = QStringLiteral("Seguranca.SenhaRobo");
 
 // Registers the sale screen and this adapter; the program calls it once at start-up.
 void RegistrarTelaVendaCaixa();

@@ -21,7 +21,7 @@ class AdaptadorTelaVendaTest : public CaixaSessaoFixture
 protected:
     void SetUp() override
     {
-        AddSettings("[TEF]\r\nPastaGP=/srv/tef_dial\r\nRegistroCertificacao=48213\r\n[robo]\r\nintervalo=35\r\n");
+        AddSettings("[TEF]\r\nPastaGP=/srv/tef_dial\r\nRegistroCertificacao=48213\r\n[Seguranca]\r\nSenhaRobo=r0b0\r\n[robo]\r\nintervalo=35\r\n");
         CaixaSessaoFixture::SetUp();
     }
     void TearDown() override
@@ -115,6 +115,7 @@ TEST_P(AdaptadorTelaVendaTest, TefAndRobotSettingsOfStationAndCompany)
     EXPECT_EQ(c.registroTef, "48213");
     EXPECT_FALSE(c.roboAtivo);
     EXPECT_EQ(c.intervaloRobo, 35);
+    EXPECT_EQ(c.senhaRobo, "r0b0");
     for (const auto& linha : m_log->Linhas())
         EXPECT_FALSE(linha.second.contains(QStringLiteral("48213")));
     // Without the settings: the built-in defaults.
@@ -125,6 +126,7 @@ TEST_P(AdaptadorTelaVendaTest, TefAndRobotSettingsOfStationAndCompany)
     EXPECT_EQ(padrao.pastaTef, "c:\\tef_dial");
     EXPECT_EQ(padrao.registroTef, "");
     EXPECT_EQ(padrao.intervaloRobo, 20);
+    EXPECT_EQ(padrao.senhaRobo, sale::TConfiguracaoVenda().senhaRobo);
 }
 
 TEST_P(AdaptadorTelaVendaTest, TefHandlersAndPickingListQueueGoThroughTheFacade)
