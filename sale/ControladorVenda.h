@@ -198,6 +198,11 @@ struct TConfiguracaoVenda
     bool tefHabilitado = false;
     QString pastaTef = QStringLiteral("c:\\tef_dial");
     QString registroTef;
+    // The scale of weighed products: in use, its serial port, speed and model name.
+    bool usarBalanca = false;
+    QString portaBalanca;
+    int baudBalanca = 2400;
+    QString modeloBalanca;
 };
 
 class ControladorVenda

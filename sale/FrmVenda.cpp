@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "core/Logger.h"
+#include "platform/Balanca.h"
 #include "sale/CupomFiscal.h"
 #include "sale/TecladoAutom.h"
 
@@ -27,6 +28,7 @@ QMutex g_lock;
 std::shared_ptr<ICaixaTelaVenda> g_caixa;
 std::shared_ptr<IRetomadaVenda> g_retomada;
 TfrmVenda::TMostrarAviso g_mostrarAviso;
+TfrmVenda::TCriadorBalanca g_criadorBalanca;
 
 QString Numero4(int n)
 {
@@ -107,6 +109,12 @@ void TfrmVenda::SetMostrarAvisoPadrao(TMostrarAviso mostrar)
     g_mostrarAviso = std::move(mostrar);
 }
 
+void TfrmVenda::SetCriadorBalanca(TCriadorBalanca criador)
+{
+    QMutexLocker lock(&g_lock);
+    g_criadorBalanca = std::move(criador);
+}
+
 void RegistrarTelaVenda()
 {
     RegistrarCriadorTelaVenda([]() -> ITelaVenda* {
@@ -170,7 +178,37 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     log->Info(QStringLiteral("Inicialização: configurando PDV - criando objetos"));
     lblMainPanel->clear();
     PrepararTela();
+
+    log->Info(QStringLiteral("Inicialização: Configurando o uso da balança..."));
+    if (m_config.usarBalanca)
+        ConfigurarBalanca();
     Timer1Timer();
+}
+
+void TfrmVenda::ConfigurarBalanca()
+{
+    TCriadorBalanca criador;
+    {
+        QMutexLocker lock(&g_lock);
+        criador = g_criadorBalanca;
+    }
+    std::unique_ptr<platform::IBalanca> balanca = criador ? criador() : std::make_unique<platform::TBalanca>();
+    try {
+        balanca->SetPorta(m_config.portaBalanca);
+        balanca->SetBaudRate(m_config.baudBalanca);
+        balanca->SetModelo(platform::ModeloBalancaPorNome(m_config.modeloBalanca));
+        balanca->Ativar();
+    } catch (const std::exception& erro) {
+        // The screen goes on without the scale: weighed products cannot be sold until it works.
+        core::Logger()->LogException(erro);
+        MostrarAvisoCriacao(kMsgBalancaIndisponivel + core::ExceptionMessage(erro), kTituloMensagemTef);
+    }
+    Balanca1 = std::move(balanca);
+}
+
+platform::IBalanca* TfrmVenda::Balanca() const
+{
+    return Balanca1 && Balanca1->Ativa() ? Balanca1.get() : nullptr;
 }
 
 void TfrmVenda::MostrarAvisoCriacao(const QString& texto, const QString& titulo)
@@ -210,6 +248,13 @@ TfrmVenda::~TfrmVenda()
     Timer1->stop();
     Timer2->stop();
     tmrEmitirCupom->stop();
+    if (Balanca1) {
+        try {
+            Balanca1->Desativar();
+        } catch (const std::exception& erro) {
+            core::Logger()->LogException(erro);
+        }
+    }
     m_tef.Finalizar();
     // The controller may still reach the view while it is torn down.
     m_controlador.SetVisao(nullptr);

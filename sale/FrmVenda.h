@@ -19,6 +19,10 @@ class QLineEdit;
 class QTimer;
 class QFrame;
 
+namespace platform {
+class IBalanca;
+}
+
 namespace sale {
 
 class TCupomFiscal;
@@ -73,6 +77,9 @@ void RegistrarRetomadaVenda(std::shared_ptr<IRetomadaVenda> retomada);
 // Registers the sale screen's creator; the program calls it at start-up.
 void RegistrarTelaVenda();
 
+inline const QString kMsgBalancaIndisponivel =
+    QStringLiteral("Não foi possível ativar a balança; os produtos pesáveis não poderão ser vendidos. Erro: \r\n");
+
 inline const QString kPerguntaSair = QStringLiteral("Tem certeza que quer sair?");
 inline const QString kTituloSair = QStringLiteral("Sair do sistema");
 
@@ -86,6 +93,9 @@ public:
     // Empty: a warning box.
     using TMostrarAviso = std::function<void(const QString& texto, const QString& titulo)>;
     static void SetMostrarAvisoPadrao(TMostrarAviso mostrar);
+    // Makes the scale device of the forms made afterwards. Empty: the serial scale.
+    using TCriadorBalanca = std::function<std::unique_ptr<platform::IBalanca>()>;
+    static void SetCriadorBalanca(TCriadorBalanca criador);
 
     explicit TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa = nullptr,
                        std::shared_ptr<IRetomadaVenda> retomada = nullptr, QWidget* parent = nullptr);
@@ -125,6 +135,8 @@ public:
     void SetClienteId(std::optional<int> clienteId);
     // TEF was set up at creation and can be used.
     bool TefDisponivel() const { return m_tef.Disponivel(); }
+    // The station's scale, active; null when the station has none or it could not be activated.
+    platform::IBalanca* Balanca() const;
     void IniciarTimer2();
     bool Timer2Ativo() const;
     // The clock, the picking-list queue and the robot's countdown, every second.
@@ -165,6 +177,7 @@ private:
     void CriarControles();
     void FormShow();
     void ConfigurarTef();
+    void ConfigurarBalanca();
     void MostrarAvisoCriacao(const QString& texto, const QString& titulo);
     TCondicoesVenda Condicoes() const;
     TSituacaoCaixaVenda SituacaoCaixa() const;
@@ -186,6 +199,7 @@ private:
     std::optional<int> m_clienteId;
     int64_t m_ultimaExecucaoRobo = 0;
     TTefVenda m_tef;
+    std::unique_ptr<platform::IBalanca> Balanca1;
 
     QFrame* pnlPrincipal = nullptr;
     QFrame* pnlLateral = nullptr;

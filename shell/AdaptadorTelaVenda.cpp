@@ -4,6 +4,7 @@
 
 #include "core/Exceptions.h"
 #include "data/Config.h"
+#include "data/DeviceConfig.h"
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
@@ -66,6 +67,10 @@ sale::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
         c.pastaTef = local->ReadString(kCfgPastaTef, c.pastaTef);
         c.registroTef = local->ReadString(kCfgRegistroTef, c.registroTef);
         c.senhaRobo = local->ReadString(kCfgSenhaRobo, c.senhaRobo);
+        c.usarBalanca = local->GetUsarBalanca();
+        c.portaBalanca = local->Balanca().GetPorta();
+        c.baudBalanca = local->Balanca().GetBaudRate();
+        c.modeloBalanca = local->Balanca().GetModelo();
     }
     return c;
 }

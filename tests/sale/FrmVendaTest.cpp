@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/Balanca.h"
 #include "sale/CupomFiscal.h"
 #include "sale/TemaVenda.h"
 #include "tests/CapturaLog.h"
@@ -954,4 +955,79 @@ TEST(TefVendaConfiguracao, TefConfFileIsMergedOverTheProgramsKeys)
         EXPECT_EQ(cfg->GetString(QStringLiteral("tef.cfg.versao_automacao")), "3.7");
         EXPECT_EQ(cfg->Contains(QStringLiteral("tef.cfg.versao_interface")), c.arquivo == arquivo);
     }
+}
+
+namespace {
+
+class BalancaFalsa : public platform::IBalanca
+{
+public:
+    explicit BalancaFalsa(QStringList& chamadas, bool falhar) : m_chamadas(chamadas), m_falhar(falhar) {}
+    void SetPorta(const QString& porta) override { m_porta = porta; }
+    QString GetPorta() const override { return m_porta; }
+    void SetBaudRate(int baud) override { m_baud = baud; }
+    int GetBaudRate() const override { return m_baud; }
+    void SetModelo(platform::TModeloBalanca modelo) override { m_modelo = modelo; }
+    platform::TModeloBalanca GetModelo() const override { return m_modelo; }
+    void Ativar() override
+    {
+        m_chamadas << QStringLiteral("Ativar %1 %2 %3").arg(m_porta).arg(m_baud).arg(platform::NomeModeloBalanca(m_modelo));
+        if (m_falhar)
+            throw platform::EBalancaError(QStringLiteral("Não foi possível abrir a porta COM3"));
+        m_ativa = true;
+    }
+    void Desativar() override
+    {
+        m_chamadas << QStringLiteral("Desativar");
+        m_ativa = false;
+    }
+    bool Ativa() const override { return m_ativa; }
+    double LerPeso(int) override { return 1.25; }
+
+private:
+    QStringList& m_chamadas;
+    bool m_falhar;
+    QString m_porta;
+    int m_baud = 0;
+    platform::TModeloBalanca m_modelo{};
+    bool m_ativa = false;
+};
+
+} // namespace
+
+TEST_F(FrmVendaTest, ScaleIsActivatedWithTheStationSettingsOrLeftOutWithAMessage)
+{
+    struct Caso
+    {
+        const char* nome;
+        bool usar, falhar;
+        QStringList chamadas; // until the form goes
+        bool disponivel;
+        int avisos;
+    };
+    const Caso casos[] = {
+        {"sem balanca", false, false, {}, false, 0},
+        {"ativada", true, false, {"Ativar COM3 9600 TOLEDO", "Desativar"}, true, 0},
+        {"falha ao ativar", true, true, {"Ativar COM3 9600 TOLEDO", "Desativar"}, false, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QStringList chamadas;
+        m_avisos.clear();
+        TfrmVenda::SetCriadorBalanca([&] { return std::make_unique<BalancaFalsa>(chamadas, c.falhar); });
+        m_caixa->config.usarBalanca = c.usar;
+        m_caixa->config.portaBalanca = QStringLiteral("COM3");
+        m_caixa->config.baudBalanca = 9600;
+        m_caixa->config.modeloBalanca = QStringLiteral("toledo");
+        TfrmVenda& form = Criar();
+        EXPECT_EQ(form.Balanca() != nullptr, c.disponivel);
+        ASSERT_EQ(m_avisos.size(), c.avisos);
+        if (c.avisos) {
+            EXPECT_EQ(m_avisos.first(), QStringLiteral("Vendalux - Caixa|") + sale::kMsgBalancaIndisponivel +
+                                            QStringLiteral("Não foi possível abrir a porta COM3"));
+        }
+        m_form.reset();
+        EXPECT_EQ(chamadas, c.chamadas);
+    }
+    TfrmVenda::SetCriadorBalanca({});
 }
