@@ -187,8 +187,9 @@ protected:
     static void IrPara(TfrmDlgAbreCheques& form, int linha, const QString& campo)
     {
         // A message box that came and went may have taken the activation with it.
-        if (QApplication::activeWindow() != &form)
+        if (QApplication::activeWindow() != &form) {
             EXPECT_TRUE(controls_test::ShowActive(form));
+        }
         form.grdCheques->setFocus(Qt::OtherFocusReason);
         form.grdCheques->setCurrentIndex(form.grdCheques->model()->index(linha, Coluna(form, campo)));
     }
@@ -346,6 +347,7 @@ TEST_P(AjudaChequesTest, BankSlipRowsKeepTheirBankData)
     EXPECT_EQ(S(Valor(*lista, 0, "documento")), "BOL-1");
     EXPECT_EQ(S(Valor(*lista, 1, "banco")), "237");
     EXPECT_EQ(mensagens.count, 0);
+    Renderizar(form, QStringLiteral("edicao_cheques_boleto.png"));
     form.btnCancela->Click();
 }
 
