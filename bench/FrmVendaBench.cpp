@@ -36,6 +36,7 @@ public:
     int TemaCaixa() override { return 2; }
     int QtdeRomaneiosPendentes() override { return 0; }
     void EmitirCupomRomaneioPendente() override {}
+    commerce::IProdutosPtr CriarProdutos() override { return nullptr; }
     void AnexarEventosTef(tef::ITefService&) override {}
     void DesanexarEventosTef(tef::ITefService&) override {}
 };

@@ -198,6 +198,24 @@ struct TConfiguracaoVenda
     bool tefHabilitado = false;
     QString pastaTef = QStringLiteral("c:\\tef_dial");
     QString registroTef;
+    // Item entry: lookup by barcode (station "Dispositivos.UsarCodBarras"), else by reference
+    // (TABPARAM LREFERENCIAOUCODIGO), else by code; scale labels carry the weight ("PSO") or the
+    // price, the product code at cb_interno_ini_cod (1-based) for cb_interno_tam_cod characters.
+    bool usarCodBarras = true;
+    bool referenciaOuCodigo = false;
+    bool etiquetaBalancaPeso = false;
+    int cbInternoIniCod = 2;
+    int cbInternoTamCod = 4;
+    // Discounts: the company's largest unit and subtotal discounts in percent; amounts cut to
+    // the cent (metodo_arred "T") or rounded half-even.
+    double maiorDescUnit = 0;
+    double maiorDescGlobal = 0;
+    bool truncar = true;
+    // Payments: an order's payment form may not be changed at the till; card receivables of the
+    // administrators; the TEF network asked for first.
+    bool proibirMudancaDeFPNoCaixa = true;
+    bool gerarCrAdmCartao = false;
+    QString redePreferencialTef;
     // The scale of weighed products: in use, its serial port, speed and model name.
     bool usarBalanca = false;
     QString portaBalanca;

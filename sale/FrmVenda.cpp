@@ -11,12 +11,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMutex>
+#include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/Format.h"
 #include "core/Logger.h"
 #include "platform/Balanca.h"
+#include "ui/DlgMsgOperador.h"
 #include "sale/CupomFiscal.h"
 #include "sale/TecladoAutom.h"
 
@@ -176,12 +179,19 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
         ConfigurarTef();
 
     log->Info(QStringLiteral("Inicialização: configurando PDV - criando objetos"));
+    m_venda.SetAcumularPgtos(false);
+    m_venda.SetTruncar(m_config.truncar);
+    lbxCupom->SetTruncar(m_config.truncar);
+    m_venda.OnStateChange = [this](commerce::TzvDocFiscal*) { VendaStateChange(); };
+    m_produtos = m_caixa ? m_caixa->CriarProdutos() : nullptr;
+    m_contexto.reset(new TContextoVenda{m_controlador, *this, *lbxCupom, m_venda, m_dados, m_config, m_produtos});
     lblMainPanel->clear();
     PrepararTela();
 
     log->Info(QStringLiteral("Inicialização: Configurando o uso da balança..."));
     if (m_config.usarBalanca)
         ConfigurarBalanca();
+    m_contexto->balanca = Balanca();
     Timer1Timer();
 }
 
@@ -351,7 +361,9 @@ void TfrmVenda::CriarControles()
     };
     par(QStringLiteral("Quant"), lblQtde, QStringLiteral("lblQtde"), QStringLiteral("0"));
     par(QStringLiteral("Un"), lblUnidade, QStringLiteral("lblUnidade"), QStringLiteral("UN"));
-    par(QStringLiteral("Vr. Unit."), lblVrUnit, QStringLiteral("lblVrUnit"), QStringLiteral("9.999,99"));
+    lblTituloVrUnit = par(QStringLiteral("Vr. Unit. (Varejo AP)"), lblVrUnit, QStringLiteral("lblVrUnit"),
+                          QStringLiteral("9.999,99"));
+    lblTituloVrUnit->setObjectName(QStringLiteral("lblTituloVrUnit"));
     par(QStringLiteral("Subtotal"), lblSubtotal, QStringLiteral("lblSubtotal"), {});
     par(QStringLiteral("Total Geral"), lblTotalGeral, QStringLiteral("lblTotalGeral"), QStringLiteral("999.999,99"));
     par(QStringLiteral("Total a pagar"), lblTotalAPagar, QStringLiteral("lblTotalAPagar"), {});
@@ -366,6 +378,7 @@ void TfrmVenda::CriarControles()
     lblTituloTrocoPara->setObjectName(QStringLiteral("lblTituloTrocoPara"));
     lblTituloCreditoDisponivel->setObjectName(QStringLiteral("lblTituloCreditoDisponivel"));
     par(QStringLiteral("Volumes"), lblVolumes, QStringLiteral("lblVolumes"), QStringLiteral("999"));
+    par(QStringLiteral("Forma de pagamento DAV/PV"), lblFormaPgtoPedido, QStringLiteral("lblFormaPgtoPedido"), {});
     par(QStringLiteral("Avisos"), lblAvisos, QStringLiteral("lblAvisos"), QStringLiteral("Caixa Livre"));
     imgFotoProduto = NovoLabel(pnlPrincipal, QStringLiteral("imgFotoProduto"));
     imgFotoProduto->setFixedSize(120, 120);
@@ -488,22 +501,22 @@ TSituacaoCaixaVenda TfrmVenda::SituacaoCaixa() const
 
 TCondicoesVenda TfrmVenda::Condicoes() const
 {
-    TCondicoesVenda c = m_doc;
+    TCondicoesVenda c;
+    const uint8_t estado = m_venda.Estado();
+    c.vendaAberta = estado & commerce::TzvDocFiscal::EstadoAberto;
+    c.pagamentoEmAndamento = estado & commerce::TzvDocFiscal::EstadoPagamento;
+    c.pago = estado & commerce::TzvDocFiscal::EstadoPago;
+    const commerce::TDFItems& itens = m_venda.Itens();
+    c.temItens = itens.Count() > 0;
+    for (int i = 0; i < itens.Count() && !c.temItemNaoCancelado; ++i)
+        c.temItemNaoCancelado = !itens.GetItem(i)->GetCancelado();
+    c.pedidoCarregado = !m_dados.pedidoId.isNull();
     const TSituacaoCaixaVenda s = SituacaoCaixa();
     c.visivel = isVisible();
     c.caixaAberto = s.caixaAberto;
     c.caixaBloqueado = s.bloqueado || s.bloqueadoPorUsuario;
     c.permiteDigitarItem = s.permiteDigitarItem;
     return c;
-}
-
-void TfrmVenda::SetCondicoesDocumento(bool aberta, bool pagamentoEmAndamento, bool pago, bool temItens)
-{
-    m_doc.vendaAberta = aberta;
-    m_doc.pagamentoEmAndamento = pagamentoEmAndamento;
-    m_doc.pago = pago;
-    m_doc.temItens = temItens;
-    m_doc.temItemNaoCancelado = temItens;
 }
 
 TCondicoesModo TfrmVenda::CondicoesModo() const
@@ -514,7 +527,7 @@ TCondicoesModo TfrmVenda::CondicoesModo() const
     c.caixaBloqueado = s.bloqueado || s.bloqueadoPorUsuario;
     c.sessaoVencida = s.sessaoVencida;
     c.visivel = isVisible();
-    c.vendaAberta = m_doc.vendaAberta;
+    c.vendaAberta = DocumentoAberto();
     c.permiteRomaneio = s.permiteEmissaoRomaneio;
     return c;
 }
@@ -667,7 +680,7 @@ void TfrmVenda::VendaStateChange()
     edtQtdeRomPend->setVisible(roboAtivo);
     edtTimerCF->setVisible(roboAtivo);
     const TSituacaoCaixaVenda caixa = SituacaoCaixa();
-    AtualizarRobo(!m_doc.vendaAberta && isVisible() && !caixa.bloqueado && !caixa.bloqueadoPorUsuario &&
+    AtualizarRobo(!DocumentoAberto() && isVisible() && !caixa.bloqueado && !caixa.bloqueadoPorUsuario &&
                   !m_controlador.Ocupado() && roboAtivo);
     if (m_caixa && m_config.permiteRomaneio)
         edtQtdeRomPend->setText(QString::number(m_caixa->QtdeRomaneiosPendentes()));
@@ -695,7 +708,7 @@ void TfrmVenda::AtualizarStatus()
     case TfrmVendaState::vsCancelandoCupom: SetTextoAvisos(QStringLiteral("Cancelando o Cupom")); break;
     default: break;
     }
-    const bool vendaAberta = m_doc.vendaAberta;
+    const bool vendaAberta = DocumentoAberto();
     const bool consulta = m_controlador.ModoConsulta();
     if (!vendaAberta) {
         LimparDisplay();
@@ -721,6 +734,106 @@ void TfrmVenda::AtualizarStatus()
     } else {
         lblMainPanel->setText(QStringLiteral("Caixa Livre"));
     }
+}
+
+// ---- the sale operations' side ---------------------------------------------------------------
+
+void TfrmVenda::MostrarLinha(int linha, const QString& texto)
+{
+    (linha == 0 ? lblLinha1 : lblLinha2)->setText(texto);
+}
+
+void TfrmVenda::LimparLinhas()
+{
+    lblLinha1->clear();
+    lblLinha2->clear();
+}
+
+void TfrmVenda::MostrarFotoProduto(const QByteArray& foto)
+{
+    QPixmap imagem;
+    if (!foto.isEmpty() && imagem.loadFromData(foto))
+        imgFotoProduto->setPixmap(imagem);
+    else
+        imgFotoProduto->clear();
+}
+
+void TfrmVenda::MostrarUltimoItem(double quantidade, const QString& unidade, double valorUnitario, int volumes)
+{
+    lblVolumes->setText(QString::number(volumes));
+    lblQtde->setText(core::Format(QStringLiteral("%.2n"), quantidade));
+    lblUnidade->setText(unidade);
+    lblVrUnit->setText(core::Format(QStringLiteral("%.2n"), valorUnitario));
+}
+
+void TfrmVenda::MostrarTotais(double subtotal, double total)
+{
+    lblSubtotal->setText(core::Format(QStringLiteral("%.2n"), subtotal));
+    const QString texto = core::Format(QStringLiteral("%.2n"), total);
+    lblTotalAPagar->setText(texto);
+    lblTotalGeral->setText(texto);
+}
+
+void TfrmVenda::MostrarTabelaPrecos(TTipoTabelaPrecos tipo)
+{
+    lblTituloVrUnit->setText(QStringLiteral("Vr. Unit. (") + DescricaoTipoTabelaPrecos(tipo) + u')');
+}
+
+void TfrmVenda::MostrarValoresPagamento(double recebido, double restante, bool troco, double trocoPara,
+                                        double creditoDisponivel)
+{
+    lblTituloTroco->setText(troco ? QStringLiteral("Troco") : QStringLiteral("Restante"));
+    lblRecebido->setText(core::Format(QStringLiteral("%.2n"), recebido));
+    lblRestante->setText(core::Format(QStringLiteral("%.2n"), restante));
+    lblTrocoPara->setText(core::Format(QStringLiteral("%.2n"), trocoPara));
+    lblCreditoDisponivel->setText(core::Format(QStringLiteral("%.2n"), creditoDisponivel));
+}
+
+void TfrmVenda::MostrarFormaPagamento(const QString& descricao)
+{
+    lblFormaPgtoPedido->setText(descricao);
+}
+
+void TfrmVenda::MostrarMensagemOperador(const QString& texto, const QString& titulo, bool fonteGrande)
+{
+    if (m_mostrarMensagem)
+        m_mostrarMensagem(texto, titulo);
+    else
+        ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtWarning, ui::mbOK, fonteGrande);
+}
+
+void TfrmVenda::MensagemAviso(const QString& texto, const QString& titulo)
+{
+    if (m_mostrarMensagem)
+        m_mostrarMensagem(texto, titulo);
+    else
+        QMessageBox::warning(this, titulo.isEmpty() ? kTituloTelaVenda : titulo, texto);
+}
+
+void TfrmVenda::SomAviso()
+{
+    QApplication::beep();
+}
+
+void TfrmVenda::Bipes(int vezes)
+{
+    for (int i = 0; i < vezes; ++i)
+        QApplication::beep();
+}
+
+void TfrmVenda::SalvarVenda()
+{
+    // The recovery file comes with its own unit; until it is wired a sale lives in memory only.
+    if (m_salvarVenda)
+        m_salvarVenda();
+}
+
+void TfrmVenda::IniciarNovaVenda()
+{
+    if (m_iniciarNovaVenda)
+        m_iniciarNovaVenda();
+    else
+        m_venda.Abrir();
 }
 
 // ---- the till's side -----------------------------------------------------------------------

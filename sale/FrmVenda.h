@@ -9,6 +9,9 @@
 #include <memory>
 #include <optional>
 
+#include "commerce/DocFiscal.h"
+#include "commerce/Produtos.h"
+#include "sale/ContextoVenda.h"
 #include "sale/ControladorVenda.h"
 #include "sale/TefVenda.h"
 #include "sale/TelaVenda.h"
@@ -56,6 +59,8 @@ public:
     virtual int QtdeRomaneiosPendentes() = 0;
     // Works off the first queued picking list (not forced); raises on a failure.
     virtual void EmitirCupomRomaneioPendente() = 0;
+    // The products module of the sale; null where there is no database.
+    virtual commerce::IProdutosPtr CriarProdutos() = 0;
 };
 
 // An operation the program was doing when it stopped, resumed when the screen is first shown.
@@ -83,7 +88,7 @@ inline const QString kMsgBalancaIndisponivel =
 inline const QString kPerguntaSair = QStringLiteral("Tem certeza que quer sair?");
 inline const QString kTituloSair = QStringLiteral("Sair do sistema");
 
-class TfrmVenda : public QWidget, public IVisaoVenda, public ITelaVenda
+class TfrmVenda : public QWidget, public IVisaoVenda, public ITelaVenda, public ITelaOperacoesVenda
 {
 public:
     // The exit question; true on OK. Empty: the standard question box.
@@ -109,11 +114,18 @@ public:
     void SetExecutor(IExecutorVenda* executor);
     void SetPerguntaSair(TPerguntaSair pergunta) { m_perguntaSair = std::move(pergunta); }
     void SetMostrarErro(TMostrarErro mostrar) { m_mostrarErro = std::move(mostrar); }
+    // The operator message dialog and the warning box of the sale operations. Empty: the dialogs.
+    using TMostrarMensagem = std::function<void(const QString& texto, const QString& titulo)>;
+    void SetMostrarMensagem(TMostrarMensagem mostrar) { m_mostrarMensagem = std::move(mostrar); }
+    // The recovery file's writer and the new-sale routine, wired by their units.
+    void SetSalvarVenda(std::function<void()> salvar) { m_salvarVenda = std::move(salvar); }
+    void SetIniciarNovaVenda(std::function<void()> iniciar) { m_iniciarNovaVenda = std::move(iniciar); }
     // The receipt list's font size for its width (the current size between 601 and 650).
     static int TamanhoFonteCupom(int largura, int atual);
-    // The document's state flags (open, payment under way, paid) and items, kept by the sale
-    // operations; all off on a fresh screen.
-    void SetCondicoesDocumento(bool aberta, bool pagamentoEmAndamento, bool pago, bool temItens);
+    // The sale document, the sale's data and what the sale operations share.
+    commerce::TzvVenda& Venda() { return m_venda; }
+    TDadosVenda& Dados() { return m_dados; }
+    TContextoVenda& Contexto() { return *m_contexto; }
 
     void PrepararTela();
     void AjustarControlesResolucao();
@@ -157,10 +169,27 @@ public:
     void AtualizarStatus() override;
     void VendaStateChange() override;
 
+    // ---- ITelaOperacoesVenda ----
+    void MostrarLinha(int linha, const QString& texto) override;
+    void LimparLinhas() override;
+    void MostrarFotoProduto(const QByteArray& foto) override;
+    void MostrarUltimoItem(double quantidade, const QString& unidade, double valorUnitario, int volumes) override;
+    void MostrarTotais(double subtotal, double total) override;
+    void MostrarTabelaPrecos(TTipoTabelaPrecos tipo) override;
+    void MostrarValoresPagamento(double recebido, double restante, bool troco, double trocoPara,
+                                 double creditoDisponivel) override;
+    void MostrarFormaPagamento(const QString& descricao) override;
+    void MostrarMensagemOperador(const QString& texto, const QString& titulo, bool fonteGrande = false) override;
+    void MensagemAviso(const QString& texto, const QString& titulo = QString()) override;
+    void SomAviso() override;
+    void Bipes(int vezes) override;
+    void SalvarVenda() override;
+    void IniciarNovaVenda() override;
+
     // ---- ITelaVenda ----
     QWidget* Janela() override { return this; }
     void InicializarPdv() override;
-    bool DocumentoAberto() const override { return m_doc.vendaAberta; }
+    bool DocumentoAberto() const override { return m_venda.Estado() & commerce::TzvDocFiscal::EstadoAberto; }
     QString GetTextoAvisos() const override;
     void SetTextoAvisos(const QString& texto) override;
     void CancelarCupom() override;
@@ -192,9 +221,15 @@ private:
     ControladorVenda m_controlador;
     std::unique_ptr<ModosVenda> m_modos;
     int m_tema = 0;
-    TCondicoesVenda m_doc;
+    commerce::TzvVenda m_venda;
+    TDadosVenda m_dados;
+    commerce::IProdutosPtr m_produtos;
+    std::unique_ptr<TContextoVenda> m_contexto;
     TPerguntaSair m_perguntaSair;
     TMostrarErro m_mostrarErro;
+    TMostrarMensagem m_mostrarMensagem;
+    std::function<void()> m_salvarVenda;
+    std::function<void()> m_iniciarNovaVenda;
     bool m_mostrada = false;
     std::optional<int> m_clienteId;
     int64_t m_ultimaExecucaoRobo = 0;
@@ -211,6 +246,8 @@ private:
     QLabel* lblQtde = nullptr;
     QLabel* lblUnidade = nullptr;
     QLabel* lblVrUnit = nullptr;
+    QLabel* lblTituloVrUnit = nullptr;
+    QLabel* lblFormaPgtoPedido = nullptr;
     QLabel* lblSubtotal = nullptr;
     QLabel* lblTotalGeral = nullptr;
     QLabel* lblTotalAPagar = nullptr;

@@ -62,12 +62,23 @@ sale::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
     c.permiteRomaneio = config.GetPermiteEmissaoRomaneio();
     c.roboAtivo = config.GetRoboEmiCfCxAtivo();
     c.tefHabilitado = config.GetTefHabilitado();
+    c.referenciaOuCodigo = config.GetReferenciaOuCodigo();
+    c.cbInternoIniCod = config.GetCbInternoIniCod();
+    c.cbInternoTamCod = config.GetCbInternoTamCod();
+    c.maiorDescUnit = config.GetMaiorDescUnit();
+    c.maiorDescGlobal = config.GetMaiorDescGlobal();
+    c.truncar = config.GetMetodoArred() == QStringLiteral("T");
+    c.gerarCrAdmCartao = config.GetGerarCrAdmCartao();
     if (const auto local = data::LocalConfig()) {
         c.intervaloRobo = local->ReadInteger(QStringLiteral("robo.intervalo"), c.intervaloRobo);
         c.pastaTef = local->ReadString(kCfgPastaTef, c.pastaTef);
         c.registroTef = local->ReadString(kCfgRegistroTef, c.registroTef);
         c.senhaRobo = local->ReadString(kCfgSenhaRobo, c.senhaRobo);
         c.usarBalanca = local->GetUsarBalanca();
+        c.usarCodBarras = local->GetUsarCodBarras();
+        c.etiquetaBalancaPeso = local->GetCodBarrasBalancaPeso();
+        c.proibirMudancaDeFPNoCaixa = local->GetProibirMudancaDeFPNoCaixa();
+        c.redePreferencialTef = local->ReadString(QStringLiteral("tef.rede_preferencial"), QString());
         c.portaBalanca = local->Balanca().GetPorta();
         c.baudBalanca = local->Balanca().GetBaudRate();
         c.modeloBalanca = local->Balanca().GetModelo();
@@ -86,6 +97,11 @@ void TAdaptadorTelaVenda::EmitirCupomRomaneioPendente()
         return;
     // Issuing a queued picking list's coupon comes with the till's picking-list module.
     throw core::EOperacaoInvalida(kMsgEmissaoRomaneioIndisponivel);
+}
+
+commerce::IProdutosPtr TAdaptadorTelaVenda::CriarProdutos()
+{
+    return std::make_shared<commerce::TProdutosHack>();
 }
 
 void TAdaptadorTelaVenda::AnexarEventosTef(tef::ITefService& service)

@@ -14,6 +14,7 @@ public:
     int TemaCaixa() override;
     int QtdeRomaneiosPendentes() override;
     void EmitirCupomRomaneioPendente() override;
+    commerce::IProdutosPtr CriarProdutos() override;
     void AnexarEventosTef(tef::ITefService& service) override;
     void DesanexarEventosTef(tef::ITefService& service) override;
 };

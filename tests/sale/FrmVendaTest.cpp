@@ -49,6 +49,7 @@ public:
             throw std::runtime_error("impressora desligada");
         --fila;
     }
+    commerce::IProdutosPtr CriarProdutos() override { return nullptr; }
     void AnexarEventosTef(tef::ITefService&) override { chamadas << QStringLiteral("anexar"); }
     void DesanexarEventosTef(tef::ITefService&) override { chamadas << QStringLiteral("desanexar"); }
 };
@@ -85,6 +86,21 @@ public:
         return true;
     }
 };
+
+// A sale open with one item, as item entry leaves it.
+void AbrirVendaComItem(TfrmVenda& form)
+{
+    commerce::TzvVenda& venda = form.Venda();
+    if (!(venda.Estado() & commerce::TzvDocFiscal::EstadoAberto))
+        venda.Abrir();
+    if (venda.Itens().Count() == 0) {
+        auto item = std::make_unique<commerce::TDFItem>();
+        item->SetCodigo(QStringLiteral("789123"));
+        item->SetValorUnit(9.0);
+        item->SetQuant(1);
+        venda.Itens().Adicionar(std::move(item));
+    }
+}
 
 TSituacaoCaixaVenda CaixaLivre()
 {
@@ -245,7 +261,7 @@ TEST_F(FrmVendaTest, WithASaleOpenOnlyNumbersModeAndStateChange)
     TfrmVenda& form = Criar();
     form.AtualizarStatus();
     ASSERT_EQ(Texto("lblMainPanel"), "Caixa Livre");
-    form.SetCondicoesDocumento(true, false, false, true);
+    AbrirVendaComItem(form);
     EXPECT_TRUE(form.DocumentoAberto());
     m_caixa->situacao.caixaAberto = false;
     m_caixa->situacao.numeroCaixa = 7;
@@ -552,7 +568,7 @@ TEST_F(FrmVendaTest, ModeKeysRefusedSilentlyKeepSwitchAndColours)
     };
     const Caso casos[] = {
         {"Ctrl+F11 com venda aberta", true,
-         [](TSituacaoCaixaVenda&, TfrmVenda& f) { f.SetCondicoesDocumento(true, false, false, true); }},
+         [](TSituacaoCaixaVenda&, TfrmVenda& f) { AbrirVendaComItem(f); }},
         {"Ctrl+F11 com caixa bloqueado", true, [](TSituacaoCaixaVenda& s, TfrmVenda&) { s.bloqueado = true; }},
         {"Ctrl+F11 com caixa bloqueado pelo usuario", true,
          [](TSituacaoCaixaVenda& s, TfrmVenda&) { s.bloqueadoPorUsuario = true; }},
@@ -748,7 +764,10 @@ TEST_F(FrmVendaTest, RobotRunsOnlyWhenNothingElseCanNeedTheTill)
         SCOPED_TRACE(c.nome);
         m_caixa->situacao.bloqueado = c.bloqueado;
         m_caixa->situacao.bloqueadoPorUsuario = c.porUsuario;
-        form.SetCondicoesDocumento(c.vendaAberta, false, false, c.vendaAberta);
+        if (c.vendaAberta)
+            AbrirVendaComItem(form);
+        else
+            form.Venda().Limpar();
         if (c.oculto)
             form.hide();
         else

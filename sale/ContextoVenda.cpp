@@ -1,0 +1,33 @@
+#include "sale/ContextoVenda.h"
+
+namespace sale {
+
+QString NomeTipoTabelaPrecos(TTipoTabelaPrecos tipo)
+{
+    switch (tipo) {
+    case TTipoTabelaPrecos::ttpVarejoAV: return QStringLiteral("ttpVarejoAV");
+    case TTipoTabelaPrecos::ttpVarejoAP: return QStringLiteral("ttpVarejoAP");
+    case TTipoTabelaPrecos::ttpPrecoA: return QStringLiteral("ttpPrecoA");
+    case TTipoTabelaPrecos::ttpPrecoB: return QStringLiteral("ttpPrecoB");
+    case TTipoTabelaPrecos::ttpAtacadoAV: return QStringLiteral("ttpAtacadoAV");
+    case TTipoTabelaPrecos::ttpAtacadoAP: return QStringLiteral("ttpAtacadoAP");
+    case TTipoTabelaPrecos::ttpTransferencia: return QStringLiteral("ttpTransferencia");
+    }
+    return {};
+}
+
+QString DescricaoTipoTabelaPrecos(TTipoTabelaPrecos tipo)
+{
+    switch (tipo) {
+    case TTipoTabelaPrecos::ttpVarejoAV: return QStringLiteral("Varejo AV");
+    case TTipoTabelaPrecos::ttpVarejoAP: return QStringLiteral("Varejo AP");
+    case TTipoTabelaPrecos::ttpPrecoA: return QStringLiteral("Preço A");
+    case TTipoTabelaPrecos::ttpPrecoB: return QStringLiteral("Preço B");
+    case TTipoTabelaPrecos::ttpAtacadoAV: return QStringLiteral("Atacado AV");
+    case TTipoTabelaPrecos::ttpAtacadoAP: return QStringLiteral("Atacado AP");
+    case TTipoTabelaPrecos::ttpTransferencia: return QStringLiteral("Transferência");
+    }
+    return {};
+}
+
+} // namespace sale

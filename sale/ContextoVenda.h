@@ -1,0 +1,137 @@
+#pragma once
+// What the sale operations (item entry, discounts, payments) share: the sale document, the
+// sale's data the screen keeps between keys, the settings they read and the screen's side they
+// write to. The form owns one context and hands it to each operation unit; the units never see
+// widgets other than the receipt list.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "commerce/DocFiscal.h"
+#include "commerce/Produtos.h"
+#include "core/DateTime.h"
+#include "core/Variant.h"
+
+namespace platform {
+class IBalanca;
+}
+
+namespace sale {
+
+class ControladorVenda;
+class TCupomFiscal;
+struct TConfiguracaoVenda;
+
+// Price tables of the sale, in this order (their names are written to the recovery file).
+enum class TTipoTabelaPrecos {
+    ttpVarejoAV,
+    ttpVarejoAP,
+    ttpPrecoA,
+    ttpPrecoB,
+    ttpAtacadoAV,
+    ttpAtacadoAP,
+    ttpTransferencia
+};
+QString NomeTipoTabelaPrecos(TTipoTabelaPrecos tipo);
+// The label shown after "Vr. Unit. (" for each table ("Varejo AP" ...).
+QString DescricaoTipoTabelaPrecos(TTipoTabelaPrecos tipo);
+
+// The sale's data kept by the screen beyond the sale document; reset for each new sale.
+struct TDadosVenda
+{
+    TTipoTabelaPrecos tipoTabelaPrecos = TTipoTabelaPrecos::ttpVarejoAP;
+    bool recuperando = false; // the sale is being rebuilt from its recovery file
+    QString produtoConsultado;
+    int usuarioResponsavel = 0;
+    int modoOperacao = 0;
+
+    // The payment being keyed.
+    QString codigoDoPagamento;
+    QString codigoDoPagamentoCartao;
+    int tipoFinanciamento = 0;
+    int qtdeParcelas = 1;
+    int idBandeira = -1;
+    QString codBandeira = QStringLiteral("-1");
+    QString nomeBandeira;
+    core::Variant idPos;
+
+    // Customer and consumer.
+    core::Variant clienteId; // Null: no customer
+    QString nomeConsumidor;
+    QString enderecoConsumidor;
+    int numeroConsumidor = 0;
+    QString bairroConsumidor;
+    QString cidadeConsumidor;
+    QString codMunicipioConsumidor;
+    QString ufConsumidor;
+    QString cpfCnpjConsumidor;
+    QString cepConsumidor;
+    QString pontoReferencia;
+    bool informarCpfNoCupom = true;
+    double creditoDisponivel = 0;
+    core::Variant vendedorId;
+
+    // An order (PV/DAV) loaded into the sale: its id (Null when the sale was keyed), its
+    // payment form and the amount its customer said he would pay with.
+    core::Variant pedidoId;
+    QString formaPgtoPedido;
+    double vrTrocoPara = 0;
+
+    // Closing.
+    int estagio = 0;
+    int flagsCancelamento = 0;
+    core::DateTime dataHoraVenda;
+};
+
+// The screen's side the operations write to (the form implements it).
+class ITelaOperacoesVenda
+{
+public:
+    virtual ~ITelaOperacoesVenda() = default;
+
+    // lblLinha1 (line 0) or lblLinha2 (any other line).
+    virtual void MostrarLinha(int linha, const QString& texto) = 0;
+    virtual void LimparLinhas() = 0;
+    // The product photo (empty: none).
+    virtual void MostrarFotoProduto(const QByteArray& foto) = 0;
+    // The item just added: quantity, unit and unit price labels and the item count.
+    virtual void MostrarUltimoItem(double quantidade, const QString& unidade, double valorUnitario, int volumes) = 0;
+    // The sale's totals: lblSubtotal (items' subtotal), lblTotalAPagar and lblTotalGeral.
+    virtual void MostrarTotais(double subtotal, double total) = 0;
+    // "Vr. Unit. (...)" after a price table change.
+    virtual void MostrarTabelaPrecos(TTipoTabelaPrecos tipo) = 0;
+    // The payment labels: received, remaining or change (troco: the title reads "Troco"),
+    // change-for and available credit.
+    virtual void MostrarValoresPagamento(double recebido, double restante, bool troco, double trocoPara,
+                                         double creditoDisponivel) = 0;
+    // lblFormaPgtoPedido.
+    virtual void MostrarFormaPagamento(const QString& descricao) = 0;
+    // The operator message dialog (a large font for the big warnings).
+    virtual void MostrarMensagemOperador(const QString& texto, const QString& titulo, bool fonteGrande = false) = 0;
+    // A standard warning box.
+    virtual void MensagemAviso(const QString& texto, const QString& titulo = QString()) = 0;
+    // The warning sound and plain beeps.
+    virtual void SomAviso() = 0;
+    virtual void Bipes(int vezes) = 0;
+    // Rewrites the sale's recovery file.
+    virtual void SalvarVenda() = 0;
+    // Starts a new sale (the sale document opened, the receipt header).
+    virtual void IniciarNovaVenda() = 0;
+};
+
+// The operations' shared state; every member outlives the operation units.
+struct TContextoVenda
+{
+    ControladorVenda& controlador;
+    ITelaOperacoesVenda& tela;
+    TCupomFiscal& cupom;
+    commerce::TzvVenda& venda;
+    TDadosVenda& dados;
+    const TConfiguracaoVenda& config;
+    // The products module of the sale screen (positioned by each lookup).
+    commerce::IProdutosPtr produtos;
+    // The station's scale, active; null without one.
+    platform::IBalanca* balanca = nullptr;
+};
+
+} // namespace sale
