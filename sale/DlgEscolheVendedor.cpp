@@ -136,8 +136,8 @@ void TfrmDlgEscolheVendedor::btnOkClick()
         done(ui::mrOk);
         return;
     }
-    ui::ShowWarning(kMsgVendedorNaoCadastrado, QStringLiteral("Aviso"));
     edtCodigo->setFocus(Qt::OtherFocusReason);
+    ui::ShowWarning(kMsgVendedorNaoCadastrado, QStringLiteral("Aviso"));
 }
 
 bool TfrmDlgEscolheVendedor::Execute(int& codigoVendedor)

@@ -168,6 +168,17 @@ platform::TDataSet* TfrmDlgListagemItensPedidoNCMInvalidosCaixa::DSItems() const
     return dbgItems->DataSource();
 }
 
+void TfrmDlgListagemItensPedidoNCMInvalidosCaixa::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
+{
+    // The base clicks OK on Ctrl+Enter whether it is enabled or not; the warning must be
+    // acknowledged first.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (shift & Qt::ControlModifier) && !btnOk->isEnabled()) {
+        key = 0;
+        return;
+    }
+    ui::TfrmDlgOkCancelHelpApp::FormKeyDown(key, shift);
+}
+
 void TfrmDlgListagemItensPedidoNCMInvalidosCaixa::chkConfirmaLeituraClick()
 {
     const bool marcado = chkConfirmaLeitura->isChecked();

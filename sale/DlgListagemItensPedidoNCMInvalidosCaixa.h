@@ -46,6 +46,8 @@ public:
 protected:
     // The product name and version are not put in the header: it keeps the title.
     void SetupAppHeader() override {}
+    // Ctrl+Enter presses OK only while OK is enabled.
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
     void chkConfirmaLeituraClick();
     void btnExportarClick();
 };
