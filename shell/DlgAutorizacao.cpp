@@ -59,6 +59,7 @@ bool TfrmDlgAutorizacao::Autorizar(const QString& codPermissao, int& codUsuario,
     form.DefinirMensagem(mensagem);
     form.edtPermissaoNecessaria->setText(
         core::Format(QStringLiteral("%s (%s)"), permissao->GetDescricao(), permissao->GetCodigo()));
+    form.edtPermissaoNecessaria->setCursorPosition(0);
     form.setWindowModality(Qt::ApplicationModal);
     if (form.exec() != ui::mrOk)
         return false;
