@@ -153,20 +153,22 @@ QString CodigoDuasCasas(int codigo)
     return QStringLiteral("%1").arg(codigo, 2, 10, QLatin1Char('0'));
 }
 
-Variant ValorCampo(platform::TDataSet& ds, const QString& nome)
+// A value of a row of the list read without moving its cursor (so the screen's list
+// keeps its position and a pending edit stays pending); Null for a field it lacks.
+Variant ValorCampo(const platform::TDataSet& ds, int linha, const QString& nome)
 {
-    platform::TField* f = ds.FindField(nome);
-    return f ? f->Value() : Variant::null();
+    const platform::TField* f = ds.FindField(nome);
+    return f ? ds.RecordValue(linha, f->Index()) : Variant::null();
 }
 
-QString TextoCampo(platform::TDataSet& ds, const QString& nome)
+QString TextoCampo(const platform::TDataSet& ds, int linha, const QString& nome)
 {
-    return ValorCampo(ds, nome).toString();
+    return ValorCampo(ds, linha, nome).toString();
 }
 
-double NumeroCampo(platform::TDataSet& ds, const QString& nome)
+double NumeroCampo(const platform::TDataSet& ds, int linha, const QString& nome)
 {
-    const Variant v = ValorCampo(ds, nome);
+    const Variant v = ValorCampo(ds, linha, nome);
     if (v.isNull() || v.isEmpty())
         return 0;
     if (v.type() == core::VarType::Date)
@@ -231,35 +233,30 @@ JsonValue ChequesJson(platform::TDataSet* cheques)
     JsonValue lista = JsonValue::Array();
     if (!cheques || !cheques->Active())
         return lista;
-    // Walked by record number and put back, so the screen's list keeps its position.
-    const int posicao = cheques->RecNo();
-    const int total = cheques->RecordCount();
+    const platform::TDataSet& ds = *cheques;
+    const int total = ds.RecordCount();
     for (int n = 1; n <= total; ++n) {
-        cheques->SetRecNo(n);
-        platform::TDataSet& ds = *cheques;
         JsonValue o = JsonValue::Object();
-        o.Set(QStringLiteral("Id"), static_cast<int64_t>(NumeroCampo(ds, QStringLiteral("Id"))));
-        o.Set(QStringLiteral("Cliente_id"), VarianteParaTexto(ValorCampo(ds, QStringLiteral("Cliente_id"))));
-        o.Set(QStringLiteral("Documento"), TextoCampo(ds, QStringLiteral("documento")));
-        o.Set(QStringLiteral("Data"), NumeroCampo(ds, QStringLiteral("Data")));
-        o.Set(QStringLiteral("Tipo"), TextoCampo(ds, QStringLiteral("tipo")));
-        o.Set(QStringLiteral("Valor"), NumeroCampo(ds, QStringLiteral("Valor")));
-        o.Set(QStringLiteral("Banco"), TextoCampo(ds, QStringLiteral("banco")));
-        o.Set(QStringLiteral("Agencia"), TextoCampo(ds, QStringLiteral("agencia")));
-        o.Set(QStringLiteral("Conta_No"), TextoCampo(ds, QStringLiteral("conta_no")));
-        o.Set(QStringLiteral("Cheque_No"), TextoCampo(ds, QStringLiteral("cheque_no")));
-        o.Set(QStringLiteral("CPF_CNPJ"), TextoCampo(ds, QStringLiteral("cpf_cnpj")));
-        o.Set(QStringLiteral("Tipo_Doc"), TextoCampo(ds, QStringLiteral("tipo_doc")));
-        o.Set(QStringLiteral("Emit_Id"), VarianteParaTexto(ValorCampo(ds, QStringLiteral("emit_id"))));
-        o.Set(QStringLiteral("Categoria_Id"), VarianteParaTexto(ValorCampo(ds, QStringLiteral("Categoria_ID"))));
-        o.Set(QStringLiteral("Situacao"), TextoCampo(ds, QStringLiteral("Situacao")));
+        o.Set(QStringLiteral("Id"), static_cast<int64_t>(NumeroCampo(ds, n, QStringLiteral("Id"))));
+        o.Set(QStringLiteral("Cliente_id"), VarianteParaTexto(ValorCampo(ds, n, QStringLiteral("Cliente_id"))));
+        o.Set(QStringLiteral("Documento"), TextoCampo(ds, n, QStringLiteral("documento")));
+        o.Set(QStringLiteral("Data"), NumeroCampo(ds, n, QStringLiteral("Data")));
+        o.Set(QStringLiteral("Tipo"), TextoCampo(ds, n, QStringLiteral("tipo")));
+        o.Set(QStringLiteral("Valor"), NumeroCampo(ds, n, QStringLiteral("Valor")));
+        o.Set(QStringLiteral("Banco"), TextoCampo(ds, n, QStringLiteral("banco")));
+        o.Set(QStringLiteral("Agencia"), TextoCampo(ds, n, QStringLiteral("agencia")));
+        o.Set(QStringLiteral("Conta_No"), TextoCampo(ds, n, QStringLiteral("conta_no")));
+        o.Set(QStringLiteral("Cheque_No"), TextoCampo(ds, n, QStringLiteral("cheque_no")));
+        o.Set(QStringLiteral("CPF_CNPJ"), TextoCampo(ds, n, QStringLiteral("cpf_cnpj")));
+        o.Set(QStringLiteral("Tipo_Doc"), TextoCampo(ds, n, QStringLiteral("tipo_doc")));
+        o.Set(QStringLiteral("Emit_Id"), VarianteParaTexto(ValorCampo(ds, n, QStringLiteral("emit_id"))));
+        o.Set(QStringLiteral("Categoria_Id"), VarianteParaTexto(ValorCampo(ds, n, QStringLiteral("Categoria_ID"))));
+        o.Set(QStringLiteral("Situacao"), TextoCampo(ds, n, QStringLiteral("Situacao")));
         // The situation's code, without which a restored row would lose it.
-        o.Set(QStringLiteral("Situacao1"), TextoCampo(ds, QStringLiteral("Situacao1")));
-        o.Set(QStringLiteral("Observacoes"), TextoCampo(ds, QStringLiteral("observacoes")));
+        o.Set(QStringLiteral("Situacao1"), TextoCampo(ds, n, QStringLiteral("Situacao1")));
+        o.Set(QStringLiteral("Observacoes"), TextoCampo(ds, n, QStringLiteral("observacoes")));
         lista.Append(std::move(o));
     }
-    if (posicao > 0)
-        cheques->SetRecNo(posicao);
     return lista;
 }
 

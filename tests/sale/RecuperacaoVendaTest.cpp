@@ -504,6 +504,10 @@ TEST_F(RecuperacaoVendaTest, ChequesVoltamParaALista)
     d.cheques = &cheques;
     SalvarVenda(d, 0, Caminho());
     EXPECT_EQ(cheques.RecNo(), 1) << "the screen's list keeps its position";
+    cheques.Edit();
+    SalvarVenda(d, 0, Caminho());
+    EXPECT_EQ(cheques.State(), core::DataSetState::Edit) << "an edit in progress is not posted by a save";
+    cheques.Cancel();
 
     TVendaRecuperada r;
     ASSERT_EQ(LerArquivoRecuperacao(Caminho(), 0, r).situacao, TResultadoRecuperacao::Situacao::Lido);
