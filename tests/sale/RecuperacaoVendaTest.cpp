@@ -493,6 +493,11 @@ TEST_F(RecuperacaoVendaTest, FalhaAoGravarDeixaOArquivoAnterior)
     d.numCoo = QStringLiteral("2");
     EXPECT_THROW(SalvarVenda(d, 0, Caminho()), core::EFileError);
     EXPECT_EQ(Ler(Caminho()), "{\"NumCoo\":\"1\"}");
+
+    ASSERT_TRUE(QDir(pasta.path()).rmdir(QStringLiteral("venda_bck.dat.tmp")));
+    d.vendedorId = Variant(); // unassigned: cannot be written
+    EXPECT_THROW(SalvarVenda(d, 0, Caminho()), core::Exception);
+    EXPECT_EQ(Ler(Caminho()), "{\"NumCoo\":\"1\"}");
 }
 
 TEST_F(RecuperacaoVendaTest, ChequesVoltamParaALista)
