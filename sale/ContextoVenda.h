@@ -9,6 +9,7 @@
 
 #include "commerce/DocFiscal.h"
 #include "commerce/Produtos.h"
+#include "core/CodeTables.h"
 #include "core/DateTime.h"
 #include "core/Variant.h"
 
@@ -22,17 +23,8 @@ class ControladorVenda;
 class TCupomFiscal;
 struct TConfiguracaoVenda;
 
-// Price tables of the sale, in this order (their names are written to the recovery file).
-enum class TTipoTabelaPrecos {
-    ttpVarejoAV,
-    ttpVarejoAP,
-    ttpPrecoA,
-    ttpPrecoB,
-    ttpAtacadoAV,
-    ttpAtacadoAP,
-    ttpTransferencia
-};
-QString NomeTipoTabelaPrecos(TTipoTabelaPrecos tipo);
+// Price tables of the sale (names and order: core/CodeTables.h).
+using TTipoTabelaPrecos = core::TTipoTabelaPrecos;
 // The label shown after "Vr. Unit. (" for each table ("Varejo AP" ...).
 QString DescricaoTipoTabelaPrecos(TTipoTabelaPrecos tipo);
 
