@@ -20,6 +20,7 @@
 #include "core/Logger.h"
 #include "platform/Balanca.h"
 #include "ui/DlgMsgOperador.h"
+#include "sale/Ajuda.h"
 #include "sale/CupomFiscal.h"
 #include "sale/TecladoAutom.h"
 
@@ -78,6 +79,10 @@ public:
         }
         if (acao == TAcaoVenda::ModoEmissao) {
             m_form.SetModoEmissao(!m_form.Controlador().ModoEmissao());
+            return true;
+        }
+        if (acao == TAcaoVenda::actAjuda) {
+            m_form.MostrarAjuda();
             return true;
         }
         return m_externo && m_externo->ExecutarAcao(acao);
@@ -153,6 +158,8 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     log->Info(QStringLiteral("Inicialização: configurando PDV - definindo cores do tema"));
     m_controlador.SetModoEmissao(true);
     m_controlador.SetFonteCondicoes([this] { return Condicoes(); });
+    if (m_caixa)
+        m_controlador.SetAutorizador(m_caixa->Autorizador());
     CriarControles();
     AplicarTemaCaixa();
 
@@ -179,6 +186,7 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
         ConfigurarTef();
 
     log->Info(QStringLiteral("Inicialização: configurando PDV - criando objetos"));
+    frmAjuda = new TfrmAjuda(m_config.codigoInstalacao, this);
     m_venda.SetAcumularPgtos(false);
     m_venda.SetTruncar(m_config.truncar);
     lbxCupom->SetTruncar(m_config.truncar);
@@ -599,6 +607,12 @@ void TfrmVenda::EmitirCupomRomaneio()
     }
     m_ultimaExecucaoRobo = m_controlador.Agora();
     AtualizarRobo(true);
+}
+
+void TfrmVenda::MostrarAjuda()
+{
+    frmAjuda->show();
+    frmAjuda->raise();
 }
 
 void TfrmVenda::SetClienteId(std::optional<int> clienteId)

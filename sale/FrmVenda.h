@@ -29,6 +29,7 @@ class IBalanca;
 namespace sale {
 
 class TCupomFiscal;
+class TfrmAjuda;
 class TzvTecladoAutom;
 class TEspelhoDisplay;
 
@@ -61,6 +62,8 @@ public:
     virtual void EmitirCupomRomaneioPendente() = 0;
     // The products module of the sale; null where there is no database.
     virtual commerce::IProdutosPtr CriarProdutos() = 0;
+    // The checks of the protected prompts; null: every protected prompt is refused.
+    virtual IAutorizadorVenda* Autorizador() { return nullptr; }
 };
 
 // An operation the program was doing when it stopped, resumed when the screen is first shown.
@@ -143,6 +146,8 @@ public:
     bool RoboRodando() const;
     // The robot's tick: works off the first queued picking list and starts counting again.
     void EmitirCupomRomaneio();
+    // F1: the window of the shortcut keys, made with the screen.
+    void MostrarAjuda();
     // The sale's customer; the credit labels show only with one.
     void SetClienteId(std::optional<int> clienteId);
     // TEF was set up at creation and can be used.
@@ -235,6 +240,7 @@ private:
     int64_t m_ultimaExecucaoRobo = 0;
     TTefVenda m_tef;
     std::unique_ptr<platform::IBalanca> Balanca1;
+    TfrmAjuda* frmAjuda = nullptr;
 
     QFrame* pnlPrincipal = nullptr;
     QFrame* pnlLateral = nullptr;

@@ -14,6 +14,26 @@
 
 namespace shell {
 
+bool TAutorizadorTelaVenda::UsuarioTemPermissao(const QString& codigo, int& usuarioId)
+{
+    const std::optional<int> atual = data::CodigoUsuarioAtual();
+    const auto usuarios = data::Usuarios();
+    if (!atual || !usuarios || !usuarios->GetPermissoes().PodeAcessar(codigo))
+        return false;
+    usuarioId = *atual;
+    return true;
+}
+
+bool TAutorizadorTelaVenda::AutorizarCodigoAcesso(const QString& codigo, const QString& codigoAcesso,
+                                                  int& usuarioId)
+{
+    int usuario = 0;
+    if (!data::AutorizarUsuario(codigo, codigoAcesso, usuario))
+        return false;
+    usuarioId = usuario;
+    return true;
+}
+
 sale::TSituacaoCaixaVenda TAdaptadorTelaVenda::Situacao()
 {
     sale::TSituacaoCaixaVenda s;

@@ -1050,3 +1050,22 @@ TEST_F(FrmVendaTest, ScaleIsActivatedWithTheStationSettingsOrLeftOutWithAMessage
     }
     TfrmVenda::SetCriadorBalanca({});
 }
+
+TEST_F(FrmVendaTest, F1ShowsTheShortcutKeysWindow)
+{
+    m_caixa->config.codigoInstalacao = 6;
+    TfrmVenda& form = Criar();
+    QTest::keyClick(&form, Qt::Key_F1);
+    QWidget* ajuda = nullptr;
+    for (QWidget* w : form.findChildren<QWidget*>())
+        if (w->windowTitle() == QStringLiteral("Ajuda"))
+            ajuda = w;
+    ASSERT_NE(ajuda, nullptr);
+    EXPECT_TRUE(ajuda->isVisible());
+    // The installation's own key labels.
+    bool fiado = false;
+    for (QLabel* l : ajuda->findChildren<QLabel*>())
+        fiado = fiado || l->text() == QStringLiteral("F8 - Fiado");
+    EXPECT_TRUE(fiado);
+    ajuda->close();
+}
