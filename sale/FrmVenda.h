@@ -24,6 +24,7 @@ class QFrame;
 
 namespace platform {
 class IBalanca;
+class TDataSet;
 }
 
 namespace sale {
@@ -127,6 +128,8 @@ public:
     static int TamanhoFonteCupom(int largura, int atual);
     // The sale document, the sale's data and what the sale operations share.
     commerce::TzvVenda& Venda() { return m_venda; }
+    // The sale's cheque and voucher lists.
+    platform::TDataSet& Cheques() { return *m_cheques; }
     TDadosVenda& Dados() { return m_dados; }
     TContextoVenda& Contexto() { return *m_contexto; }
 
@@ -229,6 +232,8 @@ private:
     commerce::TzvVenda m_venda;
     TDadosVenda m_dados;
     commerce::IProdutosPtr m_produtos;
+    std::unique_ptr<platform::TDataSet> m_cheques;
+    std::unique_ptr<platform::TDataSet> m_vales;
     std::unique_ptr<TContextoVenda> m_contexto;
     TPerguntaSair m_perguntaSair;
     TMostrarErro m_mostrarErro;

@@ -8,6 +8,7 @@
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
+#include "sale/RecuperacaoVenda.h"
 #include "shell/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/SistemaPDV.h"
@@ -89,6 +90,7 @@ sale::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
     c.maiorDescGlobal = config.GetMaiorDescGlobal();
     c.truncar = config.GetMetodoArred() == QStringLiteral("T");
     c.gerarCrAdmCartao = config.GetGerarCrAdmCartao();
+    c.arquivoRecuperacao = sale::CaminhoArquivoRecuperacao();
     if (const auto local = data::LocalConfig()) {
         c.intervaloRobo = local->ReadInteger(QStringLiteral("robo.intervalo"), c.intervaloRobo);
         c.pastaTef = local->ReadString(kCfgPastaTef, c.pastaTef);
