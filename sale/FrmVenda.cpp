@@ -80,10 +80,14 @@ public:
             m_form.SetModoEmissao(!m_form.Controlador().ModoEmissao());
             return true;
         }
+        if (m_form.Pagamentos().ExecutarAcao(acao))
+            return true;
         return m_externo && m_externo->ExecutarAcao(acao);
     }
     bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada) override
     {
+        if (m_form.Pagamentos().ExecutarEnter(rotina, entrada))
+            return true;
         return m_externo && m_externo->ExecutarEnter(rotina, entrada);
     }
     IExecutorVenda* m_externo = nullptr;
@@ -185,6 +189,11 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_venda.OnStateChange = [this](commerce::TzvDocFiscal*) { VendaStateChange(); };
     m_produtos = m_caixa ? m_caixa->CriarProdutos() : nullptr;
     m_contexto.reset(new TContextoVenda{m_controlador, *this, *lbxCupom, m_venda, m_dados, m_config, m_produtos});
+    m_pagamentos = std::make_unique<TPagamentosVenda>(*m_contexto);
+    m_pagamentos->servicoTef = [this] { return m_tef.Service(); };
+    m_pagamentos->permiteDigitarItem = [this] { return SituacaoCaixa().permiteDigitarItem; };
+    m_pagamentos->mostrarAvisos = [this](const QString& texto) { SetTextoAvisos(texto); };
+    m_venda.OnFechar = [this](commerce::TzvDocFiscal*, bool& podeFechar) { podeFechar = m_pagamentos->VendaFechar(); };
     lblMainPanel->clear();
     PrepararTela();
 

@@ -13,6 +13,7 @@
 #include "commerce/Produtos.h"
 #include "sale/ContextoVenda.h"
 #include "sale/ControladorVenda.h"
+#include "sale/PagamentosVenda.h"
 #include "sale/TefVenda.h"
 #include "sale/TelaVenda.h"
 #include "sale/TemaVenda.h"
@@ -126,6 +127,8 @@ public:
     commerce::TzvVenda& Venda() { return m_venda; }
     TDadosVenda& Dados() { return m_dados; }
     TContextoVenda& Contexto() { return *m_contexto; }
+    // Payment entry (payment keys, amount prompt, F9).
+    TPagamentosVenda& Pagamentos() { return *m_pagamentos; }
 
     void PrepararTela();
     void AjustarControlesResolucao();
@@ -225,6 +228,7 @@ private:
     TDadosVenda m_dados;
     commerce::IProdutosPtr m_produtos;
     std::unique_ptr<TContextoVenda> m_contexto;
+    std::unique_ptr<TPagamentosVenda> m_pagamentos;
     TPerguntaSair m_perguntaSair;
     TMostrarErro m_mostrarErro;
     TMostrarMensagem m_mostrarMensagem;
