@@ -520,6 +520,11 @@ TCondicoesVenda TfrmVenda::Condicoes() const
     for (int i = 0; i < itens.Count() && !c.temItemNaoCancelado; ++i)
         c.temItemNaoCancelado = !itens.GetItem(i)->GetCancelado();
     c.pedidoCarregado = !m_dados.pedidoId.isNull();
+    if (m_pagamentos) {
+        c.forma08Ativa = m_pagamentos->FormaAtiva(QStringLiteral("08"));
+        c.forma08Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(QStringLiteral("08"));
+        c.forma06Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(QStringLiteral("06"));
+    }
     const TSituacaoCaixaVenda s = SituacaoCaixa();
     c.visivel = isVisible();
     c.caixaAberto = s.caixaAberto;

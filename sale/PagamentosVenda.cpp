@@ -17,16 +17,10 @@ namespace {
 
 using S = TfrmVendaState;
 
-QString NomeTeclaAcao(TAcaoVenda acao)
+// Unassigned (a fresh sale's data) or Null: no order, customer or POS.
+bool SemValor(const core::Variant& v)
 {
-    switch (acao) {
-    case TAcaoVenda::actDinheiro: return QStringLiteral("F5");
-    case TAcaoVenda::actCheque: return QStringLiteral("F6");
-    case TAcaoVenda::actCartao: return QStringLiteral("F7");
-    case TAcaoVenda::actPagarOutros: return QStringLiteral("F8");
-    case TAcaoVenda::actValeCredito: return QStringLiteral("Ctrl+F8");
-    default: return NomeAcao(acao);
-    }
+    return v.isNull() || v.isEmpty();
 }
 
 bool Aberta(const commerce::TzvVenda& venda)
@@ -43,17 +37,6 @@ double Cents(core::Extended v)
 {
     return core::RoundCents(static_cast<double>(v));
 }
-
-// The busy flag of a key, reset whatever happens.
-class Ocupado
-{
-public:
-    explicit Ocupado(ControladorVenda& c) : m_c(c) { m_c.SetOcupado(true); }
-    ~Ocupado() { m_c.SetOcupado(false); }
-
-private:
-    ControladorVenda& m_c;
-};
 
 } // namespace
 
@@ -85,16 +68,19 @@ bool TPagamentosVenda::ExecutarAcao(TAcaoVenda acao)
     case TAcaoVenda::actPagarOutros:
     case TAcaoVenda::actValeCredito: TeclaPagamento(acao); return true;
     case TAcaoVenda::actFechaCupom:
-        // The closing (checks and FecharVenda) comes with its own unit.
-        core::Logger()->Info(QStringLiteral("KeyDown: F9"));
+        // The controller logged the key and holds the busy flag.
+        if (Controlador().ModoConsulta())
+            return true;
+        if (!Aberta(m_ctx.venda) && Controlador().Operacao() == TOperacao::opNenhuma) {
+            Controlador().MostrarMensagemTeclado(kMsgSemVendaEmAndamento);
+            return true;
+        }
+        // The closing checks and the closing come with their own unit.
         if (!fecharVenda) {
             Controlador().MostrarMensagemTeclado(kMsgFechamentoIndisponivel);
             return true;
         }
-        {
-            Ocupado ocupado(Controlador());
-            fecharVenda();
-        }
+        fecharVenda();
         return true;
     default: return false;
     }
@@ -122,16 +108,31 @@ void TPagamentosVenda::IniciarCodigoPagamento(const QString& codigo)
 
 bool TPagamentosVenda::FormaPgtoDoPedidoPermitida(const QString& codigo) const
 {
-    if (!m_ctx.config.proibirMudancaDeFPNoCaixa || m_ctx.dados.pedidoId.isNull())
+    if (!m_ctx.config.proibirMudancaDeFPNoCaixa || SemValor(m_ctx.dados.pedidoId))
         return true;
     return codigo == m_ctx.dados.formaPgtoPedido;
 }
 
+bool TPagamentosVenda::FormaAtiva(const QString& codigo)
+{
+    const auto it = m_formasAtivas.find(codigo);
+    if (it != m_formasAtivas.end())
+        return it->second;
+    bool ativa = false;
+    try {
+        records::TFormasPgto formas;
+        ativa = formas.Localizar(core::Variant(codigo)) && !formas.GetLInativo();
+    } catch (const std::exception& erro) {
+        // Without a database the form counts as absent; the key stays off.
+        core::Logger()->LogException(erro);
+    }
+    m_formasAtivas[codigo] = ativa;
+    return ativa;
+}
+
 void TPagamentosVenda::TeclaPagamento(TAcaoVenda acao)
 {
-    auto log = core::Logger();
-    const QString tecla = NomeTeclaAcao(acao);
-    log->Info(QStringLiteral("KeyDown: ") + tecla);
+    // The controller logged the key ("KeyDown: ", "Processando tecla ") and holds the busy flag.
     Controlador().LimparEntrada();
     if (!Aberta(m_ctx.venda)) {
         Controlador().MostrarMensagemTeclado(kMsgVendaNaoAberta);
@@ -145,8 +146,6 @@ void TPagamentosVenda::TeclaPagamento(TAcaoVenda acao)
     // refused before anything changes.
     if (acao == TAcaoVenda::actCartao || acao == TAcaoVenda::actPagarOutros)
         payments::DialogosPagamento();
-    log->Info(QStringLiteral("Processando tecla ") + tecla);
-    Ocupado ocupado(Controlador());
     struct Salvar
     {
         TPagamentosVenda& p;
@@ -185,7 +184,7 @@ void TPagamentosVenda::MostrarRestante(const QString& descricao)
     } else {
         m_ctx.tela.MostrarLinha(0, core::Format(QStringLiteral("Valor (%s): "), descricao));
     }
-    if (m_ctx.dados.pedidoId.isNull())
+    if (SemValor(m_ctx.dados.pedidoId))
         m_ctx.tela.MostrarFormaPagamento(descricao);
 }
 
@@ -197,9 +196,9 @@ void TPagamentosVenda::EscolherCartao()
     escolha.formaPgto = QStringLiteral("02");
     escolha.parcelas = 1;
     log->Info(QStringLiteral("Iniciando a opção de escolha do pagamento com cartão"));
-    const QString formaPedido = d.pedidoId.isNull() ? QString() : d.formaPgtoPedido;
+    const QString formaPedido = SemValor(d.pedidoId) ? QString() : d.formaPgtoPedido;
     if (!payments::DialogosPagamento().SelecionarCartao(escolha, formaPedido)) {
-        if (!d.pedidoId.isNull() || m_ctx.venda.Pagamentos().Count() > 0) {
+        if (!SemValor(d.pedidoId) || m_ctx.venda.Pagamentos().Count() > 0) {
             log->Info(core::Format(QStringLiteral("Pagamento cancelado. State = %s"), NomeState(Controlador().State())));
         } else {
             Controlador().SetState(S::vsEmPagamento);
@@ -244,7 +243,7 @@ void TPagamentosVenda::EscolherOutraForma()
     d.nomeBandeira.clear();
     payments::TEscolhaPagamento escolha;
     escolha.parcelas = 1;
-    const QString formaPedido = d.pedidoId.isNull() ? QString() : d.formaPgtoPedido;
+    const QString formaPedido = SemValor(d.pedidoId) ? QString() : d.formaPgtoPedido;
     if (!payments::DialogosPagamento().SelecionarOutraForma(escolha, formaPedido, false)) {
         core::Logger()->Info(
             core::Format(QStringLiteral("Pagamento cancelado. State = %s"), NomeState(Controlador().State())));
@@ -264,7 +263,7 @@ void TPagamentosVenda::EscolherOutraForma()
 void TPagamentosVenda::IniciarPagamento()
 {
     commerce::TzvVenda& venda = m_ctx.venda;
-    if (!m_ctx.dados.pedidoId.isNull() && qtdeItensPedidoComEstoque &&
+    if (!SemValor(m_ctx.dados.pedidoId) && qtdeItensPedidoComEstoque &&
         qtdeItensPedidoComEstoque() != venda.Itens().Count())
         throw core::EOperacaoInvalida(
             QStringLiteral("Não é possível iniciar o pgto. O pedido não foi totalmente carregado"));
@@ -305,13 +304,16 @@ void TPagamentosVenda::IniciarPagamento()
 
 void TPagamentosVenda::ProcessarValorPagamento(const QString& entrada)
 {
+    // A refused amount must not stay in front of the next one typed (the entry may be the
+    // controller's own line, so it is copied first).
     QString texto = entrada.trimmed();
+    Controlador().LimparEntrada();
     if (texto.isEmpty())
         texto = core::FloatToStrFixed(Restante(), 2, false);
     // An order's change-for amount is what the customer pays with in cash; other forms take
     // the amount typed.
     double valor = 0;
-    if (m_ctx.dados.codigoDoPagamento == QLatin1String("00") && !m_ctx.dados.pedidoId.isNull() &&
+    if (m_ctx.dados.codigoDoPagamento == QLatin1String("00") && !SemValor(m_ctx.dados.pedidoId) &&
         m_ctx.dados.vrTrocoPara > 0.001) {
         valor = m_ctx.dados.vrTrocoPara;
     } else {
@@ -409,7 +411,7 @@ bool TPagamentosVenda::PagamentoPos(const core::IBundlePtr& dados, double& valor
 {
     const bool debito = Formas().GetECartaoDebito() == 1;
     payments::IPOSPtr pos = payments::NovoPOS();
-    const int idPos = m_ctx.dados.idPos.isNull() ? -1 : m_ctx.dados.idPos.toInt();
+    const int idPos = SemValor(m_ctx.dados.idPos) ? -1 : m_ctx.dados.idPos.toInt();
     if (!pos->Localizar(core::Variant(idPos)))
         throw core::ERecNotFoundError(core::Format(QStringLiteral("Erro: POS não localizado. Id: %d"), idPos));
     const core::Variant adm = pos->GetAdmCartaoId();
@@ -584,7 +586,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
             m_cartoes.push_back({codigo, codigoCartao, tipoFinanciamento});
         }
     } else if (codigo == QLatin1String("97")) {
-        if (d.clienteId.isNull()) {
+        if (SemValor(d.clienteId)) {
             m_ctx.tela.MostrarMensagemOperador(
                 QStringLiteral("O pagamento em Crédito só está disponível para clientes cadastrados"),
                 kTituloPagamentoInvalido);
@@ -619,7 +621,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
     pgto->SetString(QStringLiteral("DadosPgto"), dadosPgto);
     pgto->SetInteger(QStringLiteral("TransacaoId"), tef ? transacaoId : -1);
     if (!tef)
-        pgto->SetInteger(QStringLiteral("PosId"), d.idPos.isNull() ? -1 : d.idPos.toInt());
+        pgto->SetInteger(QStringLiteral("PosId"), SemValor(d.idPos) ? -1 : d.idPos.toInt());
     pgto->SetInteger(QStringLiteral("TipoFinanciamento"), tipoFinanciamento);
     m_ctx.venda.AdicionarPagamento(pgto);
     IniciarCodigoPagamento(QString());
@@ -665,7 +667,7 @@ void TPagamentosVenda::VendaPgtoChange()
             break;
         }
     const double credito = m_ctx.dados.creditoDisponivel - ultimoCredito;
-    const double trocoPara = m_ctx.dados.pedidoId.isNull() ? 0 : m_ctx.dados.vrTrocoPara;
+    const double trocoPara = SemValor(m_ctx.dados.pedidoId) ? 0 : m_ctx.dados.vrTrocoPara;
     const bool pago = Paga(venda);
     if (pago) {
         log->Info(QStringLiteral("Calculando o troco"));

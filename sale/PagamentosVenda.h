@@ -6,6 +6,7 @@
 // message and nothing is recorded.
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ namespace sale {
 inline const QString kMsgVendaNaoAberta = QStringLiteral("A venda ainda não foi aberta");
 inline const QString kMsgPagamentoJaRealizado = QStringLiteral("Pagamento já foi realizado");
 inline const QString kMsgFechamentoIndisponivel = QStringLiteral("Operação ainda não disponível nesta versão.");
+inline const QString kMsgSemVendaEmAndamento = QStringLiteral("Não há venda em andamento");
 inline const QString kTituloPagamentoInvalido = QStringLiteral("Pagamento Inválido");
 
 // A card payment of installation code 4 (the cdsCartoes rows).
@@ -58,6 +60,8 @@ public:
     bool VendaFechar() const { return true; }
     bool FormaPgtoDoPedidoPermitida(const QString& codigo) const;
     void IniciarCodigoPagamento(const QString& codigo);
+    // The form exists and is active; read once per form code (the key guards ask at every key).
+    bool FormaAtiva(const QString& codigo);
 
     // Hooks the other sale units fill; each is optional.
     // Wholesale repricing of the items, run as payment starts.
@@ -105,6 +109,7 @@ private:
     std::unique_ptr<records::TFormasPgto> m_formas;
     std::vector<TCartaoVenda> m_cartoes;
     QString m_descricaoCartao; // the card form's description (installation code 4)
+    std::map<QString, bool> m_formasAtivas;
 };
 
 } // namespace sale
