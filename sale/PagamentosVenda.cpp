@@ -659,14 +659,13 @@ void TPagamentosVenda::VendaPgtoChange()
     const double recebido = Cents(venda.Pagamentos().GetTotal());
     double restante = Restante();
     log->Info(core::Format(QStringLiteral("Restante = %g"), restante));
-    double ultimoCredito = 0;
+    // Every credit payment of the sale draws on the credit shown, not only the last one.
+    double creditoUsado = 0;
     const commerce::TItemsPgto& pgtos = venda.Pagamentos();
-    for (int i = pgtos.Count() - 1; i >= 0; --i)
-        if (pgtos.GetItem(i)->Codigo() == 97) {
-            ultimoCredito = static_cast<double>(pgtos.GetItem(i)->Valor());
-            break;
-        }
-    const double credito = m_ctx.dados.creditoDisponivel - ultimoCredito;
+    for (int i = 0; i < pgtos.Count(); ++i)
+        if (pgtos.GetItem(i)->Codigo() == 97)
+            creditoUsado += static_cast<double>(pgtos.GetItem(i)->Valor());
+    const double credito = Cents(m_ctx.dados.creditoDisponivel - creditoUsado);
     const double trocoPara = SemValor(m_ctx.dados.pedidoId) ? 0 : m_ctx.dados.vrTrocoPara;
     const bool pago = Paga(venda);
     if (pago) {

@@ -63,6 +63,37 @@ public:
     bool ExisteBandeiraId(const core::Variant&) override { return true; }
 };
 
+// A customer's credit balance; nothing else of the ledger is used by payment entry.
+class CreditosFalsos : public payments::ICreditos
+{
+public:
+    double saldo = 0;
+    int BaixarCredito(const QString&, const QString&, double, const core::DateTime&, int, const core::Variant&,
+                      const core::Variant&, const core::Variant&, const core::Variant&) override
+    {
+        return 0;
+    }
+    int LancarCredito(const QString&, const QString&, double, double, const core::DateTime&, int,
+                      const core::Variant&, const core::Variant&, const core::Variant&) override
+    {
+        return 0;
+    }
+    double GetSaldo(const QString&) override { return saldo; }
+    double GetSaldoPorCodigo(int) override { return saldo; }
+    double GetSaldoRessarcivel(const QString&) override { return 0; }
+    double GetSaldoRessarcivelPorCodigo(int) override { return 0; }
+    double GetSaldoNaData(const QString&, const core::DateTime&) override { return saldo; }
+    bool GetSaldosPorCodigo(int, double& s, double& r) override { s = saldo, r = 0; return true; }
+    bool GetSaldos(const QString&, double& s, double& r) override { s = saldo, r = 0; return true; }
+    data::IConsultaPtr ObterHistorico(const QString&, bool, const core::DateTime&, const core::DateTime&) override
+    {
+        return nullptr;
+    }
+    int EfetuarPagamento(const QString&, const QString&, const QString&, double) override { return 0; }
+    int EstornarLancamento(int, int, bool) override { return 0; }
+    void ExcluirLancamento(int) override {}
+};
+
 class PagamentosVendaTest : public DataLayerFixture
 {
 protected:
@@ -328,6 +359,38 @@ TEST_P(PagamentosVendaTest, CreditVoucherWithACustomerNeedsTheCreditLedger)
     EXPECT_TRUE(m_erros.first().contains(QStringLiteral("não está disponível nesta versão do programa")))
         << m_erros.first().toStdString();
     EXPECT_EQ(Pagamentos(), 0);
+}
+
+TEST_P(PagamentosVendaTest, CreditVoucherCountsTheCreditAlreadyUsedInTheSale)
+{
+    auto creditos = std::make_shared<CreditosFalsos>();
+    creditos->saldo = 8;
+    payments::TServicosPagamento servicos;
+    servicos.creditos = [creditos](platform::TIBDatabase*, platform::TIBTransaction*) { return creditos; };
+    payments::RegistrarServicosPagamento(servicos);
+    Criar();
+    m_form->Dados().clienteId = core::Variant(7);
+    m_form->Dados().cpfCnpjConsumidor = QStringLiteral("12345678909");
+    m_form->Dados().creditoDisponivel = 8;
+    struct Caso
+    {
+        const char* valor;
+        int pagamentos;
+        bool recusado;
+        const char* credito;
+    };
+    // 5 of 8 used: 4 more would spend credit the customer no longer has; 3 is the rest.
+    for (const Caso& c : {Caso{"5", 1, false, "3,00"}, Caso{"4", 1, true, "3,00"}, Caso{"3", 2, false, "0,00"}}) {
+        SCOPED_TRACE(c.valor);
+        m_mensagens.clear();
+        Tecla(Qt::Key_F8, Qt::ControlModifier);
+        Digitar(c.valor);
+        ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+        EXPECT_EQ(Pagamentos(), c.pagamentos);
+        EXPECT_EQ(m_mensagens, c.recusado ? QStringList{"Pagamento Inválido|Saldo insuficiente"} : QStringList{});
+        // The available credit less every credit payment of the sale.
+        EXPECT_EQ(Texto("lblCreditoDisponivel"), c.credito);
+    }
 }
 
 TEST_P(PagamentosVendaTest, CardAndOtherFormsWaitForThePaymentsSubsystem)
