@@ -373,7 +373,7 @@ double TPagamentosVenda::TaxaAdministradora(int admId, bool debito, const QStrin
     return taxa;
 }
 
-void TPagamentosVenda::PreencherAdministradora(const core::IBundlePtr& dados, int admId, bool)
+void TPagamentosVenda::PreencherAdministradora(const core::IBundlePtr& dados, int admId)
 {
     commerce::TClientes adm;
     if (!adm.Localizar(core::Variant(admId)))
@@ -420,7 +420,7 @@ bool TPagamentosVenda::PagamentoPos(const core::IBundlePtr& dados, double& valor
             core::Format(QStringLiteral("Não foi informado uma administradora de cartão no cadastro de POS: %s-%s"),
                          QString::number(idPos), pos->GetNome()));
     admId = adm.toInt();
-    PreencherAdministradora(dados, admId, true);
+    PreencherAdministradora(dados, admId);
     taxaAdm = TaxaAdministradora(admId, debito, dados->GetString(QStringLiteral("Adm.Nome")));
     PreencherFormaPgto(dados);
     if (!TaxaAntecipacao(dados, admId, debito))
@@ -509,7 +509,7 @@ bool TPagamentosVenda::PagamentoTef(const core::IBundlePtr& dados, double& valor
             throw core::ERecNotFoundError(
                 core::Format(QStringLiteral("Bandeira de cartão não encontrada ou é inválida. Verifique e tente novamente: %s-%s"),
                              d.codBandeira, d.nomeBandeira));
-        PreencherAdministradora(dados, admId, true);
+        PreencherAdministradora(dados, admId);
         if (!TaxaAntecipacao(dados, admId, debito)) {
             resposta->SetStatus(tef::stcNaoConfirmada);
             return false;

@@ -96,7 +96,7 @@ private:
     // The administrator's rate for the payment's instalments; raises when none is set up.
     double TaxaAdministradora(int admId, bool debito, const QString& nomeAdm);
     // Fills the "Adm." keys from the customer positioned as administrator.
-    void PreencherAdministradora(const core::IBundlePtr& dados, int admId, bool obrigatorio);
+    void PreencherAdministradora(const core::IBundlePtr& dados, int admId);
     // The anticipation rate check of the TEF and POS paths; false (message shown) when missing.
     bool TaxaAntecipacao(const core::IBundlePtr& dados, int admId, bool debito);
     // False when the payment ends without being recorded.

@@ -310,6 +310,39 @@ TEST_P(PagamentosVendaTest, RefusedAmountsRecordNothing)
     }
 }
 
+TEST_P(PagamentosVendaTest, PaymentCannotStartWithoutGoodsToPay)
+{
+    struct Caso
+    {
+        const char* nome;
+        bool cancelado;
+        bool servico;
+        const char* erro;
+    };
+    const Caso casos[] = {
+        {"todos cancelados", true, false, "Não é possível iniciar o pgto. Todos os itens da venda estão cancelados"},
+        {"apenas serviços", false, true, "Não é possível continuar. Não foi encontrado nenhum produto na venda"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Criar();
+        m_erros.clear();
+        commerce::TDFItem* item = m_form->Venda().Itens().GetItem(0);
+        item->SetCancelado(c.cancelado);
+        item->SetLegenda(c.servico ? QStringLiteral("S") : QString());
+        // F5 is off while every item is cancelled; the unit refuses as well when reached.
+        try {
+            m_form->Pagamentos().ExecutarAcao(sale::TAcaoVenda::actDinheiro);
+            ADD_FAILURE() << "no refusal";
+        } catch (const core::EOperacaoInvalida& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.erro));
+        }
+        EXPECT_EQ(State(), TfrmVendaState::vsAdicionandoItem);
+        EXPECT_TRUE(Cupom().Linhas().filter(QStringLiteral("SUB TOTAL")).isEmpty());
+        m_form.reset();
+    }
+}
+
 TEST_P(PagamentosVendaTest, PaymentKeysRefuseWithoutAnOpenSaleOrOnAPaidOne)
 {
     Criar();
