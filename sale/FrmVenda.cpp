@@ -87,10 +87,14 @@ public:
             m_form.MostrarAjuda();
             return true;
         }
+        if (m_form.Pagamentos().ExecutarAcao(acao))
+            return true;
         return m_externo && m_externo->ExecutarAcao(acao);
     }
     bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada) override
     {
+        if (m_form.Pagamentos().ExecutarEnter(rotina, entrada))
+            return true;
         return m_externo && m_externo->ExecutarEnter(rotina, entrada);
     }
     IExecutorVenda* m_externo = nullptr;
@@ -201,6 +205,11 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     DefinirCamposVales(*m_vales);
     m_vales->Open();
     m_contexto.reset(new TContextoVenda{m_controlador, *this, *lbxCupom, m_venda, m_dados, m_config, m_produtos});
+    m_pagamentos = std::make_unique<TPagamentosVenda>(*m_contexto);
+    m_pagamentos->servicoTef = [this] { return m_tef.Service(); };
+    m_pagamentos->permiteDigitarItem = [this] { return SituacaoCaixa().permiteDigitarItem; };
+    m_pagamentos->mostrarAvisos = [this](const QString& texto) { SetTextoAvisos(texto); };
+    m_venda.OnFechar = [this](commerce::TzvDocFiscal*, bool& podeFechar) { podeFechar = m_pagamentos->VendaFechar(); };
     lblMainPanel->clear();
     PrepararTela();
 
@@ -527,6 +536,11 @@ TCondicoesVenda TfrmVenda::Condicoes() const
     for (int i = 0; i < itens.Count() && !c.temItemNaoCancelado; ++i)
         c.temItemNaoCancelado = !itens.GetItem(i)->GetCancelado();
     c.pedidoCarregado = !m_dados.pedidoId.isNull();
+    if (m_pagamentos) {
+        c.forma08Ativa = m_pagamentos->FormaAtiva(QStringLiteral("08"));
+        c.forma08Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(QStringLiteral("08"));
+        c.forma06Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(QStringLiteral("06"));
+    }
     const TSituacaoCaixaVenda s = SituacaoCaixa();
     c.visivel = isVisible();
     c.caixaAberto = s.caixaAberto;

@@ -13,6 +13,7 @@
 #include "commerce/Produtos.h"
 #include "sale/ContextoVenda.h"
 #include "sale/ControladorVenda.h"
+#include "sale/PagamentosVenda.h"
 #include "sale/TefVenda.h"
 #include "sale/TelaVenda.h"
 #include "sale/TemaVenda.h"
@@ -132,6 +133,8 @@ public:
     platform::TDataSet& Cheques() { return *m_cheques; }
     TDadosVenda& Dados() { return m_dados; }
     TContextoVenda& Contexto() { return *m_contexto; }
+    // Payment entry (payment keys, amount prompt, F9).
+    TPagamentosVenda& Pagamentos() { return *m_pagamentos; }
 
     void PrepararTela();
     void AjustarControlesResolucao();
@@ -235,6 +238,7 @@ private:
     std::unique_ptr<platform::TDataSet> m_cheques;
     std::unique_ptr<platform::TDataSet> m_vales;
     std::unique_ptr<TContextoVenda> m_contexto;
+    std::unique_ptr<TPagamentosVenda> m_pagamentos;
     TPerguntaSair m_perguntaSair;
     TMostrarErro m_mostrarErro;
     TMostrarMensagem m_mostrarMensagem;

@@ -1,0 +1,702 @@
+#include "sale/PagamentosVenda.h"
+
+#include "commerce/Clientes.h"
+#include "core/Exceptions.h"
+#include "core/Format.h"
+#include "core/FormatSettings.h"
+#include "core/Logger.h"
+#include "core/Rounding.h"
+#include "payments/ServicosPagamento.h"
+#include "records/FormasPgto.h"
+#include "sale/CupomFiscal.h"
+#include "tef/TefService.h"
+
+namespace sale {
+
+namespace {
+
+using S = TfrmVendaState;
+
+// Unassigned (a fresh sale's data) or Null: no order, customer or POS.
+bool SemValor(const core::Variant& v)
+{
+    return v.isNull() || v.isEmpty();
+}
+
+bool Aberta(const commerce::TzvVenda& venda)
+{
+    return venda.Estado() & commerce::TzvDocFiscal::EstadoAberto;
+}
+
+bool Paga(const commerce::TzvVenda& venda)
+{
+    return venda.Estado() & commerce::TzvDocFiscal::EstadoPago;
+}
+
+double Cents(core::Extended v)
+{
+    return core::RoundCents(static_cast<double>(v));
+}
+
+} // namespace
+
+TPagamentosVenda::TPagamentosVenda(TContextoVenda& contexto)
+    : m_ctx(contexto)
+{
+}
+
+TPagamentosVenda::~TPagamentosVenda() = default;
+
+records::TFormasPgto& TPagamentosVenda::Formas()
+{
+    if (!m_formas)
+        m_formas = std::make_unique<records::TFormasPgto>();
+    return *m_formas;
+}
+
+double TPagamentosVenda::Restante() const
+{
+    return Cents(m_ctx.venda.GetTotal() - m_ctx.venda.Pagamentos().GetTotal());
+}
+
+bool TPagamentosVenda::ExecutarAcao(TAcaoVenda acao)
+{
+    switch (acao) {
+    case TAcaoVenda::actDinheiro:
+    case TAcaoVenda::actCheque:
+    case TAcaoVenda::actCartao:
+    case TAcaoVenda::actPagarOutros:
+    case TAcaoVenda::actValeCredito: TeclaPagamento(acao); return true;
+    case TAcaoVenda::actFechaCupom:
+        // The controller logged the key and holds the busy flag.
+        if (Controlador().ModoConsulta())
+            return true;
+        if (!Aberta(m_ctx.venda) && Controlador().Operacao() == TOperacao::opNenhuma) {
+            Controlador().MostrarMensagemTeclado(kMsgSemVendaEmAndamento);
+            return true;
+        }
+        // The closing checks and the closing come with their own unit.
+        if (!fecharVenda) {
+            Controlador().MostrarMensagemTeclado(kMsgFechamentoIndisponivel);
+            return true;
+        }
+        fecharVenda();
+        return true;
+    default: return false;
+    }
+}
+
+bool TPagamentosVenda::ExecutarEnter(TRotinaEnter rotina, const QString& entrada)
+{
+    if (rotina != TRotinaEnter::ValorPagamento)
+        return false;
+    ProcessarValorPagamento(entrada);
+    return true;
+}
+
+void TPagamentosVenda::IniciarCodigoPagamento(const QString& codigo)
+{
+    TDadosVenda& d = m_ctx.dados;
+    d.codigoDoPagamento = codigo;
+    d.codigoDoPagamentoCartao.clear();
+    d.tipoFinanciamento = 0;
+    d.qtdeParcelas = 1;
+    d.idBandeira = -1;
+    d.codBandeira = QStringLiteral("-1");
+    d.nomeBandeira.clear();
+}
+
+bool TPagamentosVenda::FormaPgtoDoPedidoPermitida(const QString& codigo) const
+{
+    if (!m_ctx.config.proibirMudancaDeFPNoCaixa || SemValor(m_ctx.dados.pedidoId))
+        return true;
+    return codigo == m_ctx.dados.formaPgtoPedido;
+}
+
+bool TPagamentosVenda::FormaAtiva(const QString& codigo)
+{
+    const auto it = m_formasAtivas.find(codigo);
+    if (it != m_formasAtivas.end())
+        return it->second;
+    bool ativa = false;
+    try {
+        records::TFormasPgto formas;
+        ativa = formas.Localizar(core::Variant(codigo)) && !formas.GetLInativo();
+    } catch (const std::exception& erro) {
+        // Without a database the form counts as absent; the key stays off.
+        core::Logger()->LogException(erro);
+    }
+    m_formasAtivas[codigo] = ativa;
+    return ativa;
+}
+
+void TPagamentosVenda::TeclaPagamento(TAcaoVenda acao)
+{
+    // The controller logged the key ("KeyDown: ", "Processando tecla ") and holds the busy flag.
+    Controlador().LimparEntrada();
+    if (!Aberta(m_ctx.venda)) {
+        Controlador().MostrarMensagemTeclado(kMsgVendaNaoAberta);
+        return;
+    }
+    if (Paga(m_ctx.venda)) {
+        Controlador().MostrarMensagemTeclado(kMsgPagamentoJaRealizado);
+        return;
+    }
+    // The card and other-form choices live in the payments subsystem: without it the key is
+    // refused before anything changes.
+    if (acao == TAcaoVenda::actCartao || acao == TAcaoVenda::actPagarOutros)
+        payments::DialogosPagamento();
+    struct Salvar
+    {
+        TPagamentosVenda& p;
+        bool salvar;
+        ~Salvar()
+        {
+            if (salvar)
+                p.m_ctx.tela.SalvarVenda();
+        }
+    } salvar{*this, acao != TAcaoVenda::actValeCredito};
+
+    IniciarPagamento();
+    m_descricaoCartao.clear();
+    switch (acao) {
+    case TAcaoVenda::actDinheiro: IniciarCodigoPagamento(QStringLiteral("00")); break;
+    case TAcaoVenda::actCheque: IniciarCodigoPagamento(QStringLiteral("08")); break;
+    case TAcaoVenda::actValeCredito: IniciarCodigoPagamento(QStringLiteral("97")); break;
+    case TAcaoVenda::actCartao: EscolherCartao(); break;
+    case TAcaoVenda::actPagarOutros: EscolherOutraForma(); break;
+    default: break;
+    }
+    if (m_ctx.dados.codigoDoPagamento.isEmpty())
+        return;
+    if (!Formas().Localizar(core::Variant(m_ctx.dados.codigoDoPagamento)))
+        throw core::ERecNotFoundError(QStringLiteral("Forma de pagamento"), m_ctx.dados.codigoDoPagamento);
+    MostrarRestante(Formas().GetDescricao());
+}
+
+void TPagamentosVenda::MostrarRestante(const QString& descricao)
+{
+    m_ctx.tela.MostrarLinha(1, core::Format(QStringLiteral("Restante: %.2n"), Restante()));
+    if (!m_descricaoCartao.isEmpty()) {
+        core::Logger()->Info(core::Format(QStringLiteral("Mostrando no tecladinho a forma de pagamento (bandeira): %s - %s"),
+                                          descricao, m_descricaoCartao));
+        m_ctx.tela.MostrarLinha(0, core::Format(QStringLiteral("Valor (%s - %s): "), descricao, m_descricaoCartao));
+    } else {
+        m_ctx.tela.MostrarLinha(0, core::Format(QStringLiteral("Valor (%s): "), descricao));
+    }
+    if (SemValor(m_ctx.dados.pedidoId))
+        m_ctx.tela.MostrarFormaPagamento(descricao);
+}
+
+void TPagamentosVenda::EscolherCartao()
+{
+    auto log = core::Logger();
+    TDadosVenda& d = m_ctx.dados;
+    payments::TEscolhaPagamento escolha;
+    escolha.formaPgto = QStringLiteral("02");
+    escolha.parcelas = 1;
+    log->Info(QStringLiteral("Iniciando a opção de escolha do pagamento com cartão"));
+    const QString formaPedido = SemValor(d.pedidoId) ? QString() : d.formaPgtoPedido;
+    if (!payments::DialogosPagamento().SelecionarCartao(escolha, formaPedido)) {
+        if (!SemValor(d.pedidoId) || m_ctx.venda.Pagamentos().Count() > 0) {
+            log->Info(core::Format(QStringLiteral("Pagamento cancelado. State = %s"), NomeState(Controlador().State())));
+        } else {
+            Controlador().SetState(S::vsEmPagamento);
+            log->Info(QStringLiteral("Pagamento cancelado. State = vsEmPagamento"));
+        }
+        m_ctx.tela.LimparLinhas();
+        IniciarCodigoPagamento(QString());
+        return;
+    }
+    if (!FormaPgtoDoPedidoPermitida(escolha.formaPgto)) {
+        m_ctx.tela.MensagemAviso(
+            QStringLiteral("Operação não permitida. O sistema está configurado para não permitir efetuar o pagamento "
+                           "com uma forma de pagamento diferente da forma de pagamento escolhida no pedido"),
+            QStringLiteral("Pagamento em cartão"));
+        IniciarCodigoPagamento(QString());
+        return;
+    }
+    IniciarCodigoPagamento(escolha.formaPgto);
+    d.tipoFinanciamento = escolha.tipoFinanciamento;
+    d.qtdeParcelas = escolha.parcelas;
+    d.idBandeira = escolha.bandeiraId;
+    d.codBandeira = escolha.codigoBandeira;
+    d.nomeBandeira = escolha.nomeBandeira;
+    d.idPos = escolha.posId >= 0 ? core::Variant(escolha.posId) : core::Variant();
+    if (m_ctx.config.codigoInstalacao == 4 && escolha.dados) {
+        const QString cartao = escolha.dados->GetStringDef(QStringLiteral("FormaPgto.Cartao"), QString());
+        if (!cartao.isEmpty()) {
+            log->Info(core::Format(QStringLiteral("Forma de Pagamento do Cartão (Bandeira): %s"), cartao));
+            d.codigoDoPagamentoCartao = cartao;
+            QString descricao;
+            if (records::TFormasPgto::ObterDescricaoPorCodigo(cartao, descricao))
+                m_descricaoCartao = descricao;
+        }
+    }
+}
+
+void TPagamentosVenda::EscolherOutraForma()
+{
+    TDadosVenda& d = m_ctx.dados;
+    d.idBandeira = -1;
+    d.codBandeira = QStringLiteral("-1");
+    d.nomeBandeira.clear();
+    payments::TEscolhaPagamento escolha;
+    escolha.parcelas = 1;
+    const QString formaPedido = SemValor(d.pedidoId) ? QString() : d.formaPgtoPedido;
+    if (!payments::DialogosPagamento().SelecionarOutraForma(escolha, formaPedido, false)) {
+        core::Logger()->Info(
+            core::Format(QStringLiteral("Pagamento cancelado. State = %s"), NomeState(Controlador().State())));
+        m_ctx.tela.LimparLinhas();
+        IniciarCodigoPagamento(QString());
+        return;
+    }
+    if (!FormaPgtoDoPedidoPermitida(escolha.formaPgto))
+        throw core::EOperacaoInvalida(QStringLiteral("Forma de pagamento não autorizada"));
+    const int parcelas = escolha.parcelas;
+    const int financiamento = escolha.tipoFinanciamento;
+    IniciarCodigoPagamento(escolha.formaPgto);
+    d.tipoFinanciamento = financiamento;
+    d.qtdeParcelas = parcelas > 0 ? parcelas : 1;
+}
+
+void TPagamentosVenda::IniciarPagamento()
+{
+    commerce::TzvVenda& venda = m_ctx.venda;
+    if (!SemValor(m_ctx.dados.pedidoId) && qtdeItensPedidoComEstoque &&
+        qtdeItensPedidoComEstoque() != venda.Itens().Count())
+        throw core::EOperacaoInvalida(
+            QStringLiteral("Não é possível iniciar o pgto. O pedido não foi totalmente carregado"));
+    const commerce::TDFItems& itens = venda.Itens();
+    if (itens.Count() == 0)
+        throw core::EOperacaoInvalida(QStringLiteral("Não é possível iniciar o pgto. Não há itens na venda"));
+    bool produto = false;
+    bool algumAtivo = false;
+    for (int i = 0; i < itens.Count(); ++i) {
+        const commerce::TDFItem* item = itens.GetItem(i);
+        if (item->GetLegenda() != QLatin1String("S"))
+            produto = true;
+        if (!item->GetCancelado())
+            algumAtivo = true;
+    }
+    if (!produto)
+        throw core::EOperacaoInvalida(
+            QStringLiteral("Não é possível continuar. Não foi encontrado nenhum produto na venda"));
+    if (!algumAtivo)
+        throw core::EOperacaoInvalida(
+            QStringLiteral("Não é possível iniciar o pgto. Todos os itens da venda estão cancelados"));
+
+    const TTipoTabelaPrecos tabela = m_ctx.dados.tipoTabelaPrecos;
+    const bool varejo = tabela == TTipoTabelaPrecos::ttpVarejoAV || tabela == TTipoTabelaPrecos::ttpVarejoAP;
+    if (aplicarPrecosAtacado && permiteDigitarItem && permiteDigitarItem() && varejo && Controlador().State() != S::vsEmPagamento &&
+        !m_ctx.dados.recuperando)
+        aplicarPrecosAtacado();
+
+    if (Controlador().State() != S::vsEmPagamento) {
+        const double bruto = Cents(venda.GetTotalBruto());
+        const double desconto = Cents(venda.GetTotalDescontosItens());
+        const double perc = bruto > 0 && desconto > 0 ? static_cast<double>(core::RoundABNT(desconto / bruto * 100, 2)) : 0;
+        m_ctx.cupom.Totalizar(venda.GetTotal(), desconto, perc, bruto);
+    }
+    VendaPgtoChange();
+    Controlador().SetState(S::vsEmPagamento);
+}
+
+void TPagamentosVenda::ProcessarValorPagamento(const QString& entrada)
+{
+    // A refused amount must not stay in front of the next one typed (the entry may be the
+    // controller's own line, so it is copied first).
+    QString texto = entrada.trimmed();
+    Controlador().LimparEntrada();
+    if (texto.isEmpty())
+        texto = core::FloatToStrFixed(Restante(), 2, false);
+    // An order's change-for amount is what the customer pays with in cash; other forms take
+    // the amount typed.
+    double valor = 0;
+    if (m_ctx.dados.codigoDoPagamento == QLatin1String("00") && !SemValor(m_ctx.dados.pedidoId) &&
+        m_ctx.dados.vrTrocoPara > 0.001) {
+        valor = m_ctx.dados.vrTrocoPara;
+    } else {
+        long double lido = 0;
+        if (!core::TryStrToFloat(texto, lido))
+            throw core::EArgumentoInvalido(core::Format(QStringLiteral("Valor inválido: %s"), texto));
+        valor = static_cast<double>(lido);
+    }
+    const TDadosVenda& d = m_ctx.dados;
+    EfetuarPagamento(d.codigoDoPagamento, d.tipoFinanciamento, d.codigoDoPagamentoCartao, d.qtdeParcelas, valor);
+}
+
+bool TPagamentosVenda::ECartao()
+{
+    return Formas().GetCodigo() == QLatin1String("02") || Formas().GetECartao() == 1;
+}
+
+void TPagamentosVenda::PreencherFormaPgto(const core::IBundlePtr& dados)
+{
+    records::TFormasPgto& f = Formas();
+    dados->SetString(QStringLiteral("FormaPgto.Codigo"), f.GetCodigo());
+    dados->SetString(QStringLiteral("FormaPgto.Descricao"), f.GetDescricao());
+    dados->SetInteger(QStringLiteral("FormaPgto.DoSistema"), f.GetDoSistema());
+    dados->SetBoolean(QStringLiteral("FormaPgto.Inativo"), f.GetLInativo());
+    dados->SetInteger(QStringLiteral("FormaPgto.PrazoMedMin"), f.GetNPrzMedMin());
+    dados->SetInteger(QStringLiteral("FormaPgto.PrazoMedMax"), f.GetNPrzMedMax());
+    dados->SetFloat(QStringLiteral("FormaPgto.IOF"), f.GetNIOF());
+    dados->SetFloat(QStringLiteral("FormaPgto.DescMax"), f.GetNdescontoMax());
+    dados->SetString(QStringLiteral("FormaPgto.Tipo_Doc"), f.GetTipoDoc());
+    dados->SetBoolean(QStringLiteral("FormaPgto.PermiteTEF"), f.GetPermiteTef());
+    dados->SetBoolean(QStringLiteral("FormaPgto.PermiteTroco"), f.GetPermiteTroco());
+    dados->SetString(QStringLiteral("FormaPgto.CodCFE"), f.GetACodCFE());
+    dados->SetString(QStringLiteral("FormaPgto.CodNFCE"), f.GetACodNFCE());
+    dados->SetInteger(QStringLiteral("FormaPgto.ECartao"), f.GetECartao());
+    dados->SetInteger(QStringLiteral("FormaPgto.EquivDinheiro"), f.GetEquivDinheiro());
+    dados->SetInteger(QStringLiteral("FormaPgto.ECartaoDebito"), f.GetECartaoDebito());
+    dados->SetInteger(QStringLiteral("FormaPgto.Flags"), f.GetFlags());
+    dados->SetBoolean(QStringLiteral("FormaPgto.EDepositoEmConta"), f.GetEDepositoEmConta());
+    dados->SetBoolean(QStringLiteral("FormaPgto.ERessarcivel"), f.GetERessarcivel());
+    dados->SetBoolean(QStringLiteral("FormaPgto.PodeEmitirRomaneio"), f.GetPodeEmitirRomaneio());
+}
+
+double TPagamentosVenda::TaxaAdministradora(int admId, bool debito, const QString& nomeAdm)
+{
+    const TDadosVenda& d = m_ctx.dados;
+    double taxa = 0;
+    const int parcelas = debito ? 0 : d.qtdeParcelas;
+    if (!payments::Cartoes().ObterTaxaParcelamento(admId, parcelas, d.idBandeira, taxa)) {
+        const QString primeira =
+            debito ? QStringLiteral("A taxa referente ao pagamento em débito não foi configurada.")
+                   : core::Format(QStringLiteral("A taxa referente ao número de parcelas (%d) solicitado não foi configurada."),
+                                  d.qtdeParcelas);
+        throw core::ERecNotFoundError(primeira + QStringLiteral("\nContate o administrador do sistema\n") +
+                                      core::Format(QStringLiteral("Detalhes: Adm.: %s, Bandeira: %s"), nomeAdm,
+                                                   d.nomeBandeira));
+    }
+    return taxa;
+}
+
+void TPagamentosVenda::PreencherAdministradora(const core::IBundlePtr& dados, int admId)
+{
+    commerce::TClientes adm;
+    if (!adm.Localizar(core::Variant(admId)))
+        throw core::EOperacaoInvalida(
+            core::Format(QStringLiteral("Não foi informado uma administradora de cartão na forma de pagamento: %s-%s"),
+                         Formas().GetCodigo(), Formas().GetDescricao()));
+    const core::Variant conta = adm.GetContaId();
+    if (conta.isNull())
+        throw core::ERecNotFoundError(core::Format(QStringLiteral("Conta da Administradora do cartão não encontrada: %.6d-%s"),
+                                                   admId, adm.GetNome()));
+    dados->SetInteger(QStringLiteral("Adm.ContaId"), conta.toInt());
+    dados->SetString(QStringLiteral("Adm.Nome"), adm.GetNome());
+    dados->SetBoolean(QStringLiteral("Adm.AnteciarCRAuto"), adm.GetAntecipCRAutoAdm());
+    dados->SetInteger(QStringLiteral("Adm.QtdeDiasGeracaoCR"), adm.GetQtdeDiasGerCRAdm());
+    dados->SetString(QStringLiteral("Adm.TipoParcelamento"), adm.GetTipoParcelamento());
+}
+
+bool TPagamentosVenda::TaxaAntecipacao(const core::IBundlePtr& dados, int admId, bool debito)
+{
+    const bool antecipa = dados->GetBooleanDef(QStringLiteral("Adm.AnteciarCRAuto"), false);
+    const double taxa =
+        antecipa ? payments::Cartoes().GetTaxaAntecipacao(admId, m_ctx.dados.qtdeParcelas, m_ctx.dados.idBandeira) : 0;
+    dados->SetFloat(QStringLiteral("Cartao.PercTaxaAntecipacao"), taxa);
+    if (m_ctx.config.gerarCrAdmCartao && antecipa && !debito && taxa <= 0.001) {
+        m_ctx.tela.MostrarMensagemOperador(
+            QStringLiteral("Erro: Não foi localizado a taxa de antecipação correspondente ao parcelamento solicitado.\n"
+                           "Verifique com o supervisor e tente novamente"),
+            QStringLiteral("Erro"));
+        return false;
+    }
+    return true;
+}
+
+bool TPagamentosVenda::PagamentoPos(const core::IBundlePtr& dados, double& valor, double& taxaAdm, int& admId)
+{
+    const bool debito = Formas().GetECartaoDebito() == 1;
+    payments::IPOSPtr pos = payments::NovoPOS();
+    const int idPos = SemValor(m_ctx.dados.idPos) ? -1 : m_ctx.dados.idPos.toInt();
+    if (!pos->Localizar(core::Variant(idPos)))
+        throw core::ERecNotFoundError(core::Format(QStringLiteral("Erro: POS não localizado. Id: %d"), idPos));
+    const core::Variant adm = pos->GetAdmCartaoId();
+    if (adm.isNull())
+        throw core::ERecNotFoundError(
+            core::Format(QStringLiteral("Não foi informado uma administradora de cartão no cadastro de POS: %s-%s"),
+                         QString::number(idPos), pos->GetNome()));
+    admId = adm.toInt();
+    PreencherAdministradora(dados, admId);
+    taxaAdm = TaxaAdministradora(admId, debito, dados->GetString(QStringLiteral("Adm.Nome")));
+    PreencherFormaPgto(dados);
+    if (!TaxaAntecipacao(dados, admId, debito))
+        return false;
+    if (!payments::DialogosPagamento().ObterDadosPagamentoPOS(pos->GetSerial(), dados, valor))
+        return false;
+    const double pagoPos = static_cast<double>(
+        core::StrToFloatDef(dados->GetStringDef(QStringLiteral("Transacao.Valor"), QStringLiteral("0")), 0,
+                            core::FormatSettings::invariant()));
+    if (pagoPos - valor > 0.0001) {
+        m_ctx.tela.MostrarMensagemOperador(
+            core::Format(QStringLiteral("O pagamento de R$ %.2f efetuado no POS é maior que o valor solicitado pelo "
+                                        "sistema: R$ %.2f"),
+                         pagoPos, valor) +
+                QStringLiteral("\nCancele o pagamento no POS e tente novamente"),
+            kTituloPagamentoInvalido);
+        return false;
+    }
+    valor = pagoPos;
+    return true;
+}
+
+bool TPagamentosVenda::PagamentoTef(const core::IBundlePtr& dados, double& valor, int& transacaoId, double& taxaAdm,
+                                    int& admId)
+{
+    auto log = core::Logger();
+    const std::shared_ptr<tef::ITefService> tef = servicoTef ? servicoTef() : nullptr;
+    if (!tef)
+        throw core::EOperacaoInvalida(tef::kMsgTefNaoInicializado);
+    const bool debito = Formas().GetECartaoDebito() == 1;
+    TDadosVenda& d = m_ctx.dados;
+    // The card tables must be there before a transaction is approved: an approved
+    // transaction that cannot be recorded must never be left for the next request to confirm.
+    payments::ICartoes& cartoes = payments::Cartoes();
+    const QString rede = m_ctx.config.redePreferencialTef;
+    if (!rede.isEmpty()) {
+        commerce::TClientes adm;
+        if (!adm.LocalizarPorApelido(rede, QStringLiteral("A")))
+            throw core::ERecNotFoundError(
+                core::Format(QStringLiteral("Não foi localizado a administradora de cartão pelo codinome: %s"), rede));
+        TaxaAdministradora(adm.GetCodigo().toInt(), debito, adm.GetNome());
+    }
+
+    log->Info(QStringLiteral("Iniciando transação TEF..."));
+    if (const tef::ITransacoesPtr lista = tef->GetTransacoes(); lista && lista->Count() > 0) {
+        const tef::ITransacaoPtr ultima = lista->Ultima();
+        if (ultima && ultima->GetStatus() == tef::stcPendente)
+            tef->ConfirmarTransacao();
+    }
+    const int pedido = numeroPedido ? numeroPedido() : 0;
+    const tef::ISolicitacaoCartaoPtr pedidoTef = tef->NovaSolicitacaoCartao(
+        Formas().GetCodigo(), Formas().GetDescricao(), QStringLiteral("%1").arg(pedido, 10, 10, QChar(u'0')), valor);
+    if (!pedidoTef)
+        throw core::EOperacaoInvalida(tef::kMsgTefNaoInicializado);
+    pedidoTef->SetCampo(QStringLiteral("730-000"), QStringLiteral("1"));
+    pedidoTef->SetCampo(QStringLiteral("731-000"), debito ? QStringLiteral("2") : QStringLiteral("1"));
+    pedidoTef->SetCampo(QStringLiteral("732-000"), QString::number(d.tipoFinanciamento + 1));
+    pedidoTef->SetCampo(QStringLiteral("010-000"), rede);
+    pedidoTef->SetCampo(QStringLiteral("018-000"), QString::number(d.qtdeParcelas));
+    const tef::ITransacaoPtr resposta = tef->EnviarSolicitacaoCartao(pedidoTef);
+    if (!resposta)
+        return false;
+    if (resposta->GetCodigoRetorno() != QLatin1String("0")) {
+        m_ctx.tela.MostrarMensagemOperador(resposta->GetMensagemOperador(), QStringLiteral("Aviso Importante"));
+        return false;
+    }
+    // From here on the transaction is approved: whatever keeps it from being recorded
+    // takes its approval back.
+    try {
+        d.qtdeParcelas = resposta->GetQtdeParcelas();
+        const double desconto = resposta->GetValorDesconto();
+        if (desconto > 0.0001 && darDescontoSubtotalValor)
+            darDescontoSubtotalValor(desconto);
+        valor = resposta->GetValor();
+        commerce::TClientes adm;
+        if (!adm.LocalizarPorApelido(resposta->GetRede(), QStringLiteral("A"))) {
+            dados->SetBoolean(QStringLiteral("Adm.AnteciarCRAuto"), false);
+            dados->SetInteger(QStringLiteral("Adm.QtdeDiasGeracaoCR"), 30);
+            dados->SetString(QStringLiteral("Adm.TipoParcelamento"), QStringLiteral("S"));
+            throw core::ERecNotFoundError(core::Format(
+                QStringLiteral("Não foi localizado a administradora de cartão pelo codinome: %s"), resposta->GetRede()));
+        }
+        admId = adm.GetCodigo().toInt();
+        taxaAdm = TaxaAdministradora(admId, debito, adm.GetNome());
+        if (!cartoes.ExisteBandeiraId(core::Variant(d.idBandeira)))
+            throw core::ERecNotFoundError(
+                core::Format(QStringLiteral("Bandeira de cartão não encontrada ou é inválida. Verifique e tente novamente: %s-%s"),
+                             d.codBandeira, d.nomeBandeira));
+        PreencherAdministradora(dados, admId);
+        if (!TaxaAntecipacao(dados, admId, debito)) {
+            resposta->SetStatus(tef::stcNaoConfirmada);
+            return false;
+        }
+    } catch (...) {
+        resposta->SetStatus(tef::stcNaoConfirmada);
+        throw;
+    }
+    if (mostrarAvisos)
+        mostrarAvisos(resposta->GetMensagemOperador());
+    const tef::ITransacoesPtr lista = tef->GetTransacoes();
+    transacaoId = lista ? lista->Count() - 1 : -1;
+    return true;
+}
+
+void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciamento, const QString& codigoCartao,
+                                        int qtdeParcelas, double valor)
+{
+    auto log = core::Logger();
+    TDadosVenda& d = m_ctx.dados;
+    if (codigo.isEmpty())
+        throw core::EOperacaoInvalida(QStringLiteral("Escolha a forma e digite valor do pagamento"));
+    if (core::IsZero(valor))
+        throw core::EOperacaoInvalida(QStringLiteral("Valor do pagamento inválido. Não pode ser zero"));
+    records::TFormasPgto& f = Formas();
+    if (!f.Localizar(core::Variant(codigo)))
+        throw core::EOperacaoInvalida(
+            core::Format(QStringLiteral("Forma de pagamento não encontrada. (Código da forma de pagamento: %s)"), codigo));
+    const QString descricao = f.GetDescricao();
+    const bool cartao = ECartao();
+    if (m_ctx.config.codigoInstalacao == 4 && (codigo == QLatin1String("02") || cartao) && codigoCartao.isEmpty())
+        throw core::EOperacaoInvalida(core::Format(QStringLiteral("Escolha a bandeira do cartão... %s-%s"), codigo, descricao));
+    const int parcelas = qtdeParcelas > 0 ? qtdeParcelas : 1;
+    if (static_cast<double>(core::TruncTo(valor / parcelas, -2)) < 0.01)
+        throw core::EArgumentoInvalido(QStringLiteral("Parcelamento inválido"));
+    if (f.GetLInativo())
+        throw core::EOperacaoInvalida(
+            core::Format(QStringLiteral("Forma de pagamento inativa. (Forma de pagamento: %s-%s)"), codigo, descricao));
+    if (!d.recuperando && codigo != QLatin1String("00") && codigo != QLatin1String("82") &&
+        valor - Restante() > 0.01 + 1e-9)
+        throw core::EOperacaoInvalida(core::Format(
+            QStringLiteral("A forma de pagamento selecionada não permite troco. (Forma de pagamento: %s-%s)"), codigo,
+            descricao));
+
+    double valorPgto = valor;
+    QString dadosPgto;
+    int transacaoId = -1;
+    int admId = -1;
+    double taxaAdm = 0;
+    const bool debito = f.GetECartaoDebito() == 1;
+    const bool tef = m_ctx.config.tefHabilitado && f.GetPermiteTef();
+    if (cartao && !d.recuperando) {
+        const core::IBundlePtr dados = core::TBundle::Create();
+        dados->SetString(QStringLiteral("Cartao.CodigoBandeira"), d.codBandeira);
+        dados->SetInteger(QStringLiteral("Cartao.IdBandeira"), d.idBandeira);
+        dados->SetString(QStringLiteral("Cartao.NomeBandeira"), d.nomeBandeira);
+        if (f.GetPermiteTef() && !m_ctx.config.tefHabilitado)
+            throw core::EValidationError(QStringLiteral(
+                "A forma de pagamento é TEF mas sistema não foi habilitado a utilizar este tipo de formas de pagamento"));
+        PreencherFormaPgto(dados);
+        if (tef) {
+            if (!PagamentoTef(dados, valorPgto, transacaoId, taxaAdm, admId))
+                return;
+        } else {
+            if (!PagamentoPos(dados, valorPgto, taxaAdm, admId))
+                return;
+            dadosPgto = dados->GetText();
+        }
+        // Re-read: the TEF path may have changed the form module's position.
+        f.Localizar(core::Variant(codigo));
+        if (m_ctx.config.codigoInstalacao == 4 && !codigoCartao.isEmpty()) {
+            log->Info(core::Format(QStringLiteral("Incluindo os pagamentos do cartão no cdsCartoes: CP=%s CPC=%s TP=%d"),
+                                   codigo, codigoCartao, tipoFinanciamento));
+            m_cartoes.push_back({codigo, codigoCartao, tipoFinanciamento});
+        }
+    } else if (codigo == QLatin1String("97")) {
+        if (SemValor(d.clienteId)) {
+            m_ctx.tela.MostrarMensagemOperador(
+                QStringLiteral("O pagamento em Crédito só está disponível para clientes cadastrados"),
+                kTituloPagamentoInvalido);
+            return;
+        }
+        // Earlier credit payments of this sale draw on the same balance.
+        double usado = 0;
+        const commerce::TItemsPgto& pgtos = m_ctx.venda.Pagamentos();
+        for (int i = 0; i < pgtos.Count(); ++i)
+            if (pgtos.GetItem(i)->Codigo() == 97)
+                usado += static_cast<double>(pgtos.GetItem(i)->Valor());
+        const double saldo = payments::NovosCreditos()->GetSaldo(d.cpfCnpjConsumidor);
+        if (saldo - usado + 0.0001 < valor) {
+            m_ctx.tela.MostrarMensagemOperador(QStringLiteral("Saldo insuficiente"), kTituloPagamentoInvalido);
+            return;
+        }
+    }
+
+    valorPgto = Cents(valorPgto);
+    log->Info(core::Format(QStringLiteral("Efetuando pagamento... FP = %s, VR = %.2m, QP = %d"), codigo, valorPgto,
+                           d.qtdeParcelas));
+    const core::IBundlePtr pgto = core::TBundle::Create();
+    pgto->SetInteger(QStringLiteral("Codigo"), codigo.toInt());
+    pgto->SetString(QStringLiteral("Descricao"), descricao);
+    pgto->SetFloat(QStringLiteral("Valor"), valorPgto);
+    pgto->SetInteger(QStringLiteral("QtdeParcelas"), d.qtdeParcelas);
+    pgto->SetString(QStringLiteral("IdPagamento"), QString());
+    pgto->SetInteger(QStringLiteral("CodAdmCartao"), admId);
+    pgto->SetString(QStringLiteral("CodBandeiraCartao"), d.codBandeira);
+    pgto->SetInteger(QStringLiteral("TipoCartao"), debito ? 2 : 1);
+    pgto->SetFloat(QStringLiteral("PercTaxaADMCartao"), taxaAdm);
+    pgto->SetString(QStringLiteral("DadosPgto"), dadosPgto);
+    pgto->SetInteger(QStringLiteral("TransacaoId"), tef ? transacaoId : -1);
+    if (!tef)
+        pgto->SetInteger(QStringLiteral("PosId"), SemValor(d.idPos) ? -1 : d.idPos.toInt());
+    pgto->SetInteger(QStringLiteral("TipoFinanciamento"), tipoFinanciamento);
+    m_ctx.venda.AdicionarPagamento(pgto);
+    IniciarCodigoPagamento(QString());
+    log->Info(QStringLiteral("Gravando arquivo de segurança para recuperação"));
+    m_ctx.tela.SalvarVenda();
+
+    m_ctx.tela.LimparLinhas();
+    if (m_ctx.config.codigoInstalacao == 4 && !codigoCartao.isEmpty()) {
+        records::TFormasPgto cartaoForma;
+        if (cartaoForma.Localizar(core::Variant(codigoCartao)))
+            m_ctx.tela.MostrarLinha(0, core::Format(QStringLiteral("Pago em (%s - %s): %.2n"), descricao,
+                                                    cartaoForma.GetDescricao(), valorPgto));
+        else
+            m_ctx.tela.MostrarLinha(0, core::Format(QStringLiteral("Pago em (%s): %.2n"), descricao, valorPgto));
+    } else {
+        m_ctx.tela.MostrarLinha(0, core::Format(QStringLiteral("Pago em (%s): %.2n"), descricao, valorPgto));
+    }
+    const QString linha2 = Paga(m_ctx.venda)
+                               ? core::Format(QStringLiteral("Troco: %.2n"), -Restante())
+                               : core::Format(QStringLiteral("Restante: %.2n"), Restante());
+    m_ctx.tela.MostrarLinha(1, linha2);
+    if (!d.recuperando)
+        log->Info(QStringLiteral("Pagamento efetuado com sucesso"));
+    VendaPgtoChange();
+    // The paid state writes its own prompt on the display; the change to hand out stays on line 2.
+    if (Paga(m_ctx.venda))
+        m_ctx.tela.MostrarLinha(1, linha2);
+}
+
+void TPagamentosVenda::VendaPgtoChange()
+{
+    auto log = core::Logger();
+    commerce::TzvVenda& venda = m_ctx.venda;
+    log->Info(QStringLiteral("Calculando restante a pagar"));
+    const double recebido = Cents(venda.Pagamentos().GetTotal());
+    double restante = Restante();
+    log->Info(core::Format(QStringLiteral("Restante = %g"), restante));
+    // Every credit payment of the sale draws on the credit shown, not only the last one.
+    double creditoUsado = 0;
+    const commerce::TItemsPgto& pgtos = venda.Pagamentos();
+    for (int i = 0; i < pgtos.Count(); ++i)
+        if (pgtos.GetItem(i)->Codigo() == 97)
+            creditoUsado += static_cast<double>(pgtos.GetItem(i)->Valor());
+    const double credito = Cents(m_ctx.dados.creditoDisponivel - creditoUsado);
+    const double trocoPara = SemValor(m_ctx.dados.pedidoId) ? 0 : m_ctx.dados.vrTrocoPara;
+    const bool pago = Paga(venda);
+    if (pago) {
+        log->Info(QStringLiteral("Calculando o troco"));
+        restante = -restante;
+    }
+    m_ctx.tela.MostrarValoresPagamento(recebido, restante, pago, trocoPara, credito);
+    if (pago) {
+        Controlador().SetState(S::vsPagamentoRealizado);
+        log->Info(QStringLiteral("Pagamento realizado"));
+        LinhasPagamentos();
+        m_ctx.tela.SalvarVenda();
+    }
+}
+
+void TPagamentosVenda::LinhasPagamentos()
+{
+    auto log = core::Logger();
+    log->Debug(QStringLiteral("Efetuando pagamentos..."));
+    const commerce::TItemsPgto& pgtos = m_ctx.venda.Pagamentos();
+    for (const bool comTef : {false, true}) {
+        for (int i = 0; i < pgtos.Count(); ++i) {
+            commerce::TItemPgto* p = pgtos.GetItem(i);
+            if (p->Efetuado() || (p->TransacaoId() >= 0) != comTef)
+                continue;
+            m_ctx.cupom.LinhaValor(p->Descricao(), p->Valor());
+            m_ctx.tela.SalvarVenda();
+            p->SetEfetuado(true);
+        }
+    }
+    log->Debug(QStringLiteral("Pagamentos efetuados com sucesso"));
+}
+
+} // namespace sale

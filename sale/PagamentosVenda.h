@@ -1,0 +1,115 @@
+#pragma once
+// Payment entry of the sale screen: the payment keys (F5 cash, F6 cheque, F7 card, F8 other
+// forms, Ctrl+F8 credit voucher), the amount prompt, recording a payment in the sale document,
+// the payment figures and F9. Card dialogs, POS terminals, customer credit and TEF belong to
+// later subsystems: while they are not registered those payments are refused with their
+// message and nothing is recorded.
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/Bundle.h"
+#include "sale/ContextoVenda.h"
+#include "sale/ControladorVenda.h"
+
+namespace records {
+class TFormasPgto;
+}
+namespace tef {
+class ITefService;
+class ITransacao;
+} // namespace tef
+
+namespace sale {
+
+inline const QString kMsgVendaNaoAberta = QStringLiteral("A venda ainda não foi aberta");
+inline const QString kMsgPagamentoJaRealizado = QStringLiteral("Pagamento já foi realizado");
+inline const QString kMsgFechamentoIndisponivel = QStringLiteral("Operação ainda não disponível nesta versão.");
+inline const QString kMsgSemVendaEmAndamento = QStringLiteral("Não há venda em andamento");
+inline const QString kTituloPagamentoInvalido = QStringLiteral("Pagamento Inválido");
+
+// A card payment of installation code 4 (the cdsCartoes rows).
+struct TCartaoVenda
+{
+    QString codPgto;
+    QString codCartao;
+    int tipoFinan = 0;
+};
+
+class TPagamentosVenda
+{
+public:
+    explicit TPagamentosVenda(TContextoVenda& contexto);
+    ~TPagamentosVenda();
+    TPagamentosVenda(const TPagamentosVenda&) = delete;
+    TPagamentosVenda& operator=(const TPagamentosVenda&) = delete;
+
+    // The form's executor: false for anything that is not a payment key or the amount prompt.
+    bool ExecutarAcao(TAcaoVenda acao);
+    bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada);
+
+    void IniciarPagamento();
+    void ProcessarValorPagamento(const QString& entrada);
+    void EfetuarPagamento(const QString& codigo, int tipoFinanciamento, const QString& codigoCartao,
+                          int qtdeParcelas, double valor);
+    // The sale document's payment change: the figures, the paid state and the receipt lines.
+    void VendaPgtoChange();
+    // The sale document's closing event: closing is always allowed.
+    bool VendaFechar() const { return true; }
+    bool FormaPgtoDoPedidoPermitida(const QString& codigo) const;
+    void IniciarCodigoPagamento(const QString& codigo);
+    // The form exists and is active; read once per form code (the key guards ask at every key).
+    bool FormaAtiva(const QString& codigo);
+
+    // Hooks the other sale units fill; each is optional.
+    // Wholesale repricing of the items, run as payment starts.
+    std::function<void()> aplicarPrecosAtacado;
+    // F9's closing checks and closing; until set F9 is refused with kMsgFechamentoIndisponivel.
+    std::function<void()> fecharVenda;
+    // The loaded order's items whose product controls stock (checked against the sale's items).
+    std::function<int()> qtdeItensPedidoComEstoque;
+    // The loaded order's number (0 when none), sent with a TEF request.
+    std::function<int()> numeroPedido;
+    // The TEF service of the screen (null while TEF is not set up).
+    std::function<std::shared_ptr<tef::ITefService>()> servicoTef;
+    // The station allows typing product codes (wholesale repricing only runs then).
+    std::function<bool()> permiteDigitarItem;
+    // A subtotal discount by value (the TEF answer's discount).
+    std::function<void(double)> darDescontoSubtotalValor;
+    // lblAvisos (the TEF answer's operator message).
+    std::function<void(const QString&)> mostrarAvisos;
+
+    const std::vector<TCartaoVenda>& Cartoes() const { return m_cartoes; }
+
+private:
+    ControladorVenda& Controlador() { return m_ctx.controlador; }
+    void TeclaPagamento(TAcaoVenda acao);
+    void EscolherCartao();
+    void EscolherOutraForma();
+    void MostrarRestante(const QString& descricao);
+    records::TFormasPgto& Formas();
+    double Restante() const;
+    bool ECartao();
+    void PreencherFormaPgto(const core::IBundlePtr& dados);
+    // The administrator's rate for the payment's instalments; raises when none is set up.
+    double TaxaAdministradora(int admId, bool debito, const QString& nomeAdm);
+    // Fills the "Adm." keys from the customer positioned as administrator.
+    void PreencherAdministradora(const core::IBundlePtr& dados, int admId);
+    // The anticipation rate check of the TEF and POS paths; false (message shown) when missing.
+    bool TaxaAntecipacao(const core::IBundlePtr& dados, int admId, bool debito);
+    // False when the payment ends without being recorded.
+    bool PagamentoTef(const core::IBundlePtr& dados, double& valor, int& transacaoId, double& taxaAdm,
+                      int& admId);
+    bool PagamentoPos(const core::IBundlePtr& dados, double& valor, double& taxaAdm, int& admId);
+    void LinhasPagamentos();
+
+    TContextoVenda& m_ctx;
+    std::unique_ptr<records::TFormasPgto> m_formas;
+    std::vector<TCartaoVenda> m_cartoes;
+    QString m_descricaoCartao; // the card form's description (installation code 4)
+    std::map<QString, bool> m_formasAtivas;
+};
+
+} // namespace sale
