@@ -21,6 +21,7 @@
 #include "platform/Balanca.h"
 #include "ui/DlgMsgOperador.h"
 #include "sale/CupomFiscal.h"
+#include "sale/ItensVenda.h"
 #include "sale/TecladoAutom.h"
 
 namespace sale {
@@ -80,10 +81,14 @@ public:
             m_form.SetModoEmissao(!m_form.Controlador().ModoEmissao());
             return true;
         }
+        if (m_form.Itens().ExecutarAcao(acao))
+            return true;
         return m_externo && m_externo->ExecutarAcao(acao);
     }
     bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada) override
     {
+        if (m_form.Itens().ExecutarEnter(rotina, entrada))
+            return true;
         return m_externo && m_externo->ExecutarEnter(rotina, entrada);
     }
     IExecutorVenda* m_externo = nullptr;
@@ -185,6 +190,7 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_venda.OnStateChange = [this](commerce::TzvDocFiscal*) { VendaStateChange(); };
     m_produtos = m_caixa ? m_caixa->CriarProdutos() : nullptr;
     m_contexto.reset(new TContextoVenda{m_controlador, *this, *lbxCupom, m_venda, m_dados, m_config, m_produtos});
+    m_itens = std::make_unique<TItensVenda>(*m_contexto);
     lblMainPanel->clear();
     PrepararTela();
 
@@ -834,6 +840,12 @@ void TfrmVenda::IniciarNovaVenda()
         m_iniciarNovaVenda();
     else
         m_venda.Abrir();
+}
+
+void TfrmVenda::MostrarItemRemovido(int volumes)
+{
+    lblVolumes->setText(QString::number(volumes));
+    lblVrUnit->setText(QStringLiteral("0,00"));
 }
 
 // ---- the till's side -----------------------------------------------------------------------

@@ -31,6 +31,7 @@ namespace sale {
 class TCupomFiscal;
 class TzvTecladoAutom;
 class TEspelhoDisplay;
+class TItensVenda;
 
 // The till facts the screen reads at each key and status refresh.
 struct TSituacaoCaixaVenda
@@ -126,6 +127,8 @@ public:
     commerce::TzvVenda& Venda() { return m_venda; }
     TDadosVenda& Dados() { return m_dados; }
     TContextoVenda& Contexto() { return *m_contexto; }
+    // Item entry and discounts.
+    TItensVenda& Itens() { return *m_itens; }
 
     void PrepararTela();
     void AjustarControlesResolucao();
@@ -185,6 +188,8 @@ public:
     void Bipes(int vezes) override;
     void SalvarVenda() override;
     void IniciarNovaVenda() override;
+    void MostrarItemRemovido(int volumes) override;
+    bool SessaoVencida() override { return SituacaoCaixa().sessaoVencida; }
 
     // ---- ITelaVenda ----
     QWidget* Janela() override { return this; }
@@ -225,6 +230,7 @@ private:
     TDadosVenda m_dados;
     commerce::IProdutosPtr m_produtos;
     std::unique_ptr<TContextoVenda> m_contexto;
+    std::unique_ptr<TItensVenda> m_itens;
     TPerguntaSair m_perguntaSair;
     TMostrarErro m_mostrarErro;
     TMostrarMensagem m_mostrarMensagem;
