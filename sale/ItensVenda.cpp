@@ -33,6 +33,12 @@ bool EhServico(const QString& tipo)
     return tipo == u"2" || tipo == u"3";
 }
 
+// An order is loaded when its id holds a value (neither Null nor unassigned).
+bool TemPedido(const TDadosVenda& dados)
+{
+    return !dados.pedidoId.isNull() && !dados.pedidoId.isEmpty();
+}
+
 bool TemFracao(double quantidade)
 {
     return std::fabs(quantidade - std::trunc(quantidade)) > kTolerancia;
@@ -268,7 +274,7 @@ void TItensVenda::LocalizarProduto(const QString& entrada)
 
 void TItensVenda::VerificarEstoqueDisponivel(commerce::IProdutos& produtos, double quantidade)
 {
-    if (m_ctx.dados.recuperando || !m_ctx.dados.pedidoId.isNull())
+    if (m_ctx.dados.recuperando || TemPedido(m_ctx.dados))
         return;
     // A service keeps no stock.
     if (!produtos.ControlaEstoque())
@@ -378,7 +384,7 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
                                                     "quantidades positivas maiores que zero. Atualmente: %.2m"),
                                      codigo, quantidade);
     VerificarEstoqueDisponivel(produtos, quantidade);
-    if (m_ctx.dados.pedidoId.isNull())
+    if (!TemPedido(m_ctx.dados))
         ValidarDadosFiscais(produtos);
 
     const bool consulta = m_ctx.controlador.ModoConsulta();
@@ -500,7 +506,7 @@ bool TItensVenda::PodeDarDescontoUnit()
         m_ctx.controlador.MostrarMensagemTeclado(texto);
         pode = false;
     };
-    if (!m_ctx.dados.pedidoId.isNull())
+    if (TemPedido(m_ctx.dados))
         recusa(QStringLiteral("Não é possível dar desconto em um item de um(a) PV/DAV."));
     if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
         recusa(QStringLiteral("A venda ainda não foi aberta"));
@@ -527,7 +533,7 @@ bool TItensVenda::PodeDarDescontoSubtotal()
         m_ctx.controlador.MostrarMensagemTeclado(texto);
         pode = false;
     };
-    if (!m_ctx.dados.pedidoId.isNull())
+    if (TemPedido(m_ctx.dados))
         recusa(QStringLiteral("Não é possível dar desconto em PV/DAV."));
     if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
         recusa(QStringLiteral("A venda ainda não foi aberta"));
@@ -816,6 +822,11 @@ void TItensVenda::DarAcrescimoSubtotalValor(double valor)
 
 void TItensVenda::AplicarPrecosAtacado()
 {
+    // Only retail prices are repriced, once, and never while a sale is rebuilt.
+    const TTipoTabelaPrecos tabela = m_ctx.dados.tipoTabelaPrecos;
+    if ((tabela != TTipoTabelaPrecos::ttpVarejoAV && tabela != TTipoTabelaPrecos::ttpVarejoAP) ||
+        m_ctx.controlador.State() == TfrmVendaState::vsEmPagamento || m_ctx.dados.recuperando)
+        return;
     struct Linha
     {
         double quant = 0;

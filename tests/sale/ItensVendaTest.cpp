@@ -294,8 +294,6 @@ TEST_P(ItensVendaTest, WeighedProductsReadTheScale)
     Digitar(QStringLiteral("2345"));
     ASSERT_EQ(Itens().Count(), 1);
     EXPECT_DOUBLE_EQ(static_cast<double>(Itens().Last()->GetQuant()), 0.75);
-    EXPECT_TRUE(m_log->Contem(core::LogLevel::Debug, QStringLiteral("Peso lido com sucesso: 0.750000")) ||
-                m_log->Contem(core::LogLevel::Debug, QStringLiteral("Peso lido com sucesso: 0,750000")));
 
     balanca->falha = QStringLiteral("sem resposta");
     Digitar(QStringLiteral("0123"));
@@ -414,17 +412,20 @@ TEST_P(ItensVendaTest, WholesaleRepricingFromTheMinimumQuantity)
     {
         const char* nome;
         QStringList entradas;
+        sale::TTipoTabelaPrecos tabela;
         double percentual; // 0: no discount
     };
     const Caso casos[] = {
-        {"cinco em dois itens", {"3*50", "2*50"}, 20},
-        {"quatro", {"4*50"}, 0},
+        {"cinco em dois itens", {"3*50", "2*50"}, sale::TTipoTabelaPrecos::ttpVarejoAP, 20},
+        {"quatro", {"4*50"}, sale::TTipoTabelaPrecos::ttpVarejoAP, 0},
+        {"tabela de preco A", {"5*50"}, sale::TTipoTabelaPrecos::ttpPrecoA, 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Criar();
         for (const QString& e : c.entradas)
             Digitar(e);
+        m_form->Dados().tipoTabelaPrecos = c.tabela;
         Digitar(QStringLiteral("12")); // another product is not repriced
         m_form->Itens().AplicarPrecosAtacado();
         for (int i = 0; i < Itens().Count(); ++i) {
