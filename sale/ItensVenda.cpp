@@ -571,7 +571,7 @@ bool TItensVenda::TeclaDescontoUnit(bool porPercentual)
         return true;
     if (!PodeDarDescontoUnit())
         return true;
-    Log()->Debug(porPercentual ? QStringLiteral("Processando tecla Ctrl+D") : QStringLiteral("Processando tecla Ctrl+V"));
+    // The controller has logged the key and its processing.
     m_ctx.controlador.SetState(S::vsDescontoUnit);
     m_ctx.controlador.SetWaitState(porPercentual ? TWaitState::wsPercentual : TWaitState::wsValor);
     m_ctx.controlador.ProcessarEnter();
@@ -602,8 +602,7 @@ bool TItensVenda::TeclaDescontoSubtotal(bool porPercentual)
     m_ctx.controlador.LimparEntrada();
     if (!PodeDarDescontoSubtotal())
         return true;
-    Log()->Debug(porPercentual ? QStringLiteral("Processando tecla Ctrl+Alt+D")
-                               : QStringLiteral("Processando tecla Ctrl+Alt+V"));
+    // The controller has logged the key and its processing.
     m_ctx.controlador.SetState(S::vsDescontoSubtotal);
     m_ctx.controlador.SetWaitState(porPercentual ? TWaitState::wsPercentual : TWaitState::wsValor);
     m_ctx.controlador.ProcessarEnter();
