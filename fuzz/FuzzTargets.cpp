@@ -16,6 +16,7 @@ const std::vector<Target>& Targets()
         {"date_text", &DateText},       {"format", &FormatEngine},        {"xml_utils", &XmlUtils},
         {"json", &Json},                {"criteria_json", &CriteriaJson}, {"sql_params", &SqlParams},
         {"receipt_tags", &ReceiptTags}, {"json_document", &JsonDocument},
+        {"sale_recovery", &RecuperacaoVenda},
     };
     return targets;
 }

@@ -47,5 +47,6 @@ void JsonDocument(const uint8_t* data, size_t size);
 void CriteriaJson(const uint8_t* data, size_t size);
 void SqlParams(const uint8_t* data, size_t size);
 void ReceiptTags(const uint8_t* data, size_t size);
+void RecuperacaoVenda(const uint8_t* data, size_t size);
 
 } // namespace fuzz

@@ -2,20 +2,6 @@
 
 namespace sale {
 
-QString NomeTipoTabelaPrecos(TTipoTabelaPrecos tipo)
-{
-    switch (tipo) {
-    case TTipoTabelaPrecos::ttpVarejoAV: return QStringLiteral("ttpVarejoAV");
-    case TTipoTabelaPrecos::ttpVarejoAP: return QStringLiteral("ttpVarejoAP");
-    case TTipoTabelaPrecos::ttpPrecoA: return QStringLiteral("ttpPrecoA");
-    case TTipoTabelaPrecos::ttpPrecoB: return QStringLiteral("ttpPrecoB");
-    case TTipoTabelaPrecos::ttpAtacadoAV: return QStringLiteral("ttpAtacadoAV");
-    case TTipoTabelaPrecos::ttpAtacadoAP: return QStringLiteral("ttpAtacadoAP");
-    case TTipoTabelaPrecos::ttpTransferencia: return QStringLiteral("ttpTransferencia");
-    }
-    return {};
-}
-
 QString DescricaoTipoTabelaPrecos(TTipoTabelaPrecos tipo)
 {
     switch (tipo) {

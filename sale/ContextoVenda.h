@@ -9,6 +9,7 @@
 
 #include "commerce/DocFiscal.h"
 #include "commerce/Produtos.h"
+#include "core/CodeTables.h"
 #include "core/DateTime.h"
 #include "core/Variant.h"
 
@@ -22,21 +23,13 @@ class ControladorVenda;
 class TCupomFiscal;
 struct TConfiguracaoVenda;
 
-// Price tables of the sale, in this order (their names are written to the recovery file).
-enum class TTipoTabelaPrecos {
-    ttpVarejoAV,
-    ttpVarejoAP,
-    ttpPrecoA,
-    ttpPrecoB,
-    ttpAtacadoAV,
-    ttpAtacadoAP,
-    ttpTransferencia
-};
-QString NomeTipoTabelaPrecos(TTipoTabelaPrecos tipo);
+// Price tables of the sale (names and order: core/CodeTables.h).
+using TTipoTabelaPrecos = core::TTipoTabelaPrecos;
 // The label shown after "Vr. Unit. (" for each table ("Varejo AP" ...).
 QString DescricaoTipoTabelaPrecos(TTipoTabelaPrecos tipo);
 
 // The sale's data kept by the screen beyond the sale document; reset for each new sale.
+// Variants are Null when empty, never unassigned: the recovery file writes them.
 struct TDadosVenda
 {
     TTipoTabelaPrecos tipoTabelaPrecos = TTipoTabelaPrecos::ttpVarejoAP;
@@ -53,10 +46,10 @@ struct TDadosVenda
     int idBandeira = -1;
     QString codBandeira = QStringLiteral("-1");
     QString nomeBandeira;
-    core::Variant idPos;
+    core::Variant idPos = core::Variant::null();
 
     // Customer and consumer.
-    core::Variant clienteId; // Null: no customer
+    core::Variant clienteId = core::Variant::null(); // Null: no customer
     QString nomeConsumidor;
     QString enderecoConsumidor;
     int numeroConsumidor = 0;
@@ -69,11 +62,11 @@ struct TDadosVenda
     QString pontoReferencia;
     bool informarCpfNoCupom = true;
     double creditoDisponivel = 0;
-    core::Variant vendedorId;
+    core::Variant vendedorId = core::Variant::null();
 
     // An order (PV/DAV) loaded into the sale: its id (Null when the sale was keyed), its
     // payment form and the amount its customer said he would pay with.
-    core::Variant pedidoId;
+    core::Variant pedidoId = core::Variant::null();
     QString formaPgtoPedido;
     double vrTrocoPara = 0;
 

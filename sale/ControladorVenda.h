@@ -216,6 +216,8 @@ struct TConfiguracaoVenda
     bool proibirMudancaDeFPNoCaixa = true;
     bool gerarCrAdmCartao = false;
     QString redePreferencialTef;
+    // The sale's recovery file; empty: the sale is kept in memory only.
+    QString arquivoRecuperacao;
     // The scale of weighed products: in use, its serial port, speed and model name.
     bool usarBalanca = false;
     QString portaBalanca;

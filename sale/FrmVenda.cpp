@@ -20,8 +20,11 @@
 #include "core/Logger.h"
 #include "platform/Balanca.h"
 #include "ui/DlgMsgOperador.h"
+#include "sale/Ajuda.h"
+#include "platform/DataSet.h"
 #include "sale/CupomFiscal.h"
 #include "sale/ItensVenda.h"
+#include "sale/RecuperacaoVenda.h"
 #include "sale/TecladoAutom.h"
 
 namespace sale {
@@ -79,6 +82,10 @@ public:
         }
         if (acao == TAcaoVenda::ModoEmissao) {
             m_form.SetModoEmissao(!m_form.Controlador().ModoEmissao());
+            return true;
+        }
+        if (acao == TAcaoVenda::actAjuda) {
+            m_form.MostrarAjuda();
             return true;
         }
         if (m_form.Itens().ExecutarAcao(acao))
@@ -158,6 +165,8 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     log->Info(QStringLiteral("Inicialização: configurando PDV - definindo cores do tema"));
     m_controlador.SetModoEmissao(true);
     m_controlador.SetFonteCondicoes([this] { return Condicoes(); });
+    if (m_caixa)
+        m_controlador.SetAutorizador(m_caixa->Autorizador());
     CriarControles();
     AplicarTemaCaixa();
 
@@ -184,11 +193,18 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
         ConfigurarTef();
 
     log->Info(QStringLiteral("Inicialização: configurando PDV - criando objetos"));
+    frmAjuda = new TfrmAjuda(m_config.codigoInstalacao, this);
     m_venda.SetAcumularPgtos(false);
     m_venda.SetTruncar(m_config.truncar);
     lbxCupom->SetTruncar(m_config.truncar);
     m_venda.OnStateChange = [this](commerce::TzvDocFiscal*) { VendaStateChange(); };
     m_produtos = m_caixa ? m_caixa->CriarProdutos() : nullptr;
+    m_cheques = std::make_unique<platform::TDataSet>();
+    DefinirCamposCheques(*m_cheques);
+    m_cheques->Open();
+    m_vales = std::make_unique<platform::TDataSet>();
+    DefinirCamposVales(*m_vales);
+    m_vales->Open();
     m_contexto.reset(new TContextoVenda{m_controlador, *this, *lbxCupom, m_venda, m_dados, m_config, m_produtos});
     m_itens = std::make_unique<TItensVenda>(*m_contexto);
     lblMainPanel->clear();
@@ -607,6 +623,12 @@ void TfrmVenda::EmitirCupomRomaneio()
     AtualizarRobo(true);
 }
 
+void TfrmVenda::MostrarAjuda()
+{
+    frmAjuda->show();
+    frmAjuda->raise();
+}
+
 void TfrmVenda::SetClienteId(std::optional<int> clienteId)
 {
     m_clienteId = clienteId;
@@ -829,9 +851,51 @@ void TfrmVenda::Bipes(int vezes)
 
 void TfrmVenda::SalvarVenda()
 {
-    // The recovery file comes with its own unit; until it is wired a sale lives in memory only.
-    if (m_salvarVenda)
+    if (m_salvarVenda) {
         m_salvarVenda();
+        return;
+    }
+    // While the sale is rebuilt from the file, the file is what it is being rebuilt from.
+    if (m_dados.recuperando || m_config.arquivoRecuperacao.isEmpty())
+        return;
+    TDadosRecuperacaoVenda d;
+    d.tipoTabelaPrecos = m_dados.tipoTabelaPrecos;
+    d.operacao = m_controlador.Operacao();
+    d.modoEmissaoNormal = m_controlador.ModoEmissao();
+    d.codigoDoPagamento = m_dados.codigoDoPagamento;
+    d.codigoDoPagamentoCartao = m_dados.codigoDoPagamentoCartao;
+    d.modoOperacao = m_dados.modoOperacao;
+    d.produtoConsultado = m_dados.produtoConsultado;
+    d.qtdeParcelas = m_dados.qtdeParcelas;
+    d.idBandeira = m_dados.idBandeira;
+    d.codBandeira = m_dados.codBandeira;
+    d.nomeBandeira = m_dados.nomeBandeira;
+    d.usuarioResponsavel = m_controlador.UsuarioResponsavel();
+    d.clienteId = m_dados.clienteId;
+    auto texto = [](const QString& v) { return v.isEmpty() ? core::Variant::null() : core::Variant(v); };
+    d.nomeConsumidor = texto(m_dados.nomeConsumidor);
+    d.enderecoConsumidor = texto(m_dados.enderecoConsumidor);
+    d.bairroConsumidor = texto(m_dados.bairroConsumidor);
+    d.cidadeConsumidor = texto(m_dados.cidadeConsumidor);
+    d.codMunicipioConsumidor = texto(m_dados.codMunicipioConsumidor);
+    d.ufConsumidor = texto(m_dados.ufConsumidor);
+    d.pontoReferencia = texto(m_dados.pontoReferencia);
+    d.cpfCnpjConsumidor = texto(m_dados.cpfCnpjConsumidor);
+    d.cepConsumidor = texto(m_dados.cepConsumidor);
+    d.numeroConsumidor = m_dados.numeroConsumidor;
+    d.vendedorId = m_dados.vendedorId;
+    d.vrTrocoPara = m_dados.vrTrocoPara;
+    d.creditoDisponivel = m_dados.creditoDisponivel;
+    d.pedidoId = m_dados.pedidoId;
+    d.stateAnterior = m_controlador.StateAnterior();
+    d.state = m_controlador.State();
+    d.waitState = m_controlador.WaitState();
+    d.estagio = m_dados.estagio;
+    d.flagsCancelamento = m_dados.flagsCancelamento;
+    d.venda = &m_venda;
+    d.cheques = m_cheques.get();
+    d.vales = m_vales.get();
+    sale::SalvarVenda(d, m_config.codigoInstalacao, m_config.arquivoRecuperacao);
 }
 
 void TfrmVenda::IniciarNovaVenda()

@@ -24,11 +24,13 @@ class QFrame;
 
 namespace platform {
 class IBalanca;
+class TDataSet;
 }
 
 namespace sale {
 
 class TCupomFiscal;
+class TfrmAjuda;
 class TzvTecladoAutom;
 class TEspelhoDisplay;
 class TItensVenda;
@@ -62,6 +64,8 @@ public:
     virtual void EmitirCupomRomaneioPendente() = 0;
     // The products module of the sale; null where there is no database.
     virtual commerce::IProdutosPtr CriarProdutos() = 0;
+    // The checks of the protected prompts; null: every protected prompt is refused.
+    virtual IAutorizadorVenda* Autorizador() { return nullptr; }
 };
 
 // An operation the program was doing when it stopped, resumed when the screen is first shown.
@@ -125,6 +129,8 @@ public:
     static int TamanhoFonteCupom(int largura, int atual);
     // The sale document, the sale's data and what the sale operations share.
     commerce::TzvVenda& Venda() { return m_venda; }
+    // The sale's cheque and voucher lists.
+    platform::TDataSet& Cheques() { return *m_cheques; }
     TDadosVenda& Dados() { return m_dados; }
     TContextoVenda& Contexto() { return *m_contexto; }
     // Item entry and discounts.
@@ -146,6 +152,8 @@ public:
     bool RoboRodando() const;
     // The robot's tick: works off the first queued picking list and starts counting again.
     void EmitirCupomRomaneio();
+    // F1: the window of the shortcut keys, made with the screen.
+    void MostrarAjuda();
     // The sale's customer; the credit labels show only with one.
     void SetClienteId(std::optional<int> clienteId);
     // TEF was set up at creation and can be used.
@@ -229,6 +237,8 @@ private:
     commerce::TzvVenda m_venda;
     TDadosVenda m_dados;
     commerce::IProdutosPtr m_produtos;
+    std::unique_ptr<platform::TDataSet> m_cheques;
+    std::unique_ptr<platform::TDataSet> m_vales;
     std::unique_ptr<TContextoVenda> m_contexto;
     std::unique_ptr<TItensVenda> m_itens;
     TPerguntaSair m_perguntaSair;
@@ -241,6 +251,7 @@ private:
     int64_t m_ultimaExecucaoRobo = 0;
     TTefVenda m_tef;
     std::unique_ptr<platform::IBalanca> Balanca1;
+    TfrmAjuda* frmAjuda = nullptr;
 
     QFrame* pnlPrincipal = nullptr;
     QFrame* pnlLateral = nullptr;

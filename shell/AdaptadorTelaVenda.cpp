@@ -8,11 +8,32 @@
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
+#include "sale/RecuperacaoVenda.h"
 #include "shell/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/SistemaPDV.h"
 
 namespace shell {
+
+bool TAutorizadorTelaVenda::UsuarioTemPermissao(const QString& codigo, int& usuarioId)
+{
+    const std::optional<int> atual = data::CodigoUsuarioAtual();
+    const auto usuarios = data::Usuarios();
+    if (!atual || !usuarios || !usuarios->GetPermissoes().PodeAcessar(codigo))
+        return false;
+    usuarioId = *atual;
+    return true;
+}
+
+bool TAutorizadorTelaVenda::AutorizarCodigoAcesso(const QString& codigo, const QString& codigoAcesso,
+                                                  int& usuarioId)
+{
+    int usuario = 0;
+    if (!data::AutorizarUsuario(codigo, codigoAcesso, usuario))
+        return false;
+    usuarioId = usuario;
+    return true;
+}
 
 sale::TSituacaoCaixaVenda TAdaptadorTelaVenda::Situacao()
 {
@@ -69,6 +90,7 @@ sale::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
     c.maiorDescGlobal = config.GetMaiorDescGlobal();
     c.truncar = config.GetMetodoArred() == QStringLiteral("T");
     c.gerarCrAdmCartao = config.GetGerarCrAdmCartao();
+    c.arquivoRecuperacao = sale::CaminhoArquivoRecuperacao();
     if (const auto local = data::LocalConfig()) {
         c.intervaloRobo = local->ReadInteger(QStringLiteral("robo.intervalo"), c.intervaloRobo);
         c.pastaTef = local->ReadString(kCfgPastaTef, c.pastaTef);

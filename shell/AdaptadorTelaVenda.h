@@ -5,9 +5,19 @@
 
 namespace shell {
 
+// The protected prompts of the sale screen: the logged-in user's access right, else a typed
+// access code of a user who holds it.
+class TAutorizadorTelaVenda : public sale::IAutorizadorVenda
+{
+public:
+    bool UsuarioTemPermissao(const QString& codigo, int& usuarioId) override;
+    bool AutorizarCodigoAcesso(const QString& codigo, const QString& codigoAcesso, int& usuarioId) override;
+};
+
 class TAdaptadorTelaVenda : public sale::ICaixaTelaVenda
 {
 public:
+    sale::IAutorizadorVenda* Autorizador() override { return &m_autorizador; }
     sale::TSituacaoCaixaVenda Situacao() override;
     QString NomeOperador() override;
     sale::TConfiguracaoVenda Configuracao() override;
@@ -17,6 +27,9 @@ public:
     commerce::IProdutosPtr CriarProdutos() override;
     void AnexarEventosTef(tef::ITefService& service) override;
     void DesanexarEventosTef(tef::ITefService& service) override;
+
+private:
+    TAutorizadorTelaVenda m_autorizador;
 };
 
 inline const QString kMsgEmissaoRomaneioIndisponivel =

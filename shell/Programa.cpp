@@ -17,6 +17,7 @@
 #include "platform/IniFile.h"
 #include "records/Servicos.h"
 #include "shell/AdaptadorTelaVenda.h"
+#include "shell/DlgAutorizacao.h"
 #include "shell/Dm1.h"
 #include "shell/InstanciaUnica.h"
 #include "shell/Login.h"
@@ -142,8 +143,10 @@ int ExecutarPrograma(int argc, char** argv)
     // The registers reach the finance records through these; the check tasks are known by name.
     records::RegistrarServicos();
     data::RegistrarTarefasNotificacao();
-    // The facade makes the sale screen at the end of the start-up.
+    // The facade makes the sale screen at the end of the start-up; the screen's authorisation
+    // dialog stands on the till's.
     RegistrarTelaVendaCaixa();
+    RegistrarAutorizacaoVendaCaixa();
 
     // 6 to 8.
     int tema = 0;

@@ -170,6 +170,9 @@ bool TzvButton::CanFocus() const
 
 void TzvButton::Click()
 {
+    // Every key that presses a button comes here: a greyed-out button is never pressed.
+    if (!isEnabled())
+        return;
     QPointer<QDialog> dialog = qobject_cast<QDialog*>(window());
     if (dialog)
         dialog->setResult(m_modalResult);

@@ -58,7 +58,8 @@ public:
     // The accelerator character, or a null QChar.
     QChar AccelChar() const;
 
-    // Sets the dialog's result to ModalResult, fires OnClick, then closes a modal dialog
+    // Nothing while the button is disabled. Otherwise sets the dialog's result to ModalResult,
+    // fires OnClick, then closes a modal dialog
     // whose result is not 0.
     void Click();
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 
 #include "platform/Balanca.h"
 #include "sale/CupomFiscal.h"
+#include "sale/RecuperacaoVenda.h"
 #include "sale/TemaVenda.h"
 #include "tests/CapturaLog.h"
 #include "tests/tef/TefDuplo.h"
@@ -1049,4 +1051,59 @@ TEST_F(FrmVendaTest, ScaleIsActivatedWithTheStationSettingsOrLeftOutWithAMessage
         EXPECT_EQ(chamadas, c.chamadas);
     }
     TfrmVenda::SetCriadorBalanca({});
+}
+
+TEST_F(FrmVendaTest, F1ShowsTheShortcutKeysWindow)
+{
+    m_caixa->config.codigoInstalacao = 6;
+    TfrmVenda& form = Criar();
+    QTest::keyClick(&form, Qt::Key_F1);
+    QWidget* ajuda = nullptr;
+    for (QWidget* w : form.findChildren<QWidget*>())
+        if (w->windowTitle() == QStringLiteral("Ajuda"))
+            ajuda = w;
+    ASSERT_NE(ajuda, nullptr);
+    EXPECT_TRUE(ajuda->isVisible());
+    // The installation's own key labels.
+    bool fiado = false;
+    for (QLabel* l : ajuda->findChildren<QLabel*>())
+        fiado = fiado || l->text() == QStringLiteral("F8 - Fiado");
+    EXPECT_TRUE(fiado);
+    ajuda->close();
+}
+
+TEST_F(FrmVendaTest, TheSaleIsSavedToItsRecoveryFileAndNowhereWithoutOne)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
+    // Without a file named the sale is kept in memory only.
+    TfrmVenda& semArquivo = Criar();
+    AbrirVendaComItem(semArquivo);
+    semArquivo.SalvarVenda();
+    EXPECT_TRUE(QDir(pasta.path()).entryList(QDir::Files).isEmpty());
+    m_form.reset();
+
+    m_caixa->config.arquivoRecuperacao = arquivo;
+    TfrmVenda& form = Criar();
+    AbrirVendaComItem(form);
+    form.Dados().cpfCnpjConsumidor = QStringLiteral("12345678909");
+    form.Dados().tipoTabelaPrecos = core::TTipoTabelaPrecos::ttpPrecoB;
+    form.SalvarVenda();
+    sale::TVendaRecuperada lida;
+    ASSERT_EQ(sale::LerArquivoRecuperacao(arquivo, 0, lida).situacao, sale::TResultadoRecuperacao::Situacao::Lido);
+    ASSERT_EQ(lida.itens.size(), 1u);
+    EXPECT_EQ(lida.itens[0].codigo, "789123");
+    EXPECT_DOUBLE_EQ(lida.itens[0].valorUnit, 9.0);
+    EXPECT_EQ(lida.dados.cpfCnpjConsumidor.toString(), "12345678909");
+    EXPECT_EQ(lida.dados.tipoTabelaPrecos, core::TTipoTabelaPrecos::ttpPrecoB);
+    EXPECT_EQ(lida.dados.state, sale::TfrmVendaState::vsAdicionandoItem);
+    // While the sale is rebuilt from the file, the file is left alone.
+    const QByteArray antes = [&] { QFile f(arquivo); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    form.Dados().recuperando = true;
+    form.Dados().cpfCnpjConsumidor = QStringLiteral("00000000000");
+    form.SalvarVenda();
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
 }

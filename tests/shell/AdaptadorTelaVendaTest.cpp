@@ -146,6 +146,20 @@ TEST_P(AdaptadorTelaVendaTest, TefHandlersAndPickingListQueueGoThroughTheFacade)
     EXPECT_EQ(adaptador.QtdeRomaneiosPendentes(), 1);
 }
 
+TEST_P(AdaptadorTelaVendaTest, ProtectedPromptsAskTheUsersRightsAndAccessCodes)
+{
+    shell::TAdaptadorTelaVenda adaptador;
+    sale::IAutorizadorVenda* autorizador = adaptador.Autorizador();
+    ASSERT_NE(autorizador, nullptr);
+    int usuario = -7;
+    // The operator holds no right on the permission, and a wrong or malformed code is refused;
+    // the id is left alone.
+    EXPECT_FALSE(autorizador->UsuarioTemPermissao(QStringLiteral("CANCELARVENDA"), usuario));
+    EXPECT_FALSE(autorizador->AutorizarCodigoAcesso(QStringLiteral("CANCELARVENDA"), QStringLiteral("059999"), usuario));
+    EXPECT_FALSE(autorizador->AutorizarCodigoAcesso(QStringLiteral("CANCELARVENDA"), QStringLiteral("x"), usuario));
+    EXPECT_EQ(usuario, -7);
+}
+
 TEST_P(AdaptadorTelaVendaTest, SaleScreenOverARealTillFollowsKeys)
 {
     // A station where product codes may be typed.

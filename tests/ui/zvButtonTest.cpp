@@ -352,6 +352,23 @@ TEST_F(ButtonKeys, HandlerCanKeepTheDialogOpen)
     EXPECT_EQ(okClicks, 1);
 }
 
+TEST_F(ButtonKeys, DisabledButtonIsNeverPressed)
+{
+    dialog.hide();
+    ok->SetModalResult(1);
+    cancel->SetModalResult(2);
+    ok->setEnabled(false);
+    int okClicks = 0;
+    QObject::connect(ok, &TzvButton::OnClick, [&] { ++okClicks; });
+    QTimer::singleShot(0, [&] {
+        ok->Click();
+        EXPECT_TRUE(dialog.isVisible());
+        cancel->Click();
+    });
+    EXPECT_EQ(dialog.exec(), 2);
+    EXPECT_EQ(okClicks, 0);
+}
+
 TEST_F(ButtonKeys, RendersAButton)
 {
     close->setFocus();
