@@ -110,6 +110,14 @@ public:
     virtual void SalvarVenda() = 0;
     // Starts a new sale (the sale document opened, the receipt header).
     virtual void IniciarNovaVenda() = 0;
+
+    // Item entry and discounts: the POS keyboard display (cleared, then written at the cursor),
+    // the labels after an item left the sale (item count, unit price 0,00) and whether the till
+    // session is overdue (the discount keys then do nothing).
+    virtual void LimparDisplay() {}
+    virtual void EscreverDisplay(const QString&) {}
+    virtual void MostrarItemRemovido(int volumes) { (void)volumes; }
+    virtual bool SessaoVencida() { return false; }
 };
 
 // The operations' shared state; every member outlives the operation units.

@@ -23,6 +23,7 @@
 #include "sale/Ajuda.h"
 #include "platform/DataSet.h"
 #include "sale/CupomFiscal.h"
+#include "sale/ItensVenda.h"
 #include "sale/RecuperacaoVenda.h"
 #include "sale/TecladoAutom.h"
 
@@ -87,12 +88,16 @@ public:
             m_form.MostrarAjuda();
             return true;
         }
+        if (m_form.Itens().ExecutarAcao(acao))
+            return true;
         if (m_form.Pagamentos().ExecutarAcao(acao))
             return true;
         return m_externo && m_externo->ExecutarAcao(acao);
     }
     bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada) override
     {
+        if (m_form.Itens().ExecutarEnter(rotina, entrada))
+            return true;
         if (m_form.Pagamentos().ExecutarEnter(rotina, entrada))
             return true;
         return m_externo && m_externo->ExecutarEnter(rotina, entrada);
@@ -205,11 +210,16 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     DefinirCamposVales(*m_vales);
     m_vales->Open();
     m_contexto.reset(new TContextoVenda{m_controlador, *this, *lbxCupom, m_venda, m_dados, m_config, m_produtos});
+    m_itens = std::make_unique<TItensVenda>(*m_contexto);
     m_pagamentos = std::make_unique<TPagamentosVenda>(*m_contexto);
     m_pagamentos->servicoTef = [this] { return m_tef.Service(); };
     m_pagamentos->permiteDigitarItem = [this] { return SituacaoCaixa().permiteDigitarItem; };
     m_pagamentos->mostrarAvisos = [this](const QString& texto) { SetTextoAvisos(texto); };
     m_venda.OnFechar = [this](commerce::TzvDocFiscal*, bool& podeFechar) { podeFechar = m_pagamentos->VendaFechar(); };
+    // Payment starts after a surcharge; it reprices at wholesale and takes the TEF answer's discount.
+    m_itens->SetIniciarPagamento([this] { m_pagamentos->IniciarPagamento(); });
+    m_pagamentos->aplicarPrecosAtacado = [this] { m_itens->AplicarPrecosAtacado(); };
+    m_pagamentos->darDescontoSubtotalValor = [this](double valor) { m_itens->DarDescontoSubtotalValor(valor); };
     lblMainPanel->clear();
     PrepararTela();
 
@@ -291,6 +301,9 @@ TfrmVenda::~TfrmVenda()
         }
     }
     m_tef.Finalizar();
+    // The sale document outlives this body: its events must not reach the form any more.
+    m_venda.OnStateChange = nullptr;
+    m_venda.OnFechar = nullptr;
     // The controller may still reach the view while it is torn down.
     m_controlador.SetVisao(nullptr);
     m_controlador.SetExecutor(nullptr);
@@ -912,6 +925,12 @@ void TfrmVenda::IniciarNovaVenda()
         m_iniciarNovaVenda();
     else
         m_venda.Abrir();
+}
+
+void TfrmVenda::MostrarItemRemovido(int volumes)
+{
+    lblVolumes->setText(QString::number(volumes));
+    lblVrUnit->setText(QStringLiteral("0,00"));
 }
 
 // ---- the till's side -----------------------------------------------------------------------

@@ -34,6 +34,7 @@ class TCupomFiscal;
 class TfrmAjuda;
 class TzvTecladoAutom;
 class TEspelhoDisplay;
+class TItensVenda;
 
 // The till facts the screen reads at each key and status refresh.
 struct TSituacaoCaixaVenda
@@ -133,6 +134,8 @@ public:
     platform::TDataSet& Cheques() { return *m_cheques; }
     TDadosVenda& Dados() { return m_dados; }
     TContextoVenda& Contexto() { return *m_contexto; }
+    // Item entry and discounts.
+    TItensVenda& Itens() { return *m_itens; }
     // Payment entry (payment keys, amount prompt, F9).
     TPagamentosVenda& Pagamentos() { return *m_pagamentos; }
 
@@ -196,6 +199,8 @@ public:
     void Bipes(int vezes) override;
     void SalvarVenda() override;
     void IniciarNovaVenda() override;
+    void MostrarItemRemovido(int volumes) override;
+    bool SessaoVencida() override { return SituacaoCaixa().sessaoVencida; }
 
     // ---- ITelaVenda ----
     QWidget* Janela() override { return this; }
@@ -238,6 +243,7 @@ private:
     std::unique_ptr<platform::TDataSet> m_cheques;
     std::unique_ptr<platform::TDataSet> m_vales;
     std::unique_ptr<TContextoVenda> m_contexto;
+    std::unique_ptr<TItensVenda> m_itens;
     std::unique_ptr<TPagamentosVenda> m_pagamentos;
     TPerguntaSair m_perguntaSair;
     TMostrarErro m_mostrarErro;

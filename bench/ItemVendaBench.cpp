@@ -1,0 +1,153 @@
+// One scanned item through the whole sale screen on the register of a large shop (1,000,000
+// products, db/tools/gerar_produtos.sql, made sellable by item_venda.sql; kept in
+// PDV_BENCH_DIR): 13 digit keys and Enter as key events on a TfrmVenda, the product looked up
+// by barcode on the screen's own products module, priced, checked, added to the sale document
+// and the receipt list, the labels written and the form repainted. Each scan another product.
+// state.range(0): the items the sale already holds (1: a sale just started, 100: a long one).
+// Reports "p50_us", "p99_us", "mean_us", "max_us".
+//
+//   build-release/bench/bench_item_venda                                embedded engine
+//   PDV_TEST_DB_SERVER=127.0.0.1 build-release/bench/bench_item_venda   through the server
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "bench/BenchDatabase.h"
+#include "bench/Timings.h"
+#include "commerce/Produtos.h"
+#include "data/Empresas.h"
+#include "sale/CupomFiscal.h"
+#include "sale/FrmVenda.h"
+#include "bench/WidgetBenchMain.h"
+
+namespace {
+
+constexpr int kProdutos = 1000000;
+
+QString CodBarras(int n)
+{
+    const QString corpo = QStringLiteral("7891%1").arg(n, 8, 10, QLatin1Char('0'));
+    int soma = 0;
+    for (int i = 0; i < 12; ++i)
+        soma += corpo[i].digitValue() * (i % 2 == 0 ? 1 : 3);
+    return corpo + QString::number((10 - soma % 10) % 10);
+}
+
+int Proximo(uint32_t& seed)
+{
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % kProdutos) + 1;
+}
+
+class CaixaLivre : public sale::ICaixaTelaVenda
+{
+public:
+    sale::TSituacaoCaixaVenda Situacao() override
+    {
+        sale::TSituacaoCaixaVenda s;
+        s.caixaAberto = true;
+        s.numeroLoja = 1;
+        s.numeroCaixa = 1;
+        s.modoOperacao = 3;
+        s.permiteDigitarItem = true;
+        return s;
+    }
+    QString NomeOperador() override { return QStringLiteral("OPERADOR"); }
+    sale::TConfiguracaoVenda Configuracao() override { return {}; }
+    int TemaCaixa() override { return 2; }
+    int QtdeRomaneiosPendentes() override { return 0; }
+    void EmitirCupomRomaneioPendente() override {}
+    commerce::IProdutosPtr CriarProdutos() override { return std::make_shared<commerce::TProdutosHack>(); }
+    void AnexarEventosTef(tef::ITefService&) override {}
+    void DesanexarEventosTef(tef::ITefService&) override {}
+};
+
+void Tecla(QWidget& form, int tecla, const QString& texto)
+{
+    QKeyEvent press(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
+    QCoreApplication::sendEvent(&form, &press);
+    QKeyEvent release(QEvent::KeyRelease, tecla, Qt::NoModifier, texto);
+    QCoreApplication::sendEvent(&form, &release);
+}
+
+void Escanear(sale::TfrmVenda& form, const QString& codigo)
+{
+    for (QChar c : codigo)
+        Tecla(form, Qt::Key_0 + c.digitValue(), QString(c));
+    Tecla(form, Qt::Key_Return, QStringLiteral("\r"));
+}
+
+void BM_ItemEscaneado(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString server = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
+    const QString backend = server.isEmpty() ? QStringLiteral("embedded") : server;
+    const QString file = bench::KeptDatabase(
+        QStringLiteral("item_venda"), {QStringLiteral(PDV_SCHEMA_DIR), QStringLiteral(PDV_DEMO_DIR)},
+        {QStringLiteral(PDV_GERADOR_PRODUTOS), QStringLiteral(PDV_BENCH_SCRIPT)});
+    if (!bench::StartStation(dir, backend, {}, file) || !bench::OpenCompany(file, backend)) {
+        state.SkipWithError("no benchmark database");
+        return;
+    }
+    QString erro;
+    {
+        sale::TfrmVenda form(std::make_shared<CaixaLivre>());
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.SetMostrarErro([&](const QString& texto) { erro = texto; });
+        form.SetMostrarMensagem([&](const QString& texto, const QString&) { erro = texto; });
+        form.show();
+        form.setWindowState(Qt::WindowNoState);
+        form.resize(1024, 768);
+        QApplication::processEvents();
+        form.InicializarPdv();
+
+        const int jaNaVenda = static_cast<int>(state.range(0));
+        uint32_t seed = 99u + static_cast<uint32_t>(jaNaVenda);
+        for (int i = 0; i < jaNaVenda; ++i)
+            Escanear(form, CodBarras(Proximo(seed)));
+        auto* cupom = form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"));
+        const int linhas = cupom->count();
+        auto voltar = [&] {
+            form.Venda().Itens().Remover(form.Venda().Itens().Last());
+            while (cupom->count() > linhas)
+                delete cupom->takeItem(cupom->count() - 1);
+        };
+        for (int i = 0; i < 200; ++i) { // warm-up, untimed, then back to the same sale
+            Escanear(form, CodBarras(Proximo(seed)));
+            voltar();
+        }
+        QApplication::processEvents();
+        const int itens = form.Venda().Itens().Count();
+        bench::Timings timings(static_cast<size_t>(state.max_iterations));
+        for (auto _ : state) {
+            const QString codigo = CodBarras(Proximo(seed));
+            timings.Time([&] {
+                Escanear(form, codigo);
+                form.repaint();
+            });
+            state.PauseTiming();
+            // Back to the same sale, so every iteration measures the same one.
+            if (form.Venda().Itens().Count() != itens + 1)
+                break;
+            voltar();
+            state.ResumeTiming();
+        }
+        if (!erro.isEmpty() || form.Venda().Itens().Count() != itens)
+            state.SkipWithError(("an item was not sold: " + erro).toStdString().c_str());
+        timings.Report(state);
+        state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(jaNaVenda) + " items");
+    }
+    bench::CloseCompany();
+}
+BENCHMARK(BM_ItemEscaneado)->Arg(1)->Arg(100)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunWidgetBenchmarks(argc, argv);
+}

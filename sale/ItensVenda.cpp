@@ -1,0 +1,881 @@
+#include "sale/ItensVenda.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "commerce/BaseProdutos.h"
+#include "commerce/Desconto.h"
+#include "commerce/Estoque.h"
+#include "commerce/NCM.h"
+#include "core/Bundle.h"
+#include "core/Exceptions.h"
+#include "core/Format.h"
+#include "core/FormatSettings.h"
+#include "core/Logger.h"
+#include "core/Rounding.h"
+#include "data/Config.h"
+#include "data/Connection.h"
+#include "data/Consulta.h"
+#include "platform/Balanca.h"
+#include "sale/CupomFiscal.h"
+
+namespace sale {
+
+namespace {
+
+constexpr double kTolerancia = 0.0001;
+constexpr int kTempoLimiteBalancaMs = 5000;
+const QString kTiposProduto = QStringLiteral("12345678SAP");
+
+bool EhServico(const QString& tipo)
+{
+    return tipo == u"2" || tipo == u"3";
+}
+
+// An order is loaded when its id holds a value (neither Null nor unassigned).
+bool TemPedido(const TDadosVenda& dados)
+{
+    return !dados.pedidoId.isNull() && !dados.pedidoId.isEmpty();
+}
+
+bool TemFracao(double quantidade)
+{
+    return std::fabs(quantidade - std::trunc(quantidade)) > kTolerancia;
+}
+
+// The money-text conversion: pt-BR decimal comma; false for anything else.
+bool TextoParaValor(const QString& texto, double& valor)
+{
+    long double v = 0;
+    if (!core::TryStrToFloat(texto, v))
+        return false;
+    valor = static_cast<double>(v);
+    return true;
+}
+
+core::ILoggerPtr Log()
+{
+    return core::Logger();
+}
+
+} // namespace
+
+TItensVenda::TItensVenda(TContextoVenda& contexto)
+    : m_ctx(contexto)
+{
+    try {
+        m_venderSemEstoque = data::Config().GetVenderSemEstoque();
+    } catch (const std::exception&) {
+        // No company parameters (a screen without a database): stock is checked.
+        m_venderSemEstoque = false;
+    }
+    LigarEventosVenda();
+}
+
+TItensVenda::~TItensVenda()
+{
+    m_ctx.venda.OnItemInsertion = nullptr;
+    m_ctx.venda.OnItemDeletion = nullptr;
+    m_ctx.venda.OnTotalChange = nullptr;
+}
+
+void TItensVenda::LigarEventosVenda()
+{
+    ITelaOperacoesVenda& tela = m_ctx.tela;
+    m_ctx.venda.OnItemInsertion = [&tela](commerce::TzvDocFiscal* doc, commerce::TDFItem* item) {
+        tela.MostrarUltimoItem(static_cast<double>(item->GetQuant()), item->GetUnidade(),
+                               static_cast<double>(item->GetValorUnit()), doc->Itens().Count());
+    };
+    m_ctx.venda.OnItemDeletion = [&tela](commerce::TzvDocFiscal* doc, commerce::TDFItem*) {
+        tela.MostrarItemRemovido(doc->Itens().Count());
+    };
+    m_ctx.venda.OnTotalChange = [&tela](commerce::TzvDocFiscal* doc) {
+        tela.MostrarTotais(static_cast<double>(doc->GetSubtotal()), static_cast<double>(doc->GetTotal()));
+    };
+}
+
+bool TItensVenda::VendaAberta() const
+{
+    return m_ctx.venda.Estado() & commerce::TzvDocFiscal::EstadoAberto;
+}
+
+void TItensVenda::EscreverDisplay(const QString& texto)
+{
+    m_ctx.tela.LimparDisplay();
+    m_ctx.tela.EscreverDisplay(texto);
+}
+
+// ---- entry points ----------------------------------------------------------------------------
+
+bool TItensVenda::ExecutarEnter(TRotinaEnter rotina, const QString& entrada)
+{
+    switch (rotina) {
+    case TRotinaEnter::NovoItem:
+        // A screen without a products module (no database) leaves item entry to others.
+        if (!m_ctx.produtos)
+            return false;
+        LocalizarProduto(entrada);
+        return true;
+    case TRotinaEnter::DescontoUnit:
+        EnterDescontoUnit(entrada);
+        return true;
+    case TRotinaEnter::DescontoSubtotal:
+        EnterDescontoSubtotal(entrada);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TItensVenda::ExecutarAcao(TAcaoVenda acao)
+{
+    switch (acao) {
+    case TAcaoVenda::actDescontoUnitValor: return TeclaDescontoUnit(false);
+    case TAcaoVenda::actDescontoUnitPercentual: return TeclaDescontoUnit(true);
+    case TAcaoVenda::actDescontoSubtotalValor: return TeclaDescontoSubtotal(false);
+    case TAcaoVenda::actDescontoSubtotalPercentual: return TeclaDescontoSubtotal(true);
+    default: return false;
+    }
+}
+
+// ---- item entry ------------------------------------------------------------------------------
+
+bool TItensVenda::InterpretarCodigo(const QString& texto, double& quantidade, QString& codigo)
+{
+    Log()->Debug(core::Format(QStringLiteral("Interpretando código digitado: %s"), texto));
+    quantidade = 0;
+    bool ok = false;
+    if (texto.size() == 13 && texto.startsWith(u'2') && !texto.contains(u'*')) {
+        const int ini = std::max(1, m_ctx.config.cbInternoIniCod);
+        const int tam = std::max(0, m_ctx.config.cbInternoTamCod);
+        codigo = texto.mid(ini - 1, tam);
+        if (m_ctx.config.etiquetaBalancaPeso) {
+            // Kilograms with three decimals: positions 8-9 and 10-12.
+            double peso = 0;
+            ok = TextoParaValor(texto.mid(7, 2) + u',' + texto.mid(9, 3), peso);
+            quantidade = ok ? static_cast<double>(core::RoundABNT(peso, 3)) : 0;
+        } else {
+            double precoEtiqueta = 0;
+            TextoParaValor(texto.mid(5, 5) + u',' + texto.mid(10, 2), precoEtiqueta);
+            commerce::IProdutos* produtos = m_ctx.produtos.get();
+            if (produtos && produtos->LocalizarPorCodigo(codigo)) {
+                const double preco = produtos->GetPreco(static_cast<int>(m_ctx.dados.tipoTabelaPrecos));
+                if (std::fabs(preco) > kTolerancia) {
+                    quantidade = static_cast<double>(core::RoundABNT(precoEtiqueta / preco, 3));
+                    ok = true;
+                }
+            }
+        }
+    } else if (texto.contains(u'*')) {
+        const int pos = texto.indexOf(u'*');
+        const QString antes = texto.left(pos);
+        const bool numerico =
+            std::all_of(antes.begin(), antes.end(), [](QChar c) { return c.isDigit() || c == u','; });
+        codigo = texto.mid(pos + 1);
+        double valor = 0;
+        if (numerico && !antes.isEmpty() && TextoParaValor(antes, valor) && std::fabs(valor) > kTolerancia) {
+            quantidade = valor;
+            ok = true;
+        } else if (numerico && !antes.isEmpty()) {
+            // "0*code": a quantity was typed and it is not positive.
+            quantidade = 0;
+        } else {
+            // "*code" or letters before "*": nothing was typed as quantity.
+            quantidade = 1;
+        }
+    } else {
+        codigo = texto;
+        quantidade = 1;
+        ok = true;
+    }
+    if (ok)
+        Log()->Debug(core::Format(QStringLiteral("Código interpretado com sucesso: Codigo=%s; Quant=%f"), codigo,
+                                  quantidade));
+    return ok;
+}
+
+void TItensVenda::LocalizarProduto(const QString& entrada)
+{
+    if (entrada.isEmpty())
+        return;
+    struct LimparEntrada
+    {
+        ControladorVenda& c;
+        ~LimparEntrada() { c.LimparEntrada(); }
+    } limpar{m_ctx.controlador};
+
+    double quantidade = 0;
+    QString codigo;
+    if (!InterpretarCodigo(entrada, quantidade, codigo)) {
+        if (quantidade <= kTolerancia)
+            throw core::EValidationError(
+                QStringLiteral("Quantidade do produto %s inválida. Apenas são permitidas quantidades positivas "
+                               "maiores que zero."),
+                codigo);
+        return;
+    }
+    commerce::IProdutos* produtos = m_ctx.produtos.get();
+    if (!produtos)
+        throw core::EOperacaoInvalida(QStringLiteral("O cadastro de produtos não está disponível neste caixa."));
+
+    bool achou = false;
+    if (m_ctx.config.usarCodBarras) {
+        Log()->Debug(core::Format(QStringLiteral("Localizando produto por Código de Barras: %s"), codigo));
+        achou = produtos->LocalizarPorCodBarras(codigo);
+    } else if (m_ctx.config.referenciaOuCodigo) {
+        Log()->Debug(core::Format(QStringLiteral("Localizando produto por Referência: %s"), codigo));
+        achou = produtos->LocalizarPorReferencia(codigo);
+    } else {
+        Log()->Debug(core::Format(QStringLiteral("Localizando produto por Código: %s"), codigo));
+        achou = produtos->LocalizarPorCodigo(codigo);
+    }
+    if (!achou) {
+        EscreverDisplay(core::Format(QStringLiteral("Produto não cadastrado: %s"), entrada));
+        m_ctx.tela.SomAviso();
+        m_ctx.tela.MostrarMensagemOperador(core::Format(QStringLiteral("PRODUTO NÃO CADASTRADO: %s"), entrada),
+                                           QStringLiteral("AVISO IMPORTANTE"), true);
+        m_ctx.tela.Bipes(3);
+        return;
+    }
+    Log()->Debug(QStringLiteral("Produto localizado"));
+    if (produtos->GetInativo()) {
+        Log()->Warn(QStringLiteral("Produto Inativo"));
+        m_ctx.tela.MensagemAviso(QStringLiteral("Produto Inativo"));
+        m_ctx.tela.MostrarLinha(0, QString());
+        return;
+    }
+
+    // Only a real scale label carries the weight; any other code of a weighed product is weighed.
+    const bool etiqueta = entrada.size() == 13 && entrada.startsWith(u'2') && !entrada.contains(u'*');
+    if (produtos->GetPesavel() && m_ctx.config.usarBalanca && !etiqueta) {
+        Log()->Debug(QStringLiteral("Produto pesável"));
+        if (entrada.contains(u'*'))
+            throw core::EValidationError(kMsgProdutoPesavelComQuantidade);
+        Log()->Debug(QStringLiteral("Lendo peso..."));
+        double peso = 0;
+        try {
+            if (!m_ctx.balanca)
+                throw platform::EBalancaError(QStringLiteral("Balança não ativada"));
+            peso = static_cast<double>(core::RoundABNT(m_ctx.balanca->LerPeso(kTempoLimiteBalancaMs), 3));
+        } catch (const std::exception& erro) {
+            Log()->LogException(erro);
+            m_ctx.tela.MostrarMensagemOperador(QStringLiteral("Não foi possível ler o peso da Balança. Erro: \r\n") +
+                                                   core::ExceptionMessage(erro),
+                                               QStringLiteral("Vendalux - Caixa"));
+            return;
+        }
+        Log()->Debug(core::Format(QStringLiteral("Peso lido com sucesso: %f"), peso));
+        quantidade = peso;
+    }
+    Log()->Debug(QStringLiteral("Vendendo item..."));
+    VenderItem(*produtos, QString(), produtos->GetPreco(static_cast<int>(m_ctx.dados.tipoTabelaPrecos)), quantidade);
+}
+
+void TItensVenda::VerificarEstoqueDisponivel(commerce::IProdutos& produtos, double quantidade)
+{
+    if (m_ctx.dados.recuperando || TemPedido(m_ctx.dados))
+        return;
+    // A service keeps no stock.
+    if (!produtos.ControlaEstoque())
+        return;
+    double disponivel = 0;
+    if (m_ctx.controlador.ModoEmissao()) {
+        if (m_venderSemEstoque)
+            return;
+        disponivel = produtos.GetEstoqueDisponivel();
+    } else {
+        disponivel = std::max(0.0, produtos.GetEstoqueSetor(core::Variant(1), commerce::teAtual) -
+                                       produtos.GetEstoqueDisponivel());
+    }
+    const QString codigo = produtos.GetCodProduto();
+    double noCupom = 0;
+    const commerce::TDFItems& itens = m_ctx.venda.Itens();
+    for (int i = 0; i < itens.Count(); ++i) {
+        const commerce::TDFItem* item = itens.GetItem(i);
+        if (!item->GetCancelado() && item->GetCodigo() == codigo)
+            noCupom += static_cast<double>(item->GetQuant());
+    }
+    if (disponivel - (quantidade + noCupom) < -kTolerancia) {
+        const QString unidade = produtos.GetUnidade();
+        if (noCupom > kTolerancia)
+            throw core::EValidationError(
+                QStringLiteral("Não há estoque suficiente do produto %s. Quantidade disponível: %2:g %1:s. Consta no "
+                               "Cupom: %3:g %1:s, totalizando: %4:g"),
+                codigo, unidade, disponivel, noCupom, quantidade + noCupom);
+        throw core::EValidationError(
+            QStringLiteral("Não há estoque suficiente do produto %s. Quantidade disponível: %g %s"), codigo,
+            disponivel, unidade);
+    }
+}
+
+void TItensVenda::ValidarDadosFiscais(commerce::IProdutos& produtos)
+{
+    if (!m_ncm)
+        m_ncm = std::make_unique<commerce::TNCM>();
+    const QString ncm = produtos.GetClassFiscal().trimmed();
+    if (ncm.isEmpty() || !m_ncm->Localizar(core::Variant(ncm)))
+        throw core::EValidationError(QStringLiteral("O código NCM do item não foi informado ou é inválido"));
+    if (m_ncm->GetCodigoCstPis().trimmed().isEmpty())
+        throw core::EValidationError(QStringLiteral("O código CST do PIS não foi informado ou é inválido"));
+    if (m_ncm->GetCodigoCstCofins().trimmed().isEmpty())
+        throw core::EValidationError(QStringLiteral("O código CST do COFINS não foi informado ou é inválido"));
+    const QString cst = produtos.GetSituacaoTributaria();
+    if (cst.size() != 3)
+        throw core::EValidationError(
+            QStringLiteral("O CST (Código da Situação Tributária) do item não foi informado ou é inválido"));
+    if (cst.startsWith(u'1'))
+        throw core::EValidationError(
+            QStringLiteral("  - CST (A=1) do ICMS do item inválido para emissão de cupom fiscal. \r\n"
+                           "    De acordo com o RIPI/2010, decreto nº 7.212, de 2010, art.407, inciso I, \r\n"
+                           "    estabelecimento industrial ou equiparado a ele deverá, quando da saída de \r\n"
+                           "    produtos tributados pelo IPI, mesmo que isento ou de alíquota zero, \r\n"
+                           "    ou quando imune, obrigatariamente emitir nota fiscal modelo 1 ou 1A \r\n"
+                           "    (ou NFe como sua substituta), mesmo quando efetuar vendas a varejo, \r\n"
+                           "    inclusive se destinadas a consumidores, não contribuintes."));
+}
+
+void TItensVenda::AcrescentarComissaoClasse(commerce::IProdutos& produtos, QString& dadosItem)
+{
+    const core::Variant classe = produtos.GetClasse();
+    if (classe.isNull() || classe.toString().trimmed().isEmpty())
+        return;
+    if (!m_consultaClasse) {
+        m_consultaClasse = data::Connection().GetLookupSession()->NewConsulta();
+        m_consultaClasse->SetSQL({QStringLiteral("select "),
+                                  QStringLiteral("c.ncomissao_vend, c.ncomissao_corretor, c.ncomissao_gerente from "
+                                                 "classes c"),
+                                  QStringLiteral("where acodclasse = :acodclasse")});
+    }
+    data::IConsulta& q = *m_consultaClasse;
+    q.Close();
+    q.ParamByName(QStringLiteral("acodclasse")).SetValue(classe);
+    q.Open();
+    if (!q.IsEmpty()) {
+        auto bundle = core::TBundle::Create();
+        if (!dadosItem.isEmpty())
+            bundle->SetText(dadosItem);
+        bundle->SetVariant(QStringLiteral("CodGrupo"), classe);
+        bundle->SetFloat(QStringLiteral("PercComissaoGrupoVendedor"), q.GetFields()[0].AsFloat());
+        bundle->SetFloat(QStringLiteral("PercComissaoGrupoCorretor"), q.GetFields()[1].AsFloat());
+        bundle->SetFloat(QStringLiteral("PercComissaoGrupoGerente"), q.GetFields()[2].AsFloat());
+        dadosItem = bundle->GetText();
+    }
+    q.Close();
+}
+
+void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dadosItem, double precoUnitario,
+                             double quantidade)
+{
+    Log()->Debug(m_ctx.dados.recuperando ? QStringLiteral("Inicialização: [Recuperação] Iniciando a venda de item")
+                                         : QStringLiteral("Iniciando a venda de item"));
+    if (TemFracao(quantidade) && !produtos.GetVendaFracionada())
+        throw core::EOperacaoInvalida(
+            QStringLiteral("Este produto não está configurado no cadastro do produto para venda fracionada."));
+    if (m_ctx.controlador.State() == TfrmVendaState::vsEmPagamento)
+        throw core::EOperacaoInvalida(QStringLiteral("Não é possível adicionar novos itens. Cupom totalizado"));
+    const QString codigo = produtos.GetCodProduto();
+    if (precoUnitario <= kTolerancia)
+        throw core::EValidationError(QStringLiteral("Valor unitário do produto %s inválido. Apenas são permitidos "
+                                                    "valores positivos maiores que zero. Atualmente: %.2m"),
+                                     codigo, precoUnitario);
+    if (quantidade <= kTolerancia)
+        throw core::EValidationError(QStringLiteral("Quantidade do produto %s inválida. Apenas são permitidas "
+                                                    "quantidades positivas maiores que zero. Atualmente: %.2m"),
+                                     codigo, quantidade);
+    VerificarEstoqueDisponivel(produtos, quantidade);
+    if (!TemPedido(m_ctx.dados))
+        ValidarDadosFiscais(produtos);
+
+    const bool consulta = m_ctx.controlador.ModoConsulta();
+    if (!VendaAberta() && !consulta)
+        m_ctx.tela.IniciarNovaVenda();
+
+    const double total = static_cast<double>(core::TruncTo(static_cast<core::Extended>(precoUnitario) * quantidade, -2));
+    const QString totalTexto = core::Format(QStringLiteral("%.2n"), total);
+    const QString descricao = produtos.GetDescricao();
+    const QString unidade = produtos.GetUnidade();
+    m_ctx.tela.MostrarFotoProduto(produtos.CarregarFoto());
+    m_ctx.tela.LimparLinhas();
+    m_ctx.tela.LimparDisplay();
+    m_ctx.tela.MostrarLinha(0, descricao);
+    m_ctx.tela.MostrarLinha(1, core::Format(QStringLiteral("%.3f %s  x  %.2n  =   %s"), quantidade, unidade,
+                                            precoUnitario, totalTexto));
+    if (consulta)
+        return;
+
+    const QString tipo = produtos.GetTipoProduto();
+    const QString legenda = EhServico(tipo) ? QStringLiteral("S") : produtos.GetLegendaAliquota();
+    QString dados = dadosItem;
+    auto item = std::make_unique<commerce::TDFItem>();
+    try {
+        item->SetCodigo(codigo);
+        item->SetDisplayText(codigo);
+        item->SetDescricao(descricao);
+        item->SetValorUnit(precoUnitario);
+        item->SetTaxa(produtos.GetPosicaoAliquota());
+        item->SetUnidade(unidade);
+        item->SetQuant(quantidade);
+        item->SetLegenda(legenda);
+        item->SetIsento(legenda == u"I");
+        item->SetDesconto(0);
+        const int indice = tipo.size() == 1 ? kTiposProduto.indexOf(tipo) : -1;
+        item->SetTipoProduto(static_cast<uint8_t>(std::max(0, indice)));
+        AcrescentarComissaoClasse(produtos, dados);
+        item->SetDadosItem(dados);
+    } catch (...) {
+        m_ctx.tela.MostrarLinha(1, QString());
+        throw;
+    }
+    commerce::TDFItem* adicionado = m_ctx.venda.Itens().Adicionar(std::move(item));
+    if (!m_ctx.dados.recuperando)
+        m_ctx.tela.SalvarVenda();
+    m_ctx.cupom.Item(adicionado->Numero(), codigo, quantidade, precoUnitario, unidade, descricao);
+}
+
+// ---- item helpers ---------------------------------------------------------------------------
+
+bool TItensVenda::CancelarItemPorNumero(int numero)
+{
+    commerce::TDFItem* item = m_ctx.venda.Itens().LocalizarPorNumero(numero);
+    if (!item)
+        return false;
+    Log()->Debug(core::Format(QStringLiteral("Cancelando item nº %d"), numero));
+    item->SetCancelado(true);
+    m_ctx.cupom.ItemCancelado(numero, item->GetDesconto(), item->GetQuant(), item->GetValorUnit());
+    EscreverDisplay(core::Format(QStringLiteral("Item cancelado %.3d : %.2n"), numero,
+                                 static_cast<double>(item->GetValorLiquido())));
+    Log()->Debug(core::Format(QStringLiteral("Item cancelado com sucesso, ID: %.d, Código: %s, Descrição: %s"),
+                              numero, item->GetCodigo(), item->GetDescricao()));
+    return true;
+}
+
+bool TItensVenda::ExisteItemNaoCancelado() const
+{
+    const commerce::TDFItems& itens = m_ctx.venda.Itens();
+    int cancelados = 0;
+    for (int i = 0; i < itens.Count(); ++i)
+        cancelados += itens.GetItem(i)->GetCancelado() ? 1 : 0;
+    return cancelados < itens.Count();
+}
+
+// The items of a loaded order are in the sale too, so one walk serves both cases.
+bool TItensVenda::TemServicosNaVenda() const
+{
+    Log()->Debug(QStringLiteral("Verificando se tem serviços na venda..."));
+    bool tem = false;
+    const commerce::TDFItems& itens = m_ctx.venda.Itens();
+    for (int i = 0; i < itens.Count() && !tem; ++i) {
+        const uint8_t tipo = itens.GetItem(i)->GetTipoProduto();
+        tem = tipo == 1 || tipo == 2;
+    }
+    Log()->Debug(QStringLiteral("Verificado se tem serviços na venda. Resultado = ") +
+                 (tem ? QStringLiteral("Sim") : QStringLiteral("Não")));
+    return tem;
+}
+
+bool TItensVenda::ApenasServicosNaVenda() const
+{
+    Log()->Debug(QStringLiteral("Verificando se tem apenas serviços na venda..."));
+    bool apenas = TemServicosNaVenda();
+    const commerce::TDFItems& itens = m_ctx.venda.Itens();
+    for (int i = 0; i < itens.Count() && apenas; ++i) {
+        const uint8_t tipo = itens.GetItem(i)->GetTipoProduto();
+        apenas = tipo == 1 || tipo == 2;
+    }
+    Log()->Debug(QStringLiteral("Verificado se tem apenas serviços na venda. Resultado = ") +
+                 (apenas ? QStringLiteral("Sim") : QStringLiteral("Não")));
+    return apenas;
+}
+
+// ---- discount keys ---------------------------------------------------------------------------
+
+bool TItensVenda::Recusar(const QString& texto)
+{
+    m_ctx.controlador.MostrarMensagemTeclado(texto);
+    return true;
+}
+
+bool TItensVenda::PodeDarDescontoUnit()
+{
+    using S = TfrmVendaState;
+    const uint8_t estado = m_ctx.venda.Estado();
+    const S state = m_ctx.controlador.State();
+    bool pode = true;
+    auto recusa = [&](const QString& texto) {
+        m_ctx.controlador.MostrarMensagemTeclado(texto);
+        pode = false;
+    };
+    if (TemPedido(m_ctx.dados))
+        recusa(QStringLiteral("Não é possível dar desconto em um item de um(a) PV/DAV."));
+    if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
+        recusa(QStringLiteral("A venda ainda não foi aberta"));
+    if (m_ctx.venda.Itens().Count() == 0)
+        recusa(QStringLiteral("Não há itens na venda"));
+    else if (m_ctx.venda.Itens().Last()->GetDesconto() > 0)
+        recusa(QStringLiteral("Já foi dado um desconto unitário neste item"));
+    if (estado & commerce::TzvDocFiscal::EstadoPago)
+        recusa(QStringLiteral("Pagamento já foi realizado"));
+    if (estado & commerce::TzvDocFiscal::EstadoPagamento)
+        recusa(QStringLiteral("A venda está em pagamento"));
+    if (state == S::vsDescontoSubtotal)
+        recusa(QStringLiteral("Conclua o desconto no subtotal e tente novamente"));
+    if (state == S::vsEmPagamento)
+        recusa(QStringLiteral("Conclua a operação ou tecle ESC para sair."));
+    return pode;
+}
+
+bool TItensVenda::PodeDarDescontoSubtotal()
+{
+    const uint8_t estado = m_ctx.venda.Estado();
+    bool pode = true;
+    auto recusa = [&](const QString& texto) {
+        m_ctx.controlador.MostrarMensagemTeclado(texto);
+        pode = false;
+    };
+    if (TemPedido(m_ctx.dados))
+        recusa(QStringLiteral("Não é possível dar desconto em PV/DAV."));
+    if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
+        recusa(QStringLiteral("A venda ainda não foi aberta"));
+    if (m_ctx.venda.Itens().Count() == 0)
+        recusa(QStringLiteral("Não há itens na venda"));
+    if (estado & commerce::TzvDocFiscal::EstadoPago)
+        recusa(QStringLiteral("Pagamento já foi realizado"));
+    if (estado & commerce::TzvDocFiscal::EstadoPagamento)
+        recusa(QStringLiteral("A venda já está em pagamento"));
+    return pode;
+}
+
+bool TItensVenda::TeclaDescontoUnit(bool porPercentual)
+{
+    using S = TfrmVendaState;
+    if (m_ctx.tela.SessaoVencida())
+        return true;
+    const uint8_t estado = m_ctx.venda.Estado();
+    const S state = m_ctx.controlador.State();
+    if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
+        return Recusar(QStringLiteral("A venda ainda não foi aberta"));
+    if (m_ctx.venda.Itens().Count() == 0)
+        return Recusar(QStringLiteral("Não há itens na venda"));
+    if (m_ctx.venda.Itens().Last()->GetDesconto() > 0)
+        return Recusar(QStringLiteral("Já foi dado um desconto unitário neste item"));
+    if (estado & commerce::TzvDocFiscal::EstadoPago)
+        return Recusar(QStringLiteral("Pagamento já foi realizado"));
+    if (estado & commerce::TzvDocFiscal::EstadoPagamento)
+        return Recusar(QStringLiteral("A venda está em pagamento"));
+    if (state == S::vsDescontoSubtotal)
+        return Recusar(QStringLiteral("Conclua o desconto no SubTotal e tente novamente"));
+    if (state == S::vsEmPagamento)
+        return Recusar(QStringLiteral("Conclua a operação ou tecle ESC para sair."));
+    if (state == S::vsDescontoUnit)
+        return true;
+    if (!PodeDarDescontoUnit())
+        return true;
+    // The controller has logged the key and its processing.
+    m_ctx.controlador.SetState(S::vsDescontoUnit);
+    m_ctx.controlador.SetWaitState(porPercentual ? TWaitState::wsPercentual : TWaitState::wsValor);
+    m_ctx.controlador.ProcessarEnter();
+    return true;
+}
+
+bool TItensVenda::TeclaDescontoSubtotal(bool porPercentual)
+{
+    using S = TfrmVendaState;
+    if (m_ctx.tela.SessaoVencida())
+        return true;
+    const uint8_t estado = m_ctx.venda.Estado();
+    const S state = m_ctx.controlador.State();
+    if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
+        return Recusar(QStringLiteral("A venda ainda não foi aberta"));
+    if (m_ctx.venda.Itens().Count() == 0)
+        return Recusar(QStringLiteral("Não há itens na venda"));
+    if (estado & commerce::TzvDocFiscal::EstadoPago)
+        return Recusar(QStringLiteral("Pagamento já foi realizado"));
+    if (estado & commerce::TzvDocFiscal::EstadoPagamento)
+        return Recusar(QStringLiteral("A venda já está em pagamento"));
+    if (state == S::vsDescontoUnit)
+        return Recusar(QStringLiteral("Conclua o desconto unitario e tente novamente"));
+    if (state == S::vsEmPagamento)
+        return Recusar(QStringLiteral("Conclua a operação ou tecle ESC para sair."));
+    if (state == S::vsDescontoSubtotal)
+        return true;
+    m_ctx.controlador.LimparEntrada();
+    if (!PodeDarDescontoSubtotal())
+        return true;
+    // The controller has logged the key and its processing.
+    m_ctx.controlador.SetState(S::vsDescontoSubtotal);
+    m_ctx.controlador.SetWaitState(porPercentual ? TWaitState::wsPercentual : TWaitState::wsValor);
+    m_ctx.controlador.ProcessarEnter();
+    return true;
+}
+
+bool TItensVenda::LerValor(const QString& entrada, double& valor) const
+{
+    const QString texto = entrada.trimmed();
+    if (texto.isEmpty())
+        return false;
+    if (!TextoParaValor(texto, valor) || valor < 0)
+        throw core::EValidationError(QStringLiteral("Valor inválido: %s"), texto);
+    return true;
+}
+
+void TItensVenda::EnterDescontoUnit(const QString& entrada)
+{
+    double valor = 0;
+    if (!LerValor(entrada, valor))
+        return;
+    ControladorVenda& c = m_ctx.controlador;
+    const commerce::TDFItem* ultimo = m_ctx.venda.Itens().Last();
+    if (!ultimo) {
+        Recusar(QStringLiteral("Não há itens na venda"));
+        return;
+    }
+    const double maximo = m_ctx.config.maiorDescUnit;
+    if (c.WaitState() == TWaitState::wsPercentual) {
+        if (valor > maximo + kTolerancia) {
+            m_ctx.tela.MensagemAviso(QStringLiteral("Desconto Unitário maior do que o desconto máximo permitido!"));
+            c.SetWaitState(TWaitState::wsValor);
+            return;
+        }
+        DarDescontoUltimoItem(true, valor);
+    } else {
+        const double liquido = static_cast<double>(ultimo->GetValorLiquido());
+        if (liquido <= 0 || valor / liquido * 100 > maximo + kTolerancia) {
+            m_ctx.tela.MensagemAviso(QStringLiteral("Desconto Unitário maior do que o desconto máximo permitido!"));
+            c.SetWaitState(TWaitState::wsValor);
+            return;
+        }
+        DarDescontoUltimoItem(false, valor);
+    }
+    c.SetState(TfrmVendaState::vsAdicionandoItem);
+}
+
+void TItensVenda::EnterDescontoSubtotal(const QString& entrada)
+{
+    double valor = 0;
+    if (!LerValor(entrada, valor))
+        return;
+    ControladorVenda& c = m_ctx.controlador;
+    const double maximo = m_ctx.config.maiorDescGlobal;
+    const QString msg = QStringLiteral("Desconto Global maior do que o desconto máximo permitido!");
+    if (c.WaitState() == TWaitState::wsPercentual) {
+        if (valor > maximo + kTolerancia) {
+            m_ctx.tela.MensagemAviso(msg);
+            c.SetWaitState(TWaitState::wsValor);
+            return;
+        }
+        DarDescontoSubtotalPercentual(valor);
+    } else {
+        // Value discounts add up, so the limit applies to what the sale would then carry.
+        const double base = static_cast<double>(m_ctx.venda.GetSubtotal());
+        const double acumulado = static_cast<double>(m_ctx.venda.GetValorDesconto()) + valor;
+        if (base <= 0 || acumulado / base * 100 > maximo + kTolerancia) {
+            m_ctx.tela.MensagemAviso(msg);
+            c.SetWaitState(TWaitState::wsValor);
+            return;
+        }
+        DarDescontoSubtotalValor(valor);
+    }
+    c.SetWaitState(TWaitState::wsNone);
+    c.SetState(TfrmVendaState::vsAguardandoPagamento);
+}
+
+// ---- discounts -------------------------------------------------------------------------------
+
+void TItensVenda::DarDescontoUltimoItem(bool porPercentual, double valor)
+{
+    const int n = m_ctx.venda.Itens().Count();
+    if (n == 0) {
+        m_ctx.controlador.MostrarMensagemTeclado(QStringLiteral("Não há itens na venda"));
+        return;
+    }
+    DarDescontoItem(n - 1, porPercentual, false, valor);
+}
+
+void TItensVenda::DarDescontoItem(int indice, bool porPercentual, bool atacado, double valor)
+{
+    using S = TfrmVendaState;
+    commerce::TDFItem* item = m_ctx.venda.Itens().GetItem(indice);
+    const S state = m_ctx.controlador.State();
+    if (item->GetDesconto() > 0 && state != S::vsPagamentoRealizado && state != S::vsCancelandoPgto) {
+        m_ctx.controlador.MostrarMensagemTeclado(QStringLiteral("Desconto já foi dado neste item"));
+        return;
+    }
+    double desconto = valor;
+    if (porPercentual) {
+        commerce::TDescontoPtr calculo = commerce::TDescontoFactory::Instance()->CriarDesconto();
+        desconto = static_cast<double>(calculo->ValorDesconto(item->GetQuant(), item->GetValorUnit(), valor));
+    }
+    const double bruto = static_cast<double>(core::TruncTo(item->GetValorUnit() * item->GetQuant(), -2));
+    if (desconto >= bruto - 0.00001) {
+        m_ctx.controlador.MostrarMensagemTeclado(
+            QStringLiteral("Desconto de item inválido! O desconto não pode ser maior que o valor do item"));
+        return;
+    }
+    if (porPercentual) {
+        // The wholesale mark joins the item's data; the class commission it holds stays.
+        auto bundle = core::TBundle::Create();
+        if (!item->GetDadosItem().isEmpty())
+            bundle->SetText(item->GetDadosItem());
+        bundle->SetBoolean(QStringLiteral("DescAtacado"), atacado);
+        item->SetDadosItem(bundle->GetText());
+    }
+    item->SetValorDesconto(desconto);
+    m_ctx.cupom.DescontoUnitario(item->Numero(), desconto);
+    EscreverDisplay(core::Format(QStringLiteral("Desconto unitário no item %.3d: %.2n%% = %.2n"), item->Numero(),
+                                 static_cast<double>(item->GetDesconto()), desconto));
+}
+
+void TItensVenda::CancelarDescontoItem(int indice)
+{
+    using S = TfrmVendaState;
+    commerce::TDFItem* item = m_ctx.venda.Itens().GetItem(indice);
+    const S state = m_ctx.controlador.State();
+    if (item->GetValorDesconto() == 0 && state != S::vsPagamentoRealizado && state != S::vsCancelandoPgto) {
+        m_ctx.controlador.MostrarMensagemTeclado(QStringLiteral("Desconto deste item já foi cancelado"));
+        return;
+    }
+    item->SetValorDesconto(0);
+    m_ctx.cupom.CancelamentoDesconto(item->Numero());
+    EscreverDisplay(core::Format(QStringLiteral("Cancelando desconto unitário no item %.3d"), item->Numero()));
+}
+
+void TItensVenda::DarDescontoSubtotalPercentual(double percentual)
+{
+    commerce::TzvVenda& venda = m_ctx.venda;
+    if (percentual > 0 && venda.GetPercDesconto() > 0) {
+        m_ctx.controlador.MostrarMensagemTeclado(core::Format(QStringLiteral("Já foi aplicado um desconto de %.2n%% na venda"),
+                                                              static_cast<double>(venda.GetPercDesconto())));
+        return;
+    }
+    const core::Extended anterior = venda.GetValorDesconto();
+    try {
+        venda.SetPercDesconto(percentual);
+        m_ctx.cupom.DescontoSubtotal(venda.GetValorDesconto());
+        EscreverDisplay(core::Format(QStringLiteral("Desconto Subtotal: %.2n%% = %.2n"), percentual,
+                                     static_cast<double>(venda.GetValorDesconto())));
+    } catch (...) {
+        // A refused one leaves the discount the sale had.
+        venda.SetValorDesconto(anterior);
+        throw;
+    }
+}
+
+void TItensVenda::DarDescontoSubtotalValor(double valor)
+{
+    commerce::TzvVenda& venda = m_ctx.venda;
+    const core::Extended anterior = venda.GetValorDesconto();
+    try {
+        venda.SetValorDesconto(anterior + valor);
+        m_ctx.cupom.DescontoSubtotal(valor);
+        EscreverDisplay(core::Format(QStringLiteral("Desconto Subtotal: %.2n%% = %.2n"),
+                                     static_cast<double>(venda.GetPercDesconto()),
+                                     static_cast<double>(venda.GetValorDesconto())));
+    } catch (...) {
+        venda.SetValorDesconto(anterior);
+        throw;
+    }
+}
+
+void TItensVenda::IniciarPagamento()
+{
+    if (m_iniciarPagamento)
+        m_iniciarPagamento();
+}
+
+void TItensVenda::DarAcrescimoSubtotalPercentual(double percentual)
+{
+    commerce::TzvVenda& venda = m_ctx.venda;
+    if (percentual > 0 && venda.GetPercAcrescimo() > 0) {
+        m_ctx.controlador.MostrarMensagemTeclado(core::Format(
+            QStringLiteral("Já foi aplicado um Acrescimo de %.2n%% na venda"), static_cast<double>(venda.GetPercAcrescimo())));
+        return;
+    }
+    try {
+        venda.SetPercAcrescimo(percentual);
+        m_ctx.cupom.AcrescimoSubtotal(venda.GetValorAcrescimo());
+        EscreverDisplay(core::Format(QStringLiteral("Acrescimo Subtotal: %.2n%% = %.2n"), percentual,
+                                     static_cast<double>(venda.GetValorAcrescimo())));
+    } catch (...) {
+        venda.SetPercAcrescimo(0);
+        throw;
+    }
+    IniciarPagamento();
+}
+
+void TItensVenda::DarAcrescimoSubtotalValor(double valor)
+{
+    commerce::TzvVenda& venda = m_ctx.venda;
+    try {
+        venda.SetValorAcrescimo(venda.GetValorAcrescimo() + valor);
+        m_ctx.cupom.AcrescimoSubtotal(valor);
+        EscreverDisplay(core::Format(QStringLiteral("Acréscimo Subtotal: %.2n%% = %.2n"),
+                                     static_cast<double>(venda.GetPercAcrescimo()),
+                                     static_cast<double>(venda.GetValorAcrescimo())));
+    } catch (...) {
+        venda.SetValorAcrescimo(0);
+        throw;
+    }
+    IniciarPagamento();
+}
+
+void TItensVenda::AplicarPrecosAtacado()
+{
+    // Only retail prices are repriced, once, and never while a sale is rebuilt.
+    const TTipoTabelaPrecos tabela = m_ctx.dados.tipoTabelaPrecos;
+    if ((tabela != TTipoTabelaPrecos::ttpVarejoAV && tabela != TTipoTabelaPrecos::ttpVarejoAP) ||
+        m_ctx.controlador.State() == TfrmVendaState::vsEmPagamento || m_ctx.dados.recuperando)
+        return;
+    struct Linha
+    {
+        double quant = 0;
+        double qtAtacado = 0;
+        double prAtacado = 0;
+        double prVarejo = 0;
+    };
+    std::map<QString, Linha> linhas;
+    commerce::TDFItems& itens = m_ctx.venda.Itens();
+    std::shared_ptr<commerce::TBaseProdutos> produtos;
+    for (int i = 0; i < itens.Count(); ++i) {
+        const commerce::TDFItem* item = itens.GetItem(i);
+        const QString codigo = item->GetCodigo();
+        auto it = linhas.find(codigo);
+        if (it == linhas.end()) {
+            Linha linha;
+            if (!produtos)
+                produtos = std::make_shared<commerce::TBaseProdutos>();
+            if (produtos->LocalizarPorCodigo(codigo)) {
+                linha.qtAtacado = produtos->GetQtdeAtacado();
+                linha.prAtacado = produtos->GetPrecoAtacadoAV();
+            }
+            linha.prVarejo = static_cast<double>(item->GetValorUnit());
+            it = linhas.emplace(codigo, linha).first;
+        }
+        it->second.quant += static_cast<double>(item->GetQuant());
+    }
+    for (const auto& [codigo, linha] : linhas) {
+        if (std::fabs(linha.qtAtacado) <= kTolerancia || linha.quant < linha.qtAtacado)
+            continue;
+        const double varejo = static_cast<double>(core::RoundABNT(linha.prVarejo * linha.quant, 2));
+        const double atacado = static_cast<double>(core::RoundABNT(linha.prAtacado * linha.quant, 2));
+        if (varejo <= 0)
+            continue;
+        const double percentual = (1 - atacado / varejo) * 100;
+        for (int i = 0; i < itens.Count(); ++i) {
+            if (itens.GetItem(i)->GetCodigo() == codigo)
+                DarDescontoItem(i, true, true, percentual);
+        }
+    }
+}
+
+TItensVenda::TTotaisCupom TItensVenda::TotalizarCupom()
+{
+    TTotaisCupom totais;
+    totais.desconto = static_cast<double>(m_ctx.venda.GetValorDesconto());
+    totais.acrescimo = static_cast<double>(m_ctx.venda.GetValorAcrescimo());
+    Log()->Debug(core::Format(QStringLiteral("[E=%d] Totalizando o cupom fiscal... Vr Desc = %.2m, Vr Acres = %.2m"),
+                              m_ctx.dados.estagio, totais.desconto, totais.acrescimo));
+    return totais;
+}
+
+} // namespace sale

@@ -1,0 +1,447 @@
+// Item entry and discounts on the sale screen, driven by real key events on a TfrmVenda over
+// a real database (embedded and through the server): typed codes, scale labels and the scale,
+// unknown and inactive products, the fiscal and stock refusals, the unit and subtotal discount
+// limits, the wholesale repricing, and the receipt lines and labels an item leaves.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "../commerce/CommerceFixture.h"
+#include "commerce/Produtos.h"
+#include "core/Bundle.h"
+#include "data/Config.h"
+#include "platform/Balanca.h"
+#include "sale/CupomFiscal.h"
+#include "sale/FrmVenda.h"
+#include "sale/ItensVenda.h"
+#include "tests/CapturaLog.h"
+
+namespace {
+
+using sale::TfrmVenda;
+using sale::TfrmVendaState;
+using sale::TWaitState;
+
+class CaixaComProdutos : public sale::ICaixaTelaVenda
+{
+public:
+    sale::TSituacaoCaixaVenda situacao;
+    sale::TConfiguracaoVenda config;
+    sale::TSituacaoCaixaVenda Situacao() override { return situacao; }
+    QString NomeOperador() override { return QStringLiteral("MARIA CAIXA"); }
+    sale::TConfiguracaoVenda Configuracao() override { return config; }
+    int QtdeRomaneiosPendentes() override { return 0; }
+    void EmitirCupomRomaneioPendente() override {}
+    commerce::IProdutosPtr CriarProdutos() override { return std::make_shared<commerce::TProdutosHack>(); }
+    void AnexarEventosTef(tef::ITefService&) override {}
+    void DesanexarEventosTef(tef::ITefService&) override {}
+};
+
+// A scale that answers what the test sets, or fails with its text.
+class BalancaFalsa : public platform::IBalanca
+{
+public:
+    double peso = 0;
+    QString falha;
+    int leituras = 0;
+    void SetPorta(const QString&) override {}
+    QString GetPorta() const override { return {}; }
+    void SetBaudRate(int) override {}
+    int GetBaudRate() const override { return 0; }
+    void SetModelo(platform::TModeloBalanca m) override { m_modelo = m; }
+    platform::TModeloBalanca GetModelo() const override { return m_modelo; }
+    void Ativar() override { m_ativa = true; }
+    void Desativar() override { m_ativa = false; }
+    bool Ativa() const override { return m_ativa; }
+    double LerPeso(int) override
+    {
+        ++leituras;
+        if (!falha.isEmpty())
+            throw platform::EBalancaError(falha);
+        return peso;
+    }
+
+private:
+    platform::TModeloBalanca m_modelo{};
+    bool m_ativa = false;
+};
+
+class ItensVendaTest : public CommerceFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommerceFixture::SetUp();
+        StartGlobal();
+        AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE"), QStringLiteral("'T'"));
+        m_log = InstalarCapturaLog();
+        ExecCommitted(QStringLiteral("insert into TABELA_NCM (CODIGO, CODIGO_CST_PIS, CODIGO_CST_COFINS) values "
+                                     "('22030000', '01', '01')"));
+        m_caixa = std::make_shared<CaixaComProdutos>();
+        m_caixa->situacao.caixaAberto = true;
+        m_caixa->situacao.permiteDigitarItem = true;
+        m_caixa->situacao.modoOperacao = 3;
+        m_caixa->config.usarCodBarras = false;
+        m_caixa->config.maiorDescUnit = 10;
+        m_caixa->config.maiorDescGlobal = 10;
+        Produto(1, "12", "'CERVEJA LATA'", {{"ACODBARRAS", "'789123'"}, {"NPRECOVENDA", "10"}});
+        Produto(2, "13", "'CHOPP LITRO'", {{"VENDA_FRAC", "'T'"}, {"NPRECOVENDA", "10"}});
+        Produto(3, "0123", "'QUEIJO KG'", {{"LPESAVEL", "'T'"}, {"VENDA_FRAC", "'T'"}, {"NPRECOVENDA", "50"}});
+        Produto(4, "2345", "'PRESUNTO KG'", {{"LPESAVEL", "'T'"}, {"VENDA_FRAC", "'T'"}, {"NPRECOVENDA", "40"}});
+        Produto(5, "14", "'VINHO'", {{"LINATIVO", "'T'"}, {"NPRECOVENDA", "30"}});
+        Produto(6, "15", "'SEM NCM'", {{"CLASS_FISCAL", "null"}, {"NPRECOVENDA", "5"}});
+        Produto(7, "50", "'AGUA FARDO'",
+                {{"NPRECOVENDA", "10"}, {"NQTDEATACADO", "5"}, {"NPRECOATACADO_AV", "8"}});
+        Produto(8, "16", "'PRODUTO 9'", {{"NPRECOVENDA", "9"}});
+    }
+
+    void TearDown() override
+    {
+        m_form.reset();
+        TfrmVenda::SetCriadorBalanca({});
+        RemoverCapturaLog(m_log);
+        CommerceFixture::TearDown();
+    }
+
+    // A product sold under NCM 22030000 with tax situation 000 unless the columns say otherwise.
+    void Produto(int id, const char* codigo, const char* descricao, std::vector<std::pair<QString, QString>> colunas)
+    {
+        QString nomes = QStringLiteral("ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO");
+        QString valores =
+            QStringLiteral("%1, '%2', '01', %3").arg(id).arg(QLatin1String(codigo), QString::fromUtf8(descricao));
+        auto tem = [&](const char* c) {
+            return std::any_of(colunas.begin(), colunas.end(), [&](const auto& p) { return p.first == c; });
+        };
+        if (!tem("CLASS_FISCAL"))
+            colunas.push_back({QStringLiteral("CLASS_FISCAL"), QStringLiteral("'22030000'")});
+        colunas.push_back({QStringLiteral("ASITUACAOTRIB"), QStringLiteral("'000'")});
+        for (const auto& [coluna, valor] : colunas) {
+            nomes += QStringLiteral(", ") + coluna;
+            valores += QStringLiteral(", ") + valor;
+        }
+        ExecCommitted(QStringLiteral("insert into PRODUTOS (%1) values (%2)").arg(nomes, valores));
+    }
+
+    TfrmVenda& Criar()
+    {
+        m_form = std::make_unique<TfrmVenda>(m_caixa);
+        m_form->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_form->SetMostrarErro([this](const QString& texto) { m_erros << texto; });
+        m_form->SetMostrarMensagem(
+            [this](const QString& texto, const QString& titulo) { m_mensagens << titulo + u'|' + texto; });
+        m_form->show();
+        m_form->resize(1024, 768);
+        QApplication::processEvents();
+        m_form->InicializarPdv();
+        return *m_form;
+    }
+
+    // The scale the next form takes.
+    BalancaFalsa* UsarBalanca()
+    {
+        auto balanca = std::make_unique<BalancaFalsa>();
+        BalancaFalsa* ptr = balanca.get();
+        auto guardada = std::make_shared<std::unique_ptr<BalancaFalsa>>(std::move(balanca));
+        TfrmVenda::SetCriadorBalanca([guardada]() -> std::unique_ptr<platform::IBalanca> { return std::move(*guardada); });
+        m_caixa->config.usarBalanca = true;
+        m_caixa->config.modeloBalanca = QStringLiteral("Toledo");
+        return ptr;
+    }
+
+    void Digitar(const QString& texto)
+    {
+        QTest::keyClicks(m_form.get(), texto);
+        QTest::keyClick(m_form.get(), Qt::Key_Return);
+    }
+
+    QString Texto(const char* nome) const
+    {
+        auto* label = m_form->findChild<QLabel*>(QString::fromLatin1(nome));
+        EXPECT_NE(label, nullptr) << nome;
+        return label ? label->text() : QString();
+    }
+
+    commerce::TDFItems& Itens() { return m_form->Venda().Itens(); }
+
+    std::shared_ptr<CapturaLog> m_log;
+    std::shared_ptr<CaixaComProdutos> m_caixa;
+    std::unique_ptr<TfrmVenda> m_form;
+    QStringList m_erros;
+    QStringList m_mensagens;
+};
+
+PDV_DB_BACKENDS(ItensVendaTest);
+
+TEST_P(ItensVendaTest, TypedCodesSellTheirQuantityOrAreRefused)
+{
+    m_caixa->config.usarCodBarras = true;
+    Produto(9, "17", "'CHOPP BARRIL'", {{"ACODBARRAS", "'7891'"}, {"VENDA_FRAC", "'T'"}, {"NPRECOVENDA", "10"}});
+    Produto(10, "18", "'SUCO'", {{"ACODBARRAS", "'7892'"}, {"CLASS_FISCAL", "null"}, {"NPRECOVENDA", "4"}});
+    Produto(11, "19", "'IMPORTADO'", {{"ACODBARRAS", "'7893'"}, {"NPRECOVENDA", "4"}});
+    ExecCommitted(QStringLiteral("update PRODUTOS set ASITUACAOTRIB = '100' where ID = 11"));
+    struct Caso
+    {
+        const char* entrada;
+        double quantidade; // 0: nothing sold
+        const char* erro;  // empty: no refusal
+    };
+    const Caso casos[] = {
+        {"3*789123", 3, ""},
+        {"789123", 1, ""},
+        {"*789123", 0, ""},
+        {"0*789123", 0,
+         "Quantidade do produto 789123 inválida. Apenas são permitidas quantidades positivas maiores que zero."},
+        {"2,5*789123", 0, "Este produto não está configurado no cadastro do produto para venda fracionada."},
+        {"2,5*7891", 2.5, ""},
+        {"7892", 0, "O código NCM do item não foi informado ou é inválido"},
+    };
+    TfrmVenda& form = Criar();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        m_erros.clear();
+        const int antes = Itens().Count();
+        Digitar(QString::fromUtf8(c.entrada));
+        EXPECT_TRUE(form.Controlador().Entrada().isEmpty());
+        if (*c.erro)
+            EXPECT_EQ(m_erros, QStringList{QString::fromUtf8(c.erro)});
+        else
+            EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+        if (c.quantidade > 0) {
+            ASSERT_EQ(Itens().Count(), antes + 1);
+            EXPECT_DOUBLE_EQ(static_cast<double>(Itens().Last()->GetQuant()), c.quantidade);
+        } else {
+            EXPECT_EQ(Itens().Count(), antes);
+        }
+    }
+    // Origin 1 gets the seven-line refusal.
+    m_erros.clear();
+    Digitar(QStringLiteral("7893"));
+    ASSERT_EQ(m_erros.size(), 1);
+    EXPECT_TRUE(m_erros[0].startsWith(QStringLiteral("  - CST (A=1) do ICMS do item inválido")));
+    EXPECT_EQ(m_erros[0].count(QStringLiteral("\r\n")), 6);
+}
+
+TEST_P(ItensVendaTest, ItemLeavesReceiptLinesDisplayAndLabels)
+{
+    TfrmVenda& form = Criar();
+    Digitar(QStringLiteral("3*12"));
+    ASSERT_EQ(Itens().Count(), 1);
+    EXPECT_TRUE(form.DocumentoAberto());
+    EXPECT_EQ(Texto("lblLinha1"), "CERVEJA LATA");
+    EXPECT_EQ(Texto("lblLinha2"), "3,000 UN  x  10,00  =   30,00");
+    EXPECT_EQ(Texto("lblVolumes"), "1");
+    EXPECT_EQ(Texto("lblQtde"), "3,00");
+    EXPECT_EQ(Texto("lblVrUnit"), "10,00");
+    EXPECT_EQ(Texto("lblSubtotal"), "30,00");
+    EXPECT_EQ(Texto("lblTotalGeral"), "30,00");
+    EXPECT_EQ(Texto("lblTotalAPagar"), "30,00");
+    const QStringList linhas = form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"))->Linhas();
+    ASSERT_GE(linhas.size(), 2);
+    EXPECT_TRUE(linhas[linhas.size() - 2].startsWith(QStringLiteral("001 12"))) << linhas.join(u'\n').toStdString();
+    EXPECT_TRUE(linhas[linhas.size() - 2].contains(QStringLiteral("CERVEJA LATA")));
+    EXPECT_TRUE(linhas.last().contains(QStringLiteral("30,00")));
+    commerce::TDFItem* item = Itens().Last();
+    EXPECT_EQ(item->GetCodigo(), "12");
+    EXPECT_EQ(item->GetTipoProduto(), 0);
+    EXPECT_EQ(item->GetUnidade(), "UN");
+    // A second item adds up; cancelling one keeps the count and shows its net value.
+    Digitar(QStringLiteral("13"));
+    EXPECT_EQ(Texto("lblVolumes"), "2");
+    EXPECT_EQ(Texto("lblSubtotal"), "40,00");
+    EXPECT_TRUE(form.Itens().CancelarItemPorNumero(2));
+    EXPECT_FALSE(form.Itens().CancelarItemPorNumero(9));
+    EXPECT_TRUE(form.Itens().ExisteItemNaoCancelado());
+    EXPECT_FALSE(form.Itens().TemServicosNaVenda());
+    // A removed item writes the count and a zero unit price.
+    Itens().Remover(Itens().Last());
+    EXPECT_EQ(Texto("lblVolumes"), "1");
+    EXPECT_EQ(Texto("lblVrUnit"), "0,00");
+}
+
+TEST_P(ItensVendaTest, ScaleLabelsCarryWeightOrPrice)
+{
+    // A label never reads the scale.
+    struct Caso
+    {
+        bool peso;
+        const char* etiqueta;
+        double quantidade;
+    };
+    for (const Caso& c : {Caso{true, "2012300012345", 1.234}, Caso{false, "2012300123455", 2.469}}) {
+        SCOPED_TRACE(c.etiqueta);
+        m_caixa->config.etiquetaBalancaPeso = c.peso;
+        BalancaFalsa* balanca = UsarBalanca();
+        balanca->peso = 9.999;
+        Criar();
+        Digitar(QString::fromLatin1(c.etiqueta));
+        EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+        ASSERT_EQ(Itens().Count(), 1);
+        EXPECT_EQ(Itens().Last()->GetCodigo(), "0123");
+        EXPECT_DOUBLE_EQ(static_cast<double>(Itens().Last()->GetQuant()), c.quantidade);
+        EXPECT_EQ(balanca->leituras, 0);
+        m_form.reset();
+    }
+}
+
+TEST_P(ItensVendaTest, WeighedProductsReadTheScale)
+{
+    BalancaFalsa* balanca = UsarBalanca();
+    balanca->peso = 0.7504;
+    Criar();
+    // A code that starts with "2" is no label: the scale is read.
+    Digitar(QStringLiteral("2345"));
+    ASSERT_EQ(Itens().Count(), 1);
+    EXPECT_DOUBLE_EQ(static_cast<double>(Itens().Last()->GetQuant()), 0.75);
+
+    balanca->falha = QStringLiteral("sem resposta");
+    Digitar(QStringLiteral("0123"));
+    EXPECT_EQ(Itens().Count(), 1);
+    EXPECT_EQ(m_mensagens,
+              QStringList{QStringLiteral("Vendalux - Caixa|Não foi possível ler o peso da Balança. Erro: \r\nsem resposta")});
+    EXPECT_TRUE(m_erros.isEmpty());
+
+    // A typed quantity on a weighed product is refused in words.
+    const int leituras = balanca->leituras;
+    Digitar(QStringLiteral("2*0123"));
+    EXPECT_EQ(m_erros, QStringList{sale::kMsgProdutoPesavelComQuantidade});
+    EXPECT_EQ(balanca->leituras, leituras);
+    EXPECT_EQ(Itens().Count(), 1);
+}
+
+TEST_P(ItensVendaTest, UnknownAndInactiveProductsSellNothing)
+{
+    TfrmVenda& form = Criar();
+    Digitar(QStringLiteral("999"));
+    EXPECT_EQ(m_mensagens, QStringList{QStringLiteral("AVISO IMPORTANTE|PRODUTO NÃO CADASTRADO: 999")});
+    m_mensagens.clear();
+    Digitar(QStringLiteral("14"));
+    EXPECT_EQ(m_mensagens, QStringList{QStringLiteral("|Produto Inativo")});
+    EXPECT_EQ(Itens().Count(), 0);
+    EXPECT_FALSE(form.DocumentoAberto());
+    EXPECT_EQ(form.Controlador().State(), TfrmVendaState::vsAdicionandoItem);
+    EXPECT_TRUE(m_log->Contem(core::LogLevel::Warn, QStringLiteral("Produto Inativo")));
+}
+
+TEST_P(ItensVendaTest, StockMustCoverTheSaleWhenSellingWithoutStockIsOff)
+{
+    ExecCommitted(QStringLiteral("update TABPARAM set LVENDERSEMESTOQUE = 'F'"));
+    data::Config().Recarregar();
+    Criar();
+    Digitar(QStringLiteral("12"));
+    EXPECT_EQ(m_erros, QStringList{QStringLiteral(
+                           "Não há estoque suficiente do produto 12. Quantidade disponível: 0 UN")});
+    EXPECT_EQ(Itens().Count(), 0);
+}
+
+TEST_P(ItensVendaTest, UnitDiscountKeepsToTheLimit)
+{
+    TfrmVenda& form = Criar();
+    Digitar(QStringLiteral("16"));
+    ASSERT_EQ(Itens().Count(), 1);
+    QTest::keyClick(&form, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form.Controlador().State(), TfrmVendaState::vsDescontoUnit);
+    EXPECT_EQ(form.Controlador().WaitState(), TWaitState::wsValor);
+    // 1,00 on 9,00 is 11.1 %.
+    Digitar(QStringLiteral("1"));
+    EXPECT_EQ(m_mensagens, QStringList{QStringLiteral("|Desconto Unitário maior do que o desconto máximo permitido!")});
+    EXPECT_EQ(form.Controlador().WaitState(), TWaitState::wsValor);
+    EXPECT_EQ(Itens().Last()->GetValorDesconto(), 0);
+    Digitar(QStringLiteral("0,90"));
+    EXPECT_NEAR(static_cast<double>(Itens().Last()->GetValorDesconto()), 0.90, 1e-9);
+    EXPECT_EQ(form.Controlador().State(), TfrmVendaState::vsAdicionandoItem);
+    EXPECT_EQ(Texto("lblTotalGeral"), "8,10");
+    const QStringList linhas = form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"))->Linhas();
+    EXPECT_TRUE(linhas.last().contains(QStringLiteral("0,90"))) << linhas.join(u'\n').toStdString();
+    // A second discount on the same item is refused.
+    QTest::keyClick(&form, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(m_erros, QStringList{QStringLiteral("Já foi dado um desconto unitário neste item")});
+    EXPECT_EQ(form.Controlador().State(), TfrmVendaState::vsAdicionandoItem);
+}
+
+TEST_P(ItensVendaTest, RefusedPercentageTurnsIntoTheValuePrompt)
+{
+    TfrmVenda& form = Criar();
+    Digitar(QStringLiteral("12"));
+    QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(form.Controlador().WaitState(), TWaitState::wsPercentual);
+    Digitar(QStringLiteral("15"));
+    EXPECT_EQ(form.Controlador().WaitState(), TWaitState::wsValor);
+    EXPECT_EQ(Itens().Last()->GetValorDesconto(), 0);
+    // The next number is a value.
+    Digitar(QStringLiteral("0,50"));
+    EXPECT_NEAR(static_cast<double>(Itens().Last()->GetValorDesconto()), 0.50, 1e-9);
+    EXPECT_EQ(form.Controlador().State(), TfrmVendaState::vsAdicionandoItem);
+    // A percentage within the limit goes through the company's calculator.
+    Digitar(QStringLiteral("3*13"));
+    QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier);
+    Digitar(QStringLiteral("10"));
+    EXPECT_NEAR(static_cast<double>(Itens().Last()->GetValorDesconto()), 3.00, 1e-9);
+}
+
+TEST_P(ItensVendaTest, SubtotalValueDiscountsAccumulateUnderTheLimit)
+{
+    TfrmVenda& form = Criar();
+    Digitar(QStringLiteral("2*12"));
+    auto descontoSubtotal = [&](const QString& valor) {
+        QTest::keyClick(&form, Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+        Digitar(valor);
+    };
+    descontoSubtotal(QStringLiteral("1"));
+    EXPECT_EQ(form.Controlador().State(), TfrmVendaState::vsAguardandoPagamento);
+    EXPECT_NEAR(static_cast<double>(form.Venda().GetValorDesconto()), 1.0, 1e-9);
+    descontoSubtotal(QStringLiteral("0,5"));
+    EXPECT_NEAR(static_cast<double>(form.Venda().GetValorDesconto()), 1.5, 1e-9);
+    EXPECT_EQ(Texto("lblTotalGeral"), "18,50");
+    // 0,60 alone is 3 %, but the sale would then carry 2,10 of 20,00.
+    descontoSubtotal(QStringLiteral("0,6"));
+    EXPECT_EQ(m_mensagens, QStringList{QStringLiteral("|Desconto Global maior do que o desconto máximo permitido!")});
+    EXPECT_EQ(form.Controlador().State(), TfrmVendaState::vsDescontoSubtotal);
+    EXPECT_NEAR(static_cast<double>(form.Venda().GetValorDesconto()), 1.5, 1e-9);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_NEAR(static_cast<double>(form.Venda().GetValorDesconto()), 1.5, 1e-9);
+    // A value the sale document refuses leaves the earlier discount as it was.
+    EXPECT_ANY_THROW(form.Itens().DarDescontoSubtotalValor(100));
+    EXPECT_NEAR(static_cast<double>(form.Venda().GetValorDesconto()), 1.5, 1e-9);
+}
+
+TEST_P(ItensVendaTest, WholesaleRepricingFromTheMinimumQuantity)
+{
+    struct Caso
+    {
+        const char* nome;
+        QStringList entradas;
+        sale::TTipoTabelaPrecos tabela;
+        double percentual; // 0: no discount
+    };
+    const Caso casos[] = {
+        {"cinco em dois itens", {"3*50", "2*50"}, sale::TTipoTabelaPrecos::ttpVarejoAP, 20},
+        {"quatro", {"4*50"}, sale::TTipoTabelaPrecos::ttpVarejoAP, 0},
+        {"tabela de preco A", {"5*50"}, sale::TTipoTabelaPrecos::ttpPrecoA, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Criar();
+        for (const QString& e : c.entradas)
+            Digitar(e);
+        m_form->Dados().tipoTabelaPrecos = c.tabela;
+        Digitar(QStringLiteral("12")); // another product is not repriced
+        m_form->Itens().AplicarPrecosAtacado();
+        for (int i = 0; i < Itens().Count(); ++i) {
+            commerce::TDFItem* item = Itens().GetItem(i);
+            const bool atacado = item->GetCodigo() == u"50" && c.percentual > 0;
+            EXPECT_NEAR(static_cast<double>(item->GetDesconto()), atacado ? c.percentual : 0, 1e-6) << i;
+            if (atacado) {
+                EXPECT_NEAR(static_cast<double>(item->GetValorDesconto()),
+                            static_cast<double>(item->GetValorTotal()) * 0.2, 1e-9);
+                auto dados = core::TBundle::Create();
+                dados->SetText(item->GetDadosItem());
+                EXPECT_TRUE(dados->GetBooleanDef(QStringLiteral("DescAtacado"), false));
+            }
+        }
+        m_form.reset();
+    }
+}
+
+} // namespace
