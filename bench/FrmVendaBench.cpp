@@ -25,6 +25,7 @@ public:
     {
         sale::TSituacaoCaixaVenda s;
         s.caixaAberto = true;
+        s.dataMovimento = QDateTime::currentDateTime();
         s.numeroLoja = 1;
         s.numeroCaixa = 1;
         s.modoOperacao = 3;

@@ -266,6 +266,13 @@ void ControladorVenda::SetState(TfrmVendaState state)
     m_entrada.clear();
 }
 
+void ControladorVenda::RestaurarStates(TfrmVendaState anterior, TfrmVendaState atual)
+{
+    m_stateAnterior = anterior;
+    m_state = atual;
+    SetState(atual);
+}
+
 void ControladorVenda::SetWaitState(TWaitState state)
 {
     using W = TWaitState;

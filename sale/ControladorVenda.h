@@ -268,6 +268,10 @@ public:
     int UsuarioResponsavel() const { return m_usuarioResponsavel; }
     TOperacao Operacao() const { return m_operacao; }
     void SetOperacao(TOperacao operacao) { m_operacao = operacao; }
+    void SetUsuarioResponsavel(int usuarioId) { m_usuarioResponsavel = usuarioId; }
+    // A rebuilt sale's states: the previous and current ones as recorded, then the current one
+    // entered through SetState (which records it as the previous one too).
+    void RestaurarStates(TfrmVendaState anterior, TfrmVendaState atual);
 
     bool ModoConsulta() const { return m_modoConsulta; }
     void SetModoConsulta(bool on) { m_modoConsulta = on; }

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -220,8 +221,10 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_itens->SetIniciarPagamento([this] { m_pagamentos->IniciarPagamento(); });
     m_pagamentos->aplicarPrecosAtacado = [this] { m_itens->AplicarPrecosAtacado(); };
     m_pagamentos->darDescontoSubtotalValor = [this](double valor) { m_itens->DarDescontoSubtotalValor(valor); };
+    m_recuperados = std::make_unique<TDadosRecuperacaoVenda>();
     lblMainPanel->clear();
     PrepararTela();
+    RecuperarVenda();
 
     log->Info(QStringLiteral("Inicialização: Configurando o uso da balança..."));
     if (m_config.usarBalanca)
@@ -879,7 +882,7 @@ void TfrmVenda::SalvarVenda()
     // While the sale is rebuilt from the file, the file is what it is being rebuilt from.
     if (m_dados.recuperando || m_config.arquivoRecuperacao.isEmpty())
         return;
-    TDadosRecuperacaoVenda d;
+    TDadosRecuperacaoVenda d = *m_recuperados;
     d.tipoTabelaPrecos = m_dados.tipoTabelaPrecos;
     d.operacao = m_controlador.Operacao();
     d.modoEmissaoNormal = m_controlador.ModoEmissao();
@@ -919,12 +922,188 @@ void TfrmVenda::SalvarVenda()
     sale::SalvarVenda(d, m_config.codigoInstalacao, m_config.arquivoRecuperacao);
 }
 
+void TfrmVenda::RecuperarVenda()
+{
+    auto log = core::Logger();
+    log->Debug(QStringLiteral("Inicialização: [Recuperação]"));
+    const QString arquivo = m_config.arquivoRecuperacao;
+    if (arquivo.isEmpty())
+        return;
+    TVendaRecuperada lida;
+    const TResultadoRecuperacao resultado = LerArquivoRecuperacao(arquivo, m_config.codigoInstalacao, lida);
+    if (resultado.situacao == TResultadoRecuperacao::Situacao::SemArquivo)
+        return;
+    if (resultado.situacao == TResultadoRecuperacao::Situacao::Separado) {
+        MostrarAvisoCriacao(kMsgRecuperacaoSeparada.arg(resultado.erro, resultado.caminhoSeparado), kTituloMensagemTef);
+        return;
+    }
+    struct TGuarda
+    {
+        bool& flag;
+        ~TGuarda() { flag = false; }
+    } guarda{m_dados.recuperando};
+    m_dados.recuperando = true;
+    try {
+        RecuperarVenda(lida);
+        log->Debug(QStringLiteral("Recuperação concluída com sucesso"));
+    } catch (const std::exception& erro) {
+        // What was rebuilt stays on the screen; the file goes aside for IT, whole.
+        log->LogException(erro);
+        QString separado;
+        try {
+            separado = SepararArquivoRecuperacao(arquivo);
+        } catch (const std::exception& falha) {
+            log->LogException(falha);
+        }
+        MostrarAvisoCriacao(kMsgRecuperacaoSeparada.arg(core::ExceptionMessage(erro), separado), kTituloMensagemTef);
+    }
+}
+
+void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
+{
+    auto log = core::Logger();
+    const TDadosRecuperacaoVenda& r = lida.dados;
+    log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Iniciando recuperação venda. Estagio = %d"),
+                            r.estagio));
+    m_controlador.SetOperacao(r.operacao);
+    *m_recuperados = r;
+    auto texto = [](const core::Variant& v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); };
+    m_dados.produtoConsultado = r.produtoConsultado;
+    m_dados.qtdeParcelas = r.qtdeParcelas;
+    m_dados.idBandeira = r.idBandeira;
+    m_dados.codBandeira = r.codBandeira;
+    m_dados.nomeBandeira = r.nomeBandeira;
+    m_dados.codigoDoPagamentoCartao = r.codigoDoPagamentoCartao;
+    m_controlador.SetUsuarioResponsavel(r.usuarioResponsavel);
+    m_dados.modoOperacao = r.modoOperacao;
+    // The switch moves only where its own rules let it.
+    if (lida.modoEmissaoInformado && r.modoEmissaoNormal != m_controlador.ModoEmissao())
+        SetModoEmissao(r.modoEmissaoNormal);
+    m_dados.clienteId = r.clienteId;
+    m_dados.nomeConsumidor = texto(r.nomeConsumidor);
+    m_dados.enderecoConsumidor = texto(r.enderecoConsumidor);
+    m_dados.pontoReferencia = texto(r.pontoReferencia);
+    m_dados.bairroConsumidor = texto(r.bairroConsumidor);
+    m_dados.cidadeConsumidor = texto(r.cidadeConsumidor);
+    m_dados.codMunicipioConsumidor = texto(r.codMunicipioConsumidor);
+    m_dados.ufConsumidor = texto(r.ufConsumidor);
+    m_dados.cpfCnpjConsumidor = texto(r.cpfCnpjConsumidor);
+    m_dados.cepConsumidor = texto(r.cepConsumidor);
+    m_dados.numeroConsumidor = r.numeroConsumidor;
+    m_dados.vendedorId = r.vendedorId;
+    m_dados.vrTrocoPara = r.vrTrocoPara;
+    lblTrocoPara->setText(core::Format(QStringLiteral("%.2n"), r.vrTrocoPara));
+    m_dados.creditoDisponivel = r.creditoDisponivel;
+    lblCreditoDisponivel->setText(core::Format(QStringLiteral("%.2n"), r.creditoDisponivel));
+    m_dados.pedidoId = r.pedidoId;
+    // The whole price table comes back, with its label.
+    m_dados.tipoTabelaPrecos = r.tipoTabelaPrecos;
+    MostrarTabelaPrecos(r.tipoTabelaPrecos);
+
+    m_controlador.SetState(TfrmVendaState::vsNone);
+
+    for (const TItemRecuperacao& item : lida.itens) {
+        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Localizando produto '%s'"), item.codigo));
+        const bool achado = m_produtos && m_produtos->LocalizarPorCodigo(item.codigo);
+        if (achado) {
+            log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Adicionando item %.3d"), item.id));
+            m_itens->VenderItem(*m_produtos, item.dadosBundle, item.valorUnit, item.quant);
+        } else {
+            const QString aviso = core::Format(QStringLiteral("Produto não cadastrado: %s"), item.codigo);
+            LimparDisplay();
+            EscreverDisplay(aviso);
+            Bipes(3);
+            log->Info(aviso);
+        }
+        m_controlador.LimparEntrada();
+        if (!achado)
+            continue;
+        const int indice = m_venda.Itens().Count() - 1;
+        if (std::abs(item.desconto) > 0.0001) {
+            log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Aplicando desconto unitário = %.2m"),
+                                    item.desconto));
+            m_itens->DarDescontoItem(indice, false, false, item.desconto);
+        }
+        if (item.cancelado) {
+            const int numero = m_venda.Itens().GetItem(indice)->Numero();
+            log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Cancelando item Id %d"), numero));
+            m_itens->CancelarItemPorNumero(numero);
+        }
+    }
+
+    if (std::abs(lida.vrDescontoTotal) > 0.0001) {
+        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Aplicando desconto subtotal = %.2m"),
+                                lida.vrDescontoTotal));
+        m_itens->DarDescontoSubtotalValor(lida.vrDescontoTotal);
+    } else if (std::abs(lida.percAcrescimoTotal) > 0.0001) {
+        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Aplicando acréscimo subtotal = %f%%"),
+                                lida.percAcrescimoTotal));
+        m_itens->DarAcrescimoSubtotalPercentual(lida.percAcrescimoTotal);
+    }
+
+    log->Debug(QStringLiteral("Inicialização: [Recuperação] Recuperando pagamentos..."));
+    for (const TPgtoRecuperacao& pgto : lida.pgtos) {
+        m_pagamentos->IniciarPagamento();
+        m_controlador.LimparEntrada();
+        bool permiteTef = false;
+        if (!m_pagamentos->LocalizarForma(pgto.codigo, permiteTef))
+            throw core::EOperacaoInvalida(QStringLiteral("Forma de pagamento não encontrada"));
+        const bool tef = m_config.tefHabilitado && permiteTef;
+        commerce::TItemPgto* lancado = m_venda.Pagamentos().AdicionarDeParametros(MontarParametrosPagamento(pgto, tef));
+        lancado->SetEfetuado(pgto.efetuado);
+        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Lançando pagamento: %s-%s; Efetuado = %s"),
+                                pgto.codigo, pgto.descricao,
+                                pgto.efetuado ? QStringLiteral("True") : QStringLiteral("False")));
+        m_dados.codigoDoPagamento = pgto.codigo;
+        MostrarFormaPagamento(pgto.codigo + u'-' + pgto.descricao);
+    }
+    if (!lida.pgtos.empty())
+        m_pagamentos->VendaPgtoChange();
+
+    log->Debug(QStringLiteral("Inicialização: [Recuperação] Recuperando cheques..."));
+    RestaurarCheques(*m_cheques, lida.cheques);
+
+    m_controlador.RestaurarStates(r.stateAnterior, r.state);
+    m_controlador.SetWaitState(r.waitState);
+    m_dados.estagio = r.estagio;
+    m_dados.flagsCancelamento = r.flagsCancelamento;
+}
+
 void TfrmVenda::IniciarNovaVenda()
 {
-    if (m_iniciarNovaVenda)
+    if (m_iniciarNovaVenda) {
         m_iniciarNovaVenda();
-    else
-        m_venda.Abrir();
+        return;
+    }
+    const TSituacaoCaixaVenda situacao = SituacaoCaixa();
+    TCaixaNovaVenda caixa;
+    caixa.caixaAberto = situacao.caixaAberto;
+    caixa.dataMovimento = situacao.dataMovimento;
+    caixa.bloqueadoVenda = situacao.bloqueado;
+    caixa.bloqueadoUsuario = situacao.bloqueadoPorUsuario;
+    caixa.nomeUsuarioBloqueio = situacao.nomeUsuarioBloqueio;
+    TPassosNovaVenda passos;
+    passos.pararTimer2 = [this] { Timer2->stop(); };
+    passos.dadosConsumidor = [this] {
+        TConsumidorCabecalho c;
+        c.nome = m_dados.nomeConsumidor;
+        c.cpfCnpj = m_dados.cpfCnpjConsumidor;
+        QStringList partes;
+        if (!m_dados.enderecoConsumidor.trimmed().isEmpty())
+            partes << m_dados.enderecoConsumidor.trimmed() +
+                          (m_dados.numeroConsumidor > 0 ? QStringLiteral(", %1").arg(m_dados.numeroConsumidor)
+                                                        : QString());
+        for (const QString& p : {m_dados.bairroConsumidor, m_dados.cidadeConsumidor, m_dados.ufConsumidor})
+            if (!p.trimmed().isEmpty())
+                partes << p.trimmed();
+        c.endereco = partes.join(QStringLiteral(" - "));
+        return c;
+    };
+    passos.abrirVenda = [this] { m_venda.Abrir(); };
+    passos.cabecalho = [this](const TConsumidorCabecalho& c, const QDateTime& dataHora, const QString& observacao) {
+        lbxCupom->Cabecalho(c.nome, c.cpfCnpj, c.endereco, core::DateTime::fromQDateTime(dataHora), observacao);
+    };
+    sale::IniciarNovaVenda(caixa, m_dados.recuperando, passos);
 }
 
 void TfrmVenda::MostrarItemRemovido(int volumes)

@@ -3,6 +3,7 @@
 // presses go to the controller; what the controller shows comes back through IVisaoVenda.
 // What the screen needs of the till shell (till flags, operator, numbers, a pending closing or
 // cancellation) reaches it through the two interfaces below, which the shell registers.
+#include <QDateTime>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -32,6 +33,8 @@ namespace sale {
 
 class TCupomFiscal;
 class TfrmAjuda;
+struct TDadosRecuperacaoVenda;
+struct TVendaRecuperada;
 class TzvTecladoAutom;
 class TEspelhoDisplay;
 class TItensVenda;
@@ -43,6 +46,7 @@ struct TSituacaoCaixaVenda
     bool bloqueado = false;
     bool bloqueadoPorUsuario = false;
     QString nomeUsuarioBloqueio; // who blocked it
+    QDateTime dataMovimento; // the open session's movement date
     bool sessaoVencida = false;
     int numeroLoja = 0;
     int numeroCaixa = 0;
@@ -91,6 +95,9 @@ void RegistrarTelaVenda();
 inline const QString kMsgBalancaIndisponivel =
     QStringLiteral("Não foi possível ativar a balança; os produtos pesáveis não poderão ser vendidos. Erro: \r\n");
 
+inline const QString kMsgRecuperacaoSeparada = QStringLiteral(
+    "A venda em andamento não pôde ser recuperada: %1\r\nO arquivo de recuperação foi guardado em %2.");
+
 inline const QString kPerguntaSair = QStringLiteral("Tem certeza que quer sair?");
 inline const QString kTituloSair = QStringLiteral("Sair do sistema");
 
@@ -126,6 +133,9 @@ public:
     // The recovery file's writer and the new-sale routine, wired by their units.
     void SetSalvarVenda(std::function<void()> salvar) { m_salvarVenda = std::move(salvar); }
     void SetIniciarNovaVenda(std::function<void()> iniciar) { m_iniciarNovaVenda = std::move(iniciar); }
+    // Rebuilds the sale of the recovery file, once, at creation. A file that cannot be read or
+    // rebuilt is set aside and the operator told; the screen goes on.
+    void RecuperarVenda();
     // The receipt list's font size for its width (the current size between 601 and 650).
     static int TamanhoFonteCupom(int largura, int atual);
     // The sale document, the sale's data and what the sale operations share.
@@ -219,6 +229,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void RecuperarVenda(const TVendaRecuperada& lida);
     void CriarControles();
     void FormShow();
     void ConfigurarTef();
@@ -240,6 +251,9 @@ private:
     commerce::TzvVenda m_venda;
     TDadosVenda m_dados;
     commerce::IProdutosPtr m_produtos;
+    // The recovery file's fields this screen does not use yet (closing, delivery, orders):
+    // kept as read so the next save writes them back.
+    std::unique_ptr<TDadosRecuperacaoVenda> m_recuperados;
     std::unique_ptr<platform::TDataSet> m_cheques;
     std::unique_ptr<platform::TDataSet> m_vales;
     std::unique_ptr<TContextoVenda> m_contexto;

@@ -113,6 +113,15 @@ bool TPagamentosVenda::FormaPgtoDoPedidoPermitida(const QString& codigo) const
     return codigo == m_ctx.dados.formaPgtoPedido;
 }
 
+bool TPagamentosVenda::LocalizarForma(const QString& codigo, bool& permiteTef)
+{
+    records::TFormasPgto& formas = Formas();
+    if (!formas.Localizar(core::Variant(codigo)))
+        return false;
+    permiteTef = formas.GetPermiteTef();
+    return true;
+}
+
 bool TPagamentosVenda::FormaAtiva(const QString& codigo)
 {
     const auto it = m_formasAtivas.find(codigo);

@@ -62,6 +62,9 @@ public:
     void IniciarCodigoPagamento(const QString& codigo);
     // The form exists and is active; read once per form code (the key guards ask at every key).
     bool FormaAtiva(const QString& codigo);
+    // The rebuild of a recovered sale: false when the form does not exist; permiteTef tells
+    // whether it allows TEF.
+    bool LocalizarForma(const QString& codigo, bool& permiteTef);
 
     // Hooks the other sale units fill; each is optional.
     // Wholesale repricing of the items, run as payment starts.

@@ -45,6 +45,8 @@ sale::TSituacaoCaixaVenda TAdaptadorTelaVenda::Situacao()
         s.bloqueado = caixa.GetBloqueado();
         s.bloqueadoPorUsuario = caixa.GetBloqueadoPorUsuario();
         s.nomeUsuarioBloqueio = caixa.GetNomeUsuarioBloqueio();
+        if (s.caixaAberto)
+            s.dataMovimento = caixa.GetDataMovimento().toQDateTime();
         s.numeroCaixa = caixa.GetNumeroCaixa();
     }
     s.sessaoVencida = s.caixaAberto && ExisteSistemaPDV() && SistemaPDV().SessaoCaixaVencida();

@@ -108,6 +108,7 @@ TSituacaoCaixaVenda CaixaLivre()
 {
     TSituacaoCaixaVenda s;
     s.caixaAberto = true;
+    s.dataMovimento = QDateTime::currentDateTime();
     s.numeroLoja = 1;
     s.numeroCaixa = 12;
     s.modoOperacao = 3;

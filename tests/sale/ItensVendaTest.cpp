@@ -3,9 +3,12 @@
 // unknown and inactive products, the fiscal and stock refusals, the unit and subtotal discount
 // limits, the wholesale repricing, and the receipt lines and labels an item leaves.
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "../commerce/CommerceFixture.h"
@@ -81,6 +84,7 @@ protected:
                                      "('22030000', '01', '01')"));
         m_caixa = std::make_shared<CaixaComProdutos>();
         m_caixa->situacao.caixaAberto = true;
+        m_caixa->situacao.dataMovimento = QDateTime::currentDateTime();
         m_caixa->situacao.permiteDigitarItem = true;
         m_caixa->situacao.modoOperacao = 3;
         m_caixa->config.usarCodBarras = false;
@@ -445,3 +449,150 @@ TEST_P(ItensVendaTest, WholesaleRepricingFromTheMinimumQuantity)
 }
 
 } // namespace
+
+namespace {
+
+// What a rebuilt sale must show again: items, payments, totals, states and the receipt.
+struct RetratoVenda
+{
+    QStringList itens;
+    QStringList pagamentos;
+    QString total;
+    TfrmVendaState state = TfrmVendaState::vsNone;
+    TWaitState waitState = TWaitState::wsNone;
+    QStringList cupom;
+    bool operator==(const RetratoVenda&) const = default;
+};
+
+RetratoVenda Retrato(TfrmVenda& form)
+{
+    RetratoVenda r;
+    const commerce::TDFItems& itens = form.Venda().Itens();
+    for (int i = 0; i < itens.Count(); ++i) {
+        const commerce::TDFItem* item = itens.GetItem(i);
+        r.itens << QStringLiteral("%1 %2x%3 -%4%5")
+                       .arg(item->GetCodigo())
+                       .arg(static_cast<double>(item->GetQuant()))
+                       .arg(static_cast<double>(item->GetValorUnit()))
+                       .arg(static_cast<double>(item->GetValorDesconto()))
+                       .arg(item->GetCancelado() ? QStringLiteral(" cancelado") : QString());
+    }
+    const commerce::TItemsPgto& pgtos = form.Venda().Pagamentos();
+    for (int i = 0; i < pgtos.Count(); ++i)
+        r.pagamentos << QStringLiteral("%1=%2").arg(pgtos.GetItem(i)->Codigo()).arg(static_cast<double>(pgtos.GetItem(i)->Valor()));
+    r.total = form.findChild<QLabel*>(QStringLiteral("lblTotalGeral"))->text();
+    r.state = form.Controlador().State();
+    r.waitState = form.Controlador().WaitState();
+    // The header's date is the moment the sale was (re)opened.
+    for (const QString& linha : form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"))->Linhas())
+        if (!linha.startsWith(QStringLiteral("DATA")))
+            r.cupom << linha;
+    return r;
+}
+
+QByteArray Conteudo(const QString& arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_P(ItensVendaTest, ASaleComesBackFromItsRecoveryFileExactlyAndOnlyOnce)
+{
+    ExecCommitted(QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('00', 'DINHEIRO', 5)"));
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
+    m_caixa->config.arquivoRecuperacao = arquivo;
+
+    TfrmVenda& antes = Criar();
+    Digitar(QStringLiteral("3*12"));
+    Digitar(QStringLiteral("16"));
+    QTest::keyClick(&antes, Qt::Key_V, Qt::ControlModifier);
+    Digitar(QStringLiteral("0,50"));
+    Digitar(QStringLiteral("2,5*13"));
+    ASSERT_TRUE(antes.Itens().CancelarItemPorNumero(3));
+    antes.SalvarVenda();
+    QTest::keyClick(&antes, Qt::Key_F5);
+    Digitar(QStringLiteral("20"));
+    ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    const RetratoVenda esperado = Retrato(antes);
+    ASSERT_EQ(esperado.itens.size(), 3);
+    ASSERT_EQ(esperado.pagamentos, QStringList{"0=20"});
+    EXPECT_EQ(esperado.state, TfrmVendaState::vsEmPagamento);
+    const QByteArray gravado = Conteudo(arquivo);
+    ASSERT_FALSE(gravado.isEmpty());
+
+    // The program stops with the sale in progress; the next screen rebuilds it.
+    m_form.reset();
+    TfrmVenda& depois = Criar();
+    EXPECT_EQ(Retrato(depois), esperado);
+    EXPECT_FALSE(depois.Dados().recuperando);
+    // The rebuild wrote nothing; saving again writes the same sale, nothing doubled.
+    EXPECT_EQ(Conteudo(arquivo), gravado);
+    depois.SalvarVenda();
+    m_form.reset();
+    Criar();
+    EXPECT_EQ(Retrato(*m_form), esperado);
+
+    // The sale goes on: the rest is paid in cash.
+    QTest::keyClick(m_form.get(), Qt::Key_F5);
+    Digitar(QString());
+    EXPECT_EQ(m_form->Controlador().State(), TfrmVendaState::vsPagamentoRealizado);
+}
+
+TEST_P(ItensVendaTest, ARecoveryFileThatCannotBeRebuiltIsSetAsideAndTheScreenGoesOn)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
+    m_caixa->config.arquivoRecuperacao = arquivo;
+    QStringList avisos;
+    TfrmVenda::SetMostrarAvisoPadrao([&](const QString& texto, const QString&) { avisos << texto; });
+    struct Caso
+    {
+        const char* nome;
+        std::function<void()> preparar;
+        int itensRestaurados;
+    };
+    const Caso casos[] = {
+        {"texto que nao e uma venda",
+         [&] {
+             QFile f(arquivo);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("{\"Operacao\": ");
+         },
+         0},
+        {"forma de pagamento que nao existe mais",
+         [&] {
+             Criar();
+             Digitar(QStringLiteral("12"));
+             ExecCommitted(
+                 QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('00', 'DINHEIRO', 5)"));
+             QTest::keyClick(m_form.get(), Qt::Key_F5);
+             Digitar(QStringLiteral("5"));
+             ASSERT_EQ(m_form->Venda().Pagamentos().Count(), 1);
+             m_form.reset();
+             ExecCommitted(QStringLiteral("delete from FORMAS_PGTO where CODIGO = '00'"));
+         },
+         1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        avisos.clear();
+        c.preparar();
+        const QByteArray original = Conteudo(arquivo);
+        TfrmVenda& form = Criar();
+        ASSERT_EQ(avisos.size(), 1);
+        EXPECT_TRUE(avisos[0].startsWith(QStringLiteral("A venda em andamento não pôde ser recuperada: ")));
+        EXPECT_FALSE(QFile::exists(arquivo));
+        // The file is kept whole under the name the message gives.
+        const QString separado = avisos[0].section(QStringLiteral("guardado em "), 1).chopped(1);
+        EXPECT_EQ(Conteudo(separado), original);
+        EXPECT_EQ(form.Venda().Itens().Count(), c.itensRestaurados);
+        EXPECT_FALSE(form.Dados().recuperando);
+        m_form.reset();
+    }
+    TfrmVenda::SetMostrarAvisoPadrao({});
+}

@@ -34,6 +34,7 @@ public:
     {
         sale::TSituacaoCaixaVenda s;
         s.caixaAberto = true;
+        s.dataMovimento = QDateTime::currentDateTime();
         s.numeroLoja = 1;
         s.numeroCaixa = 2;
         s.permiteDigitarItem = true;
