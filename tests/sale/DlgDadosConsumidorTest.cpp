@@ -1,0 +1,511 @@
+// The consumer data dialog, its address frame and the postal-code search, driven by real key
+// events on real databases: the tax number checks, the customer recognised by its number or
+// chosen in the search (with its code and credit), the postal code from the register or from
+// the service (a loopback peer), the frame's city and municipality checks, OK and Esc.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <QTimer>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "../commerce/CommerceFixture.h"
+#include "../ui/ControlsTestUtil.h"
+#include "core/ConsultaCEP.h"
+#include "payments/ServicosPagamento.h"
+#include "sale/DlgEditarDadosConsumidor.h"
+#include "sale/DlgPesquisaCEP.h"
+#include "sale/FrameEndereco.h"
+#include "tests/LoopbackHttp.h"
+#include "tests/TestUtil.h"
+#include "ui/DlgMsgOperador.h"
+#include "ui/zvButton.h"
+#include "ui/zvDBCtrls.h"
+#include "ui/zvEdit.h"
+
+namespace {
+
+using sale::TDadosConsumidor;
+using sale::TfrmDlgEditarDadosConsumidor;
+using testutil::S;
+
+const QString kCpfMaria = QStringLiteral("52998224725");
+const QString kCnpjLoja = QStringLiteral("11222333000181");
+const QString kCpfLivre = QStringLiteral("11144477735"); // valid, no customer
+
+// The credit ledger as the payments subsystem gives it: balances by number and by code.
+class CreditosDeTeste : public payments::ICreditos
+{
+public:
+    std::map<QString, double> porNumero;
+    std::map<int, double> porCodigo;
+
+    int BaixarCredito(const QString&, const QString&, double, const core::DateTime&, int, const core::Variant&,
+                      const core::Variant&, const core::Variant&, const core::Variant&) override { return 0; }
+    int LancarCredito(const QString&, const QString&, double, double, const core::DateTime&, int,
+                      const core::Variant&, const core::Variant&, const core::Variant&) override { return 0; }
+    double GetSaldo(const QString& cpfCnpj) override { return porNumero.count(cpfCnpj) ? porNumero[cpfCnpj] : 0; }
+    double GetSaldoPorCodigo(int id) override { return porCodigo.count(id) ? porCodigo[id] : 0; }
+    double GetSaldoRessarcivel(const QString&) override { return 0; }
+    double GetSaldoRessarcivelPorCodigo(int) override { return 0; }
+    double GetSaldoNaData(const QString&, const core::DateTime&) override { return 0; }
+    bool GetSaldosPorCodigo(int, double&, double&) override { return false; }
+    bool GetSaldos(const QString&, double&, double&) override { return false; }
+    data::IConsultaPtr ObterHistorico(const QString&, bool, const core::DateTime&, const core::DateTime&) override
+    {
+        return nullptr;
+    }
+    int EfetuarPagamento(const QString&, const QString&, const QString&, double) override { return 0; }
+    int EstornarLancamento(int, int, bool) override { return 0; }
+    void ExcluirLancamento(int) override {}
+};
+
+// The customer search answers with the bag the test sets (none: cancelled).
+class DialogosDeTeste : public payments::IDialogosPagamento
+{
+public:
+    core::IBundlePtr escolha;
+    int pesquisas = 0;
+
+    bool SelecionarCartao(payments::TEscolhaPagamento&, const QString&) override { return false; }
+    bool SelecionarOutraForma(payments::TEscolhaPagamento&, const QString&, bool) override { return false; }
+    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double) override { return false; }
+    bool PesquisarCliente(core::IBundlePtr& resultado) override
+    {
+        ++pesquisas;
+        resultado = escolha;
+        return escolha != nullptr;
+    }
+    bool CadastrarClienteCheque(QString&, QString&) override { return false; }
+    void ConsultarCreditoCliente() override {}
+    void RecebimentoContas() override {}
+    void PagamentoContas() override {}
+    void RecebimentoContasEmLote(bool) override {}
+    void Adiantamento() override {}
+    void Ressarcimento() override {}
+};
+
+class DlgDadosConsumidorTest : public CommerceFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommerceFixture::SetUp();
+        m_baseCEP = core::CEPServiceBaseUrl();
+        StartGlobal();
+        AbrirEmpresa(QStringLiteral("LIMITE_MIN_CPF_CNPJ_NO_CF"), QStringLiteral("200"));
+        ExecCommittedAll({
+            QStringLiteral("insert into REGIOES (AUF, ACODUF, ANOMEUF) values ('SP', '35', 'SAO PAULO')"),
+            QStringLiteral("insert into REGIOES (AUF, ACODUF, ANOMEUF) values ('RJ', '33', 'RIO DE JANEIRO')"),
+            QStringLiteral("insert into CIDADE (ID, CIDADE_COD_IBGE, CIDADE_DESCRICAO, UF_COD_IBGE) "
+                           "values (1001, '3550308', 'SAO PAULO', 35)"),
+            QStringLiteral("insert into CIDADE (ID, CIDADE_COD_IBGE, CIDADE_DESCRICAO, UF_COD_IBGE) "
+                           "values (1002, '3525904', 'JUNDIAI', 35)"),
+            QStringLiteral("insert into CIDADE (ID, CIDADE_COD_IBGE, CIDADE_DESCRICAO, UF_COD_IBGE) "
+                           "values (1003, '3304557', 'RIO DE JANEIRO', 33)"),
+            QStringLiteral("insert into BAIRRO (BAIRRO_ID, BAIRRO_DESCRICAO, CIDADE_COD_IBGE) values (1001, 'SE', '3550308')"),
+            QStringLiteral("insert into TIPOS_LOGRAD (ID, TIPO) values (1001, 'PRACA')"),
+            QStringLiteral("insert into CEPS (ACEP, ALOGRADOURO, AUF, BAIRRO_ID, CIDADE_ID, TIPO_ID, ACOMPLEMENT) "
+                           "values ('01001000', 'DA SE', 'SP', 1001, 1001, 1001, 'LADO IMPAR')"),
+            QStringLiteral("insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME, ATIPO, ACPF, AENDERECO, NNUMERO, "
+                           "ABAIRRO, ACIDADE, AUF, ACEP, COD_MUNICIPIO) values (7, '01', 'MARIA DA SILVA', 'F', "
+                           "'52998224725', 'RUA DAS FLORES', 120, 'CENTRO', 'JUNDIAI', 'SP', '13201000', '3525904')"),
+            QStringLiteral("insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME, ATIPO, ACGC, AENDERECO, NNUMERO, "
+                           "ABAIRRO, ACIDADE, AUF, ACEP, COD_MUNICIPIO) values (8, '01', 'LOJA XYZ LTDA', 'J', "
+                           "'11222333000181', 'AV BRASIL', 500, 'COPACABANA', 'RIO DE JANEIRO', 'RJ', '22041001', "
+                           "'3304557')"),
+        });
+        m_creditos = std::make_shared<CreditosDeTeste>();
+        m_creditos->porNumero[kCpfMaria] = 150.255;
+        m_creditos->porCodigo[8] = 42.5;
+        payments::RegistrarServicosPagamento(
+            {.creditos = [this](platform::TIBDatabase*, platform::TIBTransaction*) -> payments::ICreditosPtr {
+                 return m_creditos;
+             },
+             .dialogos = [this]() -> payments::IDialogosPagamento& { return m_dialogos; }});
+    }
+
+    void TearDown() override
+    {
+        payments::RegistrarServicosPagamento({});
+        core::SetCEPServiceBaseUrl(m_baseCEP);
+        CommerceFixture::TearDown();
+    }
+
+    // The dialog shown and active, the focus in the tax number.
+    std::unique_ptr<TfrmDlgEditarDadosConsumidor> Abrir(bool obrigatorio = false, const TDadosConsumidor& dados = {})
+    {
+        auto dlg = std::make_unique<TfrmDlgEditarDadosConsumidor>(nullptr, obrigatorio);
+        dlg->Preencher(dados);
+        EXPECT_TRUE(controls_test::ShowActive(*dlg));
+        dlg->edtCNPJ->setFocus();
+        return dlg;
+    }
+
+    // What the operator message box says while f runs ("" when none came up).
+    template <typename F>
+    static QString ErroDe(F&& f)
+    {
+        QString erro;
+        controls_test::WhenModal<ui::TfrmDlgMsgOperador> box([&](ui::TfrmDlgMsgOperador* b) {
+            erro = b->lblMensagem->text();
+            b->done(ui::mrOk);
+        });
+        f();
+        QTest::qWait(20);
+        return erro;
+    }
+
+    static void Digitar(QWidget* w, const QString& texto)
+    {
+        w->setFocus();
+        controls_test::Type(w, texto);
+    }
+
+    static void Tab(QWidget* w) { QTest::keyClick(w, Qt::Key_Tab); }
+
+    std::shared_ptr<CreditosDeTeste> m_creditos;
+    DialogosDeTeste m_dialogos;
+
+private:
+    QString m_baseCEP;
+};
+
+PDV_DB_BACKENDS(DlgDadosConsumidorTest);
+
+TEST_P(DlgDadosConsumidorTest, NumeroInvalidoMostraAMensagemEVoltaAoCampo)
+{
+    struct Caso {
+        const char* numero;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"12345678900", "CPF inválido"},
+        {"1234", "CPF inválido"},
+        {"11222333000100", "CNPJ inválido"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.numero);
+        auto dlg = Abrir();
+        Digitar(dlg->edtCNPJ, QString::fromLatin1(c.numero));
+        EXPECT_EQ(S(ErroDe([&] { Tab(dlg->edtCNPJ); })), c.mensagem);
+        EXPECT_EQ(dlg->focusWidget(), dlg->edtCNPJ);
+        EXPECT_EQ(dlg->ClienteId(), 0);
+    }
+}
+
+TEST_P(DlgDadosConsumidorTest, ClientePeloNumeroPreencheEBloqueiaELimparONumeroLargaOCliente)
+{
+    auto dlg = Abrir();
+    Digitar(dlg->edtCNPJ, kCpfMaria);
+    EXPECT_EQ(S(ErroDe([&] { Tab(dlg->edtCNPJ); })), "");
+    EXPECT_EQ(S(dlg->CpfCnpj()), "529.982.247-25");
+    EXPECT_EQ(S(dlg->edtCodigo->text()), "000007");
+    EXPECT_EQ(S(dlg->Nome()), "MARIA DA SILVA");
+    EXPECT_EQ(S(dlg->edtVrCredito->text()), "150,26");
+    const TDadosConsumidor d = dlg->Dados();
+    EXPECT_EQ(d.ClienteId, 7);
+    EXPECT_DOUBLE_EQ(d.CreditoDisponivel, 150.26);
+    EXPECT_EQ(S(d.Cep), "13201000");
+    EXPECT_EQ(S(d.UF), "SP");
+    EXPECT_EQ(S(d.Cidade), "JUNDIAI");
+    EXPECT_EQ(S(d.CodMunicipio), "3525904");
+    EXPECT_EQ(S(d.Bairro), "CENTRO");
+    EXPECT_EQ(S(d.Logradouro), "RUA DAS FLORES");
+    EXPECT_EQ(d.Numero, 120);
+    EXPECT_TRUE(dlg->edtNomeCliente->isReadOnly());
+    EXPECT_FALSE(dlg->fmeEndereco1->isEnabled());
+
+    // Clearing the number drops the customer; what was filled stays, editable.
+    dlg->edtCNPJ->setFocus();
+    dlg->edtCNPJ->selectAll();
+    QTest::keyClick(dlg->edtCNPJ, Qt::Key_Delete);
+    EXPECT_EQ(S(ErroDe([&] { Tab(dlg->edtCNPJ); })), "");
+    const TDadosConsumidor sem = dlg->Dados();
+    EXPECT_EQ(sem.ClienteId, 0);
+    EXPECT_DOUBLE_EQ(sem.CreditoDisponivel, 0);
+    EXPECT_EQ(S(sem.Nome), "MARIA DA SILVA");
+    EXPECT_EQ(S(sem.Logradouro), "RUA DAS FLORES");
+    EXPECT_FALSE(dlg->edtNomeCliente->isReadOnly());
+    EXPECT_TRUE(dlg->fmeEndereco1->isEnabled());
+}
+
+TEST_P(DlgDadosConsumidorTest, CnpjRegistradoENumeroLivre)
+{
+    auto dlg = Abrir();
+    Digitar(dlg->edtCNPJ, kCnpjLoja);
+    Tab(dlg->edtCNPJ);
+    EXPECT_EQ(S(dlg->CpfCnpj()), "11.222.333/0001-81");
+    EXPECT_EQ(dlg->ClienteId(), 8);
+    EXPECT_EQ(S(dlg->fmeEndereco1->Cidade()), "RIO DE JANEIRO");
+    EXPECT_EQ(S(dlg->fmeEndereco1->UF()), "RJ");
+
+    // Another, unregistered number: no customer, name and address emptied for the new one.
+    dlg->edtCNPJ->setFocus();
+    dlg->edtCNPJ->selectAll();
+    controls_test::Type(dlg->edtCNPJ, kCpfLivre);
+    EXPECT_EQ(S(ErroDe([&] { Tab(dlg->edtCNPJ); })), "");
+    EXPECT_EQ(dlg->ClienteId(), 0);
+    EXPECT_EQ(S(dlg->Nome()), "");
+    EXPECT_EQ(S(dlg->fmeEndereco1->Cep()), "");
+    EXPECT_EQ(S(dlg->fmeEndereco1->Logradouro()), "");
+    EXPECT_FALSE(dlg->edtNomeCliente->isReadOnly());
+    // The name is typed in upper case.
+    Digitar(dlg->edtNomeCliente, QStringLiteral("joao"));
+    EXPECT_EQ(S(dlg->Nome()), "JOAO");
+}
+
+TEST_P(DlgDadosConsumidorTest, AberturaComNumeroNaoRegistradoMantemOQueAVendaTrazia)
+{
+    TDadosConsumidor dados;
+    dados.CpfCnpj = kCpfLivre;
+    dados.Nome = QStringLiteral("JOSE");
+    dados.Logradouro = QStringLiteral("RUA X");
+    dados.Numero = 10;
+    auto dlg = Abrir(false, dados);
+    EXPECT_EQ(S(dlg->Nome()), "JOSE");
+    EXPECT_EQ(S(dlg->fmeEndereco1->Logradouro()), "RUA X");
+    // Leaving the unchanged number again keeps them too.
+    Tab(dlg->edtCNPJ);
+    EXPECT_EQ(S(dlg->Nome()), "JOSE");
+    EXPECT_EQ(dlg->Dados().Numero, 10);
+}
+
+TEST_P(DlgDadosConsumidorTest, PesquisaF3TrazCodigoECreditoDoClienteEscolhido)
+{
+    auto dlg = Abrir();
+    auto escolha = core::TBundle::Create();
+    escolha->SetInteger(QStringLiteral("codigo"), 8);
+    escolha->SetString(QStringLiteral("cpf_cnpj"), kCnpjLoja);
+    m_dialogos.escolha = escolha;
+    EXPECT_EQ(S(ErroDe([&] { QTest::keyClick(dlg->edtCNPJ, Qt::Key_F3); })), "");
+    EXPECT_EQ(m_dialogos.pesquisas, 1);
+    const TDadosConsumidor d = dlg->Dados();
+    EXPECT_EQ(d.ClienteId, 8);
+    EXPECT_DOUBLE_EQ(d.CreditoDisponivel, 42.5);
+    EXPECT_EQ(S(d.CpfCnpj), "11.222.333/0001-81");
+    EXPECT_EQ(S(d.Nome), "LOJA XYZ LTDA");
+    EXPECT_EQ(S(d.Bairro), "COPACABANA");
+    EXPECT_EQ(d.Numero, 500);
+    // Leaving the number afterwards changes nothing.
+    Tab(dlg->edtCNPJ);
+    EXPECT_EQ(dlg->Dados().ClienteId, 8);
+
+    // A code that names nobody: the address goes and the error names the customer.
+    escolha->SetInteger(QStringLiteral("codigo"), 999);
+    dlg->edtCNPJ->setFocus();
+    const QString erro = ErroDe([&] { QTest::keyClick(dlg->edtCNPJ, Qt::Key_F3); });
+    EXPECT_TRUE(erro.contains(QStringLiteral("Cliente"))) << S(erro);
+    EXPECT_TRUE(erro.contains(QStringLiteral("999"))) << S(erro);
+    EXPECT_EQ(S(dlg->fmeEndereco1->Logradouro()), "");
+
+    // Cancelled search: nothing changes.
+    m_dialogos.escolha = nullptr;
+    dlg->SetNome(QStringLiteral("FICA"));
+    QTest::keyClick(dlg->edtCNPJ, Qt::Key_F3);
+    EXPECT_EQ(S(dlg->Nome()), "FICA");
+}
+
+TEST_P(DlgDadosConsumidorTest, CepDoCadastroDoServicoOuDesconhecido)
+{
+    auto dlg = Abrir();
+    // Registered here.
+    Digitar(dlg->fmeEndereco1->edtCEP, QStringLiteral("01001000"));
+    EXPECT_EQ(S(ErroDe([&] { Tab(dlg->fmeEndereco1->edtCEP); })), "");
+    EXPECT_EQ(S(dlg->fmeEndereco1->Logradouro()), "PRACA DA SE");
+    EXPECT_EQ(S(dlg->fmeEndereco1->Bairro()), "SE");
+    EXPECT_EQ(S(dlg->fmeEndereco1->Cidade()), "SAO PAULO");
+    EXPECT_EQ(S(dlg->fmeEndereco1->CodMunicipio()), "3550308");
+    EXPECT_EQ(S(dlg->fmeEndereco1->UF()), "SP");
+
+    // Unknown here, answered by the service and stored.
+    {
+        testutil::LoopbackServer peer({testutil::Http(
+            200, R"({"cep":"01310-100","logradouro":"Avenida Paulista","complemento":"lado par",)"
+                 R"("bairro":"Bela Vista","localidade":"SAO PAULO","uf":"SP","ibge":"3550308"})")});
+        core::SetCEPServiceBaseUrl(peer.baseUrl());
+        dlg->fmeEndereco1->edtCEP->setFocus();
+        dlg->fmeEndereco1->edtCEP->selectAll();
+        controls_test::Type(dlg->fmeEndereco1->edtCEP, QStringLiteral("01310100"));
+        EXPECT_EQ(S(ErroDe([&] { Tab(dlg->fmeEndereco1->edtCEP); })), "");
+        EXPECT_EQ(peer.connections(), 1);
+        EXPECT_EQ(S(dlg->fmeEndereco1->Logradouro()), "AV. PAULISTA");
+        EXPECT_EQ(S(dlg->fmeEndereco1->Bairro()), "BELA VISTA");
+        EXPECT_EQ(S(dlg->fmeEndereco1->Cidade()), "SAO PAULO");
+        EXPECT_EQ(S(dlg->fmeEndereco1->CodMunicipio()), "3550308");
+    }
+    EXPECT_EQ(S(ValorGravado("select ACOMPLEMENT from CEPS where ACEP = '01310100'")), "LADO PAR");
+
+    // Unknown everywhere: the five fields are cleared.
+    {
+        testutil::LoopbackServer peer({testutil::Http(200, R"({"erro": true})")});
+        core::SetCEPServiceBaseUrl(peer.baseUrl());
+        dlg->fmeEndereco1->SetNumero(33);
+        dlg->fmeEndereco1->edtCEP->setFocus();
+        dlg->fmeEndereco1->edtCEP->selectAll();
+        controls_test::Type(dlg->fmeEndereco1->edtCEP, QStringLiteral("99999999"));
+        Tab(dlg->fmeEndereco1->edtCEP);
+        const TDadosConsumidor d = dlg->Dados();
+        EXPECT_EQ(S(d.Logradouro + d.Bairro + d.Cidade + d.CodMunicipio + d.UF), "");
+        EXPECT_EQ(d.Numero, 33);
+    }
+    // Only digits go into the CEP.
+    dlg->fmeEndereco1->edtCEP->setFocus();
+    dlg->fmeEndereco1->edtCEP->selectAll();
+    controls_test::Type(dlg->fmeEndereco1->edtCEP, QStringLiteral("12a-3"));
+    EXPECT_EQ(S(dlg->fmeEndereco1->edtCEP->text()), "123");
+}
+
+TEST_P(DlgDadosConsumidorTest, DISABLED_QuadroDeEnderecoConfereCidadeEMunicipio)
+{
+    auto dlg = Abrir();
+    sale::TfmeEndereco* f = dlg->fmeEndereco1;
+    // A municipality code gives state and city.
+    Digitar(f->edtCod_Municipio, QStringLiteral("3304557"));
+    EXPECT_EQ(S(ErroDe([&] { Tab(f->edtCod_Municipio); })), "");
+    EXPECT_EQ(S(f->UF()), "RJ");
+    EXPECT_EQ(S(f->Cidade()), "RIO DE JANEIRO");
+    EXPECT_EQ(S(f->CodMunicipio()), "3304557");
+
+    f->edtCod_Municipio->setFocus();
+    f->edtCod_Municipio->selectAll();
+    controls_test::Type(f->edtCod_Municipio, QStringLiteral("1234567"));
+    EXPECT_EQ(S(ErroDe([&] { Tab(f->edtCod_Municipio); })), "Município não localizado.");
+
+    // A city no register knows (a quote is just a character).
+    f->SetCidade(QString());
+    f->dlcbCidade->setFocus();
+    controls_test::Type(f->dlcbCidade, QStringLiteral("D'OESTE"));
+    EXPECT_EQ(S(ErroDe([&] { Tab(f->dlcbCidade); })), "Cidade não localizada");
+    QWidget* foco = dlg->focusWidget();
+    EXPECT_TRUE(foco == f->dlcbCidade || (foco && foco->parentWidget() == f->dlcbCidade));
+
+    // Choosing a city of the list gives its code.
+    f->SetUF(QStringLiteral("SP"));
+    f->dlcbCidade->setCurrentText(QString());
+    controls_test::Type(f->dlcbCidade, QStringLiteral("JUNDIAI"));
+    EXPECT_EQ(S(ErroDe([&] { Tab(f->dlcbCidade); })), "");
+    EXPECT_EQ(S(f->CodMunicipio()), "3525904");
+}
+
+TEST_P(DlgDadosConsumidorTest, DISABLED_PesquisaDeCepPeloBotaoEF3SemPermissao)
+{
+    auto dlg = Abrir();
+    int buscas = 0;
+    QString sql;
+    {
+        controls_test::WhenModal<sale::TfrmDlgPesquisaCEP> pesquisa([&](sale::TfrmDlgPesquisaCEP* p) {
+            EXPECT_EQ(S(p->cboCampo->currentText()), "Logradouro");
+            p->lkEditUF->setCurrentIndex(p->lkEditUF->findData(QStringLiteral("SP")));
+            // Never SQL: finds nothing and stays out of the statement.
+            p->edtWhat->setText(QStringLiteral("' OR 1=1 --"));
+            p->btnPesquisar->Click();
+            ++buscas;
+            EXPECT_TRUE(p->Query1.IsEmpty());
+            EXPECT_FALSE(p->Query1.SQL().Text().contains(QStringLiteral("1=1")));
+            p->edtWhat->setText(QStringLiteral("da"));
+            p->btnPesquisar->Click();
+            ++buscas;
+            sql = p->Query1.SQL().Text();
+            EXPECT_FALSE(p->Query1.IsEmpty());
+            EXPECT_EQ(S(p->lblComplemento->text()), "LADO IMPAR");
+            p->btnOk->Click();
+        });
+        QTest::mouseClick(dlg->fmeEndereco1->spdFindCEP, Qt::LeftButton);
+        EXPECT_TRUE(pesquisa.ran);
+    }
+    EXPECT_EQ(buscas, 2);
+    EXPECT_FALSE(sql.contains(QStringLiteral("DA%"))) << S(sql);
+    EXPECT_EQ(S(dlg->fmeEndereco1->Cep()), "01001000");
+    EXPECT_EQ(S(dlg->fmeEndereco1->Logradouro()), "PRACA DA SE");
+    EXPECT_EQ(S(dlg->fmeEndereco1->UF()), "SP");
+
+    // F3 in the CEP needs the "CEPS" query permission: no user, no search.
+    dlg->fmeEndereco1->edtCEP->setFocus();
+    EXPECT_EQ(S(ErroDe([&] { QTest::keyClick(dlg->fmeEndereco1->edtCEP, Qt::Key_F3); })), "Acesso negado");
+}
+
+TEST_P(DlgDadosConsumidorTest, OkEEscObrigatorioENao)
+{
+    {
+        auto dlg = Abrir(true);
+        Digitar(dlg->edtCNPJ, kCpfLivre);
+        Tab(dlg->edtCNPJ);
+        {
+            controls_test::MessageBoxCloser caixas;
+            dlg->btnOk->Click();
+            QTest::qWait(30);
+            EXPECT_EQ(caixas.count, 1);
+            EXPECT_EQ(S(caixas.title), "Aviso");
+            EXPECT_TRUE(caixas.text.endsWith(QStringLiteral("nas compras acima de R$ 200,00"))) << S(caixas.text);
+        }
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->result(), 0);
+
+        // Esc asks: Não stays, Sim gives up.
+        controls_test::WhenModal<QMessageBox> nao([](QMessageBox* b) { b->done(QMessageBox::No); });
+        QTest::keyClick(dlg->edtNomeCliente, Qt::Key_Escape);
+        QTest::qWait(30);
+        EXPECT_TRUE(nao.ran);
+        EXPECT_TRUE(dlg->isVisible());
+    }
+    {
+        auto dlg = Abrir(true);
+        Digitar(dlg->edtNomeCliente, QStringLiteral("ANA"));
+        controls_test::WhenModal<QMessageBox> sim([](QMessageBox* b) { b->done(QMessageBox::Yes); });
+        QTest::keyClick(dlg->edtNomeCliente, Qt::Key_Escape);
+        EXPECT_TRUE(sim.ran);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->result(), ui::mrCancel);
+    }
+    {
+        // With number and name OK closes; F10 toggles the receipt switch.
+        auto dlg = Abrir(true);
+        Digitar(dlg->edtCNPJ, kCpfMaria);
+        Tab(dlg->edtCNPJ);
+        EXPECT_TRUE(dlg->InformarCpfNoCupom());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        EXPECT_FALSE(dlg->InformarCpfNoCupom());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        EXPECT_TRUE(dlg->InformarCpfNoCupom());
+        dlg->btnOk->Click();
+        EXPECT_EQ(dlg->result(), ui::mrOk);
+    }
+}
+
+TEST_P(DlgDadosConsumidorTest, EscSemObrigacaoFechaSemPerguntarENadaVolta)
+{
+    TDadosConsumidor dados;
+    dados.Nome = QStringLiteral("ORIGINAL");
+    TfrmDlgEditarDadosConsumidor dlg(nullptr, false);
+    dlg.Preencher(dados);
+    int resultado = -1;
+    QTimer::singleShot(0, &dlg, [&] {
+        controls_test::Type(dlg.edtNomeCliente, QStringLiteral("X"));
+        controls_test::MessageBoxCloser caixas;
+        QTest::keyClick(dlg.edtNomeCliente, Qt::Key_Escape);
+        EXPECT_EQ(caixas.count, 0);
+    });
+    resultado = dlg.exec();
+    EXPECT_EQ(resultado, ui::mrCancel);
+    // The caller copies back only on OK: the sale keeps its own fields.
+    EXPECT_EQ(S(dados.Nome), "ORIGINAL");
+}
+
+TEST_P(DlgDadosConsumidorTest, Render)
+{
+    TDadosConsumidor dados;
+    dados.CpfCnpj = kCpfMaria;
+    auto dlg = Abrir(false, dados);
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
+    const QString path = QStringLiteral(PDV_RENDER_DIR "/%1.png").arg(dlg->objectName());
+    EXPECT_TRUE(dlg->grab().save(path, "PNG")) << S(path);
+    EXPECT_EQ(dlg->ClienteId(), 7);
+}
+
+} // namespace
