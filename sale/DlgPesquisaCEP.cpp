@@ -131,18 +131,17 @@ void TfrmDlgPesquisaCEP::BuildSearchSQL()
         " ceps o left join bairro b on (o.bairro_id = b.bairro_id) left join tipos_lograd t on (o.tipo_id = t.id) "
         "left join cidade cd on (cd.cidade_cod_ibge = b.cidade_cod_ibge)");
     Query1.Conditions.clear();
-    const auto comoPadrao = [](const QString& valor) {
-        return valor.contains(u'%') ? valor : valor + u'%';
-    };
     const QString uf = lkEditUF->currentData().toString();
     if (!uf.isEmpty()) {
-        Query1.Conditions << QStringLiteral("o.auf like :UF");
-        SetSearchParam(QStringLiteral("UF"), core::Variant(comoPadrao(uf)));
+        // Both come from their lists, so they are compared exactly (a pattern would not fit
+        // the two-character state column).
+        Query1.Conditions << QStringLiteral("o.auf = :UF");
+        SetSearchParam(QStringLiteral("UF"), core::Variant(uf));
     }
     const QString cidade = dlcbCidade->currentData().toString();
     if (!cidade.isEmpty()) {
-        Query1.Conditions << QStringLiteral("cd.cidade_cod_ibge like :COD_IBGE");
-        SetSearchParam(QStringLiteral("COD_IBGE"), core::Variant(comoPadrao(cidade)));
+        Query1.Conditions << QStringLiteral("cd.cidade_cod_ibge = :COD_IBGE");
+        SetSearchParam(QStringLiteral("COD_IBGE"), core::Variant(cidade));
     }
     const QString texto = edtWhat->text().trimmed();
     if (cboCampo->currentText() == kCampoCEP) {

@@ -361,7 +361,7 @@ TEST_P(DlgDadosConsumidorTest, CepDoCadastroDoServicoOuDesconhecido)
     EXPECT_EQ(S(dlg->fmeEndereco1->edtCEP->text()), "123");
 }
 
-TEST_P(DlgDadosConsumidorTest, DISABLED_QuadroDeEnderecoConfereCidadeEMunicipio)
+TEST_P(DlgDadosConsumidorTest, QuadroDeEnderecoConfereCidadeEMunicipio)
 {
     auto dlg = Abrir();
     sale::TfmeEndereco* f = dlg->fmeEndereco1;
@@ -377,8 +377,11 @@ TEST_P(DlgDadosConsumidorTest, DISABLED_QuadroDeEnderecoConfereCidadeEMunicipio)
     controls_test::Type(f->edtCod_Municipio, QStringLiteral("1234567"));
     EXPECT_EQ(S(ErroDe([&] { Tab(f->edtCod_Municipio); })), "Município não localizado.");
 
-    // A city no register knows (a quote is just a character).
+    // A city no register knows (a quote is just a character). The message box took the
+    // activation: the dialog gets it back, as it does when the box closes on a desktop.
     f->SetCidade(QString());
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
     f->dlcbCidade->setFocus();
     controls_test::Type(f->dlcbCidade, QStringLiteral("D'OESTE"));
     EXPECT_EQ(S(ErroDe([&] { Tab(f->dlcbCidade); })), "Cidade não localizada");
@@ -386,6 +389,8 @@ TEST_P(DlgDadosConsumidorTest, DISABLED_QuadroDeEnderecoConfereCidadeEMunicipio)
     EXPECT_TRUE(foco == f->dlcbCidade || (foco && foco->parentWidget() == f->dlcbCidade));
 
     // Choosing a city of the list gives its code.
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
     f->SetUF(QStringLiteral("SP"));
     f->dlcbCidade->setCurrentText(QString());
     controls_test::Type(f->dlcbCidade, QStringLiteral("JUNDIAI"));
@@ -393,7 +398,7 @@ TEST_P(DlgDadosConsumidorTest, DISABLED_QuadroDeEnderecoConfereCidadeEMunicipio)
     EXPECT_EQ(S(f->CodMunicipio()), "3525904");
 }
 
-TEST_P(DlgDadosConsumidorTest, DISABLED_PesquisaDeCepPeloBotaoEF3SemPermissao)
+TEST_P(DlgDadosConsumidorTest, PesquisaDeCepPeloBotaoEF3SemPermissao)
 {
     auto dlg = Abrir();
     int buscas = 0;
