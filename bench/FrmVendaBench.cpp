@@ -1,6 +1,6 @@
 // The scan path the sale screen owns: a bar code's 13 digits and Enter arrive as key events,
 // the typed line is shown, Enter reaches the item routine, which adds one item to the on-screen
-// receipt, and the form is painted. The database side of an item is measured elsewhere.
+// receipt, and what the form marked dirty is painted. The database side of an item is measured elsewhere.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -60,6 +60,27 @@ public:
     }
 };
 
+// What the event loop does after the keys: posted layout requests and the pending repaint of
+// the regions the form marked dirty (never a forced repaint of the whole window, which would
+// hide whether the form repaints only what changed). Counts the typed line's paints.
+class ContaPinturas : public QObject
+{
+public:
+    int pinturas = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++pinturas;
+        return false;
+    }
+};
+
+void PintarPendente()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 void Tecla(QWidget& form, int tecla, const QString& texto)
 {
     QKeyEvent press(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
@@ -91,6 +112,10 @@ void BM_LeituraCodigoBarras(benchmark::State& state)
     QApplication::processEvents();
 
     const int linhas = executor.cupom->count();
+    ContaPinturas pinturasEntrada, pinturasCupom;
+    entrada->installEventFilter(&pinturasEntrada);
+    executor.cupom->viewport()->installEventFilter(&pinturasCupom);
+    bool pintou = true;
     bench::Timings timings(static_cast<size_t>(state.max_iterations));
     bool linhaMostrada = true;
     for (auto _ : state) {
@@ -99,15 +124,19 @@ void BM_LeituraCodigoBarras(benchmark::State& state)
                 Tecla(form, Qt::Key_0 + c.digitValue(), QString(c));
             linhaMostrada = linhaMostrada && entrada->text() == kCodigo;
             Tecla(form, Qt::Key_Return, QStringLiteral("\r"));
-            form.repaint();
+            PintarPendente();
         });
         state.PauseTiming();
+        pintou = pintou && pinturasEntrada.pinturas > 0 && pinturasCupom.pinturas > 0;
+        pinturasEntrada.pinturas = pinturasCupom.pinturas = 0;
         // Back to the same receipt, so every iteration measures the same list.
         while (executor.cupom->count() > linhas)
             delete executor.cupom->takeItem(executor.cupom->count() - 1);
         --executor.itens;
         state.ResumeTiming();
     }
+    if (!pintou)
+        state.SkipWithError("the typed line or the receipt list was not repainted");
     if (!linhaMostrada || executor.ultimo != kCodigo)
         state.SkipWithError("the typed line or the scanned code did not reach the item routine");
     timings.Report(state);

@@ -2,7 +2,9 @@
 // products, db/tools/gerar_produtos.sql, made sellable by item_venda.sql; kept in
 // PDV_BENCH_DIR): 13 digit keys and Enter as key events on a TfrmVenda, the product looked up
 // by barcode on the screen's own products module, priced, checked, added to the sale document
-// and the receipt list, the labels written and the form repainted. Each scan another product.
+// and the receipt list, the labels written, the sale recovery file rewritten (atomically, with
+// its fsync) in the bench's temporary folder, and what the form marked
+// dirty repainted. Each scan another product.
 // state.range(0): the items the sale already holds (1: a sale just started, 100: a long one).
 // Reports "p50_us", "p99_us", "mean_us", "max_us".
 //
@@ -11,10 +13,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "bench/BenchDatabase.h"
 #include "bench/Timings.h"
@@ -46,6 +51,8 @@ int Proximo(uint32_t& seed)
 class CaixaLivre : public sale::ICaixaTelaVenda
 {
 public:
+    // The sale recovery file the screen rewrites at every item ("" for none).
+    explicit CaixaLivre(QString arquivoRecuperacao) : m_arquivo(std::move(arquivoRecuperacao)) {}
     sale::TSituacaoCaixaVenda Situacao() override
     {
         sale::TSituacaoCaixaVenda s;
@@ -58,14 +65,43 @@ public:
         return s;
     }
     QString NomeOperador() override { return QStringLiteral("OPERADOR"); }
-    sale::TConfiguracaoVenda Configuracao() override { return {}; }
+    sale::TConfiguracaoVenda Configuracao() override
+    {
+        sale::TConfiguracaoVenda c;
+        c.arquivoRecuperacao = m_arquivo;
+        return c;
+    }
     int TemaCaixa() override { return 2; }
     int QtdeRomaneiosPendentes() override { return 0; }
     void EmitirCupomRomaneioPendente() override {}
     commerce::IProdutosPtr CriarProdutos() override { return std::make_shared<commerce::TProdutosHack>(); }
     void AnexarEventosTef(tef::ITefService&) override {}
     void DesanexarEventosTef(tef::ITefService&) override {}
+
+private:
+    QString m_arquivo;
 };
+
+// What the event loop does after the keys: posted layout requests and the pending repaint of
+// the regions the form marked dirty (never a forced repaint of the whole window, which would
+// hide whether the form repaints only what changed). Counts the typed line's paints.
+class ContaPinturas : public QObject
+{
+public:
+    int pinturas = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++pinturas;
+        return false;
+    }
+};
+
+void PintarPendente()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
 
 void Tecla(QWidget& form, int tecla, const QString& texto)
 {
@@ -96,7 +132,10 @@ void BM_ItemEscaneado(benchmark::State& state)
     }
     QString erro;
     {
-        sale::TfrmVenda form(std::make_shared<CaixaLivre>());
+        // PDV_BENCH_SEM_RECUPERACAO=1 leaves the recovery file out, to show what its write costs.
+        const bool semRecuperacao = qEnvironmentVariableIntValue("PDV_BENCH_SEM_RECUPERACAO") != 0;
+        const QString arquivo = semRecuperacao ? QString() : dir.filePath(QStringLiteral("venda_bck.dat"));
+        sale::TfrmVenda form(std::make_shared<CaixaLivre>(arquivo));
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         form.SetMostrarErro([&](const QString& texto) { erro = texto; });
         form.SetMostrarMensagem([&](const QString& texto, const QString&) { erro = texto; });
@@ -123,14 +162,21 @@ void BM_ItemEscaneado(benchmark::State& state)
         }
         QApplication::processEvents();
         const int itens = form.Venda().Itens().Count();
+        ContaPinturas pinturasEntrada, pinturasCupom;
+        if (auto* entrada = form.findChild<QLabel*>(QStringLiteral("lblEntrada")))
+            entrada->installEventFilter(&pinturasEntrada);
+        cupom->viewport()->installEventFilter(&pinturasCupom);
+        bool pintou = true;
         bench::Timings timings(static_cast<size_t>(state.max_iterations));
         for (auto _ : state) {
             const QString codigo = CodBarras(Proximo(seed));
             timings.Time([&] {
                 Escanear(form, codigo);
-                form.repaint();
+                PintarPendente();
             });
             state.PauseTiming();
+            pintou = pintou && pinturasEntrada.pinturas > 0 && pinturasCupom.pinturas > 0;
+            pinturasEntrada.pinturas = pinturasCupom.pinturas = 0;
             // Back to the same sale, so every iteration measures the same one.
             if (form.Venda().Itens().Count() != itens + 1)
                 break;
@@ -140,7 +186,12 @@ void BM_ItemEscaneado(benchmark::State& state)
         if (!erro.isEmpty() || form.Venda().Itens().Count() != itens)
             state.SkipWithError(("an item was not sold: " + erro).toStdString().c_str());
         timings.Report(state);
-        state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(jaNaVenda) + " items");
+        if (!pintou)
+            state.SkipWithError("the typed line or the receipt list was not repainted");
+        if (!semRecuperacao && !QFileInfo::exists(arquivo))
+            state.SkipWithError("the recovery file was not written");
+        state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(jaNaVenda) + " items" +
+                       (semRecuperacao ? ", no recovery file" : ", recovery file"));
     }
     bench::CloseCompany();
 }

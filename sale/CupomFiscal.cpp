@@ -1,9 +1,15 @@
 #include "sale/CupomFiscal.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHash>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QStaticText>
+#include <QStyle>
+#include <QStyledItemDelegate>
 
 #include "core/Format.h"
 #include "core/FormatSettings.h"
@@ -32,6 +38,71 @@ QString Trecho(const QString& texto, int primeiro, int quantos)
     return texto.mid(primeiro - 1, quantos);
 }
 
+// The style lays a row's text out afresh at every paint, and a new line repaints the whole
+// visible receipt. The rows are one-line plain texts in one font: each keeps its laid-out
+// glyphs and only the background goes through the style. A row that does not fit (the style
+// would elide it) or is aligned otherwise takes the style's path.
+class DelegateLinhaCupom : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const int margem = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect area = opt.rect.adjusted(margem, 0, -margem, 0);
+        if (opt.text.isEmpty() || !opt.icon.isNull() || (opt.features & QStyleOptionViewItem::HasCheckIndicator) ||
+            opt.displayAlignment != (Qt::AlignLeft | Qt::AlignVCenter) || opt.textElideMode != Qt::ElideRight) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QStaticText& texto = Texto(opt.text, opt.font);
+        const QSizeF tamanho = texto.size();
+        if (tamanho.width() > area.width() || opt.text.contains(u'\n')) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const QPalette::ColorGroup grupo = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(grupo, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                       : QPalette::Text));
+        painter->setClipRect(opt.rect, Qt::IntersectClip);
+        const qreal y = area.top() + (area.height() - tamanho.height()) / 2.0;
+        painter->drawStaticText(QPointF(area.left(), y), texto);
+        painter->restore();
+    }
+
+private:
+    const QStaticText& Texto(const QString& linha, const QFont& fonte) const
+    {
+        if (fonte != m_fonte || m_textos.size() > 2048) {
+            m_textos.clear();
+            m_fonte = fonte;
+        }
+        auto it = m_textos.find(linha);
+        if (it == m_textos.end()) {
+            QStaticText t(linha);
+            t.setTextFormat(Qt::PlainText);
+            t.setPerformanceHint(QStaticText::AggressiveCaching);
+            t.prepare(QTransform(), fonte);
+            it = m_textos.insert(linha, t);
+        }
+        return it.value();
+    }
+
+    mutable QFont m_fonte;
+    mutable QHash<QString, QStaticText> m_textos;
+};
+
 } // namespace
 
 TCupomFiscal::TCupomFiscal(QWidget* parent)
@@ -50,6 +121,7 @@ TCupomFiscal::TCupomFiscal(QWidget* parent)
     setFont(fonte);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    setItemDelegate(new DelegateLinhaCupom(this));
 }
 
 core::Extended TCupomFiscal::Centavos(core::Extended valor) const
