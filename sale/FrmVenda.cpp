@@ -1057,14 +1057,29 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
         m_dados.codigoDoPagamento = pgto.codigo;
         MostrarFormaPagamento(pgto.codigo + u'-' + pgto.descricao);
     }
+    // The receipt is rebuilt from nothing: the payments' lines are printed again, and a sale
+    // stopped at the prompt of its first payment gets its subtotal block back.
+    const commerce::TItemsPgto& pagamentos = m_venda.Pagamentos();
+    for (int i = 0; i < pagamentos.Count(); ++i)
+        pagamentos.GetItem(i)->SetEfetuado(false);
+    const bool emPagamento =
+        r.state == TfrmVendaState::vsEmPagamento || r.state == TfrmVendaState::vsPagamentoRealizado;
+    if (lida.pgtos.empty() && emPagamento)
+        m_pagamentos->IniciarPagamento();
     if (!lida.pgtos.empty())
         m_pagamentos->VendaPgtoChange();
+    // The form being keyed when the sale stopped: the prompt takes its amount again.
+    m_dados.codigoDoPagamento = r.codigoDoPagamento;
 
     log->Debug(QStringLiteral("Inicialização: [Recuperação] Recuperando cheques..."));
     RestaurarCheques(*m_cheques, lida.cheques);
 
     m_controlador.RestaurarStates(r.stateAnterior, r.state);
     m_controlador.SetWaitState(r.waitState);
+    // A stop between the two writes of the payment that paid the sale: the document is paid,
+    // so the screen is too.
+    if ((m_venda.Estado() & commerce::TzvDocFiscal::EstadoPago) && r.state != TfrmVendaState::vsPagamentoRealizado)
+        m_controlador.SetState(TfrmVendaState::vsPagamentoRealizado);
     m_dados.estagio = r.estagio;
     m_dados.flagsCancelamento = r.flagsCancelamento;
 }

@@ -447,6 +447,7 @@ bool TItensVenda::CancelarItemPorNumero(int numero)
                                  static_cast<double>(item->GetValorLiquido())));
     Log()->Debug(core::Format(QStringLiteral("Item cancelado com sucesso, ID: %.d, Código: %s, Descrição: %s"),
                               numero, item->GetCodigo(), item->GetDescricao()));
+    m_ctx.tela.SalvarVenda();
     return true;
 }
 
@@ -648,6 +649,8 @@ void TItensVenda::EnterDescontoUnit(const QString& entrada)
         DarDescontoUltimoItem(false, valor);
     }
     c.SetState(TfrmVendaState::vsAdicionandoItem);
+    // A discount is a save point too: a stop must not lose it.
+    m_ctx.tela.SalvarVenda();
 }
 
 void TItensVenda::EnterDescontoSubtotal(const QString& entrada)
@@ -678,6 +681,7 @@ void TItensVenda::EnterDescontoSubtotal(const QString& entrada)
     }
     c.SetWaitState(TWaitState::wsNone);
     c.SetState(TfrmVendaState::vsAguardandoPagamento);
+    m_ctx.tela.SalvarVenda();
 }
 
 // ---- discounts -------------------------------------------------------------------------------
@@ -738,6 +742,7 @@ void TItensVenda::CancelarDescontoItem(int indice)
     item->SetValorDesconto(0);
     m_ctx.cupom.CancelamentoDesconto(item->Numero());
     EscreverDisplay(core::Format(QStringLiteral("Cancelando desconto unitário no item %.3d"), item->Numero()));
+    m_ctx.tela.SalvarVenda();
 }
 
 void TItensVenda::DarDescontoSubtotalPercentual(double percentual)

@@ -13,37 +13,20 @@
 
 namespace {
 
-// One entry of the script, whether it is a point at which the recovery file is rewritten (items
-// sold and payment actions are; the discount prompt and the discount itself are not), and
-// whether the screen rebuilt from the file after it is known not to match the live one yet:
-// after F5 with no payment the receipt lacks its subtotal block and the payment form being keyed
-// is not restored, so the next amount is refused; after the sale is paid the receipt lacks the
-// payment lines. Those steps run in the disabled test below until the screen is mended.
+// One entry of the script and whether it is a point at which the recovery file is rewritten
+// (items, discounts and payment actions are; the discount prompt is not).
 struct Entrada
 {
     const char* texto;
     bool gravaArquivo;
-    bool falhaConhecida;
 };
 
 const Entrada kRoteiro[] = {
-    {"3*12", true, false},   {"16", true, false}, {"Ctrl+V", false, false},
-    {"0,50", false, false},  {"2,5*13", true, false}, {"F5", true, true},
-    {"20", true, false},     {"F5", true, false}, {"", true, true},
+    {"3*12", true},   {"16", true}, {"Ctrl+V", false},
+    {"0,50", true},  {"2,5*13", true}, {"F5", true},
+    {"20", true},     {"F5", true}, {"", true},
 };
 constexpr int kPassos = static_cast<int>(std::size(kRoteiro));
-
-// The sale itself (items, payment amounts, total), without the receipt, states and flags that
-// the known faults upset.
-QStringList SoVenda(const QStringList& linhas)
-{
-    QStringList r;
-    for (QString l : linhas)
-        if (l.startsWith(QLatin1String("item ")) || l.startsWith(QLatin1String("total ")) ||
-            l.startsWith(QLatin1String("pgto ")))
-            r << l.remove(QStringLiteral(" efetuado"));
-    return r;
-}
 
 std::string Junto(const QStringList& linhas)
 {
@@ -110,8 +93,6 @@ protected:
         filho.start(QStringLiteral(PDV_TEST_VENDA_FILHO), QStringList{IniPath(), Location(), pasta} + opcoes);
         ASSERT_TRUE(filho.waitForStarted());
     }
-
-    static bool FalhaConhecida(int passo) { return passo > 0 && kRoteiro[passo - 1].falhaConhecida; }
 
     static void Ler(QProcess& filho, Saida& saida, QStringList& corrente, bool& dentro)
     {
@@ -234,18 +215,7 @@ TEST_P(QuedaVendaTest, KilledAfterEachEntryComesBackAsTheLastWriteLeftItAndFinis
     const std::vector<QStringList> ref = Referencia();
     ASSERT_EQ(ref.size(), static_cast<size_t>(kPassos + 1));
     for (int n = 1; n <= kPassos; ++n)
-        if (!FalhaConhecida(UltimaGravacao(n)))
-            MatarERetomar(ref, n);
-}
-
-// Enable when the rebuilt payment prompt and paid receipt match the live screen.
-TEST_P(QuedaVendaTest, DISABLED_KilledInThePaymentPromptOrPaidComesBackExactly)
-{
-    const std::vector<QStringList> ref = Referencia();
-    ASSERT_EQ(ref.size(), static_cast<size_t>(kPassos + 1));
-    for (int n = 1; n <= kPassos; ++n)
-        if (FalhaConhecida(UltimaGravacao(n)))
-            MatarERetomar(ref, n);
+        MatarERetomar(ref, n);
 }
 
 TEST_P(QuedaVendaTest, KilledAtArbitraryMomentsComesBackAsOneOfTheSteps)
@@ -263,17 +233,9 @@ TEST_P(QuedaVendaTest, KilledAtArbitraryMomentsComesBackAsOneOfTheSteps)
         // The kill fell after the last step printed, maybe inside the next one.
         const QStringList lido = Retrato(pasta.path());
         std::vector<std::string> aceitos;
-        std::vector<std::string> lidos;
-        for (const int candidato : {ultimo, std::min(ultimo + 1, kPassos)}) {
-            const int gravado = UltimaGravacao(candidato);
-            // Where the rebuilt screen is known to differ (also a kill between the writes of the
-            // payment that pays the sale: paid, yet back in the amount prompt), the sale itself
-            // must still match.
-            const bool soVenda = FalhaConhecida(gravado);
-            aceitos.push_back(Junto(soVenda ? SoVenda(ref[gravado]) : ref[gravado]));
-            lidos.push_back(Junto(soVenda ? SoVenda(lido) : lido));
-        }
-        const bool bate = aceitos[0] == lidos[0] || aceitos[1] == lidos[1];
+        for (const int candidato : {ultimo, std::min(ultimo + 1, kPassos)})
+            aceitos.push_back(Junto(ref[UltimaGravacao(candidato)]));
+        const bool bate = aceitos[0] == Junto(lido) || aceitos[1] == Junto(lido);
         const std::string retrato = Junto(lido);
         EXPECT_TRUE(bate) << "passo " << ultimo << ":\n" << retrato << "\n-- esperado um de --\n" << aceitos.front() << "\n--\n"
             << aceitos.back();
