@@ -223,8 +223,22 @@ TField& TFields::Add(std::unique_ptr<TField> field)
     auto at = m_fields.end();
     if (!f->m_persistent)
         at = std::find_if(m_fields.begin(), m_fields.end(), [](const auto& p) { return p->m_persistent; });
+    const bool noFim = at == m_fields.end();
     m_fields.insert(at, std::move(field));
-    Reindex();
+    if (!noFim || m_view.size() + 1 != m_fields.size()) {
+        Reindex();
+        return *f;
+    }
+    // Appended: the view and a built name index grow by one instead of being rebuilt, which
+    // made opening a query quadratic in its columns.
+    f->m_index = static_cast<int>(m_view.size());
+    m_view.push_back(f);
+    if (m_byNameValid) {
+        // The first of two names that differ only in case keeps winning.
+        const QString chave = f->FieldName().toUpper();
+        if (!m_byName.contains(chave))
+            m_byName.insert(chave, f->m_index);
+    }
     return *f;
 }
 

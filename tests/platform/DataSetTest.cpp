@@ -75,6 +75,22 @@ TEST_F(MemoryDataSetTest, FieldsAreFoundWithoutRegardToCase)
     EXPECT_THROW(ds.Fields()[3], core::EListError);
 }
 
+TEST(DataSetCampos, FieldsAddedAfterALookupAreFoundAtTheirPlace)
+{
+    TDataSet ds;
+    ds.AddField(QStringLiteral("ID"), FieldType::Integer);
+    // The lookup builds the name index; later fields join it.
+    ASSERT_NE(ds.FindField(QStringLiteral("id")), nullptr);
+    for (const char* nome : {"Nome", "PRECO", "Qtde"})
+        ds.AddField(QString::fromLatin1(nome), FieldType::VarChar, 10);
+    for (int i = 0; i < 4; ++i) {
+        const QString nome = ds.Fields()[i].FieldName();
+        ASSERT_EQ(ds.FindField(nome.toLower()), &ds.Fields()[i]) << nome.toStdString();
+        EXPECT_EQ(ds.Fields()[i].Index(), i);
+    }
+    EXPECT_EQ(ds.FindField(QStringLiteral("NADA")), nullptr);
+}
+
 TEST_F(MemoryDataSetTest, ValuesChangeOnlyInEditOrInsert)
 {
     EXPECT_EQ(MessageOf([&] { Nome().SetAsString(QStringLiteral("X")); }),
