@@ -222,6 +222,7 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_pagamentos->aplicarPrecosAtacado = [this] { m_itens->AplicarPrecosAtacado(); };
     m_pagamentos->darDescontoSubtotalValor = [this](double valor) { m_itens->DarDescontoSubtotalValor(valor); };
     m_recuperados = std::make_unique<TDadosRecuperacaoVenda>();
+    m_gravador = std::make_unique<TGravadorRecuperacao>();
     lblMainPanel->clear();
     PrepararTela();
     RecuperarVenda();
@@ -919,7 +920,14 @@ void TfrmVenda::SalvarVenda()
     d.venda = &m_venda;
     d.cheques = m_cheques.get();
     d.vales = m_vales.get();
-    sale::SalvarVenda(d, m_config.codigoInstalacao, m_config.arquivoRecuperacao);
+    // The content is taken now; the disk write and its sync run off the keyboard's thread.
+    m_gravador->Gravar(m_config.arquivoRecuperacao,
+                       MontarJsonRecuperacao(d, m_config.codigoInstalacao).toUtf8());
+}
+
+void TfrmVenda::AguardarGravacaoVenda()
+{
+    m_gravador->Aguardar();
 }
 
 void TfrmVenda::RecuperarVenda()

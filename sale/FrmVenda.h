@@ -35,6 +35,7 @@ class TCupomFiscal;
 class TfrmAjuda;
 struct TDadosRecuperacaoVenda;
 struct TVendaRecuperada;
+class TGravadorRecuperacao;
 class TzvTecladoAutom;
 class TEspelhoDisplay;
 class TItensVenda;
@@ -136,6 +137,9 @@ public:
     // Rebuilds the sale of the recovery file, once, at creation. A file that cannot be read or
     // rebuilt is set aside and the operator told; the screen goes on.
     void RecuperarVenda();
+    // Returns once the sale's last save is on disk (the closing and cancellations wait here);
+    // raises a write that failed.
+    void AguardarGravacaoVenda();
     // The receipt list's font size for its width (the current size between 601 and 650).
     static int TamanhoFonteCupom(int largura, int atual);
     // The sale document, the sale's data and what the sale operations share.
@@ -254,6 +258,7 @@ private:
     // The recovery file's fields this screen does not use yet (closing, delivery, orders):
     // kept as read so the next save writes them back.
     std::unique_ptr<TDadosRecuperacaoVenda> m_recuperados;
+    std::unique_ptr<TGravadorRecuperacao> m_gravador;
     std::unique_ptr<platform::TDataSet> m_cheques;
     std::unique_ptr<platform::TDataSet> m_vales;
     std::unique_ptr<TContextoVenda> m_contexto;

@@ -6,7 +6,12 @@
 #include <QStringDecoder>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -629,6 +634,87 @@ void SalvarVenda(const TDadosRecuperacaoVenda& dados, int codigoInstalacao, cons
     const QString json = MontarJsonRecuperacao(dados, codigoInstalacao, buscaTransacao);
     GravarArquivoAtomico(caminho, json.toUtf8());
     core::Logger()->Debug(QStringLiteral("SalvarVenda executado com sucesso. Conteúdo: ") + json);
+}
+
+struct TGravadorRecuperacao::TEstado
+{
+    std::mutex lock;
+    std::condition_variable mudou;
+    std::optional<std::pair<QString, QByteArray>> pendente;
+    bool gravando = false;
+    bool fim = false;
+    QString erro;
+    std::thread trabalhador;
+
+    void Trabalhar()
+    {
+        std::unique_lock<std::mutex> guarda(lock);
+        for (;;) {
+            mudou.wait(guarda, [this] { return fim || pendente; });
+            if (!pendente)
+                return;
+            auto [caminho, conteudo] = std::move(*pendente);
+            pendente.reset();
+            gravando = true;
+            guarda.unlock();
+            QString falha;
+            try {
+                GravarArquivoAtomico(caminho, conteudo);
+                core::Logger()->Debug(QStringLiteral("SalvarVenda executado com sucesso. Conteúdo: ") +
+                                      QString::fromUtf8(conteudo));
+            } catch (const std::exception& e) {
+                falha = core::ExceptionMessage(e);
+                core::Logger()->Error(falha);
+            }
+            guarda.lock();
+            gravando = false;
+            if (!falha.isEmpty())
+                erro = falha;
+            mudou.notify_all();
+        }
+    }
+
+    // Takes the failure to report, if any (under the lock).
+    void RelatarErro(std::unique_lock<std::mutex>& guarda)
+    {
+        if (erro.isEmpty())
+            return;
+        const QString texto = std::exchange(erro, QString());
+        guarda.unlock();
+        throw core::EFileError(texto);
+    }
+};
+
+TGravadorRecuperacao::TGravadorRecuperacao()
+    : d(std::make_unique<TEstado>())
+{
+    d->trabalhador = std::thread([this] { d->Trabalhar(); });
+}
+
+TGravadorRecuperacao::~TGravadorRecuperacao()
+{
+    {
+        std::lock_guard<std::mutex> guarda(d->lock);
+        d->fim = true;
+    }
+    d->mudou.notify_all();
+    // The thread writes what is pending before it ends.
+    d->trabalhador.join();
+}
+
+void TGravadorRecuperacao::Gravar(const QString& caminho, const QByteArray& conteudo)
+{
+    std::unique_lock<std::mutex> guarda(d->lock);
+    d->pendente.emplace(caminho, conteudo);
+    d->mudou.notify_all();
+    d->RelatarErro(guarda);
+}
+
+void TGravadorRecuperacao::Aguardar()
+{
+    std::unique_lock<std::mutex> guarda(d->lock);
+    d->mudou.wait(guarda, [this] { return !d->pendente && !d->gravando; });
+    d->RelatarErro(guarda);
 }
 
 QString SepararArquivoRecuperacao(const QString& caminho)

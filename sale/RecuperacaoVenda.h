@@ -16,6 +16,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/Bundle.h"
@@ -198,6 +199,29 @@ void GravarArquivoAtomico(const QString& caminho, const QByteArray& conteudo);
 // SalvarVenda's file work: the JSON text in UTF-8, written atomically, logged at debug.
 void SalvarVenda(const TDadosRecuperacaoVenda& dados, int codigoInstalacao, const QString& caminho,
                  const TBuscaTransacaoTef& buscaTransacao = {});
+
+// Writes the recovery file off the keyboard's thread, so a scanned item never waits for the
+// disk: one thread writes the contents in the order handed over, each write atomic and synced;
+// when several queue up only the newest is written (it holds the whole sale). A failed write is
+// raised by the next call, so the operator hears of it at the next key.
+class TGravadorRecuperacao
+{
+public:
+    TGravadorRecuperacao();
+    // Waits for what was handed over.
+    ~TGravadorRecuperacao();
+    TGravadorRecuperacao(const TGravadorRecuperacao&) = delete;
+    TGravadorRecuperacao& operator=(const TGravadorRecuperacao&) = delete;
+
+    // Raises core::EFileError for an earlier write that failed (the new content is still taken).
+    void Gravar(const QString& caminho, const QByteArray& conteudo);
+    // Returns once everything handed over is on disk; raises a failed write.
+    void Aguardar();
+
+private:
+    struct TEstado;
+    std::unique_ptr<TEstado> d;
+};
 
 // The outcome of reading the file at start-up.
 struct TResultadoRecuperacao

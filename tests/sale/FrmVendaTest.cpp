@@ -1082,6 +1082,7 @@ TEST_F(FrmVendaTest, TheSaleIsSavedToItsRecoveryFileAndNowhereWithoutOne)
     TfrmVenda& semArquivo = Criar();
     AbrirVendaComItem(semArquivo);
     semArquivo.SalvarVenda();
+    semArquivo.AguardarGravacaoVenda();
     EXPECT_TRUE(QDir(pasta.path()).entryList(QDir::Files).isEmpty());
     m_form.reset();
 
@@ -1091,6 +1092,7 @@ TEST_F(FrmVendaTest, TheSaleIsSavedToItsRecoveryFileAndNowhereWithoutOne)
     form.Dados().cpfCnpjConsumidor = QStringLiteral("12345678909");
     form.Dados().tipoTabelaPrecos = core::TTipoTabelaPrecos::ttpPrecoB;
     form.SalvarVenda();
+    form.AguardarGravacaoVenda();
     sale::TVendaRecuperada lida;
     ASSERT_EQ(sale::LerArquivoRecuperacao(arquivo, 0, lida).situacao, sale::TResultadoRecuperacao::Situacao::Lido);
     ASSERT_EQ(lida.itens.size(), 1u);
@@ -1104,6 +1106,7 @@ TEST_F(FrmVendaTest, TheSaleIsSavedToItsRecoveryFileAndNowhereWithoutOne)
     form.Dados().recuperando = true;
     form.Dados().cpfCnpjConsumidor = QStringLiteral("00000000000");
     form.SalvarVenda();
+    form.AguardarGravacaoVenda();
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), antes);

@@ -521,6 +521,7 @@ TEST_P(ItensVendaTest, ASaleComesBackFromItsRecoveryFileExactlyAndOnlyOnce)
     ASSERT_EQ(esperado.itens.size(), 3);
     ASSERT_EQ(esperado.pagamentos, QStringList{"0=20"});
     EXPECT_EQ(esperado.state, TfrmVendaState::vsEmPagamento);
+    antes.AguardarGravacaoVenda();
     const QByteArray gravado = Conteudo(arquivo);
     ASSERT_FALSE(gravado.isEmpty());
 
@@ -530,6 +531,7 @@ TEST_P(ItensVendaTest, ASaleComesBackFromItsRecoveryFileExactlyAndOnlyOnce)
     EXPECT_EQ(Retrato(depois), esperado);
     EXPECT_FALSE(depois.Dados().recuperando);
     // The rebuild wrote nothing; saving again writes the same sale, nothing doubled.
+    depois.AguardarGravacaoVenda();
     EXPECT_EQ(Conteudo(arquivo), gravado);
     depois.SalvarVenda();
     m_form.reset();

@@ -609,3 +609,35 @@ TEST_F(RecuperacaoVendaTest, EscritorMortoNoMeioDeixaUmArquivoInteiro)
 }
 
 } // namespace
+
+TEST(GravadorRecuperacao, WritesTheNewestContentAndReportsAFailureAtTheNextCall)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
+    {
+        sale::TGravadorRecuperacao gravador;
+        for (int i = 0; i < 50; ++i)
+            gravador.Gravar(arquivo, QByteArray::number(i));
+        gravador.Aguardar();
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "49");
+    }
+    {
+        // What is handed over before the writer goes is written when it goes.
+        sale::TGravadorRecuperacao gravador;
+        gravador.Gravar(arquivo, "ultimo");
+    }
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "ultimo");
+
+    sale::TGravadorRecuperacao gravador;
+    const QString impossivel = pasta.filePath(QStringLiteral("nao/existe/venda_bck.dat"));
+    gravador.Gravar(impossivel, "x");
+    EXPECT_THROW(gravador.Aguardar(), core::EFileError);
+    // Reported once; the writer goes on working.
+    gravador.Gravar(arquivo, "depois");
+    EXPECT_NO_THROW(gravador.Aguardar());
+}

@@ -182,6 +182,8 @@ int main(int argc, char** argv)
             for (int n = 0; n < entradas.size(); ++n) {
                 Teclar(form.get(), entradas[n]);
                 QApplication::processEvents();
+                // A step is done once its save is on disk (the screen writes it off its thread).
+                form->AguardarGravacaoVenda();
                 Linha(QStringLiteral("passo %1").arg(n + 1));
                 if (retratos)
                     Retrato(*form);
