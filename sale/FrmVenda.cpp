@@ -921,8 +921,7 @@ void TfrmVenda::SalvarVenda()
     d.cheques = m_cheques.get();
     d.vales = m_vales.get();
     // The content is taken now; the disk write and its sync run off the keyboard's thread.
-    m_gravador->Gravar(m_config.arquivoRecuperacao,
-                       MontarJsonRecuperacao(d, m_config.codigoInstalacao).toUtf8());
+    m_gravador->Gravar(m_config.arquivoRecuperacao, MontarObjetoRecuperacao(d, m_config.codigoInstalacao));
 }
 
 void TfrmVenda::AguardarGravacaoVenda()

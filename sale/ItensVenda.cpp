@@ -7,7 +7,6 @@
 #include "commerce/BaseProdutos.h"
 #include "commerce/Desconto.h"
 #include "commerce/Estoque.h"
-#include "commerce/NCM.h"
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
@@ -311,14 +310,24 @@ void TItensVenda::VerificarEstoqueDisponivel(commerce::IProdutos& produtos, doub
 
 void TItensVenda::ValidarDadosFiscais(commerce::IProdutos& produtos)
 {
-    if (!m_ncm)
-        m_ncm = std::make_unique<commerce::TNCM>();
+    // One statement prepared once for the screen, on the read-only lookup session.
+    if (!m_consultaNcm) {
+        m_consultaNcm = data::Connection().GetLookupSession()->NewConsulta();
+        m_consultaNcm->SetSQL({QStringLiteral("select codigo_cst_pis, codigo_cst_cofins from tabela_ncm"),
+                               QStringLiteral("where codigo = cast(:codigo as varchar(100))")});
+    }
     const QString ncm = produtos.GetClassFiscal().trimmed();
-    if (ncm.isEmpty() || !m_ncm->Localizar(core::Variant(ncm)))
+    data::IConsulta& q = *m_consultaNcm;
+    if (!ncm.isEmpty()) {
+        q.Close();
+        q.ParamByName(QStringLiteral("codigo")).SetValue(core::Variant(ncm));
+        q.Open();
+    }
+    if (ncm.isEmpty() || q.IsEmpty())
         throw core::EValidationError(QStringLiteral("O código NCM do item não foi informado ou é inválido"));
-    if (m_ncm->GetCodigoCstPis().trimmed().isEmpty())
+    if (q.GetFields()[0].AsString().trimmed().isEmpty())
         throw core::EValidationError(QStringLiteral("O código CST do PIS não foi informado ou é inválido"));
-    if (m_ncm->GetCodigoCstCofins().trimmed().isEmpty())
+    if (q.GetFields()[1].AsString().trimmed().isEmpty())
         throw core::EValidationError(QStringLiteral("O código CST do COFINS não foi informado ou é inválido"));
     const QString cst = produtos.GetSituacaoTributaria();
     if (cst.size() != 3)

@@ -11,9 +11,6 @@
 #include "sale/ContextoVenda.h"
 #include "sale/ControladorVenda.h"
 
-namespace commerce {
-class TNCM;
-}
 namespace data {
 class IConsulta;
 }
@@ -96,7 +93,7 @@ private:
     TIniciarPagamento m_iniciarPagamento;
     bool m_venderSemEstoque = false;
     // Prepared once per screen, on first use.
-    std::unique_ptr<commerce::TNCM> m_ncm;
+    std::shared_ptr<data::IConsulta> m_consultaNcm;
     std::shared_ptr<data::IConsulta> m_consultaClasse;
 };
 

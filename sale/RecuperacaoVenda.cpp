@@ -336,6 +336,12 @@ Variant TextoParaVariante(const QString& texto)
 QString MontarJsonRecuperacao(const TDadosRecuperacaoVenda& d, int codigoInstalacao,
                               const TBuscaTransacaoTef& buscaTransacao)
 {
+    return MontarObjetoRecuperacao(d, codigoInstalacao, buscaTransacao).ToJson();
+}
+
+core::JsonValue MontarObjetoRecuperacao(const TDadosRecuperacaoVenda& d, int codigoInstalacao,
+                                        const TBuscaTransacaoTef& buscaTransacao)
+{
     TBuscaTransacaoTef busca = buscaTransacao;
     if (!busca)
         busca = [](int id) -> tef::ITransacaoPtr {
@@ -418,7 +424,7 @@ QString MontarJsonRecuperacao(const TDadosRecuperacaoVenda& d, int codigoInstala
     o.Set(QStringLiteral("WaitState"), NomeWaitState(d.waitState));
     o.Set(QStringLiteral("EstagioOperacao"), d.estagio);
     o.Set(QStringLiteral("EstagioOperacaoCancelamento"), d.flagsCancelamento);
-    return o.ToJson();
+    return o;
 }
 
 TVendaRecuperada InterpretarRecuperacao(const QByteArray& bytes, int codigoInstalacao)
@@ -640,7 +646,7 @@ struct TGravadorRecuperacao::TEstado
 {
     std::mutex lock;
     std::condition_variable mudou;
-    std::optional<std::pair<QString, QByteArray>> pendente;
+    std::optional<std::pair<QString, JsonValue>> pendente;
     bool gravando = false;
     bool fim = false;
     QString erro;
@@ -653,15 +659,15 @@ struct TGravadorRecuperacao::TEstado
             mudou.wait(guarda, [this] { return fim || pendente; });
             if (!pendente)
                 return;
-            auto [caminho, conteudo] = std::move(*pendente);
+            auto [caminho, objeto] = std::move(*pendente);
             pendente.reset();
             gravando = true;
             guarda.unlock();
             QString falha;
             try {
-                GravarArquivoAtomico(caminho, conteudo);
-                core::Logger()->Debug(QStringLiteral("SalvarVenda executado com sucesso. Conteúdo: ") +
-                                      QString::fromUtf8(conteudo));
+                const QString json = objeto.ToJson();
+                GravarArquivoAtomico(caminho, json.toUtf8());
+                core::Logger()->Debug(QStringLiteral("SalvarVenda executado com sucesso. Conteúdo: ") + json);
             } catch (const std::exception& e) {
                 falha = core::ExceptionMessage(e);
                 core::Logger()->Error(falha);
@@ -702,10 +708,10 @@ TGravadorRecuperacao::~TGravadorRecuperacao()
     d->trabalhador.join();
 }
 
-void TGravadorRecuperacao::Gravar(const QString& caminho, const QByteArray& conteudo)
+void TGravadorRecuperacao::Gravar(const QString& caminho, core::JsonValue conteudo)
 {
     std::unique_lock<std::mutex> guarda(d->lock);
-    d->pendente.emplace(caminho, conteudo);
+    d->pendente.emplace(caminho, std::move(conteudo));
     d->mudou.notify_all();
     d->RelatarErro(guarda);
 }

@@ -22,6 +22,7 @@
 #include "core/Bundle.h"
 #include "core/CodeTables.h"
 #include "core/Exceptions.h"
+#include "core/JsonValue.h"
 #include "core/Variant.h"
 #include "sale/ControladorVenda.h"
 #include "tef/TefService.h"
@@ -184,6 +185,9 @@ QString CaminhoArquivoRecuperacaoRetirado();
 
 // The file's JSON text. "CodigoDoPagamentoCartao" only with installation code 4.
 // Raises core::Exception for an unassigned variant field.
+// The same as the JSON object, serialised later (off the keyboard's thread).
+core::JsonValue MontarObjetoRecuperacao(const TDadosRecuperacaoVenda& dados, int codigoInstalacao,
+                                        const TBuscaTransacaoTef& buscaTransacao = {});
 QString MontarJsonRecuperacao(const TDadosRecuperacaoVenda& dados, int codigoInstalacao,
                               const TBuscaTransacaoTef& buscaTransacao = {});
 
@@ -213,8 +217,9 @@ public:
     TGravadorRecuperacao(const TGravadorRecuperacao&) = delete;
     TGravadorRecuperacao& operator=(const TGravadorRecuperacao&) = delete;
 
-    // Raises core::EFileError for an earlier write that failed (the new content is still taken).
-    void Gravar(const QString& caminho, const QByteArray& conteudo);
+    // The file's JSON object, serialised on the writer's thread. Raises core::EFileError for an
+    // earlier write that failed (the new content is still taken).
+    void Gravar(const QString& caminho, core::JsonValue conteudo);
     // Returns once everything handed over is on disk; raises a failed write.
     void Aguardar();
 

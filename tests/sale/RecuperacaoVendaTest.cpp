@@ -618,7 +618,7 @@ TEST(GravadorRecuperacao, WritesTheNewestContentAndReportsAFailureAtTheNextCall)
     {
         sale::TGravadorRecuperacao gravador;
         for (int i = 0; i < 50; ++i)
-            gravador.Gravar(arquivo, QByteArray::number(i));
+            gravador.Gravar(arquivo, core::JsonValue(i));
         gravador.Aguardar();
         QFile f(arquivo);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -627,17 +627,17 @@ TEST(GravadorRecuperacao, WritesTheNewestContentAndReportsAFailureAtTheNextCall)
     {
         // What is handed over before the writer goes is written when it goes.
         sale::TGravadorRecuperacao gravador;
-        gravador.Gravar(arquivo, "ultimo");
+        gravador.Gravar(arquivo, core::JsonValue(QStringLiteral("ultimo")));
     }
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "ultimo");
+    EXPECT_EQ(f.readAll(), "\"ultimo\"");
 
     sale::TGravadorRecuperacao gravador;
     const QString impossivel = pasta.filePath(QStringLiteral("nao/existe/venda_bck.dat"));
-    gravador.Gravar(impossivel, "x");
+    gravador.Gravar(impossivel, core::JsonValue(1));
     EXPECT_THROW(gravador.Aguardar(), core::EFileError);
     // Reported once; the writer goes on working.
-    gravador.Gravar(arquivo, "depois");
+    gravador.Gravar(arquivo, core::JsonValue(2));
     EXPECT_NO_THROW(gravador.Aguardar());
 }
