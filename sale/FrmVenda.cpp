@@ -38,6 +38,20 @@ std::shared_ptr<IRetomadaVenda> g_retomada;
 TfrmVenda::TMostrarAviso g_mostrarAviso;
 TfrmVenda::TCriadorBalanca g_criadorBalanca;
 
+// The consumer's text fields: the screen keeps them as text, the recovery file as variants
+// (Null when empty).
+const std::pair<QString TDadosVenda::*, core::Variant TDadosRecuperacaoVenda::*> kCamposConsumidor[] = {
+    {&TDadosVenda::nomeConsumidor, &TDadosRecuperacaoVenda::nomeConsumidor},
+    {&TDadosVenda::enderecoConsumidor, &TDadosRecuperacaoVenda::enderecoConsumidor},
+    {&TDadosVenda::bairroConsumidor, &TDadosRecuperacaoVenda::bairroConsumidor},
+    {&TDadosVenda::cidadeConsumidor, &TDadosRecuperacaoVenda::cidadeConsumidor},
+    {&TDadosVenda::codMunicipioConsumidor, &TDadosRecuperacaoVenda::codMunicipioConsumidor},
+    {&TDadosVenda::ufConsumidor, &TDadosRecuperacaoVenda::ufConsumidor},
+    {&TDadosVenda::pontoReferencia, &TDadosRecuperacaoVenda::pontoReferencia},
+    {&TDadosVenda::cpfCnpjConsumidor, &TDadosRecuperacaoVenda::cpfCnpjConsumidor},
+    {&TDadosVenda::cepConsumidor, &TDadosRecuperacaoVenda::cepConsumidor},
+};
+
 QString Numero4(int n)
 {
     return QStringLiteral("%1").arg(n, 4, 10, QChar(u'0'));
@@ -897,16 +911,8 @@ void TfrmVenda::SalvarVenda()
     d.nomeBandeira = m_dados.nomeBandeira;
     d.usuarioResponsavel = m_controlador.UsuarioResponsavel();
     d.clienteId = m_dados.clienteId;
-    auto texto = [](const QString& v) { return v.isEmpty() ? core::Variant::null() : core::Variant(v); };
-    d.nomeConsumidor = texto(m_dados.nomeConsumidor);
-    d.enderecoConsumidor = texto(m_dados.enderecoConsumidor);
-    d.bairroConsumidor = texto(m_dados.bairroConsumidor);
-    d.cidadeConsumidor = texto(m_dados.cidadeConsumidor);
-    d.codMunicipioConsumidor = texto(m_dados.codMunicipioConsumidor);
-    d.ufConsumidor = texto(m_dados.ufConsumidor);
-    d.pontoReferencia = texto(m_dados.pontoReferencia);
-    d.cpfCnpjConsumidor = texto(m_dados.cpfCnpjConsumidor);
-    d.cepConsumidor = texto(m_dados.cepConsumidor);
+    for (const auto& [tela, arquivo] : kCamposConsumidor)
+        d.*arquivo = (m_dados.*tela).isEmpty() ? core::Variant::null() : core::Variant(m_dados.*tela);
     d.numeroConsumidor = m_dados.numeroConsumidor;
     d.vendedorId = m_dados.vendedorId;
     d.vrTrocoPara = m_dados.vrTrocoPara;
@@ -974,7 +980,7 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
                             r.estagio));
     m_controlador.SetOperacao(r.operacao);
     *m_recuperados = r;
-    auto texto = [](const core::Variant& v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); };
+
     m_dados.produtoConsultado = r.produtoConsultado;
     m_dados.qtdeParcelas = r.qtdeParcelas;
     m_dados.idBandeira = r.idBandeira;
@@ -987,15 +993,8 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
     if (lida.modoEmissaoInformado && r.modoEmissaoNormal != m_controlador.ModoEmissao())
         SetModoEmissao(r.modoEmissaoNormal);
     m_dados.clienteId = r.clienteId;
-    m_dados.nomeConsumidor = texto(r.nomeConsumidor);
-    m_dados.enderecoConsumidor = texto(r.enderecoConsumidor);
-    m_dados.pontoReferencia = texto(r.pontoReferencia);
-    m_dados.bairroConsumidor = texto(r.bairroConsumidor);
-    m_dados.cidadeConsumidor = texto(r.cidadeConsumidor);
-    m_dados.codMunicipioConsumidor = texto(r.codMunicipioConsumidor);
-    m_dados.ufConsumidor = texto(r.ufConsumidor);
-    m_dados.cpfCnpjConsumidor = texto(r.cpfCnpjConsumidor);
-    m_dados.cepConsumidor = texto(r.cepConsumidor);
+    for (const auto& [tela, arquivo] : kCamposConsumidor)
+        m_dados.*tela = (r.*arquivo).isNull() || (r.*arquivo).isEmpty() ? QString() : (r.*arquivo).toString();
     m_dados.numeroConsumidor = r.numeroConsumidor;
     m_dados.vendedorId = r.vendedorId;
     m_dados.vrTrocoPara = r.vrTrocoPara;
