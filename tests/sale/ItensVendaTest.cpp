@@ -3,6 +3,7 @@
 // unknown and inactive products, the fiscal and stock refusals, the unit and subtotal discount
 // limits, the wholesale repricing, and the receipt lines and labels an item leaves.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -231,6 +232,15 @@ TEST_P(ItensVendaTest, ItemLeavesReceiptLinesDisplayAndLabels)
 {
     TfrmVenda& form = Criar();
     Digitar(QStringLiteral("3*12"));
+    if (!IsServer()) {
+        Digitar(QStringLiteral("16"));
+        Digitar(QStringLiteral("2,5*13"));
+        QDir().mkpath(QStringLiteral(PDV_RENDER_DIR));
+        EXPECT_TRUE(form.grab().save(QStringLiteral(PDV_RENDER_DIR "/frmVenda_venda.png")));
+        m_form.reset();
+        Criar();
+        Digitar(QStringLiteral("3*12"));
+    }
     ASSERT_EQ(Itens().Count(), 1);
     EXPECT_TRUE(form.DocumentoAberto());
     EXPECT_EQ(Texto("lblLinha1"), "CERVEJA LATA");
