@@ -927,7 +927,8 @@ void TfrmVenda::SalvarVenda()
     d.cheques = m_cheques.get();
     d.vales = m_vales.get();
     // The content is taken now; the disk write and its sync run off the keyboard's thread.
-    m_gravador->Gravar(m_config.arquivoRecuperacao, MontarObjetoRecuperacao(d, m_config.codigoInstalacao));
+    m_gravador->Gravar(m_config.arquivoRecuperacao, MontarObjetoRecuperacao(d, m_config.codigoInstalacao, {}, false),
+                       ItensRecuperacao(m_venda));
 }
 
 void TfrmVenda::AguardarGravacaoVenda()

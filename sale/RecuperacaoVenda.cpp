@@ -188,18 +188,26 @@ void GravarCampo(platform::TDataSet& ds, const QString& nome, const Variant& val
         f->SetValue(valor);
 }
 
-JsonValue ItemJson(const commerce::TDFItem& item)
+JsonValue ItemJson(const TItemRecuperacao& item)
 {
     JsonValue o = JsonValue::Object();
-    o.Set(QStringLiteral("id"), item.Numero());
-    o.Set(QStringLiteral("Codigo"), item.GetCodigo());
-    o.Set(QStringLiteral("ValorUnit"), static_cast<double>(item.GetValorUnit()));
-    o.Set(QStringLiteral("Quant"), static_cast<double>(item.GetQuant()));
-    o.Set(QStringLiteral("Desconto"), static_cast<double>(item.GetValorDesconto()));
-    o.Set(QStringLiteral("Cancelado"), item.GetCancelado());
-    o.Set(QStringLiteral("Isento"), item.GetIsento());
-    o.Set(QStringLiteral("DadosBundle"), item.GetDadosItem());
+    o.Set(QStringLiteral("id"), item.id);
+    o.Set(QStringLiteral("Codigo"), item.codigo);
+    o.Set(QStringLiteral("ValorUnit"), item.valorUnit);
+    o.Set(QStringLiteral("Quant"), item.quant);
+    o.Set(QStringLiteral("Desconto"), item.desconto);
+    o.Set(QStringLiteral("Cancelado"), item.cancelado);
+    o.Set(QStringLiteral("Isento"), item.isento);
+    o.Set(QStringLiteral("DadosBundle"), item.dadosBundle);
     return o;
+}
+
+JsonValue ItensJson(const std::vector<TItemRecuperacao>& itens)
+{
+    JsonValue lista = JsonValue::Array();
+    for (const TItemRecuperacao& item : itens)
+        lista.Append(ItemJson(item));
+    return lista;
 }
 
 JsonValue PagamentoJson(const commerce::TItemPgto& p, const TBuscaTransacaoTef& busca)
@@ -336,11 +344,32 @@ Variant TextoParaVariante(const QString& texto)
 QString MontarJsonRecuperacao(const TDadosRecuperacaoVenda& d, int codigoInstalacao,
                               const TBuscaTransacaoTef& buscaTransacao)
 {
-    return MontarObjetoRecuperacao(d, codigoInstalacao, buscaTransacao).ToJson();
+    return MontarObjetoRecuperacao(d, codigoInstalacao, buscaTransacao, true).ToJson();
+}
+
+std::vector<TItemRecuperacao> ItensRecuperacao(const commerce::TzvVenda& venda)
+{
+    std::vector<TItemRecuperacao> itens;
+    const commerce::TDFItems& lista = venda.Itens();
+    itens.reserve(static_cast<size_t>(lista.Count()));
+    for (int i = 0; i < lista.Count(); ++i) {
+        const commerce::TDFItem& item = *lista.GetItem(i);
+        TItemRecuperacao r;
+        r.id = item.Numero();
+        r.codigo = item.GetCodigo();
+        r.valorUnit = static_cast<double>(item.GetValorUnit());
+        r.quant = static_cast<double>(item.GetQuant());
+        r.desconto = static_cast<double>(item.GetValorDesconto());
+        r.cancelado = item.GetCancelado();
+        r.isento = item.GetIsento();
+        r.dadosBundle = item.GetDadosItem();
+        itens.push_back(std::move(r));
+    }
+    return itens;
 }
 
 core::JsonValue MontarObjetoRecuperacao(const TDadosRecuperacaoVenda& d, int codigoInstalacao,
-                                        const TBuscaTransacaoTef& buscaTransacao)
+                                        const TBuscaTransacaoTef& buscaTransacao, bool comItens)
 {
     TBuscaTransacaoTef busca = buscaTransacao;
     if (!busca)
@@ -406,17 +435,14 @@ core::JsonValue MontarObjetoRecuperacao(const TDadosRecuperacaoVenda& d, int cod
     o.Set(QStringLiteral("Vr_Desconto_Total"), d.venda ? static_cast<double>(d.venda->GetValorDesconto()) : 0.0);
     o.Set(QStringLiteral("Perc_Acrescimo_Total"), d.venda ? static_cast<double>(d.venda->GetPercAcrescimo()) : 0.0);
 
-    JsonValue itens = JsonValue::Array();
     JsonValue pgtos = JsonValue::Array();
     if (d.venda) {
-        const commerce::TDFItems& lista = d.venda->Itens();
-        for (int i = 0; i < lista.Count(); ++i)
-            itens.Append(ItemJson(*lista.GetItem(i)));
         const commerce::TItemsPgto& pagamentos = d.venda->Pagamentos();
         for (int i = 0; i < pagamentos.Count(); ++i)
             pgtos.Append(PagamentoJson(*pagamentos.GetItem(i), busca));
     }
-    o.Set(QStringLiteral("items"), std::move(itens));
+    if (comItens)
+        o.Set(QStringLiteral("items"), d.venda ? ItensJson(ItensRecuperacao(*d.venda)) : JsonValue::Array());
     o.Set(QStringLiteral("pgtos"), std::move(pgtos));
     o.Set(QStringLiteral("cheques"), ChequesJson(d.cheques));
     o.Set(QStringLiteral("PrevState"), NomeState(d.stateAnterior));
@@ -646,7 +672,13 @@ struct TGravadorRecuperacao::TEstado
 {
     std::mutex lock;
     std::condition_variable mudou;
-    std::optional<std::pair<QString, JsonValue>> pendente;
+    struct TConteudo
+    {
+        QString caminho;
+        JsonValue objeto;
+        std::optional<std::vector<TItemRecuperacao>> itens;
+    };
+    std::optional<TConteudo> pendente;
     bool gravando = false;
     bool fim = false;
     QString erro;
@@ -659,14 +691,16 @@ struct TGravadorRecuperacao::TEstado
             mudou.wait(guarda, [this] { return fim || pendente; });
             if (!pendente)
                 return;
-            auto [caminho, objeto] = std::move(*pendente);
+            TConteudo conteudo = std::move(*pendente);
             pendente.reset();
             gravando = true;
             guarda.unlock();
             QString falha;
             try {
-                const QString json = objeto.ToJson();
-                GravarArquivoAtomico(caminho, json.toUtf8());
+                if (conteudo.itens)
+                    conteudo.objeto.Set(QStringLiteral("items"), ItensJson(*conteudo.itens));
+                const QString json = conteudo.objeto.ToJson();
+                GravarArquivoAtomico(conteudo.caminho, json.toUtf8());
                 core::Logger()->Debug(QStringLiteral("SalvarVenda executado com sucesso. Conteúdo: ") + json);
             } catch (const std::exception& e) {
                 falha = core::ExceptionMessage(e);
@@ -708,10 +742,11 @@ TGravadorRecuperacao::~TGravadorRecuperacao()
     d->trabalhador.join();
 }
 
-void TGravadorRecuperacao::Gravar(const QString& caminho, core::JsonValue conteudo)
+void TGravadorRecuperacao::Gravar(const QString& caminho, core::JsonValue conteudo,
+                                  std::optional<std::vector<TItemRecuperacao>> itens)
 {
     std::unique_lock<std::mutex> guarda(d->lock);
-    d->pendente.emplace(caminho, std::move(conteudo));
+    d->pendente.emplace(TEstado::TConteudo{caminho, std::move(conteudo), std::move(itens)});
     d->mudou.notify_all();
     d->RelatarErro(guarda);
 }

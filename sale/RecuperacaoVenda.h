@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/Bundle.h"
@@ -185,9 +186,12 @@ QString CaminhoArquivoRecuperacaoRetirado();
 
 // The file's JSON text. "CodigoDoPagamentoCartao" only with installation code 4.
 // Raises core::Exception for an unassigned variant field.
-// The same as the JSON object, serialised later (off the keyboard's thread).
+// The same as the JSON object, serialised later (off the keyboard's thread); without the items
+// when comItens is false (the writer adds them from ItensRecuperacao's copy).
 core::JsonValue MontarObjetoRecuperacao(const TDadosRecuperacaoVenda& dados, int codigoInstalacao,
-                                        const TBuscaTransacaoTef& buscaTransacao = {});
+                                        const TBuscaTransacaoTef& buscaTransacao = {}, bool comItens = true);
+// A plain copy of the sale's items as the file holds them.
+std::vector<TItemRecuperacao> ItensRecuperacao(const commerce::TzvVenda& venda);
 QString MontarJsonRecuperacao(const TDadosRecuperacaoVenda& dados, int codigoInstalacao,
                               const TBuscaTransacaoTef& buscaTransacao = {});
 
@@ -217,9 +221,11 @@ public:
     TGravadorRecuperacao(const TGravadorRecuperacao&) = delete;
     TGravadorRecuperacao& operator=(const TGravadorRecuperacao&) = delete;
 
-    // The file's JSON object, serialised on the writer's thread. Raises core::EFileError for an
-    // earlier write that failed (the new content is still taken).
-    void Gravar(const QString& caminho, core::JsonValue conteudo);
+    // The file's JSON object, serialised on the writer's thread, with the sale's items (a plain
+    // copy) added there as "items" when given. Raises core::EFileError for an earlier write that
+    // failed (the new content is still taken).
+    void Gravar(const QString& caminho, core::JsonValue conteudo,
+                std::optional<std::vector<TItemRecuperacao>> itens = std::nullopt);
     // Returns once everything handed over is on disk; raises a failed write.
     void Aguardar();
 
