@@ -14,6 +14,10 @@
 #include "sale/FrmVenda.h"
 #include "bench/WidgetBenchMain.h"
 
+using bench::ContaPinturas;
+using bench::PintarPendente;
+using bench::Tecla;
+
 namespace {
 
 const QString kCodigo = QStringLiteral("7891234567895");
@@ -59,35 +63,6 @@ public:
         return true;
     }
 };
-
-// What the event loop does after the keys: posted layout requests and the pending repaint of
-// the regions the form marked dirty (never a forced repaint of the whole window, which would
-// hide whether the form repaints only what changed). Counts the typed line's paints.
-class ContaPinturas : public QObject
-{
-public:
-    int pinturas = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++pinturas;
-        return false;
-    }
-};
-
-void PintarPendente()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-}
-
-void Tecla(QWidget& form, int tecla, const QString& texto)
-{
-    QKeyEvent press(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
-    QCoreApplication::sendEvent(&form, &press);
-    QKeyEvent release(QEvent::KeyRelease, tecla, Qt::NoModifier, texto);
-    QCoreApplication::sendEvent(&form, &release);
-}
 
 void BM_LeituraCodigoBarras(benchmark::State& state)
 {
