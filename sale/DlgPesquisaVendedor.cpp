@@ -72,13 +72,6 @@ TfrmDlgPesquisaVendedor::TfrmDlgPesquisaVendedor(QWidget* parent) : ui::TfrmDlgP
     connect(DBGrid1->Model(), &ui::TDataSetModel::CurrentRecordChanged, this, [this] { MostrarRegistro(); });
 }
 
-TfrmDlgPesquisaVendedor::~TfrmDlgPesquisaVendedor()
-{
-    // The base's destruction closes the grid's query, which moves the current record: this
-    // form's fields are gone by then.
-    disconnect(DBGrid1->Model(), nullptr, this, nullptr);
-}
-
 void TfrmDlgPesquisaVendedor::MostrarRegistro()
 {
     const bool linha = Query1.Active() && !Query1.IsEmpty();

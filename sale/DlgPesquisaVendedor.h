@@ -13,7 +13,6 @@ class TfrmDlgPesquisaVendedor : public ui::TfrmDlgPesquisa
     Q_OBJECT
 public:
     explicit TfrmDlgPesquisaVendedor(QWidget* parent = nullptr);
-    ~TfrmDlgPesquisaVendedor() override;
 
     // Search options.
     static constexpr quint8 kSomenteVendedores = 1; // type "V"

@@ -191,6 +191,9 @@ TfrmDlgPesquisa::TfrmDlgPesquisa(QWidget* parent) : TfrmDlgOkCancelHelpApp(paren
 
 TfrmDlgPesquisa::~TfrmDlgPesquisa()
 {
+    // Closing the queries below moves the grid's record: the handlers descendants connected to
+    // it must not run any more, their part of the object is gone.
+    disconnect(DBGrid1->Model(), nullptr, this, nullptr);
     if (m_layoutLoaded) {
         try {
             DBGrid1->SaveColumnsToFile(ColumnLayoutFile());

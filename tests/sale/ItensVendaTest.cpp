@@ -228,19 +228,23 @@ TEST_P(ItensVendaTest, TypedCodesSellTheirQuantityOrAreRefused)
     EXPECT_EQ(m_erros[0].count(QStringLiteral("\r\n")), 6);
 }
 
+TEST_P(ItensVendaTest, PictureOfASaleInProgress)
+{
+    TfrmVenda& form = Criar();
+    for (const char* entrada : {"3*12", "16", "2,5*13"})
+        Digitar(QString::fromLatin1(entrada));
+    ASSERT_EQ(Itens().Count(), 3);
+    EXPECT_EQ(Texto("lblTotalGeral"), "64,00");
+    if (!IsServer()) {
+        QDir().mkpath(QStringLiteral(PDV_RENDER_DIR));
+        EXPECT_TRUE(form.grab().save(QStringLiteral(PDV_RENDER_DIR "/frmVenda_venda.png")));
+    }
+}
+
 TEST_P(ItensVendaTest, ItemLeavesReceiptLinesDisplayAndLabels)
 {
     TfrmVenda& form = Criar();
     Digitar(QStringLiteral("3*12"));
-    if (!IsServer()) {
-        Digitar(QStringLiteral("16"));
-        Digitar(QStringLiteral("2,5*13"));
-        QDir().mkpath(QStringLiteral(PDV_RENDER_DIR));
-        EXPECT_TRUE(form.grab().save(QStringLiteral(PDV_RENDER_DIR "/frmVenda_venda.png")));
-        m_form.reset();
-        Criar();
-        Digitar(QStringLiteral("3*12"));
-    }
     ASSERT_EQ(Itens().Count(), 1);
     EXPECT_TRUE(form.DocumentoAberto());
     EXPECT_EQ(Texto("lblLinha1"), "CERVEJA LATA");
