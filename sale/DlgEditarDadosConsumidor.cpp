@@ -301,6 +301,12 @@ void TfrmDlgEditarDadosConsumidor::edtCNPJExit(bool forcar)
     MostrarCredito(credito);
     SetClienteId(cliente->FieldByName(QStringLiteral("ACODCLIENTE")).AsInteger());
     edtCNPJ->setText(Mascarado(Campo(cliente, "CPF_CNPJ")));
+    PreencherDoCliente(cliente);
+}
+
+void TfrmDlgEditarDadosConsumidor::PreencherDoCliente(const data::IConsultaPtr& cliente)
+{
+    // The registered name and address; the postal code is set without looking it up again.
     SetNome(Campo(cliente, "ANOME"));
     fmeEndereco1->OnCepAlterado = nullptr;
     fmeEndereco1->SetCep(Campo(cliente, "ACEP"));
@@ -340,16 +346,7 @@ void TfrmDlgEditarDadosConsumidor::PesquisarCliente()
         core::Logger()->Warn(e.message());
     }
     MostrarCredito(credito);
-    SetNome(Campo(cliente, "ANOME"));
-    fmeEndereco1->OnCepAlterado = nullptr;
-    fmeEndereco1->SetCep(Campo(cliente, "ACEP"));
-    fmeEndereco1->OnCepAlterado = [this] { Protegido([this] { CepAlterado(); }); };
-    fmeEndereco1->SetUF(Campo(cliente, "AUF"));
-    fmeEndereco1->SetCidade(Campo(cliente, "ACIDADE"));
-    fmeEndereco1->SetCodMunicipio(Campo(cliente, "COD_MUNICIPIO"));
-    fmeEndereco1->SetBairro(Campo(cliente, "ABAIRRO"));
-    fmeEndereco1->SetLogradouro(Campo(cliente, "AENDERECO"));
-    fmeEndereco1->SetNumero(cliente->FieldByName(QStringLiteral("NNUMERO")).AsInteger());
+    PreencherDoCliente(cliente);
     Bloquear(true);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/Bundle.h"
 #include "core/Variant.h"
+#include "data/Consulta.h"
 #include "ui/DlgGeneric.h"
 
 class QCheckBox;
@@ -77,6 +78,7 @@ protected:
 private:
     void edtCNPJExit(bool forcar);
     void PesquisarCliente();
+    void PreencherDoCliente(const data::IConsultaPtr& cliente);
     void PesquisarCEP();
     void CepAlterado();
     void CepSelecionado(const core::IBundlePtr& resultado);

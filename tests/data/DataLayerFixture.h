@@ -14,6 +14,7 @@
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/LocalConfig.h"
+#include "data/Usuarios.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
 
@@ -109,6 +110,23 @@ protected:
 
     // Runs a statement in a session of its own and commits it.
     void ExecCommitted(const QString& sql) const { ExecCommittedAll({sql}); }
+
+    // A user of company 01 whose clear password is given, committed.
+    void UsuarioComSenha(int codigo, const QString& nome, const QString& senha) const
+    {
+        auto connection = OpenOther();
+        auto session = connection->NewSession();
+        session->StartTransaction();
+        auto query = session->NewConsulta();
+        query->GetSQL().SetText(QStringLiteral("insert into usuarios (acodusuario, anomeusuario, asenha, acodempresa, "
+                                               "tipo) values (:c, :n, :s, '01', 'U')"));
+        query->ParamByName(QStringLiteral("c")).SetValue(core::Variant(codigo));
+        query->ParamByName(QStringLiteral("n")).SetValue(core::Variant(nome));
+        query->ParamByName(QStringLiteral("s")).SetValue(core::Variant(data::SenhaParaArmazenar(senha)));
+        query->Execute();
+        query.reset();
+        session->Commit();
+    }
 
     // The committed rows of the select, read on a connection of its own: each row's fields
     // joined by "|", a Null field written as `nulo`.

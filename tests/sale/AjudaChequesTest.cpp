@@ -102,8 +102,8 @@ protected:
             "insert into tabperm (acodusuario, acodprograma, lconsultar) values (2, 'BANCOS', 'T')",
             "insert into tabperm (acodusuario, acodprograma, lacessar, lincluir, lgravar) values (3, 'BANCOS', 'T', 'T', 'T')",
         });
-        Usuario(2, "OPERADOR", "1111");
-        Usuario(3, "SEM BANCOS", "3333");
+        UsuarioComSenha(2, "OPERADOR", "1111");
+        UsuarioComSenha(3, "SEM BANCOS", "3333");
         data::CreateEmpresas();
         data::CreateUsuarios();
         ASSERT_TRUE(data::Usuarios()->Localizar(Variant(2)));
@@ -118,21 +118,6 @@ protected:
         DataLayerFixture::TearDown();
     }
 
-    void Usuario(int codigo, const QString& nome, const QString& senha) const
-    {
-        auto connection = OpenOther();
-        auto session = connection->NewSession();
-        session->StartTransaction();
-        auto query = session->NewConsulta();
-        query->GetSQL().SetText("insert into usuarios (acodusuario, anomeusuario, asenha, acodempresa, tipo)"
-                                " values (:c, :n, :s, '01', 'U')");
-        query->ParamByName("c").SetValue(Variant(codigo));
-        query->ParamByName("n").SetValue(Variant(nome));
-        query->ParamByName("s").SetValue(Variant(data::SenhaParaArmazenar(senha)));
-        query->Execute();
-        query.reset();
-        session->Commit();
-    }
 
     struct TLinha
     {

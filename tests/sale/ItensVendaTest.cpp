@@ -19,6 +19,7 @@
 #include "platform/Balanca.h"
 #include "sale/CupomFiscal.h"
 #include "sale/FrmVenda.h"
+#include "tests/sale/CaixaComProdutos.h"
 #include "sale/ItensVenda.h"
 #include "tests/CapturaLog.h"
 
@@ -27,21 +28,6 @@ namespace {
 using sale::TfrmVenda;
 using sale::TfrmVendaState;
 using sale::TWaitState;
-
-class CaixaComProdutos : public sale::ICaixaTelaVenda
-{
-public:
-    sale::TSituacaoCaixaVenda situacao;
-    sale::TConfiguracaoVenda config;
-    sale::TSituacaoCaixaVenda Situacao() override { return situacao; }
-    QString NomeOperador() override { return QStringLiteral("MARIA CAIXA"); }
-    sale::TConfiguracaoVenda Configuracao() override { return config; }
-    int QtdeRomaneiosPendentes() override { return 0; }
-    void EmitirCupomRomaneioPendente() override {}
-    commerce::IProdutosPtr CriarProdutos() override { return std::make_shared<commerce::TProdutosHack>(); }
-    void AnexarEventosTef(tef::ITefService&) override {}
-    void DesanexarEventosTef(tef::ITefService&) override {}
-};
 
 // A scale that answers what the test sets, or fails with its text.
 class BalancaFalsa : public platform::IBalanca

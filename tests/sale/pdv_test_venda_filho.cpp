@@ -25,23 +25,9 @@
 #include "data/LocalConfig.h"
 #include "sale/CupomFiscal.h"
 #include "sale/FrmVenda.h"
+#include "tests/sale/CaixaComProdutos.h"
 
 namespace {
-
-class CaixaFilho : public sale::ICaixaTelaVenda
-{
-public:
-    sale::TSituacaoCaixaVenda situacao;
-    sale::TConfiguracaoVenda config;
-    sale::TSituacaoCaixaVenda Situacao() override { return situacao; }
-    QString NomeOperador() override { return QStringLiteral("MARIA CAIXA"); }
-    sale::TConfiguracaoVenda Configuracao() override { return config; }
-    int QtdeRomaneiosPendentes() override { return 0; }
-    void EmitirCupomRomaneioPendente() override {}
-    commerce::IProdutosPtr CriarProdutos() override { return std::make_shared<commerce::TProdutosHack>(); }
-    void AnexarEventosTef(tef::ITefService&) override {}
-    void DesanexarEventosTef(tef::ITefService&) override {}
-};
 
 void Linha(const QString& texto)
 {
@@ -156,7 +142,7 @@ int main(int argc, char** argv)
         data::CreateEmpresas();
         data::CreateConfig(QStringLiteral("01"));
 
-        auto caixa = std::make_shared<CaixaFilho>();
+        auto caixa = std::make_shared<CaixaComProdutos>();
         caixa->situacao.caixaAberto = true;
         caixa->situacao.dataMovimento = QDateTime::currentDateTime();
         caixa->situacao.permiteDigitarItem = true;

@@ -40,8 +40,8 @@ protected:
         core::InitVarConst();
         StartGlobal();
         ExecCommitted("insert into cademp (acodemp, arazaosocial) values ('01', 'LOJA UM')");
-        Usuario(2, "OPERADOR", "1111");
-        Usuario(5, "GERENTE", "5555");
+        UsuarioComSenha(2, "OPERADOR", "1111");
+        UsuarioComSenha(5, "GERENTE", "5555");
         ExecCommitted("insert into tabperm (acodusuario, acodprograma, lacessar) values (5, 'BX_CFE_SEM_CONF', 'T')");
         data::CreateEmpresas();
         data::CreateUsuarios();
@@ -61,21 +61,6 @@ protected:
         DataLayerFixture::TearDown();
     }
 
-    void Usuario(int codigo, const QString& nome, const QString& senha) const
-    {
-        auto connection = OpenOther();
-        auto session = connection->NewSession();
-        session->StartTransaction();
-        auto query = session->NewConsulta();
-        query->GetSQL().SetText("insert into usuarios (acodusuario, anomeusuario, asenha, acodempresa, tipo) "
-                                "values (:c, :n, :s, '01', 'U')");
-        query->ParamByName("c").SetValue(Variant(codigo));
-        query->ParamByName("n").SetValue(Variant(nome));
-        query->ParamByName("s").SetValue(Variant(data::SenhaParaArmazenar(senha)));
-        query->Execute();
-        query.reset();
-        session->Commit();
-    }
 
     // Code, Tab, password, Enter.
     static void Preencher(TfrmDlgAutorizacao* f, const QString& codigo, const QString& senha)

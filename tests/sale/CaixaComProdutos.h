@@ -1,0 +1,22 @@
+#pragma once
+// A till for sale-screen tests over a real database: the situation and settings the test sets,
+// the real products module of the sale, nothing queued, no TEF handlers.
+#include <memory>
+
+#include "commerce/Produtos.h"
+#include "sale/FrmVenda.h"
+
+class CaixaComProdutos : public sale::ICaixaTelaVenda
+{
+public:
+    sale::TSituacaoCaixaVenda situacao;
+    sale::TConfiguracaoVenda config;
+    sale::TSituacaoCaixaVenda Situacao() override { return situacao; }
+    QString NomeOperador() override { return QStringLiteral("MARIA CAIXA"); }
+    sale::TConfiguracaoVenda Configuracao() override { return config; }
+    int QtdeRomaneiosPendentes() override { return 0; }
+    void EmitirCupomRomaneioPendente() override {}
+    commerce::IProdutosPtr CriarProdutos() override { return std::make_shared<commerce::TProdutosHack>(); }
+    void AnexarEventosTef(tef::ITefService&) override {}
+    void DesanexarEventosTef(tef::ITefService&) override {}
+};
