@@ -67,6 +67,7 @@ struct TDadosVenda
     // An order (PV/DAV) loaded into the sale: its id (Null when the sale was keyed), its
     // payment form and the amount its customer said he would pay with.
     core::Variant pedidoId = core::Variant::null();
+    bool PedidoCarregado() const { return !pedidoId.isNull() && !pedidoId.isEmpty(); }
     QString formaPgtoPedido;
     double vrTrocoPara = 0;
 

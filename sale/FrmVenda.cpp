@@ -566,7 +566,7 @@ TCondicoesVenda TfrmVenda::Condicoes() const
     c.temItens = itens.Count() > 0;
     for (int i = 0; i < itens.Count() && !c.temItemNaoCancelado; ++i)
         c.temItemNaoCancelado = !itens.GetItem(i)->GetCancelado();
-    c.pedidoCarregado = !m_dados.pedidoId.isNull();
+    c.pedidoCarregado = m_dados.PedidoCarregado();
     if (m_pagamentos) {
         c.forma08Ativa = m_pagamentos->FormaAtiva(QStringLiteral("08"));
         c.forma08Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(QStringLiteral("08"));
@@ -890,10 +890,6 @@ void TfrmVenda::Bipes(int vezes)
 
 void TfrmVenda::SalvarVenda()
 {
-    if (m_salvarVenda) {
-        m_salvarVenda();
-        return;
-    }
     // While the sale is rebuilt from the file, the file is what it is being rebuilt from.
     if (m_dados.recuperando || m_config.arquivoRecuperacao.isEmpty())
         return;
@@ -1093,10 +1089,6 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
 
 void TfrmVenda::IniciarNovaVenda()
 {
-    if (m_iniciarNovaVenda) {
-        m_iniciarNovaVenda();
-        return;
-    }
     const TSituacaoCaixaVenda situacao = SituacaoCaixa();
     TCaixaNovaVenda caixa;
     caixa.caixaAberto = situacao.caixaAberto;

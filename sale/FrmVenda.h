@@ -131,9 +131,6 @@ public:
     // The operator message dialog and the warning box of the sale operations. Empty: the dialogs.
     using TMostrarMensagem = std::function<void(const QString& texto, const QString& titulo)>;
     void SetMostrarMensagem(TMostrarMensagem mostrar) { m_mostrarMensagem = std::move(mostrar); }
-    // The recovery file's writer and the new-sale routine, wired by their units.
-    void SetSalvarVenda(std::function<void()> salvar) { m_salvarVenda = std::move(salvar); }
-    void SetIniciarNovaVenda(std::function<void()> iniciar) { m_iniciarNovaVenda = std::move(iniciar); }
     // Rebuilds the sale of the recovery file, once, at creation. A file that cannot be read or
     // rebuilt is set aside and the operator told; the screen goes on.
     void RecuperarVenda();
@@ -267,8 +264,6 @@ private:
     TPerguntaSair m_perguntaSair;
     TMostrarErro m_mostrarErro;
     TMostrarMensagem m_mostrarMensagem;
-    std::function<void()> m_salvarVenda;
-    std::function<void()> m_iniciarNovaVenda;
     bool m_mostrada = false;
     std::optional<int> m_clienteId;
     int64_t m_ultimaExecucaoRobo = 0;

@@ -33,11 +33,6 @@ bool EhServico(const QString& tipo)
 }
 
 // An order is loaded when its id holds a value (neither Null nor unassigned).
-bool TemPedido(const TDadosVenda& dados)
-{
-    return !dados.pedidoId.isNull() && !dados.pedidoId.isEmpty();
-}
-
 bool TemFracao(double quantidade)
 {
     return std::fabs(quantidade - std::trunc(quantidade)) > kTolerancia;
@@ -273,7 +268,7 @@ void TItensVenda::LocalizarProduto(const QString& entrada)
 
 void TItensVenda::VerificarEstoqueDisponivel(commerce::IProdutos& produtos, double quantidade)
 {
-    if (m_ctx.dados.recuperando || TemPedido(m_ctx.dados))
+    if (m_ctx.dados.recuperando || m_ctx.dados.PedidoCarregado())
         return;
     // A service keeps no stock.
     if (!produtos.ControlaEstoque())
@@ -393,7 +388,7 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
                                                     "quantidades positivas maiores que zero. Atualmente: %.2m"),
                                      codigo, quantidade);
     VerificarEstoqueDisponivel(produtos, quantidade);
-    if (!TemPedido(m_ctx.dados))
+    if (!m_ctx.dados.PedidoCarregado())
         ValidarDadosFiscais(produtos);
 
     const bool consulta = m_ctx.controlador.ModoConsulta();
@@ -516,7 +511,7 @@ bool TItensVenda::PodeDarDescontoUnit()
         m_ctx.controlador.MostrarMensagemTeclado(texto);
         pode = false;
     };
-    if (TemPedido(m_ctx.dados))
+    if (m_ctx.dados.PedidoCarregado())
         recusa(QStringLiteral("Não é possível dar desconto em um item de um(a) PV/DAV."));
     if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
         recusa(QStringLiteral("A venda ainda não foi aberta"));
@@ -543,7 +538,7 @@ bool TItensVenda::PodeDarDescontoSubtotal()
         m_ctx.controlador.MostrarMensagemTeclado(texto);
         pode = false;
     };
-    if (TemPedido(m_ctx.dados))
+    if (m_ctx.dados.PedidoCarregado())
         recusa(QStringLiteral("Não é possível dar desconto em PV/DAV."));
     if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
         recusa(QStringLiteral("A venda ainda não foi aberta"));

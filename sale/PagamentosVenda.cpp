@@ -108,7 +108,7 @@ void TPagamentosVenda::IniciarCodigoPagamento(const QString& codigo)
 
 bool TPagamentosVenda::FormaPgtoDoPedidoPermitida(const QString& codigo) const
 {
-    if (!m_ctx.config.proibirMudancaDeFPNoCaixa || SemValor(m_ctx.dados.pedidoId))
+    if (!m_ctx.config.proibirMudancaDeFPNoCaixa || !m_ctx.dados.PedidoCarregado())
         return true;
     return codigo == m_ctx.dados.formaPgtoPedido;
 }
@@ -193,7 +193,7 @@ void TPagamentosVenda::MostrarRestante(const QString& descricao)
     } else {
         m_ctx.tela.MostrarLinha(0, core::Format(QStringLiteral("Valor (%s): "), descricao));
     }
-    if (SemValor(m_ctx.dados.pedidoId))
+    if (!m_ctx.dados.PedidoCarregado())
         m_ctx.tela.MostrarFormaPagamento(descricao);
 }
 
@@ -205,9 +205,9 @@ void TPagamentosVenda::EscolherCartao()
     escolha.formaPgto = QStringLiteral("02");
     escolha.parcelas = 1;
     log->Info(QStringLiteral("Iniciando a opção de escolha do pagamento com cartão"));
-    const QString formaPedido = SemValor(d.pedidoId) ? QString() : d.formaPgtoPedido;
+    const QString formaPedido = !d.PedidoCarregado() ? QString() : d.formaPgtoPedido;
     if (!payments::DialogosPagamento().SelecionarCartao(escolha, formaPedido)) {
-        if (!SemValor(d.pedidoId) || m_ctx.venda.Pagamentos().Count() > 0) {
+        if (d.PedidoCarregado() || m_ctx.venda.Pagamentos().Count() > 0) {
             log->Info(core::Format(QStringLiteral("Pagamento cancelado. State = %s"), NomeState(Controlador().State())));
         } else {
             Controlador().SetState(S::vsEmPagamento);
@@ -252,7 +252,7 @@ void TPagamentosVenda::EscolherOutraForma()
     d.nomeBandeira.clear();
     payments::TEscolhaPagamento escolha;
     escolha.parcelas = 1;
-    const QString formaPedido = SemValor(d.pedidoId) ? QString() : d.formaPgtoPedido;
+    const QString formaPedido = !d.PedidoCarregado() ? QString() : d.formaPgtoPedido;
     if (!payments::DialogosPagamento().SelecionarOutraForma(escolha, formaPedido, false)) {
         core::Logger()->Info(
             core::Format(QStringLiteral("Pagamento cancelado. State = %s"), NomeState(Controlador().State())));
@@ -272,7 +272,7 @@ void TPagamentosVenda::EscolherOutraForma()
 void TPagamentosVenda::IniciarPagamento()
 {
     commerce::TzvVenda& venda = m_ctx.venda;
-    if (!SemValor(m_ctx.dados.pedidoId) && qtdeItensPedidoComEstoque &&
+    if (m_ctx.dados.PedidoCarregado() && qtdeItensPedidoComEstoque &&
         qtdeItensPedidoComEstoque() != venda.Itens().Count())
         throw core::EOperacaoInvalida(
             QStringLiteral("Não é possível iniciar o pgto. O pedido não foi totalmente carregado"));
@@ -322,7 +322,7 @@ void TPagamentosVenda::ProcessarValorPagamento(const QString& entrada)
     // An order's change-for amount is what the customer pays with in cash; other forms take
     // the amount typed.
     double valor = 0;
-    if (m_ctx.dados.codigoDoPagamento == QLatin1String("00") && !SemValor(m_ctx.dados.pedidoId) &&
+    if (m_ctx.dados.codigoDoPagamento == QLatin1String("00") && m_ctx.dados.PedidoCarregado() &&
         m_ctx.dados.vrTrocoPara > 0.001) {
         valor = m_ctx.dados.vrTrocoPara;
     } else {
@@ -675,7 +675,7 @@ void TPagamentosVenda::VendaPgtoChange()
         if (pgtos.GetItem(i)->Codigo() == 97)
             creditoUsado += static_cast<double>(pgtos.GetItem(i)->Valor());
     const double credito = Cents(m_ctx.dados.creditoDisponivel - creditoUsado);
-    const double trocoPara = SemValor(m_ctx.dados.pedidoId) ? 0 : m_ctx.dados.vrTrocoPara;
+    const double trocoPara = !m_ctx.dados.PedidoCarregado() ? 0 : m_ctx.dados.vrTrocoPara;
     const bool pago = Paga(venda);
     if (pago) {
         log->Info(QStringLiteral("Calculando o troco"));
