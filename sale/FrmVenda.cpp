@@ -670,7 +670,7 @@ void TfrmVenda::MostrarAjuda()
 
 void TfrmVenda::SetClienteId(std::optional<int> clienteId)
 {
-    m_clienteId = clienteId;
+    m_dados.clienteId = clienteId ? core::Variant(*clienteId) : core::Variant::null();
     VendaStateChange();
 }
 
@@ -742,7 +742,7 @@ void TfrmVenda::VendaStateChange()
     for (QLabel* l : {lblTituloRecebido, lblRecebido, lblTituloTroco, lblRestante, lblTituloTrocoPara, lblTrocoPara})
         l->setVisible(pagando);
     for (QLabel* l : {lblTituloCreditoDisponivel, lblCreditoDisponivel})
-        l->setVisible(pagando && m_clienteId.has_value());
+        l->setVisible(pagando && !m_dados.clienteId.isNull() && !m_dados.clienteId.isEmpty());
     const bool roboAtivo = m_controlador.RoboAtivo();
     edtQtdeRomPend->setVisible(roboAtivo);
     edtTimerCF->setVisible(roboAtivo);
@@ -1224,7 +1224,8 @@ void TfrmVenda::FormShow()
         // Card transactions of a sale that never reached its closing are undone.
         try {
             const tef::ITefServicePtr tef = m_tef.Service();
-            if (tef->GetTransacoes() && tef->GetTransacoes()->Count() > 0)
+            const tef::ITransacoesPtr transacoes = tef->GetTransacoes();
+            if (transacoes && transacoes->Count() > 0)
                 tef->CancelarTransacoes();
         } catch (const std::exception& erro) {
             core::Logger()->LogException(erro);

@@ -265,7 +265,6 @@ private:
     TMostrarErro m_mostrarErro;
     TMostrarMensagem m_mostrarMensagem;
     bool m_mostrada = false;
-    std::optional<int> m_clienteId;
     int64_t m_ultimaExecucaoRobo = 0;
     TTefVenda m_tef;
     std::unique_ptr<platform::IBalanca> Balanca1;
