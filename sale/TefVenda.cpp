@@ -6,6 +6,7 @@
 #include "core/AppPaths.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "core/SystemUtils.h"
 #include "sale/ControladorVenda.h"
 
 namespace sale {
@@ -18,6 +19,14 @@ QString VersaoMaiorMenor(const QString& versao)
     const int maior = partes.value(0).toInt();
     const int menor = partes.value(1).toInt();
     return QStringLiteral("%1.%2").arg(maior).arg(menor);
+}
+
+// The program file's version marker, as the other start-up checks read it.
+QString VersaoArquivoPrograma()
+{
+    uint16_t maior = 0, menor = 0, release = 0, build = 0;
+    core::GetFileVersion(QCoreApplication::applicationFilePath(), maior, menor, release, build);
+    return QStringLiteral("%1.%2.%3.%4").arg(maior).arg(menor).arg(release).arg(build);
 }
 
 } // namespace
@@ -48,7 +57,7 @@ std::optional<QString> TTefVenda::Iniciar(const TConfiguracaoVenda& config, IEve
     bool anexados = false;
     try {
         const core::IBundlePtr configuracao = Configuracao(
-            config, QCoreApplication::applicationVersion(), core::ProgramFile(kArquivoTefConf));
+            config, VersaoArquivoPrograma(), core::ProgramFile(kArquivoTefConf));
         service = tef::CriarTefService(configuracao);
         if (eventos) {
             eventos->AnexarEventosTef(*service);
