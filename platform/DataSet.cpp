@@ -244,8 +244,51 @@ TField& TFields::Add(std::unique_ptr<TField> field)
 
 void TFields::RemoveNonPersistent()
 {
+    if (!m_fields.empty() && m_columns.size() == m_fields.size()) {
+        // Only column fields: kept aside whole, with their name index.
+        m_spare = std::move(m_fields);
+        m_spareColumns = std::move(m_columns);
+        m_spareByName = std::move(m_byName);
+        m_spareByNameValid = m_byNameValid;
+        m_fields.clear();
+        m_columns.clear();
+        m_byName.clear();
+        Reindex();
+        return;
+    }
+    m_columns.clear();
     std::erase_if(m_fields, [](const auto& f) { return !f->m_persistent; });
     Reindex();
+}
+
+bool TFields::TakeBackSpare(const std::function<bool(int, const QString&, const TField&)>& sameColumn, int count)
+{
+    if (!m_fields.empty() || count <= 0 || m_spare.size() != static_cast<size_t>(count))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (!sameColumn(i, m_spareColumns[static_cast<size_t>(i)], *m_spare[static_cast<size_t>(i)])) {
+            m_spare.clear();
+            m_spareColumns.clear();
+            return false;
+        }
+    }
+    m_fields = std::move(m_spare);
+    m_columns = std::move(m_spareColumns);
+    m_spare.clear();
+    m_spareColumns.clear();
+    m_view.clear();
+    for (auto& f : m_fields) {
+        // As a field made afresh would be.
+        f->OnValidate = nullptr;
+        f->m_flags = pfInUpdate | pfInWhere;
+        f->m_index = static_cast<int>(m_view.size());
+        m_view.push_back(f.get());
+    }
+    m_byName = std::move(m_spareByName);
+    m_byNameValid = m_spareByNameValid;
+    m_spareByName.clear();
+    m_spareByNameValid = false;
+    return true;
 }
 
 void TFields::Reindex()
@@ -290,7 +333,17 @@ TField& TDataSet::CreateColumnField(const QString& name, FieldType type, int siz
     QString unique = name;
     for (int n = 1; m_fields.FindField(unique); ++n)
         unique = name + QLatin1Char('_') + QString::number(n);
-    return m_fields.Add(std::make_unique<TField>(this, unique, type, size, scale, TFieldKind::Data));
+    const bool soColunas = m_fields.m_columns.size() == m_fields.m_fields.size();
+    TField& field = m_fields.Add(std::make_unique<TField>(this, unique, type, size, scale, TFieldKind::Data));
+    if (soColunas)
+        m_fields.m_columns.push_back(name);
+    return field;
+}
+
+bool TDataSet::ReuseColumnFields(int count,
+                                 const std::function<bool(int, const QString&, const TField&)>& sameColumn)
+{
+    return m_fields.TakeBackSpare(sameColumn, count);
 }
 
 void TDataSet::AddFetchedRow(std::vector<Variant> values)

@@ -142,7 +142,16 @@ private:
     TField& Add(std::unique_ptr<TField> field);
     void RemoveNonPersistent();
     void Reindex();
+    // The column fields of a dataset without declared fields, set aside by the last close
+    // with the columns they were made from: a lookup that reopens for every scan takes them
+    // back when its columns are the same instead of making each anew.
+    bool TakeBackSpare(const std::function<bool(int, const QString&, const TField&)>& sameColumn, int count);
     std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<QString> m_columns; // column of each field made by CreateColumnField, while all are
+    std::vector<std::unique_ptr<TField>> m_spare;
+    std::vector<QString> m_spareColumns;
+    QHash<QString, int> m_spareByName;
+    bool m_spareByNameValid = false;
     std::vector<TField*> m_view;
     // Upper-cased name -> index, made at the first lookup after a change: a module's
     // accessors look their fields up by name on every call.
@@ -302,6 +311,9 @@ protected:
     // True when declared data fields decide the layout (no default fields are made).
     bool HasPersistentDataFields() const;
     TField& CreateColumnField(const QString& name, FieldType type, int size, int scale);
+    // Takes back the fields the last close set aside when the `count` columns are those they
+    // were made from (`sameColumn(i, column, field)`), as CreateColumnField would make them.
+    bool ReuseColumnFields(int count, const std::function<bool(int, const QString&, const TField&)>& sameColumn);
     void AddFetchedRow(std::vector<core::Variant> values);
     void ClearRows();
 

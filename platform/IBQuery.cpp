@@ -259,8 +259,15 @@ void TIBQuery::InternalOpen()
             hasDataFields = hasDataFields || f->FieldKind() == TFieldKind::Data;
         std::vector<int> columnOf(static_cast<size_t>(FieldCount()), -1);
         if (!hasDataFields) {
-            for (const ColumnInfo& c : statement.Columns())
-                CreateColumnField(c.name, c.type, c.size, c.scale);
+            const std::vector<ColumnInfo>& columns = statement.Columns();
+            const bool reused = ReuseColumnFields(
+                static_cast<int>(columns.size()), [&](int i, const QString& column, const TField& f) {
+                    const ColumnInfo& c = columns[static_cast<size_t>(i)];
+                    return c.name == column && c.type == f.DataType() && c.size == f.Size() && c.scale == f.Scale();
+                });
+            if (!reused)
+                for (const ColumnInfo& c : columns)
+                    CreateColumnField(c.name, c.type, c.size, c.scale);
             columnOf.assign(static_cast<size_t>(FieldCount()), -1);
             for (int i = 0; i < statement.FieldCount(); ++i)
                 columnOf[static_cast<size_t>(i)] = i;

@@ -1,11 +1,13 @@
 #include "sale/CupomFiscal.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QStaticText>
 #include <QStyle>
@@ -41,7 +43,7 @@ QString Trecho(const QString& texto, int primeiro, int quantos)
 // The style lays a row's text out afresh at every paint, and a new line repaints the whole
 // visible receipt. The rows are one-line plain texts in one font: each keeps its laid-out
 // glyphs and only the background goes through the style. A row that does not fit (the style
-// would elide it) or is aligned otherwise takes the style's path.
+// would elide it), is aligned otherwise or is selected takes the style's path.
 class DelegateLinhaCupom : public QStyledItemDelegate
 {
 public:
@@ -55,7 +57,10 @@ public:
         QStyle* style = widget ? widget->style() : QApplication::style();
         const int margem = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect area = opt.rect.adjusted(margem, 0, -margem, 0);
+        // The selected row (one a paint) also takes the style's path: its text on the highlight
+        // would not match the style's to the pixel.
         if (opt.text.isEmpty() || !opt.icon.isNull() || (opt.features & QStyleOptionViewItem::HasCheckIndicator) ||
+            (opt.state & (QStyle::State_Selected | QStyle::State_HasFocus)) ||
             opt.displayAlignment != (Qt::AlignLeft | Qt::AlignVCenter) || opt.textElideMode != Qt::ElideRight) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -67,21 +72,75 @@ public:
             return;
         }
         opt.text.clear();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (const QPixmap* linha = LinhaPronta(painter, opt, texto, area, style)) {
+            painter->drawPixmap(opt.rect.topLeft(), *linha);
+            return;
+        }
+        Desenhar(painter, opt, texto, area, style);
+    }
+
+private:
+    static void Desenhar(QPainter* painter, const QStyleOptionViewItem& opt, const QStaticText& texto,
+                         const QRect& area, QStyle* style)
+    {
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         const QPalette::ColorGroup grupo = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                            : (opt.state & QStyle::State_Active) ? QPalette::Normal
                                                                                  : QPalette::Inactive;
         painter->save();
         painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(grupo, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                                       : QPalette::Text));
+        painter->setPen(opt.palette.color(grupo, QPalette::Text));
         painter->setClipRect(opt.rect, Qt::IntersectClip);
-        const qreal y = area.top() + (area.height() - tamanho.height()) / 2.0;
+        const qreal y = area.top() + (area.height() - texto.size().height()) / 2.0;
         painter->drawStaticText(QPointF(area.left(), y), texto);
         painter->restore();
     }
 
-private:
+    // A new line moves every visible row, and the view paints them all again. A plain row
+    // (no background of its own) on the view's solid background is kept painted and copied.
+    const QPixmap* LinhaPronta(QPainter* painter, const QStyleOptionViewItem& opt, const QStaticText& texto,
+                               const QRect& area, QStyle* style) const
+    {
+        const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget);
+        if (!view || (opt.features & QStyleOptionViewItem::Alternate) || opt.backgroundBrush.style() != Qt::NoBrush ||
+            !view->viewport()->autoFillBackground() || painter->device() == nullptr)
+            return nullptr;
+        const QBrush fundo = view->viewport()->palette().brush(view->viewport()->backgroundRole());
+        if (fundo.style() != Qt::SolidPattern || !fundo.isOpaque())
+            return nullptr;
+        const qreal dpr = painter->device()->devicePixelRatio();
+        const auto grupo = opt.palette.currentColorGroup();
+        const Ambiente ambiente{opt.rect.size(), dpr, fundo.color(), opt.palette.color(grupo, QPalette::Text),
+                                opt.state, opt.font};
+        if (!(ambiente == m_ambiente) || m_linhas.size() > 128) {
+            m_linhas.clear();
+            m_ambiente = ambiente;
+        }
+        auto it = m_linhas.find(texto.text());
+        if (it != m_linhas.end())
+            return &it.value();
+        QPixmap linha((QSizeF(opt.rect.size()) * dpr).toSize());
+        linha.setDevicePixelRatio(dpr);
+        linha.fill(fundo.color());
+        {
+            QPainter p(&linha);
+            QStyleOptionViewItem naOrigem = opt;
+            naOrigem.rect.moveTo(0, 0);
+            Desenhar(&p, naOrigem, texto, area.translated(-opt.rect.topLeft()), style);
+        }
+        return &m_linhas.insert(texto.text(), linha).value();
+    }
+
+    struct Ambiente
+    {
+        QSize tamanho;
+        qreal dpr = 0;
+        QColor fundo, tinta;
+        QStyle::State estado;
+        QFont fonte;
+        bool operator==(const Ambiente&) const = default;
+    };
+
     const QStaticText& Texto(const QString& linha, const QFont& fonte) const
     {
         if (fonte != m_fonte || m_textos.size() > 2048) {
@@ -101,6 +160,8 @@ private:
 
     mutable QFont m_fonte;
     mutable QHash<QString, QStaticText> m_textos;
+    mutable Ambiente m_ambiente;
+    mutable QHash<QString, QPixmap> m_linhas;
 };
 
 } // namespace
@@ -132,8 +193,10 @@ core::Extended TCupomFiscal::Centavos(core::Extended valor) const
 QString TCupomFiscal::FormatarQuantidade(const QString& formato, core::Extended valor)
 {
     const auto& fs = core::FormatSettings::ptBR();
+    static const QRegularExpression kMascara(QStringLiteral("[#0.,]"));
+    static const QRegularExpression kAlgarismo(QStringLiteral("[1-9]"));
     QString secao = formato.section(u';', 0, 0);
-    const qsizetype primeiro = secao.indexOf(QRegularExpression(QStringLiteral("[#0.,]")));
+    const qsizetype primeiro = secao.indexOf(kMascara);
     if (primeiro < 0)
         return secao;
     qsizetype ultimo = primeiro;
@@ -170,7 +233,7 @@ QString TCupomFiscal::FormatarQuantidade(const QString& formato, core::Extended 
     QString numero = parteInteira;
     if (!parteFracao.isEmpty())
         numero += fs.decimalSeparator + parteFracao;
-    const bool zero = !(QString(parteInteira + parteFracao).contains(QRegularExpression(QStringLiteral("[1-9]"))));
+    const bool zero = !(QString(parteInteira + parteFracao).contains(kAlgarismo));
     return prefixo + (negativo && !zero ? QStringLiteral("-") : QString()) + numero + sufixo;
 }
 
@@ -183,8 +246,9 @@ void TCupomFiscal::Adicionar(const QString& linha)
 
 void TCupomFiscal::Concluir()
 {
+    // Selecting the last row scrolls to it: the view moves the visible rows and paints only
+    // the new ones and the selection's change.
     SelecionarUltima();
-    viewport()->update();
 }
 
 QString TCupomFiscal::LinhaMonetaria(const QString& texto, core::Extended valor) const

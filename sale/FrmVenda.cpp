@@ -636,6 +636,9 @@ void TfrmVenda::AtualizarRobo(bool on)
     }
     const QColor cor = on ? QColor(92, 203, 80) : QColor(Qt::green);
     for (QLineEdit* e : {edtQtdeRomPend, edtTimerCF}) {
+        // Every state change lands here; a palette set again re-resolves and repaints.
+        if (e->palette().color(QPalette::Base) == cor)
+            continue;
         QPalette p = e->palette();
         p.setColor(QPalette::Base, cor);
         e->setPalette(p);

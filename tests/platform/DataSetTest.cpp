@@ -760,6 +760,52 @@ TEST_P(QueryTest, AfterOpenRunsAfterEveryOpenOnTheNewFields)
     EXPECT_EQ(aberturas, 2);
 }
 
+// A lookup reopens for every scan and takes its column fields back when the columns are the
+// same: each open must still look as if its fields were made afresh.
+TEST_P(QueryTest, ReopeningGivesFieldsAsFreshAsNewOnes)
+{
+    TIBQuery q(db.get(), &tr);
+    q.SQL().SetText(QStringLiteral("select ID, NOME, ID from TESTE_DS_PRODUTOS where ID = :ID"));
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    q.Open();
+    ASSERT_EQ(q.Fields().FieldNames(), (QStringList{"ID", "NOME", "ID_1"}));
+    q.FieldByName(QStringLiteral("NOME")).OnValidate = [](TField&) {
+        throw core::EValidationError(QStringLiteral("recusado"));
+    };
+    q.FieldByName(QStringLiteral("ID")).SetProviderFlags(pfInKey);
+    q.Close();
+    EXPECT_EQ(q.FieldCount(), 0);
+    EXPECT_EQ(q.FindField(QStringLiteral("NOME")), nullptr);
+
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(2);
+    q.Open();
+    EXPECT_EQ(q.Fields().FieldNames(), (QStringList{"ID", "NOME", "ID_1"}));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id_1")).Index(), 2);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Feijão"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ID")).ProviderFlags(), pfInUpdate | pfInWhere);
+    q.Edit();
+    EXPECT_NO_THROW(q.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Outro")));
+    q.Cancel();
+    q.Close();
+
+    // Other columns: other fields, with their own types.
+    q.SQL().SetText(QStringLiteral("select PRECO, NOME from TESTE_DS_PRODUTOS where ID = :ID"));
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(3);
+    q.Open();
+    EXPECT_EQ(q.Fields().FieldNames(), (QStringList{"PRECO", "NOME"}));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PRECO")).DataType(), FieldType::Numeric);
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("PRECO")).AsFloat(), 2.0);
+    EXPECT_EQ(q.FindField(QStringLiteral("ID")), nullptr);
+    q.Close();
+
+    // The same names, another type: made anew.
+    q.SQL().SetText(QStringLiteral("select cast(ID as varchar(5)) as PRECO, NOME from TESTE_DS_PRODUTOS where ID = :ID"));
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(3);
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PRECO")).DataType(), FieldType::VarChar);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PRECO")).AsString(), QStringLiteral("3"));
+}
+
 TEST_P(QueryTest, ChangingTheTextClosesTheQueryAndKeepsParameterValues)
 {
     TIBQuery q(db.get(), &tr);

@@ -38,20 +38,36 @@ TEST(CupomFiscalPintura, RowsLookAsTheStylePaintsThem)
         ASSERT_GT(cupom.count(), 4);
         ASSERT_EQ(cupom.currentRow(), cupom.count() - 1); // the last row selected
 
-        const QImage proprio = Pintar(cupom);
-        QStyledItemDelegate estilo;
-        QAbstractItemDelegate* delegado = cupom.itemDelegate();
-        cupom.setItemDelegate(&estilo);
-        const QImage doEstilo = Pintar(cupom);
-        cupom.setItemDelegate(delegado);
-        ASSERT_EQ(proprio.size(), doEstilo.size());
-        int diferentes = 0;
-        for (int y = 0; y < proprio.height(); ++y)
-            for (int x = 0; x < proprio.width(); ++x)
-                diferentes += proprio.pixel(x, y) != doEstilo.pixel(x, y);
-        EXPECT_EQ(diferentes, 0);
-        if (!qEnvironmentVariableIsEmpty("PDV_RENDER_DIR"))
-            proprio.save(qEnvironmentVariable("PDV_RENDER_DIR") + "/cupom_fiscal_" + caso.nome + ".png");
+        auto comparar = [&](const char* momento) -> QImage {
+            SCOPED_TRACE(momento);
+            const QImage proprio = Pintar(cupom);
+            QStyledItemDelegate estilo;
+            QAbstractItemDelegate* delegado = cupom.itemDelegate();
+            cupom.setItemDelegate(&estilo);
+            const QImage doEstilo = Pintar(cupom);
+            cupom.setItemDelegate(delegado);
+            EXPECT_EQ(proprio.size(), doEstilo.size());
+            if (proprio.size() != doEstilo.size())
+                return proprio;
+            int diferentes = 0;
+            for (int y = 0; y < proprio.height(); ++y)
+                for (int x = 0; x < proprio.width(); ++x)
+                    diferentes += proprio.pixel(x, y) != doEstilo.pixel(x, y);
+            EXPECT_EQ(diferentes, 0);
+            return proprio;
+        };
+        const QImage primeira = comparar("first paint");
+        // Painted again: the plain rows now come from what was kept.
+        EXPECT_EQ(Pintar(cupom), primeira);
+        // A long sale: the list scrolls, kept rows land elsewhere, the old last row loses the selection.
+        for (int i = 3; i < 40; ++i)
+            cupom.Item(i, QStringLiteral("7891000000017"), i, 1.25, QStringLiteral("UN"), QStringLiteral("ITEM"));
+        QApplication::processEvents();
+        const QImage rolada = comparar("scrolled");
+        if (!qEnvironmentVariableIsEmpty("PDV_RENDER_DIR")) {
+            primeira.save(qEnvironmentVariable("PDV_RENDER_DIR") + "/cupom_fiscal_" + caso.nome + ".png");
+            rolada.save(qEnvironmentVariable("PDV_RENDER_DIR") + "/cupom_fiscal_" + caso.nome + "_rolada.png");
+        }
     }
 }
 
