@@ -61,7 +61,7 @@ public:
     {
         sale::TSituacaoCaixaVenda s;
         s.caixaAberto = true;
-        s.dataMovimento = QDateTime::currentDateTime();
+        s.dataMovimento = m_abertura; // the till's day, as the till module keeps it
         s.numeroLoja = 1;
         s.numeroCaixa = 1;
         s.modoOperacao = 3;
@@ -84,6 +84,7 @@ public:
 
 private:
     QString m_arquivo;
+    QDateTime m_abertura = QDateTime::currentDateTime();
 };
 
 void Escanear(sale::TfrmVenda& form, const QString& codigo)

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCache>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -12,6 +13,8 @@
 #include <QStaticText>
 #include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 #include "core/Format.h"
 #include "core/FormatSettings.h"
@@ -53,30 +56,49 @@ public:
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        const QWidget* widget = opt.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        const int margem = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect area = opt.rect.adjusted(margem, 0, -margem, 0);
         // The selected row (one a paint) also takes the style's path: its text on the highlight
         // would not match the style's to the pixel.
         if (opt.text.isEmpty() || !opt.icon.isNull() || (opt.features & QStyleOptionViewItem::HasCheckIndicator) ||
             (opt.state & (QStyle::State_Selected | QStyle::State_HasFocus)) ||
-            opt.displayAlignment != (Qt::AlignLeft | Qt::AlignVCenter) || opt.textElideMode != Qt::ElideRight) {
+            opt.displayAlignment != (Qt::AlignLeft | Qt::AlignVCenter) || opt.textElideMode != Qt::ElideRight ||
+            opt.text.contains(u'\n')) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        const QStaticText& texto = Texto(opt.text, opt.font);
-        const QSizeF tamanho = texto.size();
-        if (tamanho.width() > area.width() || opt.text.contains(u'\n')) {
+        const std::optional<QColor> fundo = FundoSolido(painter, opt);
+        if (fundo) {
+            if (const QPixmap* linha = m_linhas.object(opt.text)) {
+                painter->drawPixmap(opt.rect.topLeft(), *linha);
+                return;
+            }
+        }
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const int margem = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect area = opt.rect.adjusted(margem, 0, -margem, 0);
+        const QStaticText texto = Texto(opt.text, opt.font);
+        if (texto.size().width() > area.width()) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
+        const QString chave = opt.text;
         opt.text.clear();
-        if (const QPixmap* linha = LinhaPronta(painter, opt, texto, area, style)) {
-            painter->drawPixmap(opt.rect.topLeft(), *linha);
+        if (!fundo) {
+            Desenhar(painter, opt, texto, area, style);
             return;
         }
-        Desenhar(painter, opt, texto, area, style);
+        const qreal dpr = painter->device()->devicePixelRatio();
+        auto* linha = new QPixmap((QSizeF(opt.rect.size()) * dpr).toSize());
+        linha->setDevicePixelRatio(dpr);
+        linha->fill(*fundo);
+        {
+            QPainter p(linha);
+            QStyleOptionViewItem naOrigem = opt;
+            naOrigem.rect.moveTo(0, 0);
+            Desenhar(&p, naOrigem, texto, area.translated(-opt.rect.topLeft()), style);
+        }
+        painter->drawPixmap(opt.rect.topLeft(), *linha);
+        m_linhas.insert(chave, linha, static_cast<qsizetype>(linha->width()) * linha->height() * 4);
     }
 
 private:
@@ -96,39 +118,31 @@ private:
         painter->restore();
     }
 
-    // A new line moves every visible row, and the view paints them all again. A plain row
-    // (no background of its own) on the view's solid background is kept painted and copied.
-    const QPixmap* LinhaPronta(QPainter* painter, const QStyleOptionViewItem& opt, const QStaticText& texto,
-                               const QRect& area, QStyle* style) const
+    // A new line moves every visible row, and the view paints them all again. A plain row (no
+    // background of its own) on the view's solid background is kept painted and copied. The
+    // colour of that background, or nothing when rows cannot be kept; the rows kept go when
+    // anything they were painted with changes.
+    std::optional<QColor> FundoSolido(QPainter* painter, const QStyleOptionViewItem& opt) const
     {
         const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget);
         if (!view || (opt.features & QStyleOptionViewItem::Alternate) || opt.backgroundBrush.style() != Qt::NoBrush ||
             !view->viewport()->autoFillBackground() || painter->device() == nullptr)
-            return nullptr;
+            return std::nullopt;
         const QBrush fundo = view->viewport()->palette().brush(view->viewport()->backgroundRole());
         if (fundo.style() != Qt::SolidPattern || !fundo.isOpaque())
-            return nullptr;
-        const qreal dpr = painter->device()->devicePixelRatio();
-        const auto grupo = opt.palette.currentColorGroup();
-        const Ambiente ambiente{opt.rect.size(), dpr, fundo.color(), opt.palette.color(grupo, QPalette::Text),
-                                opt.state, opt.font};
-        if (!(ambiente == m_ambiente) || m_linhas.size() > 128) {
+            return std::nullopt;
+        const Ambiente ambiente{opt.rect.size(),
+                                painter->device()->devicePixelRatio(),
+                                fundo.color(),
+                                opt.palette.color(opt.palette.currentColorGroup(), QPalette::Text),
+                                opt.state,
+                                opt.font,
+                                view->style()};
+        if (!(ambiente == m_ambiente)) {
             m_linhas.clear();
             m_ambiente = ambiente;
         }
-        auto it = m_linhas.find(texto.text());
-        if (it != m_linhas.end())
-            return &it.value();
-        QPixmap linha((QSizeF(opt.rect.size()) * dpr).toSize());
-        linha.setDevicePixelRatio(dpr);
-        linha.fill(fundo.color());
-        {
-            QPainter p(&linha);
-            QStyleOptionViewItem naOrigem = opt;
-            naOrigem.rect.moveTo(0, 0);
-            Desenhar(&p, naOrigem, texto, area.translated(-opt.rect.topLeft()), style);
-        }
-        return &m_linhas.insert(texto.text(), linha).value();
+        return fundo.color();
     }
 
     struct Ambiente
@@ -138,30 +152,33 @@ private:
         QColor fundo, tinta;
         QStyle::State estado;
         QFont fonte;
+        const QStyle* estilo = nullptr;
         bool operator==(const Ambiente&) const = default;
     };
 
-    const QStaticText& Texto(const QString& linha, const QFont& fonte) const
+    QStaticText Texto(const QString& linha, const QFont& fonte) const
     {
-        if (fonte != m_fonte || m_textos.size() > 2048) {
+        if (fonte != m_fonte) {
             m_textos.clear();
             m_fonte = fonte;
         }
-        auto it = m_textos.find(linha);
-        if (it == m_textos.end()) {
-            QStaticText t(linha);
-            t.setTextFormat(Qt::PlainText);
-            t.setPerformanceHint(QStaticText::AggressiveCaching);
-            t.prepare(QTransform(), fonte);
-            it = m_textos.insert(linha, t);
-        }
-        return it.value();
+        if (const QStaticText* t = m_textos.object(linha))
+            return *t;
+        auto* t = new QStaticText(linha);
+        t->setTextFormat(Qt::PlainText);
+        t->setPerformanceHint(QStaticText::AggressiveCaching);
+        t->prepare(QTransform(), fonte);
+        const QStaticText copia = *t;
+        m_textos.insert(linha, t);
+        return copia;
     }
 
     mutable QFont m_fonte;
-    mutable QHash<QString, QStaticText> m_textos;
+    // Least recently painted go first: a long sale moves through them without ever
+    // dropping the visible ones at once.
+    mutable QCache<QString, QStaticText> m_textos{2048};
     mutable Ambiente m_ambiente;
-    mutable QHash<QString, QPixmap> m_linhas;
+    mutable QCache<QString, QPixmap> m_linhas{8 * 1024 * 1024}; // bytes
 };
 
 } // namespace
