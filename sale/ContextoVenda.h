@@ -5,6 +5,7 @@
 // widgets other than the receipt list.
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "commerce/DocFiscal.h"
@@ -71,10 +72,29 @@ struct TDadosVenda
     QString formaPgtoPedido;
     double vrTrocoPara = 0;
 
+    QString foneConsumidor;
+    QString cgfConsumidor;
+    QString observacoes; // the document's commercial lines
+    core::Variant corretorId = core::Variant::null();
+    core::Variant transportadoraId = core::Variant::null();
+    core::Variant enderecoEntregaId = core::Variant::null();
+    // A manual note being keyed in, with its number.
+    bool notaManual = false;
+    core::Variant numeroNotaManual = core::Variant::null();
+    // Delivery: the courier, the remark, the delivery record and the amount paid on delivery.
+    bool delivery = false;
+    core::Variant codEntregador = core::Variant::null();
+    QString observacaoEntrega;
+    core::Variant entregaId = core::Variant::null();
+    double vrDelivery = 0;
     // Closing.
     int estagio = 0;
     int flagsCancelamento = 0;
     core::DateTime dataHoraVenda;
+    int64_t notaId = -1; // the document row being closed
+    QString modelo;      // its model ("65", "00"...)
+    QString chaveAcesso;
+    QString arquivoXmlEmitido;
 };
 
 // The screen's side the operations write to (the form implements it).

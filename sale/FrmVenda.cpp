@@ -50,6 +50,20 @@ const std::pair<QString TDadosVenda::*, core::Variant TDadosRecuperacaoVenda::*>
     {&TDadosVenda::pontoReferencia, &TDadosRecuperacaoVenda::pontoReferencia},
     {&TDadosVenda::cpfCnpjConsumidor, &TDadosRecuperacaoVenda::cpfCnpjConsumidor},
     {&TDadosVenda::cepConsumidor, &TDadosRecuperacaoVenda::cepConsumidor},
+    {&TDadosVenda::foneConsumidor, &TDadosRecuperacaoVenda::foneConsumidor},
+    {&TDadosVenda::cgfConsumidor, &TDadosRecuperacaoVenda::cgfConsumidor},
+    {&TDadosVenda::observacoes, &TDadosRecuperacaoVenda::observacoes},
+    {&TDadosVenda::observacaoEntrega, &TDadosRecuperacaoVenda::observacaoEntrega},
+};
+
+// The sale's links to other records, kept as they are.
+const std::pair<core::Variant TDadosVenda::*, core::Variant TDadosRecuperacaoVenda::*> kVinculosVenda[] = {
+    {&TDadosVenda::corretorId, &TDadosRecuperacaoVenda::corretorId},
+    {&TDadosVenda::transportadoraId, &TDadosRecuperacaoVenda::transportadoraId},
+    {&TDadosVenda::enderecoEntregaId, &TDadosRecuperacaoVenda::enderecoEntregaId},
+    {&TDadosVenda::numeroNotaManual, &TDadosRecuperacaoVenda::numeroNotaManual},
+    {&TDadosVenda::codEntregador, &TDadosRecuperacaoVenda::codEntregador},
+    {&TDadosVenda::entregaId, &TDadosRecuperacaoVenda::entregaId},
 };
 
 QString Numero4(int n)
@@ -912,6 +926,14 @@ void TfrmVenda::SalvarVenda()
     d.clienteId = m_dados.clienteId;
     for (const auto& [tela, arquivo] : kCamposConsumidor)
         d.*arquivo = (m_dados.*tela).isEmpty() ? core::Variant::null() : core::Variant(m_dados.*tela);
+    for (const auto& [tela, arquivo] : kVinculosVenda)
+        d.*arquivo = m_dados.*tela;
+    d.notaManual = m_dados.notaManual;
+    d.delivery = m_dados.delivery;
+    d.vrDelivery = m_dados.vrDelivery;
+    d.notaId = m_dados.notaId;
+    d.modelo = m_dados.modelo;
+    d.chaveAcesso = m_dados.chaveAcesso;
     d.numeroConsumidor = m_dados.numeroConsumidor;
     d.vendedorId = m_dados.vendedorId;
     d.vrTrocoPara = m_dados.vrTrocoPara;
@@ -995,6 +1017,14 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
     m_dados.clienteId = r.clienteId;
     for (const auto& [tela, arquivo] : kCamposConsumidor)
         m_dados.*tela = (r.*arquivo).isNull() || (r.*arquivo).isEmpty() ? QString() : (r.*arquivo).toString();
+    for (const auto& [tela, arquivo] : kVinculosVenda)
+        m_dados.*tela = r.*arquivo;
+    m_dados.notaManual = r.notaManual;
+    m_dados.delivery = r.delivery;
+    m_dados.vrDelivery = r.vrDelivery;
+    m_dados.notaId = r.notaId;
+    m_dados.modelo = r.modelo;
+    m_dados.chaveAcesso = r.chaveAcesso;
     m_dados.numeroConsumidor = r.numeroConsumidor;
     m_dados.vendedorId = r.vendedorId;
     m_dados.vrTrocoPara = r.vrTrocoPara;

@@ -1111,3 +1111,54 @@ TEST_F(FrmVendaTest, TheSaleIsSavedToItsRecoveryFileAndNowhereWithoutOne)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), antes);
 }
+
+// What the closing reads of the sale beyond its items (consumer, links, delivery, the document
+// being closed) comes back whole in the screen made after a stop.
+TEST_F(FrmVendaTest, TheClosingDataComeBackFromTheRecoveryFile)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    m_caixa->config.arquivoRecuperacao = pasta.filePath(QStringLiteral("venda_bck.dat"));
+    {
+        TfrmVenda& form = Criar();
+        AbrirVendaComItem(form);
+        sale::TDadosVenda& d = form.Dados();
+        d.foneConsumidor = QStringLiteral("8532221100");
+        d.cgfConsumidor = QStringLiteral("061234567");
+        d.observacoes = QStringLiteral("LINHA 1\r\nLINHA 2");
+        d.corretorId = core::Variant(7);
+        d.transportadoraId = core::Variant(8);
+        d.enderecoEntregaId = core::Variant(9);
+        d.notaManual = true;
+        d.numeroNotaManual = core::Variant(QStringLiteral("000123"));
+        d.delivery = true;
+        d.codEntregador = core::Variant(3);
+        d.observacaoEntrega = QStringLiteral("PORTAO AZUL");
+        d.entregaId = core::Variant(44);
+        d.vrDelivery = 100;
+        d.notaId = 1234;
+        d.modelo = QStringLiteral("65");
+        d.chaveAcesso = QStringLiteral("23261212345678000190650010000001231000001234");
+        form.SalvarVenda();
+        form.AguardarGravacaoVenda();
+        m_form.reset();
+    }
+    TfrmVenda& form = Criar();
+    const sale::TDadosVenda& d = form.Dados();
+    EXPECT_EQ(d.foneConsumidor, "8532221100");
+    EXPECT_EQ(d.cgfConsumidor, "061234567");
+    EXPECT_EQ(d.observacoes, "LINHA 1\r\nLINHA 2");
+    EXPECT_EQ(d.corretorId.toInt(), 7);
+    EXPECT_EQ(d.transportadoraId.toInt(), 8);
+    EXPECT_EQ(d.enderecoEntregaId.toInt(), 9);
+    EXPECT_TRUE(d.notaManual);
+    EXPECT_EQ(d.numeroNotaManual.toString(), "000123");
+    EXPECT_TRUE(d.delivery);
+    EXPECT_EQ(d.codEntregador.toInt(), 3);
+    EXPECT_EQ(d.observacaoEntrega, "PORTAO AZUL");
+    EXPECT_EQ(d.entregaId.toInt(), 44);
+    EXPECT_DOUBLE_EQ(d.vrDelivery, 100);
+    EXPECT_EQ(d.notaId, 1234);
+    EXPECT_EQ(d.modelo, "65");
+    EXPECT_EQ(d.chaveAcesso, "23261212345678000190650010000001231000001234");
+}
