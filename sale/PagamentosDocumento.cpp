@@ -83,14 +83,20 @@ void PreencherPagamento(Modulo& m, const commerce::TItemPgto& p, const QString& 
         const core::IBundlePtr dados = core::TBundle::Create();
         dados->SetText(p.DadosPgto());
         const auto texto = [&dados](const char* nome) { return dados->GetStringDef(QString::fromLatin1(nome), QString()); };
-        m.SetNumAut(texto("Transacao.NumAut"));
-        m.SetDigIniCartao(texto("Cartao.DigitosIniciais"));
-        m.SetDonoCartao(texto("Cartao.NomeProprietario"));
-        m.SetDataExpiracao(texto("Cartao.DataExpiracao"));
-        m.SetRedeAdq(texto("Adm.Nome"));
+        // A key the data lack leaves its column Null.
+        const auto gravar = [&texto](const char* nome, auto setter) {
+            const QString v = texto(nome);
+            if (!v.isEmpty())
+                setter(v);
+        };
+        gravar("Transacao.NumAut", [&m](const QString& v) { m.SetNumAut(v); });
+        gravar("Cartao.DigitosIniciais", [&m](const QString& v) { m.SetDigIniCartao(v); });
+        gravar("Cartao.NomeProprietario", [&m](const QString& v) { m.SetDonoCartao(v); });
+        gravar("Cartao.DataExpiracao", [&m](const QString& v) { m.SetDataExpiracao(v); });
+        gravar("Adm.Nome", [&m](const QString& v) { m.SetRedeAdq(v); });
         m.SetQtdParc(p.QtdeParcelas());
-        m.SetDigFinCartao(texto("Cartao.UltimosQuatroDigitos"));
-        m.SetNsu(texto("Transacao.NSU"));
+        gravar("Cartao.UltimosQuatroDigitos", [&m](const QString& v) { m.SetDigFinCartao(v); });
+        gravar("Transacao.NSU", [&m](const QString& v) { m.SetNsu(v); });
         double valor = 0;
         if (dados->Contains(QStringLiteral("Transacao.Valor")) && LerValorTransacao(texto("Transacao.Valor"), valor))
             m.SetValor(core::RoundCents(valor));
