@@ -18,6 +18,8 @@
 #include "sale/CupomFiscal.h"
 #include "sale/EntregasVenda.h"
 #include "sale/PagamentosDocumento.h"
+#include "sale/RecuperacaoVenda.h"
+#include "platform/DataSet.h"
 #include "shell/AdaptadorTelaVenda.h"
 
 namespace {
@@ -120,6 +122,34 @@ public:
     }
 };
 
+// The ledger side of installation code 4 is a later unit: this one keeps what it was given.
+class ContabilidadeGravada : public sale::IContabilidadeVenda
+{
+public:
+    class Transacao : public sale::ITransacaoContabilVenda
+    {
+    public:
+        explicit Transacao(QStringList& l) : lancamentos(l) {}
+        void Lancar(const QString& debito, const QString& credito, double valor) override
+        {
+            lancamentos << QStringLiteral("%1>%2:%3").arg(debito, credito).arg(valor, 0, 'f', 2);
+        }
+        void LancarDaConta(int conta, const QString& credito, double valor) override
+        {
+            lancamentos << QStringLiteral("#%1>%2:%3").arg(conta).arg(credito).arg(valor, 0, 'f', 2);
+        }
+        QStringList& lancamentos;
+    };
+    sale::ITransacaoContabilVendaPtr GerarTransacaoContabil(sale::TContextoVenda&, nfe::TNotas&,
+                                                            const QString& descricao) override
+    {
+        descricoes << descricao;
+        return std::make_shared<Transacao>(lancamentos);
+    }
+    QStringList descricoes;
+    QStringList lancamentos;
+};
+
 struct Pgto
 {
     int codigo;
@@ -161,6 +191,7 @@ protected:
     {
         payments::RegistrarServicosPagamento({});
         sale::RegistrarEntregasVenda(nullptr);
+        sale::RegistrarContabilidadeVenda(nullptr);
         m_notas.reset();
         CaixaSessaoFixture::TearDown();
     }
@@ -402,6 +433,55 @@ TEST_P(PagamentosDocumentoTest, PagamentosDoPedido)
                  QStringLiteral("77|00|15.00|<null>|<null>|<null>|<null>|True")}));
     EXPECT_EQ(J(Movimentos()), J({QStringLiteral("E|10|03|30.00|CF 000000123|501|77|<null>|<null>"),
                                   QStringLiteral("E|10|00|15.00|CF 000000123|501|77|<null>|<null>")}));
+}
+
+// Installation code 4: the document's transaction named by the document text, the credit
+// posting with the voucher's new balance against the revenue of the order's type, counted once.
+TEST_P(PagamentosDocumentoTest, ContabilidadeDaInstalacao4)
+{
+    auto creditos = std::make_shared<CreditosNaTransacao>();
+    creditos->saldo = 100;
+    payments::TServicosPagamento servicos;
+    servicos.creditos = [creditos](platform::TIBDatabase*, platform::TIBTransaction*) { return creditos; };
+    payments::RegistrarServicosPagamento(servicos);
+    auto contabilidade = std::make_shared<ContabilidadeGravada>();
+    sale::RegistrarContabilidadeVenda(contabilidade);
+    platform::TDataSet vales;
+    sale::DefinirCamposVales(vales);
+    vales.Open();
+    vales.Append();
+    vales.FieldByName(QStringLiteral("Id")).SetAsInteger(1);
+    vales.FieldByName(QStringLiteral("Saldo")).SetAsFloat(100);
+    vales.FieldByName(QStringLiteral("SaldoNovo")).SetAsFloat(60);
+    vales.Post();
+    m_config.codigoInstalacao = 4;
+    m_dados.cpfCnpjConsumidor = QStringLiteral("12345678909");
+    m_dados.flagsCancelamento = 0x88;
+
+    struct Caso
+    {
+        const char* nome;
+        const char* tipoPedido;
+        QString receita;
+    };
+    for (const Caso& caso : {Caso{"pre-venda", "P", QStringLiteral("4.1.02")},
+                             Caso{"ordem de servico", "S", QStringLiteral("4.1.03")}}) {
+        SCOPED_TRACE(caso.nome);
+        ExecCommitted(QStringLiteral("update PEDIDOS set TIPO = '%1'").arg(QLatin1String(caso.tipoPedido)));
+        contabilidade->descricoes.clear();
+        contabilidade->lancamentos.clear();
+        m_dados.pedidoId = Variant(kPedido);
+        m_venda.Limpar();
+        m_venda.Abrir();
+        Venda(50.00, {{97, 40.00, {}}, {3, 10.00, {}}});
+        sale::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
+        pd.SetVales(&vales);
+        Fechar(pd);
+        EXPECT_EQ(contabilidade->descricoes, QStringList{QStringLiteral("NFCE 000000123")});
+        EXPECT_EQ(contabilidade->lancamentos, QStringList{QStringLiteral("1.1.01.06>%1:60.00").arg(caso.receita)});
+        EXPECT_EQ(m_dados.flagsCancelamento, 0x1088);
+        EXPECT_NE(pd.TransacaoContabil(), nullptr);
+    }
 }
 
 // A sale needing a side this build lacks is refused before anything is written.
