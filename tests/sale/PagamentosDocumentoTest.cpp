@@ -21,6 +21,7 @@
 #include "sale/RecuperacaoVenda.h"
 #include "platform/DataSet.h"
 #include "shell/AdaptadorTelaVenda.h"
+#include "tests/tef/TefDuplo.h"
 
 namespace {
 
@@ -150,6 +151,43 @@ public:
     QStringList lancamentos;
 };
 
+// One approved card answer.
+class TransacaoAprovada : public tef::ITransacao
+{
+public:
+    tef::TStatusTransacaoTef GetStatus() const override { return tef::stcPendente; }
+    void SetStatus(tef::TStatusTransacaoTef) override {}
+    bool GetComprovanteImpresso() const override { return false; }
+    QString GetCodigoRetorno() const override { return QStringLiteral("0"); }
+    QString GetMensagemOperador() const override { return {}; }
+    int GetOperacao() const override { return 1; }
+    QString GetRede() const override { return QStringLiteral("CIELO"); }
+    QString GetNSU() const override { return QStringLiteral("112233"); }
+    QString GetNumeroAutorizacao() const override { return QStringLiteral("AUT9"); }
+    QString GetNSUTransacaoCancelada() const override { return {}; }
+    int GetTipoCartao() const override { return 1; }
+    int GetTipoFinanciamento() const override { return 1; }
+    core::DateTime GetData024() const override { return {}; }
+    QString GetNomeCartao() const override { return QStringLiteral("VISA"); }
+    int GetQtdeParcelas() const override { return 3; }
+    double GetValor() const override { return 30; }
+    double GetValorDesconto() const override { return 0; }
+    void ObterVias(QString&, QString&) const override {}
+};
+
+class TransacoesAprovadas : public TransacoesDuplo
+{
+public:
+    TransacoesAprovadas() : TransacoesDuplo(2) {}
+    tef::ITransacaoPtr Item(int i) const override { return i == 1 ? std::make_shared<TransacaoAprovada>() : nullptr; }
+};
+
+class TefComTransacao : public TefDuplo
+{
+public:
+    tef::ITransacoesPtr GetTransacoes() override { return std::make_shared<TransacoesAprovadas>(); }
+};
+
 struct Pgto
 {
     int codigo;
@@ -192,6 +230,7 @@ protected:
         payments::RegistrarServicosPagamento({});
         sale::RegistrarEntregasVenda(nullptr);
         sale::RegistrarContabilidadeVenda(nullptr);
+        tef::RegistrarTefService(nullptr);
         m_notas.reset();
         CaixaSessaoFixture::TearDown();
     }
@@ -482,6 +521,27 @@ TEST_P(PagamentosDocumentoTest, ContabilidadeDaInstalacao4)
         EXPECT_EQ(m_dados.flagsCancelamento, 0x1088);
         EXPECT_NE(pd.TransacaoContabil(), nullptr);
     }
+}
+
+// A TEF payment's row takes NSU, authorisation, network, card name and instalments from its
+// transaction, over the payment data.
+TEST_P(PagamentosDocumentoTest, DadosDaTransacaoTef)
+{
+    tef::RegistrarTefService(std::make_shared<TefComTransacao>());
+    Venda(30.00, {});
+    const core::IBundlePtr b = core::TBundle::Create();
+    b->SetInteger(QStringLiteral("Codigo"), 3);
+    b->SetString(QStringLiteral("Descricao"), QStringLiteral("CARTAO"));
+    b->SetFloat(QStringLiteral("Valor"), 30);
+    b->SetInteger(QStringLiteral("QtdeParcelas"), 1);
+    b->SetInteger(QStringLiteral("TransacaoId"), 1);
+    b->SetString(QStringLiteral("DadosPgto"), QStringLiteral("Transacao.NumAut=OUTRA\r\nCartao.UltimosQuatroDigitos=9876"));
+    m_venda.Pagamentos().AdicionarDeParametros(b);
+    sale::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
+    Fechar(pd);
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select NSU, NUM_AUT, REDE_ADQ, NOME_CARTAO, QTD_PARC, DIG_FIN_CARTAO "
+                                             "from NOTAS_PGTOS"))),
+              "112233|AUT9|CIELO|VISA|3|9876");
 }
 
 // A sale needing a side this build lacks is refused before anything is written.
