@@ -39,6 +39,7 @@ class TGravadorRecuperacao;
 class TzvTecladoAutom;
 class TEspelhoDisplay;
 class TItensVenda;
+class ICaixaMovimentosVenda;
 
 // The till facts the screen reads at each key and status refresh.
 struct TSituacaoCaixaVenda
@@ -72,6 +73,8 @@ public:
     virtual commerce::IProdutosPtr CriarProdutos() = 0;
     // The checks of the protected prompts; null: every protected prompt is refused.
     virtual IAutorizadorVenda* Autorizador() { return nullptr; }
+    // The open session's movements the closing books on; null where there is no till.
+    virtual ICaixaMovimentosVenda* MovimentosCaixa() { return nullptr; }
 };
 
 // An operation the program was doing when it stopped, resumed when the screen is first shown.

@@ -35,6 +35,43 @@ bool TAutorizadorTelaVenda::AutorizarCodigoAcesso(const QString& codigo, const Q
     return true;
 }
 
+namespace {
+TVinculosMovimento Vinculos(const sale::TVinculosMovimentoVenda& v)
+{
+    return TVinculosMovimento{v.notaId,    v.recebimentoId,  v.entregaId,      v.pagamentoId,     v.despesaId,
+                              v.pedidoId,  v.creditoLancId,  v.adiantamentoId, v.ressarcimentoId};
+}
+} // namespace
+
+int TCaixaMovimentosVenda::NumeroCaixa()
+{
+    return Caixa().GetNumeroCaixa();
+}
+
+core::Variant TCaixaMovimentosVenda::SessaoId()
+{
+    return Caixa().GetSessaoId();
+}
+
+int TCaixaMovimentosVenda::LancarEntrada(const QString& codOperacao, const QString& codPagamento,
+                                         const sale::TVinculosMovimentoVenda& v, int codUsuario,
+                                         const core::DateTime& dataHora, double valor, const QString& descricao)
+{
+    return Caixa().LancarEntrada(codOperacao, codPagamento, Vinculos(v), codUsuario, dataHora, valor, descricao);
+}
+
+int TCaixaMovimentosVenda::LancarSaida(const QString& codOperacao, const QString& codPagamento,
+                                       const sale::TVinculosMovimentoVenda& v, int codUsuario,
+                                       const core::DateTime& dataHora, double valor, const QString& descricao)
+{
+    return Caixa().LancarSaida(codOperacao, codPagamento, Vinculos(v), codUsuario, dataHora, valor, descricao);
+}
+
+void TCaixaMovimentosVenda::AtualizarValorEmCaixa(const QString& codPagamento, double valor)
+{
+    Caixa().AtualizarValorEmCaixa(codPagamento, valor);
+}
+
 sale::TSituacaoCaixaVenda TAdaptadorTelaVenda::Situacao()
 {
     sale::TSituacaoCaixaVenda s;

@@ -2,6 +2,7 @@
 // The till shell's side of the sale screen: the till flags, the operator and the numbers the
 // screen shows, read from the till module, the facade and the station settings.
 #include "sale/FrmVenda.h"
+#include "sale/PagamentosDocumento.h"
 
 namespace shell {
 
@@ -12,6 +13,19 @@ class TAutorizadorTelaVenda : public sale::IAutorizadorVenda
 public:
     bool UsuarioTemPermissao(const QString& codigo, int& usuarioId) override;
     bool AutorizarCodigoAcesso(const QString& codigo, const QString& codigoAcesso, int& usuarioId) override;
+};
+
+// The sale closing's movements, on the process-wide till module (shell::Caixa()).
+class TCaixaMovimentosVenda : public sale::ICaixaMovimentosVenda
+{
+public:
+    int NumeroCaixa() override;
+    core::Variant SessaoId() override;
+    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const sale::TVinculosMovimentoVenda& v,
+                      int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override;
+    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const sale::TVinculosMovimentoVenda& v,
+                    int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override;
+    void AtualizarValorEmCaixa(const QString& codPagamento, double valor) override;
 };
 
 class TAdaptadorTelaVenda : public sale::ICaixaTelaVenda
@@ -27,9 +41,11 @@ public:
     commerce::IProdutosPtr CriarProdutos() override;
     void AnexarEventosTef(tef::ITefService& service) override;
     void DesanexarEventosTef(tef::ITefService& service) override;
+    sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &m_movimentos; }
 
 private:
     TAutorizadorTelaVenda m_autorizador;
+    TCaixaMovimentosVenda m_movimentos;
 };
 
 inline const QString kMsgEmissaoRomaneioIndisponivel =

@@ -1,0 +1,55 @@
+// The registrations of the closing's delivery and ledger sides (user-interface thread only).
+#include "data/ServiceFactories.h"
+#include "sale/ContabilidadeVenda.h"
+#include "sale/EntregasVenda.h"
+
+namespace sale {
+
+namespace {
+std::shared_ptr<IContabilidadeVenda>& Contabilidade()
+{
+    static std::shared_ptr<IContabilidadeVenda> registrada;
+    return registrada;
+}
+std::shared_ptr<IEntregasVenda>& Entregas()
+{
+    static std::shared_ptr<IEntregasVenda> registrada;
+    return registrada;
+}
+} // namespace
+
+void RegistrarContabilidadeVenda(std::shared_ptr<IContabilidadeVenda> contabilidade)
+{
+    Contabilidade() = std::move(contabilidade);
+}
+
+bool ExisteContabilidadeVenda()
+{
+    return Contabilidade() != nullptr;
+}
+
+IContabilidadeVenda& ContabilidadeVenda()
+{
+    if (!Contabilidade())
+        throw data::EServicoIndisponivel(kMsgContabilidadeIndisponivel);
+    return *Contabilidade();
+}
+
+void RegistrarEntregasVenda(std::shared_ptr<IEntregasVenda> entregas)
+{
+    Entregas() = std::move(entregas);
+}
+
+bool ExisteEntregasVenda()
+{
+    return Entregas() != nullptr;
+}
+
+IEntregasVenda& EntregasVenda()
+{
+    if (!Entregas())
+        throw data::EServicoIndisponivel(kMsgEntregasIndisponivel);
+    return *Entregas();
+}
+
+} // namespace sale
