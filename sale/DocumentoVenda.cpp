@@ -146,9 +146,13 @@ void TDocumentoVenda::LerClassesNcm(const QString& ncm, QString& cst, QString& c
 {
     cst.clear();
     classe.clear();
-    data::IConsultaPtr q = data::Connection().GetLookupSession()->NewConsulta();
-    q->SetSQL({QStringLiteral("select tn.cst_ibs_cbs, tn.class_trib_ibs_cbs"), QStringLiteral("from tabela_ncm tn"),
-               QStringLiteral("where tn.codigo = :codigo")});
+    if (!m_consultaClassesNcm) {
+        m_consultaClassesNcm = data::Connection().GetLookupSession()->NewConsulta();
+        m_consultaClassesNcm->SetSQL({QStringLiteral("select tn.cst_ibs_cbs, tn.class_trib_ibs_cbs"),
+                                      QStringLiteral("from tabela_ncm tn"), QStringLiteral("where tn.codigo = :codigo")});
+    }
+    data::IConsulta* q = m_consultaClassesNcm.get();
+    q->Close();
     q->ParamByName(QStringLiteral("codigo")).SetValue(Variant(ncm));
     q->Open();
     if (!q->IsEmpty()) {
@@ -513,12 +517,17 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
     if (colunaFcp.isEmpty())
         Log()->Warn(core::Format(QStringLiteral("UF do documento inválida para o FCP: \"%s\". O FCP não será calculado"),
                                  m_uf));
-    data::IConsultaPtr ncmQ = data::Connection().GetLookupSession()->NewConsulta();
-    ncmQ->SetSQL({QStringLiteral("select n.codigo_cst_pis, n.codigo_cst_cofins, n.perc_pis, n.perc_cofins, %1 perc_fcp")
-                      .arg(colunaFcp.isEmpty() ? QStringLiteral("cast(null as numeric(9,4))")
-                                               : QStringLiteral("n.") + colunaFcp),
-                  QStringLiteral("from tabela_ncm n inner join produtos p on (p.class_fiscal = n.codigo)"),
-                  QStringLiteral("where p.acodproduto = :acodproduto")});
+    if (!m_consultaNcm || m_colunaFcpConsulta != colunaFcp) {
+        m_consultaNcm = data::Connection().GetLookupSession()->NewConsulta();
+        m_consultaNcm->SetSQL(
+            {QStringLiteral("select n.codigo_cst_pis, n.codigo_cst_cofins, n.perc_pis, n.perc_cofins, %1 perc_fcp")
+                 .arg(colunaFcp.isEmpty() ? QStringLiteral("cast(null as numeric(9,4))") : QStringLiteral("n.") + colunaFcp),
+             QStringLiteral("from tabela_ncm n inner join produtos p on (p.class_fiscal = n.codigo)"),
+             QStringLiteral("where p.acodproduto = :acodproduto")});
+        m_colunaFcpConsulta = colunaFcp;
+    }
+    data::IConsulta* ncmQ = m_consultaNcm.get();
+    ncmQ->Close();
     ncmQ->ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(item.GetCodigo()));
     ncmQ->Open();
     const bool temNcm = !ncmQ->IsEmpty();

@@ -28,6 +28,9 @@ class TBasePedidos;
 namespace commerce {
 class TBaseProdutos;
 }
+namespace data {
+class IConsulta;
+}
 
 namespace sale {
 
@@ -88,6 +91,10 @@ private:
     std::optional<std::pair<QString, QString>> m_classesTipoNota;
     std::unique_ptr<records::TBasePedidos> m_pedido;
     std::unique_ptr<commerce::TBaseProdutos> m_produtos;
+    // The lookups, made once on the lookup session; the NCM's tax data for one FCP column.
+    std::shared_ptr<data::IConsulta> m_consultaClassesNcm;
+    std::shared_ptr<data::IConsulta> m_consultaNcm;
+    QString m_colunaFcpConsulta;
 };
 
 } // namespace sale

@@ -5,6 +5,7 @@
 // the refusals, and the completion after the payments (taxes recomputed by the store, totals
 // apportioned once, the station row bound).
 #include <QApplication>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "data/Consulta.h"
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
+#include "platform/SqlScript.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/FrmVenda.h"
 #include "tests/CapturaLog.h"
@@ -263,6 +265,24 @@ TEST_P(DocumentoVendaTest, NumeracaoQueNaoGravaContadorFalhaComMensagem)
     Vender({{QStringLiteral("12")}});
     TDocumentoVenda& doc = Documento();
     EXPECT_EQ(MensagemDe<core::Exception>([&] { doc.GravarDocumento(); }), "Falha ao gerar número da nota");
+}
+
+TEST_P(DocumentoVendaTest, ScriptDaNotaManualRodaDeNovoSemFalhar)
+{
+    QFile arquivo(QStringLiteral(PDV_SCRIPT_NOTAS_VENDA));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(arquivo.readAll());
+    // Already there (another script may add it first): nothing changes, nothing fails.
+    EXPECT_NO_THROW(platform::RunSqlScript(*data::Connection().GetDatabase(), script));
+    EXPECT_EQ(CommittedCount(QStringLiteral("RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'NOTAS' and "
+                                            "RDB$FIELD_NAME = 'NUM_NF_MANUAL'")),
+              1);
+    // Missing: added.
+    ExecCommitted(QStringLiteral("alter table NOTAS drop NUM_NF_MANUAL"));
+    platform::RunSqlScript(*data::Connection().GetDatabase(), script);
+    EXPECT_EQ(CommittedCount(QStringLiteral("RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'NOTAS' and "
+                                            "RDB$FIELD_NAME = 'NUM_NF_MANUAL'")),
+              1);
 }
 
 // ---- order, commercial lines and instalment text ------------------------------------------
