@@ -68,6 +68,9 @@ double NumeroDoCampo(const platform::TField& campo)
     return campo.IsNull() ? 0.0 : campo.AsFloat();
 }
 
+// NOTAS.AOBSERVACAO's size.
+constexpr int kTamanhoObservacao = 2000;
+
 // The sale document type, kept for the run.
 std::mutex g_tipoNotaMutex;
 std::optional<Variant> g_tipoNotaVenda;
@@ -395,7 +398,15 @@ void TDocumentoVenda::GravarCabecalho()
     n.SetFinCupom(QStringLiteral("1"));
 
     dados.observacoes = LinhasComerciais();
-    n.SetAObservacao(TextoOuNulo(DescricaoParcelamento() + dados.observacoes));
+    QString observacao = DescricaoParcelamento() + dados.observacoes;
+    // A long cheque list must not fail the sale on the column's size: the cheques are
+    // stored in their own rows, the text only repeats them.
+    if (observacao.size() > kTamanhoObservacao) {
+        Log()->Warn(core::Format(QStringLiteral("Observação do documento com %d caracteres cortada em %d"),
+                                 static_cast<int>(observacao.size()), kTamanhoObservacao));
+        observacao.truncate(kTamanhoObservacao);
+    }
+    n.SetAObservacao(TextoOuNulo(observacao));
     if (dados.notaManual)
         n.SetFieldValue(QStringLiteral("NUM_NF_MANUAL"), dados.numeroNotaManual);
     n.Save();

@@ -329,6 +329,24 @@ TEST_P(DocumentoVendaTest, PedidoDaLinhasComerciaisParcelamentoECamposDaNota)
     EXPECT_EQ(Item(1, QStringLiteral("NUM_PED_CPR, NUM_IT_PED_CPR")), "70|3");
 }
 
+TEST_P(DocumentoVendaTest, ParcelamentoLongoCortadoNoTamanhoDaObservacao)
+{
+    ExecCommitted(QStringLiteral("insert into PEDIDOS (ID, ACODEMPRESA, NUMERO, TIPO, CLIENTE_ID, FORMAPGTO) "
+                                 "values (70, '01', 5, 'P', 44, '08')"));
+    m_form->Dados().pedidoId = Variant(70);
+    platform::TDataSet& cheques = m_form->Cheques();
+    for (int i = 1; i <= 60; ++i) {
+        cheques.Append();
+        cheques.FieldByName(QStringLiteral("documento")).SetAsString(QStringLiteral("CH-%1").arg(i));
+        cheques.FieldByName(QStringLiteral("Valor")).SetAsFloat(10);
+        cheques.Post();
+    }
+    Vender({{QStringLiteral("12")}});
+    Documento().GravarDocumento();
+    EXPECT_EQ(Nota(QStringLiteral("char_length(AOBSERVACAO)")), "2000");
+    EXPECT_EQ(Nota(QStringLiteral("substring(AOBSERVACAO from 1 for 20)")), "\r\nFatura / Duplicata");
+}
+
 TEST_P(DocumentoVendaTest, ParcelamentoVazioSemClienteNoPedidoOuComValeCredito)
 {
     const struct
