@@ -3,9 +3,12 @@
 // (records/DocumentosFiscais.h) with the columns of electronic documents and the work
 // with SEFAZ and the SAT/MF-e device.
 //
-// Interface only. The stores come with the NF-e subsystem: its library subclasses these
-// classes, implements the issuing operations and defines the class routines declared here.
-// The column accessors are the record module's own and work already.
+// The store writes what SEFAZ sends back, reads the stored XML texts, builds the
+// processed-document text and recomputes the lines' taxes. Issuing goes through the
+// registered issuer (nfe/EmissorNFCe.h). The DANFE printing, the JSON export, the coupon
+// from a picking list and the batch numbering are declared here for their users and come
+// with the rest of the NF-e subsystem.
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -23,13 +26,54 @@ public:
     // Builds, signs, validates and sends the NFC-e of the stored document of that id and
     // stores access key, XML, authorisation and status on the row. Raises on rejection,
     // denial or any failure to issue; raises EPosAutorizacaoNfeError when the
-    // authorisation was received but could not be stored.
-    virtual void EnviarNFe(int notaId, bool incluirDocumentoConsumidor) = 0;
-    // Recomputes the taxes of every line of the located document that is not cancelled.
-    virtual void CalcularImpostos() = 0;
+    // authorisation was received but could not be stored. Goes through the registered
+    // issuer, with this store positioned on the row; none registered:
+    // core::EOperacaoInvalida and nothing changes.
+    virtual void EnviarNFe(int notaId, bool incluirDocumentoConsumidor);
+    // Recomputes the taxes of every line of the located document that is not cancelled
+    // (ICMS, FCP, PIS, COFINS, approximate taxes) and re-totals the header. The header must
+    // be the current row and the lines open on it.
+    virtual void CalcularImpostos();
 
-    // The authorised NFC-e XML (document plus protocol) of the document.
+    // New row: the base defaults, then the form range and the final seal number 0.
+    void PreencherPadroes() override;
+    // Regular or cancelled NF-e ("55"; "E", "T", "C", "M") issued in the period.
+    bool AbrirEmitidosNoPeriodo(const core::IPeriodo& periodo, int& quantidade, const QString& cfop) override;
+
+    // ---- what SEFAZ sends back (in this store's transaction; nothing commits) --------------
+    // Key, batch, receipt, document XML and status of the row `id` of `tabela` ("notas"),
+    // then its auxiliary XML. Database errors propagate.
+    void AtualizarDadosEnvio(const QString& tabela, int id, int lote, const QString& nRec, const QString& chave,
+                             const QString& nfeXml, const QString& status, const QString& xmlAux);
+    // Status "E" with the protocol, its XML and environment (infProt/tpAmb of `autXml`).
+    // Any failure logs the data needed to repeat it by hand and raises
+    // EPosAutorizacaoNfeError.
+    void RegistrarAutorizacao(int id, const QString& nProt, const QString& autXml);
+
+    // ---- stored texts, on the global connection; empty (Null) when there is no row --------
+    static QString ObterChaveAcessoPorId(int id);
+    static QByteArray ObterNfeXmlPorId(int id);          // UTF-8
+    static QByteArray ObterNfeXmlPorChave(const QString& chave); // UTF-8
+    static QString ObterAutXmlPorId(int id);
+    static QString ObterAutXmlPorChave(const QString& chave);
+    static QString ObterXmlAuxPorChave(const QString& chave);
+    static core::Variant ObterIdPorChave(const QString& chave);
+    // The answer of the prior-issue (EPEC) event of the document.
+    static QString ObterXmlEpec(int notaId);
+    static QString Utf8ParaTexto(const QByteArray& texto);
+
+    // The authorised NFC-e XML (document plus protocol) of the document: the XML
+    // declaration, then nfeProc with the document from "<NFe" and the protocol.
     static QString MontarNfeProc(int notaId);
+    // nfeProc (models "55" and "65", no declaration) or document followed by answer ("59")
+    // of the stored document; any other model leaves `texto` as it was.
+    static void MontarXmlProcPorId(int id, QString& texto);
+    static void MontarXmlProcPorChave(const QString& chave, QString& texto);
+
+    // A document sent (batch number set) must be "E", "T" or "A" to be printed:
+    // "Operação inválida: Nota Fiscal não autorizada." otherwise.
+    static void ValidarNotaAutorizada(const QString& chave);
+    static void ValidarNotaAutorizadaPorId(int id);
     // The receipt data JSON of the document; "Documento não localizado: Nota Id: %d" for an
     // unknown id.
     static QString ExportarJson(int notaId);
@@ -58,6 +102,8 @@ public:
     void SetCancXml(const QString& v) { Gravar(QStringLiteral("CANC_XML"), core::Variant(v)); }
     QString GetPedCancXml() const { return LerTexto(QStringLiteral("PED_CANC_XML")); }
     void SetPedCancXml(const QString& v) { Gravar(QStringLiteral("PED_CANC_XML"), core::Variant(v)); }
+    void SetFormIni(const core::Variant& v) { Gravar(QStringLiteral("FORM_INI"), v); }
+    void SetFormFin(const core::Variant& v) { Gravar(QStringLiteral("FORM_FIN"), v); }
     core::DateTime GetDataHoraCanc() const { return LerDataHora(QStringLiteral("DATAHORA_CANC")); }
     core::Variant GetCupomId() const { return LerValor(QStringLiteral("CUPOM_ID")); }
     void SetCupomId(const core::Variant& v) { Gravar(QStringLiteral("CUPOM_ID"), v); }

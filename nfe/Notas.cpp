@@ -1,0 +1,484 @@
+#include "nfe/Notas.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include "core/Exceptions.h"
+#include "core/Format.h"
+#include "core/Logger.h"
+#include "core/ZvFunc.h"
+#include "data/ComandoSql.h"
+#include "data/Connection.h"
+#include "nfe/EmissorNFCe.h"
+#include "nfe/NfeErros.h"
+#include "platform/IBSQL.h"
+#include "records/Notas_Items.h"
+
+namespace nfe {
+
+using core::Extended;
+using core::Variant;
+
+namespace {
+
+// ---- the registered issuer -------------------------------------------------------------------
+
+QMutex& TravaEmissor()
+{
+    static QMutex trava;
+    return trava;
+}
+
+std::shared_ptr<IEmissorNFCe>& Emissor()
+{
+    static std::shared_ptr<IEmissorNFCe> emissor;
+    return emissor;
+}
+
+// ---- helpers ---------------------------------------------------------------------------------
+
+const QString kNamespaceNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+const QString kStatusRegular = QStringLiteral("E");
+
+// The state codes whose FCP rate column exists in TABELA_NCM.
+const QStringList& UFs()
+{
+    static const QStringList ufs{
+        QStringLiteral("ac"), QStringLiteral("al"), QStringLiteral("am"), QStringLiteral("ap"), QStringLiteral("ba"),
+        QStringLiteral("ce"), QStringLiteral("df"), QStringLiteral("es"), QStringLiteral("go"), QStringLiteral("ma"),
+        QStringLiteral("mg"), QStringLiteral("ms"), QStringLiteral("mt"), QStringLiteral("pa"), QStringLiteral("pb"),
+        QStringLiteral("pe"), QStringLiteral("pi"), QStringLiteral("pr"), QStringLiteral("rj"), QStringLiteral("rn"),
+        QStringLiteral("ro"), QStringLiteral("rr"), QStringLiteral("rs"), QStringLiteral("sc"), QStringLiteral("se"),
+        QStringLiteral("sp"), QStringLiteral("to")};
+    return ufs;
+}
+
+Extended Truncar2(Extended valor)
+{
+    return core::zvfunc::TruncateDigits(valor, -2);
+}
+
+Extended Numero(const Variant& valor)
+{
+    return valor.isNull() ? 0 : valor.toFloat();
+}
+
+// A non-empty code found inside the list text, as the lists of codes are written ("07,08,09").
+bool ContidoEm(const QString& codigo, const QString& lista)
+{
+    return !codigo.isEmpty() && lista.contains(codigo);
+}
+
+Variant LerGlobal(const QString& sql, const data::TParamValues& valores)
+{
+    data::TConnection& conexao = data::Connection();
+    return data::ValorEscalar(conexao.GetDatabase(), conexao.GetDefaultTransaction(), sql, valores);
+}
+
+QString InicioNfeProc()
+{
+    return QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"") + kNamespaceNfe + QStringLiteral("\">");
+}
+
+// The document text from its first "<NFe" on (all of it when there is none).
+QString DesdeNFe(const QString& nfe)
+{
+    const qsizetype inicio = nfe.indexOf(QLatin1String("<NFe"));
+    return inicio < 0 ? nfe : nfe.mid(inicio);
+}
+
+// The model digits of an access key (characters 21 and 22).
+QString ModeloDaChave(const QString& chave)
+{
+    return chave.mid(20, 2);
+}
+
+// tpAmb of infProt, the child of the answer's document element.
+int LerTpAmb(const QString& autXml)
+{
+    QXmlStreamReader xml(autXml);
+    int nivel = 0;
+    bool emInfProt = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++nivel;
+            if (nivel == 2 && xml.name() == QLatin1String("infProt")) {
+                emInfProt = true;
+            } else if (emInfProt && nivel == 3 && xml.name() == QLatin1String("tpAmb")) {
+                const QString texto = xml.readElementText().trimmed();
+                --nivel;
+                bool ok = false;
+                const int tpAmb = texto.toInt(&ok);
+                if (!ok)
+                    throw core::EConvertError(core::Format(QStringLiteral("'%s' is not a valid integer value"), texto));
+                return tpAmb;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (nivel == 2)
+                emInfProt = false;
+            --nivel;
+        }
+    }
+    if (xml.hasError())
+        throw core::Exception(QStringLiteral("XML inválido: ") + xml.errorString());
+    throw core::Exception(QStringLiteral("Elemento infProt/tpAmb não encontrado no XML da autorização."));
+}
+
+struct TRastro
+{
+    explicit TRastro(const QString& nome) { core::Logger()->Enter(nome); }
+    ~TRastro() { core::Logger()->Leave(); }
+    TRastro(const TRastro&) = delete;
+    TRastro& operator=(const TRastro&) = delete;
+};
+
+} // namespace
+
+void RegistrarEmissorNFCe(std::shared_ptr<IEmissorNFCe> emissor)
+{
+    QMutexLocker trava(&TravaEmissor());
+    Emissor() = std::move(emissor);
+}
+
+std::shared_ptr<IEmissorNFCe> EmissorNFCe()
+{
+    QMutexLocker trava(&TravaEmissor());
+    return Emissor();
+}
+
+// ---- issuing ---------------------------------------------------------------------------------
+
+void TNotas::EnviarNFe(int notaId, bool incluirDocumentoConsumidor)
+{
+    const std::shared_ptr<IEmissorNFCe> emissor = EmissorNFCe();
+    if (!emissor)
+        throw core::EOperacaoInvalida(QStringLiteral("O envio da NFC-e à SEFAZ não está disponível nesta versão."));
+    if (!Localizar(Variant(notaId)))
+        throw core::EOperacaoInvalida(core::Format(QStringLiteral("Documento não localizado: Nota Id: %d"), notaId));
+    emissor->Enviar(*this, notaId, incluirDocumentoConsumidor);
+}
+
+// ---- defaults and period ---------------------------------------------------------------------
+
+void TNotas::PreencherPadroes()
+{
+    records::TDocumentosFiscais::PreencherPadroes();
+    SetFormIni(Variant(0));
+    SetFormFin(Variant(0));
+    SetSeloFin(0);
+}
+
+bool TNotas::AbrirEmitidosNoPeriodo(const core::IPeriodo& periodo, int& quantidade, const QString& cfop)
+{
+    return AbrirEmitidos(periodo, quantidade, cfop, QStringLiteral("55"),
+                         {kStatusRegular, QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("M")});
+}
+
+// ---- what SEFAZ sends back -------------------------------------------------------------------
+
+void TNotas::AtualizarDadosEnvio(const QString& tabela, int id, int lote, const QString& nRec, const QString& chave,
+                                 const QString& nfeXml, const QString& status, const QString& xmlAux)
+{
+    // The table name goes into the text: only a plain identifier is taken.
+    static const QRegularExpression identificador(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!identificador.match(tabela).hasMatch())
+        throw core::EArgumentoInvalido(core::Format(QStringLiteral("Nome de tabela inválido: \"%s\""), tabela));
+
+    data::ExecutarComando(GetDatabase(), GetTransaction(),
+                          QStringLiteral("update %1 set chave_acesso = :chave_acesso, num_lote = :num_lote, "
+                                         "num_recibo = :num_recibo, nfe_xml = :nfe_xml, astatus = :astatus "
+                                         "where id = :id")
+                              .arg(tabela),
+                          {{QStringLiteral("chave_acesso"), Variant(chave)},
+                           {QStringLiteral("num_lote"), Variant(lote)},
+                           {QStringLiteral("num_recibo"), Variant(nRec)},
+                           {QStringLiteral("nfe_xml"), Variant(nfeXml)},
+                           {QStringLiteral("astatus"), Variant(status)},
+                           {QStringLiteral("id"), Variant(id)}});
+    data::ExecutarComando(GetDatabase(), GetTransaction(),
+                          QStringLiteral("update %1 set xml_aux = :xml_aux where id = :id").arg(tabela),
+                          {{QStringLiteral("xml_aux"), Variant(xmlAux)}, {QStringLiteral("id"), Variant(id)}});
+}
+
+void TNotas::RegistrarAutorizacao(int id, const QString& nProt, const QString& autXml)
+{
+    int tpAmb = 0;
+    try {
+        tpAmb = LerTpAmb(autXml);
+        const int alteradas = data::ExecutarComando(
+            GetDatabase(), GetTransaction(),
+            QStringLiteral("update notas set astatus = '") + kStatusRegular +
+                QStringLiteral("', aut_xml = :aut_xml, ambiente = :ambiente, num_protocolo = :num_protocolo ") +
+                QStringLiteral("where id = :id"),
+            {{QStringLiteral("aut_xml"), Variant(autXml)},
+             {QStringLiteral("ambiente"), Variant(tpAmb)},
+             {QStringLiteral("num_protocolo"), Variant(nProt)},
+             {QStringLiteral("id"), Variant(id)}});
+        if (alteradas == 0)
+            throw core::Exception(QStringLiteral("Autorizar: Nota não encontrada."));
+    } catch (const std::exception& e) {
+        const QString tracejado(56, u'-');
+        QString xmlSql = autXml;
+        xmlSql.replace(u'\'', QStringLiteral("''"));
+        const QStringList linhas{
+            QStringLiteral("=== BACKUP AUTORIZAÇÃO NF-e - CORREÇÃO MANUAL ==="),
+            core::Format(QStringLiteral("Data/Hora: %s"),
+                         QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))),
+            QString(),
+            QStringLiteral("DADOS DA AUTORIZAÇÃO:"),
+            tracejado,
+            core::Format(QStringLiteral("Nota ID: %s"), QString::number(id)),
+            core::Format(QStringLiteral("Número Protocolo: %s"), nProt),
+            core::Format(QStringLiteral("Ambiente: %s (1=Produção, 2=Homologação)"), QString::number(tpAmb)),
+            core::Format(QStringLiteral("Status Devido: %s"), kStatusRegular),
+            core::Format(QStringLiteral("Tamanho XML: %s bytes"), QString::number(autXml.size())),
+            QString(),
+            QStringLiteral("COMANDO SQL PARA CORREÇÃO:"),
+            tracejado,
+            core::Format(QStringLiteral("UPDATE notas SET  astatus = '%s',  aut_xml = %s,  ambiente = %d,  "
+                                        "num_protocolo = '%s' WHERE id = %d;"),
+                         kStatusRegular, u'\'' + xmlSql + u'\'', tpAmb, nProt, id),
+            QString(),
+            QStringLiteral("XML COMPLETO DA AUTORIZAÇÃO:"),
+            tracejado,
+            autXml,
+            QString(),
+            QStringLiteral("ERRO ORIGINAL:"),
+            tracejado,
+            core::Format(QStringLiteral("%s: %s"), core::ExceptionClassName(e), core::ExceptionMessage(e))};
+        for (const QString& linha : linhas)
+            core::Logger()->Info(linha);
+        throw EPosAutorizacaoNfeError(
+            QStringLiteral("A NF-e foi autorizada na SEFAZ, mas ocorreu um erro técnico ao tentar gravar os dados da "
+                           "autorização localmente.\r\n\r\nO que aconteceu:\r\n? NF-e autorizada com sucesso na "
+                           "SEFAZ\r\n? Erro ao salvar dados no banco local\r\n\r\nPróximos passos:\r\n• Os dados foram "
+                           "salvos no log do sistema\r\n• Entre em contato com a Brivantec e envie este "
+                           "arquivo\r\n\r\nErro técnico: %s"),
+            core::ExceptionMessage(e));
+    }
+}
+
+// ---- stored texts ----------------------------------------------------------------------------
+
+QString TNotas::ObterChaveAcessoPorId(int id)
+{
+    return LerGlobal(QStringLiteral("select chave_acesso from notas where id = :id"),
+                     {{QStringLiteral("id"), Variant(id)}})
+        .toString();
+}
+
+QByteArray TNotas::ObterNfeXmlPorId(int id)
+{
+    return LerGlobal(QStringLiteral("select nfe_xml from notas where id = :id"), {{QStringLiteral("id"), Variant(id)}})
+        .toString()
+        .toUtf8();
+}
+
+QByteArray TNotas::ObterNfeXmlPorChave(const QString& chave)
+{
+    return LerGlobal(QStringLiteral("select nfe_xml from notas where chave_acesso = :chave_acesso"),
+                     {{QStringLiteral("chave_acesso"), Variant(chave)}})
+        .toString()
+        .toUtf8();
+}
+
+QString TNotas::ObterAutXmlPorId(int id)
+{
+    return LerGlobal(QStringLiteral("select aut_xml from notas where id = :id"), {{QStringLiteral("id"), Variant(id)}})
+        .toString();
+}
+
+QString TNotas::ObterAutXmlPorChave(const QString& chave)
+{
+    return LerGlobal(QStringLiteral("select aut_xml from notas where chave_acesso = :chave_acesso"),
+                     {{QStringLiteral("chave_acesso"), Variant(chave)}})
+        .toString();
+}
+
+QString TNotas::ObterXmlAuxPorChave(const QString& chave)
+{
+    return LerGlobal(QStringLiteral("select xml_aux from notas where chave_acesso = :chave_acesso"),
+                     {{QStringLiteral("chave_acesso"), Variant(chave)}})
+        .toString();
+}
+
+Variant TNotas::ObterIdPorChave(const QString& chave)
+{
+    return LerGlobal(QStringLiteral("select id from notas where chave_acesso = :chave_acesso"),
+                     {{QStringLiteral("chave_acesso"), Variant(chave)}});
+}
+
+QString TNotas::ObterXmlEpec(int notaId)
+{
+    return LerGlobal(QStringLiteral("select aut_xml from notas_eventos where nota_id = :nota_id and "
+                                    "tipo_evento = :tipo_evento"),
+                     {{QStringLiteral("nota_id"), Variant(notaId)},
+                      {QStringLiteral("tipo_evento"), Variant(QStringLiteral("110140"))}})
+        .toString();
+}
+
+QString TNotas::Utf8ParaTexto(const QByteArray& texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+// ---- processed-document texts ----------------------------------------------------------------
+
+QString TNotas::MontarNfeProc(int notaId)
+{
+    const QString nfe = Utf8ParaTexto(ObterNfeXmlPorId(notaId));
+    const QString aut = ObterAutXmlPorId(notaId);
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>") + InicioNfeProc() + DesdeNFe(nfe) + aut +
+           QStringLiteral("</nfeProc>");
+}
+
+namespace {
+
+void MontarXmlProc(const QString& chave, const QString& nfe, const QString& aut, QString& texto)
+{
+    const QString modelo = ModeloDaChave(chave);
+    if (modelo == QLatin1String("55") || modelo == QLatin1String("65"))
+        texto = InicioNfeProc() + DesdeNFe(nfe) + aut + QStringLiteral("</nfeProc>");
+    else if (modelo == QLatin1String("59"))
+        texto = nfe + aut;
+}
+
+} // namespace
+
+void TNotas::MontarXmlProcPorId(int id, QString& texto)
+{
+    MontarXmlProc(ObterChaveAcessoPorId(id), QString::fromUtf8(ObterNfeXmlPorId(id)), ObterAutXmlPorId(id), texto);
+}
+
+void TNotas::MontarXmlProcPorChave(const QString& chave, QString& texto)
+{
+    MontarXmlProc(chave, QString::fromUtf8(ObterNfeXmlPorChave(chave)), ObterAutXmlPorChave(chave), texto);
+}
+
+// ---- checks before printing ------------------------------------------------------------------
+
+void TNotas::ValidarNotaAutorizada(const QString& chave)
+{
+    data::TConnection& conexao = data::Connection();
+    platform::TIBTransaction* transacao = conexao.GetDefaultTransaction();
+    data::IniciarSeInativa(transacao);
+    platform::TIBSQL sql(conexao.GetDatabase(), transacao);
+    sql.SetSQL(QStringLiteral("select astatus, num_lote from notas where chave_acesso = :chave_acesso"));
+    sql.ParamByName(QStringLiteral("chave_acesso")).SetValue(Variant(chave));
+    sql.ExecQuery();
+    if (sql.Eof() || sql.Field(1).isNull()) {
+        sql.Close();
+        return;
+    }
+    const QString status = sql.Field(0).toString().trimmed();
+    sql.Close();
+    if (status != kStatusRegular && status != QLatin1String("T") && status != QLatin1String("A"))
+        throw core::Exception(QStringLiteral("Operação inválida: Nota Fiscal não autorizada."));
+}
+
+void TNotas::ValidarNotaAutorizadaPorId(int id)
+{
+    ValidarNotaAutorizada(ObterChaveAcessoPorId(id));
+}
+
+// ---- taxes of the lines ----------------------------------------------------------------------
+
+void TNotas::CalcularImpostos()
+{
+    TRastro rastro(QStringLiteral("TNotas.CalcularImpostos"));
+
+    // The state's letters name a column: only a known state is put into the text.
+    const QString uf = GetAUF().toString().trimmed().toLower();
+    if (!UFs().contains(uf))
+        throw core::EOperacaoInvalida(core::Format(
+            QStringLiteral("Não é possível calcular os impostos: UF do documento inválida (\"%s\")."), uf.toUpper()));
+    const QString colunaFcp = QStringLiteral("n.perc_fcp_") + uf;
+
+    data::IniciarSeInativa(GetTransaction());
+    platform::TIBSQL qry(GetDatabase(), GetTransaction());
+    qry.SetSQL(core::Format(
+        QStringLiteral("select n.perc_pis, n.perc_cofins, p.asituacaotrib cst, coalesce(%s, 0) perc_fcp,  "
+                       "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
+                       "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
+                       "  inner join produtos p on (p.class_fiscal = n.codigo)  left join tabparam tp on (1 = 1)  "
+                       "left join tabela_ibptax_items i on (substring(p.class_fiscal from 1 for 8) = i.codigo and "
+                       "i.tabela_id = tp.tabela_ibpt_id) where p.acodproduto = :acodproduto"),
+        colunaFcp));
+    qry.Prepare();
+
+    records::TNotas_Items& items = Items();
+    items.First();
+    while (!items.GetEof()) {
+        qry.Close();
+        qry.ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(items.GetACodProduto()));
+        qry.ExecQuery();
+        const bool temLinha = !qry.Eof();
+        const auto campo = [&qry, temLinha](const char* nome) {
+            return temLinha ? Numero(qry.FieldByName(QString::fromLatin1(nome))) : Extended(0);
+        };
+
+        const int itemId = items.GetItemID();
+        if (items.GetAStatus() != kStatusRegular) {
+            core::Logger()->DebugFmt(QStringLiteral("Pulando cálculo de impostos do item %.3d: Item cancelado"),
+                                     {itemId});
+            items.Next();
+            continue;
+        }
+        core::Logger()->DebugFmt(QStringLiteral("Calculando impostos do item %.3d"), {itemId});
+        items.Edit();
+
+        const Extended liquido = items.GetVrLiq();
+        const QString tributacao = items.GetTributacao();
+        if (tributacao == QLatin1String("T")) {
+            items.SetVrBaseIcms(static_cast<double>(liquido));
+            const Extended base = items.GetVrBaseIcms();
+            items.SetVrIcms(static_cast<double>(Truncar2(base * items.GetNPercICMS() / 100)));
+            const Extended percFcp = campo("PERC_FCP");
+            if (percFcp > 0) {
+                items.SetPercFcp(static_cast<double>(percFcp));
+                items.SetVrFcp(static_cast<double>(Truncar2(base * items.GetPercFcp() / 100)));
+            }
+        } else if (tributacao == QLatin1String("F")) {
+            items.SetVrBaseOutrasIcms(static_cast<double>(liquido));
+        } else if (tributacao == QLatin1String("I")) {
+            items.SetVrBaseIsentasIcms(static_cast<double>(liquido));
+        } else if (tributacao == QLatin1String("N")) {
+            items.SetVrBaseNaoTribIcms(static_cast<double>(liquido));
+        }
+
+        Extended aliqFederal = 0;
+        if (temLinha) {
+            const QString origem = qry.FieldByName(QStringLiteral("CST")).toString().left(1);
+            aliqFederal = ContidoEm(origem, QStringLiteral("0,3,4,5")) ? campo("ALIQ_NAC_FED") : campo("ALIQ_IMP_FED");
+
+            items.SetVrBasePis(ContidoEm(items.GetCstPis(), QStringLiteral("07,08,09")) ? 0.0
+                                                                                          : static_cast<double>(liquido));
+            items.SetPercPis(static_cast<double>(campo("PERC_PIS")));
+            items.SetVrPis(static_cast<double>(Truncar2(Extended(items.GetVrBasePis()) * items.GetPercPis() / 100)));
+
+            items.SetVrBaseCofins(
+                ContidoEm(items.GetCstCofins(), QStringLiteral("07,08,09")) ? 0.0 : static_cast<double>(liquido));
+            items.SetPercCofins(static_cast<double>(campo("PERC_COFINS")));
+            items.SetVrCofins(
+                static_cast<double>(Truncar2(Extended(items.GetVrBaseCofins()) * items.GetPercCofins() / 100)));
+        }
+
+        items.SetVrImpFed(static_cast<double>(liquido * aliqFederal / 100));
+        items.SetVrImpEst(static_cast<double>(liquido * campo("ALIQ_EST") / 100));
+        items.SetVrImpMun(static_cast<double>(liquido * campo("ALIQ_MUN") / 100));
+        items.SetVrTotImp(static_cast<double>(Extended(items.GetVrImpFed()) + items.GetVrImpEst() + items.GetVrImpMun()));
+
+        core::Logger()->DebugFmt(QStringLiteral("Impostos do item %.3d calculados com sucesso"), {itemId});
+        items.Save();
+        items.Next();
+    }
+    qry.Close();
+
+    Sumarizar();
+}
+
+} // namespace nfe

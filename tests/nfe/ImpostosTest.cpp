@@ -1,0 +1,138 @@
+// The per-line tax calculation of the fiscal note store on real databases: ICMS by the
+// line's taxation, the state's FCP, PIS and COFINS by the NCM and the line's situations,
+// the approximate taxes by the origin and the table in force, lines left alone, the
+// header re-totalled, a second run giving the same values, and a document without a state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "NotasFixture.h"
+#include "core/Exceptions.h"
+#include "tests/TestUtil.h"
+
+namespace {
+
+using testutil::S;
+
+struct Caso
+{
+    const char* nome;
+    const char* uf;
+    NotasFixture::Linha linha;
+    std::map<QString, double> esperado; // committed values of the line after the calculation
+};
+
+const std::vector<Caso>& Casos()
+{
+    static const std::vector<Caso> casos{
+        {"tributado_18", "RJ", {.produto = "NAC"},
+         {{"VR_BASE_ICMS", 10}, {"VR_ICMS", 1.8}, {"PERC_FCP", 2}, {"VR_FCP", 0.2}, {"VR_BASE_PIS", 10},
+          {"PERC_PIS", 1.65}, {"VR_PIS", 0.16}, {"VR_BASE_COFINS", 10}, {"PERC_COFINS", 7.6}, {"VR_COFINS", 0.76},
+          {"VR_IMP_FED", 1}, {"VR_IMP_EST", 0.5}, {"VR_IMP_MUN", 0.2}, {"VR_TOT_IMP", 1.7}}},
+        {"icms_cortado_aos_centavos", "RJ", {.produto = "NAC", .liquido = 9.99, .percIcms = 17.5},
+         {{"VR_BASE_ICMS", 9.99}, {"VR_ICMS", 1.74}, {"VR_FCP", 0.19}, {"VR_PIS", 0.16}, {"VR_COFINS", 0.75},
+          {"VR_IMP_FED", 0.999}, {"VR_IMP_EST", 0.4995}, {"VR_IMP_MUN", 0.1998}}},
+        {"fcp_zero_mantem_o_anterior", "SP", {.produto = "NAC", .antes = {{"PERC_FCP", 3}, {"VR_FCP", 0.33}}},
+         {{"VR_ICMS", 1.8}, {"PERC_FCP", 3}, {"VR_FCP", 0.33}}},
+        {"item_cancelado_intocado", "RJ",
+         {.produto = "NAC", .status = "C",
+          .antes = {{"VR_BASE_ICMS", 5}, {"VR_ICMS", 0.5}, {"VR_PIS", 7}, {"VR_IMP_FED", 9}, {"VR_TOT_IMP", 9}}},
+         {{"VR_BASE_ICMS", 5}, {"VR_ICMS", 0.5}, {"VR_PIS", 7}, {"VR_IMP_FED", 9}, {"VR_TOT_IMP", 9}}},
+        {"sem_ncm_mantem_pis_cofins", "RJ",
+         {.produto = "SEMNCM",
+          .antes = {{"VR_BASE_PIS", 6}, {"PERC_PIS", 5}, {"VR_PIS", 4}, {"VR_COFINS", 3}, {"VR_IMP_FED", 9}}},
+         {{"VR_ICMS", 1.8}, {"VR_BASE_PIS", 6}, {"PERC_PIS", 5}, {"VR_PIS", 4}, {"VR_COFINS", 3}, {"VR_IMP_FED", 0},
+          {"VR_IMP_EST", 0}, {"VR_IMP_MUN", 0}, {"VR_TOT_IMP", 0}}},
+        {"produto_inexistente", "RJ", {.produto = "NAOEXISTE", .antes = {{"VR_PIS", 4}}},
+         {{"VR_ICMS", 1.8}, {"VR_PIS", 4}, {"VR_TOT_IMP", 0}}},
+        {"ncm_sem_ibpt_no_vigor", "RJ", {.produto = "SEMIBPT"},
+         {{"PERC_FCP", 1}, {"VR_FCP", 0.1}, {"VR_PIS", 0.1}, {"VR_COFINS", 0.3}, {"VR_IMP_FED", 0}, {"VR_IMP_EST", 0},
+          {"VR_IMP_MUN", 0}, {"VR_TOT_IMP", 0}}},
+        {"origem_2_importado", "RJ", {.produto = "IMP2"}, {{"VR_IMP_FED", 2}, {"VR_TOT_IMP", 2.7}}},
+        {"origem_5_nacional", "RJ", {.produto = "ORI5"}, {{"VR_IMP_FED", 1}}},
+        {"sem_situacao_importado", "RJ", {.produto = "SEMORIGEM"}, {{"VR_IMP_FED", 2}}},
+        {"cst_pis_08_base_zero", "RJ", {.produto = "NAC", .cstPis = "08", .antes = {{"VR_BASE_PIS", 6}}},
+         {{"VR_BASE_PIS", 0}, {"VR_PIS", 0}, {"PERC_PIS", 1.65}, {"VR_BASE_COFINS", 10}, {"VR_COFINS", 0.76}}},
+        {"cst_vazio_base_cheia", "RJ", {.produto = "NAC", .cstPis = "", .cstCofins = "09"},
+         {{"VR_BASE_PIS", 10}, {"VR_BASE_COFINS", 0}, {"VR_COFINS", 0}}},
+        {"servico_sem_icms", "RJ",
+         {.produto = "NAC", .tributacao = "S", .antes = {{"VR_BASE_ICMS", 3}, {"VR_ICMS", 0.3}, {"VR_FCP", 0.03}}},
+         {{"VR_BASE_ICMS", 3}, {"VR_ICMS", 0.3}, {"VR_FCP", 0.03}, {"VR_PIS", 0.16}, {"VR_TOT_IMP", 1.7}}},
+        {"substituicao", "RJ", {.produto = "NAC", .tributacao = "F", .liquido = 12.349, .antes = {{"VR_ICMS", 0.7}}},
+         {{"VR_BASE_OUTRAS_ICMS", 12.34}, {"VR_ICMS", 0.7}}},
+        {"isento", "RJ", {.produto = "NAC", .tributacao = "I"}, {{"VR_BASE_ISENTAS_ICMS", 10}}},
+        {"nao_tributado", "RJ", {.produto = "NAC", .tributacao = "N"}, {{"VR_BASE_NAO_TRIB_ICMS", 10}}},
+    };
+    return casos;
+}
+
+class ImpostosTest : public NotasFixture
+{
+};
+
+PDV_DB_BACKENDS(ImpostosTest);
+
+TEST_P(ImpostosTest, TabelaDeCasos)
+{
+    CadastrarTributos();
+    for (const Caso& caso : Casos()) {
+        SCOPED_TRACE(caso.nome);
+        nfe::TCuponsFiscaisEletronicos notas;
+        const int notaId = NovoDocumento(notas, QString::fromLatin1(caso.uf), {caso.linha});
+        // Twice: the result depends only on what is stored.
+        for (int vez = 0; vez < 2; ++vez) {
+            ASSERT_TRUE(notas.Localizar(core::Variant(notaId)));
+            notas.CalcularImpostos();
+            Confirmar();
+            for (const auto& [coluna, valor] : caso.esperado)
+                EXPECT_NEAR(ColunaDaLinha(notaId, coluna), valor, 1e-9) << S(coluna) << " vez " << vez;
+        }
+    }
+}
+
+TEST_P(ImpostosTest, CabecalhoRetotalizadoSemAsLinhasCanceladas)
+{
+    CadastrarTributos();
+    nfe::TCuponsFiscaisEletronicos notas;
+    const int notaId = NovoDocumento(notas, QStringLiteral("RJ"),
+                                     {{.produto = "NAC"},
+                                      {.produto = "IMP2", .liquido = 20, .percIcms = 12},
+                                      {.produto = "NAC", .status = "C", .antes = {{"VR_ICMS", 50}, {"VR_TOT_IMP", 50}}}});
+    notas.CalcularImpostos();
+    Confirmar();
+    const std::map<QString, double> esperado{{"BASE_ICMS_NORMAL", 30}, {"VR_ICMS_NORMAL", 4.2}, {"VR_FCP", 0.6},
+                                              {"VR_BASE_PIS", 30},      {"VR_TOT_IMP_FED", 5},  {"VR_TOT_IMP_EST", 1.5},
+                                              {"VR_TOT_IMP_MUN", 0.6},  {"VR_TOT_IMP", 7.1}};
+    for (const auto& [coluna, valor] : esperado)
+        EXPECT_NEAR(NumeroGravado(QStringLiteral("select %1 from NOTAS where ID = %2").arg(coluna).arg(notaId)),
+                    valor, 1e-9)
+            << S(coluna);
+}
+
+TEST_P(ImpostosTest, DocumentoSemLinhasSoRetotaliza)
+{
+    nfe::TCuponsFiscaisEletronicos notas;
+    const int notaId = NovoDocumento(notas, QStringLiteral("RJ"), {});
+    notas.Edit();
+    notas.SetVrTotImp(5);
+    notas.Save();
+    notas.CalcularImpostos();
+    Confirmar();
+    EXPECT_DOUBLE_EQ(NumeroGravado(QStringLiteral("select VR_TOT_IMP from NOTAS where ID = %1").arg(notaId)),
+                     0.0);
+}
+
+TEST_P(ImpostosTest, DocumentoSemUfValidaRecusadoSemMudarAsLinhas)
+{
+    CadastrarTributos();
+    for (const char* uf : {"", "XX", "r;"}) {
+        SCOPED_TRACE(uf);
+        nfe::TCuponsFiscaisEletronicos notas;
+        const int notaId = NovoDocumento(notas, QString::fromLatin1(uf), {{.produto = "NAC", .antes = {{"VR_ICMS", 7}}}});
+        EXPECT_NE(S(MensagemDe<core::EOperacaoInvalida>([&] { notas.CalcularImpostos(); })), "<nada>");
+        Confirmar();
+        EXPECT_DOUBLE_EQ(ColunaDaLinha(notaId, QStringLiteral("VR_ICMS")), 7.0);
+    }
+}
+
+} // namespace
