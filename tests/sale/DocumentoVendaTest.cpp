@@ -594,4 +594,18 @@ TEST_P(DocumentoVendaTest, CompletarRecalculaTotalizaUmaVezEVinculaAEstacao)
     EXPECT_EQ(Nota(QStringLiteral("NVALORDESC")), "3");
 }
 
+TEST_P(DocumentoVendaTest, CompletarComOArmazemDeNotasReal)
+{
+    m_form->Dados().ufConsumidor = QStringLiteral("SP");
+    Vender({{QStringLiteral("12"), 10, 1}, {QStringLiteral("13"), 10, 1}});
+    nfe::TNotas notas;
+    notas.Localizar(Variant::null());
+    TDocumentoVenda doc(m_form->Contexto(), notas, &m_form->Cheques());
+    doc.GravarDocumento();
+    doc.CompletarDocumento();
+    EXPECT_EQ(Item(1, QStringLiteral("VR_BASE_ICMS, VR_ICMS, PERC_FCP, VR_FCP, CST_PIS, VR_PIS")), "10|1.8|2|0.2|01|0.16");
+    EXPECT_EQ(Item(2, QStringLiteral("VR_ICMS, CST_PIS, VR_BASE_PIS, VR_PIS")), "1.8|08|0|0");
+    EXPECT_EQ(Nota(QStringLiteral("TOTALIZADO")), "T");
+}
+
 } // namespace
