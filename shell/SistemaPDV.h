@@ -79,6 +79,13 @@ inline const QString kMsgCancelamentoImpressaoFalhou = QStringLiteral(
     "Os comprovantes do TEF não foram impressos e o último cupom não pôde ser cancelado:\r\n%s\r\n"
     "Verifique o cupom antes de continuar.");
 
+// the reprint of a stored CF-e to PDF
+inline const QString kMsgCupomNaoLocalizado = QStringLiteral("Erro: O cupom fiscal não foi localizado");
+inline const QString kMsgReimpressaoPdfNFCe =
+    QStringLiteral("O documento %s é uma NFC-e; a reimpressão em PDF é do CF-e.");
+inline const QString kMsgReimpressaoPdfIndisponivel =
+    QStringLiteral("A reimpressão em PDF do cupom não está disponível nesta versão.");
+
 class TSistemaPDV
 {
 public:
@@ -130,6 +137,19 @@ public:
 
     // The text the voucher event prints once per copy; empty when both vouchers are blank.
     static QString TextoComprovantesTef(const QString& via1, const QString& via2);
+
+    // ---- the stored CF-e ----
+    // The sale extract of the stored coupon with the access key as the PDF file
+    // "CFe_<key>.pdf" in the program folder (replaced when it exists), the extract once per
+    // copy of the till printer. A key with no document raises core::EValidationError
+    // kMsgCupomNaoLocalizado, an NFC-e kMsgReimpressaoPdfNFCe; a document without XML makes
+    // no file and raises nothing (a log line says so); without the CF-e reader, its extract
+    // or the PDF device, core::EOperacaoInvalida kMsgReimpressaoPdfIndisponivel.
+    static void ReimprimirCupomPdf(const QString& chaveAcesso);
+    // The saved XML of the coupon and of its cancellation in the station's folder
+    // "CFe.pasta_xml_ws": "<folder>/CFe<key>-emit.xml", "<folder>/CFe<key>-canc.xml".
+    static QString NomeArquivoCFeEmit(const QString& chaveAcesso);
+    static QString NomeArquivoCFeCanc(const QString& chaveAcesso);
 
 private:
     QPointer<QWidget> m_janelaTelaVenda;

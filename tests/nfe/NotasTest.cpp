@@ -1,6 +1,5 @@
 // The fiscal stores over the record module: the columns of electronic documents reach NOTAS
 // through their accessors and come back, and the coupon store seals like the record module.
-// The issuing operations are the NF-e subsystem's; a store here implements them as nothing.
 #include <gtest/gtest.h>
 
 #include "../records/RecordsFixture.h"
@@ -12,12 +11,7 @@ namespace {
 using core::Variant;
 using testutil::S;
 
-class TCupons : public nfe::TCuponsFiscaisEletronicos
-{
-public:
-    void EnviarNFe(int, bool) override {}
-    void CalcularImpostos() override {}
-};
+using TCupons = nfe::TCuponsFiscaisEletronicos;
 
 class NotasTest : public RecordsFixture
 {
