@@ -12,6 +12,10 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QPixmap>
+#include <QEventLoop>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include "core/Logger.h"
 #include "platform/Balanca.h"
 #include "ui/DlgMsgOperador.h"
+#include "ui/StatusDialog.h"
 #include "sale/Ajuda.h"
 #include "platform/DataSet.h"
 #include "sale/CupomFiscal.h"
@@ -249,6 +254,9 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_itens->SetIniciarPagamento([this] { m_pagamentos->IniciarPagamento(); });
     m_pagamentos->aplicarPrecosAtacado = [this] { m_itens->AplicarPrecosAtacado(); };
     m_pagamentos->darDescontoSubtotalValor = [this](double valor) { m_itens->DarDescontoSubtotalValor(valor); };
+    m_pagamentos->fecharVenda = [this] { FecharVenda(); };
+    m_fechamento = std::make_unique<TFechamentoVenda>(*m_contexto, *this, m_caixa ? m_caixa->MovimentosCaixa() : nullptr);
+    m_fechamento->SetListas(m_cheques.get(), m_vales.get());
     m_recuperados = std::make_unique<TDadosRecuperacaoVenda>();
     m_gravador = std::make_unique<TGravadorRecuperacao>();
     lblMainPanel->clear();
@@ -1217,6 +1225,8 @@ void TfrmVenda::keyPressEvent(QKeyEvent* e)
                     m_controlador.CaracterDigitado(c);
             }
         }
+    } catch (const platform::EAbort&) {
+        // Already told (a failed closing's message): nothing more to show.
     } catch (const std::exception& erro) {
         // Qt must not see the exception: it is logged and shown, as the application's handler does.
         core::Logger()->LogException(erro);
@@ -1243,17 +1253,27 @@ void TfrmVenda::FormShow()
         lblOperador->setText(m_caixa->NomeOperador());
     lblVersaoSistema->setText(QCoreApplication::applicationVersion());
     setWindowState(windowState() | Qt::WindowMaximized);
-    const TOperacao pendente = m_retomada ? m_retomada->OperacaoPendente() : TOperacao::opNenhuma;
+    // The rebuilt sale says what was under way; the resumer only for what this screen
+    // cannot resume itself yet.
+    TOperacao pendente = m_controlador.Operacao();
+    if (pendente == TOperacao::opNenhuma && m_retomada)
+        pendente = m_retomada->OperacaoPendente();
     if (pendente == TOperacao::opFechandoCupom) {
         core::Logger()->Info(QStringLiteral("Continuando o fechamento da venda..."));
         m_controlador.SetOperacao(pendente);
-        m_retomada->ContinuarFechamento();
-    } else if (pendente == TOperacao::opCancelandoCupom) {
+        try {
+            FecharVendaModoEmissao();
+        } catch (const platform::EAbort&) {
+        } catch (const std::exception& erro) {
+            core::Logger()->LogException(erro);
+            MensagemErro(core::ExceptionMessage(erro), kTituloTelaVenda);
+        }
+    } else if (pendente == TOperacao::opCancelandoCupom && m_retomada) {
         // Resumed in either emission mode: a cancellation left half done must not be lost.
         core::Logger()->Info(QStringLiteral("Continuando o cancelamento do cupom..."));
         m_controlador.SetOperacao(pendente);
         m_retomada->ContinuarCancelamento();
-    } else if (m_tef.Disponivel() && (!m_retomada || m_retomada->EstagioFechamento() == 0)) {
+    } else if (m_tef.Disponivel() && m_dados.estagio == 0) {
         // Card transactions of a sale that never reached its closing are undone.
         try {
             const tef::ITefServicePtr tef = m_tef.Service();
@@ -1306,6 +1326,165 @@ void TfrmVenda::Timer2Timer()
     m_controlador.Timer2Tick();
     PrepararTela();
     AtualizarStatus();
+}
+
+// ---- the closing -------------------------------------------------------------------------
+
+void ICaixaTelaVenda::AdicionarRomaneioPendente(int, const core::DateTime&)
+{
+    throw core::EOperacaoInvalida(
+        QStringLiteral("A fila de romaneios aguardando cupom fiscal não está disponível nesta instalação."));
+}
+
+void TfrmVenda::FecharVenda()
+{
+    auto log = core::Logger();
+    m_dados.modoOperacao = SituacaoCaixa().modoOperacao;
+    log->Debug(m_config.codigoInstalacao == 6 && m_config.permiteRomaneio ? QStringLiteral("KeyDown: Ctrl+F9")
+                                                                            : QStringLiteral("KeyDown: F9"));
+    log->Debug(m_config.codigoInstalacao == 6 && m_config.permiteRomaneio ? QStringLiteral("Processando tecla Ctrl+F9")
+                                                                            : QStringLiteral("Processando tecla F9"));
+    ServicosFechamentoVenda().VerificarFechamento(*m_contexto);
+    FecharVendaModoEmissao();
+}
+
+void TfrmVenda::FecharVendaModoEmissao()
+{
+    if (!m_controlador.ModoEmissao())
+        throw core::EOperacaoInvalida(
+            QStringLiteral("O fechamento da venda no modo de emissão alternativo ainda não está disponível nesta versão."));
+    m_fechamento->SetModoOperacaoEstacao(SituacaoCaixa().modoOperacao);
+    m_fechamento->FecharVenda();
+}
+
+void TfrmVenda::MostrarAvisoFechamento(const QString& texto)
+{
+    SetTextoAvisos(texto);
+    lblAvisos->repaint();
+}
+
+void TfrmVenda::AbrirStatus(const QString& texto)
+{
+    FecharStatus();
+    m_status = ui::ShowStatusDialog(texto);
+}
+
+void TfrmVenda::TextoStatus(const QString& texto)
+{
+    if (m_status)
+        m_status->SetMessage(texto);
+}
+
+void TfrmVenda::FecharStatus()
+{
+    if (m_status)
+        m_status->HideAndFree();
+    m_status = nullptr;
+}
+
+void TfrmVenda::CursorOcupado(bool ocupado)
+{
+    if (ocupado == m_cursorOcupado)
+        return;
+    m_cursorOcupado = ocupado;
+    if (ocupado)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+bool TfrmVenda::Perguntar(const QString& texto, const QString& titulo)
+{
+    if (m_perguntar)
+        return m_perguntar(texto, titulo);
+    return QMessageBox::question(this, titulo, texto, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TfrmVenda::MensagemErro(const QString& texto, const QString& titulo)
+{
+    if (m_mostrarErro)
+        m_mostrarErro(texto);
+    else
+        QMessageBox::critical(this, titulo, texto);
+}
+
+void TfrmVenda::MensagemOperador(const QString& texto, const QString& titulo)
+{
+    MostrarMensagemOperador(texto, titulo);
+}
+
+void TfrmVenda::LimparEntrada()
+{
+    m_controlador.LimparEntrada();
+}
+
+bool TfrmVenda::TemServicosNaVenda()
+{
+    return m_itens->TemServicosNaVenda();
+}
+
+void TfrmVenda::AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda)
+{
+    if (!m_caixa)
+        throw core::EOperacaoInvalida(QStringLiteral("O caixa não está disponível."));
+    m_caixa->AdicionarRomaneioPendente(notaId, dataVenda);
+}
+
+void TfrmVenda::RodapeCupom()
+{
+    const QString tracos(TCupomFiscal::kColunas, u'-');
+    lbxCupom->Texto(tracos);
+    lbxCupom->Texto(QStringLiteral("OPERADOR: ") + (m_caixa ? m_caixa->NomeOperador() : QString()));
+    lbxCupom->Texto(QString());
+    lbxCupom->Texto(tracos);
+    lbxCupom->Texto(QString());
+}
+
+void TfrmVenda::SalvarVendaAgora()
+{
+    SalvarVenda();
+    AguardarGravacaoVenda();
+}
+
+void TfrmVenda::ApagarArquivoRecuperacao()
+{
+    // The last rewrite may still be on its way: it must not bring the file back.
+    AguardarGravacaoVenda();
+    const QString arquivo = m_config.arquivoRecuperacao;
+    if (arquivo.isEmpty())
+        return;
+    ApagarArquivoDeRecuperacao(arquivo, QFileInfo(arquivo).dir().filePath(QStringLiteral("venda_bck_temp.dat")));
+}
+
+void TfrmVenda::Pausa(int milissegundos)
+{
+    if (milissegundos <= 0)
+        return;
+    QEventLoop espera;
+    QTimer::singleShot(milissegundos, &espera, &QEventLoop::quit);
+    espera.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmVenda::VendaConcluida()
+{
+    LimparDisplay();
+    lblMainPanel->setText(QStringLiteral("Obrigado. Volte Sempre"));
+    lblFormaPgtoPedido->clear();
+    LimparDisplay();
+    EscreverDisplay(QStringLiteral("*** VENDA CONCLUIDA ***"));
+    m_controlador.SetOperacao(TOperacao::opNenhuma);
+    IniciarTimer2();
+}
+
+void TfrmVenda::FechamentoFalhou(bool novaVenda)
+{
+    if (novaVenda) {
+        m_venda.Limpar();
+        m_controlador.SetOperacao(TOperacao::opNenhuma);
+        IniciarTimer2();
+    }
+    LimparDisplay();
+    lblFormaPgtoPedido->clear();
 }
 
 } // namespace sale

@@ -14,6 +14,7 @@
 #include "commerce/Produtos.h"
 #include "sale/ContextoVenda.h"
 #include "sale/ControladorVenda.h"
+#include "sale/FechamentoVenda.h"
 #include "sale/PagamentosVenda.h"
 #include "sale/TefVenda.h"
 #include "sale/TelaVenda.h"
@@ -27,6 +28,10 @@ class QFrame;
 namespace platform {
 class IBalanca;
 class TDataSet;
+}
+
+namespace ui {
+class TfrmDlgStatus;
 }
 
 namespace sale {
@@ -69,6 +74,8 @@ public:
     virtual int QtdeRomaneiosPendentes() = 0;
     // Works off the first queued picking list (not forced); raises on a failure.
     virtual void EmitirCupomRomaneioPendente() = 0;
+    // Queues a stored picking list for its fiscal coupon.
+    virtual void AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda);
     // The products module of the sale; null where there is no database.
     virtual commerce::IProdutosPtr CriarProdutos() = 0;
     // The checks of the protected prompts; null: every protected prompt is refused.
@@ -105,7 +112,11 @@ inline const QString kMsgRecuperacaoSeparada = QStringLiteral(
 inline const QString kPerguntaSair = QStringLiteral("Tem certeza que quer sair?");
 inline const QString kTituloSair = QStringLiteral("Sair do sistema");
 
-class TfrmVenda : public QWidget, public IVisaoVenda, public ITelaVenda, public ITelaOperacoesVenda
+class TfrmVenda : public QWidget,
+                  public IVisaoVenda,
+                  public ITelaVenda,
+                  public ITelaOperacoesVenda,
+                  public ITelaFechamentoVenda
 {
 public:
     // The exit question; true on OK. Empty: the standard question box.
@@ -225,6 +236,33 @@ public:
     void CancelarCupom() override;
     void Fechar() override { close(); }
 
+    // The closing: F9's checks and the closing of the emission mode in use.
+    void FecharVenda();
+    // Runs or resumes the closing (the normal emission mode's; the other is refused until it exists).
+    void FecharVendaModoEmissao();
+    // The closing's yes/no questions. Empty: a question box.
+    void SetPerguntar(TPerguntaSair perguntar) { m_perguntar = std::move(perguntar); }
+    TFechamentoVenda& Fechamento() { return *m_fechamento; }
+
+    // ---- ITelaFechamentoVenda ----
+    void MostrarAvisoFechamento(const QString& texto) override;
+    void AbrirStatus(const QString& texto) override;
+    void TextoStatus(const QString& texto) override;
+    void FecharStatus() override;
+    void CursorOcupado(bool ocupado) override;
+    bool Perguntar(const QString& texto, const QString& titulo) override;
+    void MensagemErro(const QString& texto, const QString& titulo) override;
+    void MensagemOperador(const QString& texto, const QString& titulo) override;
+    void LimparEntrada() override;
+    bool TemServicosNaVenda() override;
+    void AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda) override;
+    void RodapeCupom() override;
+    void SalvarVendaAgora() override;
+    void ApagarArquivoRecuperacao() override;
+    void Pausa(int milissegundos) override;
+    void VendaConcluida() override;
+    void FechamentoFalhou(bool novaVenda) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
@@ -264,7 +302,11 @@ private:
     std::unique_ptr<TContextoVenda> m_contexto;
     std::unique_ptr<TItensVenda> m_itens;
     std::unique_ptr<TPagamentosVenda> m_pagamentos;
+    std::unique_ptr<TFechamentoVenda> m_fechamento;
+    ui::TfrmDlgStatus* m_status = nullptr;
+    bool m_cursorOcupado = false;
     TPerguntaSair m_perguntaSair;
+    TPerguntaSair m_perguntar;
     TMostrarErro m_mostrarErro;
     TMostrarMensagem m_mostrarMensagem;
     bool m_mostrada = false;

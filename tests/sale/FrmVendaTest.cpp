@@ -414,8 +414,10 @@ TEST_F(FrmVendaTest, FirstShowResumesTheInterruptedOperation)
         const char* chamada;
         const char* log;
     };
+    // The closing is the screen's own: it resumes without the resumer (and here, without a
+    // till to book on, says so).
     const Caso casos[] = {
-        {TOperacao::opFechandoCupom, "fechamento", "Continuando o fechamento da venda..."},
+        {TOperacao::opFechandoCupom, nullptr, "Continuando o fechamento da venda..."},
         {TOperacao::opCancelandoCupom, "cancelamento", "Continuando o cancelamento do cupom..."},
         {TOperacao::opNenhuma, nullptr, nullptr},
     };
@@ -424,9 +426,12 @@ TEST_F(FrmVendaTest, FirstShowResumesTheInterruptedOperation)
         m_retomada->chamadas.clear();
         m_retomada->pendente = c.pendente;
         m_log->Limpar();
+        m_erros.clear();
         TfrmVenda& form = Criar();
         const QStringList esperado = c.chamada ? QStringList{QString::fromLatin1(c.chamada)} : QStringList{};
         EXPECT_EQ(m_retomada->chamadas, esperado);
+        EXPECT_EQ(m_erros.contains(QStringLiteral("O caixa não está disponível para o fechamento da venda.")),
+                  c.pendente == TOperacao::opFechandoCupom);
         if (c.log) {
             EXPECT_TRUE(m_log->Contem(core::LogLevel::Info, QString::fromLatin1(c.log)));
         }
@@ -939,7 +944,16 @@ TEST_F(FrmVendaTefTest, FirstShowCancelsCardTransactionsOfASaleThatNeverClosed)
         SCOPED_TRACE(c.nome);
         m_tef->chamadas.clear();
         m_tef->qtdeTransacoes = c.transacoes;
-        m_retomada->estagio = c.estagio;
+        // The stage recorded comes with the rebuilt sale.
+        QTemporaryDir pasta;
+        m_caixa->config.arquivoRecuperacao.clear();
+        if (c.estagio > 0) {
+            sale::TDadosRecuperacaoVenda d;
+            d.estagio = c.estagio;
+            m_caixa->config.arquivoRecuperacao = pasta.filePath(QStringLiteral("venda_bck.dat"));
+            sale::GravarArquivoAtomico(m_caixa->config.arquivoRecuperacao,
+                                       sale::MontarJsonRecuperacao(d, 0).toUtf8());
+        }
         m_retomada->pendente = c.pendente;
         Criar();
         EXPECT_EQ(m_tef->chamadas.contains(QStringLiteral("CancelarTransacoes")), c.cancela);

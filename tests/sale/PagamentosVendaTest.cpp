@@ -443,14 +443,16 @@ TEST_P(PagamentosVendaTest, CardAndOtherFormsWaitForThePaymentsSubsystem)
     }
 }
 
-TEST_P(PagamentosVendaTest, F9BeforeTheClosingExistsChangesNothing)
+TEST_P(PagamentosVendaTest, F9WithoutTheChecksBeforeClosingChangesNothing)
 {
     Criar();
     Tecla(Qt::Key_F5);
     Tecla(Qt::Key_Return);
     ASSERT_EQ(State(), TfrmVendaState::vsPagamentoRealizado);
+    // Without the checks before closing, F9 refuses with their message and keeps the sale.
     Tecla(Qt::Key_F9);
-    EXPECT_EQ(m_erros, QStringList{sale::kMsgFechamentoIndisponivel});
+    EXPECT_EQ(m_erros,
+              QStringList{QStringLiteral("A verificação antes do fechamento da venda ainda não está disponível nesta versão.")});
     EXPECT_EQ(State(), TfrmVendaState::vsPagamentoRealizado);
     EXPECT_EQ(Pagamentos(), 1);
     EXPECT_TRUE(m_form->DocumentoAberto());
