@@ -1467,11 +1467,12 @@ void TfrmVenda::Pausa(int milissegundos)
 
 void TfrmVenda::VendaConcluida()
 {
+    // The display's clear also empties the main panel: the thanks go up after it.
     LimparDisplay();
-    lblMainPanel->setText(QStringLiteral("Obrigado. Volte Sempre"));
     lblFormaPgtoPedido->clear();
     LimparDisplay();
     EscreverDisplay(QStringLiteral("*** VENDA CONCLUIDA ***"));
+    lblMainPanel->setText(QStringLiteral("Obrigado. Volte Sempre"));
     m_controlador.SetOperacao(TOperacao::opNenhuma);
     IniciarTimer2();
 }

@@ -1,0 +1,189 @@
+#pragma once
+// A sale screen ready to close sales on a real database: company "01" (NFC-e series 1,
+// homologation), station 1 with an open till session and operator 5 logged in, the cash,
+// change and card forms, two products taxed by ICMS, and the services of the later stages
+// replaced by recording ones that write their calls in the stage's transaction, so a
+// rolled-back stage leaves none and a repeated stage shows twice.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "../commerce/CommerceFixture.h"
+#include "core/Format.h"
+#include "data/ComandoSql.h"
+#include "data/Connection.h"
+#include "data/Usuarios.h"
+#include "sale/FechamentoVenda.h"
+#include "sale/FrmVenda.h"
+#include "shell/AdaptadorTelaVenda.h"
+#include "shell/Caixa.h"
+#include "tests/sale/CaixaComProdutos.h"
+
+// The stage's own transaction: where the real postings write.
+inline void GravarChamada(const QString& chamada, int notaId)
+{
+    data::ExecutarComando(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction(),
+                          QStringLiteral("insert into FECHAMENTO_CHAMADAS (CHAMADA, NOTA_ID) values (:c, :n)"),
+                          {{QStringLiteral("c"), core::Variant(chamada)}, {QStringLiteral("n"), core::Variant(notaId)}});
+}
+
+class ServicosGravados : public sale::IServicosFechamentoVenda
+{
+public:
+    bool semCancelamento = false;    // the cancellation of this build: not there
+    QString falharEm;                // a call that raises
+    QList<int> cancelamentos;        // the flags each cancellation was given
+    void Chamar(const char* nome, sale::TFechamentoEmCurso& f)
+    {
+        const QString chamada = QString::fromLatin1(nome);
+        if (chamada == falharEm)
+            throw core::EValidationError(QStringLiteral("Falha simulada em ") + chamada);
+        GravarChamada(chamada, f.notaId);
+    }
+    void VerificarFechamento(sale::TContextoVenda&) override {}
+    void LancarComissoesPorClasse(sale::TFechamentoEmCurso& f) override { Chamar("ComissoesPorClasse", f); }
+    void BaixarEstoque(sale::TFechamentoEmCurso& f, const core::DateTime&) override { Chamar("BaixarEstoque", f); }
+    void GerarContasReceber(sale::TFechamentoEmCurso& f) override { Chamar("ContasReceber", f); }
+    void AtualizarPagamentosPedido(sale::TFechamentoEmCurso& f) override { Chamar("PagamentosPedido", f); }
+    void BaixarPedido(sale::TFechamentoEmCurso& f) override { Chamar("BaixarPedido", f); }
+    void LancarComissaoCorretor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoCorretor", f); }
+    void LancarComissaoVendedor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoVendedor", f); }
+    void ImprimirDocumento(sale::TFechamentoEmCurso& f) override { Chamar("Imprimir", f); }
+    void ConcluirTransacoesTef(sale::TFechamentoEmCurso& f) override { Chamar("ConcluirTef", f); }
+    void ImprimirComprovantesFechamento(sale::TFechamentoEmCurso& f) override { Chamar("Comprovantes", f); }
+    void EfetuarCancelamento(sale::TFechamentoEmCurso& f, int notaId, int flags) override
+    {
+        if (semCancelamento)
+            sale::IServicosFechamentoVenda::EfetuarCancelamento(f, notaId, flags);
+        cancelamentos << flags;
+    }
+};
+
+class CaixaFechamento : public CaixaComProdutos
+{
+public:
+    sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &movimentos; }
+    void AdicionarRomaneioPendente(int notaId, const core::DateTime&) override { romaneios << notaId; }
+    shell::TCaixaMovimentosVenda movimentos;
+    QList<int> romaneios;
+};
+
+class FechamentoFixture : public CommerceFixture
+{
+protected:
+    // The company's extra parameters ("COLUNA, ..." and their literals).
+    void SetUpFechamento(const QString& colunas = QString(), const QString& valores = QString())
+    {
+        CommerceFixture::SetUp();
+        AddSettings("[Miscelaneas]\r\nImprimirCupomCaixa=2\r\n");
+        StartGlobal();
+        AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE") +
+                         (colunas.isEmpty() ? QString() : QStringLiteral(", ") + colunas),
+                     QStringLiteral("'T', 1, 2") + (valores.isEmpty() ? QString() : QStringLiteral(", ") + valores));
+        ExecCommittedAll({
+            "update CADEMP set AUF = 'CE' where ACODEMP = '01'",
+            "insert into ESTACOES (ID, ACODEMPRESA, NOME_DESC) values (1, '01', 'CAIXA 1')",
+            "insert into USUARIOS (ACODUSUARIO, ANOMEUSUARIO, ACODEMPRESA, TIPO) values (5, 'OPERADOR', '01', 'U')",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('00', 'DINHEIRO', 5)",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('80', 'TROCO', 7)",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('08', 'CHEQUE', 1)",
+            "insert into ALIQUOTAS (ALIQUOTA, PERCENTUAL) values ('01', 18)",
+            "insert into TIPOS_NOTA (ID, ATIPO) values (1, '01')",
+            "insert into TABELA_NCM (CODIGO, CODIGO_CST_PIS, CODIGO_CST_COFINS, PERC_PIS, PERC_COFINS) "
+            "values ('22030000', '01', '01', 1.65, 7.6)",
+            "create table FECHAMENTO_CHAMADAS (CHAMADA varchar(30), NOTA_ID integer)",
+        });
+        data::Empresas().Refresh();
+        Produto(1, "12", "CERVEJA LATA", "42.30");
+        Produto(2, "13", "CHOPP LITRO", "10");
+        auto usuarios = data::CreateUsuarios();
+        usuarios->SetCarregarPermissoesAoPosicionar(false);
+        ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
+        shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
+        data::Connection().GetDefaultTransaction()->CommitRetaining();
+        m_servicos = std::make_shared<ServicosGravados>();
+        sale::RegistrarServicosFechamentoVenda(m_servicos);
+        m_caixa = std::make_shared<CaixaFechamento>();
+        m_caixa->situacao.caixaAberto = true;
+        m_caixa->situacao.dataMovimento = QDateTime::currentDateTime();
+        m_caixa->situacao.permiteDigitarItem = true;
+        m_caixa->situacao.numeroCaixa = 1;
+        m_caixa->situacao.modoOperacao = 0; // emulator: no fiscal transmission
+        m_caixa->config.usarCodBarras = false;
+        m_caixa->config.arquivoRecuperacao = m_pasta.filePath(QStringLiteral("venda_bck.dat"));
+    }
+
+    void TearDown() override
+    {
+        m_form.reset();
+        sale::TFechamentoVenda::SetAoCommitar(nullptr);
+        sale::RegistrarServicosFechamentoVenda(nullptr);
+        shell::FreeCaixa();
+        data::FreeUsuarios();
+        CommerceFixture::TearDown();
+    }
+
+    void Produto(int id, const char* codigo, const char* descricao, const char* preco)
+    {
+        ExecCommitted(QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, "
+                                     "CLASS_FISCAL, ASITUACAOTRIB, ALEGENDAALIQUOTA, APOSICAOALIQUOTA, AUNIDADE) "
+                                     "values (%1, '%2', '01', '%3', %4, '22030000', '000', 'T', '01', 'UN')")
+                          .arg(id)
+                          .arg(QLatin1String(codigo), QLatin1String(descricao), QLatin1String(preco)));
+    }
+
+    sale::TfrmVenda& Criar()
+    {
+        m_form = std::make_unique<sale::TfrmVenda>(m_caixa);
+        m_form->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_form->SetMostrarErro([this](const QString& texto) { m_erros << texto; });
+        m_form->SetMostrarMensagem(
+            [this](const QString& texto, const QString& titulo) { m_mensagens << titulo + u'|' + texto; });
+        m_form->SetPerguntar([this](const QString& texto, const QString&) {
+            m_perguntas << texto;
+            return true;
+        });
+        m_form->show();
+        m_form->setWindowState(Qt::WindowNoState);
+        m_form->resize(1024, 768);
+        QApplication::processEvents();
+        m_form->InicializarPdv();
+        m_form->Fechamento().SetPausaFinal(0);
+        return *m_form;
+    }
+
+    void Tecla(int tecla, Qt::KeyboardModifiers mod = Qt::NoModifier)
+    {
+        QTest::keyClick(m_form.get(), Qt::Key(tecla), mod);
+    }
+    void Digitar(const QString& texto)
+    {
+        QTest::keyClicks(m_form.get(), texto);
+        Tecla(Qt::Key_Return);
+    }
+    // One "12" item (42,30) paid with 50,00 cash, waiting for F9.
+    void VendaPaga(const QString& pago = QStringLiteral("50"))
+    {
+        Digitar(QStringLiteral("12"));
+        Tecla(Qt::Key_F5);
+        Digitar(pago);
+    }
+    QString Texto(const char* nome) const
+    {
+        auto* label = m_form->findChild<QLabel*>(QString::fromLatin1(nome));
+        return label ? label->text() : QString();
+    }
+    QStringList Chamadas() const
+    {
+        return CommittedRows(QStringLiteral("select CHAMADA from FECHAMENTO_CHAMADAS order by CHAMADA"));
+    }
+    QString Gravado(const QString& select) const { return ValorGravado(select); }
+
+    QTemporaryDir m_pasta;
+    std::shared_ptr<ServicosGravados> m_servicos;
+    std::shared_ptr<CaixaFechamento> m_caixa;
+    std::unique_ptr<sale::TfrmVenda> m_form;
+    QStringList m_erros, m_mensagens, m_perguntas;
+};

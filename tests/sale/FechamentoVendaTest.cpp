@@ -1,0 +1,217 @@
+// The closing of a sale by real keys on a real database (embedded and through the server):
+// the stages in emulator mode with the flags after each commit, the stored document, its
+// payment rows and till movement, the later stages' services called once in their stage's
+// transaction, the success screen; an NFC-e authorised but not stored cancelled with the
+// issue's flags; a failure without the cancellation keeping the sale, which F9 then finishes
+// from the stage it stopped at.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "commerce/DocFiscal.h"
+#include "core/VarConst.h"
+#include "nfe/EmissorNFCe.h"
+#include "nfe/Notas.h"
+#include "nfe/NfeErros.h"
+#include "sale/RecuperacaoVenda.h"
+#include "tests/sale/FechamentoFixture.h"
+#include "ui/StatusDialog.h"
+
+namespace {
+
+using sale::TOperacao;
+
+class FechamentoVendaTest : public FechamentoFixture
+{
+protected:
+    void SetUp() override { SetUpFechamento(QStringLiteral("TEF_HABILITADO"), QStringLiteral("'T'")); }
+};
+
+PDV_DB_BACKENDS(FechamentoVendaTest);
+
+// The emulator closing: a picking list stored with its payments and movement, every stage
+// once, the flags of the cancellation walking as the stages pass.
+TEST_P(FechamentoVendaTest, EmulatorClosingWalksTheStagesAndStoresThePickingList)
+{
+    sale::TfrmVenda& form = Criar();
+    VendaPaga();
+    ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    ASSERT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsPagamentoRealizado)
+        << m_mensagens.join(u'\n').toStdString();
+
+    QList<int> flags;        // after each stage's commit
+    int flagsNoArquivo = -1; // what the file held when stage 1 was about to commit
+    QStringList status;
+    QImage statusPng;
+    sale::TFechamentoVenda::SetAoCommitar([&](int estagio, bool depois) {
+        if (!depois) {
+            if (estagio == 1) {
+                sale::TVendaRecuperada lida;
+                sale::LerArquivoRecuperacao(m_caixa->config.arquivoRecuperacao, 0, lida);
+                flagsNoArquivo = lida.dados.flagsCancelamento;
+            }
+            return;
+        }
+        flags << form.Dados().flagsCancelamento;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<ui::TfrmDlgStatus*>(w); s && s->isVisible()) {
+                status << s->Label1->text();
+                if (estagio == 5)
+                    statusPng = s->grab().toImage();
+            }
+    });
+    Tecla(Qt::Key_F9);
+    ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+
+    EXPECT_EQ(flagsNoArquivo, 0x88);
+    EXPECT_EQ(flags, (QList<int>{0xC8, 0x2439, 0x2439, 0x2C39, 0x2C39, 0x2C39, 0x2C39, 0x2C3D, 0x2C3F}));
+    EXPECT_EQ(status.value(0), "Fechando venda... (1/9)");
+    EXPECT_EQ(status.value(8), "Fechando venda... (9/9)");
+
+    const QString id = form.Dados().notaId > 0 ? QString::number(form.Dados().notaId) : QString();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(CommittedRows(QStringLiteral("select MODELO || '|' || ESPECIE || '|' || SERIE || '|' || SETOR_ID || '|' "
+                                           "|| ASTATUS || '|' || DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+              QStringList{"00|R|G|1|E|000000001|9"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select PGTO_ID || '|' || cast(VALOR as numeric(15,2)) from NOTAS_PGTOS "
+                                           "where NOTA_ID = %1 order by ID")
+                                .arg(id)),
+              (QStringList{"80|7.70", "00|42.30"}));
+    EXPECT_EQ(CommittedRows(QStringLiteral("select OPERACAO || '|' || COD_OP || '|' || PAGAMENTO || '|' || "
+                                           "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO from MOVCAIXA "
+                                           "where NOTA_ID = %1")
+                                .arg(id)),
+              QStringList{"E|10|00|42.30|CF 000000001"});
+    EXPECT_EQ(Chamadas(), (QStringList{"BaixarEstoque", "ComissaoCorretor", "ComissaoVendedor", "ConcluirTef",
+                                       "ContasReceber"}));
+    EXPECT_EQ(Gravado(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), "<null>");
+    EXPECT_EQ(Gravado(QStringLiteral("select NUM_NOTA from ULTIMOS_NUMEROS_NFCE")), "1");
+
+    // The success screen; the file is gone, the next sale's timer runs.
+    EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+    EXPECT_EQ(Texto("lblMainPanel"), "Obrigado. Volte Sempre");
+    EXPECT_TRUE((Texto("lblLinha1") + Texto("lblLinha2")).contains("*** VENDA CONCLUIDA ***"))
+        << (Texto("lblLinha1") + u'|' + Texto("lblLinha2")).toStdString();
+    EXPECT_TRUE(form.Timer2Ativo());
+    EXPECT_EQ(form.Controlador().Operacao(), TOperacao::opNenhuma);
+
+    QDir().mkpath(QStringLiteral(PDV_RENDER_DIR));
+    EXPECT_FALSE(statusPng.isNull());
+    statusPng.save(QStringLiteral(PDV_RENDER_DIR "/fechamento_status.png"));
+    EXPECT_TRUE(form.grab().save(QStringLiteral(PDV_RENDER_DIR "/fechamento_venda_concluida.png")));
+}
+
+// An NFC-e that SEFAZ authorised but whose storing failed must be voided there: the flags
+// given to the cancellation carry the issued document's bits.
+class EmissorAutorizaSemGravar : public nfe::IEmissorNFCe
+{
+public:
+    void Enviar(nfe::TNotas&, int, bool) override
+    {
+        throw nfe::EPosAutorizacaoNfeError(QStringLiteral("Autorizada, mas a autorização não foi gravada"));
+    }
+};
+
+TEST_P(FechamentoVendaTest, AnAuthorisedButUnstoredNfceIsCancelledWithTheIssuedFlags)
+{
+    m_caixa->situacao.modoOperacao = 3;
+    nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutorizaSemGravar>());
+    sale::TfrmVenda& form = Criar();
+    VendaPaga();
+    Tecla(Qt::Key_F9);
+    nfe::RegistrarEmissorNFCe(nullptr);
+
+    EXPECT_EQ(m_servicos->cancelamentos, QList<int>{0x2439});
+    ASSERT_EQ(m_mensagens.size(), 1);
+    EXPECT_TRUE(m_mensagens[0].startsWith(
+        "Vendalux - Caixa|Ocorreu um erro tentando fechar a venda:\r\nAutorizada, mas a autorização não foi gravada"))
+        << m_mensagens[0].toStdString();
+    // The document stays at stage 1 for the cancellation; nothing of stage 4 ran.
+    EXPECT_EQ(CommittedRows(QStringLiteral("select MODELO || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+              QStringList{"65|1"});
+    EXPECT_TRUE(Chamadas().isEmpty());
+    // The sale is cleared for the next one.
+    EXPECT_EQ(form.Venda().Itens().Count(), 0);
+    EXPECT_TRUE(form.Timer2Ativo());
+}
+
+// Without the cancellation of this build, a failed closing keeps the sale, its flags and its
+// file; F9 then goes on from the stage that failed, and nothing done before runs again.
+TEST_P(FechamentoVendaTest, AFailureWithoutTheCancellationKeepsTheSaleAndF9FinishesIt)
+{
+    m_servicos->semCancelamento = true;
+    m_servicos->falharEm = QStringLiteral("ContasReceber");
+    sale::TfrmVenda& form = Criar();
+    VendaPaga();
+    Tecla(Qt::Key_F9);
+
+    EXPECT_EQ(form.Dados().estagio, 3);
+    EXPECT_EQ(form.Dados().flagsCancelamento, 0x2439);
+    EXPECT_EQ(form.Controlador().Operacao(), TOperacao::opFechandoCupom);
+    EXPECT_EQ(form.Venda().Itens().Count(), 1);
+    EXPECT_TRUE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+    EXPECT_TRUE(m_erros.contains(QStringLiteral("O cancelamento da venda ainda não está disponível nesta versão.")))
+        << m_erros.join(u'\n').toStdString();
+    // Stage 4 rolled back whole: the stock decrement written before the failure is gone.
+    EXPECT_TRUE(Chamadas().isEmpty());
+
+    m_servicos->falharEm.clear();
+    m_erros.clear();
+    m_mensagens.clear();
+    Tecla(Qt::Key_F9);
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(form.Dados().estagio, 9);
+    EXPECT_EQ(Chamadas(), (QStringList{"BaixarEstoque", "ComissaoCorretor", "ComissaoVendedor", "ConcluirTef",
+                                       "ContasReceber"}));
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"1"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
+              QStringList{"1"});
+    EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+}
+
+// A broker's commission that fails no longer skips the seller's: each failure goes to the
+// system log and the closing goes on.
+TEST_P(FechamentoVendaTest, EachCommissionFailsOnItsOwn)
+{
+    m_servicos->falharEm = QStringLiteral("ComissaoCorretor");
+    Criar();
+    VendaPaga();
+    Tecla(Qt::Key_F9);
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(Chamadas(), (QStringList{"BaixarEstoque", "ComissaoVendedor", "ConcluirTef", "ContasReceber"}));
+    const QStringList log = CommittedRows(QStringLiteral("select OBSERVACOES from LOG_SYS"));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains("Falha simulada em ComissaoCorretor")) << log[0].toStdString();
+}
+
+// The print setting: 0 asks, 1 prints, anything else neither; a failed print is told and the
+// sale completes.
+TEST_P(FechamentoVendaTest, PrintSettingAsksPrintsOrSkipsAndAFailedPrintDoesNotStopTheClosing)
+{
+    struct Caso
+    {
+        int ajuste;
+        bool pergunta, imprime, falha;
+    };
+    for (const Caso c : {Caso{0, true, true, false}, Caso{1, false, true, false}, Caso{2, false, false, false},
+                         Caso{1, false, false, true}}) {
+        SCOPED_TRACE(c.ajuste);
+        data::LocalConfig()->WriteInteger(QStringLiteral("Miscelaneas.ImprimirCupomCaixa"), c.ajuste);
+        m_servicos->falharEm = c.falha ? QStringLiteral("Imprimir") : QString();
+        m_perguntas.clear();
+        m_erros.clear();
+        ExecCommitted(QStringLiteral("delete from FECHAMENTO_CHAMADAS"));
+        Criar();
+        VendaPaga();
+        Tecla(Qt::Key_F9);
+        EXPECT_EQ(m_perguntas.contains(QStringLiteral("Deseja imprimir?")), c.pergunta);
+        EXPECT_EQ(Chamadas().contains(QStringLiteral("Imprimir")), c.imprime);
+        EXPECT_EQ(m_erros.contains(QStringLiteral("Ocorreu um erro tentando imprimir o cupom: Falha simulada em Imprimir")),
+                  c.falha);
+        EXPECT_EQ(m_form->Dados().estagio, 9);
+        m_form.reset();
+    }
+}
+
+} // namespace
