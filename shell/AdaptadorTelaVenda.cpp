@@ -147,6 +147,16 @@ sale::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
     return c;
 }
 
+void TAdaptadorTelaVenda::AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda)
+{
+    if (!ExisteSistemaPDV())
+        throw core::EOperacaoInvalida(
+            QStringLiteral("A fila de romaneios aguardando cupom fiscal não está disponível nesta instalação."));
+    TListaRomaneiosItem& item = SistemaPDV().Romaneios().Add();
+    item.Id = notaId;
+    item.DataEmissao = dataVenda;
+}
+
 int TAdaptadorTelaVenda::QtdeRomaneiosPendentes()
 {
     return ExisteSistemaPDV() ? SistemaPDV().Romaneios().Count() : 0;

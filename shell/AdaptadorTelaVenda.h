@@ -37,6 +37,7 @@ public:
     sale::TConfiguracaoVenda Configuracao() override;
     int TemaCaixa() override;
     int QtdeRomaneiosPendentes() override;
+    void AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda) override;
     void EmitirCupomRomaneioPendente() override;
     commerce::IProdutosPtr CriarProdutos() override;
     void AnexarEventosTef(tef::ITefService& service) override;

@@ -142,8 +142,12 @@ TEST_P(AdaptadorTelaVendaTest, TefHandlersAndPickingListQueueGoThroughTheFacade)
     EXPECT_EQ(adaptador.QtdeRomaneiosPendentes(), 0);
     // An empty queue has nothing to issue.
     adaptador.EmitirCupomRomaneioPendente();
-    shell::SistemaPDV().Romaneios().Add();
+    // The closing queues a picking list with its id and sale date.
+    const core::DateTime venda = core::DateTime::encodeDateTime(2026, 12, 1, 9, 30, 0, 0);
+    adaptador.AdicionarRomaneioPendente(321, venda);
     EXPECT_EQ(adaptador.QtdeRomaneiosPendentes(), 1);
+    EXPECT_EQ(shell::SistemaPDV().Romaneios().Items(0).Id, 321);
+    EXPECT_EQ(shell::SistemaPDV().Romaneios().Items(0).DataEmissao, venda);
 }
 
 TEST_P(AdaptadorTelaVendaTest, ProtectedPromptsAskTheUsersRightsAndAccessCodes)
