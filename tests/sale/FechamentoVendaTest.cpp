@@ -215,3 +215,29 @@ TEST_P(FechamentoVendaTest, PrintSettingAsksPrintsOrSkipsAndAFailedPrintDoesNotS
 }
 
 } // namespace
+
+namespace {
+
+// A picking list whose item the till's sector holds waits for its fiscal coupon: series "F"
+// and the till's queue; without that stock it stays "G" and out of the queue.
+TEST_P(FechamentoVendaTest, APickingListWithSectorStockIsQueuedForItsCoupon)
+{
+    for (const bool comEstoque : {true, false}) {
+        SCOPED_TRACE(comEstoque);
+        ExecCommitted(QStringLiteral("delete from PRODUTOS_ESTOQUE"));
+        if (comEstoque)
+            ExecCommitted(QStringLiteral("insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, "
+                                         "NESTOQATUAL) values ('12', '01', 1, 5)"));
+        m_caixa->romaneios.clear();
+        sale::TfrmVenda& form = Criar();
+        VendaPaga();
+        Tecla(Qt::Key_F9);
+        ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+        const int id = static_cast<int>(form.Dados().notaId);
+        EXPECT_EQ(Gravado(QStringLiteral("select SERIE from NOTAS where ID = %1").arg(id)), comEstoque ? "F" : "G");
+        EXPECT_EQ(m_caixa->romaneios, comEstoque ? QList<int>{id} : QList<int>{});
+        m_form.reset();
+    }
+}
+
+} // namespace
