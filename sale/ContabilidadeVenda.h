@@ -33,6 +33,8 @@ public:
     // come from the sale), written with the totals; the caller adds the payments' postings.
     virtual ITransacaoContabilVendaPtr GerarTransacaoContabil(TContextoVenda& contexto, nfe::TNotas& documentos,
                                                               const QString& descricao) = 0;
+    // The transaction stage 1 wrote for the document, for a closing resumed after it.
+    virtual ITransacaoContabilVendaPtr LocalizarTransacaoContabil(int notaId) = 0;
 };
 
 inline const QString kMsgContabilidadeIndisponivel =

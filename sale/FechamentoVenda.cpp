@@ -294,6 +294,8 @@ struct TFechamentoVenda::Impl
             QStringLiteral("select sum(valor) from notas_pgtos where nota_id = :nota_id and pgto_id = '82'"),
             {{QStringLiteral("nota_id"), Variant(static_cast<int>(d.notaId))}});
         d.vrDelivery = delivery.isNull() ? 0.0 : delivery.toDouble();
+        if (condicoes.contabil && ExisteContabilidadeVenda())
+            transacaoContabil = ContabilidadeVenda().LocalizarTransacaoContabil(static_cast<int>(d.notaId));
     }
 
     QString TextoDocumento()
@@ -629,7 +631,13 @@ struct TFechamentoVenda::Impl
 
     void Executar()
     {
-        Preparar();
+        try {
+            Preparar();
+        } catch (...) {
+            tela.FecharStatus();
+            tela.CursorOcupado(false);
+            throw;
+        }
         try {
             Retomar();
             TDocumentoVenda documento(ctx, documentos, f.m_cheques);
@@ -690,8 +698,15 @@ struct TFechamentoVenda::Impl
         const bool boletos = data::LocalConfig()->ReadBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), false) &&
                              d.formaPgtoPedido == QLatin1String("04");
         if (TemPagamentoAPrazo() || boletos || (d.delivery && data::Config().GetImprimirComprovanteEntrega())) {
-            TFechamentoEmCurso emCurso = EmCurso();
-            servicos.ImprimirComprovantesFechamento(emCurso);
+            // The sale is stored, issued and posted: a receipt that cannot be printed is told and
+            // reprinted later, never left holding a finished sale on the screen and in its file.
+            try {
+                TFechamentoEmCurso emCurso = EmCurso();
+                servicos.ImprimirComprovantesFechamento(emCurso);
+            } catch (const std::exception& erro) {
+                log->LogException(erro);
+                tela.MensagemErro(core::ExceptionMessage(erro), QStringLiteral("Caixa"));
+            }
         }
         tela.CursorOcupado(false);
         tela.Pausa(f.m_pausaFinal);

@@ -241,3 +241,24 @@ TEST_P(FechamentoVendaTest, APickingListWithSectorStockIsQueuedForItsCoupon)
 }
 
 } // namespace
+
+namespace {
+
+// The receipts after the stages (here the bank slips of an order paid by slip) failing to
+// print are told; the stored, posted sale still completes and leaves nothing behind.
+TEST_P(FechamentoVendaTest, AReceiptThatFailsAfterTheStagesIsToldAndTheSaleCompletes)
+{
+    data::LocalConfig()->WriteBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), true);
+    m_servicos->falharEm = QStringLiteral("Comprovantes");
+    sale::TfrmVenda& form = Criar();
+    VendaPaga();
+    form.Dados().formaPgtoPedido = QStringLiteral("04");
+    Tecla(Qt::Key_F9);
+    EXPECT_EQ(m_erros, QStringList{QStringLiteral("Falha simulada em Comprovantes")});
+    EXPECT_EQ(form.Dados().estagio, 9);
+    EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+    EXPECT_EQ(Texto("lblMainPanel"), "Obrigado. Volte Sempre");
+    EXPECT_TRUE(form.Timer2Ativo());
+}
+
+} // namespace

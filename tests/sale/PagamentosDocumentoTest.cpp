@@ -147,6 +147,7 @@ public:
         descricoes << descricao;
         return std::make_shared<Transacao>(lancamentos);
     }
+    sale::ITransacaoContabilVendaPtr LocalizarTransacaoContabil(int) override { return nullptr; }
     QStringList descricoes;
     QStringList lancamentos;
 };
