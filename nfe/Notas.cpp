@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include "commerce/NCM.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -43,18 +44,6 @@ std::shared_ptr<IEmissorNFCe>& Emissor()
 const QString kNamespaceNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 const QString kStatusRegular = QStringLiteral("E");
 
-// The state codes whose FCP rate column exists in TABELA_NCM.
-const QStringList& UFs()
-{
-    static const QStringList ufs{
-        QStringLiteral("ac"), QStringLiteral("al"), QStringLiteral("am"), QStringLiteral("ap"), QStringLiteral("ba"),
-        QStringLiteral("ce"), QStringLiteral("df"), QStringLiteral("es"), QStringLiteral("go"), QStringLiteral("ma"),
-        QStringLiteral("mg"), QStringLiteral("ms"), QStringLiteral("mt"), QStringLiteral("pa"), QStringLiteral("pb"),
-        QStringLiteral("pe"), QStringLiteral("pi"), QStringLiteral("pr"), QStringLiteral("rj"), QStringLiteral("rn"),
-        QStringLiteral("ro"), QStringLiteral("rr"), QStringLiteral("rs"), QStringLiteral("sc"), QStringLiteral("se"),
-        QStringLiteral("sp"), QStringLiteral("to")};
-    return ufs;
-}
 
 Extended Truncar2(Extended valor)
 {
@@ -393,7 +382,7 @@ void TNotas::CalcularImpostos()
 
     // The state's letters name a column: only a known state is put into the text.
     const QString uf = GetAUF().toString().trimmed().toLower();
-    if (!UFs().contains(uf))
+    if (!commerce::TNCM::UFs().contains(uf.toUpper()))
         throw core::EOperacaoInvalida(core::Format(
             QStringLiteral("Não é possível calcular os impostos: UF do documento inválida (\"%s\")."), uf.toUpper()));
     const QString colunaFcp = QStringLiteral("n.perc_fcp_") + uf;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "commerce/NCM.h"
 #include "commerce/BaseProdutos.h"
 #include "commerce/DocFiscal.h"
 #include "commerce/Entregadores.h"
@@ -76,17 +77,6 @@ std::mutex g_tipoNotaMutex;
 std::optional<Variant> g_tipoNotaVenda;
 QDate g_hoje; // null: the system's date
 
-const QStringList& UFs()
-{
-    static const QStringList ufs = {
-        QStringLiteral("ac"), QStringLiteral("al"), QStringLiteral("am"), QStringLiteral("ap"), QStringLiteral("ba"),
-        QStringLiteral("ce"), QStringLiteral("df"), QStringLiteral("es"), QStringLiteral("go"), QStringLiteral("ma"),
-        QStringLiteral("mg"), QStringLiteral("ms"), QStringLiteral("mt"), QStringLiteral("pa"), QStringLiteral("pb"),
-        QStringLiteral("pe"), QStringLiteral("pi"), QStringLiteral("pr"), QStringLiteral("rj"), QStringLiteral("rn"),
-        QStringLiteral("ro"), QStringLiteral("rr"), QStringLiteral("rs"), QStringLiteral("sc"), QStringLiteral("se"),
-        QStringLiteral("sp"), QStringLiteral("to")};
-    return ufs;
-}
 
 } // namespace
 
@@ -119,7 +109,7 @@ void TDocumentoVenda::DefinirHoje(const QDate& hoje)
 QString TDocumentoVenda::ColunaFcp(const QString& uf)
 {
     const QString sigla = uf.trimmed().toLower();
-    if (!UFs().contains(sigla))
+    if (!commerce::TNCM::UFs().contains(sigla.toUpper()))
         return {};
     return QStringLiteral("perc_fcp_") + sigla;
 }
