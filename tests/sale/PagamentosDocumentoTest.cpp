@@ -21,6 +21,7 @@
 #include "sale/RecuperacaoVenda.h"
 #include "platform/DataSet.h"
 #include "shell/AdaptadorTelaVenda.h"
+#include "tests/sale/CreditosComSaldo.h"
 #include "tests/tef/TefDuplo.h"
 
 namespace {
@@ -59,10 +60,9 @@ public:
 
 // The customer-credit ledger of this build is not linked in: this one writes its entries on
 // the default transaction, as the real one does, into a table the test makes.
-class CreditosNaTransacao : public payments::ICreditos
+class CreditosNaTransacao : public CreditosComSaldo
 {
 public:
-    double saldo = 0;
     int BaixarCredito(const QString& cpf, const QString& op, double valor, const core::DateTime&, int usuario,
                       const Variant& notaId, const Variant&, const Variant& pedidoId, const Variant&) override
     {
@@ -81,25 +81,6 @@ public:
                                {QStringLiteral("pedido"), pedidoId}});
         return id;
     }
-    int LancarCredito(const QString&, const QString&, double, double, const core::DateTime&, int, const Variant&,
-                      const Variant&, const Variant&) override
-    {
-        return 0;
-    }
-    double GetSaldo(const QString&) override { return saldo; }
-    double GetSaldoPorCodigo(int) override { return saldo; }
-    double GetSaldoRessarcivel(const QString&) override { return 0; }
-    double GetSaldoRessarcivelPorCodigo(int) override { return 0; }
-    double GetSaldoNaData(const QString&, const core::DateTime&) override { return saldo; }
-    bool GetSaldosPorCodigo(int, double& s, double& r) override { s = saldo, r = 0; return true; }
-    bool GetSaldos(const QString&, double& s, double& r) override { s = saldo, r = 0; return true; }
-    data::IConsultaPtr ObterHistorico(const QString&, bool, const core::DateTime&, const core::DateTime&) override
-    {
-        return nullptr;
-    }
-    int EfetuarPagamento(const QString&, const QString&, const QString&, double) override { return 0; }
-    int EstornarLancamento(int, int, bool) override { return 0; }
-    void ExcluirLancamento(int) override {}
     int ultimo = 4000;
 };
 
