@@ -23,6 +23,7 @@
 
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "data/Empresas.h"
 #include "platform/Balanca.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/StatusDialog.h"
@@ -560,7 +561,7 @@ void TfrmVenda::PrepararTela()
     lbxCupom->Limpar();
     lblLinha1->clear();
     lblLinha2->clear();
-    core::Logger()->Info(QStringLiteral("Reinicializando variáveis..."));
+    ReinicializarVariaveis();
     for (QLabel* l : {lblSubtotal, lblTotalGeral, lblTotalAPagar, lblVrUnit})
         l->setText(QStringLiteral("0,00"));
     lblVolumes->setText(QStringLiteral("0"));
@@ -570,6 +571,28 @@ void TfrmVenda::PrepararTela()
     ZerarValoresPagamento();
     m_controlador.SetState(TfrmVendaState::vsAdicionandoItem);
     m_controlador.SetWaitState(TWaitState::wsNovoItem);
+}
+
+void TfrmVenda::ReinicializarVariaveis()
+{
+    core::Logger()->Info(QStringLiteral("Reinicializando variáveis..."));
+    // A new sale starts from nothing: no consumer, order, delivery, stage or cancellation flag
+    // of the last one may reach it (its closing would skip the stages the last one passed).
+    TDadosVenda novo;
+    novo.recuperando = m_dados.recuperando;
+    if (data::EmpresasCreated())
+        novo.ufConsumidor = data::Empresas().GetAUF();
+    novo.modoOperacao = SituacaoCaixa().modoOperacao;
+    m_dados = novo;
+    if (m_recuperados)
+        *m_recuperados = TDadosRecuperacaoVenda{};
+    if (m_cheques) {
+        m_cheques->Close();
+        m_cheques->Open();
+    }
+    MostrarTabelaPrecos(m_dados.tipoTabelaPrecos);
+    MostrarFotoProduto({});
+    m_controlador.SetOperacao(TOperacao::opNenhuma);
 }
 
 TSituacaoCaixaVenda TfrmVenda::SituacaoCaixa() const

@@ -274,6 +274,8 @@ private:
     void RecuperarVenda(const TVendaRecuperada& lida);
     void CriarControles();
     void FormShow();
+    // The sale's variables as a new sale has them.
+    void ReinicializarVariaveis();
     void ConfigurarTef();
     void ConfigurarBalanca();
     void MostrarAvisoCriacao(const QString& texto, const QString& titulo);

@@ -262,3 +262,38 @@ TEST_P(FechamentoVendaTest, AReceiptThatFailsAfterTheStagesIsToldAndTheSaleCompl
 }
 
 } // namespace
+
+namespace {
+
+// The next sale starts from nothing: its closing runs every stage and stores its own
+// document, whatever the last one left (stage, flags, document, consumer).
+TEST_P(FechamentoVendaTest, TheNextSaleIsClosedWholeAfterTheLast)
+{
+    sale::TfrmVenda& form = Criar();
+    form.Dados().cpfCnpjConsumidor = QStringLiteral("12345678909");
+    VendaPaga();
+    Tecla(Qt::Key_F9);
+    ASSERT_EQ(form.Dados().estagio, 9);
+    const int64_t primeira = form.Dados().notaId;
+    // The second of silence, then the screen is ready for the next sale.
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Timer2Ativo(), 3000);
+    EXPECT_EQ(form.Dados().estagio, 0);
+    EXPECT_EQ(form.Dados().flagsCancelamento, 0);
+    EXPECT_EQ(form.Dados().notaId, -1);
+    EXPECT_TRUE(form.Dados().cpfCnpjConsumidor.isEmpty());
+    EXPECT_EQ(form.Dados().ufConsumidor, "CE");
+
+    VendaPaga(QStringLiteral("42,30"));
+    Tecla(Qt::Key_F9);
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(form.Dados().estagio, 9);
+    EXPECT_NE(form.Dados().notaId, primeira);
+    EXPECT_EQ(CommittedRows(QStringLiteral("select DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS order by ID")),
+              (QStringList{"000000001|9", "000000002|9"}));
+    EXPECT_EQ(CommittedRows(QStringLiteral("select PGTO_ID || '|' || cast(VALOR as numeric(15,2)) from NOTAS_PGTOS "
+                                           "where NOTA_ID = %1")
+                                .arg(form.Dados().notaId)),
+              QStringList{"00|42.30"});
+}
+
+} // namespace
