@@ -308,6 +308,7 @@ struct TFechamentoVenda::Impl
     {
         log->Debug(QStringLiteral("TfrmVenda.FecharVenda"));
         condicoes.pedido = d.PedidoCarregado();
+        condicoes.entrega = d.delivery; // stage 1 writes the delivery record of a delivery sale
         condicoes.contabil = ctx.config.codigoInstalacao == 4;
         condicoes.tefHabilitado = data::Config().GetTefHabilitado();
         total = data::Config().GetTemIntegracaoAtivmob() ? 10 : 9;
@@ -725,7 +726,7 @@ TFechamentoVenda::~TFechamentoVenda() = default;
 
 void TFechamentoVenda::FecharVenda()
 {
-    if (!m_caixa)
+    if (!m_caixa || !m_ctx.produtos)
         throw core::EOperacaoInvalida(QStringLiteral("O caixa não está disponível para o fechamento da venda."));
     Impl impl(*this);
     impl.Executar();
