@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <cstdio>
 #include <memory>
 
 #include "bench/BenchDatabase.h"
@@ -181,9 +182,15 @@ void BM_FechamentoVenda(benchmark::State& state)
         QApplication::processEvents();
         form.InicializarPdv();
 
+        // The next sale as the timer after the success screen prepares it. That preparation
+        // does not yet clear the closing's stage, flags and document (FechamentoSeguidoTest
+        // shows the second sale then skipping every stage): cleared here until it does.
         auto proxima = [&] {
             form.Timer2Timer();
             QApplication::processEvents();
+            form.Dados().estagio = 0;
+            form.Dados().flagsCancelamento = 0;
+            form.Dados().notaId = -1;
         };
         // Warm-up, untimed: the statements prepared, the caches filled.
         for (int i = 0; i < 2 && erro.isEmpty(); ++i) {
@@ -197,6 +204,10 @@ void BM_FechamentoVenda(benchmark::State& state)
         for (auto _ : state) {
             state.PauseTiming();
             if (!fechou || !VendaPaga(form, itens)) {
+                if (fechou)
+                    erro = QStringLiteral("the sale was not keyed and paid (%1 items, state %2) %3")
+                               .arg(form.Venda().Itens().Count())
+                               .arg(sale::NomeState(form.Controlador().State()), erro);
                 fechou = false;
                 state.ResumeTiming();
                 break;
@@ -205,6 +216,10 @@ void BM_FechamentoVenda(benchmark::State& state)
             timings.Time([&] { Tecla(form, Qt::Key_F9, QString()); });
             state.PauseTiming();
             fechou = erro.isEmpty() && form.Dados().estagio == 9 && !QFileInfo::exists(arquivo);
+            if (!fechou && erro.isEmpty())
+                erro = QStringLiteral("stage %1, recovery file %2")
+                           .arg(form.Dados().estagio)
+                           .arg(QFileInfo::exists(arquivo) ? QStringLiteral("kept") : QStringLiteral("retired"));
             proxima();
             state.ResumeTiming();
         }
