@@ -1,0 +1,244 @@
+// The closing of a paid sale (F9) on the sale screen, stages 1 to 9 in emulator mode: the
+// document and its items with their taxes, the payment rows and the till entry (1), the
+// issue's flags (2), the movement's text (3), the postings (4, the later units' services
+// doing nothing), the sale closed (5), the document regular (6), no print (setting 2, 7), 8,
+// 9, each stage committed with its number in the document and the recovery file rewritten,
+// the station unbound and the file retired (the final pause 0). The till session is real
+// (till 1, operator 5). Untimed: keying the items (each a product of its own) and the cash
+// payment, and the next sale's preparation.
+// state.range(0): the items of the sale (20, 500).
+// Reports "p50_us", "p99_us", "mean_us", "max_us".
+//
+//   build-release/bench/bench_fechamento                                embedded engine
+//   PDV_TEST_DB_SERVER=127.0.0.1 build-release/bench/bench_fechamento   through the server
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstdio>
+#include <memory>
+
+#include "bench/BenchDatabase.h"
+#include "bench/Timings.h"
+#include "bench/WidgetBenchMain.h"
+#include "commerce/DocFiscal.h"
+#include "commerce/Produtos.h"
+#include "data/ComandoSql.h"
+#include "data/Usuarios.h"
+#include "sale/ControladorVenda.h"
+#include "sale/FechamentoVenda.h"
+#include "sale/FrmVenda.h"
+#include "shell/AdaptadorTelaVenda.h"
+#include "shell/Caixa.h"
+
+using bench::Tecla;
+
+namespace {
+
+constexpr int kProdutos = 500;
+
+// The later units' services as a build without them would have them cheap: nothing to do.
+class ServicosVazios : public sale::IServicosFechamentoVenda
+{
+public:
+    void VerificarFechamento(sale::TContextoVenda&) override {}
+    void LancarComissoesPorClasse(sale::TFechamentoEmCurso&) override {}
+    void BaixarEstoque(sale::TFechamentoEmCurso&, const core::DateTime&) override {}
+    void GerarContasReceber(sale::TFechamentoEmCurso&) override {}
+    void AtualizarPagamentosPedido(sale::TFechamentoEmCurso&) override {}
+    void BaixarPedido(sale::TFechamentoEmCurso&) override {}
+    void LancarComissaoCorretor(sale::TFechamentoEmCurso&) override {}
+    void LancarComissaoVendedor(sale::TFechamentoEmCurso&) override {}
+    void ImprimirDocumento(sale::TFechamentoEmCurso&) override {}
+    void ConcluirTransacoesTef(sale::TFechamentoEmCurso&) override {}
+    void ImprimirComprovantesFechamento(sale::TFechamentoEmCurso&) override {}
+};
+
+class CaixaBench : public sale::ICaixaTelaVenda
+{
+public:
+    explicit CaixaBench(QString arquivo) : m_arquivo(std::move(arquivo)) {}
+    sale::TSituacaoCaixaVenda Situacao() override
+    {
+        sale::TSituacaoCaixaVenda s;
+        s.caixaAberto = true;
+        s.dataMovimento = m_abertura;
+        s.numeroLoja = 1;
+        s.numeroCaixa = 1;
+        s.modoOperacao = 0; // emulator: no fiscal transmission
+        s.permiteDigitarItem = true;
+        return s;
+    }
+    QString NomeOperador() override { return QStringLiteral("OPERADOR"); }
+    sale::TConfiguracaoVenda Configuracao() override
+    {
+        sale::TConfiguracaoVenda c;
+        c.usarCodBarras = false;
+        c.arquivoRecuperacao = m_arquivo;
+        return c;
+    }
+    int QtdeRomaneiosPendentes() override { return 0; }
+    void EmitirCupomRomaneioPendente() override {}
+    commerce::IProdutosPtr CriarProdutos() override { return std::make_shared<commerce::TProdutosHack>(); }
+    void AnexarEventosTef(tef::ITefService&) override {}
+    void DesanexarEventosTef(tef::ITefService&) override {}
+    sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &m_movimentos; }
+    void AdicionarRomaneioPendente(int, const core::DateTime&) override {}
+
+private:
+    QString m_arquivo;
+    QDateTime m_abertura = QDateTime::currentDateTime();
+    shell::TCaixaMovimentosVenda m_movimentos;
+};
+
+void Executar(const QString& sql)
+{
+    data::ExecutarComando(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction(), sql, {});
+}
+
+// Company "01", station 1, operator 5, cash and change, the products "1001".."1500" at 2,00
+// each, and till 1's session opened by the till module.
+bool PrepararLoja()
+{
+    for (const char* sql : {
+             "insert into CADEMP (ACODEMP, ARAZAOSOCIAL, AUF) values ('01', 'LOJA', 'CE')",
+             "insert into TABPARAM (ACODEMPRESA, LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE) values ('01', 'T', 1, 2)",
+             "insert into ESTACOES (ID, ACODEMPRESA, NOME_DESC) values (1, '01', 'CAIXA 1')",
+             "insert into USUARIOS (ACODUSUARIO, ANOMEUSUARIO, ACODEMPRESA, TIPO) values (5, 'OPERADOR', '01', 'U')",
+             "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('00', 'DINHEIRO', 5)",
+             "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('80', 'TROCO', 7)",
+             "insert into ALIQUOTAS (ALIQUOTA, PERCENTUAL) values ('01', 18)",
+             "insert into TIPOS_NOTA (ID, ATIPO) values (1, '01')",
+             "insert into TABELA_NCM (CODIGO, CODIGO_CST_PIS, CODIGO_CST_COFINS, PERC_PIS, PERC_COFINS) "
+             "values ('22030000', '01', '01', 1.65, 7.6)",
+         })
+        Executar(QString::fromLatin1(sql));
+    platform::TIBSQL produtos(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction());
+    produtos.SetParamCheck(false);
+    produtos.SetSQL(QStringLiteral(
+        "execute block as declare i integer = 1; begin while (i <= %1) do begin "
+        "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, CLASS_FISCAL, ASITUACAOTRIB, "
+        "ALEGENDAALIQUOTA, APOSICAOALIQUOTA, AUNIDADE) values (:i, 1000 + :i, '01', 'PRODUTO ' || :i, 2, "
+        "'22030000', '000', 'T', '01', 'UN'); i = i + 1; end end")
+                        .arg(kProdutos));
+    produtos.ExecQuery();
+    produtos.Close();
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    core::InitVarConst();
+    data::CreateEmpresas();
+    data::CreateConfig(QStringLiteral("01"));
+    auto usuarios = data::CreateUsuarios();
+    usuarios->SetCarregarPermissoesAoPosicionar(false);
+    if (!usuarios->Localizar(core::Variant(5)))
+        return false;
+    shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    return true;
+}
+
+void Digitar(QWidget& form, const QString& texto)
+{
+    for (QChar c : texto)
+        Tecla(form, c == u',' ? Qt::Key_Comma : Qt::Key_0 + c.digitValue(), QString(c));
+    Tecla(form, Qt::Key_Return, QStringLiteral("\r"));
+}
+
+// A sale of `itens` items, one product each, paid in cash: waiting for F9.
+bool VendaPaga(sale::TfrmVenda& form, int itens)
+{
+    for (int i = 0; i < itens; ++i)
+        Digitar(form, QString::number(1001 + i % kProdutos));
+    Tecla(form, Qt::Key_F5, QString());
+    Digitar(form, QString::number(2 * itens));
+    return form.Venda().Itens().Count() == itens &&
+           form.Controlador().State() == sale::TfrmVendaState::vsPagamentoRealizado;
+}
+
+void BM_FechamentoVenda(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString server = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
+    const QString backend = server.isEmpty() ? QStringLiteral("embedded") : server;
+    if (!bench::CreateBenchDatabase(dir, backend, "[Miscelaneas]\r\nImprimirCupomCaixa=2\r\n") ||
+        !bench::OpenGlobalConnection() || !PrepararLoja()) {
+        state.SkipWithError("no benchmark database");
+        return;
+    }
+    sale::RegistrarServicosFechamentoVenda(std::make_shared<ServicosVazios>());
+    const int itens = static_cast<int>(state.range(0));
+    const QString arquivo = dir.filePath(QStringLiteral("venda_bck.dat"));
+    QString erro;
+    {
+        sale::TfrmVenda form(std::make_shared<CaixaBench>(arquivo));
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.SetMostrarErro([&](const QString& texto) { erro = texto; });
+        form.SetMostrarMensagem([&](const QString& texto, const QString&) { erro = texto; });
+        form.Fechamento().SetPausaFinal(0);
+        form.show();
+        form.setWindowState(Qt::WindowNoState);
+        form.resize(1024, 768);
+        QApplication::processEvents();
+        form.InicializarPdv();
+
+        // The next sale as the timer after the success screen prepares it. That preparation
+        // does not yet clear the closing's stage, flags and document (FechamentoSeguidoTest
+        // shows the second sale then skipping every stage): cleared here until it does.
+        auto proxima = [&] {
+            form.Timer2Timer();
+            QApplication::processEvents();
+            form.Dados().estagio = 0;
+            form.Dados().flagsCancelamento = 0;
+            form.Dados().notaId = -1;
+        };
+        // Warm-up, untimed: the statements prepared, the caches filled.
+        for (int i = 0; i < 2 && erro.isEmpty(); ++i) {
+            if (!VendaPaga(form, itens))
+                break;
+            Tecla(form, Qt::Key_F9, QString());
+            proxima();
+        }
+        bool fechou = erro.isEmpty();
+        bench::Timings timings(static_cast<size_t>(state.max_iterations));
+        for (auto _ : state) {
+            state.PauseTiming();
+            if (!fechou || !VendaPaga(form, itens)) {
+                if (fechou)
+                    erro = QStringLiteral("the sale was not keyed and paid (%1 items, state %2) %3")
+                               .arg(form.Venda().Itens().Count())
+                               .arg(sale::NomeState(form.Controlador().State()), erro);
+                fechou = false;
+                state.ResumeTiming();
+                break;
+            }
+            state.ResumeTiming();
+            timings.Time([&] { Tecla(form, Qt::Key_F9, QString()); });
+            state.PauseTiming();
+            fechou = erro.isEmpty() && form.Dados().estagio == 9 && !QFileInfo::exists(arquivo);
+            if (!fechou && erro.isEmpty())
+                erro = QStringLiteral("stage %1, recovery file %2")
+                           .arg(form.Dados().estagio)
+                           .arg(QFileInfo::exists(arquivo) ? QStringLiteral("kept") : QStringLiteral("retired"));
+            proxima();
+            state.ResumeTiming();
+        }
+        if (!fechou)
+            state.SkipWithError(("a sale was not closed: " + erro).toStdString().c_str());
+        timings.Report(state);
+        state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(itens) + " items");
+    }
+    sale::RegistrarServicosFechamentoVenda(nullptr);
+    shell::FreeCaixa();
+    data::FreeUsuarios();
+    bench::CloseCompany();
+}
+BENCHMARK(BM_FechamentoVenda)->Arg(20)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FechamentoVenda)->Arg(500)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunWidgetBenchmarks(argc, argv);
+}

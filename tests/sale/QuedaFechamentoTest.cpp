@@ -1,0 +1,220 @@
+// A sale's closing killed (SIGKILL) in a process of its own right before and right after each
+// stage's commit, and in the middle of stage 1, over a real database (embedded and through the
+// server): a new screen resumes the closing from the recovery file when first shown and ends
+// with one of everything — one document, one NFC-e number, its payment rows, one till entry,
+// each later stage's call once — the document regular at stage 9, the station unbound and the
+// recovery file retired.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "../commerce/CommerceFixture.h"
+#include "data/Usuarios.h"
+#include "shell/Caixa.h"
+
+namespace {
+
+std::string Junto(const QStringList& linhas)
+{
+    return linhas.join(u'\n').toStdString();
+}
+
+// What a child printed and how it ended.
+struct Filho
+{
+    QProcess::ExitStatus fim = QProcess::NormalExit;
+    int codigo = -1;
+    QStringList mensagens;
+    QStringList linhas;
+};
+
+// Where the child dies: right before or right after stage N commits, or (estagio 0) in the
+// middle of stage 1, once its till entry is written.
+struct Queda
+{
+    int estagio;
+    bool depois;
+};
+
+std::string Nome(const Queda& q)
+{
+    if (q.estagio == 0)
+        return "no meio do estagio 1";
+    return (q.depois ? "depois do commit do estagio " : "antes do commit do estagio ") + std::to_string(q.estagio);
+}
+
+class QuedaFechamentoTest : public CommerceFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommerceFixture::SetUp();
+        AddSettings("[Miscelaneas]\r\nImprimirCupomCaixa=2\r\n");
+        CreateStation(false);
+    }
+
+    void TearDown() override
+    {
+        shell::FreeCaixa();
+        data::FreeUsuarios();
+        CommerceFixture::TearDown();
+    }
+
+    // A database of its own for each case: company "01" (NFC-e series 1, homologation, TEF on),
+    // station 1, operator 5, the cash and change forms, the "12" product at 42,30, and till 1's
+    // session opened by the till module. Every connection is closed again, so the children
+    // reach the file on the embedded engine too.
+    void NovoBanco(const QString& nome)
+    {
+        m_path = m_dir.filePath(nome + QStringLiteral(".fdb"));
+        CreateDatabaseFile(m_path);
+        core::SetCaminhoBanco(m_path);
+        data::CreateConnection();
+        QString falha;
+        data::SetConnectionRetryQuestion([&](const QString& mensagem) {
+            falha = mensagem;
+            return false;
+        });
+        const bool aberta = data::OpenConnection();
+        data::SetConnectionRetryQuestion(nullptr);
+        ASSERT_TRUE(aberta) << falha.toStdString();
+        data::CreateConsultaFactory();
+        AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE, TEF_HABILITADO"),
+                     QStringLiteral("'T', 1, 2, 'T'"));
+        ExecCommittedAll({
+            "update CADEMP set AUF = 'CE' where ACODEMP = '01'",
+            "insert into ESTACOES (ID, ACODEMPRESA, NOME_DESC) values (1, '01', 'CAIXA 1')",
+            "insert into USUARIOS (ACODUSUARIO, ANOMEUSUARIO, ACODEMPRESA, TIPO) values (5, 'OPERADOR', '01', 'U')",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('00', 'DINHEIRO', 5)",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('80', 'TROCO', 7)",
+            "insert into ALIQUOTAS (ALIQUOTA, PERCENTUAL) values ('01', 18)",
+            "insert into TIPOS_NOTA (ID, ATIPO) values (1, '01')",
+            "insert into TABELA_NCM (CODIGO, CODIGO_CST_PIS, CODIGO_CST_COFINS, PERC_PIS, PERC_COFINS) "
+            "values ('22030000', '01', '01', 1.65, 7.6)",
+            "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, CLASS_FISCAL, "
+            "ASITUACAOTRIB, ALEGENDAALIQUOTA, APOSICAOALIQUOTA, AUNIDADE) values (1, '12', '01', 'CERVEJA LATA', "
+            "42.30, '22030000', '000', 'T', '01', 'UN')",
+            "create table FECHAMENTO_CHAMADAS (CHAMADA varchar(30), NOTA_ID integer)",
+        });
+        data::Empresas().Refresh();
+        auto usuarios = data::CreateUsuarios();
+        usuarios->SetCarregarPermissoesAoPosicionar(false);
+        ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
+        shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
+        data::Connection().GetDefaultTransaction()->CommitRetaining();
+        shell::FreeCaixa();
+        data::FreeUsuarios();
+        data::FreeConfig();
+        data::FreeEmpresas();
+        data::FreeConsultaFactory();
+        data::FreeConnection();
+    }
+
+    Filho Rodar(const QString& pasta, const QStringList& opcoes)
+    {
+        QProcess processo;
+        processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        processo.start(QStringLiteral(PDV_TEST_FECHAMENTO_FILHO), QStringList{IniPath(), Location(), pasta} + opcoes);
+        Filho filho;
+        EXPECT_TRUE(processo.waitForStarted());
+        EXPECT_TRUE(processo.waitForFinished(180000));
+        filho.fim = processo.exitStatus();
+        filho.codigo = processo.exitCode();
+        for (const QByteArray& linha : processo.readAllStandardOutput().split('\n')) {
+            const QString texto = QString::fromUtf8(linha);
+            if (texto.startsWith(QLatin1String("mensagem ")))
+                filho.mensagens << texto.mid(9);
+            else if (!texto.isEmpty())
+                filho.linhas << texto;
+        }
+        return filho;
+    }
+
+    // Kills the closing where `q` says, resumes it in a new process and checks that the sale
+    // was stored, issued and posted exactly once.
+    void MatarERetomar(const Queda& q)
+    {
+        SCOPED_TRACE(Nome(q));
+        NovoBanco(QStringLiteral("queda_%1_%2").arg(q.estagio).arg(q.depois ? 1 : 0));
+        if (HasFatalFailure())
+            return;
+        QTemporaryDir pasta;
+        ASSERT_TRUE(pasta.isValid());
+        const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
+
+        const Filho morto = Rodar(pasta.path(), q.estagio == 0 ? QStringList{QStringLiteral("--morrer-no-caixa")}
+                                                               : QStringList{QStringLiteral("--morrer"),
+                                                                             QString::number(q.estagio),
+                                                                             q.depois ? QStringLiteral("depois")
+                                                                                      : QStringLiteral("antes")});
+        EXPECT_EQ(morto.fim, QProcess::CrashExit) << Junto(morto.linhas);
+        EXPECT_TRUE(morto.mensagens.isEmpty()) << Junto(morto.mensagens);
+        ASSERT_TRUE(QFile::exists(arquivo));
+        // What the kill left committed: the stage itself when it fell after the commit.
+        const int committed = q.estagio == 0 ? 0 : q.depois ? q.estagio : q.estagio - 1;
+        EXPECT_EQ(CommittedRows(QStringLiteral("select ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+                  committed == 0 ? QStringList() : QStringList{QString::number(committed)});
+
+        const Filho retomado = Rodar(pasta.path(), {});
+        EXPECT_EQ(retomado.fim, QProcess::NormalExit);
+        EXPECT_EQ(retomado.codigo, 0);
+        EXPECT_TRUE(retomado.mensagens.isEmpty()) << Junto(retomado.mensagens);
+
+        const QStringList notas = CommittedRows(QStringLiteral(
+            "select ID || '|' || MODELO || '|' || ASTATUS || '|' || DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX "
+            "from NOTAS"));
+        ASSERT_EQ(notas.size(), 1) << Junto(notas);
+        const QString id = notas[0].section(u'|', 0, 0);
+        EXPECT_EQ(notas[0].section(u'|', 1), "00|E|000000001|9");
+        EXPECT_EQ(CommittedRows(QStringLiteral("select NUM_NOTA from ULTIMOS_NUMEROS_NFCE")), QStringList{"1"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || PGTO_ID || '|' || "
+                                               "cast(VALOR as numeric(15,2)) from NOTAS_PGTOS order by ID")),
+                  (QStringList{id + "|80|7.70", id + "|00|42.30"}));
+        EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || OPERACAO || '|' || PAGAMENTO || '|' || "
+                                               "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO "
+                                               "from MOVCAIXA where NOTA_ID is not null")),
+                  QStringList{id + "|E|00|42.30|CF 000000001"});
+        // The till's running cash amount took the sale once.
+        EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(VALOR_EM_CX as numeric(15,2)) as varchar(20)) from CAIXA_FP "
+                                               "where CAIXA_ID = 1 and PAGAMENTO = '00'")),
+                  QStringList{"42.30"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select CHAMADA || '|' || NOTA_ID from FECHAMENTO_CHAMADAS "
+                                               "order by CHAMADA")),
+                  (QStringList{"BaixarEstoque|" + id, "ComissaoCorretor|" + id, "ComissaoVendedor|" + id,
+                               "ConcluirTef|" + id, "ContasReceber|" + id}));
+        EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), QStringList{"<null>"});
+        EXPECT_FALSE(QFile::exists(arquivo));
+        EXPECT_TRUE(QFile::exists(pasta.filePath(QStringLiteral("venda_bck_temp.dat"))));
+
+        // A third screen finds nothing under way and changes nothing.
+        const Filho depois = Rodar(pasta.path(), {});
+        EXPECT_EQ(depois.codigo, 0);
+        EXPECT_TRUE(depois.mensagens.isEmpty()) << Junto(depois.mensagens);
+        EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"1"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
+                  QStringList{"1"});
+    }
+};
+
+PDV_DB_BACKENDS(QuedaFechamentoTest);
+
+TEST_P(QuedaFechamentoTest, KilledRightBeforeEachStageCommitsResumesOnce)
+{
+    for (int estagio = 1; estagio <= 9; ++estagio)
+        MatarERetomar(Queda{estagio, false});
+}
+
+TEST_P(QuedaFechamentoTest, KilledRightAfterEachStageCommitsResumesOnce)
+{
+    for (int estagio = 1; estagio <= 9; ++estagio)
+        MatarERetomar(Queda{estagio, true});
+}
+
+// Nothing of stage 1 was committed: the restart does it again with a new document id.
+TEST_P(QuedaFechamentoTest, KilledInTheMiddleOfStageOneRedoesIt)
+{
+    MatarERetomar(Queda{0, false});
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// pdv_test_fechamento_filho <settings file> <database location> <recovery folder> [options]:
+// a sale screen of its own, offscreen, over a test database whose till session is open (till 1,
+// operator 5), closing sales in emulator mode with recording services that write each call of
+// the later stages into FECHAMENTO_CHAMADAS in the stage's transaction.
+//   --morrer N antes|depois  keys a sale (item "12", F5, 50,00 cash) and presses F9; the process
+//                            kills itself (SIGKILL) right before or right after stage N commits;
+//   --morrer-no-caixa        the same sale, killed in the middle of stage 1: right after the
+//                            till movement was written, before anything is committed;
+//   (neither)                only makes the screen: its first showing resumes the closing the
+//                            recovery file says was under way.
+// Prints "estagio <n>" (the screen's last stage) at the end and "mensagem <text>" for every
+// message the screen shows. A process that was to die and did not prints "nao morreu".
+#include <QApplication>
+#include <QTest>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "commerce/Produtos.h"
+#include "core/VarConst.h"
+#include "data/ComandoSql.h"
+#include "data/Config.h"
+#include "data/Connection.h"
+#include "data/Consulta.h"
+#include "data/Empresas.h"
+#include "data/LocalConfig.h"
+#include "data/Usuarios.h"
+#include "sale/FechamentoVenda.h"
+#include "sale/FrmVenda.h"
+#include "shell/AdaptadorTelaVenda.h"
+#include "shell/Caixa.h"
+#include "tests/sale/CaixaComProdutos.h"
+
+namespace {
+
+void Linha(const QString& texto)
+{
+    std::fputs(texto.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void Mensagem(const QString& texto)
+{
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+    t.replace(u'\n', QStringLiteral(" / "));
+    Linha(QStringLiteral("mensagem ") + t);
+}
+
+[[noreturn]] void Morrer()
+{
+    std::fflush(stdout);
+    std::raise(SIGKILL);
+    std::abort(); // not reached
+}
+
+// In the stage's transaction: a rolled-back stage leaves no call, a repeated one shows twice.
+class ServicosGravados : public sale::IServicosFechamentoVenda
+{
+public:
+    void Chamar(const char* nome, sale::TFechamentoEmCurso& f)
+    {
+        data::ExecutarComando(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction(),
+                              QStringLiteral("insert into FECHAMENTO_CHAMADAS (CHAMADA, NOTA_ID) values (:c, :n)"),
+                              {{QStringLiteral("c"), core::Variant(QString::fromLatin1(nome))},
+                               {QStringLiteral("n"), core::Variant(f.notaId)}});
+    }
+    void VerificarFechamento(sale::TContextoVenda&) override {}
+    void LancarComissoesPorClasse(sale::TFechamentoEmCurso& f) override { Chamar("ComissoesPorClasse", f); }
+    void BaixarEstoque(sale::TFechamentoEmCurso& f, const core::DateTime&) override { Chamar("BaixarEstoque", f); }
+    void GerarContasReceber(sale::TFechamentoEmCurso& f) override { Chamar("ContasReceber", f); }
+    void AtualizarPagamentosPedido(sale::TFechamentoEmCurso& f) override { Chamar("PagamentosPedido", f); }
+    void BaixarPedido(sale::TFechamentoEmCurso& f) override { Chamar("BaixarPedido", f); }
+    void LancarComissaoCorretor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoCorretor", f); }
+    void LancarComissaoVendedor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoVendedor", f); }
+    void ImprimirDocumento(sale::TFechamentoEmCurso& f) override { Chamar("Imprimir", f); }
+    void ConcluirTransacoesTef(sale::TFechamentoEmCurso& f) override { Chamar("ConcluirTef", f); }
+    void ImprimirComprovantesFechamento(sale::TFechamentoEmCurso& f) override { Chamar("Comprovantes", f); }
+    void EfetuarCancelamento(sale::TFechamentoEmCurso&, int notaId, int flags) override
+    {
+        Mensagem(QStringLiteral("cancelamento da nota %1 com flags %2").arg(notaId).arg(flags, 0, 16));
+    }
+};
+
+// The shell's real till movements; optionally the process dies right after the first entry.
+class MovimentosQueMatam : public shell::TCaixaMovimentosVenda
+{
+public:
+    bool morrerNaEntrada = false;
+    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const sale::TVinculosMovimentoVenda& v,
+                      int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override
+    {
+        const int id =
+            shell::TCaixaMovimentosVenda::LancarEntrada(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
+        if (morrerNaEntrada)
+            Morrer();
+        return id;
+    }
+};
+
+class CaixaFechamento : public CaixaComProdutos
+{
+public:
+    sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &movimentos; }
+    void AdicionarRomaneioPendente(int, const core::DateTime&) override {}
+    MovimentosQueMatam movimentos;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4) {
+        std::fputs("usage: pdv_test_fechamento_filho <settings file> <database location> <recovery folder> "
+                   "[--morrer N antes|depois | --morrer-no-caixa]\n",
+                   stderr);
+        return 2;
+    }
+    int estagioMorte = 0;
+    bool depoisDoCommit = false, noCaixa = false;
+    for (int i = 4; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--morrer") && i + 2 < args.size()) {
+            estagioMorte = args[i + 1].toInt();
+            depoisDoCommit = args[i + 2] == QLatin1String("depois");
+            i += 2;
+        } else if (args[i] == QLatin1String("--morrer-no-caixa")) {
+            noCaixa = true;
+        } else {
+            std::fprintf(stderr, "pdv_test_fechamento_filho: unknown option %s\n", qPrintable(args[i]));
+            return 2;
+        }
+    }
+    const bool vender = estagioMorte > 0 || noCaixa;
+    try {
+        core::InitVarConst();
+        core::SetArquivoConfigLocal(args[1]);
+        data::CreateLocalConfig();
+        data::CreateConnection().SetDatabaseName(args[2]);
+        data::Connection().Open();
+        data::CreateConsultaFactory();
+        data::CreateEmpresas();
+        data::CreateConfig(QStringLiteral("01"));
+        auto usuarios = data::CreateUsuarios();
+        usuarios->SetCarregarPermissoesAoPosicionar(false);
+        if (!usuarios->Localizar(core::Variant(5)))
+            throw core::EValidationError(QStringLiteral("operador 5 não cadastrado"));
+        shell::CreateCaixa();
+        sale::RegistrarServicosFechamentoVenda(std::make_shared<ServicosGravados>());
+
+        auto caixa = std::make_shared<CaixaFechamento>();
+        caixa->situacao.caixaAberto = true;
+        caixa->situacao.dataMovimento = QDateTime::currentDateTime();
+        caixa->situacao.permiteDigitarItem = true;
+        caixa->situacao.numeroCaixa = 1;
+        caixa->situacao.modoOperacao = 0; // emulator: no fiscal transmission
+        caixa->config.usarCodBarras = false;
+        caixa->config.arquivoRecuperacao = args[3] + QStringLiteral("/venda_bck.dat");
+        sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
+
+        auto form = std::make_unique<sale::TfrmVenda>(caixa);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->SetMostrarErro([](const QString& texto) { Mensagem(texto); });
+        form->SetMostrarMensagem([](const QString& texto, const QString&) { Mensagem(texto); });
+        form->SetPerguntar([](const QString& texto, const QString&) {
+            Mensagem(QStringLiteral("pergunta ") + texto);
+            return true;
+        });
+        // Set before the first showing, which resumes a closing under way.
+        form->Fechamento().SetPausaFinal(0);
+        form->show();
+        form->resize(1024, 768);
+        QApplication::processEvents();
+        form->InicializarPdv();
+        QApplication::processEvents();
+        if (vender) {
+            QTest::keyClicks(form.get(), QStringLiteral("12"));
+            QTest::keyClick(form.get(), Qt::Key_Return);
+            QTest::keyClick(form.get(), Qt::Key_F5);
+            QTest::keyClicks(form.get(), QStringLiteral("50"));
+            QTest::keyClick(form.get(), Qt::Key_Return);
+            if (form->Controlador().State() != sale::TfrmVendaState::vsPagamentoRealizado)
+                Mensagem(QStringLiteral("venda não ficou paga: ") + sale::NomeState(form->Controlador().State()));
+            caixa->movimentos.morrerNaEntrada = noCaixa;
+            if (estagioMorte > 0)
+                sale::TFechamentoVenda::SetAoCommitar([=](int estagio, bool depois) {
+                    if (estagio == estagioMorte && depois == depoisDoCommit)
+                        Morrer();
+                });
+            QTest::keyClick(form.get(), Qt::Key_F9);
+            QApplication::processEvents();
+            Linha(QStringLiteral("nao morreu"));
+        }
+        form->AguardarGravacaoVenda();
+        Linha(QStringLiteral("estagio %1").arg(form->Dados().estagio));
+        form.reset();
+        sale::TFechamentoVenda::SetAoCommitar(nullptr);
+        sale::RegistrarServicosFechamentoVenda(nullptr);
+        shell::FreeCaixa();
+        data::FreeUsuarios();
+        data::FreeConfig();
+        data::FreeEmpresas();
+        data::FreeConsultaFactory();
+        data::FreeConnection();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pdv_test_fechamento_filho: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
