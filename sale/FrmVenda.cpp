@@ -1131,7 +1131,9 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
         pagamentos.GetItem(i)->SetEfetuado(false);
     const bool emPagamento =
         r.state == TfrmVendaState::vsEmPagamento || r.state == TfrmVendaState::vsPagamentoRealizado;
-    if (lida.pgtos.empty() && emPagamento)
+    // Past stage 5 the closing closed the sale in memory (its lists emptied): nothing to pay again.
+    const bool vendaFechada = r.operacao == TOperacao::opFechandoCupom && r.estagio >= 5;
+    if (lida.pgtos.empty() && emPagamento && !vendaFechada)
         m_pagamentos->IniciarPagamento();
     if (!lida.pgtos.empty())
         m_pagamentos->VendaPgtoChange();
