@@ -2,10 +2,14 @@
 
 #include <QByteArrayView>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -78,7 +82,47 @@ FileVersion parseMarkerValue(const QByteArray& value)
 }
 
 // False when the file cannot be read or holds no marker.
+bool readFileVersionUncached(const QString& fileName, FileVersion& version);
+
+// The program reads its own file's version whenever a status window opens; scanning a large
+// executable each time cost milliseconds. A file is read again only when it changed.
 bool readFileVersion(const QString& fileName, FileVersion& version)
+{
+    struct Entry
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        bool found = false;
+        FileVersion version;
+    };
+    static QMutex mutex;
+    static QHash<QString, Entry> cache;
+    const QFileInfo info(fileName);
+    const qint64 size = info.exists() ? info.size() : -1;
+    const QDateTime modified = info.lastModified();
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(fileName);
+        if (it != cache.cend() && size >= 0 && it->size == size && it->modified == modified) {
+            version = it->version;
+            return it->found;
+        }
+    }
+    Entry entry;
+    entry.found = readFileVersionUncached(fileName, entry.version);
+    if (size >= 0) {
+        entry.size = size;
+        entry.modified = modified;
+        QMutexLocker lock(&mutex);
+        if (cache.size() > 64)
+            cache.clear();
+        cache.insert(fileName, entry);
+    }
+    version = entry.version;
+    return entry.found;
+}
+
+bool readFileVersionUncached(const QString& fileName, FileVersion& version)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))

@@ -77,6 +77,22 @@ TEST_F(FileVersionTest, ReadsTheFirstMarker)
     EXPECT_EQ(GetFileVersionText(m_dir.filePath("missing.exe")), "0.0.0.0");
 }
 
+// The version is kept per file, but a file that changed is read again.
+TEST_F(FileVersionTest, AChangedFileIsReadAgain)
+{
+    const QString nome = withMarker("1.2.3.4");
+    EXPECT_EQ(GetFileVersionText(nome), "1.2.3.4");
+    EXPECT_EQ(GetFileVersionText(nome), "1.2.3.4");
+    {
+        QFile file(nome);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(marker() + "10.20.30.40" + QByteArray(1, '\0'));
+    }
+    EXPECT_EQ(GetFileVersionText(nome), "10.20.30.40");
+    QFile::remove(nome);
+    EXPECT_EQ(GetFileVersionText(nome), "0.0.0.0");
+}
+
 TEST_F(FileVersionTest, FormatFileVersionAppliesTheFormatInOrder)
 {
     EXPECT_EQ(FormatFileVersion(withMarker("2.5.1.30"), "v%d.%d (release %d, build %.4d)"),
