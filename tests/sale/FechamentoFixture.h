@@ -20,46 +20,7 @@
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
-
-// The stage's own transaction: where the real postings write.
-inline void GravarChamada(const QString& chamada, int notaId)
-{
-    data::ExecutarComando(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction(),
-                          QStringLiteral("insert into FECHAMENTO_CHAMADAS (CHAMADA, NOTA_ID) values (:c, :n)"),
-                          {{QStringLiteral("c"), core::Variant(chamada)}, {QStringLiteral("n"), core::Variant(notaId)}});
-}
-
-class ServicosGravados : public sale::IServicosFechamentoVenda
-{
-public:
-    bool semCancelamento = false;    // the cancellation of this build: not there
-    QString falharEm;                // a call that raises
-    QList<int> cancelamentos;        // the flags each cancellation was given
-    void Chamar(const char* nome, sale::TFechamentoEmCurso& f)
-    {
-        const QString chamada = QString::fromLatin1(nome);
-        if (chamada == falharEm)
-            throw core::EValidationError(QStringLiteral("Falha simulada em ") + chamada);
-        GravarChamada(chamada, f.notaId);
-    }
-    void VerificarFechamento(sale::TContextoVenda&) override {}
-    void LancarComissoesPorClasse(sale::TFechamentoEmCurso& f) override { Chamar("ComissoesPorClasse", f); }
-    void BaixarEstoque(sale::TFechamentoEmCurso& f, const core::DateTime&) override { Chamar("BaixarEstoque", f); }
-    void GerarContasReceber(sale::TFechamentoEmCurso& f) override { Chamar("ContasReceber", f); }
-    void AtualizarPagamentosPedido(sale::TFechamentoEmCurso& f) override { Chamar("PagamentosPedido", f); }
-    void BaixarPedido(sale::TFechamentoEmCurso& f) override { Chamar("BaixarPedido", f); }
-    void LancarComissaoCorretor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoCorretor", f); }
-    void LancarComissaoVendedor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoVendedor", f); }
-    void ImprimirDocumento(sale::TFechamentoEmCurso& f) override { Chamar("Imprimir", f); }
-    void ConcluirTransacoesTef(sale::TFechamentoEmCurso& f) override { Chamar("ConcluirTef", f); }
-    void ImprimirComprovantesFechamento(sale::TFechamentoEmCurso& f) override { Chamar("Comprovantes", f); }
-    void EfetuarCancelamento(sale::TFechamentoEmCurso& f, int notaId, int flags) override
-    {
-        if (semCancelamento)
-            sale::IServicosFechamentoVenda::EfetuarCancelamento(f, notaId, flags);
-        cancelamentos << flags;
-    }
-};
+#include "tests/sale/ServicosGravados.h"
 
 class CaixaFechamento : public CaixaComProdutos
 {

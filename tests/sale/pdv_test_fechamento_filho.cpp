@@ -30,23 +30,10 @@
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
+#include "tests/sale/SaidaFilho.h"
+#include "tests/sale/ServicosGravados.h"
 
 namespace {
-
-void Linha(const QString& texto)
-{
-    std::fputs(texto.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-void Mensagem(const QString& texto)
-{
-    QString t = texto;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
-    t.replace(u'\n', QStringLiteral(" / "));
-    Linha(QStringLiteral("mensagem ") + t);
-}
 
 [[noreturn]] void Morrer()
 {
@@ -54,34 +41,6 @@ void Mensagem(const QString& texto)
     std::raise(SIGKILL);
     std::abort(); // not reached
 }
-
-// In the stage's transaction: a rolled-back stage leaves no call, a repeated one shows twice.
-class ServicosGravados : public sale::IServicosFechamentoVenda
-{
-public:
-    void Chamar(const char* nome, sale::TFechamentoEmCurso& f)
-    {
-        data::ExecutarComando(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction(),
-                              QStringLiteral("insert into FECHAMENTO_CHAMADAS (CHAMADA, NOTA_ID) values (:c, :n)"),
-                              {{QStringLiteral("c"), core::Variant(QString::fromLatin1(nome))},
-                               {QStringLiteral("n"), core::Variant(f.notaId)}});
-    }
-    void VerificarFechamento(sale::TContextoVenda&) override {}
-    void LancarComissoesPorClasse(sale::TFechamentoEmCurso& f) override { Chamar("ComissoesPorClasse", f); }
-    void BaixarEstoque(sale::TFechamentoEmCurso& f, const core::DateTime&) override { Chamar("BaixarEstoque", f); }
-    void GerarContasReceber(sale::TFechamentoEmCurso& f) override { Chamar("ContasReceber", f); }
-    void AtualizarPagamentosPedido(sale::TFechamentoEmCurso& f) override { Chamar("PagamentosPedido", f); }
-    void BaixarPedido(sale::TFechamentoEmCurso& f) override { Chamar("BaixarPedido", f); }
-    void LancarComissaoCorretor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoCorretor", f); }
-    void LancarComissaoVendedor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoVendedor", f); }
-    void ImprimirDocumento(sale::TFechamentoEmCurso& f) override { Chamar("Imprimir", f); }
-    void ConcluirTransacoesTef(sale::TFechamentoEmCurso& f) override { Chamar("ConcluirTef", f); }
-    void ImprimirComprovantesFechamento(sale::TFechamentoEmCurso& f) override { Chamar("Comprovantes", f); }
-    void EfetuarCancelamento(sale::TFechamentoEmCurso&, int notaId, int flags) override
-    {
-        Mensagem(QStringLiteral("cancelamento da nota %1 com flags %2").arg(notaId).arg(flags, 0, 16));
-    }
-};
 
 // The shell's real till movements; optionally the process dies right after the first entry.
 class MovimentosQueMatam : public shell::TCaixaMovimentosVenda
@@ -150,7 +109,11 @@ int main(int argc, char** argv)
         if (!usuarios->Localizar(core::Variant(5)))
             throw core::EValidationError(QStringLiteral("operador 5 não cadastrado"));
         shell::CreateCaixa();
-        sale::RegistrarServicosFechamentoVenda(std::make_shared<ServicosGravados>());
+        auto servicos = std::make_shared<ServicosGravados>();
+        servicos->aoCancelar = [](int notaId, int flags) {
+            Mensagem(QStringLiteral("cancelamento da nota %1 com flags %2").arg(notaId).arg(flags, 0, 16));
+        };
+        sale::RegistrarServicosFechamentoVenda(servicos);
 
         auto caixa = std::make_shared<CaixaFechamento>();
         caixa->situacao.caixaAberto = true;

@@ -26,23 +26,9 @@
 #include "sale/CupomFiscal.h"
 #include "sale/FrmVenda.h"
 #include "tests/sale/CaixaComProdutos.h"
+#include "tests/sale/SaidaFilho.h"
 
 namespace {
-
-void Linha(const QString& texto)
-{
-    std::fputs(texto.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-void Mensagem(const QString& texto)
-{
-    QString t = texto;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
-    t.replace(u'\n', QStringLiteral(" / "));
-    Linha(QStringLiteral("mensagem ") + t);
-}
 
 QString Numero(double valor)
 {
