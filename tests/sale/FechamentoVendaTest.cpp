@@ -235,7 +235,9 @@ TEST_P(FechamentoVendaTest, APickingListWithSectorStockIsQueuedForItsCoupon)
         ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
         const int id = static_cast<int>(form.Dados().notaId);
         EXPECT_EQ(Gravado(QStringLiteral("select SERIE from NOTAS where ID = %1").arg(id)), comEstoque ? "F" : "G");
-        EXPECT_EQ(m_caixa->romaneios, comEstoque ? QList<int>{id} : QList<int>{});
+        ASSERT_EQ(m_caixa->romaneios.size(), comEstoque ? 1 : 0);
+        if (comEstoque)
+            EXPECT_EQ(m_caixa->romaneios[0], id);
         m_form.reset();
     }
 }
