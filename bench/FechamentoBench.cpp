@@ -22,6 +22,7 @@
 
 #include "bench/BenchDatabase.h"
 #include "bench/Timings.h"
+#include "tests/sale/LojaFechamento.h"
 #include "bench/WidgetBenchMain.h"
 #include "commerce/DocFiscal.h"
 #include "commerce/Produtos.h"
@@ -102,19 +103,11 @@ void Executar(const QString& sql)
 // each, and till 1's session opened by the till module.
 bool PrepararLoja()
 {
-    for (const char* sql : {
-             "insert into CADEMP (ACODEMP, ARAZAOSOCIAL, AUF) values ('01', 'LOJA', 'CE')",
-             "insert into TABPARAM (ACODEMPRESA, LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE) values ('01', 'T', 1, 2)",
-             "insert into ESTACOES (ID, ACODEMPRESA, NOME_DESC) values (1, '01', 'CAIXA 1')",
-             "insert into USUARIOS (ACODUSUARIO, ANOMEUSUARIO, ACODEMPRESA, TIPO) values (5, 'OPERADOR', '01', 'U')",
-             "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('00', 'DINHEIRO', 5)",
-             "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('80', 'TROCO', 7)",
-             "insert into ALIQUOTAS (ALIQUOTA, PERCENTUAL) values ('01', 18)",
-             "insert into TIPOS_NOTA (ID, ATIPO) values (1, '01')",
-             "insert into TABELA_NCM (CODIGO, CODIGO_CST_PIS, CODIGO_CST_COFINS, PERC_PIS, PERC_COFINS) "
-             "values ('22030000', '01', '01', 1.65, 7.6)",
-         })
-        Executar(QString::fromLatin1(sql));
+    Executar(QStringLiteral("insert into CADEMP (ACODEMP, ARAZAOSOCIAL) values ('01', 'LOJA')"));
+    Executar(QStringLiteral("insert into TABPARAM (ACODEMPRESA, LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE) "
+                            "values ('01', 'T', 1, 2)"));
+    for (const QString& sql : LinhasLojaFechamento())
+        Executar(sql);
     platform::TIBSQL produtos(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction());
     produtos.SetParamCheck(false);
     produtos.SetSQL(QStringLiteral(

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "bench/BenchDatabase.h"
+#include "bench/ProdutosGerados.h"
 #include "bench/Timings.h"
 #include "commerce/Produtos.h"
 #include "data/Empresas.h"
@@ -34,23 +35,6 @@ using bench::PintarPendente;
 using bench::Tecla;
 
 namespace {
-
-constexpr int kProdutos = 1000000;
-
-QString CodBarras(int n)
-{
-    const QString corpo = QStringLiteral("7891%1").arg(n, 8, 10, QLatin1Char('0'));
-    int soma = 0;
-    for (int i = 0; i < 12; ++i)
-        soma += corpo[i].digitValue() * (i % 2 == 0 ? 1 : 3);
-    return corpo + QString::number((10 - soma % 10) % 10);
-}
-
-int Proximo(uint32_t& seed)
-{
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 8) % kProdutos) + 1;
-}
 
 class CaixaLivre : public sale::ICaixaTelaVenda
 {
@@ -124,7 +108,7 @@ void BM_ItemEscaneado(benchmark::State& state)
         const int jaNaVenda = static_cast<int>(state.range(0));
         uint32_t seed = 99u + static_cast<uint32_t>(jaNaVenda);
         for (int i = 0; i < jaNaVenda; ++i)
-            Escanear(form, CodBarras(Proximo(seed)));
+            Escanear(form, bench::CodBarrasGerado(bench::ProximoProdutoGerado(seed)));
         auto* cupom = form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"));
         const int linhas = cupom->count();
         auto voltar = [&] {
@@ -133,7 +117,7 @@ void BM_ItemEscaneado(benchmark::State& state)
                 delete cupom->takeItem(cupom->count() - 1);
         };
         for (int i = 0; i < 200; ++i) { // warm-up, untimed, then back to the same sale
-            Escanear(form, CodBarras(Proximo(seed)));
+            Escanear(form, bench::CodBarrasGerado(bench::ProximoProdutoGerado(seed)));
             voltar();
         }
         QApplication::processEvents();
@@ -145,7 +129,7 @@ void BM_ItemEscaneado(benchmark::State& state)
         bool pintou = true;
         bench::Timings timings(static_cast<size_t>(state.max_iterations));
         for (auto _ : state) {
-            const QString codigo = CodBarras(Proximo(seed));
+            const QString codigo = bench::CodBarrasGerado(bench::ProximoProdutoGerado(seed));
             timings.Time([&] {
                 Escanear(form, codigo);
                 PintarPendente();

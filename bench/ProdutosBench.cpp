@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "bench/BenchDatabase.h"
+#include "bench/ProdutosGerados.h"
 #include "bench/Timings.h"
 #include "commerce/BaseProdutos.h"
 #include "commerce/Produtos.h"
@@ -33,27 +34,9 @@
 
 namespace {
 
-// The generator's products: numbers 1 to kProdutos.
-constexpr int kProdutos = 1000000;
+constexpr int kProdutos = bench::kProdutosGerados;
 constexpr int kPagina = 20;
 
-// The generator's barcode of product `n`: "7891", the number in eight digits, the EAN-13
-// check digit.
-QString CodBarras(int n)
-{
-    const QString corpo = QStringLiteral("7891%1").arg(n, 8, 10, QLatin1Char('0'));
-    int soma = 0;
-    for (int i = 0; i < 12; ++i)
-        soma += corpo[i].digitValue() * (i % 2 == 0 ? 1 : 3);
-    return corpo + QString::number((10 - soma % 10) % 10);
-}
-
-// A pseudo-random product number (the same sequence on every run).
-int Proximo(uint32_t& seed)
-{
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int>((seed >> 8) % kProdutos) + 1;
-}
 
 struct Environment
 {
@@ -108,7 +91,7 @@ void BM_LocalizarPorCodBarras(benchmark::State& state)
     commerce::TBaseProdutos& produtos = *modulo;
     bench::Timings timings(static_cast<size_t>(state.max_iterations));
     const auto escanear = [&](int n) {
-        if (!produtos.LocalizarPorCodBarras(CodBarras(n)))
+        if (!produtos.LocalizarPorCodBarras(bench::CodBarrasGerado(n)))
             return false;
         benchmark::DoNotOptimize(produtos.GetDescricao());
         if (comPreco)
@@ -117,10 +100,10 @@ void BM_LocalizarPorCodBarras(benchmark::State& state)
     };
     uint32_t seed = comPreco ? 777u : 4242u;
     for (int i = 0; i < 5000; ++i) // warm-up, untimed, on other products
-        escanear(Proximo(seed));
+        escanear(bench::ProximoProdutoGerado(seed));
     int64_t achados = 0;
     for (auto _ : state) {
-        const int n = Proximo(seed);
+        const int n = bench::ProximoProdutoGerado(seed);
         timings.Time([&] { achados += escanear(n) ? 1 : 0; });
     }
     if (achados != state.iterations())

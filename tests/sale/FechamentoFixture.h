@@ -20,6 +20,7 @@
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
+#include "tests/sale/LojaFechamento.h"
 #include "tests/sale/ServicosGravados.h"
 
 class CaixaFechamento : public CaixaComProdutos
@@ -43,17 +44,9 @@ protected:
         AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE") +
                          (colunas.isEmpty() ? QString() : QStringLiteral(", ") + colunas),
                      QStringLiteral("'T', 1, 2") + (valores.isEmpty() ? QString() : QStringLiteral(", ") + valores));
+        ExecCommittedAll(LinhasLojaFechamento());
         ExecCommittedAll({
-            "update CADEMP set AUF = 'CE' where ACODEMP = '01'",
-            "insert into ESTACOES (ID, ACODEMPRESA, NOME_DESC) values (1, '01', 'CAIXA 1')",
-            "insert into USUARIOS (ACODUSUARIO, ANOMEUSUARIO, ACODEMPRESA, TIPO) values (5, 'OPERADOR', '01', 'U')",
-            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('00', 'DINHEIRO', 5)",
-            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('80', 'TROCO', 7)",
             "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('08', 'CHEQUE', 1)",
-            "insert into ALIQUOTAS (ALIQUOTA, PERCENTUAL) values ('01', 18)",
-            "insert into TIPOS_NOTA (ID, ATIPO) values (1, '01')",
-            "insert into TABELA_NCM (CODIGO, CODIGO_CST_PIS, CODIGO_CST_COFINS, PERC_PIS, PERC_COFINS) "
-            "values ('22030000', '01', '01', 1.65, 7.6)",
             "create table FECHAMENTO_CHAMADAS (CHAMADA varchar(30), NOTA_ID integer)",
         });
         data::Empresas().Refresh();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../commerce/CommerceFixture.h"
+#include "tests/sale/LojaFechamento.h"
 #include "data/Usuarios.h"
 #include "shell/Caixa.h"
 
@@ -82,16 +83,8 @@ protected:
         data::CreateConsultaFactory();
         AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE, TEF_HABILITADO"),
                      QStringLiteral("'T', 1, 2, 'T'"));
+        ExecCommittedAll(LinhasLojaFechamento());
         ExecCommittedAll({
-            "update CADEMP set AUF = 'CE' where ACODEMP = '01'",
-            "insert into ESTACOES (ID, ACODEMPRESA, NOME_DESC) values (1, '01', 'CAIXA 1')",
-            "insert into USUARIOS (ACODUSUARIO, ANOMEUSUARIO, ACODEMPRESA, TIPO) values (5, 'OPERADOR', '01', 'U')",
-            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('00', 'DINHEIRO', 5)",
-            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('80', 'TROCO', 7)",
-            "insert into ALIQUOTAS (ALIQUOTA, PERCENTUAL) values ('01', 18)",
-            "insert into TIPOS_NOTA (ID, ATIPO) values (1, '01')",
-            "insert into TABELA_NCM (CODIGO, CODIGO_CST_PIS, CODIGO_CST_COFINS, PERC_PIS, PERC_COFINS) "
-            "values ('22030000', '01', '01', 1.65, 7.6)",
             "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, CLASS_FISCAL, "
             "ASITUACAOTRIB, ALEGENDAALIQUOTA, APOSICAOALIQUOTA, AUNIDADE) values (1, '12', '01', 'CERVEJA LATA', "
             "42.30, '22030000', '000', 'T', '01', 'UN')",
