@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "commerce/DocFiscal.h"
-#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -300,8 +299,7 @@ struct TFechamentoVenda::Impl
 
     QString TextoDocumento()
     {
-        return core::Format(QStringLiteral("%s %s"), core::TModelosDocFiscal::GetSigla(documentos.GetModelo()),
-                            documentos.GetDocumento());
+        return TextoDocumentoVenda(documentos.GetModelo(), documentos.GetDocumento());
     }
 
     void Preparar()

@@ -141,6 +141,12 @@ struct TPagamentosDocumento::TTotais
     double delivery = 0;  // "82"
 };
 
+QString TextoDocumentoVenda(const QString& modelo, const QString& documento)
+{
+    const QString sigla = modelo.isEmpty() ? QString() : core::TModelosDocFiscal::GetSigla(modelo);
+    return core::Format(QStringLiteral("%s %s"), sigla, documento);
+}
+
 TPagamentosDocumento::TPagamentosDocumento(TContextoVenda& contexto, nfe::TNotas& documentos,
                                            ICaixaMovimentosVenda& caixa)
     : m_ctx(contexto), m_documentos(documentos), m_caixa(caixa)
@@ -364,8 +370,7 @@ double TPagamentosDocumento::RegistrarPagamentosCaixa()
     const bool semLinha = m_documentos.IsEmpty();
     const QString documento = semLinha ? QString() : m_documentos.GetDocumento();
     const QString modelo = semLinha ? d.modelo : m_documentos.GetModelo();
-    const QString sigla = modelo.isEmpty() ? QString() : core::TModelosDocFiscal::GetSigla(modelo);
-    m_textoDocumento = core::Format(QStringLiteral("%s %s"), sigla, documento);
+    m_textoDocumento = TextoDocumentoVenda(modelo, documento);
     const int usuario = UsuarioAtual();
     const commerce::TItemsPgto& pgtos = m_ctx.venda.Pagamentos();
     TVinculosMovimentoVenda vinculos = Vinculos(d, notaId);

@@ -61,6 +61,10 @@ public:
     virtual void AtualizarValorEmCaixa(const QString& codPagamento, double valor) = 0;
 };
 
+// The document's text the movements and receivables name it by: the model's short name and
+// its number ("%s %s"); no model, no short name.
+QString TextoDocumentoVenda(const QString& modelo, const QString& documento);
+
 class TPagamentosDocumento
 {
 public:
