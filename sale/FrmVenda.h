@@ -84,15 +84,13 @@ public:
     virtual ICaixaMovimentosVenda* MovimentosCaixa() { return nullptr; }
 };
 
-// An operation the program was doing when it stopped, resumed when the screen is first shown.
+// A cancellation the program was doing when it stopped, resumed when the screen is first
+// shown (an interrupted closing the screen resumes itself from the rebuilt sale).
 class IRetomadaVenda
 {
 public:
     virtual ~IRetomadaVenda() = default;
     virtual TOperacao OperacaoPendente() = 0;
-    // The last closing stage finished before the stop; 0 when none was recorded.
-    virtual int EstagioFechamento() = 0;
-    virtual void ContinuarFechamento() = 0;
     virtual void ContinuarCancelamento() = 0;
 };
 

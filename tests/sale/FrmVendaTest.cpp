@@ -60,11 +60,8 @@ class RetomadaFalsa : public sale::IRetomadaVenda
 {
 public:
     TOperacao pendente = TOperacao::opNenhuma;
-    int estagio = 0;
     QStringList chamadas;
     TOperacao OperacaoPendente() override { return pendente; }
-    int EstagioFechamento() override { return estagio; }
-    void ContinuarFechamento() override { chamadas << QStringLiteral("fechamento"); }
     void ContinuarCancelamento() override { chamadas << QStringLiteral("cancelamento"); }
 };
 
