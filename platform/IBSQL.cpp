@@ -334,6 +334,7 @@ struct TIBSQL::Impl : TDatabaseLink
     bool paramCheck = true;
     QString text;            // the SQL text as sent: ":NAME" markers made "?"
     QStringList markerNames; // one per "?" of that text
+    std::vector<int> markerParams; // each marker's place in the parameters, as set with the text
     // The statement lent by the database's cache (or this object's own, of a kind the
     // cache does not keep); the raw pointers below are borrowed from it.
     TPreparedStatementPtr prepared;
@@ -554,6 +555,10 @@ void TIBSQL::SetSQL(const QString& sql)
     m_impl->text = m_impl->paramCheck ? ConvertNamedParams(sql, names) : sql;
     m_params.Rebuild(names);
     m_impl->markerNames = names;
+    m_impl->markerParams.clear();
+    m_impl->markerParams.reserve(static_cast<size_t>(names.size()));
+    for (const QString& name : names)
+        m_impl->markerParams.push_back(m_params.IndexOf(name));
 }
 
 TPreparedStatementPtr TIBSQL::Impl::PrepareNew(TIBDatabase* database, TIBTransaction* transaction)
@@ -702,7 +707,11 @@ void TIBSQL::Execute()
         try {
             for (unsigned i = 0; i < inCount; ++i) {
                 const QString& name = m_impl->markerNames[static_cast<int>(i)];
-                const TParam& param = m_params.ParamByName(name);
+                // By place, unless the parameters were changed since the text was set.
+                const int place = m_impl->markerParams[i];
+                const TParam& param = place >= 0 && place < m_params.Count() && m_params[place].Name() == name
+                                          ? m_params[place]
+                                          : m_params.ParamByName(name);
                 Slot& s = values[i];
                 s.type = serverMeta->getType(&st, i) & ~1u;
                 const int scale = serverMeta->getScale(&st, i);
@@ -874,6 +883,13 @@ void TIBSQL::Close()
     m_eof = true;
     m_row.clear();
     m_impl->FreeCursor(true);
+}
+
+void TIBSQL::Unprepare()
+{
+    Close();
+    m_impl->FreeStatement();
+    m_columns.clear();
 }
 
 int TIBSQL::FieldIndex(const QString& name) const

@@ -61,6 +61,10 @@ public:
     bool Eof() const { return m_eof; }
     void Next();      // moves to the next row; Eof at the end
     void Close();     // closes the cursor, keeps the prepared statement
+    // Closes and gives the prepared statement back to the database's cache, keeping the
+    // text and the parameters: a statement kept idle holds no server statement, which
+    // would stop a change of the tables it uses.
+    void Unprepare();
     int RowsAffected() const { return m_rowsAffected; } // -1 before execution
 
     int FieldCount() const { return static_cast<int>(m_columns.size()); }

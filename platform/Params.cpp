@@ -20,11 +20,17 @@ const TParam& TParams::operator[](int index) const
 
 TParam* TParams::FindParam(const QString& name)
 {
+    const int index = IndexOf(name);
+    return index < 0 ? nullptr : &m_params[static_cast<size_t>(index)];
+}
+
+int TParams::IndexOf(const QString& name) const
+{
     // Names mostly come upper-case already: no copy then.
     auto it = m_byName.constFind(name);
     if (it == m_byName.cend())
         it = m_byName.constFind(name.toUpper());
-    return it == m_byName.cend() ? nullptr : &m_params[static_cast<size_t>(it.value())];
+    return it == m_byName.cend() ? -1 : it.value();
 }
 
 void TParams::Clear()

@@ -47,6 +47,7 @@ public:
     // Raises EDatabaseError "Parameter '%s' not found" when there is none.
     TParam& ParamByName(const QString& name);
     TParam* FindParam(const QString& name);
+    int IndexOf(const QString& name) const; // -1 when absent
     TParam& Add(const QString& name); // returns the existing one when the name is present
     void Clear();
     // Becomes the parameters of these names, in order (a repeated name once); a name that

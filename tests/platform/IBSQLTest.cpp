@@ -312,6 +312,14 @@ TEST_P(IBSQLTest, NamedParametersBindByName)
     EXPECT_EQ(upd->Params().Count(), 1);
     upd->ExecQuery();
     EXPECT_EQ(upd->Field(0).toInt(), 1);
+
+    // Parameters rebuilt by hand in another order still bind by name.
+    auto dois = Sql(QStringLiteral("select count(*) from TESTE_TIPOS where ID = :ID and T_VARCHAR = :TEXTO"));
+    dois->Params().Clear();
+    dois->Params().Add(QStringLiteral("TEXTO")).SetAsString(QStringLiteral(":NAO -- :NAO"));
+    dois->Params().Add(QStringLiteral("ID")).SetAsInteger(5);
+    dois->ExecQuery();
+    EXPECT_EQ(dois->Field(0).toInt(), 1);
 }
 
 TEST_P(IBSQLTest, RowsAffectedCountsTheRowsOfTheStatement)
