@@ -200,12 +200,22 @@ int TFields::IndexOf(const QString& name) const
         for (size_t i = m_view.size(); i-- > 0;)
             m_byName.insert(m_view[i]->FieldName().toUpper(), static_cast<int>(i));
         m_byNameValid = true;
+        m_hints.fill(THint{});
     }
+    // A hint is taken only for the very name the field has now.
+    THint& hint = m_hints[(reinterpret_cast<uintptr_t>(name.constData()) >> 4) % m_hints.size()];
+    if (hint.text == name.constData() && hint.index >= 0 && static_cast<size_t>(hint.index) < m_view.size() &&
+        m_view[static_cast<size_t>(hint.index)]->FieldName() == name)
+        return hint.index;
     // Callers mostly spell names upper-case already: no copy then.
     auto it = m_byName.constFind(name);
     if (it == m_byName.cend())
         it = m_byName.constFind(name.trimmed().toUpper());
-    return it == m_byName.cend() ? -1 : it.value();
+    if (it == m_byName.cend())
+        return -1;
+    if (m_view[static_cast<size_t>(it.value())]->FieldName() == name)
+        hint = THint{name.constData(), it.value()};
+    return it.value();
 }
 
 QStringList TFields::FieldNames() const
@@ -286,6 +296,7 @@ bool TFields::TakeBackSpare(const std::function<bool(int, const QString&, const 
     }
     m_byName = std::move(m_spareByName);
     m_byNameValid = m_spareByNameValid;
+    m_hints.fill(THint{});
     m_spareByName.clear();
     m_spareByNameValid = false;
     return true;
@@ -294,6 +305,7 @@ bool TFields::TakeBackSpare(const std::function<bool(int, const QString&, const 
 void TFields::Reindex()
 {
     m_byNameValid = false;
+    m_hints.fill(THint{});
     m_view.clear();
     for (auto& f : m_fields) {
         f->m_index = static_cast<int>(m_view.size());

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -157,6 +158,14 @@ private:
     // accessors look their fields up by name on every call.
     mutable QHash<QString, int> m_byName;
     mutable bool m_byNameValid = false;
+    // The index last found for a name's text, kept by where the text lives: accessors pass
+    // the same literal every time, and a hit costs one compare instead of hashing the name.
+    struct THint
+    {
+        const QChar* text = nullptr;
+        int index = -1;
+    };
+    mutable std::array<THint, 64> m_hints{};
 };
 
 class TDataSet

@@ -91,6 +91,32 @@ TEST(DataSetCampos, FieldsAddedAfterALookupAreFoundAtTheirPlace)
     EXPECT_EQ(ds.FindField(QStringLiteral("NADA")), nullptr);
 }
 
+// A name looked up again from the same text is found without hashing it: text rewritten in
+// place to another name must still find its own field, and fields added later theirs.
+TEST(DataSetCampos, TextRewrittenInPlaceFindsItsOwnField)
+{
+    TDataSet ds;
+    ds.AddField(QStringLiteral("CODIGO"), FieldType::Integer);
+    ds.AddField(QStringLiteral("NOME"), FieldType::VarChar, 10);
+    QString nome = QStringLiteral("CODIGO");
+    nome.detach();
+    const QChar* texto = nome.constData();
+    EXPECT_EQ(ds.FindField(nome)->Index(), 0);
+    EXPECT_EQ(ds.FindField(nome)->Index(), 0);
+    nome.resize(4);
+    for (int i = 0; i < 4; ++i)
+        nome[i] = QLatin1Char("NOME"[i]);
+    ASSERT_EQ(nome.constData(), texto);
+    EXPECT_EQ(ds.FindField(nome)->Index(), 1);
+    nome[0] = QLatin1Char('X');
+    EXPECT_EQ(ds.FindField(nome), nullptr);
+    nome = QStringLiteral("nome"); // any case, as before
+    EXPECT_EQ(ds.FindField(nome)->Index(), 1);
+    ds.AddField(QStringLiteral("XOME"), FieldType::VarChar, 10);
+    nome = QStringLiteral("XOME");
+    EXPECT_EQ(ds.FindField(nome)->Index(), 2);
+}
+
 TEST_F(MemoryDataSetTest, ValuesChangeOnlyInEditOrInsert)
 {
     EXPECT_EQ(MessageOf([&] { Nome().SetAsString(QStringLiteral("X")); }),
