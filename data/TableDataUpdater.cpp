@@ -1,6 +1,8 @@
 #include "data/TableDataUpdater.h"
 
 #include <QHash>
+#include <memory>
+#include <unordered_map>
 
 #include "core/Exceptions.h"
 #include "core/Format.h"
@@ -100,38 +102,167 @@ QStringList InsertedNames(const TRowColumns& row)
     return names;
 }
 
-// Binds the row's values ("OLD_" followed by a column: its old value) and runs the
-// statement; a modify or delete that met no row is another station's change. Returns the
-// first returned column of a statement with RETURNING, else Null.
-Variant Run(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const QString& sql,
-            const TRowColumns& row, TUpdateKind kind)
+// What makes two rows write the same statement: the table, the kind, the keys, and per
+// column its name, type, flags and which of its values are there or changed.
+struct TShape
+{
+    QString table;
+    TUpdateKind kind = TUpdateKind::Modify;
+    QStringList keys;
+    QString excluded;
+    QString returning;
+    std::vector<uint16_t> codes; // per column: its state and type
+    size_t hash = 0;             // of the above and the names' lengths, not their text
+
+    TShape(const QString& tableName, const TRowColumns& row, TUpdateKind kind, const Variant& keyFields,
+           const QString& excludedFields, const QString& returningField)
+        : table(tableName), kind(kind), keys(KeyNames(keyFields)), excluded(excludedFields),
+          returning(returningField)
+    {
+        codes.reserve(row.size());
+        size_t h = qHashMulti(0, table, static_cast<int>(kind), excluded, returning, row.size());
+        for (const TRowColumn& c : row) {
+            const bool hasNew = !c.newValue.isNull() && !c.newValue.isEmpty();
+            const bool hasOld = !c.oldValue.isNull() && !c.oldValue.isEmpty();
+            const int state = (Has(c, platform::pfInUpdate) ? 1 : 0) | (Has(c, platform::pfInWhere) ? 2 : 0) |
+                              (hasNew ? 4 : 0) | (hasOld ? 8 : 0) | (Changed(c) ? 16 : 0);
+            codes.push_back(static_cast<uint16_t>(state | (static_cast<int>(c.type) << 5)));
+            h = qHashMulti(h, codes.back(), c.name.size());
+        }
+        hash = h;
+    }
+
+    // The names are compared here, on a hash hit only.
+    bool Matches(const TShape& other, const std::vector<QString>& names, const TRowColumns& row) const
+    {
+        if (hash != other.hash || kind != other.kind || codes != other.codes || table != other.table ||
+            keys != other.keys || excluded != other.excluded || returning != other.returning ||
+            names.size() != row.size())
+            return false;
+        for (size_t i = 0; i < row.size(); ++i)
+            if (names[i] != row[i].name)
+                return false;
+        return true;
+    }
+};
+
+// A written statement kept by the shape of its rows: the next row of that shape is bound
+// by position and run without writing and parsing the text again. Its server statement
+// goes back to the connection's cache after each run.
+struct TWritePlan
+{
+    explicit TWritePlan(TShape shape) : shape(std::move(shape)) {}
+
+    TShape shape;
+    std::vector<QString> names; // the columns of the shape
+    QString sql;                // empty: nothing to write
+    struct Binding
+    {
+        size_t column;
+        bool old;
+    };
+    std::vector<Binding> bindings; // one per parameter, in order
+    std::unique_ptr<platform::TIBSQL> statement;
+};
+
+// Each thread keeps its own plans, so no writer waits on another's.
+class TWritePlans
+{
+public:
+    static constexpr size_t kCapacity = 128;
+
+    // The plan of the row's shape, taken out while it is used (a writer it calls cannot
+    // reach it); null when there is none.
+    std::unique_ptr<TWritePlan> Take(const TShape& shape, const TRowColumns& row)
+    {
+        auto it = m_plans.find(shape.hash);
+        if (it == m_plans.end() || !it->second->shape.Matches(shape, it->second->names, row))
+            return nullptr;
+        std::unique_ptr<TWritePlan> plan = std::move(it->second);
+        m_plans.erase(it);
+        return plan;
+    }
+
+    // Another shape of the same hash gives way.
+    void Give(std::unique_ptr<TWritePlan> plan)
+    {
+        if (m_plans.size() >= kCapacity)
+            m_plans.clear();
+        const size_t hash = plan->shape.hash;
+        m_plans.insert_or_assign(hash, std::move(plan));
+    }
+
+private:
+    std::unordered_map<size_t, std::unique_ptr<TWritePlan>> m_plans;
+};
+
+thread_local TWritePlans t_plans;
+
+// The plan of a statement text for rows of this shape: each parameter bound to its column
+// ("OLD_" followed by a column: its old value).
+std::unique_ptr<TWritePlan> MakePlan(TShape shape, const QString& sql, const TRowColumns& row)
 {
     static const QString oldPrefix = QStringLiteral("OLD_");
-    // A written row has a hundred columns and as many parameters: find them by hash.
-    QHash<QString, const TRowColumn*> byName;
-    byName.reserve(static_cast<qsizetype>(row.size()));
+    auto plan = std::make_unique<TWritePlan>(std::move(shape));
+    plan->names.reserve(row.size());
     for (const TRowColumn& c : row)
-        byName.insert(c.name.toUpper(), &c);
-    const auto find = [&byName](const QString& name) -> const TRowColumn* {
-        return byName.value(name.toUpper(), nullptr);
-    };
-    if (transaction && !transaction->InTransaction())
-        transaction->StartTransaction();
-    platform::TIBSQL statement(database, transaction);
-    statement.SetSQL(sql);
-    for (int i = 0; i < statement.Params().Count(); ++i) {
-        platform::TParam& p = statement.Params()[i];
-        if (p.Name().startsWith(oldPrefix, Qt::CaseInsensitive)) {
-            if (const TRowColumn* c = find(p.Name().mid(oldPrefix.size()))) {
-                p.SetValue(c->oldValue);
+        plan->names.push_back(c.name);
+    plan->sql = sql;
+    if (sql.isEmpty())
+        return plan;
+    // A written row has a hundred columns and as many parameters: find them by hash.
+    QHash<QString, size_t> byName;
+    byName.reserve(static_cast<qsizetype>(row.size()));
+    for (size_t i = 0; i < row.size(); ++i)
+        byName.insert(row[i].name.toUpper(), i);
+    plan->statement = std::make_unique<platform::TIBSQL>();
+    plan->statement->SetSQL(sql);
+    const platform::TParams& params = plan->statement->Params();
+    plan->bindings.reserve(static_cast<size_t>(params.Count()));
+    for (int i = 0; i < params.Count(); ++i) {
+        const QString name = params[i].Name().toUpper();
+        if (name.startsWith(oldPrefix)) {
+            if (auto it = byName.constFind(name.mid(oldPrefix.size())); it != byName.cend()) {
+                plan->bindings.push_back({it.value(), true});
                 continue;
             }
         }
-        const TRowColumn* c = find(p.Name());
-        if (!c)
-            throw EArgumentoInvalido(QStringLiteral("Campo %s não encontrado"), p.Name());
-        p.SetValue(c->newValue);
+        auto it = byName.constFind(name);
+        if (it == byName.cend())
+            throw EArgumentoInvalido(QStringLiteral("Campo %s não encontrado"), params[i].Name());
+        plan->bindings.push_back({it.value(), false});
     }
+    return plan;
+}
+
+// Binds the row's values and runs the plan's statement; a modify or delete that met no row
+// is another station's change. Returns the first returned column of a statement with
+// RETURNING, else Null.
+Variant Run(platform::TIBDatabase* database, platform::TIBTransaction* transaction, TWritePlan& plan,
+            const TRowColumns& row, TUpdateKind kind)
+{
+    if (transaction && !transaction->InTransaction())
+        transaction->StartTransaction();
+    platform::TIBSQL& statement = *plan.statement;
+    statement.SetDatabase(database);
+    statement.SetTransaction(transaction);
+    platform::TParams& params = statement.Params();
+    for (size_t i = 0; i < plan.bindings.size(); ++i) {
+        const TRowColumn& c = row[plan.bindings[i].column];
+        params[static_cast<int>(i)].SetValue(plan.bindings[i].old ? c.oldValue : c.newValue);
+    }
+    // The server statement goes back whatever happens: idle, it would hold the table.
+    struct Unprepare
+    {
+        platform::TIBSQL& s;
+        ~Unprepare()
+        {
+            try {
+                s.Unprepare();
+            } catch (...) { // the run's own error, if any, is the one reported
+            }
+        }
+    } unprepare{statement};
     statement.ExecQuery();
     const Variant returned = statement.FieldCount() > 0 && !statement.Eof() ? statement.Field(0) : Variant::null();
     statement.Close();
@@ -139,6 +270,31 @@ Variant Run(platform::TIBDatabase* database, platform::TIBTransaction* transacti
     if (kind != TUpdateKind::Insert && statement.RowsAffected() == 0)
         throw platform::ERecordChangedError();
     return returned;
+}
+
+// Writes the row with the statement of its shape, made the first time the shape is met.
+// False when there is nothing to write (a modify with no changed column).
+bool Write(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const QString& tableName,
+           const TRowColumns& row, TUpdateKind kind, const Variant& keyFields, const QString& excludedFields,
+           const QString& returningField, Variant* returned)
+{
+    TShape shape(tableName, row, kind, keyFields, excludedFields, returningField);
+    std::unique_ptr<TWritePlan> plan = t_plans.Take(shape, row);
+    if (!plan) {
+        QString sql = TTableDataUpdater::BuildStatement(tableName, row, kind, keyFields, excludedFields);
+        if (!sql.isEmpty() && kind == TUpdateKind::Insert && !returningField.isEmpty())
+            sql += QStringLiteral("returning ") + returningField + kLineEnd;
+        plan = MakePlan(std::move(shape), sql, row);
+    }
+    if (plan->sql.isEmpty()) {
+        t_plans.Give(std::move(plan));
+        return false;
+    }
+    const Variant value = Run(database, transaction, *plan, row, kind);
+    t_plans.Give(std::move(plan));
+    if (returned)
+        *returned = value;
+    return true;
 }
 
 } // namespace
@@ -210,15 +366,12 @@ void TTableDataUpdater::UpdateRecord(const QString& tableName, platform::TIBQuer
                                      const QString& excludedFields, const QString& returningField)
 {
     const TRowColumns row = Columns(dataSet);
-    QString sql = BuildStatement(tableName, row, kind, keyFields, excludedFields);
     const bool returning = kind == TUpdateKind::Insert && !returningField.isEmpty();
-    if (returning)
-        sql += QStringLiteral("returning ") + returningField + kLineEnd;
-    if (!sql.isEmpty()) {
-        const Variant value = Run(dataSet.Database(), dataSet.Transaction(), sql, row, kind);
-        if (returning)
-            dataSet.FieldByName(returningField).SetNewValue(value);
-    }
+    Variant value;
+    if (Write(dataSet.Database(), dataSet.Transaction(), tableName, row, kind, keyFields, excludedFields,
+              returning ? returningField : QString(), &value) &&
+        returning)
+        dataSet.FieldByName(returningField).SetNewValue(value);
     action = platform::TUpdateAction::Applied;
 }
 
@@ -228,11 +381,7 @@ bool TTableDataUpdater::WriteRow(platform::TIBDatabase* database, platform::TIBT
 {
     if (kind == TUpdateKind::Insert && InsertedNames(row).isEmpty())
         return false;
-    const QString sql = BuildStatement(tableName, row, kind, keyFields, excludedFields);
-    if (sql.isEmpty())
-        return false;
-    Run(database, transaction, sql, row, kind);
-    return true;
+    return Write(database, transaction, tableName, row, kind, keyFields, excludedFields, QString(), nullptr);
 }
 
 } // namespace data

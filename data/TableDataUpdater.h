@@ -1,7 +1,8 @@
 #pragma once
 // The one generic writer of the table modules: writes the INSERT, UPDATE or DELETE of a
-// changed row from its columns and runs it. Its statements come prepared from the
-// connection's statement cache, so a text written before runs again without a prepare.
+// changed row from its columns and runs it. A statement is written once for each shape of
+// row (which columns are written, compared and set) and kept by each thread; its server
+// statement comes from the connection's statement cache.
 #include <QString>
 #include <vector>
 

@@ -490,6 +490,60 @@ TEST_P(TableDataUpdaterTest, CompositeKeysAndDatabaseErrors)
     EXPECT_EQ(itens.FieldByName(QStringLiteral("ITEM")).AsInteger(), 3);
 }
 
+// Each shape of row (which columns it writes) keeps its own statement: rows alternating
+// between shapes write only what each has; the connection can change a table it has just
+// written; a statement kept from a connection that is gone runs on the next one.
+TEST_P(TableDataUpdaterTest, EachShapeOfRowWritesItsOwnColumnsOnAnyConnection)
+{
+    for (int i = 0; i < 4; ++i) {
+        q->Append();
+        F("ACODUSUARIO").SetAsString(QStringLiteral("1%1").arg(i));
+        if (i % 2 == 0)
+            F("USUARIO").SetAsString(QStringLiteral("u%1").arg(i));
+        else
+            F("SITUACAO").SetAsString(QStringLiteral("I"));
+        q->Post();
+    }
+    EXPECT_EQ(Read(QStringLiteral("select count(*) from TESTE_UPD_USUARIOS where ACODUSUARIO starting '1' "
+                                  "and USUARIO is null and SITUACAO = 'I'")),
+              Variant(2));
+    EXPECT_EQ(Read(QStringLiteral("select list(USUARIO) from TESTE_UPD_USUARIOS where ACODUSUARIO starting '1' "
+                                  "and SITUACAO = 'A'")),
+              Variant(QStringLiteral("u0,u2")));
+    q->Close();
+    tr.Commit();
+    RunSqlScript(*db, QStringLiteral("alter table TESTE_UPD_USUARIOS add EXTRA integer; alter table TESTE_UPD_USUARIOS drop USUARIO;"));
+
+    const auto writeOn = [](TIBDatabase& database, const QString& code) {
+        TIBTransaction other;
+        other.SetDefaultDatabase(&database);
+        other.SetParams(dbtest::kNoWait);
+        TIBQuery query(&database, &other);
+        query.SetCachedUpdates(true);
+        query.OnUpdateRecord = [&query](TUpdateKind kind, TUpdateAction& action) {
+            TTableDataUpdater::UpdateRecord(QStringLiteral("TESTE_UPD_USUARIOS"), query, kind, action,
+                                            Variant(QStringLiteral("ACODUSUARIO")), QString());
+        };
+        query.AfterPost = [&query] { query.ApplyUpdates(); };
+        query.SQL().SetText(QStringLiteral("select * from TESTE_UPD_USUARIOS where 1 = 0"));
+        query.Open();
+        query.Append();
+        query.FieldByName(QStringLiteral("ACODUSUARIO")).SetAsString(code);
+        query.FieldByName(QStringLiteral("EXTRA")).SetAsInteger(7);
+        query.Post();
+        query.Close();
+        other.Commit();
+    };
+    {
+        std::unique_ptr<TIBDatabase> second = Connect();
+        writeOn(*second, QStringLiteral("20"));
+    } // the connection the kept statement last ran on is gone
+    writeOn(*db, QStringLiteral("21"));
+    tr.StartTransaction();
+    EXPECT_EQ(Read(QStringLiteral("select sum(EXTRA) from TESTE_UPD_USUARIOS where ACODUSUARIO in ('20', '21')")),
+              Variant(14));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TableDataUpdaterTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
 
 } // namespace
