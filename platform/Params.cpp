@@ -50,7 +50,11 @@ TParam& TParams::Add(const QString& name)
 {
     if (TParam* p = FindParam(name))
         return *p;
-    m_byName.insert(name.toUpper(), static_cast<int>(m_params.size()));
+    const QString upper = name.toUpper();
+    m_byName.insert(upper, static_cast<int>(m_params.size()));
+    // The spelling of the text too: the statement's caller mostly spells it the same way.
+    if (upper != name)
+        m_byName.insert(name, static_cast<int>(m_params.size()));
     m_params.emplace_back(name);
     return m_params.back();
 }

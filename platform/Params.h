@@ -56,7 +56,8 @@ public:
 
 private:
     std::vector<TParam> m_params;
-    // Upper-cased name -> index: a written row binds a hundred parameters by name.
+    // Upper-cased name (and the name as added) -> index: a written row binds a hundred
+    // parameters by name.
     QHash<QString, int> m_byName;
 };
 

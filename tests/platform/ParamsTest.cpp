@@ -50,6 +50,17 @@ TEST(ParamsTest, NamesCompareWithoutCaseAndMissingOnesRaise)
     EXPECT_TRUE(params.Add(QStringLiteral("NOVO")).IsNull());
     EXPECT_THROW(params.ParamByName(QStringLiteral("OUTRO")), platform::EDatabaseError);
     EXPECT_THROW(params[2], core::EListError);
+    // Every spelling reaches the same parameter, however it was added.
+    params.Add(QStringLiteral("acodproduto")).SetAsString(QStringLiteral("12"));
+    for (const char* nome : {"acodproduto", "ACODPRODUTO", "AcodProduto"})
+        EXPECT_EQ(params.IndexOf(QString::fromLatin1(nome)), 2) << nome;
+    EXPECT_EQ(params.Add(QStringLiteral("ACODproduto")).AsString(), QStringLiteral("12"));
+    EXPECT_EQ(params.Count(), 3);
+    params.Rebuild({QStringLiteral("ACODPRODUTO"), QStringLiteral("codigo")});
+    EXPECT_EQ(params.Count(), 2);
+    EXPECT_EQ(params.ParamByName(QStringLiteral("acodproduto")).AsString(), QStringLiteral("12"));
+    EXPECT_EQ(params.IndexOf(QStringLiteral("Codigo")), 1);
+    EXPECT_EQ(params.IndexOf(QStringLiteral("NOVO")), -1);
 }
 
 } // namespace
