@@ -191,6 +191,21 @@ TField& TFields::FieldByName(const QString& name) const
     throw core::Exception(QStringLiteral("Field '%s' not found"), name);
 }
 
+void TFields::ResetHints() const
+{
+    size_t count = 16;
+    while (count < 2 * m_view.size())
+        count *= 2;
+    m_hints.assign(count, THint{});
+}
+
+TFields::THint& TFields::HintOf(const QString& name) const
+{
+    // Texts lie close together: the address is mixed before it picks a slot.
+    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name.constData())) * 0x9E3779B97F4A7C15ull;
+    return m_hints[static_cast<size_t>(mixed >> 40) & (m_hints.size() - 1)];
+}
+
 int TFields::IndexOf(const QString& name) const
 {
     if (!m_byNameValid) {
@@ -200,10 +215,10 @@ int TFields::IndexOf(const QString& name) const
         for (size_t i = m_view.size(); i-- > 0;)
             m_byName.insert(m_view[i]->FieldName().toUpper(), static_cast<int>(i));
         m_byNameValid = true;
-        m_hints.fill(THint{});
+        ResetHints();
     }
     // A hint is taken only for the very name the field has now.
-    THint& hint = m_hints[(reinterpret_cast<uintptr_t>(name.constData()) >> 4) % m_hints.size()];
+    THint& hint = HintOf(name);
     if (hint.text == name.constData() && hint.index >= 0 && static_cast<size_t>(hint.index) < m_view.size() &&
         m_view[static_cast<size_t>(hint.index)]->FieldName() == name)
         return hint.index;
@@ -296,7 +311,7 @@ bool TFields::TakeBackSpare(const std::function<bool(int, const QString&, const 
     }
     m_byName = std::move(m_spareByName);
     m_byNameValid = m_spareByNameValid;
-    m_hints.fill(THint{});
+    ResetHints();
     m_spareByName.clear();
     m_spareByNameValid = false;
     return true;
@@ -305,7 +320,6 @@ bool TFields::TakeBackSpare(const std::function<bool(int, const QString&, const 
 void TFields::Reindex()
 {
     m_byNameValid = false;
-    m_hints.fill(THint{});
     m_view.clear();
     for (auto& f : m_fields) {
         f->m_index = static_cast<int>(m_view.size());

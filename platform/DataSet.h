@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -165,7 +164,9 @@ private:
         const QChar* text = nullptr;
         int index = -1;
     };
-    mutable std::array<THint, 64> m_hints{};
+    mutable std::vector<THint> m_hints; // a power of two, about twice the fields
+    void ResetHints() const; // emptied, sized for the fields now
+    THint& HintOf(const QString& name) const;
 };
 
 class TDataSet
