@@ -21,6 +21,9 @@ bool CampoAlterado(const platform::TField& campo)
     const core::Variant novo = campo.NewValue();
     if (antigo.isNull() != novo.isNull())
         return true;
+    // The same value of the same type is the same text.
+    if (antigo.type() == novo.type() && !antigo.isArray() && antigo == novo)
+        return false;
     return !novo.isNull() && texto(antigo) != texto(novo);
 }
 

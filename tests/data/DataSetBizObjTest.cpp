@@ -147,6 +147,41 @@ protected:
 
 // ---- the assembled statement ---------------------------------------------------------------
 
+// A field counts as changed when its text changed, or Null against a value.
+TEST(CampoAlteradoTest, ChangedMeansAnotherTextOrNullAgainstAValue)
+{
+    struct Caso
+    {
+        platform::FieldType tipo;
+        core::Variant antes, depois;
+        bool alterado;
+    };
+    using platform::FieldType;
+    const Caso casos[] = {
+        {FieldType::Double, core::Variant(1.5), core::Variant(1.5), false},
+        {FieldType::Double, core::Variant(1.5), core::Variant(1.25), true},
+        {FieldType::Double, core::Variant(0.1 + 0.2), core::Variant(0.3), false}, // the same text
+        {FieldType::Double, core::Variant(0.0), core::Variant(-0.0), false},      // both "0"
+        {FieldType::Double, core::Variant(), core::Variant(0.0), true},
+        {FieldType::Double, core::Variant(2.0), core::Variant(), true},
+        {FieldType::Integer, core::Variant(7), core::Variant(7), false},
+        {FieldType::VarChar, core::Variant(QStringLiteral("A")), core::Variant(QStringLiteral("A")), false},
+        {FieldType::VarChar, core::Variant(QStringLiteral("A")), core::Variant(QStringLiteral("a")), true},
+    };
+    for (const Caso& c : casos) {
+        platform::TDataSet ds;
+        ds.AddField(QStringLiteral("V"), c.tipo, 10);
+        ds.Open();
+        ds.Append();
+        ds.FieldByName(QStringLiteral("V")).SetValue(c.antes);
+        ds.Post();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("V")).SetValue(c.depois);
+        EXPECT_EQ(data::CampoAlterado(ds.FieldByName(QStringLiteral("V"))), c.alterado)
+            << c.antes.toString().toStdString() << " -> " << c.depois.toString().toStdString();
+    }
+}
+
 TEST(TzvIBQueryTest, BuildSQLWritesOneClauseALine)
 {
     struct Case
