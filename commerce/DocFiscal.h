@@ -291,6 +291,9 @@ public:
     TzvDocFiscal& operator=(const TzvDocFiscal&) = delete;
 
     uint8_t Estado() const { return m_estado; }
+    // The lists are being emptied (opening, clearing or closing the document): each item
+    // leaving still notifies.
+    bool Esvaziando() const { return m_esvaziando; }
     TDFItems& Itens() const { return *m_itens; }
     TItemsPgto& Pagamentos() const { return *m_pagamentos; }
 

@@ -85,6 +85,10 @@ void TItensVenda::LigarEventosVenda()
         tela.MostrarItemRemovido(doc->Itens().Count());
     };
     m_ctx.venda.OnTotalChange = [&tela](commerce::TzvDocFiscal* doc) {
+        // A list being emptied shows its totals once, when empty: each total of the way
+        // would weigh every remaining item again.
+        if (doc->Esvaziando() && doc->Itens().Count() > 0)
+            return;
         tela.MostrarTotais(static_cast<double>(doc->GetSubtotal()), static_cast<double>(doc->GetTotal()));
     };
 }

@@ -262,6 +262,14 @@ TEST_P(ItensVendaTest, ItemLeavesReceiptLinesDisplayAndLabels)
     Itens().Remover(Itens().Last());
     EXPECT_EQ(Texto("lblVolumes"), "1");
     EXPECT_EQ(Texto("lblVrUnit"), "0,00");
+    EXPECT_EQ(Texto("lblSubtotal"), "30,00");
+    // An emptied sale shows its totals as the list ends empty.
+    Digitar(QStringLiteral("13"));
+    form.Venda().Limpar();
+    EXPECT_EQ(Itens().Count(), 0);
+    EXPECT_EQ(Texto("lblVolumes"), "0");
+    EXPECT_EQ(Texto("lblSubtotal"), "0,00");
+    EXPECT_EQ(Texto("lblTotalAPagar"), "0,00");
 }
 
 TEST_P(ItensVendaTest, ScaleLabelsCarryWeightOrPrice)
