@@ -470,7 +470,12 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
     const QString ncm = produto.GetClassFiscal().trimmed();
     it.SetCodNcm(ncm);
     const QString legenda = produto.GetLegendaAliquota().trimmed();
-    const double percIcms = data::GetPercentualAliquota(legenda, produto.GetPosicaoAliquota());
+    const int posicao = produto.GetPosicaoAliquota();
+    const QString chaveAliquota = legenda + u'|' + QString::number(posicao);
+    auto aliquota = m_percentuaisIcms.constFind(chaveAliquota);
+    if (aliquota == m_percentuaisIcms.cend())
+        aliquota = m_percentuaisIcms.insert(chaveAliquota, data::GetPercentualAliquota(legenda, posicao));
+    const double percIcms = aliquota.value();
     it.SetNPercICMS(percIcms);
     it.SetNPercIPI(0);
     it.SetTributacao(legenda);

@@ -10,6 +10,7 @@
 // station setting Estacao.ID (as the till's module takes it), the user is the global users
 // module's current one, the company parameters are data::Config().
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -95,6 +96,8 @@ private:
     std::shared_ptr<data::IConsulta> m_consultaClassesNcm;
     std::shared_ptr<data::IConsulta> m_consultaNcm;
     QString m_colunaFcpConsulta;
+    // The ICMS rate of each legend and position, read once per document.
+    QHash<QString, double> m_percentuaisIcms;
 };
 
 } // namespace sale

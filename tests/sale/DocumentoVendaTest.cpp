@@ -433,6 +433,18 @@ TEST_P(DocumentoVendaTest, IcmsTruncadoAoCentavoEPisCofinsPelaCst)
     EXPECT_EQ(Item(4, colunas), "T|000|18|10|1.8||10|0.16|10|0.76");
 }
 
+TEST_P(DocumentoVendaTest, CadaPosicaoDeAliquotaTemSeuPercentual)
+{
+    ExecCommittedAll({"insert into ALIQUOTAS (ALIQUOTA, PERCENTUAL) values ('02', 12)",
+                      "update PRODUTOS set APOSICAOALIQUOTA = '02' where ACODPRODUTO = '13'"});
+    Vender({{QStringLiteral("12"), 10, 1}, {QStringLiteral("13"), 10, 1}, {QStringLiteral("12"), 10, 1}});
+    Documento().GravarDocumento();
+    const QString colunas = QStringLiteral("NPERCICMS, VR_ICMS");
+    EXPECT_EQ(Item(1, colunas), "18|1.8");
+    EXPECT_EQ(Item(2, colunas), "12|1.2");
+    EXPECT_EQ(Item(3, colunas), "18|1.8");
+}
+
 TEST_P(DocumentoVendaTest, LegendasDoIcmsDefinemCstCfopEBases)
 {
     Produto("20", "ST", "F", "10063021");
