@@ -187,8 +187,8 @@ struct TFechamentoVenda::Impl
 
     TFechamentoEmCurso EmCurso()
     {
-        return TFechamentoEmCurso{ctx, documentos, static_cast<int>(d.notaId), textoDocumento, d.estagio,
-                                  transacaoContabil};
+        return TFechamentoEmCurso{ctx,      documentos,        static_cast<int>(d.notaId), textoDocumento,
+                                  d.estagio, transacaoContabil, f.m_cheques};
     }
 
     void Commitar(int estagio)

@@ -64,6 +64,9 @@ struct TFechamentoEmCurso
     int estagio = 0;
     // Installation code 4: the document's ledger transaction (stage 1's), for the receivables.
     std::shared_ptr<ITransacaoContabilVenda> transacaoContabil;
+    // The sale's instalment list (one row per cheque or instalment); null when the screen
+    // has none.
+    const platform::TDataSet* cheques = nullptr;
 };
 
 // What the closing calls of units that come later (stock, receivables, commissions,

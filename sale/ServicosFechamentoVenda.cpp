@@ -1,5 +1,6 @@
-// The registrations of the closing's delivery and ledger sides (user-interface thread only).
+// The registrations of the closing's delivery, ledger and card sides (user-interface thread only).
 #include "data/ServiceFactories.h"
+#include "sale/CartoesVenda.h"
 #include "sale/ContabilidadeVenda.h"
 #include "sale/EntregasVenda.h"
 
@@ -14,6 +15,11 @@ std::shared_ptr<IContabilidadeVenda>& Contabilidade()
 std::shared_ptr<IEntregasVenda>& Entregas()
 {
     static std::shared_ptr<IEntregasVenda> registrada;
+    return registrada;
+}
+std::shared_ptr<ICRAdmCartaoVenda>& Cartoes()
+{
+    static std::shared_ptr<ICRAdmCartaoVenda> registrada;
     return registrada;
 }
 } // namespace
@@ -50,6 +56,23 @@ IEntregasVenda& EntregasVenda()
     if (!Entregas())
         throw data::EServicoIndisponivel(kMsgEntregasIndisponivel);
     return *Entregas();
+}
+
+void RegistrarCRAdmCartaoVenda(std::shared_ptr<ICRAdmCartaoVenda> cartoes)
+{
+    Cartoes() = std::move(cartoes);
+}
+
+bool ExisteCRAdmCartaoVenda()
+{
+    return Cartoes() != nullptr;
+}
+
+ICRAdmCartaoVenda& CRAdmCartaoVenda()
+{
+    if (!Cartoes())
+        throw data::EServicoIndisponivel(kMsgCRAdmCartaoIndisponivel);
+    return *Cartoes();
 }
 
 } // namespace sale
