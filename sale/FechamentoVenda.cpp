@@ -424,9 +424,13 @@ struct TFechamentoVenda::Impl
             // Each commission on its own: a broker's failure no longer skips the seller's.
             for (auto [lancar, nome] : {std::pair{&IServicosFechamentoVenda::LancarComissaoCorretor, "corretor"},
                                         std::pair{&IServicosFechamentoVenda::LancarComissaoVendedor, "vendedor"}}) {
+                // What a failed commission wrote goes with it; the rest of the stage stays.
+                data::ExecutarComando(Banco(), Transacao(), QStringLiteral("savepoint comissao"), {});
                 try {
                     (servicos.*lancar)(emCurso);
+                    data::ExecutarComando(Banco(), Transacao(), QStringLiteral("release savepoint comissao"), {});
                 } catch (const std::exception& erro) {
+                    data::ExecutarComando(Banco(), Transacao(), QStringLiteral("rollback to savepoint comissao"), {});
                     log->LogException(erro);
                     const QString texto = core::Format(QStringLiteral("Comissão do %s não gerada. Nota ID %d: %s"),
                                                        QString::fromLatin1(nome), static_cast<int>(d.notaId),
