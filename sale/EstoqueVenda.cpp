@@ -11,6 +11,7 @@
 #include "records/DocumentosFiscais.h"
 #include "records/Pedidos.h"
 #include "sale/ContextoVenda.h"
+#include "sale/ControladorVenda.h"
 #include "sale/FechamentoVenda.h"
 #include "sale/VerificacoesVenda.h"
 #include "nfe/Notas.h"
@@ -244,12 +245,12 @@ void BaixarEstoqueUltimoDocumento(records::TDocumentosFiscais& documento)
     const int notaId = documento.GetID();
     const QString texto = core::Format(QStringLiteral("VDA %s"), documento.GetDocumento());
     for (const TLinhaItem& item : ItensEmVigor(notaId)) {
-        if (!produtos.TProdutosExP::LocalizarPorCodigo(item.produto))
+        if (!produtos.LocalizarPorCodigo(item.produto))
             continue;
         const core::DateTime agora = core::DateTime::now();
         produtos.SetSetorEstoque(Variant(kSetorEstoqueCaixa));
         produtos.InicializarSeNecessario(agora, 0);
-        produtos.TProdutosExP::MovimentarEstoqueDocumento(texto, Variant(notaId), agora, -item.quantidade, false);
+        produtos.MovimentarEstoqueDocumento(texto, Variant(notaId), agora, -item.quantidade, false);
     }
 }
 

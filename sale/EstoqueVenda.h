@@ -21,7 +21,11 @@ namespace sale {
 struct TFechamentoEmCurso;
 
 // A broken invariant of the stock operations (a product of a stored document gone).
-PDV_DECLARE_EXCEPTION(EFalhaAssercao, core::Exception)
+class EFalhaAssercao : public core::Exception
+{
+public:
+    using core::Exception::Exception;
+};
 
 // The sector the sale decrements: the picking-list sector when the till records picking lists
 // (operation mode 0 with the company's picking lists allowed), else the till's.

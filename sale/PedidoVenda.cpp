@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "data/Config.h"
 #include "data/Connection.h"
+#include "data/Empresas.h"
 #include "data/Consulta.h"
 #include "data/ServiceFactories.h"
 #include "payments/Creditos.h"
@@ -47,7 +48,7 @@ constexpr double kTolerancia = 0.0001;
 void AbortarSilencioso()
 {
     core::Logger()->Debug(QStringLiteral("Faturando pedido: Operação cancelada pelo usuário"));
-    throw platform::EAbort(QStringLiteral("Operação cancelada pelo usuário"));
+    throw platform::EAbort();
 }
 
 void EditarConsumidor(const TFaturamentoPedido& s, bool obrigatorio)
@@ -230,7 +231,7 @@ void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId,
             d.cidadeConsumidor.clear();
             d.codMunicipioConsumidor.clear();
             d.numeroConsumidor = 0;
-            d.ufConsumidor = config.GetUF();
+            d.ufConsumidor = data::Empresas().GetAUF();
         }
     } else {
         data::TConsulta c;

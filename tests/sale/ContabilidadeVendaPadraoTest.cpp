@@ -25,22 +25,28 @@ protected:
         ServicosEstoqueFixture::SetUp();
         Empresa(QStringLiteral("COD_CLIENTE"), QStringLiteral("4"));
         PlanoDeContas();
-        m_venda.Abrir();
+        NovaVenda();
+    }
+
+    void NovaVenda()
+    {
+        m_venda = std::make_unique<commerce::TzvVenda>();
+        m_venda->Abrir();
     }
 
     void Item(const char* legenda, double preco, double quant, bool cancelado = false)
     {
         auto i = std::make_unique<commerce::TDFItem>(nullptr);
-        i->SetCodigo(QStringLiteral("P%1").arg(m_venda.Itens().Count() + 1));
+        i->SetCodigo(QStringLiteral("P%1").arg(m_venda->Itens().Count() + 1));
         i->SetLegenda(QLatin1String(legenda));
         i->SetValorUnit(preco);
         i->SetQuant(quant);
-        commerce::TDFItem* item = m_venda.Itens().Adicionar(std::move(i));
+        commerce::TDFItem* item = m_venda->Itens().Adicionar(std::move(i));
         if (cancelado)
             item->SetCancelado(true);
     }
 
-    commerce::TzvVenda m_venda;
+    std::unique_ptr<commerce::TzvVenda> m_venda;
 };
 
 PDV_DB_BACKENDS(ContabilidadeVendaPadraoTest);
@@ -62,11 +68,11 @@ TEST_P(ContabilidadeVendaPadraoTest, RevenueIsPostedAsServicesAndGoods)
     int nota = 100;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        m_venda.Abrir();
+        NovaVenda();
         for (const auto& [legenda, total, cancelado] : c.itens)
             Item(legenda, total, 1, cancelado);
         ++nota;
-        auto t = sale::GerarTransacaoContabilVenda(m_venda, Variant(nota), Variant::null(), kVenda,
+        auto t = sale::GerarTransacaoContabilVenda(*m_venda, Variant(nota), Variant::null(), kVenda,
                                                    QStringLiteral("NFC-e 000000123"));
         ASSERT_TRUE(t);
         EXPECT_GT(t->GetRowId(), 0);
@@ -79,7 +85,7 @@ TEST_P(ContabilidadeVendaPadraoTest, PaymentsJoinTheStoredTransactionAndAResumed
     Nota(7, QStringLiteral("000000123"));
     Confirmar();
     Item("T", 80, 1);
-    auto t = sale::GerarTransacaoContabilVenda(m_venda, Variant(7), Variant::null(), kVenda, QStringLiteral("NFC-e 123"));
+    auto t = sale::GerarTransacaoContabilVenda(*m_venda, Variant(7), Variant::null(), kVenda, QStringLiteral("NFC-e 123"));
     t->Lancar(QStringLiteral("1.1.01.07"), QStringLiteral("4.1.02"), 30);
     t->LancarDaConta(1, QStringLiteral("1.1.01.07"), 30);
 
@@ -134,9 +140,9 @@ TEST_P(ContabilidadeVendaPadraoTest, ReversalDebitsTheRevenueOfTheOrderByTheCash
         PagamentoNota(nota, "03", 30);
         Confirmar();
         // The sale's own postings, marked cancelled by the reversal.
-        m_venda.Abrir();
+        NovaVenda();
         Item("T", 80, 1);
-        sale::GerarTransacaoContabilVenda(m_venda, Variant(nota),
+        sale::GerarTransacaoContabilVenda(*m_venda, Variant(nota),
                                           c.tipoPedido ? Variant(nota + 100) : Variant::null(), kVenda,
                                           QStringLiteral("NFC-e"));
 

@@ -82,10 +82,7 @@ TEST_P(EstoqueVendaTest, OneMovementPerProductAndUnitOfTheItemsInForce)
     EXPECT_QTD(Setor(QStringLiteral("P1"), 1), 16.5);
     for (const TMov& m : Diario(QStringLiteral("P1")))
         EXPECT_EQ(m.nota.toInt(), 7);
-    EXPECT_EQ(Valor(QStringLiteral("select cast(dultimavenda as varchar(30)) from produtos where acodproduto = 'P1'"))
-                  .toString()
-                  .left(19),
-              QStringLiteral("2025-03-20 10:30:00"));
+    EXPECT_EQ(Valor(QStringLiteral("select dultimavenda from produtos where acodproduto = 'P1'")).toDateTime(), kVenda);
 }
 
 TEST_P(EstoqueVendaTest, PickingListModeDecrementsSector1001)
@@ -204,7 +201,7 @@ TEST_P(EstoqueVendaTest, ReturnOfAProductGoneStopsTheCancellation)
     Nota(13, QStringLiteral("000000556"));
     ItemNota(13, 1, QStringLiteral("SUMIU"), 1);
     Confirmar();
-    EXPECT_EQ(S(MessageOf([] { sale::RetornarEstoque(13, 0, kVenda); })), "Erro: Produto: SUMIU não encontrado");
+    EXPECT_EQ(S(MessageOf<sale::EFalhaAssercao>([] { sale::RetornarEstoque(13, 0, kVenda); })), "Erro: Produto: SUMIU não encontrado");
 }
 
 TEST_P(EstoqueVendaTest, ComplementaryReturnIsDatedOnTheTillsDay)

@@ -118,9 +118,9 @@ TEST_P(PedidoVendaTest, BillingRefusesAnOrderAlreadyBilledAndChangesNothing)
     dados.codigoDoPagamento = QStringLiteral("03");
     records::TPedidos pedidos;
     sale::TCopiasPedido copias;
-    EXPECT_EQ(S(MessageOf([&] { sale::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias); })),
+    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { sale::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias); })),
               "Os itens desse pedido já foram faturados.");
-    EXPECT_EQ(S(MessageOf([&] { sale::FaturarPedido(dados, pedidos, 41, true, Servicos(), copias); })),
+    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { sale::FaturarPedido(dados, pedidos, 41, true, Servicos(), copias); })),
               "Pedido não encontrado");
     EXPECT_EQ(S(dados.observacoes), "antes");
     EXPECT_EQ(S(dados.codigoDoPagamento), "03");
@@ -135,7 +135,7 @@ TEST_P(PedidoVendaTest, TermOrderWithoutInstalmentsIsRefusedOnlyWhenPaymentsAreM
     sale::TDadosVenda dados;
     records::TPedidos pedidos;
     sale::TCopiasPedido copias;
-    EXPECT_EQ(S(MessageOf([&] { sale::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias); })),
+    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { sale::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias); })),
               S(sale::kMsgSemParcelamento));
     EXPECT_TRUE(m_carregados.isEmpty());
 
@@ -185,7 +185,7 @@ TEST_P(PedidoVendaTest, WithoutItsLoaderTheBillingSaysSo)
     sale::TCopiasPedido copias;
     sale::TFaturamentoPedido s = Servicos();
     s.carregarPedidoNaVenda = nullptr;
-    EXPECT_EQ(S(MessageOf([&] { sale::FaturarPedido(dados, pedidos, 40, false, s, copias); })),
+    EXPECT_EQ(S(MessageOf<core::EOperacaoInvalida>([&] { sale::FaturarPedido(dados, pedidos, 40, false, s, copias); })),
               S(sale::kMsgCarregarPedidoIndisponivel));
 }
 

@@ -9,12 +9,21 @@
 #include "data/Config.h"
 #include "data/Empresas.h"
 #include "records/ContasContabeis.h"
+#include "records/Servicos.h"
 
 class ServicosEstoqueFixture : public MovimentosEstoqueFixture
 {
 protected:
+    void SetUp() override
+    {
+        MovimentosEstoqueFixture::SetUp();
+        // The chart of accounts the ledger reaches through commerce.
+        records::RegistrarServicos();
+    }
+
     void TearDown() override
     {
+        records::RemoverServicos();
         records::TContasContabeis::LimparCache();
         data::FreeConfig();
         data::FreeEmpresas();

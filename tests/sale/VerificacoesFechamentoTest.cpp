@@ -45,7 +45,7 @@ TEST(VerificacaoImpressoraTest, DanfeProgramNeedsItsFolderAndItsFile)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
         i.pastaUniDanfe = c.pasta;
-        EXPECT_EQ(S(MessageOf([&] { v.VerificarImpressora(i); })), c.mensagem);
+        EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { v.VerificarImpressora(i); })), c.mensagem);
     }
     // Checked before every closing, the printer itself never opened.
     EXPECT_EQ(testes, 0);
@@ -65,7 +65,7 @@ TEST(VerificacaoImpressoraTest, PrinterIsOpenedUntilItAnswersOnce)
             throw std::runtime_error("porta fechada");
         return true;
     };
-    EXPECT_EQ(S(MessageOf([&] { v.VerificarImpressora(i); })), "Erro de comunicação com a impressora. Verifique os cabos");
+    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { v.VerificarImpressora(i); })), "Erro de comunicação com a impressora. Verifique os cabos");
     EXPECT_FALSE(v.Testada());
     responde = true;
     v.VerificarImpressora(i);
@@ -93,7 +93,7 @@ TEST_P(VendedorFechamentoTest, SellerMustExistAndShowsItsName)
     sale::TDadosVenda d;
     QStringList nomes;
     auto mostrar = [&](const QString& nome) { nomes << nome; };
-    EXPECT_EQ(S(MessageOf([&] { sale::SetVendedor(d, Variant(8), mostrar); })), "Vendedor não cadastrado");
+    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { sale::SetVendedor(d, Variant(8), mostrar); })), "Vendedor não cadastrado");
     EXPECT_TRUE(d.vendedorId.isNull());
     sale::SetVendedor(d, Variant(7), mostrar);
     EXPECT_EQ(d.vendedorId.toInt(), 7);
@@ -107,7 +107,7 @@ TEST_P(VendedorFechamentoTest, StandAloneTillRequiresASeller)
     Abrir(true);
     sale::TDadosVenda d;
     int escolhas = 0;
-    EXPECT_EQ(S(MessageOf([&] { sale::ExigirVendedor(d, [&] { ++escolhas; }); })),
+    EXPECT_EQ(S(MessageOf<core::EOperacaoInvalida>([&] { sale::ExigirVendedor(d, [&] { ++escolhas; }); })),
               "O vendedor não foi informado ou é inválido. Verifique e tente novamente");
     EXPECT_TRUE(sale::ExigirVendedor(d, [&] {
         ++escolhas;
