@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ServicosEstoqueFixture.h"
+#include "data/Config.h"
 #include "platform/DataSet.h"
 #include "records/Pedidos.h"
 #include "sale/ContextoVenda.h"
@@ -174,6 +175,85 @@ TEST_P(PedidoVendaTest, ConsumerOrderCopiesTheOrderAndLeavesTheNameEmpty)
     EXPECT_EQ(S(copias.tipoPedido), "P");
     EXPECT_QTD(copias.vrFrete, 7.5);
     EXPECT_EQ(m_carregados, QStringList({"40:1"}));
+    EXPECT_TRUE(m_dialogos.isEmpty());
+}
+
+TEST_P(PedidoVendaTest, ConsumerIsAskedForByTheOrdersValueWhenTheCompanyRequiresIt)
+{
+    Exec(QStringLiteral("update tabparam set exigir_cpf_cnpj_no_cf = 'T', limite_min_cpf_cnpj_no_cf = 200"));
+    Confirmar();
+    data::FreeConfig();
+    data::CreateConfig(QStringLiteral("01"));
+    PedidoCompleto();
+    struct Caso
+    {
+        double valor;
+        bool responde;   // the answer to "Deseja identificar o cliente?"
+        bool dialogoOk;
+        int perguntas;
+        QList<bool> dialogos; // the mandatory flag of each dialog shown
+        bool aborta;
+    };
+    const std::vector<Caso> casos = {
+        {100, false, true, 1, {}, false},
+        {100, true, true, 1, {true}, false},
+        {100, true, false, 1, {true}, true},
+        {200, false, true, 0, {true}, false},
+        {250, false, false, 0, {true}, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor);
+        Exec(QStringLiteral("update pedidos set valorpedido = %1 where id = 40").arg(c.valor));
+        Confirmar();
+        m_perguntas.clear();
+        m_dialogos.clear();
+        m_carregados.clear();
+        m_dialogoOk = c.dialogoOk;
+        sale::TFaturamentoPedido s = Servicos();
+        s.perguntar = [&](const QString& texto, const QString& titulo) {
+            EXPECT_EQ(S(titulo), "Dados do cliente");
+            m_perguntas << texto;
+            return c.responde;
+        };
+        sale::TDadosVenda dados;
+        records::TPedidos pedidos;
+        sale::TCopiasPedido copias;
+        bool abortou = false;
+        try {
+            sale::FaturarPedido(dados, pedidos, 40, false, s, copias);
+        } catch (const platform::EAbort&) {
+            abortou = true;
+        }
+        EXPECT_EQ(abortou, c.aborta);
+        EXPECT_EQ(m_perguntas.size(), c.perguntas);
+        EXPECT_EQ(m_dialogos, c.dialogos);
+        // A cancelled dialog loads nothing.
+        EXPECT_EQ(m_carregados.size(), c.aborta ? 0 : 1);
+    }
+}
+
+TEST_P(PedidoVendaTest, CustomerOrderTakesTheCustomersAddressAndTaxNumber)
+{
+    PedidoCompleto();
+    Exec(QStringLiteral("insert into cliente (acodcliente, acodempresa, anome, atipo, acpf, acgc, acgf, aendereco, nnumero, "
+                        "abairro, acidade, auf, acep, cod_municipio, afone) values (9, '01', 'JOSE', 'J', '', "
+                        "'12345678000199', '061234567', 'RUA B', 45, 'CENTRO', 'FORTALEZA', 'CE', '60000000', '2304400', "
+                        "'85999990000')"));
+    Exec(QStringLiteral("update pedidos set cliente_id = 9, nomecliente = 'JOSE' where id = 40"));
+    Confirmar();
+    sale::TDadosVenda dados;
+    records::TPedidos pedidos;
+    sale::TCopiasPedido copias;
+
+    sale::FaturarPedido(dados, pedidos, 40, false, Servicos(), copias);
+
+    EXPECT_EQ(dados.clienteId.toInt(), 9);
+    EXPECT_EQ(S(dados.nomeConsumidor), "JOSE");
+    EXPECT_EQ(S(QStringList({dados.enderecoConsumidor, QString::number(dados.numeroConsumidor), dados.bairroConsumidor,
+                             dados.cidadeConsumidor, dados.ufConsumidor, dados.cepConsumidor, dados.codMunicipioConsumidor,
+                             dados.foneConsumidor, dados.cpfCnpjConsumidor, dados.cgfConsumidor})
+                    .join(u'|')),
+              "RUA B|45|CENTRO|FORTALEZA|CE|60000000|2304400|85999990000|12345678000199|061234567");
     EXPECT_TRUE(m_dialogos.isEmpty());
 }
 
