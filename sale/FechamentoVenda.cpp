@@ -20,8 +20,10 @@
 #include "sale/ContabilidadeVenda.h"
 #include "sale/ControladorVenda.h"
 #include "sale/DocumentoVenda.h"
+#include "sale/EstoqueVenda.h"
 #include "sale/ItensVenda.h"
 #include "sale/PagamentosDocumento.h"
+#include "sale/PedidoVenda.h"
 #include "sale/VerificacoesVenda.h"
 
 namespace sale {
@@ -92,9 +94,9 @@ void IServicosFechamentoVenda::LancarComissoesPorClasse(TFechamentoEmCurso&)
 {
     Indisponivel(QStringLiteral("O lançamento das comissões por classe de produto"));
 }
-void IServicosFechamentoVenda::BaixarEstoque(TFechamentoEmCurso&, const core::DateTime&)
+void IServicosFechamentoVenda::BaixarEstoque(TFechamentoEmCurso& f, const core::DateTime& dataHora)
 {
-    Indisponivel(QStringLiteral("A baixa de estoque da venda"));
+    sale::BaixarEstoque(f, dataHora);
 }
 void IServicosFechamentoVenda::GerarContasReceber(TFechamentoEmCurso&)
 {
@@ -104,9 +106,9 @@ void IServicosFechamentoVenda::AtualizarPagamentosPedido(TFechamentoEmCurso&)
 {
     Indisponivel(QStringLiteral("A atualização dos pagamentos do pedido"));
 }
-void IServicosFechamentoVenda::BaixarPedido(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::BaixarPedido(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("A baixa do pedido"));
+    sale::BaixarPedido(f, f.temServicos);
 }
 void IServicosFechamentoVenda::LancarComissaoCorretor(TFechamentoEmCurso&)
 {
@@ -187,8 +189,8 @@ struct TFechamentoVenda::Impl
 
     TFechamentoEmCurso EmCurso()
     {
-        return TFechamentoEmCurso{ctx,      documentos,        static_cast<int>(d.notaId), textoDocumento,
-                                  d.estagio, transacaoContabil, f.m_cheques};
+        return TFechamentoEmCurso{ctx,       documentos,        static_cast<int>(d.notaId), textoDocumento,
+                                  d.estagio, transacaoContabil, f.m_cheques,                tela.TemServicosNaVenda()};
     }
 
     void Commitar(int estagio)

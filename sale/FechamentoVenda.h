@@ -67,6 +67,8 @@ struct TFechamentoEmCurso
     // The sale's instalment list (one row per cheque or instalment); null when the screen
     // has none.
     const platform::TDataSet* cheques = nullptr;
+    // The sale has service items (products of the two service types).
+    bool temServicos = false;
 };
 
 // What the closing calls of units that come later (stock, receivables, commissions,
