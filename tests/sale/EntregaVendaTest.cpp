@@ -36,6 +36,14 @@ using core::Variant;
 using sale::TfrmDlgDadosDaEntrega;
 using testutil::S;
 
+// A dialog made the active window, so that focus changes really happen.
+void Ativar(QWidget* f)
+{
+    QApplication::setActiveWindow(f);
+    f->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+}
+
 const QString kChaveApi = QStringLiteral("chave-secreta-9f8e7d");
 
 // The platform client's stand-in: keeps what it was sent and answers the reply set.
@@ -202,6 +210,7 @@ TEST_P(EntregaVendaTest, CancelarNaoMudaNadaDaVenda)
     dados.vrTrocoPara = 100;
     QString trocoMostrado;
     controls_test::WhenModal<TfrmDlgDadosDaEntrega> esc([&](TfrmDlgDadosDaEntrega* dlg) {
+        Ativar(dlg);
         trocoMostrado = dlg->edtVrTrocoPara->text();
         Digitar(dlg->edtObservacoes, QStringLiteral("DEPOIS"));
         QTest::keyClick(dlg->edtObservacoes, Qt::Key_Escape);
@@ -224,6 +233,7 @@ TEST_P(EntregaVendaTest, OkGravaOEnderecoEMarcaAVendaParaEntrega)
     sale::TDadosVenda dados;
     dados.vrTrocoPara = 1234.5;
     controls_test::WhenModal<TfrmDlgDadosDaEntrega> ok([&](TfrmDlgDadosDaEntrega* dlg) {
+        Ativar(dlg);
         Digitar(dlg->edtCodEntregador, QStringLiteral("1"));
         QTest::keyClick(dlg->edtCodEntregador, Qt::Key_Tab);
         EXPECT_EQ(S(dlg->edtNome->text()), "JOAO DA MOTO");
@@ -317,6 +327,7 @@ TEST_P(EntregaVendaTest, EntregadorDesconhecidoMostraACaixaELimpaOsNomes)
     for (const char* codigo : {"77", "3"}) {
         SCOPED_TRACE(codigo);
         const int antes = caixas.count;
+        Ativar(dlg.get());
         Digitar(dlg->edtCodEntregador, QString::fromLatin1(codigo));
         QTest::keyClick(dlg->edtCodEntregador, Qt::Key_Tab);
         for (int i = 0; i < 100 && caixas.count == antes; ++i)
@@ -328,6 +339,7 @@ TEST_P(EntregaVendaTest, EntregadorDesconhecidoMostraACaixaELimpaOsNomes)
         EXPECT_EQ(S(dlg->edtApelido->text()), "");
     }
     // Leaving the field empty clears the names without a box.
+    Ativar(dlg.get());
     Digitar(dlg->edtCodEntregador, QStringLiteral("1"));
     QTest::keyClick(dlg->edtCodEntregador, Qt::Key_Tab);
     const int antes = caixas.count;
