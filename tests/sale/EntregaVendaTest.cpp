@@ -744,14 +744,47 @@ TEST_P(EntregaVendaTest, TefDesligadoRegistraFalseEZero)
     RemoverCapturaLog(log);
 }
 
-TEST_P(EntregaVendaTest, BoletosSemAgenteSoAvisam)
+TEST_P(EntregaVendaTest, BoletosSoDoAgenteQueEmiteEmLaser)
 {
-    auto log = InstalarCapturaLog();
-    sale::ImprimirBoletos(905, false);
-    EXPECT_TRUE(log->Contem(core::LogLevel::Debug, QStringLiteral("Fechamento da venda: Impressao de boletos")));
-    EXPECT_TRUE(log->Contem(core::LogLevel::Warn,
-                            QStringLiteral("Agente de cobrança para emissão de boletos não encontrado")));
-    RemoverCapturaLog(log);
+    ExecCommittedAll({
+        QStringLiteral("insert into AGENTES_COBRANCA (CODIGO, EMITE_BOLETO, TIPO_IMPRESSAO_BOLETO) values (5, 'T', 'M')"),
+        QStringLiteral("insert into AGENTES_COBRANCA (CODIGO, EMITE_BOLETO, TIPO_IMPRESSAO_BOLETO) values (6, 'F', 'L')"),
+        QStringLiteral("insert into AGENTES_COBRANCA (CODIGO, EMITE_BOLETO, TIPO_IMPRESSAO_BOLETO) values (7, 'T', 'L')"),
+    });
+    struct Caso
+    {
+        const char* agente;
+        bool aviso;
+        bool laser;
+        const char* erro; // the slip module's, reaching the caller
+    };
+    const Caso casos[] = {
+        {"null", true, false, ""},
+        {"99", true, false, ""},
+        {"5", false, false, ""},
+        {"6", false, false, ""},
+        {"7", false, true, "Documento fiscal não localizado ou é inválido"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.agente);
+        ExecCommitted(QStringLiteral("update TABPARAM set AGENTE_COBRANCA_EMISSAO_BOLETO = %1").arg(QString::fromLatin1(c.agente)));
+        data::FreeConfig();
+        data::CreateConfig(QStringLiteral("01"));
+        auto log = InstalarCapturaLog();
+        QString erro;
+        try {
+            sale::ImprimirBoletos(12345, false);
+        } catch (const core::Exception& e) {
+            erro = e.message();
+        }
+        EXPECT_EQ(S(erro), c.erro);
+        EXPECT_TRUE(log->Contem(core::LogLevel::Debug, QStringLiteral("Fechamento da venda: Impressao de boletos")));
+        EXPECT_EQ(log->Contem(core::LogLevel::Warn,
+                              QStringLiteral("Agente de cobrança para emissão de boletos não encontrado")),
+                  c.aviso);
+        EXPECT_EQ(log->Contem(core::LogLevel::Debug, QStringLiteral("Imprimindo boletos Laser")), c.laser);
+        RemoverCapturaLog(log);
+    }
 }
 
 } // namespace
