@@ -1,6 +1,8 @@
 #include "sale/FechamentoVenda.h"
 
 #include <QFile>
+#include <QStringList>
+#include <functional>
 #include <cmath>
 
 #include "commerce/DocFiscal.h"
@@ -19,7 +21,9 @@
 #include "sale/ContextoVenda.h"
 #include "sale/ContabilidadeVenda.h"
 #include "sale/ControladorVenda.h"
+#include "sale/AuxiliaresFechamento.h"
 #include "sale/DocumentoVenda.h"
+#include "sale/EntregasVendaPadrao.h"
 #include "sale/EstoqueVenda.h"
 #include "sale/ItensVenda.h"
 #include "sale/PagamentosDocumento.h"
@@ -56,6 +60,21 @@ bool Zero(double v)
 }
 
 } // namespace
+
+TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto)
+{
+    TComprovantesFechamento c;
+    const commerce::TItemsPgto& pgtos = contexto.venda.Pagamentos();
+    for (int i = 0; i < pgtos.Count() && !c.parcelas; ++i) {
+        const int codigo = pgtos.GetItem(i)->Codigo();
+        c.parcelas = codigo != 97 &&
+                     !records::TFormasPgto::EquivDinheiroPorCodigo(core::Format(QStringLiteral("%.2d"), codigo));
+    }
+    c.boletos = data::LocalConfig()->ReadBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), false) &&
+                contexto.dados.formaPgtoPedido == QLatin1String("04");
+    c.entrega = contexto.dados.delivery && data::Config().GetImprimirComprovanteEntrega();
+    return c;
+}
 
 // ---- the flags ----------------------------------------------------------------------------
 
@@ -122,17 +141,39 @@ void IServicosFechamentoVenda::ImprimirDocumento(TFechamentoEmCurso&)
 {
     Indisponivel(QStringLiteral("A impressão do cupom"));
 }
-void IServicosFechamentoVenda::ConcluirTransacoesTef(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::ConcluirTransacoesTef(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("A conclusão das transações TEF"));
+    sale::ConcluirTransacoesTef(f);
 }
-void IServicosFechamentoVenda::EnviarEntregaPlataforma(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::EnviarEntregaPlataforma(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("O envio da entrega para a plataforma Ativmob"));
+    EnviarEntregaAtivmob(f.notaId);
 }
-void IServicosFechamentoVenda::ImprimirComprovantesFechamento(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::ImprimirComprovantesFechamento(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("A impressão dos comprovantes do fechamento"));
+    // Each receipt on its own: one that cannot be printed does not keep back the others.
+    const TComprovantesFechamento c = ComprovantesFechamento(f.contexto);
+    QStringList erros;
+    const auto tentar = [&erros](const std::function<void()>& imprimir) {
+        try {
+            imprimir();
+        } catch (const std::exception& erro) {
+            erros << core::ExceptionMessage(erro);
+        }
+    };
+    if (c.parcelas)
+        tentar([] { Indisponivel(QStringLiteral("A impressão do comprovante das parcelas")); });
+    if (c.boletos) {
+        core::Logger()->Debug(QStringLiteral("Fechamento da venda: Imprimindo Boleto"));
+        tentar([&f] { ImprimirBoletos(f.notaId, false); });
+    }
+    if (c.entrega)
+        tentar([&f] {
+            ImprimirComprovanteEntrega(f.notaId, f.caixa ? f.caixa->NumeroCaixa() : data::LocalConfig()->GetEstacaoID(),
+                                       f.caixa ? f.caixa->SessaoId() : Variant::null(), f.contexto.dados.vrTrocoPara);
+        });
+    if (!erros.isEmpty())
+        throw core::EOperacaoInvalida(erros.join(u'\n'));
 }
 void IServicosFechamentoVenda::EfetuarCancelamento(TFechamentoEmCurso&, int, int)
 {
@@ -189,8 +230,8 @@ struct TFechamentoVenda::Impl
 
     TFechamentoEmCurso EmCurso()
     {
-        return TFechamentoEmCurso{ctx,       documentos,        static_cast<int>(d.notaId), textoDocumento,
-                                  d.estagio, transacaoContabil, f.m_cheques,                tela.TemServicosNaVenda()};
+        return TFechamentoEmCurso{ctx,         documentos,  static_cast<int>(d.notaId), textoDocumento, d.estagio,
+                                  transacaoContabil, f.m_cheques, tela.TemServicosNaVenda(), f.m_caixa};
     }
 
     void Commitar(int estagio)
@@ -685,24 +726,10 @@ struct TFechamentoVenda::Impl
         Sucesso();
     }
 
-    // A payment neither cash-equivalent nor customer credit: the instalment split is printed.
-    bool TemPagamentoAPrazo() const
-    {
-        const commerce::TItemsPgto& pgtos = ctx.venda.Pagamentos();
-        for (int i = 0; i < pgtos.Count(); ++i) {
-            const int codigo = pgtos.GetItem(i)->Codigo();
-            if (codigo != 97 && !records::TFormasPgto::EquivDinheiroPorCodigo(core::Format(QStringLiteral("%.2d"), codigo)))
-                return true;
-        }
-        return false;
-    }
-
     void Sucesso()
     {
         // The receipts after the stages; a sale that needs none asks nothing of the printing.
-        const bool boletos = data::LocalConfig()->ReadBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), false) &&
-                             d.formaPgtoPedido == QLatin1String("04");
-        if (TemPagamentoAPrazo() || boletos || (d.delivery && data::Config().GetImprimirComprovanteEntrega())) {
+        if (ComprovantesFechamento(ctx).Algum()) {
             // The sale is stored, issued and posted: a receipt that cannot be printed is told and
             // reprinted later, never left holding a finished sale on the screen and in its file.
             try {
