@@ -15,6 +15,7 @@
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
 #include "records/Pedidos.h"
+#include "records/Servicos.h"
 #include "sale/CartoesVenda.h"
 #include "shell/Caixa.h"
 #include "shell/SistemaPDV.h"
@@ -139,6 +140,7 @@ protected:
     {
         tef::RegistrarTefService(nullptr);
         payments::RegistrarServicosPagamento({});
+        records::RemoverServicos();
         shell::FreeSistemaPDV();
         CaixaSessaoFixture::TearDown();
     }
@@ -533,6 +535,55 @@ TEST_P(CartoesAdmTest, LedgerModeNeedsTheCardDataPacket)
     shell::SistemaPDV().GerarCRAdmCartaoSemPedido(QStringLiteral("X"), lista, Variant(700), Variant(55), Sexta(), -1,
                                                   nullptr);
     EXPECT_EQ(Titulos(), QStringList{"1|98.0000|2026-04-13|2026-04-13"});
+}
+
+// Installation 4: the administrator comes from the card form the packet names, its titles
+// carry its settlement account, and one posting per payment goes to the ledger.
+TEST_P(CartoesAdmTest, LedgerModeTakesTheAdministratorOfThePacketsCardForm)
+{
+    ExecCommittedAll({
+        "update TABPARAM set COD_CLIENTE = 4 where ACODEMPRESA = '01'",
+        "insert into CONTAS_CONTABEIS (ROW_ID, CODIGO, NOME, TIPO, CODIGO_CICC) values (300, '4.1.02', 'RECEITA', "
+        "'D', '4.1.02')",
+        "insert into CONTAS_CONTABEIS (ROW_ID, CODIGO, NOME, TIPO, CODIGO_CICC) values (310, '1.1.03', 'ADM', 'D', "
+        "'1.1.03')",
+        "insert into CONTAS_CONTABEIS (ROW_ID, CODIGO, NOME, TIPO, CODIGO_CICC) values (320, '1.1.01.07', 'CX', 'D', "
+        "'1.1.01.07')",
+        "update CLIENTE set CONTA_ADM_CARTAO_ID = 310 where ACODCLIENTE = 900",
+        "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS, ADM_CARTAO_ID) values ('08', 'VISA', 17, 900)",
+    });
+    data::Config().Recarregar();
+    records::RegistrarServicos(); // the chart of accounts, as the program's start-up does
+    platform::TDataSet cartoes;
+    cartoes.AddField(QStringLiteral("CodPgto"), platform::FieldType::VarChar, 2);
+    cartoes.AddField(QStringLiteral("CodCartao"), platform::FieldType::VarChar, 2);
+    cartoes.Open();
+    cartoes.Append();
+    cartoes.FieldByName(QStringLiteral("CodPgto")).SetAsString(QStringLiteral("02"));
+    cartoes.FieldByName(QStringLiteral("CodCartao")).SetAsString(QStringLiteral("08"));
+    cartoes.Post();
+
+    commerce::TItemsPgto lista;
+    Pgto p;
+    p.adm = 0; // the packet names the administrator
+    p.contaId.clear();
+    p.parcelas = 2;
+    Adicionar(lista, p);
+    shell::SistemaPDV().GerarCRAdmCartaoSemPedido(QStringLiteral("RECB"), lista, Variant(700), Variant(55), Sexta(),
+                                                  300, &cartoes);
+
+    EXPECT_EQ(Titulos(), (QStringList{"1|49.0000|2026-04-12|2026-04-13", "2|49.0000|2026-05-12|2026-05-12"}));
+    EXPECT_EQ(S(Ler(QStringLiteral("select list(distinct cliente_id || ';' || conta_cred_id || ';' || conta_deb_id) "
+                                   "from contasreceber"))),
+              "900;310;-1");
+    EXPECT_EQ(S(Ler(QStringLiteral("select l.conta_deb_id || ';' || l.conta_cred_id || ';' || "
+                                   "cast(l.valor as numeric(15, 2)) || ';' || coalesce(l.tipo_operacao_cartao, '') || "
+                                   "';' || t.descricao || ';' || t.nota_id || ';' || coalesce(t.pedido_id, 'null') "
+                                   "from contas_contabeis_lanc l join contas_contabeis_trans t on "
+                                   "t.row_id = l.transacao_id"))),
+              "310;300;98.00;;RECB;700;null");
+    // The administrator's own money account is credited.
+    EXPECT_EQ(S(Ler(QStringLiteral("select saldo || '' from contas where id = 20"))), "98.00");
 }
 
 TEST_P(CartoesAdmTest, TheSaleClosingReachesTheFacadeOnceRegistered)
