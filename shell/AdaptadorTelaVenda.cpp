@@ -9,6 +9,7 @@
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
 #include "sale/ContabilidadeVendaPadrao.h"
+#include "sale/EntregasVendaPadrao.h"
 #include "sale/RecuperacaoVenda.h"
 #include "shell/Caixa.h"
 #include "shell/Dm1.h"
@@ -192,6 +193,8 @@ void RegistrarTelaVendaCaixa()
     sale::RegistrarCaixaTelaVenda(std::make_shared<TAdaptadorTelaVenda>());
     sale::RegistrarTelaVenda();
     sale::RegistrarContabilidadeVendaPadrao();
+    sale::RegistrarEntregasVendaPadrao([] { return Caixa().GetNumeroCaixa(); });
+    RegistrarCRAdmCartaoVendaCaixa();
 }
 
 } // namespace shell

@@ -565,6 +565,10 @@ public:
         SistemaPDV().GerarCRAdmCartaoSemPedido(descricao, pagamentos, notaId, clienteId, dataHora, contaContabil,
                                                dadosCartao);
     }
+    void ValidarAdmCartaoPagamentos(const commerce::TItemsPgto& pagamentos) override
+    {
+        SistemaPDV().ValidarAdmCartaoPagamentos(pagamentos);
+    }
 };
 
 } // namespace
