@@ -88,6 +88,9 @@ protected:
             "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, CLASS_FISCAL, "
             "ASITUACAOTRIB, ALEGENDAALIQUOTA, APOSICAOALIQUOTA, AUNIDADE) values (1, '12', '01', 'CERVEJA LATA', "
             "42.30, '22030000', '000', 'T', '01', 'UN')",
+            // The stock the sale takes from, in the till's sector.
+            "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, NESTOQINICIAL, "
+            "DENCERRAMENTO) values ('12', '01', 1, 10, 10, '2024-03-01')",
             "create table FECHAMENTO_CHAMADAS (CHAMADA varchar(30), NOTA_ID integer)",
         });
         data::Empresas().Refresh();
@@ -177,6 +180,10 @@ protected:
                   (QStringList{"BaixarEstoque|" + id, "ComissaoCorretor|" + id, "ComissaoVendedor|" + id,
                                "ConcluirTef|" + id, "ContasReceber|" + id}));
         EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), QStringList{"<null>"});
+        // The stock went down once, by the sale's item.
+        EXPECT_EQ(CommittedRows(QStringLiteral("select ACODPRODUTO || '|' || cast(NQTDEMOV as integer) || '|' || "
+                                               "trim(AOBSERVACAO) from MOVESTOQ where AOBSERVACAO starting 'VDA'")),
+                  QStringList{"12|-1|VDA 000000001"});
         EXPECT_FALSE(QFile::exists(arquivo));
         EXPECT_TRUE(QFile::exists(pasta.filePath(QStringLiteral("venda_bck_temp.dat"))));
 

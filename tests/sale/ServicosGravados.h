@@ -26,6 +26,7 @@ public:
     bool semCancelamento = false; // the cancellation of this build: not there
     QString falharEm;             // a call that raises
     bool gravarAntesDeFalhar = false; // that call writes its row first
+    bool lancamentosReais = false;    // stage 4's postings also run for real after their row
     QList<int> cancelamentos;     // the flags each cancellation was given
     std::function<void(int notaId, int flags)> aoCancelar;
     void Chamar(const char* nome, sale::TFechamentoEmCurso& f)
@@ -40,10 +41,20 @@ public:
     }
     void VerificarFechamento(sale::TContextoVenda&) override {}
     void LancarComissoesPorClasse(sale::TFechamentoEmCurso& f) override { Chamar("ComissoesPorClasse", f); }
-    void BaixarEstoque(sale::TFechamentoEmCurso& f, const core::DateTime&) override { Chamar("BaixarEstoque", f); }
+    void BaixarEstoque(sale::TFechamentoEmCurso& f, const core::DateTime& dataHora) override
+    {
+        Chamar("BaixarEstoque", f);
+        if (lancamentosReais)
+            sale::IServicosFechamentoVenda::BaixarEstoque(f, dataHora);
+    }
     void GerarContasReceber(sale::TFechamentoEmCurso& f) override { Chamar("ContasReceber", f); }
     void AtualizarPagamentosPedido(sale::TFechamentoEmCurso& f) override { Chamar("PagamentosPedido", f); }
-    void BaixarPedido(sale::TFechamentoEmCurso& f) override { Chamar("BaixarPedido", f); }
+    void BaixarPedido(sale::TFechamentoEmCurso& f) override
+    {
+        Chamar("BaixarPedido", f);
+        if (lancamentosReais)
+            sale::IServicosFechamentoVenda::BaixarPedido(f);
+    }
     void LancarComissaoCorretor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoCorretor", f); }
     void LancarComissaoVendedor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoVendedor", f); }
     void ImprimirDocumento(sale::TFechamentoEmCurso& f) override { Chamar("Imprimir", f); }

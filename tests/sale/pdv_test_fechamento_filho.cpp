@@ -110,6 +110,7 @@ int main(int argc, char** argv)
             throw core::EValidationError(QStringLiteral("operador 5 não cadastrado"));
         shell::CreateCaixa();
         auto servicos = std::make_shared<ServicosGravados>();
+        servicos->lancamentosReais = true;
         servicos->aoCancelar = [](int notaId, int flags) {
             Mensagem(QStringLiteral("cancelamento da nota %1 com flags %2").arg(notaId).arg(flags, 0, 16));
         };
