@@ -46,10 +46,8 @@ class ServicosVazios : public sale::IServicosFechamentoVenda
 public:
     void VerificarFechamento(sale::TContextoVenda&) override {}
     void LancarComissoesPorClasse(sale::TFechamentoEmCurso&) override {}
-    void BaixarEstoque(sale::TFechamentoEmCurso&, const core::DateTime&) override {}
     void GerarContasReceber(sale::TFechamentoEmCurso&) override {}
     void AtualizarPagamentosPedido(sale::TFechamentoEmCurso&) override {}
-    void BaixarPedido(sale::TFechamentoEmCurso&) override {}
     void LancarComissaoCorretor(sale::TFechamentoEmCurso&) override {}
     void LancarComissaoVendedor(sale::TFechamentoEmCurso&) override {}
     void ImprimirDocumento(sale::TFechamentoEmCurso&) override {}
@@ -100,7 +98,7 @@ void Executar(const QString& sql)
 }
 
 // Company "01", station 1, operator 5, cash and change, the products "1001".."1500" at 2,00
-// each, and till 1's session opened by the till module.
+// each with their stock in sector 1, and till 1's session opened by the till module.
 bool PrepararLoja()
 {
     Executar(QStringLiteral("insert into CADEMP (ACODEMP, ARAZAOSOCIAL) values ('01', 'LOJA')"));
@@ -114,7 +112,9 @@ bool PrepararLoja()
         "execute block as declare i integer = 1; begin while (i <= %1) do begin "
         "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, CLASS_FISCAL, ASITUACAOTRIB, "
         "ALEGENDAALIQUOTA, APOSICAOALIQUOTA, AUNIDADE) values (:i, 1000 + :i, '01', 'PRODUTO ' || :i, 2, "
-        "'22030000', '000', 'T', '01', 'UN'); i = i + 1; end end")
+        "'22030000', '000', 'T', '01', 'UN'); "
+        "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, NESTOQINICIAL, "
+        "DENCERRAMENTO) values (1000 + :i, '01', 1, 1000000, 1000000, '2024-03-01'); i = i + 1; end end")
                         .arg(kProdutos));
     produtos.ExecQuery();
     produtos.Close();

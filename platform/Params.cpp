@@ -48,9 +48,13 @@ TParam& TParams::ParamByName(const QString& name)
 
 TParam& TParams::Add(const QString& name)
 {
-    if (TParam* p = FindParam(name))
-        return *p;
+    if (auto it = m_byName.constFind(name); it != m_byName.cend())
+        return m_params[static_cast<size_t>(it.value())];
     const QString upper = name.toUpper();
+    if (upper != name) {
+        if (auto it = m_byName.constFind(upper); it != m_byName.cend())
+            return m_params[static_cast<size_t>(it.value())];
+    }
     m_byName.insert(upper, static_cast<int>(m_params.size()));
     // The spelling of the text too: the statement's caller mostly spells it the same way.
     if (upper != name)
@@ -62,10 +66,14 @@ TParam& TParams::Add(const QString& name)
 void TParams::Rebuild(const QStringList& names)
 {
     TParams params;
+    params.m_params.reserve(static_cast<size_t>(names.size()));
     for (const QString& name : names) {
         TParam& p = params.Add(name);
-        if (TParam* old = FindParam(name))
-            p.SetValue(old->Value());
+        // A new statement has no values to keep: no lookups then.
+        if (!m_params.empty()) {
+            if (TParam* old = FindParam(name))
+                p.SetValue(old->Value());
+        }
     }
     m_params = std::move(params.m_params);
     m_byName = std::move(params.m_byName);
