@@ -6,6 +6,7 @@
 
 #include "core/Exceptions.h"
 #include "sale/ComissoesFaixas.h"
+#include "records/Pedidos.h"
 #include "sale/ComissoesVenda.h"
 #include "tests/sale/ReceberFixture.h"
 
@@ -345,6 +346,42 @@ TEST_P(ComissoesVendaTest, ComissoesPorClasse)
     EXPECT_EQ(J(Historico(90)), J({"CMS CX/CF 002/000000123 (% GRP (001-BEBIDAS): 1,00%, BC: 600,00), MARIA|6.00"}));
     EXPECT_TRUE(LogSistema().isEmpty());
     EXPECT_EQ(Documento("NVALORCOMISSAO"), QStringLiteral("18.00"));
+}
+
+// With an order the lines name it by its type and number.
+TEST_P(ComissoesVendaTest, LinhasComPedido)
+{
+    ExecCommitted(QStringLiteral("insert into PEDIDOS (ID, ACODEMPRESA, NUMERO, TIPO, STATUS, CLIENTE_ID, NVALOR_ENT, "
+                                 "DATAEMISSAO) values (77, '01', 4321, 'P', 'P', 7, 0, '2026-02-01 09:00:00')"));
+    QString sigla;
+    records::TBasePedidos::SiglaTipo(QStringLiteral("P"), sigla);
+    const QString pedido = sigla + QStringLiteral("0000004321");
+    m_dados.pedidoId = Variant(77);
+    m_dados.corretorId = Variant(9);
+    m_dados.vendedorId = Variant(8);
+    ExecCommitted(QStringLiteral("update TABPARAM set NCOMISSVST = 2"));
+    VendaDeMil();
+
+    Parametros(QStringLiteral("REGISTRAR_COMISSOES = 'F'"));
+    sale::TFechamentoEmCurso f = EmCurso();
+    sale::LancarComissaoCorretor(f, receber::kCaixa);
+    sale::LancarComissaoVendedor(f, receber::kCaixa);
+    Parametros(QStringLiteral("REGISTRAR_COMISSOES = 'T'"));
+    sale::LancarComissaoCorretor(f, receber::kCaixa);
+    sale::LancarComissaoVendedor(f, receber::kCaixa);
+    Confirmar();
+    const QString doc = QStringLiteral("Baixa no Caixa 002, Doc.: NFCE.000000123 Ped.: ") + pedido;
+    const QString cf = QStringLiteral("Baixa no Caixa (") + pedido + QStringLiteral(")");
+    EXPECT_EQ(J(LogSistema()),
+              J({doc + QStringLiteral(": Comissão não gerada para o corretor, porque está o sistema não está "
+                                      "configurado para registrar comissões"),
+                 doc + QStringLiteral(": Comissão não gerada porque está o sistema não está configurado para "
+                                      "registrar comissões"),
+                 cf + QStringLiteral(": Comissão (% faixa) não gerada porque o valor não chega a R$ 0,01"),
+                 cf + QStringLiteral(": Comissão (% vendedor) não gerada porque o valor não chega a R$ 0,01"),
+                 cf + QStringLiteral(": Comissão (% faixa) não gerada porque o valor não chega a R$ 0,01")}));
+    EXPECT_EQ(Saldo(90), QStringLiteral("15.00"));
+    EXPECT_EQ(Saldo(80), QStringLiteral("20.00"));
 }
 
 TEST(DescricaoComissao, DetalhesCompactos)

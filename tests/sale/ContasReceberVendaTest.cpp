@@ -6,6 +6,8 @@
 
 #include "core/Exceptions.h"
 #include "data/Sequencias.h"
+#include "records/Pedidos.h"
+#include "sale/ContabilidadeVenda.h"
 #include "sale/CartoesVenda.h"
 #include "sale/ContasReceberVenda.h"
 #include "tests/sale/ReceberFixture.h"
@@ -295,6 +297,102 @@ TEST_P(ContasReceberVendaTest, EtapaDoFechamento)
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select CLIENTE_ID, VENDA_ID, DOCUMENTO, PEDIDO_ID from CONTASRECEBER"))),
               J({"7|501|CH1|<null>"}));
     EXPECT_EQ(J(cartoes->chamadas), J({"sem pedido|NFCE 000000123|2|501|7|-1|2026-03-09 10:30"}));
+    sale::RegistrarCRAdmCartaoVenda(nullptr);
+}
+
+// The ledger postings of installation code 4 kept as they are given.
+class TransacaoGravada : public sale::ITransacaoContabilVenda
+{
+public:
+    void Lancar(const QString& debito, const QString& credito, double valor) override
+    {
+        lancamentos << QStringLiteral("%1>%2:%3").arg(debito, credito).arg(valor, 0, 'f', 2);
+    }
+    void LancarDaConta(int conta, const QString& credito, double valor) override
+    {
+        lancamentos << QStringLiteral("#%1>%2:%3").arg(conta).arg(credito).arg(valor, 0, 'f', 2);
+    }
+    QStringList lancamentos;
+};
+
+// Installation code 4: each title's receivable account by kind (a cheque already due is
+// cash), written as the title's credit account and posted against the revenue account.
+TEST_P(ContasReceberVendaTest, ContasContabeisDaInstalacao4)
+{
+    ExecCommittedAll({
+        "insert into CONTAS_CONTABEIS (ROW_ID, CODIGO, NOME, CODIGO_CICC) values (11, '11', 'CHEQUES', '1.1.01.05')",
+        "insert into CONTAS_CONTABEIS (ROW_ID, CODIGO, NOME, CODIGO_CICC) values (12, '12', 'CHQ PRE', '1.1.01.04.02')",
+        "insert into CONTAS_CONTABEIS (ROW_ID, CODIGO, NOME, CODIGO_CICC) values (13, '13', 'DUPL', '1.1.01.04.04')",
+        "insert into CONTAS_CONTABEIS (ROW_ID, CODIGO, NOME, CODIGO_CICC) values (14, '14', 'BOLETOS', '1.1.01.04.03')",
+        "insert into AGENTES_COBRANCA (CODIGO, ACODEMPRESA, NOME, ACODBANCO) values (3, '01', 'BANCO X', '341')",
+    });
+    Parametros(QStringLiteral("AGENTE_COBRANCA_EMISSAO_BOLETO = 3"));
+    const QDate hoje = QDate::currentDate();
+    Cheque(QStringLiteral("1"), QStringLiteral("C"), hoje, 10);
+    Cheque(QStringLiteral("2"), QStringLiteral("C"), hoje.addDays(1), 20);
+    Cheque(QStringLiteral("3"), QStringLiteral("D"), hoje.addDays(30), 30);
+    Cheque(QStringLiteral("4"), QStringLiteral("B"), hoje.addDays(30), 40);
+    Cheque(QStringLiteral("5"), QStringLiteral("O"), hoje.addDays(30), 50);
+    auto transacao = std::make_shared<TransacaoGravada>();
+    for (bool servico : {false, true}) {
+        SCOPED_TRACE(servico ? "servico" : "mercadoria");
+        ExecCommitted(QStringLiteral("delete from CONTASRECEBER"));
+        transacao->lancamentos.clear();
+        sale::TGeracaoContasReceber g;
+        g.clienteId = Variant(receber::kCliente);
+        g.formaPgto = QStringLiteral("06");
+        g.transacao = transacao;
+        g.servico = servico;
+        g.textoDocumento = QStringLiteral("NFCE 000000123");
+        g.notaId = receber::kNota;
+        g.dataEmissao = core::DateTime::now();
+        g.cheques = &m_cheques;
+        g.numeroCaixa = receber::kCaixa;
+        g.codigoInstalacao = 4;
+        sale::GerarContasAReceber(g);
+        Confirmar();
+        EXPECT_EQ(J(CommittedRows(QStringLiteral("select DOCUMENTO, CONTA_CRED_ID from CONTASRECEBER order by ID"))),
+                  J({"1|11", "2|12", "3|13", "4|14", "5|<null>"}));
+        const QString receita = servico ? QStringLiteral("4.1.03") : QStringLiteral("4.1.02");
+        EXPECT_EQ(J(transacao->lancamentos),
+                  J({"1.1.01.05>" + receita + ":10.00", "1.1.01.04.02>" + receita + ":20.00",
+                     "1.1.01.04.04>" + receita + ":30.00", "1.1.01.04.03>" + receita + ":40.00"}));
+    }
+}
+
+// With an order the titles are the order's: its customer, form, kind and issue date; the card
+// receivables go through the order's variant.
+TEST_P(ContasReceberVendaTest, EtapaComPedido)
+{
+    ExecCommittedAll({
+        "insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME) values (8, '01', 'JOSE')",
+        "insert into PEDIDOS (ID, ACODEMPRESA, NUMERO, TIPO, STATUS, CLIENTE_ID, FORMAPGTO, DATAEMISSAO) values "
+        "(77, '01', 4321, 'P', 'P', 8, '98', '2026-02-01 09:00:00')",
+        "insert into PEDIDOS (ID, ACODEMPRESA, NUMERO, TIPO, STATUS, CLIENTE_ID, FORMAPGTO, DATAEMISSAO) values "
+        "(78, '01', 4322, 'P', 'P', 8, '06', '2026-02-01 09:00:00')",
+    });
+    auto cartoes = std::make_shared<CartoesGravados>();
+    sale::RegistrarCRAdmCartaoVenda(cartoes);
+    Parametros(QStringLiteral("GERAR_CR_ADM_CARTAO = 'T'"));
+    Cheque(QStringLiteral("CH1"), QStringLiteral("C"), QDate(2027, 1, 5), 120);
+    Pagamento(6, 120);
+    sale::TFechamentoEmCurso f = EmCurso();
+
+    m_dados.pedidoId = Variant(77); // a credit voucher order: no title
+    sale::GerarContasReceber(f, receber::kCaixa);
+    Confirmar();
+    EXPECT_EQ(CommittedCount(QStringLiteral("CONTASRECEBER")), 0);
+
+    m_dados.pedidoId = Variant(78);
+    sale::GerarContasReceber(f, receber::kCaixa);
+    Confirmar();
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select CLIENTE_ID, VENDA_ID, PEDIDO_ID, cast(DATA_EMISSAO as date) "
+                                             "from CONTASRECEBER"))),
+              J({"8|501|78|01/02/2026"}));
+    EXPECT_EQ(J(cartoes->chamadas), J({"pedido|NFCE 000000123|1|501|7", "pedido|NFCE 000000123|1|501|7"}));
+
+    m_dados.pedidoId = Variant(79);
+    EXPECT_EQ(Erro([&] { sale::GerarContasReceber(f, receber::kCaixa); }), "Pedido/OS (Id: 79) não encontrado");
     sale::RegistrarCRAdmCartaoVenda(nullptr);
 }
 
