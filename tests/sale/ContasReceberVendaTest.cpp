@@ -118,9 +118,10 @@ TEST_P(ContasReceberVendaTest, NumeroDoTituloGeradoPelaSequenciaDoAno)
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select DOCUMENTO, OBSERVACAO from CONTASRECEBER order by ID"))),
               J({prefixo + QStringLiteral("000015|REF NFCE 000000123 CX No.: 002 A COMPLEMENTAR: "),
                  prefixo + QStringLiteral("000016|REF NFCE 000000123 CX No.: 002 A COMPLEMENTAR: ")}));
-    if (ano == 2026)
+    if (ano == 2026) {
         EXPECT_EQ(CommittedRows(QStringLiteral("select DOCUMENTO from CONTASRECEBER order by ID")).value(0),
                   QStringLiteral("010022026000015"));
+    }
 }
 
 // A bank slip takes the collection agent's bank, agency and account and its next slip
@@ -394,6 +395,57 @@ TEST_P(ContasReceberVendaTest, EtapaComPedido)
     m_dados.pedidoId = Variant(79);
     EXPECT_EQ(Erro([&] { sale::GerarContasReceber(f, receber::kCaixa); }), "Pedido/OS (Id: 79) não encontrado");
     sale::RegistrarCRAdmCartaoVenda(nullptr);
+}
+
+// Installation code 40: the seller's commission on each title goes to the seller's receivables
+// invoice; an entry that fails leaves the title and says so in the system log.
+TEST_P(ContasReceberVendaTest, ComissaoDosTitulosNaInstalacao40)
+{
+    ExecCommittedAll({
+        "insert into CONTAS (ID, NOME, TIPO, ACODEMPRESA) values (80, 'JOAO', 'C', '01')",
+        "insert into VENDEDORES (ACODVENDEDOR, ANOME, ATIPO_VENDEDOR, ACODEMPRESA, NCOMISSAO, CONTA_ID) values "
+        "(8, 'JOAO', 'V', '01', 2, 80)",
+        "insert into TBL_COMISSOES_FATURA (ID, NUMERO, TIPO_PARTICIPANTE, VENDEDOR_ID, STATUS, ACODEMPRESA, DT_INI) "
+        "values (500, '008-000000/A', 'V', 8, 'A', '01', '2026-01-01')",
+    });
+    Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'T'"));
+    Cheque(QStringLiteral("CH1"), QStringLiteral("C"), QDate(2027, 1, 5), 100);
+    sale::TGeracaoContasReceber g;
+    g.clienteId = Variant(receber::kCliente);
+    g.formaPgto = QStringLiteral("06");
+    g.textoDocumento = QStringLiteral("NFCE 000000123");
+    g.notaId = receber::kNota;
+    g.dataEmissao = core::DateTime::now();
+    g.cheques = &m_cheques;
+    g.numeroCaixa = receber::kCaixa;
+    g.codigoInstalacao = 40;
+    g.vendedorId = Variant(8);
+    g.estagio = 4;
+
+    g.vendedorId = Variant(18);
+    EXPECT_EQ(Erro([&] { sale::GerarContasAReceber(g); }), "Cadastro do vendedor não encontrado");
+    Desfazer();
+    g.vendedorId = Variant(8);
+
+    sale::GerarContasAReceber(g);
+    Confirmar();
+    EXPECT_EQ(J(CommittedRows(QStringLiteral(
+                  "select l.COMISSOES_FATURA_ID, l.ORIGEM, cast(l.BASE_CALCULO as varchar(20)), "
+                  "cast(l.VALOR as varchar(20)), l.NOTA_ID, iif(l.CONTAS_RECEBER_ID = r.ID, 'titulo', 'outro') "
+                  "from TBL_COMISSOES_LANC l, CONTASRECEBER r"))),
+              J({"500|01|100.0000|2.0000|501|titulo"}));
+
+    // A document text too long for the entry's description: the title stands, the entry fails.
+    ExecCommittedAll({"delete from TBL_COMISSOES_LANC", "delete from CONTASRECEBER", "delete from LOG_SYS"});
+    g.textoDocumento = QString(250, u'X');
+    sale::GerarContasAReceber(g);
+    Confirmar();
+    EXPECT_EQ(CommittedCount(QStringLiteral("CONTASRECEBER")), 1);
+    EXPECT_EQ(CommittedCount(QStringLiteral("TBL_COMISSOES_LANC")), 0);
+    const QStringList log = LogSistema();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("[E=4] Comissão do título CH1 não lançada na fatura 008-000000/A: ")))
+        << log[1].toStdString();
 }
 
 PDV_DB_BACKENDS(ContasReceberVendaTest);
