@@ -203,7 +203,7 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
                                      sequencia);
         }
         const QString tipo = Texto(cheques, rec, colTipo);
-        const double valor = Valor(cheques, rec, colValor).toDouble();
+        const double valor = core::RoundCents(Valor(cheques, rec, colValor).toDouble());
         Variant banco = Valor(cheques, rec, colBanco);
         Variant agencia = Valor(cheques, rec, colAgencia);
         Variant contaNo = Valor(cheques, rec, colConta);
