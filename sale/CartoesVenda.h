@@ -35,6 +35,8 @@ public:
                                            const core::Variant& notaId, const core::Variant& clienteId,
                                            const core::DateTime& dataHora, int contaContabil,
                                            const platform::TDataSet* dadosCartao) = 0;
+    // Before a closing: each card payment's administrator is known, with an open account.
+    virtual void ValidarAdmCartaoPagamentos(const commerce::TItemsPgto& pagamentos) = 0;
 };
 
 inline const QString kMsgCRAdmCartaoIndisponivel =

@@ -223,8 +223,9 @@ QString DetalhesComissao(double percDesconto, int prazoMedio, bool vendaPrazo)
 
 // ---- product groups ----------------------------------------------------------------------
 
-void LancarComissoesPorClasse(TFechamentoEmCurso& f, int numeroCaixa)
+void LancarComissoesPorClasse(TFechamentoEmCurso& f)
 {
+    const int numeroCaixa = NumeroCaixaFechamento(f);
     TDadosVenda& d = f.contexto.dados;
     const TRotulos rotulos(f, numeroCaixa);
     const bool usarFatura = data::Config().GetUsarFaturaComissoes();
@@ -351,12 +352,13 @@ void LancarComissoesPorClasse(TFechamentoEmCurso& f, int numeroCaixa)
 
 // ---- broker --------------------------------------------------------------------------------
 
-void LancarComissaoCorretor(TFechamentoEmCurso& f, int numeroCaixa)
+void LancarComissaoCorretor(TFechamentoEmCurso& f)
 {
+    const int numeroCaixa = NumeroCaixaFechamento(f);
     if (Vazio(f.contexto.dados.corretorId))
         return;
     if (data::Config().GetRegistrarComissoes()) {
-        RegistrarComissaoCorretor(f, numeroCaixa);
+        RegistrarComissaoCorretor(f);
         return;
     }
     const TRotulos r(f, numeroCaixa);
@@ -368,8 +370,9 @@ void LancarComissaoCorretor(TFechamentoEmCurso& f, int numeroCaixa)
                                         "configurado para registrar comissões")));
 }
 
-void RegistrarComissaoCorretor(TFechamentoEmCurso& f, int numeroCaixa)
+void RegistrarComissaoCorretor(TFechamentoEmCurso& f)
 {
+    const int numeroCaixa = NumeroCaixaFechamento(f);
     TContextoVenda& ctx = f.contexto;
     TDadosVenda& d = ctx.dados;
     commerce::TVendedores corretores;
@@ -448,8 +451,9 @@ void RegistrarComissaoCorretor(TFechamentoEmCurso& f, int numeroCaixa)
 
 // ---- seller --------------------------------------------------------------------------------
 
-void LancarComissaoVendedor(TFechamentoEmCurso& f, int numeroCaixa)
+void LancarComissaoVendedor(TFechamentoEmCurso& f)
 {
+    const int numeroCaixa = NumeroCaixaFechamento(f);
     TContextoVenda& ctx = f.contexto;
     TDadosVenda& d = ctx.dados;
     if (Vazio(d.vendedorId))

@@ -35,12 +35,12 @@ QString DetalhesComissao(double percDesconto, int prazoMedio, bool vendaPrazo);
 // Stage 4, when registrar_comissoes is on and the installation code is not 40: the
 // commissions of the product groups of the document's lines, for the seller and the broker;
 // NVALORCOMISSAO becomes their sum.
-void LancarComissoesPorClasse(TFechamentoEmCurso& f, int numeroCaixa);
+void LancarComissoesPorClasse(TFechamentoEmCurso& f);
 // Stage 4: nothing without a broker; with registrar_comissoes off a system-log line; else
 // RegistrarComissaoCorretor.
-void LancarComissaoCorretor(TFechamentoEmCurso& f, int numeroCaixa);
-void RegistrarComissaoCorretor(TFechamentoEmCurso& f, int numeroCaixa);
+void LancarComissaoCorretor(TFechamentoEmCurso& f);
+void RegistrarComissaoCorretor(TFechamentoEmCurso& f);
 // Stage 4: the seller's commission, the same way.
-void LancarComissaoVendedor(TFechamentoEmCurso& f, int numeroCaixa);
+void LancarComissaoVendedor(TFechamentoEmCurso& f);
 
 } // namespace sale

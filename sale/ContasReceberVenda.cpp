@@ -32,6 +32,7 @@
 #include "sale/ContextoVenda.h"
 #include "sale/ControladorVenda.h"
 #include "sale/FechamentoVenda.h"
+#include "sale/PagamentosDocumento.h"
 
 namespace sale {
 
@@ -352,8 +353,14 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
     }
 }
 
-void GerarContasReceber(TFechamentoEmCurso& f, int numeroCaixa)
+int NumeroCaixaFechamento(const TFechamentoEmCurso& f)
 {
+    return f.caixa ? f.caixa->NumeroCaixa() : data::LocalConfig()->GetEstacaoID();
+}
+
+void GerarContasReceber(TFechamentoEmCurso& f)
+{
+    const int numeroCaixa = NumeroCaixaFechamento(f);
     TContextoVenda& ctx = f.contexto;
     TDadosVenda& d = ctx.dados;
     auto log = core::Logger();

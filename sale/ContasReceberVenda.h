@@ -67,6 +67,9 @@ void GerarContasAReceber(const TGeracaoContasReceber& g);
 // Stage 4's receivables: the titles when a term payment exists (the document's customer and
 // form "06" without an order; the order's customer, form, kind and issue date with one) and,
 // with gerar_cr_adm_cartao, the card receivables.
-void GerarContasReceber(TFechamentoEmCurso& f, int numeroCaixa);
+void GerarContasReceber(TFechamentoEmCurso& f);
+
+// The closing's till number (the station's id without a till).
+int NumeroCaixaFechamento(const TFechamentoEmCurso& f);
 
 } // namespace sale

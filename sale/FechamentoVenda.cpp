@@ -1,6 +1,8 @@
 #include "sale/FechamentoVenda.h"
 
 #include <QFile>
+#include <QStringList>
+#include <functional>
 #include <cmath>
 
 #include "commerce/DocFiscal.h"
@@ -19,9 +21,13 @@
 #include "sale/ContextoVenda.h"
 #include "sale/ContabilidadeVenda.h"
 #include "sale/ControladorVenda.h"
+#include "sale/AuxiliaresFechamento.h"
 #include "sale/DocumentoVenda.h"
+#include "sale/EntregasVendaPadrao.h"
+#include "sale/EstoqueVenda.h"
 #include "sale/ItensVenda.h"
 #include "sale/PagamentosDocumento.h"
+#include "sale/PedidoVenda.h"
 #include "sale/VerificacoesVenda.h"
 
 namespace sale {
@@ -54,6 +60,21 @@ bool Zero(double v)
 }
 
 } // namespace
+
+TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto)
+{
+    TComprovantesFechamento c;
+    const commerce::TItemsPgto& pgtos = contexto.venda.Pagamentos();
+    for (int i = 0; i < pgtos.Count() && !c.parcelas; ++i) {
+        const int codigo = pgtos.GetItem(i)->Codigo();
+        c.parcelas = codigo != 97 &&
+                     !records::TFormasPgto::EquivDinheiroPorCodigo(core::Format(QStringLiteral("%.2d"), codigo));
+    }
+    c.boletos = data::LocalConfig()->ReadBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), false) &&
+                contexto.dados.formaPgtoPedido == QLatin1String("04");
+    c.entrega = contexto.dados.delivery && data::Config().GetImprimirComprovanteEntrega();
+    return c;
+}
 
 // ---- the flags ----------------------------------------------------------------------------
 
@@ -92,9 +113,9 @@ void IServicosFechamentoVenda::LancarComissoesPorClasse(TFechamentoEmCurso&)
 {
     Indisponivel(QStringLiteral("O lançamento das comissões por classe de produto"));
 }
-void IServicosFechamentoVenda::BaixarEstoque(TFechamentoEmCurso&, const core::DateTime&)
+void IServicosFechamentoVenda::BaixarEstoque(TFechamentoEmCurso& f, const core::DateTime& dataHora)
 {
-    Indisponivel(QStringLiteral("A baixa de estoque da venda"));
+    sale::BaixarEstoque(f, dataHora);
 }
 void IServicosFechamentoVenda::GerarContasReceber(TFechamentoEmCurso&)
 {
@@ -104,9 +125,9 @@ void IServicosFechamentoVenda::AtualizarPagamentosPedido(TFechamentoEmCurso&)
 {
     Indisponivel(QStringLiteral("A atualização dos pagamentos do pedido"));
 }
-void IServicosFechamentoVenda::BaixarPedido(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::BaixarPedido(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("A baixa do pedido"));
+    sale::BaixarPedido(f, f.temServicos);
 }
 void IServicosFechamentoVenda::LancarComissaoCorretor(TFechamentoEmCurso&)
 {
@@ -120,17 +141,39 @@ void IServicosFechamentoVenda::ImprimirDocumento(TFechamentoEmCurso&)
 {
     Indisponivel(QStringLiteral("A impressão do cupom"));
 }
-void IServicosFechamentoVenda::ConcluirTransacoesTef(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::ConcluirTransacoesTef(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("A conclusão das transações TEF"));
+    sale::ConcluirTransacoesTef(f);
 }
-void IServicosFechamentoVenda::EnviarEntregaPlataforma(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::EnviarEntregaPlataforma(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("O envio da entrega para a plataforma Ativmob"));
+    EnviarEntregaAtivmob(f.notaId);
 }
-void IServicosFechamentoVenda::ImprimirComprovantesFechamento(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::ImprimirComprovantesFechamento(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("A impressão dos comprovantes do fechamento"));
+    // Each receipt on its own: one that cannot be printed does not keep back the others.
+    const TComprovantesFechamento c = ComprovantesFechamento(f.contexto);
+    QStringList erros;
+    const auto tentar = [&erros](const std::function<void()>& imprimir) {
+        try {
+            imprimir();
+        } catch (const std::exception& erro) {
+            erros << core::ExceptionMessage(erro);
+        }
+    };
+    if (c.parcelas)
+        tentar([] { Indisponivel(QStringLiteral("A impressão do comprovante das parcelas")); });
+    if (c.boletos) {
+        core::Logger()->Debug(QStringLiteral("Fechamento da venda: Imprimindo Boleto"));
+        tentar([&f] { ImprimirBoletos(f.notaId, false); });
+    }
+    if (c.entrega)
+        tentar([&f] {
+            ImprimirComprovanteEntrega(f.notaId, f.caixa ? f.caixa->NumeroCaixa() : data::LocalConfig()->GetEstacaoID(),
+                                       f.caixa ? f.caixa->SessaoId() : Variant::null(), f.contexto.dados.vrTrocoPara);
+        });
+    if (!erros.isEmpty())
+        throw core::EOperacaoInvalida(erros.join(u'\n'));
 }
 void IServicosFechamentoVenda::EfetuarCancelamento(TFechamentoEmCurso&, int, int)
 {
@@ -187,8 +230,8 @@ struct TFechamentoVenda::Impl
 
     TFechamentoEmCurso EmCurso()
     {
-        return TFechamentoEmCurso{ctx,      documentos,        static_cast<int>(d.notaId), textoDocumento,
-                                  d.estagio, transacaoContabil, f.m_cheques};
+        return TFechamentoEmCurso{ctx,         documentos,  static_cast<int>(d.notaId), textoDocumento, d.estagio,
+                                  transacaoContabil, f.m_cheques, tela.TemServicosNaVenda(), f.m_caixa};
     }
 
     void Commitar(int estagio)
@@ -424,9 +467,13 @@ struct TFechamentoVenda::Impl
             // Each commission on its own: a broker's failure no longer skips the seller's.
             for (auto [lancar, nome] : {std::pair{&IServicosFechamentoVenda::LancarComissaoCorretor, "corretor"},
                                         std::pair{&IServicosFechamentoVenda::LancarComissaoVendedor, "vendedor"}}) {
+                // What a failed commission wrote goes with it; the rest of the stage stays.
+                data::ExecutarComando(Banco(), Transacao(), QStringLiteral("savepoint comissao"), {});
                 try {
                     (servicos.*lancar)(emCurso);
+                    data::ExecutarComando(Banco(), Transacao(), QStringLiteral("release savepoint comissao"), {});
                 } catch (const std::exception& erro) {
+                    data::ExecutarComando(Banco(), Transacao(), QStringLiteral("rollback to savepoint comissao"), {});
                     log->LogException(erro);
                     const QString texto = core::Format(QStringLiteral("Comissão do %s não gerada. Nota ID %d: %s"),
                                                        QString::fromLatin1(nome), static_cast<int>(d.notaId),
@@ -679,24 +726,10 @@ struct TFechamentoVenda::Impl
         Sucesso();
     }
 
-    // A payment neither cash-equivalent nor customer credit: the instalment split is printed.
-    bool TemPagamentoAPrazo() const
-    {
-        const commerce::TItemsPgto& pgtos = ctx.venda.Pagamentos();
-        for (int i = 0; i < pgtos.Count(); ++i) {
-            const int codigo = pgtos.GetItem(i)->Codigo();
-            if (codigo != 97 && !records::TFormasPgto::EquivDinheiroPorCodigo(core::Format(QStringLiteral("%.2d"), codigo)))
-                return true;
-        }
-        return false;
-    }
-
     void Sucesso()
     {
         // The receipts after the stages; a sale that needs none asks nothing of the printing.
-        const bool boletos = data::LocalConfig()->ReadBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), false) &&
-                             d.formaPgtoPedido == QLatin1String("04");
-        if (TemPagamentoAPrazo() || boletos || (d.delivery && data::Config().GetImprimirComprovanteEntrega())) {
+        if (ComprovantesFechamento(ctx).Algum()) {
             // The sale is stored, issued and posted: a receipt that cannot be printed is told and
             // reprinted later, never left holding a finished sale on the screen and in its file.
             try {

@@ -67,7 +67,22 @@ struct TFechamentoEmCurso
     // The sale's instalment list (one row per cheque or instalment); null when the screen
     // has none.
     const platform::TDataSet* cheques = nullptr;
+    // The sale has service items (products of the two service types).
+    bool temServicos = false;
+    // The till's movements, number and session; null without a till.
+    ICaixaMovimentosVenda* caixa = nullptr;
 };
+
+// The receipts the success steps print: the instalment split (a term payment), the bank
+// slips (automatic, an order paid by "04") and the delivery receipt.
+struct TComprovantesFechamento
+{
+    bool parcelas = false;
+    bool boletos = false;
+    bool entrega = false;
+    bool Algum() const { return parcelas || boletos || entrega; }
+};
+TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto);
 
 // What the closing calls of units that come later (stock, receivables, commissions,
 // printing, TEF, the cancellation). Each default raises a clear message: the closing then

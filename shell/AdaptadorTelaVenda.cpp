@@ -8,6 +8,8 @@
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
+#include "sale/ContabilidadeVendaPadrao.h"
+#include "sale/EntregasVendaPadrao.h"
 #include "sale/RecuperacaoVenda.h"
 #include "shell/Caixa.h"
 #include "shell/Dm1.h"
@@ -190,6 +192,9 @@ void RegistrarTelaVendaCaixa()
 {
     sale::RegistrarCaixaTelaVenda(std::make_shared<TAdaptadorTelaVenda>());
     sale::RegistrarTelaVenda();
+    sale::RegistrarContabilidadeVendaPadrao();
+    sale::RegistrarEntregasVendaPadrao([] { return Caixa().GetNumeroCaixa(); });
+    RegistrarCRAdmCartaoVendaCaixa();
 }
 
 } // namespace shell

@@ -212,16 +212,6 @@ void TSistemaPDV::ConfiguracaoInicial(bool primeiroUso)
     MostrarMensagemOperador(kMsgConfiguracaoInicialIndisponivel, ui::mtWarning);
 }
 
-void TSistemaPDV::ValidarAdmCartaoPOS()
-{
-    // The card administrators' check is not part of this program yet; it only matters when
-    // the company turns card receivables into titles.
-    if (!data::Config().GetGerarCrAdmCartao())
-        return;
-    core::Logger()->Warn(kMsgValidacaoPOSIndisponivel);
-    MostrarMensagemOperador(kMsgValidacaoPOSIndisponivel, ui::mtWarning);
-}
-
 bool TSistemaPDV::SessaoCaixaVencida() const
 {
     if (!ExisteCaixa() || !Caixa().GetCaixaAberto())

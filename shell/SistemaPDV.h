@@ -8,12 +8,24 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <vector>
 
 #include "core/DateTime.h"
+#include "core/Rounding.h"
+#include "core/Variant.h"
 #include "tef/TefService.h"
 
 class QWidget;
 
+namespace commerce {
+class TItemsPgto;
+}
+namespace platform {
+class TDataSet;
+}
+namespace records {
+class TBasePedidos;
+}
 namespace sale {
 class ITelaVenda;
 }
@@ -86,6 +98,59 @@ inline const QString kMsgReimpressaoPdfNFCe =
 inline const QString kMsgReimpressaoPdfIndisponivel =
     QStringLiteral("A reimpressão em PDF do cupom não está disponível nesta versão.");
 
+// One electronic receipt (RECBTO_ELETR) of a card payment.
+struct TDadosMestrePgtoEmCartao
+{
+    core::DateTime dh_lanc;
+    core::DateTime dh_transacao;
+    QString num_aut;
+    int adm_id = 0;
+    QString tipo; // "CC" credit, "CD" debit
+    QString nsu;
+    int bandeira_id = 0;
+    double vr_venda = 0;
+    double perc_taxa_adm = 0;
+    double perc_taxa_antecip = 0;
+    double vr_liq = 0;
+    int num_parcelas = 0;
+    QString tipo_parcelamento; // "A" financed by the administrator, "L" by the shop
+    QString status;
+    core::Variant nota_id;    // Null: none
+    core::Variant pedido_id;  // Null: none
+    core::Variant cliente_id; // Null: none
+    int caixa_id = 0;
+    int sessao_id = 0;
+};
+
+// Instalment values, in order.
+using TArrayParcelas = std::vector<core::Extended>;
+
+// The card administrators' receivables and their checks.
+inline const QString kMsgDadosCartaoInvalidos = QStringLiteral("Dados do cartão (bandeiras) inválidos");
+inline const QString kMsgAdmCartaoNaoLocalizada = QStringLiteral("Não foi localizado a administradora de cartão");
+inline const QString kMsgContaAdmCartaoNaoConfigurada =
+    QStringLiteral("A conta financeira do administrador de cartão %s não está configurado");
+inline const QString kMsgContaAgenteNaoConfigurada = QStringLiteral(
+    "A conta financeira do agente de cobrança para o administrador de cartão não está configurado");
+inline const QString kMsgContaAdmCartaoNaoEncontrada =
+    QStringLiteral("Conta da Administradora do cartão não encontrada");
+inline const QString kMsgPOSSemAdmCartao =
+    QStringLiteral("Não foi informado uma administradora de cartão no cadastro de POS: %s-%s");
+inline const QString kMsgAdmCartaoPorCodinome =
+    QStringLiteral("Não foi localizado a administradora de cartão pelo codinome: %s");
+inline const QString kMsgCadastroAdmCartaoImpossivel =
+    QStringLiteral("Cadastro da Adm Cartão não localizado. Impossível continuar");
+inline const QString kMsgContaAdmCartaoImpossivel =
+    QStringLiteral("Conta da administradora do cartão não encontrada, Impossível continuar");
+inline const QString kMsgContaAdmCartaoBloqueada =
+    QStringLiteral("A conta da administradora do cartão encontrasse bloqueada, Impossível continuar");
+inline const QString kMsgPOSAdmCartaoNaoConfigurada = QStringLiteral(
+    "A administradora do cartão não foi configurado corretamente no cadastro do POS: %s-%s. O caixa ficará bloqueado");
+inline const QString kMsgCadastroAdmCartaoPOS = QStringLiteral("Cadastro da Adm Cartão não localizado");
+inline const QString kMsgPOSAdmCartaoSemConta =
+    QStringLiteral("A adminstradora de cartão: %.5d - %s, requer uma CONTA válida para gerar os recebimentos. "
+                   "O caixa ficará bloqueado");
+
 class TSistemaPDV
 {
 public:
@@ -107,8 +172,34 @@ public:
 
     // The station set-up in first-use mode; a set-up not confirmed raises platform::EAbort.
     void ConfiguracaoInicial(bool primeiroUso);
-    // The start-up check of the POS terminals' card administrators.
+    // The start-up check of the POS terminals' card administrators (only with the company's
+    // card receivables on): every active terminal names an administrator that is a customer
+    // with a money account. core::EValidationError when one does not.
     void ValidarAdmCartaoPOS();
+
+    // ---- the card administrators' receivables ----
+    // For each card payment paid at once: the electronic receipt, the administrator's titles
+    // and the credit of its account (with installation 4 also the ledger postings), all in
+    // the default transaction, never committed. `dadosCartao`: rows CodPgto/CodCartao, or null.
+    void GerarCRAdmCartao(const QString& descricao, const commerce::TItemsPgto& pagamentos,
+                          const core::Variant& notaId, const core::Variant& clienteId,
+                          records::TBasePedidos& pedido, const core::DateTime& dataHora,
+                          const platform::TDataSet* dadosCartao);
+    // The same without an order; `contaContabil` is the ledger account credited (-1 none).
+    void GerarCRAdmCartaoSemPedido(const QString& descricao, const commerce::TItemsPgto& pagamentos,
+                                   const core::Variant& notaId, const core::Variant& clienteId,
+                                   const core::DateTime& dataHora, int contaContabil,
+                                   const platform::TDataSet* dadosCartao);
+    // Writes the row (id from GEN_RECBTO_ELETR_ID) and returns its id.
+    static int InserirRecebimentoEletronico(const TDadosMestrePgtoEmCartao& dados);
+    // `total` in `quantidade` instalments of `total`/`quantidade` to the cent, half to even
+    // (method "A") or cut; the residue goes to the first (or last) one. The total is taken
+    // to the cent first. A count below 1 raises core::EArgumentoInvalido.
+    static void CalcularParcelas(int quantidade, bool residuoPrimeiraParcela, TArrayParcelas& parcelas,
+                                 core::Extended total, const QString& metodoArredondamento);
+    // Before a closing: the administrator of each card payment (from its POS terminal or
+    // its TEF acquirer) is a customer with an unblocked money account.
+    void ValidarAdmCartaoPagamentos(const commerce::TItemsPgto& pagamentos);
 
     // True while the open session is past 02:00 of the day after its movement day.
     bool SessaoCaixaVencida() const;
@@ -163,6 +254,9 @@ private:
 TSistemaPDV& CreateSistemaPDV();
 void FreeSistemaPDV();
 bool ExisteSistemaPDV();
+// Registers the facade's card receivables as the sale closing's (sale::ICRAdmCartaoVenda);
+// the program calls it once at start-up.
+void RegistrarCRAdmCartaoVendaCaixa();
 // The facade (made on first call, as Instance).
 TSistemaPDV& SistemaPDV();
 

@@ -118,7 +118,7 @@ TEST_P(ComissoesVendaTest, CorretorNosDoisModos)
     VendaDeMil();
 
     sale::TFechamentoEmCurso f = EmCurso();
-    sale::LancarComissaoCorretor(f, receber::kCaixa);
+    sale::LancarComissaoCorretor(f);
     Confirmar();
     EXPECT_EQ(Saldo(90), QStringLiteral("15.00"));
     EXPECT_EQ(J(Historico(90)), J({"CMS CX/CF 002/000000123 (% CORR: 1,50%, BC: 1000,00), MARIA|15.00"}));
@@ -131,7 +131,7 @@ TEST_P(ComissoesVendaTest, CorretorNosDoisModos)
     ExecCommittedAll({"delete from LOG_SYS", "update NOTAS set NVALORCOMISSAO_CORRETOR = null where ID = 501"});
     Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'T'"));
     ASSERT_TRUE(m_notas->Localizar(Variant(receber::kNota)));
-    sale::LancarComissaoCorretor(f, receber::kCaixa);
+    sale::LancarComissaoCorretor(f);
     Confirmar();
     EXPECT_EQ(J(Lancamentos()),
               J({"9|02|1000.0000|1.5000|15.0000|501|CMS CX/CF 002/000000123 (% CORR: 1,50%, BC: 1000,00), MARIA|"
@@ -166,7 +166,7 @@ TEST_P(ComissoesVendaTest, CorretorAPrazo)
         for (int d : c.dias)
             Cheque(QStringLiteral("X"), QStringLiteral("C"), hoje.addDays(d), 500);
         sale::TFechamentoEmCurso f = EmCurso();
-        sale::LancarComissaoCorretor(f, receber::kCaixa);
+        sale::LancarComissaoCorretor(f);
         Confirmar();
         EXPECT_EQ(Saldo(90), QString::fromLatin1(c.saldo));
     }
@@ -185,7 +185,7 @@ TEST_P(ComissoesVendaTest, ValoresDeUmCentavoNaoGeramNada)
         SCOPED_TRACE(modo);
         Parametros(QStringLiteral("USAR_FATURA_COMISSOES = %1").arg(QLatin1String(modo)));
         sale::TFechamentoEmCurso f = EmCurso();
-        sale::LancarComissaoCorretor(f, receber::kCaixa);
+        sale::LancarComissaoCorretor(f);
         Confirmar();
         EXPECT_EQ(Saldo(90), QStringLiteral("0.00"));
         EXPECT_TRUE(Historico(90).isEmpty());
@@ -231,9 +231,9 @@ TEST_P(ComissoesVendaTest, RecusasNadaGravam)
         sale::TFechamentoEmCurso f = EmCurso();
         EXPECT_EQ(Erro([&] {
                       if (c.corretor)
-                          sale::LancarComissaoCorretor(f, receber::kCaixa);
+                          sale::LancarComissaoCorretor(f);
                       else
-                          sale::LancarComissaoVendedor(f, receber::kCaixa);
+                          sale::LancarComissaoVendedor(f);
                   }),
                   c.erro);
         Confirmar(); // the closing logs the refusal and goes on
@@ -246,13 +246,17 @@ TEST_P(ComissoesVendaTest, RecusasNadaGravam)
                           "update CONTAS set TIPO = 'C' where ID in (80, 90)"});
     }
 
+    // Through the closing's till (number 7).
     ExecCommitted(QStringLiteral("update CONTAS set TIPO = 'G' where ID = 90"));
     m_dados.corretorId = Variant(9);
     m_dados.vendedorId = Variant::null();
+    receber::CaixaNumerado caixa(7);
     sale::TFechamentoEmCurso f = EmCurso();
-    sale::LancarComissaoCorretor(f, receber::kCaixa);
+    f.caixa = &caixa;
+    sale::LancarComissaoCorretor(f);
     Confirmar();
     EXPECT_EQ(Saldo(90), QStringLiteral("15.00"));
+    EXPECT_EQ(J(Historico(90)), J({"CMS CX/CF 007/000000123 (% CORR: 1,50%, BC: 1000,00), MARIA|15.00"}));
 }
 
 // Without registrar_comissoes nothing is written and the system log says why.
@@ -264,8 +268,8 @@ TEST_P(ComissoesVendaTest, SemRegistroDeComissoes)
     m_dados.corretorId = Variant(9);
     m_dados.vendedorId = Variant(8);
     sale::TFechamentoEmCurso f = EmCurso();
-    sale::LancarComissaoCorretor(f, receber::kCaixa);
-    sale::LancarComissaoVendedor(f, receber::kCaixa);
+    sale::LancarComissaoCorretor(f);
+    sale::LancarComissaoVendedor(f);
     Confirmar();
     EXPECT_EQ(J(LogSistema()),
               J({"Baixa no Caixa 002, Doc.: NFCE.000000123: Comissão não gerada o corretor, porque está o sistema não "
@@ -291,7 +295,7 @@ TEST_P(ComissoesVendaTest, VendedorNosDoisModos)
 
     Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'T'"));
     sale::TFechamentoEmCurso f = EmCurso();
-    sale::LancarComissaoVendedor(f, receber::kCaixa);
+    sale::LancarComissaoVendedor(f);
     Confirmar();
     EXPECT_EQ(J(Lancamentos()),
               J({"8|06|100.0000|2.0000|2.0000|501|CMS CX/CF 002/000000123 (% GBL: 2,00%, BC: 100,00), CONSUMIDOR|"
@@ -307,7 +311,7 @@ TEST_P(ComissoesVendaTest, VendedorNosDoisModos)
     ExecCommittedAll({"delete from LOG_SYS", "update NOTAS set NVALORCOMISSAO = null where ID = 501"});
     ASSERT_TRUE(m_notas->Localizar(Variant(receber::kNota)));
     Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'F'"));
-    sale::LancarComissaoVendedor(f, receber::kCaixa);
+    sale::LancarComissaoVendedor(f);
     Confirmar();
     EXPECT_EQ(J(Historico(80)), J({"CMS CX/CF 002/000000123 (% GBL: 2,00%, BC: 100,00), CONSUMIDOR|2.00"}));
     EXPECT_EQ(J(LogSistema()),
@@ -324,7 +328,7 @@ TEST_P(ComissoesVendaTest, ComissoesPorClasse)
 
     Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'T'"));
     sale::TFechamentoEmCurso f = EmCurso();
-    sale::LancarComissoesPorClasse(f, receber::kCaixa);
+    sale::LancarComissoesPorClasse(f);
     Confirmar();
     const QString info = QStringLiteral("{\"itens\":[{\"cod_classe\":1,\"nota_id\":501,\"percentual\":%1,"
                                         "\"valor\":%2}]}");
@@ -340,7 +344,7 @@ TEST_P(ComissoesVendaTest, ComissoesPorClasse)
     ExecCommittedAll({"delete from LOG_SYS", "update NOTAS set NVALORCOMISSAO = null where ID = 501"});
     ASSERT_TRUE(m_notas->Localizar(Variant(receber::kNota)));
     Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'F'"));
-    sale::LancarComissoesPorClasse(f, receber::kCaixa);
+    sale::LancarComissoesPorClasse(f);
     Confirmar();
     EXPECT_EQ(J(Historico(80)), J({"CMS CX/CF 002/000000123 (% GRP (001-BEBIDAS): 2,00%, BC: 600,00), MARIA|12.00"}));
     EXPECT_EQ(J(Historico(90)), J({"CMS CX/CF 002/000000123 (% GRP (001-BEBIDAS): 1,00%, BC: 600,00), MARIA|6.00"}));
@@ -364,11 +368,11 @@ TEST_P(ComissoesVendaTest, LinhasComPedido)
 
     Parametros(QStringLiteral("REGISTRAR_COMISSOES = 'F'"));
     sale::TFechamentoEmCurso f = EmCurso();
-    sale::LancarComissaoCorretor(f, receber::kCaixa);
-    sale::LancarComissaoVendedor(f, receber::kCaixa);
+    sale::LancarComissaoCorretor(f);
+    sale::LancarComissaoVendedor(f);
     Parametros(QStringLiteral("REGISTRAR_COMISSOES = 'T'"));
-    sale::LancarComissaoCorretor(f, receber::kCaixa);
-    sale::LancarComissaoVendedor(f, receber::kCaixa);
+    sale::LancarComissaoCorretor(f);
+    sale::LancarComissaoVendedor(f);
     Confirmar();
     const QString doc = QStringLiteral("Baixa no Caixa 002, Doc.: NFCE.000000123 Ped.: ") + pedido;
     const QString cf = QStringLiteral("Baixa no Caixa (") + pedido + QStringLiteral(")");

@@ -274,6 +274,7 @@ public:
                         .arg(conta)
                         .arg(dataHora.toQDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
     }
+    void ValidarAdmCartaoPagamentos(const commerce::TItemsPgto&) override {}
     QStringList chamadas;
 };
 
@@ -286,14 +287,14 @@ TEST_P(ContasReceberVendaTest, EtapaDoFechamento)
     Cheque(QStringLiteral("CH1"), QStringLiteral("C"), QDate(2027, 1, 5), 120);
     Pagamento(0, 10);
     sale::TFechamentoEmCurso f = EmCurso();
-    sale::GerarContasReceber(f, receber::kCaixa);
+    sale::GerarContasReceber(f);
     Confirmar();
     EXPECT_EQ(CommittedCount(QStringLiteral("CONTASRECEBER")), 0) << "cash only";
     EXPECT_TRUE(cartoes->chamadas.isEmpty());
 
     Pagamento(6, 120);
     Parametros(QStringLiteral("GERAR_CR_ADM_CARTAO = 'T'"));
-    sale::GerarContasReceber(f, receber::kCaixa);
+    sale::GerarContasReceber(f);
     Confirmar();
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select CLIENTE_ID, VENDA_ID, DOCUMENTO, PEDIDO_ID from CONTASRECEBER"))),
               J({"7|501|CH1|<null>"}));
@@ -380,12 +381,12 @@ TEST_P(ContasReceberVendaTest, EtapaComPedido)
     sale::TFechamentoEmCurso f = EmCurso();
 
     m_dados.pedidoId = Variant(77); // a credit voucher order: no title
-    sale::GerarContasReceber(f, receber::kCaixa);
+    sale::GerarContasReceber(f);
     Confirmar();
     EXPECT_EQ(CommittedCount(QStringLiteral("CONTASRECEBER")), 0);
 
     m_dados.pedidoId = Variant(78);
-    sale::GerarContasReceber(f, receber::kCaixa);
+    sale::GerarContasReceber(f);
     Confirmar();
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select CLIENTE_ID, VENDA_ID, PEDIDO_ID, cast(DATA_EMISSAO as date) "
                                              "from CONTASRECEBER"))),
@@ -393,7 +394,7 @@ TEST_P(ContasReceberVendaTest, EtapaComPedido)
     EXPECT_EQ(J(cartoes->chamadas), J({"pedido|NFCE 000000123|1|501|7", "pedido|NFCE 000000123|1|501|7"}));
 
     m_dados.pedidoId = Variant(79);
-    EXPECT_EQ(Erro([&] { sale::GerarContasReceber(f, receber::kCaixa); }), "Pedido/OS (Id: 79) não encontrado");
+    EXPECT_EQ(Erro([&] { sale::GerarContasReceber(f); }), "Pedido/OS (Id: 79) não encontrado");
     sale::RegistrarCRAdmCartaoVenda(nullptr);
 }
 

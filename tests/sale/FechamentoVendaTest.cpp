@@ -170,11 +170,12 @@ TEST_P(FechamentoVendaTest, AFailureWithoutTheCancellationKeepsTheSaleAndF9Finis
     EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
 }
 
-// A broker's commission that fails no longer skips the seller's: each failure goes to the
-// system log and the closing goes on.
+// A broker's commission that fails no longer skips the seller's, and what it wrote before
+// failing is undone: each failure goes to the system log and the closing goes on.
 TEST_P(FechamentoVendaTest, EachCommissionFailsOnItsOwn)
 {
     m_servicos->falharEm = QStringLiteral("ComissaoCorretor");
+    m_servicos->gravarAntesDeFalhar = true;
     Criar();
     VendaPaga();
     Tecla(Qt::Key_F9);

@@ -26,6 +26,7 @@
 #include "sale/ControladorVenda.h"
 #include "sale/CupomFiscal.h"
 #include "sale/FechamentoVenda.h"
+#include "sale/PagamentosDocumento.h"
 #include "sale/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
 
@@ -75,6 +76,27 @@ public:
     }
     QDate ProximoDiaDoMes(int) override { return {}; }
     std::set<QDate> dias;
+};
+
+// A till that only tells its number.
+class CaixaNumerado : public sale::ICaixaMovimentosVenda
+{
+public:
+    explicit CaixaNumerado(int n) : numero(n) {}
+    int NumeroCaixa() override { return numero; }
+    core::Variant SessaoId() override { return core::Variant::null(); }
+    int LancarEntrada(const QString&, const QString&, const sale::TVinculosMovimentoVenda&, int,
+                      const core::DateTime&, double, const QString&) override
+    {
+        return 0;
+    }
+    int LancarSaida(const QString&, const QString&, const sale::TVinculosMovimentoVenda&, int, const core::DateTime&,
+                    double, const QString&) override
+    {
+        return 0;
+    }
+    void AtualizarValorEmCaixa(const QString&, double) override {}
+    int numero;
 };
 
 inline std::string J(const QStringList& linhas)

@@ -25,13 +25,17 @@ class ServicosGravados : public sale::IServicosFechamentoVenda
 public:
     bool semCancelamento = false; // the cancellation of this build: not there
     QString falharEm;             // a call that raises
+    bool gravarAntesDeFalhar = false; // that call writes its row first
     QList<int> cancelamentos;     // the flags each cancellation was given
     std::function<void(int notaId, int flags)> aoCancelar;
     void Chamar(const char* nome, sale::TFechamentoEmCurso& f)
     {
         const QString chamada = QString::fromLatin1(nome);
-        if (chamada == falharEm)
+        if (chamada == falharEm) {
+            if (gravarAntesDeFalhar)
+                GravarChamada(chamada, f.notaId);
             throw core::EValidationError(QStringLiteral("Falha simulada em ") + chamada);
+        }
         GravarChamada(chamada, f.notaId);
     }
     void VerificarFechamento(sale::TContextoVenda&) override {}
