@@ -40,16 +40,12 @@ namespace {
 
 constexpr int kProdutos = 500;
 
-// The later units' services as a build without them would have them cheap: nothing to do.
+// Stage 4 posts for real; the checks, printing and TEF of later units cost nothing here.
 class ServicosVazios : public sale::IServicosFechamentoVenda
 {
 public:
     void VerificarFechamento(sale::TContextoVenda&) override {}
-    void LancarComissoesPorClasse(sale::TFechamentoEmCurso&) override {}
-    void GerarContasReceber(sale::TFechamentoEmCurso&) override {}
     void AtualizarPagamentosPedido(sale::TFechamentoEmCurso&) override {}
-    void LancarComissaoCorretor(sale::TFechamentoEmCurso&) override {}
-    void LancarComissaoVendedor(sale::TFechamentoEmCurso&) override {}
     void ImprimirDocumento(sale::TFechamentoEmCurso&) override {}
     void ConcluirTransacoesTef(sale::TFechamentoEmCurso&) override {}
     void ImprimirComprovantesFechamento(sale::TFechamentoEmCurso&) override {}

@@ -19,7 +19,9 @@
 #include "platform/DataSet.h"
 #include "records/FormasPgto.h"
 #include "sale/ContextoVenda.h"
+#include "sale/ComissoesVenda.h"
 #include "sale/ContabilidadeVenda.h"
+#include "sale/ContasReceberVenda.h"
 #include "sale/ControladorVenda.h"
 #include "sale/AuxiliaresFechamento.h"
 #include "sale/DocumentoVenda.h"
@@ -109,17 +111,17 @@ void IServicosFechamentoVenda::VerificarFechamento(TContextoVenda&)
 {
     Indisponivel(QStringLiteral("A verificação antes do fechamento da venda"));
 }
-void IServicosFechamentoVenda::LancarComissoesPorClasse(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::LancarComissoesPorClasse(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("O lançamento das comissões por classe de produto"));
+    sale::LancarComissoesPorClasse(f);
 }
 void IServicosFechamentoVenda::BaixarEstoque(TFechamentoEmCurso& f, const core::DateTime& dataHora)
 {
     sale::BaixarEstoque(f, dataHora);
 }
-void IServicosFechamentoVenda::GerarContasReceber(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::GerarContasReceber(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("A geração das contas a receber da venda"));
+    sale::GerarContasReceber(f);
 }
 void IServicosFechamentoVenda::AtualizarPagamentosPedido(TFechamentoEmCurso&)
 {
@@ -129,13 +131,13 @@ void IServicosFechamentoVenda::BaixarPedido(TFechamentoEmCurso& f)
 {
     sale::BaixarPedido(f, f.temServicos);
 }
-void IServicosFechamentoVenda::LancarComissaoCorretor(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::LancarComissaoCorretor(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("O lançamento da comissão do corretor"));
+    sale::LancarComissaoCorretor(f);
 }
-void IServicosFechamentoVenda::LancarComissaoVendedor(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::LancarComissaoVendedor(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("O lançamento da comissão do vendedor"));
+    sale::LancarComissaoVendedor(f);
 }
 void IServicosFechamentoVenda::ImprimirDocumento(TFechamentoEmCurso&)
 {

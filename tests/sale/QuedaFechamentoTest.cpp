@@ -81,8 +81,8 @@ protected:
         data::SetConnectionRetryQuestion(nullptr);
         ASSERT_TRUE(aberta) << falha.toStdString();
         data::CreateConsultaFactory();
-        AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE, TEF_HABILITADO"),
-                     QStringLiteral("'T', 1, 2, 'T'"));
+        AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE, TEF_HABILITADO, REGISTRAR_COMISSOES"),
+                     QStringLiteral("'T', 1, 2, 'T', 'T'"));
         ExecCommittedAll(LinhasLojaFechamento());
         ExecCommittedAll({
             "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, CLASS_FISCAL, "
@@ -91,6 +91,10 @@ protected:
             // The stock the sale takes from, in the till's sector.
             "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, NESTOQINICIAL, "
             "DENCERRAMENTO) values ('12', '01', 1, 10, 10, '2024-03-01')",
+            // The seller whose 2 % the child's sale credits on his account.
+            "insert into CONTAS (ID, NOME, TIPO, ACODEMPRESA, SALDO) values (80, 'JOAO', 'C', '01', 0)",
+            "insert into VENDEDORES (ACODVENDEDOR, ANOME, ATIPO_VENDEDOR, ACODEMPRESA, NCOMISSAO, NCOMISSAO_PRAZO, "
+            "CONTA_ID) values (8, 'JOAO', 'V', '01', 2, 0, 80)",
             "create table FECHAMENTO_CHAMADAS (CHAMADA varchar(30), NOTA_ID integer)",
         });
         data::Empresas().Refresh();
@@ -177,13 +181,19 @@ protected:
                   QStringList{"42.30"});
         EXPECT_EQ(CommittedRows(QStringLiteral("select CHAMADA || '|' || NOTA_ID from FECHAMENTO_CHAMADAS "
                                                "order by CHAMADA")),
-                  (QStringList{"BaixarEstoque|" + id, "ComissaoCorretor|" + id, "ComissaoVendedor|" + id,
+                  (QStringList{"BaixarEstoque|" + id, "ComissaoCorretor|" + id, "ComissaoVendedor|" + id, "ComissoesPorClasse|" + id,
                                "ConcluirTef|" + id, "ContasReceber|" + id}));
         EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), QStringList{"<null>"});
         // The stock went down once, by the sale's item.
         EXPECT_EQ(CommittedRows(QStringLiteral("select ACODPRODUTO || '|' || cast(NQTDEMOV as integer) || '|' || "
                                                "trim(AOBSERVACAO) from MOVESTOQ where AOBSERVACAO starting 'VDA'")),
                   QStringList{"12|-1|VDA 000000001"});
+        // The seller's commission credited once: 2 % of 42,30.
+        EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(VALOR as numeric(15,2)) as varchar(20)) from HISTORICOCONTAS "
+                                               "where CONTA_ID = 80")),
+                  QStringList{"0.85"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(SALDO as numeric(15,2)) as varchar(20)) from CONTAS where ID = 80")),
+                  QStringList{"0.85"});
         EXPECT_FALSE(QFile::exists(arquivo));
         EXPECT_TRUE(QFile::exists(pasta.filePath(QStringLiteral("venda_bck_temp.dat"))));
 

@@ -40,14 +40,24 @@ public:
         GravarChamada(chamada, f.notaId);
     }
     void VerificarFechamento(sale::TContextoVenda&) override {}
-    void LancarComissoesPorClasse(sale::TFechamentoEmCurso& f) override { Chamar("ComissoesPorClasse", f); }
+    void LancarComissoesPorClasse(sale::TFechamentoEmCurso& f) override
+    {
+        Chamar("ComissoesPorClasse", f);
+        if (lancamentosReais)
+            sale::IServicosFechamentoVenda::LancarComissoesPorClasse(f);
+    }
     void BaixarEstoque(sale::TFechamentoEmCurso& f, const core::DateTime& dataHora) override
     {
         Chamar("BaixarEstoque", f);
         if (lancamentosReais)
             sale::IServicosFechamentoVenda::BaixarEstoque(f, dataHora);
     }
-    void GerarContasReceber(sale::TFechamentoEmCurso& f) override { Chamar("ContasReceber", f); }
+    void GerarContasReceber(sale::TFechamentoEmCurso& f) override
+    {
+        Chamar("ContasReceber", f);
+        if (lancamentosReais)
+            sale::IServicosFechamentoVenda::GerarContasReceber(f);
+    }
     void AtualizarPagamentosPedido(sale::TFechamentoEmCurso& f) override { Chamar("PagamentosPedido", f); }
     void BaixarPedido(sale::TFechamentoEmCurso& f) override
     {
@@ -55,8 +65,18 @@ public:
         if (lancamentosReais)
             sale::IServicosFechamentoVenda::BaixarPedido(f);
     }
-    void LancarComissaoCorretor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoCorretor", f); }
-    void LancarComissaoVendedor(sale::TFechamentoEmCurso& f) override { Chamar("ComissaoVendedor", f); }
+    void LancarComissaoCorretor(sale::TFechamentoEmCurso& f) override
+    {
+        Chamar("ComissaoCorretor", f);
+        if (lancamentosReais)
+            sale::IServicosFechamentoVenda::LancarComissaoCorretor(f);
+    }
+    void LancarComissaoVendedor(sale::TFechamentoEmCurso& f) override
+    {
+        Chamar("ComissaoVendedor", f);
+        if (lancamentosReais)
+            sale::IServicosFechamentoVenda::LancarComissaoVendedor(f);
+    }
     void ImprimirDocumento(sale::TFechamentoEmCurso& f) override { Chamar("Imprimir", f); }
     void ConcluirTransacoesTef(sale::TFechamentoEmCurso& f) override { Chamar("ConcluirTef", f); }
     void ImprimirComprovantesFechamento(sale::TFechamentoEmCurso& f) override { Chamar("Comprovantes", f); }

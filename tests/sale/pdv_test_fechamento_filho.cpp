@@ -149,6 +149,7 @@ int main(int argc, char** argv)
             QTest::keyClick(form.get(), Qt::Key_Return);
             if (form->Controlador().State() != sale::TfrmVendaState::vsPagamentoRealizado)
                 Mensagem(QStringLiteral("venda não ficou paga: ") + sale::NomeState(form->Controlador().State()));
+            form->Dados().vendedorId = core::Variant(8);
             caixa->movimentos.morrerNaEntrada = noCaixa;
             if (estagioMorte > 0)
                 sale::TFechamentoVenda::SetAoCommitar([=](int estagio, bool depois) {
