@@ -29,6 +29,7 @@
 #include "ui/StatusDialog.h"
 #include "sale/Ajuda.h"
 #include "platform/DataSet.h"
+#include "sale/AcoesEntrega.h"
 #include "sale/CupomFiscal.h"
 #include "sale/ItensVenda.h"
 #include "sale/RecuperacaoVenda.h"
@@ -121,6 +122,10 @@ public:
         }
         if (acao == TAcaoVenda::actAjuda) {
             m_form.MostrarAjuda();
+            return true;
+        }
+        if (acao == TAcaoVenda::actDadosDaEntrega) {
+            m_form.DadosDaEntrega();
             return true;
         }
         if (m_form.Itens().ExecutarAcao(acao))
@@ -714,6 +719,13 @@ void TfrmVenda::MostrarAjuda()
 {
     frmAjuda->show();
     frmAjuda->raise();
+}
+
+void TfrmVenda::DadosDaEntrega()
+{
+    if (sale::DadosDaEntrega(m_dados, DialogoEntregaPadrao(this),
+                             [this](const QString& linha) { lbxCupom->Texto(linha); }))
+        SalvarVenda();
 }
 
 void TfrmVenda::SetClienteId(std::optional<int> clienteId)

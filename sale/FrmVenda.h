@@ -180,6 +180,8 @@ public:
     void EmitirCupomRomaneio();
     // F1: the window of the shortcut keys, made with the screen.
     void MostrarAjuda();
+    // Alt+E: the courier, address and remark of a delivery sale.
+    void DadosDaEntrega();
     // The sale's customer; the credit labels show only with one.
     void SetClienteId(std::optional<int> clienteId);
     // TEF was set up at creation and can be used.

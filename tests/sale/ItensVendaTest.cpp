@@ -21,7 +21,9 @@
 #include "sale/FrmVenda.h"
 #include "tests/sale/CaixaComProdutos.h"
 #include "sale/ItensVenda.h"
+#include "sale/DlgDadosDaEntrega.h"
 #include "tests/CapturaLog.h"
+#include "tests/ui/ControlsTestUtil.h"
 
 namespace {
 
@@ -270,6 +272,21 @@ TEST_P(ItensVendaTest, ItemLeavesReceiptLinesDisplayAndLabels)
     EXPECT_EQ(Texto("lblVolumes"), "0");
     EXPECT_EQ(Texto("lblSubtotal"), "0,00");
     EXPECT_EQ(Texto("lblTotalAPagar"), "0,00");
+}
+
+// Alt+E opens the delivery data; leaving it with Esc changes nothing of the sale.
+TEST_P(ItensVendaTest, AltEOpensTheDeliveryDataAndEscKeepsTheSale)
+{
+    TfrmVenda& form = Criar();
+    Digitar(QStringLiteral("12"));
+    controls_test::WhenModal<sale::TfrmDlgDadosDaEntrega> esc(
+        [](sale::TfrmDlgDadosDaEntrega* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+    QTest::keyClick(&form, Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(esc.ran);
+    EXPECT_FALSE(esc.timedOut);
+    EXPECT_FALSE(form.Dados().delivery);
+    EXPECT_TRUE(form.Dados().codEntregador.isNull());
+    EXPECT_EQ(Itens().Count(), 1);
 }
 
 TEST_P(ItensVendaTest, ScaleLabelsCarryWeightOrPrice)
