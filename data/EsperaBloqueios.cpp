@@ -60,6 +60,11 @@ TEsperaConflito::TEsperaConflito(platform::TIBTransaction* transaction) : m_tran
 bool TEsperaConflito::Repetir(const platform::EDatabaseError& e)
 {
     ++m_vez;
+    // The version of the row the statement was reading vanished under it: a rolled-back
+    // station's version being removed at that moment. The statement changed nothing; run
+    // again it reads the row afresh, whatever the transaction's lock mode.
+    if (m_transaction && e.HasGdsCode(isc_no_cur_rec))
+        return m_vez < kEsperasMax;
     // A wait that ran out of time is not run again.
     if (!m_transaction || !e.HasGdsCode(isc_update_conflict) || e.HasGdsCode(isc_lock_timeout) ||
         !EsperaBloqueios(*m_transaction))

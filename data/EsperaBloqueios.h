@@ -8,7 +8,9 @@
 // stop once N seconds have passed since the first; without a time-out after
 // kEsperasMax rounds). A snapshot transaction would meet the same conflict again and a
 // "nowait" one reports it to its caller, so for them, as for every other error, the
-// error goes through unchanged.
+// error goes through unchanged. One more case runs again in any transaction: the engine's
+// "no current record for fetch operation", when the row version being read was removed
+// by the clean-up of a rolled-back station's change (the statement changed nothing).
 #include <QElapsedTimer>
 
 #include "platform/DbTypes.h"

@@ -193,11 +193,19 @@ int SortearSerie(platform::TIBDatabase* database, platform::TIBTransaction* tran
         Esperando(transaction, [&update] { update.Executar(); });
         if (update.Alterou())
             return update.Valor();
-        const std::exception_ptr colisao = InserirSerie(database, transaction, contador, serie, ambiente, 0);
-        Esperando(transaction, [&update] { update.Executar(); });
-        if (!update.Alterou())
-            FalharSemLinha(colisao, kFalhaGerar);
-        return update.Valor();
+        // A waiting transaction may find the other station's new row still unseen after its
+        // insert failed: that station's transaction was rolled back, or the engine ended a
+        // wait between the two inserts as a deadlock. Its key is free again or about to be
+        // committed, so the creation is tried again a few times.
+        const int vezes = transaction && EsperaBloqueios(*transaction) ? 3 : 1;
+        for (int vez = 1;; ++vez) {
+            const std::exception_ptr colisao = InserirSerie(database, transaction, contador, serie, ambiente, 0);
+            Esperando(transaction, [&update] { update.Executar(); });
+            if (update.Alterou())
+                return update.Valor();
+            if (vez >= vezes || !colisao)
+                FalharSemLinha(colisao, kFalhaGerar);
+        }
     }
 
     TComando select(database, transaction,

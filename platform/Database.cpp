@@ -374,10 +374,17 @@ QByteArray TIBTransaction::BuildParameterBlock() const
     st.Check();
     QByteArray block;
     try {
+        bool somenteLeitura = false;
+        bool semDesfazer = false;
         for (const QString& raw : m_params) {
             const QString line = raw.trimmed();
             if (line.isEmpty())
                 continue;
+            QString tag = line.toLower();
+            if (tag.startsWith(u"isc_tpb_"))
+                tag = tag.mid(8);
+            somenteLeitura = somenteLeitura || tag == u"read";
+            semDesfazer = semDesfazer || tag == u"no_auto_undo";
             const qsizetype eq = line.indexOf(u'=');
             QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
             const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
@@ -407,6 +414,17 @@ QByteArray TIBTransaction::BuildParameterBlock() const
             }
             if (!known)
                 Fail(QStringLiteral("Unknown transaction parameter '%1'").arg(line));
+            st.Check();
+        }
+        // A rollback must never leave a change visible. The engine (3.0) undoes a rolled-back
+        // transaction's changes from its undo log and then records it as committed; under
+        // concurrent updates of the same row (two stations drawing one document counter) the
+        // undo now and then fails to restore the row, and the value given back stays there as
+        // committed, so the next draw counts from it and a number is skipped. Without the undo
+        // log the rollback records the transaction as dead and every reader ignores its
+        // versions. A failed statement is still undone by its own savepoint.
+        if (!somenteLeitura && !semDesfazer) {
+            tpb->insertTag(&st, isc_tpb_no_auto_undo);
             st.Check();
         }
         const unsigned length = tpb->getBufferLength(&st);

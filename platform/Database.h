@@ -131,6 +131,8 @@ public:
     // Parameter lines: "read_committed", "rec_version", "no_rec_version", "nowait",
     // "wait", "read", "write", "concurrency", "consistency", "lock_timeout=N".
     // Blanks around a line are ignored; an unknown name raises EDatabaseError on start.
+    // A transaction that is not read-only also starts with "no_auto_undo": a rollback
+    // records it as dead instead of undoing its changes one by one.
     QStringList& Params() { return m_params; }
     void SetParams(const QStringList& lines) { m_params = lines; }
 

@@ -649,53 +649,84 @@ TEST_P(SequenciasTest, ANoWaitDrawFailsAtOnceOnTheLockConflict)
 
 // Several stations draw NFC-e numbers of one series at once, each on its own connection
 // and transaction, some rolling back: the committed numbers are unique and end with no
-// gap, and every number a rollback gave back was handed out again.
+// gap, and every number a rollback gave back was handed out again. Stations that wait for
+// the row's lock, and stations that do not wait and try again on the conflict.
 TEST_P(SequenciasTest, ConcurrentStationsNeverGetTheSameNumber)
 {
-    constexpr int kEstacoes = 4;
-    constexpr int kVendas = 12; // the last of each station commits
-    std::vector<int> confirmados;
-    std::vector<int> devolvidos;
-    std::vector<QString> erros;
-    QMutex lock;
+    struct Modo
+    {
+        const char* nome;
+        QString params;
+    };
+    const Modo modos[] = {{"wait", kWait}, {"nowait, tried again", kNoWait}};
+    constexpr int kEstacoes = 5;
+    constexpr int kVendas = 40; // the last of each station commits
 
-    std::vector<std::thread> estacoes;
-    for (int n = 0; n < kEstacoes; ++n) {
-        estacoes.emplace_back([&, n] {
-            try {
-                Estacao e = NovaEstacao();
-                e.sessao->Commit();
-                for (int i = 0; i < kVendas; ++i) {
-                    e.sessao->StartTransaction();
-                    const int numero = e.seq->ProximoNumeroNFCeAmbiente(1, 2, 1);
-                    const bool desiste = (i + n) % 3 == 1 && i != kVendas - 1;
-                    if (desiste)
-                        e.sessao->Rollback();
-                    else
-                        e.sessao->Commit();
+    for (const Modo& modo : modos) {
+        SCOPED_TRACE(modo.nome);
+        ExecCommitted(QStringLiteral("delete from ultimos_numeros_nfce"));
+        std::vector<int> confirmados;
+        std::vector<int> devolvidos;
+        std::vector<QString> erros;
+        QMutex lock;
+
+        std::vector<std::thread> estacoes;
+        for (int n = 0; n < kEstacoes; ++n) {
+            estacoes.emplace_back([&, n] {
+                try {
+                    Estacao e = NovaEstacao(modo.params);
+                    e.sessao->Commit();
+                    for (int i = 0; i < kVendas; ++i) {
+                        e.sessao->StartTransaction();
+                        int numero = 0;
+                        for (;;) {
+                            try {
+                                numero = e.seq->ProximoNumeroNFCeAmbiente(1, 2, 1);
+                                break;
+                            } catch (const platform::EDatabaseError& x) {
+                                // Without waiting: held by another station, or being created by one.
+                                if (modo.params != kNoWait || !(x.IsLockConflict() || x.IsUniqueViolation()))
+                                    throw;
+                                std::this_thread::yield();
+                            }
+                        }
+                        const bool desiste = (i + n) % 3 == 1 && i != kVendas - 1;
+                        if (desiste)
+                            e.sessao->Rollback();
+                        else
+                            e.sessao->Commit();
+                        QMutexLocker locker(&lock);
+                        (desiste ? devolvidos : confirmados).push_back(numero);
+                    }
+                } catch (const std::exception& ex) {
                     QMutexLocker locker(&lock);
-                    (desiste ? devolvidos : confirmados).push_back(numero);
+                    erros.push_back(QString::fromUtf8(ex.what()));
                 }
-            } catch (const std::exception& ex) {
-                QMutexLocker locker(&lock);
-                erros.push_back(QString::fromUtf8(ex.what()));
-            }
-        });
-    }
-    for (std::thread& t : estacoes)
-        t.join();
+            });
+        }
+        for (std::thread& t : estacoes)
+            t.join();
 
-    ASSERT_TRUE(erros.empty()) << S(erros.front());
-    ASSERT_FALSE(devolvidos.empty());
-    std::sort(confirmados.begin(), confirmados.end());
-    const int total = static_cast<int>(confirmados.size());
-    for (int i = 0; i < total; ++i)
-        ASSERT_EQ(confirmados[i], i + 1) << "duplicate or gap";
-    const std::set<int> dados(confirmados.begin(), confirmados.end());
-    for (int numero : devolvidos)
-        EXPECT_TRUE(dados.count(numero)) << numero << " was not handed out again";
-    EXPECT_EQ(Gravado(QStringLiteral("select num_nota from ultimos_numeros_nfce where ambiente = 2 and num_serie = 1")).toInt(),
-              total);
+        ASSERT_TRUE(erros.empty()) << S(erros.front());
+        ASSERT_FALSE(devolvidos.empty());
+        std::sort(confirmados.begin(), confirmados.end());
+        std::sort(devolvidos.begin(), devolvidos.end());
+        const auto lista = [](const std::vector<int>& numeros) {
+            QStringList texto;
+            for (int numero : numeros)
+                texto << QString::number(numero);
+            return texto.join(u' ').toStdString();
+        };
+        const std::string historico = "confirmed: " + lista(confirmados) + "\ngiven back: " + lista(devolvidos);
+        const int total = static_cast<int>(confirmados.size());
+        for (int i = 0; i < total; ++i)
+            ASSERT_EQ(confirmados[i], i + 1) << "duplicate or gap\n" << historico;
+        const std::set<int> dados(confirmados.begin(), confirmados.end());
+        for (int numero : devolvidos)
+            EXPECT_TRUE(dados.count(numero)) << numero << " was not handed out again\n" << historico;
+        EXPECT_EQ(Gravado(QStringLiteral("select num_nota from ultimos_numeros_nfce where ambiente = 2 and num_serie = 1")).toInt(),
+                  total);
+    }
 }
 
 } // namespace
