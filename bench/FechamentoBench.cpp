@@ -40,15 +40,45 @@ namespace {
 
 constexpr int kProdutos = 500;
 
-// Stage 4 posts for real; the checks, printing and TEF of later units cost nothing here.
+// The checks, printing and TEF of later units cost nothing here; stage 4 posts for real
+// unless `semLancamentos` (the stages' own cost, without stock, receivables and commissions).
 class ServicosVazios : public sale::IServicosFechamentoVenda
 {
 public:
+    explicit ServicosVazios(bool semLancamentos) : m_semLancamentos(semLancamentos) {}
     void VerificarFechamento(sale::TContextoVenda&) override {}
     void AtualizarPagamentosPedido(sale::TFechamentoEmCurso&) override {}
     void ImprimirDocumento(sale::TFechamentoEmCurso&) override {}
     void ConcluirTransacoesTef(sale::TFechamentoEmCurso&) override {}
     void ImprimirComprovantesFechamento(sale::TFechamentoEmCurso&) override {}
+    void BaixarEstoque(sale::TFechamentoEmCurso& f, const core::DateTime& dataHora) override
+    {
+        if (!m_semLancamentos)
+            sale::IServicosFechamentoVenda::BaixarEstoque(f, dataHora);
+    }
+    void LancarComissoesPorClasse(sale::TFechamentoEmCurso& f) override
+    {
+        if (!m_semLancamentos)
+            sale::IServicosFechamentoVenda::LancarComissoesPorClasse(f);
+    }
+    void GerarContasReceber(sale::TFechamentoEmCurso& f) override
+    {
+        if (!m_semLancamentos)
+            sale::IServicosFechamentoVenda::GerarContasReceber(f);
+    }
+    void LancarComissaoCorretor(sale::TFechamentoEmCurso& f) override
+    {
+        if (!m_semLancamentos)
+            sale::IServicosFechamentoVenda::LancarComissaoCorretor(f);
+    }
+    void LancarComissaoVendedor(sale::TFechamentoEmCurso& f) override
+    {
+        if (!m_semLancamentos)
+            sale::IServicosFechamentoVenda::LancarComissaoVendedor(f);
+    }
+
+private:
+    bool m_semLancamentos;
 };
 
 class CaixaBench : public sale::ICaixaTelaVenda
@@ -155,7 +185,8 @@ void BM_FechamentoVenda(benchmark::State& state)
         state.SkipWithError("no benchmark database");
         return;
     }
-    sale::RegistrarServicosFechamentoVenda(std::make_shared<ServicosVazios>());
+    const bool semLancamentos = state.range(1) == 0;
+    sale::RegistrarServicosFechamentoVenda(std::make_shared<ServicosVazios>(semLancamentos));
     const int itens = static_cast<int>(state.range(0));
     const QString arquivo = dir.filePath(QStringLiteral("venda_bck.dat"));
     QString erro;
@@ -215,15 +246,19 @@ void BM_FechamentoVenda(benchmark::State& state)
         if (!fechou)
             state.SkipWithError(("a sale was not closed: " + erro).toStdString().c_str());
         timings.Report(state);
-        state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(itens) + " items");
+        state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(itens) + " items" +
+                       (semLancamentos ? ", stage 4 without postings" : ", stage 4 posting"));
     }
     sale::RegistrarServicosFechamentoVenda(nullptr);
     shell::FreeCaixa();
     data::FreeUsuarios();
     bench::CloseCompany();
 }
-BENCHMARK(BM_FechamentoVenda)->Arg(20)->Iterations(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FechamentoVenda)->Arg(500)->Iterations(30)->Unit(benchmark::kMillisecond);
+// Second argument: 1 with stage 4's postings, 0 without them.
+BENCHMARK(BM_FechamentoVenda)->Args({20, 1})->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FechamentoVenda)->Args({500, 1})->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FechamentoVenda)->Args({20, 0})->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FechamentoVenda)->Args({500, 0})->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
