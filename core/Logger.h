@@ -339,6 +339,16 @@ ILoggerPtr CreateLogger(const IConfigurationPtr& configuration = nullptr);
 // The process-wide logger, created on the first call. Never raises: when "logger.conf"
 // is rejected, the logger is built from the defaults and its first line (ERROR) says why.
 ILoggerPtr Logger();
+
+// Logs a method's entry now and its exit when the scope ends, however it ends.
+class TEntradaMetodo
+{
+public:
+    explicit TEntradaMetodo(const QString& nome) { Logger()->Enter(nome); }
+    ~TEntradaMetodo() { Logger()->Leave(); }
+    TEntradaMetodo(const TEntradaMetodo&) = delete;
+    TEntradaMetodo& operator=(const TEntradaMetodo&) = delete;
+};
 // Releases the process-wide logger at program end; a later Logger() builds a new one.
 void ShutdownLogger();
 

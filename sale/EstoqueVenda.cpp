@@ -22,13 +22,6 @@ using core::Variant;
 
 namespace {
 
-class BlocoMetodo
-{
-public:
-    explicit BlocoMetodo(const QString& nome) { core::Logger()->Enter(nome); }
-    ~BlocoMetodo() { core::Logger()->Leave(); }
-};
-
 struct TLinhaItem
 {
     QString produto;
@@ -144,7 +137,7 @@ int SetorEstoqueVenda(int modoOperacao, bool permiteEmissaoRomaneio)
 void BaixarEstoqueDocumento(commerce::IProdutos& produtos, const TBaixaEstoqueDocumento& baixa,
                             const core::DateTime& dataHora)
 {
-    BlocoMetodo metodo(QStringLiteral("TfrmVenda.BaixarEstoque"));
+    core::TEntradaMetodo metodo(QStringLiteral("TfrmVenda.BaixarEstoque"));
     auto log = core::Logger();
     const int e = baixa.estagio;
     log->Debug(core::Format(QStringLiteral("[E=%d] Agrupando itens p/ baixar estoque..."), e));

@@ -26,13 +26,6 @@ using core::Variant;
 
 namespace {
 
-class BlocoMetodo
-{
-public:
-    explicit BlocoMetodo(const QString& nome) { core::Logger()->Enter(nome); }
-    ~BlocoMetodo() { core::Logger()->Leave(); }
-};
-
 bool Vazio(const Variant& v)
 {
     return v.isNull() || v.isEmpty();
@@ -75,7 +68,7 @@ void EnderecoDe(data::IConsulta& q, TDadosVenda& d)
 
 void BaixarPedido(int pedidoId, int notaId, bool temServicos, int estagio)
 {
-    BlocoMetodo metodo(QStringLiteral("TfrmVenda.BaixarPedido"));
+    core::TEntradaMetodo metodo(QStringLiteral("TfrmVenda.BaixarPedido"));
     auto log = core::Logger();
     log->Debug(core::Format(QStringLiteral("[E=%d] Baixando pedido..."), estagio));
     records::TPedidos pedidos;
@@ -153,7 +146,7 @@ double TotalMercadoriasPedido(int pedidoId)
 void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId, bool efetuarPgtos,
                    const TFaturamentoPedido& s, TCopiasPedido& copias)
 {
-    BlocoMetodo metodo(QStringLiteral("TfrmVenda.FaturarPedido"));
+    core::TEntradaMetodo metodo(QStringLiteral("TfrmVenda.FaturarPedido"));
     auto log = core::Logger();
     log->Debug(core::Format(QStringLiteral("Iniciando faturamento do Pedido Id %d. EfetuarPgtos = %s"), pedidoId,
                             efetuarPgtos ? QStringLiteral("True") : QStringLiteral("False")));

@@ -21,6 +21,7 @@
 #include "sale/RecuperacaoVenda.h"
 #include "platform/DataSet.h"
 #include "shell/AdaptadorTelaVenda.h"
+#include "tests/sale/TelaMuda.h"
 #include "tests/sale/CreditosComSaldo.h"
 #include "tests/tef/TefDuplo.h"
 
@@ -30,33 +31,6 @@ using core::Variant;
 
 constexpr int kNota = 501;
 constexpr int kPedido = 77;
-
-// The fiscal store's issuing is not used here.
-class NotasTeste : public nfe::TNotas
-{
-public:
-    void EnviarNFe(int, bool) override {}
-    void CalcularImpostos() override {}
-};
-
-class TelaMuda : public sale::ITelaOperacoesVenda
-{
-public:
-    void MostrarLinha(int, const QString&) override {}
-    void LimparLinhas() override {}
-    void MostrarFotoProduto(const QByteArray&) override {}
-    void MostrarUltimoItem(double, const QString&, double, int) override {}
-    void MostrarTotais(double, double) override {}
-    void MostrarTabelaPrecos(sale::TTipoTabelaPrecos) override {}
-    void MostrarValoresPagamento(double, double, bool, double, double) override {}
-    void MostrarFormaPagamento(const QString&) override {}
-    void MostrarMensagemOperador(const QString&, const QString&, bool) override {}
-    void MensagemAviso(const QString&, const QString&) override {}
-    void SomAviso() override {}
-    void Bipes(int) override {}
-    void SalvarVenda() override {}
-    void IniciarNovaVenda() override {}
-};
 
 // The customer-credit ledger of this build is not linked in: this one writes its entries on
 // the default transaction, as the real one does, into a table the test makes.

@@ -28,6 +28,7 @@
 #include "sale/FechamentoVenda.h"
 #include "sale/PagamentosDocumento.h"
 #include "sale/RecuperacaoVenda.h"
+#include "tests/sale/TelaMuda.h"
 #include "tests/CapturaLog.h"
 
 namespace receber {
@@ -35,32 +36,6 @@ namespace receber {
 constexpr int kNota = 501;
 constexpr int kCliente = 7;
 constexpr int kCaixa = 2;
-
-class NotasTeste : public nfe::TNotas
-{
-public:
-    void EnviarNFe(int, bool) override {}
-    void CalcularImpostos() override {}
-};
-
-class TelaMuda : public sale::ITelaOperacoesVenda
-{
-public:
-    void MostrarLinha(int, const QString&) override {}
-    void LimparLinhas() override {}
-    void MostrarFotoProduto(const QByteArray&) override {}
-    void MostrarUltimoItem(double, const QString&, double, int) override {}
-    void MostrarTotais(double, double) override {}
-    void MostrarTabelaPrecos(sale::TTipoTabelaPrecos) override {}
-    void MostrarValoresPagamento(double, double, bool, double, double) override {}
-    void MostrarFormaPagamento(const QString&) override {}
-    void MostrarMensagemOperador(const QString&, const QString&, bool) override {}
-    void MensagemAviso(const QString&, const QString&) override {}
-    void SomAviso() override {}
-    void Bipes(int) override {}
-    void SalvarVenda() override {}
-    void IniciarNovaVenda() override {}
-};
 
 // Weekends and the listed days are not business days.
 class FeriadosFixos : public payments::IFeriados
@@ -153,7 +128,7 @@ protected:
         m_dados.notaId = receber::kNota;
         m_dados.estagio = 4;
         m_dados.dataHoraVenda = core::DateTime::encodeDateTime(2026, 3, 9, 10, 30, 0, 0);
-        m_notas = std::make_unique<receber::NotasTeste>();
+        m_notas = std::make_unique<NotasTeste>();
         ASSERT_TRUE(m_notas->Localizar(core::Variant(receber::kNota)));
     }
 
@@ -241,10 +216,10 @@ protected:
     platform::TDataSet m_cheques;
     sale::TConfiguracaoVenda m_config;
     sale::ControladorVenda m_controlador{m_config};
-    receber::TelaMuda m_tela;
+    TelaMuda m_tela;
     sale::TCupomFiscal m_cupom;
     commerce::TzvVenda m_venda;
     sale::TDadosVenda m_dados;
     sale::TContextoVenda m_ctx{m_controlador, m_tela, m_cupom, m_venda, m_dados, m_config, nullptr, nullptr};
-    std::unique_ptr<receber::NotasTeste> m_notas;
+    std::unique_ptr<NotasTeste> m_notas;
 };

@@ -1,0 +1,31 @@
+#pragma once
+// The sale screen's side as the operation units see it, showing nothing; and the fiscal
+// store with its issuing left out. For tests that drive the units without a form.
+#include "nfe/Notas.h"
+#include "sale/ContextoVenda.h"
+
+class NotasTeste : public nfe::TNotas
+{
+public:
+    void EnviarNFe(int, bool) override {}
+    void CalcularImpostos() override {}
+};
+
+class TelaMuda : public sale::ITelaOperacoesVenda
+{
+public:
+    void MostrarLinha(int, const QString&) override {}
+    void LimparLinhas() override {}
+    void MostrarFotoProduto(const QByteArray&) override {}
+    void MostrarUltimoItem(double, const QString&, double, int) override {}
+    void MostrarTotais(double, double) override {}
+    void MostrarTabelaPrecos(sale::TTipoTabelaPrecos) override {}
+    void MostrarValoresPagamento(double, double, bool, double, double) override {}
+    void MostrarFormaPagamento(const QString&) override {}
+    void MostrarMensagemOperador(const QString&, const QString&, bool) override {}
+    void MensagemAviso(const QString&, const QString&) override {}
+    void SomAviso() override {}
+    void Bipes(int) override {}
+    void SalvarVenda() override {}
+    void IniciarNovaVenda() override {}
+};
