@@ -61,13 +61,6 @@ void TFeriados::Init()
     };
     data::GerarChaveAoInserir(qryDados, QStringLiteral("ID"), GetDatabase(), GetTransaction(),
                               QStringLiteral("GEN_FERIADOS_ID"));
-    // The weight is checked again before the key is drawn, so no row is written without one.
-    auto gerarChave = qryDados.BeforePost;
-    qryDados.BeforePost = [this, gerarChave] {
-        ValidarPesoDia(FieldByName(kCampoPeso));
-        if (gerarChave)
-            gerarChave();
-    };
     m_observadorAbertura = qryDados.AddObserver([this](platform::TDataEvent evento, platform::TField*) {
         if (evento == platform::TDataEvent::ActiveChanged && qryDados.Active())
             AposAbrir();
