@@ -46,6 +46,13 @@ void RegistrarServicosPagamento(TServicosPagamento servicos)
     registro.servicos = std::move(servicos);
 }
 
+void RegistrarFeriados(std::function<IFeriados&()> feriados)
+{
+    TRegistro& registro = Registro();
+    QMutexLocker lock(&registro.trava);
+    registro.servicos.feriados = std::move(feriados);
+}
+
 ICreditosPtr NovosCreditos(platform::TIBDatabase* database, platform::TIBTransaction* transaction)
 {
     ICreditosPtr creditos = Criador(&TServicosPagamento::creditos, "O controle de crédito de clientes")(database, transaction);

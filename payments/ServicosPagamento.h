@@ -31,6 +31,8 @@ struct TServicosPagamento
 
 // Replaces the registered creators; members left empty stay unavailable.
 void RegistrarServicosPagamento(TServicosPagamento servicos);
+// Replaces the holidays' creator alone; the other creators stay as registered.
+void RegistrarFeriados(std::function<IFeriados&()> feriados);
 
 // Each raises data::EServicoIndisponivel "<serviço> não está disponível nesta versão do
 // programa" when its creator is not registered.

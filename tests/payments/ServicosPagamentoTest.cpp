@@ -65,4 +65,14 @@ TEST_F(ServicosPagamentoTest, CriadorQueNadaEntregaEUmErro)
     EXPECT_THROW(payments::NovoPOS(), core::EOperationError);
 }
 
+TEST_F(ServicosPagamentoTest, FeriadosRegistradosSozinhosNaoDerrubamOsOutrosCriadores)
+{
+    static TFeriadosFixos feriados;
+    payments::RegistrarServicosPagamento({.pos = [] { return payments::IPOSPtr(); }});
+    payments::RegistrarFeriados([]() -> payments::IFeriados& { return feriados; });
+    EXPECT_EQ(&payments::Feriados(), &feriados);
+    EXPECT_THROW(payments::NovoPOS(), core::EOperationError); // still registered, not unavailable
+    EXPECT_THROW(payments::Cartoes(), data::EServicoIndisponivel);
+}
+
 } // namespace
