@@ -8,6 +8,7 @@
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
+#include "payments/CadastroFeriados.h"
 #include "sale/ContabilidadeVendaPadrao.h"
 #include "sale/EntregasVendaPadrao.h"
 #include "sale/RecuperacaoVenda.h"
@@ -195,6 +196,7 @@ void RegistrarTelaVendaCaixa()
     sale::RegistrarContabilidadeVendaPadrao();
     sale::RegistrarEntregasVendaPadrao([] { return Caixa().GetNumeroCaixa(); });
     RegistrarCRAdmCartaoVendaCaixa();
+    payments::RegistrarServicoFeriados();
 }
 
 } // namespace shell
