@@ -1110,6 +1110,16 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
         }
     }
 
+    // The courier through its setter, after the items (the first one starts the receipt from
+    // nothing), which writes his coupon line; one that can no longer be shown keeps his code,
+    // so the sale is not lost over it.
+    try {
+        sale::SetEntregador(m_dados, r.codEntregador, [this](const QString& linha) { lbxCupom->Texto(linha); });
+    } catch (const std::exception& erro) {
+        log->Warn(core::Format(QStringLiteral("Inicialização: [Recuperação] Entregador %s mantido sem conferir: %s"),
+                               r.codEntregador.toString(), core::ExceptionMessage(erro)));
+    }
+
     if (std::abs(lida.vrDescontoTotal) > 0.0001) {
         log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Aplicando desconto subtotal = %.2m"),
                                 lida.vrDescontoTotal));

@@ -569,6 +569,39 @@ TEST_P(ItensVendaTest, ASaleComesBackFromItsRecoveryFileExactlyAndOnlyOnce)
     EXPECT_EQ(m_form->Controlador().State(), TfrmVendaState::vsPagamentoRealizado);
 }
 
+// The rebuilt sale shows its courier's coupon line again; a courier removed since keeps his
+// code, and the sale comes back all the same.
+TEST_P(ItensVendaTest, ARebuiltDeliverySaleShowsItsCourierAgain)
+{
+    ExecCommitted(QStringLiteral("insert into ENTREGADORES (ACODENTREGADOR, ANOME, AAPELIDO, INATIVO, ACODEMPRESA) "
+                                 "values (4, 'JOAO DA MOTO', 'JOAO', 'F', '01')"));
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    m_caixa->config.arquivoRecuperacao = pasta.filePath(QStringLiteral("venda_bck.dat"));
+    for (const bool removido : {false, true}) {
+        SCOPED_TRACE(removido ? "courier removed" : "courier registered");
+        TfrmVenda& antes = Criar();
+        Digitar(QStringLiteral("12"));
+        antes.Dados().delivery = true;
+        antes.Dados().codEntregador = core::Variant(4);
+        antes.SalvarVenda();
+        antes.AguardarGravacaoVenda();
+        m_form.reset();
+        if (removido)
+            ExecCommitted(QStringLiteral("delete from ENTREGADORES where ACODENTREGADOR = 4"));
+        TfrmVenda& depois = Criar();
+        EXPECT_EQ(depois.Dados().codEntregador.toInt(), 4);
+        EXPECT_EQ(Itens().Count(), 1);
+        const QStringList linhas = depois.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"))->Linhas();
+        EXPECT_EQ(linhas.contains(QStringLiteral("Entregador: 004-JOAO DA MOTO-JOAO")), !removido)
+            << linhas.join(u'\n').toStdString();
+        depois.Venda().Limpar();
+        depois.SalvarVenda();
+        depois.AguardarGravacaoVenda();
+        m_form.reset();
+    }
+}
+
 TEST_P(ItensVendaTest, ARecoveryFileThatCannotBeRebuiltIsSetAsideAndTheScreenGoesOn)
 {
     QTemporaryDir pasta;
