@@ -147,20 +147,6 @@ protected:
         return dlg;
     }
 
-    // What the operator message box says while f runs ("" when none came up).
-    template <typename F>
-    static QString ErroDe(F&& f)
-    {
-        QString erro;
-        controls_test::WhenModal<ui::TfrmDlgMsgOperador> box([&](ui::TfrmDlgMsgOperador* b) {
-            erro = b->lblMensagem->text();
-            b->done(ui::mrOk);
-        });
-        f();
-        QTest::qWait(20);
-        return erro;
-    }
-
     static void Digitar(QWidget* w, const QString& texto)
     {
         w->setFocus();
@@ -193,7 +179,7 @@ TEST_P(DlgDadosConsumidorTest, NumeroInvalidoMostraAMensagemEVoltaAoCampo)
         SCOPED_TRACE(c.numero);
         auto dlg = Abrir();
         Digitar(dlg->edtCNPJ, QString::fromLatin1(c.numero));
-        EXPECT_EQ(S(ErroDe([&] { Tab(dlg->edtCNPJ); })), c.mensagem);
+        EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(dlg->edtCNPJ); })), c.mensagem);
         EXPECT_EQ(dlg->focusWidget(), dlg->edtCNPJ);
         EXPECT_EQ(dlg->ClienteId(), 0);
     }
@@ -203,7 +189,7 @@ TEST_P(DlgDadosConsumidorTest, ClientePeloNumeroPreencheEBloqueiaELimparONumeroL
 {
     auto dlg = Abrir();
     Digitar(dlg->edtCNPJ, kCpfMaria);
-    EXPECT_EQ(S(ErroDe([&] { Tab(dlg->edtCNPJ); })), "");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(dlg->edtCNPJ); })), "");
     EXPECT_EQ(S(dlg->CpfCnpj()), "529.982.247-25");
     EXPECT_EQ(S(dlg->edtCodigo->text()), "000007");
     EXPECT_EQ(S(dlg->Nome()), "MARIA DA SILVA");
@@ -225,7 +211,7 @@ TEST_P(DlgDadosConsumidorTest, ClientePeloNumeroPreencheEBloqueiaELimparONumeroL
     dlg->edtCNPJ->setFocus();
     dlg->edtCNPJ->selectAll();
     QTest::keyClick(dlg->edtCNPJ, Qt::Key_Delete);
-    EXPECT_EQ(S(ErroDe([&] { Tab(dlg->edtCNPJ); })), "");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(dlg->edtCNPJ); })), "");
     const TDadosConsumidor sem = dlg->Dados();
     EXPECT_EQ(sem.ClienteId, 0);
     EXPECT_DOUBLE_EQ(sem.CreditoDisponivel, 0);
@@ -249,7 +235,7 @@ TEST_P(DlgDadosConsumidorTest, CnpjRegistradoENumeroLivre)
     dlg->edtCNPJ->setFocus();
     dlg->edtCNPJ->selectAll();
     controls_test::Type(dlg->edtCNPJ, kCpfLivre);
-    EXPECT_EQ(S(ErroDe([&] { Tab(dlg->edtCNPJ); })), "");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(dlg->edtCNPJ); })), "");
     EXPECT_EQ(dlg->ClienteId(), 0);
     EXPECT_EQ(S(dlg->Nome()), "");
     EXPECT_EQ(S(dlg->fmeEndereco1->Cep()), "");
@@ -283,7 +269,7 @@ TEST_P(DlgDadosConsumidorTest, PesquisaF3TrazCodigoECreditoDoClienteEscolhido)
     escolha->SetInteger(QStringLiteral("codigo"), 8);
     escolha->SetString(QStringLiteral("cpf_cnpj"), kCnpjLoja);
     m_dialogos.escolha = escolha;
-    EXPECT_EQ(S(ErroDe([&] { QTest::keyClick(dlg->edtCNPJ, Qt::Key_F3); })), "");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { QTest::keyClick(dlg->edtCNPJ, Qt::Key_F3); })), "");
     EXPECT_EQ(m_dialogos.pesquisas, 1);
     const TDadosConsumidor d = dlg->Dados();
     EXPECT_EQ(d.ClienteId, 8);
@@ -299,7 +285,7 @@ TEST_P(DlgDadosConsumidorTest, PesquisaF3TrazCodigoECreditoDoClienteEscolhido)
     // A code that names nobody: the address goes and the error names the customer.
     escolha->SetInteger(QStringLiteral("codigo"), 999);
     dlg->edtCNPJ->setFocus();
-    const QString erro = ErroDe([&] { QTest::keyClick(dlg->edtCNPJ, Qt::Key_F3); });
+    const QString erro = controls_test::MensagemOperadorDurante([&] { QTest::keyClick(dlg->edtCNPJ, Qt::Key_F3); });
     EXPECT_TRUE(erro.contains(QStringLiteral("Cliente"))) << S(erro);
     EXPECT_TRUE(erro.contains(QStringLiteral("999"))) << S(erro);
     EXPECT_EQ(S(dlg->fmeEndereco1->Logradouro()), "");
@@ -316,7 +302,7 @@ TEST_P(DlgDadosConsumidorTest, CepDoCadastroDoServicoOuDesconhecido)
     auto dlg = Abrir();
     // Registered here.
     Digitar(dlg->fmeEndereco1->edtCEP, QStringLiteral("01001000"));
-    EXPECT_EQ(S(ErroDe([&] { Tab(dlg->fmeEndereco1->edtCEP); })), "");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(dlg->fmeEndereco1->edtCEP); })), "");
     EXPECT_EQ(S(dlg->fmeEndereco1->Logradouro()), "PRACA DA SE");
     EXPECT_EQ(S(dlg->fmeEndereco1->Bairro()), "SE");
     EXPECT_EQ(S(dlg->fmeEndereco1->Cidade()), "SAO PAULO");
@@ -332,7 +318,7 @@ TEST_P(DlgDadosConsumidorTest, CepDoCadastroDoServicoOuDesconhecido)
         dlg->fmeEndereco1->edtCEP->setFocus();
         dlg->fmeEndereco1->edtCEP->selectAll();
         controls_test::Type(dlg->fmeEndereco1->edtCEP, QStringLiteral("01310100"));
-        EXPECT_EQ(S(ErroDe([&] { Tab(dlg->fmeEndereco1->edtCEP); })), "");
+        EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(dlg->fmeEndereco1->edtCEP); })), "");
         EXPECT_EQ(peer.connections(), 1);
         EXPECT_EQ(S(dlg->fmeEndereco1->Logradouro()), "AV. PAULISTA");
         EXPECT_EQ(S(dlg->fmeEndereco1->Bairro()), "BELA VISTA");
@@ -367,7 +353,7 @@ TEST_P(DlgDadosConsumidorTest, QuadroDeEnderecoConfereCidadeEMunicipio)
     sale::TfmeEndereco* f = dlg->fmeEndereco1;
     // A municipality code gives state and city.
     Digitar(f->edtCod_Municipio, QStringLiteral("3304557"));
-    EXPECT_EQ(S(ErroDe([&] { Tab(f->edtCod_Municipio); })), "");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(f->edtCod_Municipio); })), "");
     EXPECT_EQ(S(f->UF()), "RJ");
     EXPECT_EQ(S(f->Cidade()), "RIO DE JANEIRO");
     EXPECT_EQ(S(f->CodMunicipio()), "3304557");
@@ -375,7 +361,7 @@ TEST_P(DlgDadosConsumidorTest, QuadroDeEnderecoConfereCidadeEMunicipio)
     f->edtCod_Municipio->setFocus();
     f->edtCod_Municipio->selectAll();
     controls_test::Type(f->edtCod_Municipio, QStringLiteral("1234567"));
-    EXPECT_EQ(S(ErroDe([&] { Tab(f->edtCod_Municipio); })), "Município não localizado.");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(f->edtCod_Municipio); })), "Município não localizado.");
 
     // A city no register knows (a quote is just a character). The message box took the
     // activation: the dialog gets it back, as it does when the box closes on a desktop.
@@ -384,7 +370,7 @@ TEST_P(DlgDadosConsumidorTest, QuadroDeEnderecoConfereCidadeEMunicipio)
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
     f->dlcbCidade->setFocus();
     controls_test::Type(f->dlcbCidade, QStringLiteral("D'OESTE"));
-    EXPECT_EQ(S(ErroDe([&] { Tab(f->dlcbCidade); })), "Cidade não localizada");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(f->dlcbCidade); })), "Cidade não localizada");
     QWidget* foco = dlg->focusWidget();
     EXPECT_TRUE(foco == f->dlcbCidade || (foco && foco->parentWidget() == f->dlcbCidade));
 
@@ -394,7 +380,7 @@ TEST_P(DlgDadosConsumidorTest, QuadroDeEnderecoConfereCidadeEMunicipio)
     f->SetUF(QStringLiteral("SP"));
     f->dlcbCidade->setCurrentText(QString());
     controls_test::Type(f->dlcbCidade, QStringLiteral("JUNDIAI"));
-    EXPECT_EQ(S(ErroDe([&] { Tab(f->dlcbCidade); })), "");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(f->dlcbCidade); })), "");
     EXPECT_EQ(S(f->CodMunicipio()), "3525904");
 }
 
@@ -432,7 +418,7 @@ TEST_P(DlgDadosConsumidorTest, PesquisaDeCepPeloBotaoEF3SemPermissao)
 
     // F3 in the CEP needs the "CEPS" query permission: no user, no search.
     dlg->fmeEndereco1->edtCEP->setFocus();
-    EXPECT_EQ(S(ErroDe([&] { QTest::keyClick(dlg->fmeEndereco1->edtCEP, Qt::Key_F3); })), "Acesso negado");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { QTest::keyClick(dlg->fmeEndereco1->edtCEP, Qt::Key_F3); })), "Acesso negado");
 }
 
 TEST_P(DlgDadosConsumidorTest, OkEEscObrigatorioENao)

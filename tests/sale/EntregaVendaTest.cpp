@@ -119,20 +119,6 @@ protected:
         return dlg;
     }
 
-    // What the operator message box says while f runs ("" when none came up).
-    template <typename F>
-    static QString ErroDe(F&& f)
-    {
-        QString erro;
-        controls_test::WhenModal<ui::TfrmDlgMsgOperador> box([&](ui::TfrmDlgMsgOperador* b) {
-            erro = b->lblMensagem->text();
-            b->done(ui::mrOk);
-        });
-        f();
-        QTest::qWait(20);
-        return erro;
-    }
-
     static void Digitar(QWidget* w, const QString& texto)
     {
         w->setFocus();
@@ -243,7 +229,7 @@ TEST_P(EntregaVendaTest, OkGravaOEnderecoEMarcaAVendaParaEntrega)
         Digitar(dlg->edtObservacoes, QStringLiteral("PORTAO AZUL"));
         ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
         EXPECT_TRUE(dlg->grab().save(QStringLiteral(PDV_RENDER_DIR "/%1.png").arg(dlg->objectName()), "PNG"));
-        EXPECT_EQ(S(ErroDe([&] { Ok(dlg); })), "");
+        EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Ok(dlg); })), "");
     });
     QStringList linhas;
     EXPECT_TRUE(sale::DadosDaEntrega(dados, sale::DialogoEntregaPadrao(nullptr),
@@ -287,7 +273,7 @@ TEST_P(EntregaVendaTest, ValidacaoMostraAMensagemEODialogoFicaAberto)
         dlg->edtCodEntregador->setText(QString::fromUtf8(c.entregador));
         Endereco(*dlg, QString::fromUtf8(c.rua), QString::fromUtf8(c.numero), QString::fromUtf8(c.bairro),
                  QString::fromUtf8(c.cidade));
-        EXPECT_EQ(S(ErroDe([&] { Ok(dlg.get()); })), c.mensagem);
+        EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Ok(dlg.get()); })), c.mensagem);
         EXPECT_TRUE(dlg->isVisible());
         EXPECT_NE(dlg->result(), ui::mrOk);
     }
@@ -295,7 +281,7 @@ TEST_P(EntregaVendaTest, ValidacaoMostraAMensagemEODialogoFicaAberto)
     auto dlg = Abrir();
     dlg->edtCodEntregador->setText(QStringLiteral("3"));
     Endereco(*dlg, QStringLiteral("RUA A"), QStringLiteral("1"), QStringLiteral("CENTRO"), QStringLiteral("SAO PAULO"));
-    EXPECT_EQ(S(ErroDe([&] { Ok(dlg.get()); })), "Informe um entregador válido e tente novamente");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Ok(dlg.get()); })), "Informe um entregador válido e tente novamente");
     EXPECT_EQ(Contar(QStringLiteral("select count(*) from ENDERECOS")), 0);
 }
 
@@ -307,13 +293,13 @@ TEST_P(EntregaVendaTest, SemEnderecoNoCupomCidadeEBairroVaziosPassam)
     auto dlg = Abrir();
     dlg->edtCodEntregador->setText(QStringLiteral("1"));
     Endereco(*dlg, QStringLiteral("RUA A"), QStringLiteral("1"), QString(), QString());
-    EXPECT_EQ(S(ErroDe([&] { Ok(dlg.get()); })), "");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Ok(dlg.get()); })), "");
     EXPECT_EQ(dlg->result(), ui::mrOk);
     // The number is still required.
     auto outro = Abrir();
     outro->edtCodEntregador->setText(QStringLiteral("1"));
     Endereco(*outro, QStringLiteral("RUA A"), QString(), QString(), QString());
-    EXPECT_EQ(S(ErroDe([&] { Ok(outro.get()); })), "Informe um número válido e tente novamente");
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Ok(outro.get()); })), "Informe um número válido e tente novamente");
 }
 
 TEST_P(EntregaVendaTest, EntregadorDesconhecidoMostraACaixaELimpaOsNomes)

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ui/DlgGeneric.h"
+#include "ui/DlgMsgOperador.h"
 
 namespace controls_test {
 
@@ -111,5 +112,19 @@ public:
     explicit EnterAsTabGuard(bool on = true) { ui::SetEnterAsTabProvider([on] { return on; }); }
     ~EnterAsTabGuard() { ui::SetEnterAsTabProvider({}); }
 };
+
+// What the operator message box says while f runs ("" when none came up); the box is closed.
+template <typename F>
+QString MensagemOperadorDurante(F&& f)
+{
+    QString erro;
+    WhenModal<ui::TfrmDlgMsgOperador> box([&](ui::TfrmDlgMsgOperador* b) {
+        erro = b->lblMensagem->text();
+        b->done(ui::mrOk);
+    });
+    f();
+    QTest::qWait(20);
+    return erro;
+}
 
 } // namespace controls_test
