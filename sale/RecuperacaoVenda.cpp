@@ -28,11 +28,6 @@ namespace sale {
 using core::JsonValue;
 using core::Variant;
 
-namespace {
-
-const QString kArquivo = QStringLiteral("venda_bck.dat");
-const QString kArquivoRetirado = QStringLiteral("venda_bck_temp.dat");
-
 QString NomeOperacao(TOperacao operacao)
 {
     switch (operacao) {
@@ -46,13 +41,8 @@ QString NomeOperacao(TOperacao operacao)
     return QStringLiteral("opNenhuma");
 }
 
-core::EConvertError Invalido(const QString& detalhe)
-{
-    return core::EConvertError(QStringLiteral("Arquivo de recuperação da venda inválido: ") + detalhe);
-}
-
-// The text as written: AsTexto would narrow it to Windows-1252. ToJson escapes only '"',
-// '\\' and the control characters, so undoing those gives the text back.
+// ToJson escapes only '"', '\\' and the control characters, so undoing those gives the
+// text back.
 QString TextoBruto(const JsonValue& v)
 {
     const QString json = v.ToJson();
@@ -81,6 +71,36 @@ QString TextoBruto(const JsonValue& v)
     return texto;
 }
 
+QString DecodificarArquivoRecuperacao(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString texto = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return texto;
+    return core::FromCp1252(bytes);
+}
+
+void SincronizarPasta(const QString& caminho)
+{
+    const QByteArray pasta = QFile::encodeName(QFileInfo(caminho).absolutePath());
+    const int fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+namespace {
+
+const QString kArquivo = QStringLiteral("venda_bck.dat");
+const QString kArquivoRetirado = QStringLiteral("venda_bck_temp.dat");
+
+core::EConvertError Invalido(const QString& detalhe)
+{
+    return core::EConvertError(QStringLiteral("Arquivo de recuperação da venda inválido: ") + detalhe);
+}
+
+
 // An enumeration stored by its identifier; `nome` gives the identifier of each ordinal.
 template <typename E>
 E LerEnumeracao(const JsonValue& raiz, const QString& chave, int quantos, QString (*nome)(E), E padrao)
@@ -90,11 +110,10 @@ E LerEnumeracao(const JsonValue& raiz, const QString& chave, int quantos, QStrin
         return padrao;
     if (v->kind() != JsonValue::Kind::Text)
         throw Invalido(QStringLiteral("\"%1\" não é um nome").arg(chave));
-    const QString texto = TextoBruto(*v);
-    for (int i = 0; i < quantos; ++i)
-        if (nome(static_cast<E>(i)) == texto)
-            return static_cast<E>(i);
-    throw Invalido(QStringLiteral("\"%1\" tem um valor desconhecido").arg(chave));
+    E valor = padrao;
+    if (!EnumeracaoPorNome(TextoBruto(*v), quantos, nome, valor))
+        throw Invalido(QStringLiteral("\"%1\" tem um valor desconhecido").arg(chave));
+    return valor;
 }
 
 const JsonValue& Membro(const JsonValue& objeto, const QString& chave)
@@ -273,30 +292,10 @@ JsonValue ChequesJson(platform::TDataSet* cheques)
     return lista;
 }
 
-QString Decodificar(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString texto = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return texto;
-    return core::FromCp1252(bytes);
-}
-
 [[noreturn]] void ErroArquivo(const QString& acao, const QString& caminho, int erro)
 {
     throw core::EFileError(QStringLiteral("Não foi possível %1 o arquivo \"%2\": %3")
                                .arg(acao, caminho, QString::fromLocal8Bit(std::strerror(erro))));
-}
-
-// The folder's entry is synced too, so a rename survives a power cut.
-void SincronizarPasta(const QString& caminho)
-{
-    const QByteArray pasta = QFile::encodeName(QFileInfo(caminho).absolutePath());
-    const int fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -457,7 +456,7 @@ TVendaRecuperada InterpretarRecuperacao(const QByteArray& bytes, int codigoInsta
 {
     JsonValue raiz;
     try {
-        raiz = JsonValue::Parse(Decodificar(bytes));
+        raiz = JsonValue::Parse(DecodificarArquivoRecuperacao(bytes));
     } catch (const core::EConvertError& e) {
         throw Invalido(QString::fromUtf8(e.what()));
     }

@@ -272,6 +272,28 @@ core::IBundlePtr MontarParametrosPagamento(const TPgtoRecuperacao& pgto, bool co
 void DefinirCamposCheques(platform::TDataSet& cheques);
 void DefinirCamposVales(platform::TDataSet& vales);
 
+// ---- the encoding shared with the cancellation recovery file ----
+// The identifier an operation is stored by ("opNenhuma", "opFechandoCupom", ...).
+QString NomeOperacao(TOperacao operacao);
+// The value whose identifier is `texto` among the first `quantos` ordinals of E; false
+// (and `valor` untouched) when none has it.
+template <typename E>
+bool EnumeracaoPorNome(const QString& texto, int quantos, QString (*nome)(E), E& valor)
+{
+    for (int i = 0; i < quantos; ++i)
+        if (nome(static_cast<E>(i)) == texto) {
+            valor = static_cast<E>(i);
+            return true;
+        }
+    return false;
+}
+// A JSON text value as it was written (JsonValue::AsTexto would narrow it to Windows-1252).
+QString TextoBruto(const core::JsonValue& valor);
+// A file's bytes as text: UTF-8, else Windows-1252 (the older files).
+QString DecodificarArquivoRecuperacao(const QByteArray& bytes);
+// Syncs the entry of the file's folder, so a rename or a removal survives a power cut.
+void SincronizarPasta(const QString& caminho);
+
 // Base64 in lines of 76 characters separated by CR LF, and back (line breaks ignored;
 // any other character outside the alphabet raises core::EConvertError).
 QString VarianteParaTexto(const core::Variant& valor);
