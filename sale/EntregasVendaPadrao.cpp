@@ -112,6 +112,34 @@ IAtivMobClient& AtivMobClient()
     return *Cliente();
 }
 
+JsonValue IAtivMobClient::CancelarPedido(const JsonValue&, const JsonValue&)
+{
+    throw data::EServicoIndisponivel(kMsgAtivMobIndisponivel);
+}
+
+JsonValue ConfiguracaoAtivmob()
+{
+    JsonValue configuracao = JsonValue::Object();
+    data::TConfig& config = data::Config();
+    configuracao.Put(QStringLiteral("server.end_point"), config.GetEndPointAtivmob());
+    configuracao.Put(QStringLiteral("server.api_key"), config.GetApiKeyAtivmob());
+    return configuracao;
+}
+
+QString CodigoPedidoAtivmob(const QString& tipo, int numero)
+{
+    return core::Format(QStringLiteral("%s%.10d"), tipo.trimmed(), numero);
+}
+
+qint64 TransacaoRegistradaAtivmob(const JsonValue& resposta)
+{
+    if (resposta.isNull() || resposta.ToJson().trimmed().isEmpty() || !resposta.Member(QStringLiteral("resultCode")) ||
+        resposta.Inteiro(QStringLiteral("resultCode")) != 0)
+        return 0;
+    const qint64 transacao = resposta.Inteiro(QStringLiteral("transaction_id"));
+    return transacao > 0 ? transacao : 0;
+}
+
 TEntregasVendaPadrao::TEntregasVendaPadrao(std::function<int()> numeroCaixa) : m_numeroCaixa(std::move(numeroCaixa))
 {
 }
@@ -289,8 +317,7 @@ bool EnviarEntregaAtivmob(int notaId)
     JsonValue pedido = JsonValue::Object();
     pedido.Set(QStringLiteral("store_document"), data::Empresas().GetACGC());
     pedido.Set(QStringLiteral("order_number"),
-               core::Format(QStringLiteral("%s%.10d"), campo("DESC_TIPO_PED").AsString().trimmed(),
-                            campo("NUM_PEDIDO").AsInteger()));
+               CodigoPedidoAtivmob(campo("DESC_TIPO_PED").AsString(), campo("NUM_PEDIDO").AsInteger()));
     pedido.Set(QStringLiteral("order_date"), campo("DVENDA").AsDateTime().toQDateTime().toString(Qt::ISODate));
     JsonValue destino = JsonValue::Object();
     local(destino);
@@ -315,20 +342,14 @@ bool EnviarEntregaAtivmob(int notaId)
     const int entregaId = campo("ENTREGA_ID").AsInteger();
     q->Close();
 
-    JsonValue configuracao = JsonValue::Object();
-    data::TConfig& config = data::Config();
-    configuracao.Put(QStringLiteral("server.end_point"), config.GetEndPointAtivmob());
-    configuracao.Put(QStringLiteral("server.api_key"), config.GetApiKeyAtivmob());
-    const JsonValue resposta = AtivMobClient().EnviarPedido(configuracao, pedido);
-
-    if (resposta.isNull() || resposta.ToJson().trimmed().isEmpty() || !resposta.Member(QStringLiteral("resultCode")) ||
-        resposta.Inteiro(QStringLiteral("resultCode")) != 0 || resposta.Inteiro(QStringLiteral("transaction_id")) <= 0)
+    const JsonValue resposta = AtivMobClient().EnviarPedido(ConfiguracaoAtivmob(), pedido);
+    const qint64 transacao = TransacaoRegistradaAtivmob(resposta);
+    if (transacao <= 0)
         return false;
     data::TConnection& conexao = data::Connection();
     data::ExecutarComando(conexao.GetDatabase(), conexao.GetDefaultTransaction(),
                           QStringLiteral("update entregas set ativmob_transacao_id = :ativmob_transacao_id where id = :id"),
-                          {{QStringLiteral("ativmob_transacao_id"),
-                            Variant(QString::number(resposta.Inteiro(QStringLiteral("transaction_id"))))},
+                          {{QStringLiteral("ativmob_transacao_id"), Variant(QString::number(transacao))},
                            {QStringLiteral("id"), Variant(entregaId)}});
     return true;
 }

@@ -32,11 +32,24 @@ class IAtivMobClient
 public:
     virtual ~IAtivMobClient() = default;
     virtual core::JsonValue EnviarPedido(const core::JsonValue& configuracao, const core::JsonValue& pedido) = 0;
+    // Tells the platform an order was cancelled ("storeCNPJ", "orderNumber", "cancelDate",
+    // "canceledBy"); the reply as EnviarPedido's. A client without it raises
+    // data::EServicoIndisponivel kMsgAtivMobIndisponivel.
+    virtual core::JsonValue CancelarPedido(const core::JsonValue& configuracao, const core::JsonValue& cancelamento);
 };
 inline const QString kMsgAtivMobIndisponivel =
     QStringLiteral("A integração com a plataforma de entregas Ativmob não está disponível nesta versão.");
 void RegistrarAtivMobClient(std::shared_ptr<IAtivMobClient> cliente); // null removes it
 IAtivMobClient& AtivMobClient(); // data::EServicoIndisponivel while none
+
+// The platform client's configuration from the company parameters ("server.end_point",
+// "server.api_key"); the key is a secret: never logged.
+core::JsonValue ConfiguracaoAtivmob();
+// The order's code on the platform: the trimmed type label and the number in ten digits.
+QString CodigoPedidoAtivmob(const QString& tipo, int numero);
+// The transaction id of a reply the platform registered (not blank, "resultCode" 0 and
+// "transaction_id" above 0), else 0.
+qint64 TransacaoRegistradaAtivmob(const core::JsonValue& resposta);
 
 // The delivery record on the default transaction (the closing commits it).
 class TEntregasVendaPadrao : public IEntregasVenda
