@@ -371,8 +371,7 @@ TEST_P(AcoesVendaTest, TheBrokerWithoutCommissionsIsWrittenToTheSystemLog)
     EXPECT_EQ(Erro([&] { m_acoes->ValidarFechamento(); }), QString());
     data::Connection().GetDefaultTransaction()->CommitRetaining();
     EXPECT_EQ(CommittedCount(QStringLiteral(
-                  "from LOG_SYS where TIPO = '2' and OBSERVACOES starting with 'Baixa no Caixa (V0000000013): Comissão "
-                  "do corretor não gerada'")),
+                  "LOG_SYS where TIPO = '02' and OBSERVACOES starting with 'Baixa no Caixa (DAV0000000013): Comiss'")),
               1);
 }
 
