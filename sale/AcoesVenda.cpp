@@ -1,0 +1,405 @@
+#include "sale/AcoesVenda.h"
+
+#include <QDateTime>
+
+#include "commerce/Vendedores.h"
+#include "core/Format.h"
+#include "core/Logger.h"
+#include "core/Rounding.h"
+#include "data/Config.h"
+#include "data/Consulta.h"
+#include "data/SysEventLog.h"
+#include "payments/ServicosPagamento.h"
+#include "platform/DataSet.h"
+#include "records/Contas.h"
+#include "records/FormasPgto.h"
+#include "records/Pedidos.h"
+#include "sale/AuxiliaresFechamento.h"
+#include "sale/CartoesVenda.h"
+#include "sale/ContasReceberVenda.h"
+#include "sale/DialogosAcoesVenda.h"
+#include "sale/DlgEscolheVendedor.h"
+#include "sale/DlgListaMensagens.h"
+#include "sale/DlgListaPedidosComErro.h"
+#include "sale/PagamentosVenda.h"
+#include "sale/PedidoVenda.h"
+#include "sale/VerificacoesFechamento.h"
+
+namespace sale {
+
+using core::Variant;
+
+namespace {
+
+bool Vazio(const Variant& v)
+{
+    return v.isNull() || v.isEmpty();
+}
+
+QString Texto(const Variant& v)
+{
+    return Vazio(v) ? QString() : v.toString();
+}
+
+double Restante(const commerce::TzvVenda& venda)
+{
+    return static_cast<double>(core::RoundCents(venda.GetTotal() - venda.Pagamentos().GetTotal()));
+}
+
+bool EscolherVendedorVenda(TContextoVenda& ctx, const TServicosAcoesVenda& s)
+{
+    core::Logger()->Debug(QStringLiteral("Comando solicitado (Alt+V): Escolhe Vendedor."));
+    int codigo = -1;
+    const bool ok = s.dialogoVendedor ? s.dialogoVendedor(codigo) : TfrmDlgEscolheVendedor::Execute(codigo);
+    if (!ok)
+        return false;
+    SetVendedor(ctx.dados, Variant(codigo), s.mostrarNomeVendedor);
+    return true;
+}
+
+// The loaded order's type label and number ("" and 0 without one).
+void RotuloPedido(const TDadosVenda& d, QString& sigla, int& numero)
+{
+    sigla.clear();
+    numero = 0;
+    if (!d.PedidoCarregado())
+        return;
+    records::TPedidos pedidos;
+    if (pedidos.Localizar(d.pedidoId)) {
+        pedidos.GetSiglaTipo(sigla);
+        numero = pedidos.GetNumero();
+    }
+}
+
+void VerificarContaCliente(TContextoVenda& ctx)
+{
+    const TDadosVenda& d = ctx.dados;
+    if (!d.PedidoCarregado() || Vazio(d.clienteId) || !TemPagamentoPrazo(ctx.venda.Pagamentos()))
+        return;
+    auto log = core::Logger();
+    log->Debug(QStringLiteral("Verificando se o cliente pode gerar Contas a Receber"));
+    if (!data::Config().GetControlarCredito())
+        return;
+    records::TContas contas;
+    if (!contas.LocalizarPorCliente(d.clienteId))
+        throw EVerificacaoVenda(kMsgContaClienteNaoEncontrada);
+    log->Debug(QStringLiteral("Verificando conta do cliente"));
+    if (contas.GetBloqueada())
+        throw core::EValidationError(core::Format(kMsgContaClienteBloqueada, d.clienteId.toInt()));
+}
+
+void VerificarEnderecoConsumidor(const TDadosVenda& d)
+{
+    if (!data::Config().GetInfEndEntgCupom() || d.enderecoConsumidor.trimmed().isEmpty())
+        return;
+    if (d.bairroConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgBairroConsumidor);
+    if (d.cidadeConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgMunicipioConsumidor);
+    if (d.ufConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgUFConsumidor);
+}
+
+void VerificarVendedorECorretor(const TDadosVenda& d)
+{
+    auto log = core::Logger();
+    const bool registrar = data::Config().GetRegistrarComissoes();
+    if (registrar && !Vazio(d.vendedorId)) {
+        log->Debug(QStringLiteral("Verificando dados do vendedor para gerar suas comissões..."));
+        commerce::TVendedores vendedores;
+        if (!vendedores.Existe(d.vendedorId))
+            throw core::ERecNotFoundError(kMsgVendedorComissao);
+    }
+    if (Vazio(d.corretorId))
+        return;
+    if (!registrar) {
+        QString sigla;
+        int numero = 0;
+        RotuloPedido(d, sigla, numero);
+        data::SysEventLogger()->RegistrarEventoUsuarioAtual(
+            2, core::Format(QStringLiteral("Baixa no Caixa (%s%.10d): Comissão do corretor não gerada porque está o "
+                                           "sistema não está configurado para registrar comissões"),
+                            sigla, numero));
+        log->Debug(QStringLiteral(
+            "Comissão do corretor não gerada porque o sistema está configurado para não registrar comissões"));
+        return;
+    }
+    log->Debug(QStringLiteral("Verificando dados do corretor para gerar suas comissões..."));
+    commerce::TVendedores vendedores;
+    if (!vendedores.Existe(d.corretorId))
+        throw EVerificacaoVenda(kMsgContaCorretor);
+}
+
+} // namespace
+
+void ValidarFechamento(TContextoVenda& ctx, const TServicosAcoesVenda& s)
+{
+    commerce::TzvVenda& venda = ctx.venda;
+    TDadosVenda& d = ctx.dados;
+    if (venda.Itens().Count() == 0) {
+        ctx.controlador.MostrarMensagemTeclado(kMsgSemVendaEmAndamento);
+        throw platform::EAbort();
+    }
+    if (!(venda.Estado() & commerce::TzvDocFiscal::EstadoPago)) {
+        ctx.controlador.MostrarMensagemTeclado(kMsgPagamentoNaoRealizado);
+        throw platform::EAbort();
+    }
+
+    // The change still owed to the customer is what exceeds the total.
+    const double troco = -Restante(venda);
+    VerificarSaldoTroco(venda.Pagamentos(), troco, [&s] { return s.saldoDinheiro ? s.saldoDinheiro() : 0.0; });
+    if (s.verificarImpressora)
+        s.verificarImpressora();
+    ExigirVendedor(d, [&ctx, &s] { EscolherVendedorVenda(ctx, s); });
+
+    if (d.PedidoCarregado() && ctx.config.codigoInstalacao != 39) {
+        records::TPedidos pedidos;
+        if (pedidos.Localizar(d.pedidoId) && pedidos.GetTipoEntrega() == QLatin1String("E"))
+            ExigirEntregador(d, s.dialogoEntrega ? s.dialogoEntrega : DialogoEntregaPadrao(nullptr),
+                             s.linhaCupom ? s.linhaCupom : TLinhaCupom([](const QString&) {}));
+    }
+
+    VerificarContaCliente(ctx);
+    VerificarEnderecoConsumidor(d);
+    if (data::Config().GetGerarCrAdmCartao())
+        CRAdmCartaoVenda().ValidarAdmCartaoPagamentos(venda.Pagamentos());
+    VerificarVendedorECorretor(d);
+}
+
+// ---- the unit ---------------------------------------------------------------------------------
+
+TAcoesVenda::TAcoesVenda(TContextoVenda& contexto, TServicosAcoesVenda servicos)
+    : m_ctx(contexto), m_servicos(std::move(servicos))
+{
+}
+
+bool TAcoesVenda::ExecutarAcao(TAcaoVenda acao)
+{
+    switch (acao) {
+    case TAcaoVenda::actAbreCupomPendente: AbrirPedidoPendente(); return true;
+    case TAcaoVenda::actAbrePedidoComErro: AbrirPedidoComErro(); return true;
+    case TAcaoVenda::actEscolherVendedor: EscolherVendedor(); return true;
+    case TAcaoVenda::actFecharRomaneio: FecharRomaneio(); return true;
+    case TAcaoVenda::actFiado: PagamentoFiado(); return true;
+    default: return false;
+    }
+}
+
+TSituacaoAcoesVenda TAcoesVenda::Situacao() const
+{
+    return m_servicos.situacao ? m_servicos.situacao() : TSituacaoAcoesVenda{};
+}
+
+void TAcoesVenda::ValidarFechamento()
+{
+    sale::ValidarFechamento(m_ctx, m_servicos);
+}
+
+bool TAcoesVenda::EscolherVendedor()
+{
+    if (m_ctx.dados.PedidoCarregado())
+        return false;
+    return EscolherVendedorVenda(m_ctx, m_servicos);
+}
+
+bool TAcoesVenda::PodeAbrirPedido()
+{
+    const TSituacaoAcoesVenda s = Situacao();
+    data::TConfig& config = data::Config();
+    if (s.sessaoVencida || !(config.GetPermiteFzPreVendas() || config.GetPermiteFzDav()) || !s.visivel)
+        return false;
+    if (s.bloqueadoPorUsuario)
+        throw core::EOperacaoInvalida(core::Format(kMsgCaixaBloqueadoUsuarioNovasVendas, s.nomeUsuarioBloqueio));
+    if (s.bloqueado)
+        throw core::EOperacaoInvalida(kMsgCaixaBloqueadoNovasVendas);
+    return true;
+}
+
+bool TAcoesVenda::PrepararAberturaPedido()
+{
+    const TSituacaoAcoesVenda s = Situacao();
+    if (!s.caixaAberto || s.sessaoVencida || m_ctx.controlador.ModoConsulta() || !s.visivel)
+        return false;
+    if (m_ctx.venda.Estado() & commerce::TzvDocFiscal::EstadoAberto)
+        throw core::EOperacaoInvalida(kMsgConcluaVendaAberta);
+    if (s.dataMovimento != QDate::currentDate())
+        throw core::EOperacaoInvalida(kMsgDataCaixaDifere);
+    if (m_servicos.limparCartoes)
+        m_servicos.limparCartoes();
+    return true;
+}
+
+void TAcoesVenda::Faturar(int pedidoId)
+{
+    if (!m_servicos.faturarPedido)
+        throw core::EOperacaoInvalida(kMsgCarregarPedidoIndisponivel);
+    m_servicos.faturarPedido(pedidoId, true);
+}
+
+void TAcoesVenda::AbrirPedidoPendente()
+{
+    if (!PodeAbrirPedido() || !PrepararAberturaPedido())
+        return;
+    int pedidoId = 0;
+    if (!SelecionarPedido(pedidoId, kModoListaPedidosVenda))
+        return;
+    QStringList mensagens;
+    records::TBasePedidos::ValidarPedidoParaCupom(pedidoId, mensagens);
+    if (mensagens.isEmpty()) {
+        if (!m_servicos.verificarNcmItensPedido || m_servicos.verificarNcmItensPedido(pedidoId))
+            Faturar(pedidoId);
+        return;
+    }
+    if (m_servicos.mostrarMensagensPedido) {
+        m_servicos.mostrarMensagensPedido(mensagens);
+        return;
+    }
+    TfrmDlgListaMensagens dlg;
+    dlg.setWindowTitle(kTituloPreValidacaoPedido);
+    dlg.DefinirLegenda(kTextoPreValidacaoPedido);
+    dlg.AdicionarMensagens(mensagens);
+    dlg.exec();
+}
+
+void TAcoesVenda::AbrirPedidoComErro()
+{
+    if (!PodeAbrirPedido() || !PrepararAberturaPedido())
+        return;
+    int pedidoId = 0;
+    const quint8 flags = TfrmDlgListaPedidosComErro::kTodosTipos;
+    const bool ok = m_servicos.dialogoPedidosComErro ? m_servicos.dialogoPedidosComErro(pedidoId, flags)
+                                                     : TfrmDlgListaPedidosComErro::Execute(pedidoId, flags);
+    if (!ok)
+        return;
+    if (m_servicos.posicionarDocumentoPedido)
+        m_servicos.posicionarDocumentoPedido(pedidoId);
+    Faturar(pedidoId);
+}
+
+void TAcoesVenda::FecharRomaneio()
+{
+    const TSituacaoAcoesVenda s = Situacao();
+    if (!data::Config().GetPermiteEmissaoRomaneio() || m_ctx.controlador.ModoConsulta() || !s.visivel ||
+        !s.caixaAberto)
+        return;
+    const bool vendaAberta = m_ctx.venda.Estado() & commerce::TzvDocFiscal::EstadoAberto;
+    if (!vendaAberta && m_ctx.controlador.Operacao() != TOperacao::opNenhuma) {
+        m_ctx.controlador.MostrarMensagemTeclado(kMsgSemVendaEmAndamento);
+        return;
+    }
+    m_ctx.dados.modoOperacao = 0;
+    ValidarFechamento();
+    if (!m_servicos.fecharVenda)
+        throw core::EOperacaoInvalida(kMsgFechamentoIndisponivel);
+    m_servicos.fecharVenda();
+}
+
+void TAcoesVenda::PagamentoFiado()
+{
+    ControladorVenda& c = m_ctx.controlador;
+    commerce::TzvVenda& venda = m_ctx.venda;
+    TDadosVenda& d = m_ctx.dados;
+    c.LimparEntrada();
+    if (!(venda.Estado() & commerce::TzvDocFiscal::EstadoAberto)) {
+        c.MostrarMensagemTeclado(kMsgVendaNaoAberta);
+        return;
+    }
+    if (venda.Estado() & commerce::TzvDocFiscal::EstadoPago) {
+        c.MostrarMensagemTeclado(kMsgPagamentoJaRealizado);
+        return;
+    }
+    if (!m_servicos.pagamentos || !m_servicos.cheques)
+        throw core::EOperacaoInvalida(kMsgPagamentoPrazoIndisponivel);
+    TPagamentosVenda& pagamentos = *m_servicos.pagamentos;
+    pagamentos.IniciarPagamento();
+
+    const double valor = Restante(venda);
+    TPagamentoPrazo prazo;
+    if (!ExecutarDlgPagamentoPrazo(valor, Situacao().dataMovimento, prazo)) {
+        c.SetState(TfrmVendaState::vsEmPagamento);
+        m_ctx.tela.LimparDisplay();
+        m_ctx.tela.SalvarVenda();
+        return;
+    }
+
+    // Everything is read before the sale changes, so a refusal leaves it as it was.
+    data::TConsulta cliente;
+    cliente.SetSQL({QStringLiteral("select * from cliente where acodcliente = :id")});
+    cliente.ParamByName(QStringLiteral("id")).SetAsInteger(prazo.clienteId);
+    cliente.Open();
+    if (cliente.GetEof())
+        throw core::Exception(kMsgClienteNaoLocalizado);
+    {
+        records::TFormasPgto formas;
+        if (!formas.Localizar(Variant(kFormaPagamentoPrazo)))
+            throw EVerificacaoVenda(core::Format(kMsgFormaNaoLocalizada, kFormaPagamentoPrazo));
+    }
+    const QDate vencimento = payments::Feriados().ProximoDiaUtil(prazo.vencimento.addDays(-1));
+
+    pagamentos.IniciarCodigoPagamento(kFormaPagamentoPrazo);
+    d.clienteId = Variant(prazo.clienteId);
+    auto campo = [&cliente](const char* nome) { return Texto(cliente.GetFieldValue(QString::fromLatin1(nome))); };
+    d.nomeConsumidor = campo("anome");
+    d.enderecoConsumidor = campo("aendereco");
+    const Variant numero = cliente.GetFieldValue(QStringLiteral("nnumero"));
+    d.numeroConsumidor = Vazio(numero) ? 0 : numero.toInt();
+    d.bairroConsumidor = campo("abairro");
+    d.cidadeConsumidor = campo("acidade");
+    d.ufConsumidor = campo("auf");
+    const QString cnpj = campo("acgc").trimmed();
+    d.cpfCnpjConsumidor = cnpj.isEmpty() ? campo("acpf").trimmed() : cnpj;
+    d.codMunicipioConsumidor = campo("cod_municipio");
+    d.cepConsumidor = campo("acep");
+    d.pontoReferencia = campo("aponto_referencia");
+    cliente.Close();
+
+    platform::TDataSet& cheques = *m_servicos.cheques;
+    // Closing the in-memory list drops its rows and its change log together.
+    cheques.Close();
+    cheques.Open();
+    cheques.Append();
+    cheques.FieldByName(QStringLiteral("cliente_id")).SetAsInteger(prazo.clienteId);
+    cheques.FieldByName(QStringLiteral("documento")).Clear();
+    cheques.FieldByName(QStringLiteral("tipo")).SetAsString(QStringLiteral("O"));
+    cheques.FieldByName(QStringLiteral("banco")).SetAsString(QStringLiteral("001"));
+    cheques.FieldByName(QStringLiteral("agencia")).SetAsString(QStringLiteral("001"));
+    cheques.FieldByName(QStringLiteral("cheque_no")).SetAsString(QStringLiteral("000001"));
+    cheques.FieldByName(QStringLiteral("conta_no")).SetAsString(QStringLiteral("001"));
+    cheques.FieldByName(QStringLiteral("data")).SetAsDateTime(core::DateTime::fromQDate(vencimento));
+    cheques.FieldByName(QStringLiteral("valor")).SetAsFloat(valor);
+    cheques.FieldByName(QStringLiteral("observacoes")).SetAsString(prazo.observacao);
+    cheques.Post();
+
+    pagamentos.EfetuarPagamento(kFormaPagamentoPrazo, kFinanciamentoPrazo, QString(), 1, valor);
+    m_ctx.tela.SalvarVenda();
+}
+
+// ---- the cheque list --------------------------------------------------------------------------
+
+void LigarEventosCheques(platform::TDataSet& cheques, std::function<void()> salvar)
+{
+    platform::TDataSet* lista = &cheques;
+    cheques.OnNewRecord = [lista] {
+        const Variant categoria = data::Config().GetCategoriaIdVendas();
+        if (!Vazio(categoria))
+            lista->FieldByName(QStringLiteral("categoria_id")).SetValue(categoria);
+        lista->FieldByName(QStringLiteral("situacao1")).SetAsString(QStringLiteral("O"));
+    };
+    cheques.AfterPost = salvar;
+    cheques.AfterDelete = salvar;
+    cheques.FieldByName(QStringLiteral("banco")).OnValidate = [](platform::TField& campo) {
+        const QString banco = campo.AsString().trimmed();
+        if (banco.isEmpty())
+            return;
+        data::TConsulta q;
+        q.SetSQL({QStringLiteral("select acodbanco from bancos where acodbanco = :acodbanco")});
+        q.ParamByName(QStringLiteral("acodbanco")).SetAsString(banco);
+        q.Open();
+        const bool existe = !q.GetEof();
+        q.Close();
+        if (!existe)
+            throw core::EValidationError(kMsgBancoInvalido);
+    };
+}
+
+} // namespace sale
