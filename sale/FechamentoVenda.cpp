@@ -449,7 +449,7 @@ struct TFechamentoVenda::Impl
             if (!cliente.isNull() && !cliente.toString().trimmed().isEmpty()) {
                 log->Debug(core::Format(QStringLiteral("Atualizando ultima compra do cliente %.6d"), cliente.toInt()));
                 data::ExecutarComando(Banco(), Transacao(),
-                                      QStringLiteral("update clientes set ddataultimacompra = :data, "
+                                      QStringLiteral("update cliente set ddataultimacompra = :data, "
                                                      "nvalorultcompra = :valor where acodcliente = :cliente"),
                                       {{QStringLiteral("data"), Variant(d.dataHoraVenda)},
                                        {QStringLiteral("valor"), Variant(documentos.GetValorContabil())},

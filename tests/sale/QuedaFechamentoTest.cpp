@@ -3,10 +3,14 @@
 // server): a new screen resumes the closing from the recovery file when first shown and ends
 // with one of everything — one document, one NFC-e number, its payment rows, one till entry,
 // each later stage's call once — the document regular at stage 9, the station unbound and the
-// recovery file retired.
+// recovery file retired. A sale on term (customer 7, three cheque-list instalments) killed at
+// the same points ends with its three receivable titles, the customer account's credits, the
+// stock movement and the seller's commission, each once.
+#include <QDate>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "../commerce/CommerceFixture.h"
@@ -38,12 +42,25 @@ struct Queda
     bool depois;
 };
 
+// Every place a closing is killed at.
+std::vector<Queda> PontosDeQueda()
+{
+    std::vector<Queda> pontos{{0, false}};
+    for (int estagio = 1; estagio <= 9; ++estagio)
+        for (bool depois : {false, true})
+            pontos.push_back({estagio, depois});
+    return pontos;
+}
+
 std::string Nome(const Queda& q)
 {
     if (q.estagio == 0)
         return "no meio do estagio 1";
     return (q.depois ? "depois do commit do estagio " : "antes do commit do estagio ") + std::to_string(q.estagio);
 }
+
+// How the child pays the sale: 50,00 cash, or the whole on term by cheque.
+enum class Pagamento { Dinheiro, Prazo };
 
 class QuedaFechamentoTest : public CommerceFixture
 {
@@ -66,7 +83,10 @@ protected:
     // station 1, operator 5, the cash and change forms, the "12" product at 42,30, and till 1's
     // session opened by the till module. Every connection is closed again, so the children
     // reach the file on the embedded engine too.
-    void NovoBanco(const QString& nome)
+    //
+    // On term also: the cheque form "08", customer 7 with its credit account 70 (the company
+    // controls credit, so each title credits it) and a holiday on 05/02/2027.
+    void NovoBanco(const QString& nome, Pagamento pagamento)
     {
         m_path = m_dir.filePath(nome + QStringLiteral(".fdb"));
         CreateDatabaseFile(m_path);
@@ -97,6 +117,15 @@ protected:
             "CONTA_ID) values (8, 'JOAO', 'V', '01', 2, 0, 80)",
             "create table FECHAMENTO_CHAMADAS (CHAMADA varchar(30), NOTA_ID integer)",
         });
+        if (pagamento == Pagamento::Prazo)
+            ExecCommittedAll({
+                "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS, TIPO_DOC) values ('08', 'CHEQUE', 9, 'C')",
+                "insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME) values (7, '01', 'MARIA')",
+                "insert into CONTAS (ID, NOME, TIPO, ACODEMPRESA, SALDO, CLIENTE_ID) values (70, 'MARIA', 'C', '01', "
+                "0, 7)",
+                "insert into FERIADOS (ID, ACODEMPRESA, ADESCRICAO, DATA) values (1, '01', 'FERIADO', '2027-02-05')",
+                "update TABPARAM set CONTROLAR_CREDITO = 'T' where ACODEMPRESA = '01'",
+            });
         data::Empresas().Refresh();
         auto usuarios = data::CreateUsuarios();
         usuarios->SetCarregarPermissoesAoPosicionar(false);
@@ -133,21 +162,24 @@ protected:
 
     // Kills the closing where `q` says, resumes it in a new process and checks that the sale
     // was stored, issued and posted exactly once.
-    void MatarERetomar(const Queda& q)
+    void MatarERetomar(const Queda& q, Pagamento pagamento = Pagamento::Dinheiro)
     {
         SCOPED_TRACE(Nome(q));
-        NovoBanco(QStringLiteral("queda_%1_%2").arg(q.estagio).arg(q.depois ? 1 : 0));
+        const bool prazo = pagamento == Pagamento::Prazo;
+        SCOPED_TRACE(prazo ? "a prazo" : "a vista");
+        NovoBanco(QStringLiteral("queda_%1_%2_%3").arg(q.estagio).arg(q.depois ? 1 : 0).arg(prazo ? 1 : 0), pagamento);
         if (HasFatalFailure())
             return;
         QTemporaryDir pasta;
         ASSERT_TRUE(pasta.isValid());
         const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
 
-        const Filho morto = Rodar(pasta.path(), q.estagio == 0 ? QStringList{QStringLiteral("--morrer-no-caixa")}
-                                                               : QStringList{QStringLiteral("--morrer"),
-                                                                             QString::number(q.estagio),
-                                                                             q.depois ? QStringLiteral("depois")
-                                                                                      : QStringLiteral("antes")});
+        QStringList opcoes = q.estagio == 0 ? QStringList{QStringLiteral("--morrer-no-caixa")}
+                                            : QStringList{QStringLiteral("--morrer"), QString::number(q.estagio),
+                                                          q.depois ? QStringLiteral("depois") : QStringLiteral("antes")};
+        if (prazo)
+            opcoes << QStringLiteral("--a-prazo");
+        const Filho morto = Rodar(pasta.path(), opcoes);
         EXPECT_EQ(morto.fim, QProcess::CrashExit) << Junto(morto.linhas);
         EXPECT_TRUE(morto.mensagens.isEmpty()) << Junto(morto.mensagens);
         ASSERT_TRUE(QFile::exists(arquivo));
@@ -168,16 +200,17 @@ protected:
         const QString id = notas[0].section(u'|', 0, 0);
         EXPECT_EQ(notas[0].section(u'|', 1), "00|E|000000001|9");
         EXPECT_EQ(CommittedRows(QStringLiteral("select NUM_NOTA from ULTIMOS_NUMEROS_NFCE")), QStringList{"1"});
+        const QString forma = prazo ? QStringLiteral("08") : QStringLiteral("00");
         EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || PGTO_ID || '|' || "
                                                "cast(VALOR as numeric(15,2)) from NOTAS_PGTOS order by ID")),
-                  (QStringList{id + "|80|7.70", id + "|00|42.30"}));
+                  (prazo ? QStringList{id + "|08|42.30"} : QStringList{id + "|80|7.70", id + "|00|42.30"}));
         EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || OPERACAO || '|' || PAGAMENTO || '|' || "
                                                "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO "
                                                "from MOVCAIXA where NOTA_ID is not null")),
-                  QStringList{id + "|E|00|42.30|CF 000000001"});
-        // The till's running cash amount took the sale once.
+                  QStringList{id + "|E|" + forma + "|42.30|CF 000000001"});
+        // The till's running amount of the form took the sale once.
         EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(VALOR_EM_CX as numeric(15,2)) as varchar(20)) from CAIXA_FP "
-                                               "where CAIXA_ID = 1 and PAGAMENTO = '00'")),
+                                               "where CAIXA_ID = 1 and PAGAMENTO = '%1'").arg(forma)),
                   QStringList{"42.30"});
         EXPECT_EQ(CommittedRows(QStringLiteral("select CHAMADA || '|' || NOTA_ID from FECHAMENTO_CHAMADAS "
                                                "order by CHAMADA")),
@@ -194,6 +227,10 @@ protected:
                   QStringList{"0.85"});
         EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(SALDO as numeric(15,2)) as varchar(20)) from CONTAS where ID = 80")),
                   QStringList{"0.85"});
+        if (prazo)
+            TitulosUmaVez(id);
+        else
+            EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from CONTASRECEBER")), QStringList{"0"});
         EXPECT_FALSE(QFile::exists(arquivo));
         EXPECT_TRUE(QFile::exists(pasta.filePath(QStringLiteral("venda_bck_temp.dat"))));
 
@@ -204,10 +241,55 @@ protected:
         EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"1"});
         EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
                   QStringList{"1"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from CONTASRECEBER")),
+                  QStringList{QString::fromLatin1(prazo ? "3" : "0")});
+    }
+
+    // The term sale's three instalments became three titles of customer 7 for document `id`,
+    // adding to the sale's 42,30, split A, B, C, the real due dates moved off the Sunday and
+    // the holiday; the numberless one numbered from the year's first sequence value; the
+    // customer's account credited once per title; the customer's last purchase is the sale.
+    void TitulosUmaVez(const QString& id)
+    {
+        const QString numerado = QStringLiteral("01001") + QString::number(QDate::currentDate().year()) +
+                                 QStringLiteral("000001");
+        EXPECT_EQ(Junto(CommittedRows(QStringLiteral(
+                      "select DOCUMENTO, TIPO_DOC, DESDOBRAMENTO, CLIENTE_ID, VENDA_ID, coalesce(EMIT_CHQ_ID, 0), "
+                      "cast(DATA_VENCTO as date), cast(DATA_VENCTO_REAL as date), "
+                      "cast(cast(VALOR_NOMINAL as numeric(15,2)) as varchar(20)), "
+                      "cast(cast(VALOR_ORIGINAL as numeric(15,2)) as varchar(20)), OBSERVACAO, STATUS "
+                      "from CONTASRECEBER order by DESDOBRAMENTO"))),
+                  Junto({"CH1|C|A|7|" + id + "|7|05/01/2027|05/01/2027|20.00|20.00|REF ROM 000000001 A COMPLEMENTAR|A",
+                         numerado + "|D|B|7|" + id +
+                             "|0|10/01/2027|11/01/2027|12.30|12.30|REF ROM 000000001 CX No.: 001 A COMPLEMENTAR: |A",
+                         "DP3|D|C|7|" + id + "|0|05/02/2027|08/02/2027|10.00|10.00|REF ROM 000000001 A COMPLEMENTAR|A"}));
+        EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(sum(VALOR_NOMINAL) as numeric(15,2)) as varchar(20)) "
+                                               "from CONTASRECEBER where VENDA_ID = %1").arg(id)),
+                  QStringList{"42.30"});
+        EXPECT_EQ(Junto(CommittedRows(QStringLiteral("select DESCRICAO, OPERACAO, cast(VALOR as varchar(20)) from "
+                                                     "HISTORICOCONTAS where CONTA_ID = 70 order by ID"))),
+                  Junto({"CR Nº CH1 ROM 000000001|R|20.00", "CR Nº " + numerado + " ROM 000000001|R|12.30",
+                         "CR Nº DP3 ROM 000000001|R|10.00"}));
+        EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(SALDO as numeric(15,2)) as varchar(20)) from CONTAS "
+                                               "where ID = 70")),
+                  QStringList{"42.30"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select ACODCLIENTE from NOTAS")), QStringList{"7"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(NVALORULTCOMPRA as numeric(15,2)) as varchar(20)) || "
+                                               "'|' || iif(DDATAULTIMACOMPRA is null, 'sem data', 'com data') "
+                                               "from CLIENTE where ACODCLIENTE = 7")),
+                  QStringList{"42.30|com data"});
     }
 };
 
 PDV_DB_BACKENDS(QuedaFechamentoTest);
+
+// A sale on term killed at every point: its titles, the customer's credits, the stock and the
+// commission come out once.
+TEST_P(QuedaFechamentoTest, TermSaleKilledAnywhereMakesItsTitlesOnce)
+{
+    for (const Queda& q : PontosDeQueda())
+        MatarERetomar(q, Pagamento::Prazo);
+}
 
 TEST_P(QuedaFechamentoTest, KilledRightBeforeEachStageCommitsResumesOnce)
 {

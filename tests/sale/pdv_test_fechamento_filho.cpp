@@ -8,9 +8,13 @@
 //                            till movement was written, before anything is committed;
 //   (neither)                only makes the screen: its first showing resumes the closing the
 //                            recovery file says was under way.
+//   --a-prazo                with either of the first two: the sale is customer 7's and paid by
+//                            cheque (F6, form "08") in three instalments of the screen's cheque
+//                            list, so stage 4 makes receivable titles.
 // Prints "estagio <n>" (the screen's last stage) at the end and "mensagem <text>" for every
 // message the screen shows. A process that was to die and did not prints "nao morreu".
 #include <QApplication>
+#include <QDate>
 #include <QTest>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +29,8 @@
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
+#include "payments/CadastroFeriados.h"
+#include "platform/DataSet.h"
 #include "sale/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
@@ -66,6 +72,33 @@ public:
     MovimentosQueMatam movimentos;
 };
 
+// The instalments the cheque dialog would have left in the screen's list: 20,00 + 12,30 +
+// 10,00 = the sale's 42,30; the second has no number of its own and falls on a Sunday.
+void Parcelas(platform::TDataSet& cheques)
+{
+    struct Parcela
+    {
+        const char* documento;
+        const char* tipo;
+        QDate data;
+        double valor;
+    };
+    for (const Parcela& p : {Parcela{"CH1", "C", QDate(2027, 1, 5), 20.0}, Parcela{nullptr, "D", QDate(2027, 1, 10), 12.3},
+                             Parcela{"DP3", "D", QDate(2027, 2, 5), 10.0}}) {
+        cheques.Append();
+        if (p.documento)
+            cheques.FieldByName(QStringLiteral("documento")).SetAsString(QString::fromLatin1(p.documento));
+        cheques.FieldByName(QStringLiteral("tipo")).SetAsString(QString::fromLatin1(p.tipo));
+        cheques.FieldByName(QStringLiteral("Data")).SetAsDateTime(core::DateTime::fromQDate(p.data));
+        cheques.FieldByName(QStringLiteral("Valor")).SetAsFloat(p.valor);
+        cheques.FieldByName(QStringLiteral("banco")).SetAsString(QStringLiteral("001"));
+        cheques.FieldByName(QStringLiteral("agencia")).SetAsString(QStringLiteral("0001"));
+        cheques.FieldByName(QStringLiteral("conta_no")).SetAsString(QStringLiteral("111"));
+        cheques.FieldByName(QStringLiteral("cheque_no")).SetAsString(QStringLiteral("900"));
+        cheques.Post();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -76,12 +109,12 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fputs("usage: pdv_test_fechamento_filho <settings file> <database location> <recovery folder> "
-                   "[--morrer N antes|depois | --morrer-no-caixa]\n",
+                   "[--morrer N antes|depois | --morrer-no-caixa] [--a-prazo]\n",
                    stderr);
         return 2;
     }
     int estagioMorte = 0;
-    bool depoisDoCommit = false, noCaixa = false;
+    bool depoisDoCommit = false, noCaixa = false, aPrazo = false;
     for (int i = 4; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--morrer") && i + 2 < args.size()) {
             estagioMorte = args[i + 1].toInt();
@@ -89,6 +122,8 @@ int main(int argc, char** argv)
             i += 2;
         } else if (args[i] == QLatin1String("--morrer-no-caixa")) {
             noCaixa = true;
+        } else if (args[i] == QLatin1String("--a-prazo")) {
+            aPrazo = true;
         } else {
             std::fprintf(stderr, "pdv_test_fechamento_filho: unknown option %s\n", qPrintable(args[i]));
             return 2;
@@ -109,6 +144,8 @@ int main(int argc, char** argv)
         if (!usuarios->Localizar(core::Variant(5)))
             throw core::EValidationError(QStringLiteral("operador 5 não cadastrado"));
         shell::CreateCaixa();
+        // The program's start-up registers the holidays the titles' due dates move over.
+        payments::RegistrarServicoFeriados();
         auto servicos = std::make_shared<ServicosGravados>();
         servicos->lancamentosReais = true;
         servicos->aoCancelar = [](int notaId, int flags) {
@@ -144,9 +181,16 @@ int main(int argc, char** argv)
         if (vender) {
             QTest::keyClicks(form.get(), QStringLiteral("12"));
             QTest::keyClick(form.get(), Qt::Key_Return);
-            QTest::keyClick(form.get(), Qt::Key_F5);
-            QTest::keyClicks(form.get(), QStringLiteral("50"));
-            QTest::keyClick(form.get(), Qt::Key_Return);
+            if (aPrazo) {
+                form->SetClienteId(7);
+                Parcelas(form->Cheques());
+                QTest::keyClick(form.get(), Qt::Key_F6);
+                QTest::keyClick(form.get(), Qt::Key_Return); // the amount still due
+            } else {
+                QTest::keyClick(form.get(), Qt::Key_F5);
+                QTest::keyClicks(form.get(), QStringLiteral("50"));
+                QTest::keyClick(form.get(), Qt::Key_Return);
+            }
             if (form->Controlador().State() != sale::TfrmVendaState::vsPagamentoRealizado)
                 Mensagem(QStringLiteral("venda não ficou paga: ") + sale::NomeState(form->Controlador().State()));
             form->Dados().vendedorId = core::Variant(8);
