@@ -293,6 +293,26 @@ TEST_P(ExtratosDocumentoTest, CopiasImprimemOExtratoVariasVezes)
                                                  QStringLiteral("<CANC>"), QStringLiteral("<CANC>")}));
 }
 
+// Without a printer of the test's own the extract goes to the station's till printer: here
+// a printer of type file, each copy appended to "ImpressoraCaixa.prn" in the program folder.
+TEST_P(ExtratosDocumentoTest, ImpressoraDaEstacao)
+{
+    printing::DefinirImpressoraCaixa({});
+    printing::RegistrarCriadorExtratoNFCeVenda([](const QString&, const core::IConfigurationPtr& c) {
+        return std::make_shared<ExtratoFixo>(QStringLiteral("EXTRATO 42"), c);
+    });
+    Estacao().ImpressoraCaixa().SetQtdeVias(2);
+    sale::ImprimirExtratoNFCe(kNFCe);
+    QFile prn(QDir(qEnvironmentVariable("PDV_HOME")).filePath(QStringLiteral("ImpressoraCaixa.prn")));
+    ASSERT_TRUE(prn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(prn.readAll().count("EXTRATO 42"), 2);
+
+    // A serial printer without its port: the message names the setting, nothing is built.
+    Estacao().ImpressoraCaixa().SetTipoComunicacao(0);
+    EXPECT_EQ(Erro([] { sale::ImprimirExtratoNFCe(kNFCe); }),
+              "A porta serial da impressora não foi informada (configuração ImpressoraCaixa.Porta do vx_config.ini)");
+}
+
 // The settings each kind of extract gets: the defaults, and the station's own values.
 TEST_P(ExtratosDocumentoTest, ChavesDasConfiguracoesDoExtrato)
 {
