@@ -1,0 +1,67 @@
+#pragma once
+// The cancellation of an electronic coupon (CF-e, model 59) as the till reaches it: the
+// document object of a layout version, filled from the stored cancellation XML that the
+// SAT/MF-e device returned. Like the coupon itself (sat/CFe.h), the model and its reader are
+// the SAT subsystem's, which registers the factory at start-up.
+#include <QIODevice>
+#include <QMutex>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "core/Exceptions.h"
+
+namespace sat {
+
+class TCFeCanc
+{
+public:
+    virtual ~TCFeCanc() = default;
+    // Fills the object from the XML text of a cancellation; every failure raises.
+    virtual bool CarregarXml(QIODevice& stream) = 0;
+};
+using TCFeCancPtr = std::unique_ptr<TCFeCanc>;
+
+// An empty cancellation of the company's layout version; an unknown version raises.
+using TFabricaCFeCanc = std::function<TCFeCancPtr(const QString& versaoLayout)>;
+
+inline const QString kMsgCFeCancIndisponivel =
+    QStringLiteral("O cancelamento do CF-e ainda não está disponível nesta versão.");
+
+namespace detalhe {
+struct RegistroFabricaCFeCanc
+{
+    QMutex lock;
+    TFabricaCFeCanc fabrica;
+};
+inline RegistroFabricaCFeCanc& FabricaCFeCanc()
+{
+    static RegistroFabricaCFeCanc registro;
+    return registro;
+}
+} // namespace detalhe
+
+// Registered once at start-up; an empty function takes the registration away.
+inline void RegistrarFabricaCFeCanc(TFabricaCFeCanc fabrica)
+{
+    auto& r = detalhe::FabricaCFeCanc();
+    QMutexLocker lock(&r.lock);
+    r.fabrica = std::move(fabrica);
+}
+
+// core::EOperacaoInvalida kMsgCFeCancIndisponivel when no factory is registered.
+inline TCFeCancPtr CriarCFeCanc(const QString& versaoLayout)
+{
+    TFabricaCFeCanc fabrica;
+    {
+        auto& r = detalhe::FabricaCFeCanc();
+        QMutexLocker lock(&r.lock);
+        fabrica = r.fabrica;
+    }
+    TCFeCancPtr canc = fabrica ? fabrica(versaoLayout) : nullptr;
+    if (!canc)
+        throw core::EOperacaoInvalida(kMsgCFeCancIndisponivel);
+    return canc;
+}
+
+} // namespace sat
