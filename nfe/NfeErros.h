@@ -10,4 +10,21 @@ namespace nfe {
 
 using EPosAutorizacaoNfeError = core::EPosAutorizacaoNfeError;
 
+// SEFAZ answered and did not accept the request: the message is the answer's reason, and the
+// answer's whole text goes with it (its status codes tell, for instance, an event already
+// registered).
+class ENfeException : public core::Exception
+{
+public:
+    ENfeException(const QString& mensagem, QString xmlRetorno = {})
+        : core::Exception(mensagem)
+        , m_xmlRetorno(std::move(xmlRetorno))
+    {
+    }
+    const QString& XmlRetorno() const { return m_xmlRetorno; }
+
+private:
+    QString m_xmlRetorno;
+};
+
 } // namespace nfe

@@ -14,6 +14,7 @@
 #include "records/Contas.h"
 #include "records/FormasPgto.h"
 #include "records/Pedidos.h"
+#include "sale/EstoqueVenda.h"
 #include "sale/AuxiliaresFechamento.h"
 #include "sale/CartoesVenda.h"
 #include "sale/ContasReceberVenda.h"
@@ -82,7 +83,7 @@ void VerificarContaCliente(TContextoVenda& ctx)
         return;
     records::TContas contas;
     if (!contas.LocalizarPorCliente(d.clienteId))
-        throw EVerificacaoVenda(kMsgContaClienteNaoEncontrada);
+        throw EFalhaAssercao(kMsgContaClienteNaoEncontrada);
     log->Debug(QStringLiteral("Verificando conta do cliente"));
     if (contas.GetBloqueada())
         throw core::EValidationError(core::Format(kMsgContaClienteBloqueada, d.clienteId.toInt()));
@@ -127,7 +128,7 @@ void VerificarVendedorECorretor(const TDadosVenda& d)
     log->Debug(QStringLiteral("Verificando dados do corretor para gerar suas comissões..."));
     commerce::TVendedores vendedores;
     if (!vendedores.Existe(d.corretorId))
-        throw EVerificacaoVenda(kMsgContaCorretor);
+        throw EFalhaAssercao(kMsgContaCorretor);
 }
 
 } // namespace
@@ -332,7 +333,7 @@ void TAcoesVenda::PagamentoFiado()
     {
         records::TFormasPgto formas;
         if (!formas.Localizar(Variant(kFormaPagamentoPrazo)))
-            throw EVerificacaoVenda(core::Format(kMsgFormaNaoLocalizada, kFormaPagamentoPrazo));
+            throw EFalhaAssercao(core::Format(kMsgFormaNaoLocalizada, kFormaPagamentoPrazo));
     }
     const QDate vencimento = payments::Feriados().ProximoDiaUtil(prazo.vencimento.addDays(-1));
 

@@ -23,13 +23,6 @@ namespace sale {
 
 class TPagamentosVenda;
 
-// A condition the program takes for granted that did not hold (a record that must exist).
-class EVerificacaoVenda : public core::Exception
-{
-public:
-    using Exception::Exception;
-};
-
 inline const QString kMsgPagamentoNaoRealizado = QStringLiteral("Pagamento não realizado");
 inline const QString kMsgConcluaVendaAberta =
     QStringLiteral("Conclua a venda que está aberta no momento, antes de tentar novamente");

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "commerce/DocFiscal.h"
@@ -154,6 +155,8 @@ struct TContextoVenda
     commerce::IProdutosPtr produtos;
     // The station's scale, active; null without one.
     platform::IBalanca* balanca = nullptr;
+    // The checks before a closing, over the form's services (set by the form).
+    std::function<void()> validarFechamento;
 };
 
 } // namespace sale

@@ -20,7 +20,7 @@ namespace sale {
 
 struct TFechamentoEmCurso;
 
-// A broken invariant of the stock operations (a product of a stored document gone).
+// A broken invariant of the sale operations: a record the program takes for granted is gone.
 class EFalhaAssercao : public core::Exception
 {
 public:

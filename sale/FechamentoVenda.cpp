@@ -24,9 +24,11 @@
 #include "sale/ContasReceberVenda.h"
 #include "sale/ControladorVenda.h"
 #include "sale/AuxiliaresFechamento.h"
+#include "sale/CancelamentoDocumento.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/EntregasVendaPadrao.h"
 #include "sale/EstoqueVenda.h"
+#include "sale/ExtratosDocumento.h"
 #include "sale/ItensVenda.h"
 #include "sale/PagamentosDocumento.h"
 #include "sale/PedidoVenda.h"
@@ -107,9 +109,11 @@ int FlagsAposEstagio(int flags, int estagio, const TCondicoesFlags& c)
 
 // ---- the services of later units ------------------------------------------------------------
 
-void IServicosFechamentoVenda::VerificarFechamento(TContextoVenda&)
+void IServicosFechamentoVenda::VerificarFechamento(TContextoVenda& contexto)
 {
-    Indisponivel(QStringLiteral("A verificação antes do fechamento da venda"));
+    if (!contexto.validarFechamento)
+        Indisponivel(QStringLiteral("A verificação antes do fechamento da venda"));
+    contexto.validarFechamento();
 }
 void IServicosFechamentoVenda::LancarComissoesPorClasse(TFechamentoEmCurso& f)
 {
@@ -139,9 +143,9 @@ void IServicosFechamentoVenda::LancarComissaoVendedor(TFechamentoEmCurso& f)
 {
     sale::LancarComissaoVendedor(f);
 }
-void IServicosFechamentoVenda::ImprimirDocumento(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::ImprimirDocumento(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("A impressão do cupom"));
+    ImprimirCupom(f.notaId, f.contexto.dados.modoOperacao, f.estagio);
 }
 void IServicosFechamentoVenda::ConcluirTransacoesTef(TFechamentoEmCurso& f)
 {
@@ -177,9 +181,11 @@ void IServicosFechamentoVenda::ImprimirComprovantesFechamento(TFechamentoEmCurso
     if (!erros.isEmpty())
         throw core::EOperacaoInvalida(erros.join(u'\n'));
 }
-void IServicosFechamentoVenda::EfetuarCancelamento(TFechamentoEmCurso&, int, int)
+void IServicosFechamentoVenda::EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags)
 {
-    Indisponivel(QStringLiteral("O cancelamento da venda"));
+    if (!f.cancelamento)
+        Indisponivel(QStringLiteral("O cancelamento da venda"));
+    f.cancelamento->EfetuarCancelamento(notaId, flags);
 }
 
 void RegistrarServicosFechamentoVenda(std::shared_ptr<IServicosFechamentoVenda> servicos)
@@ -233,7 +239,8 @@ struct TFechamentoVenda::Impl
     TFechamentoEmCurso EmCurso()
     {
         return TFechamentoEmCurso{ctx,         documentos,  static_cast<int>(d.notaId), textoDocumento, d.estagio,
-                                  transacaoContabil, f.m_cheques, tela.TemServicosNaVenda(), f.m_caixa};
+                                  transacaoContabil, f.m_cheques, tela.TemServicosNaVenda(), f.m_caixa,
+                                  f.m_cancelamento};
     }
 
     void Commitar(int estagio)

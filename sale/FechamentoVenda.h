@@ -23,6 +23,7 @@ namespace sale {
 struct TContextoVenda;
 class ICaixaMovimentosVenda;
 class ITransacaoContabilVenda;
+class TCancelamentoDocumento;
 
 // What a cancellation must undo at each point of a closing (the cancellation walks them from
 // the highest down).
@@ -71,6 +72,8 @@ struct TFechamentoEmCurso
     bool temServicos = false;
     // The till's movements, number and session; null without a till.
     ICaixaMovimentosVenda* caixa = nullptr;
+    // The screen's document cancellation (the failure path); null: none.
+    TCancelamentoDocumento* cancelamento = nullptr;
 };
 
 // The receipts the success steps print: the instalment split (a term payment), the bank
@@ -177,6 +180,8 @@ public:
     }
     // The success steps pause 1000 ms before retiring the recovery file; benchmarks set 0.
     void SetPausaFinal(int milissegundos) { m_pausaFinal = milissegundos; }
+    // The document cancellation of the failure path.
+    void SetCancelamento(TCancelamentoDocumento* cancelamento) { m_cancelamento = cancelamento; }
 
 private:
     struct Impl;
@@ -187,6 +192,7 @@ private:
     int m_pausaFinal = 1000;
     const platform::TDataSet* m_cheques = nullptr;
     platform::TDataSet* m_vales = nullptr;
+    TCancelamentoDocumento* m_cancelamento = nullptr;
 };
 
 } // namespace sale

@@ -1,4 +1,5 @@
 #include "sale/FrmVenda.h"
+#include "sale/PagamentosDocumento.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -130,6 +131,10 @@ public:
         }
         if (m_form.Itens().ExecutarAcao(acao))
             return true;
+        if (m_form.Cancelamentos().ExecutarAcao(acao))
+            return true;
+        if (m_form.Acoes().ExecutarAcao(acao))
+            return true;
         if (m_form.Pagamentos().ExecutarAcao(acao))
             return true;
         return m_externo && m_externo->ExecutarAcao(acao);
@@ -137,6 +142,8 @@ public:
     bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada) override
     {
         if (m_form.Itens().ExecutarEnter(rotina, entrada))
+            return true;
+        if (m_form.Cancelamentos().ExecutarEnter(rotina, entrada))
             return true;
         if (m_form.Pagamentos().ExecutarEnter(rotina, entrada))
             return true;
@@ -263,11 +270,20 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_pagamentos->fecharVenda = [this] { FecharVenda(); };
     m_fechamento = std::make_unique<TFechamentoVenda>(*m_contexto, *this, m_caixa ? m_caixa->MovimentosCaixa() : nullptr);
     m_fechamento->SetListas(m_cheques.get(), m_vales.get());
+    m_cancelamento = std::make_unique<TCancelamentoDocumento>(*m_contexto, *this,
+                                                             m_caixa ? m_caixa->MovimentosCaixa() : nullptr);
+    if (!m_config.arquivoRecuperacao.isEmpty())
+        m_cancelamento->SetArquivo(
+            QFileInfo(m_config.arquivoRecuperacao).dir().filePath(QStringLiteral("cancelamento_bck.dat")));
+    m_fechamento->SetCancelamento(m_cancelamento.get());
+    m_cancelamentos = std::make_unique<TCancelamentosVenda>(*m_contexto, *this, *m_itens, *m_cancelamento);
+    CriarAcoes();
     m_recuperados = std::make_unique<TDadosRecuperacaoVenda>();
     m_gravador = std::make_unique<TGravadorRecuperacao>();
     lblMainPanel->clear();
     PrepararTela();
     RecuperarVenda();
+    RecuperarCancelamento();
 
     log->Info(QStringLiteral("Inicialização: Configurando o uso da balança..."));
     if (m_config.usarBalanca)
@@ -1315,8 +1331,11 @@ void TfrmVenda::FormShow()
             core::Logger()->LogException(erro);
             MensagemErro(core::ExceptionMessage(erro), kTituloTelaVenda);
         }
-    } else if (pendente == TOperacao::opCancelandoCupom && m_retomada) {
+    } else if (pendente == TOperacao::opCancelandoCupom && m_cancelamento->NotaIdPendente() > 0) {
         // Resumed in either emission mode: a cancellation left half done must not be lost.
+        core::Logger()->Info(QStringLiteral("Continuando o cancelamento do cupom..."));
+        m_cancelamento->ContinuarCancelamento();
+    } else if (pendente == TOperacao::opCancelandoCupom && m_retomada) {
         core::Logger()->Info(QStringLiteral("Continuando o cancelamento do cupom..."));
         m_controlador.SetOperacao(pendente);
         m_retomada->ContinuarCancelamento();
@@ -1522,6 +1541,97 @@ void TfrmVenda::VendaConcluida()
     lblMainPanel->setText(QStringLiteral("Obrigado. Volte Sempre"));
     m_controlador.SetOperacao(TOperacao::opNenhuma);
     IniciarTimer2();
+}
+
+void TfrmVenda::CriarAcoes()
+{
+    TServicosAcoesVenda s;
+    s.situacao = [this] {
+        const TSituacaoCaixaVenda c = SituacaoCaixa();
+        TSituacaoAcoesVenda a;
+        a.caixaAberto = c.caixaAberto;
+        a.sessaoVencida = c.sessaoVencida;
+        a.bloqueado = c.bloqueado;
+        a.bloqueadoPorUsuario = c.bloqueadoPorUsuario;
+        a.nomeUsuarioBloqueio = c.nomeUsuarioBloqueio;
+        a.dataMovimento = c.dataMovimento.date();
+        a.visivel = isVisible();
+        return a;
+    };
+    s.saldoDinheiro = [this] {
+        ICaixaMovimentosVenda* movimentos = m_caixa ? m_caixa->MovimentosCaixa() : nullptr;
+        return movimentos ? movimentos->SaldoDinheiro() : 0.0;
+    };
+    s.verificarImpressora = [this] { m_impressora.VerificarImpressora(ImpressoraFechamentoDaEstacao()); };
+    s.dialogoEntrega = DialogoEntregaPadrao(this);
+    s.linhaCupom = [this](const QString& linha) { lbxCupom->Texto(linha); };
+    s.mostrarNomeVendedor = [this](const QString& nome) { lblVendedor->setText(nome); };
+    s.limparCartoes = [this] { m_pagamentos->EsvaziarCartoes(); };
+    // The picking-list close: its checks ran and its mode is set; the closing follows.
+    s.fecharVenda = [this] {
+        if (!m_controlador.ModoEmissao())
+            throw core::EOperacaoInvalida(QStringLiteral(
+                "O fechamento da venda no modo de emissão alternativo ainda não está disponível nesta versão."));
+        m_fechamento->SetModoOperacaoEstacao(m_dados.modoOperacao);
+        m_fechamento->FecharVenda();
+    };
+    s.cheques = m_cheques.get();
+    s.pagamentos = m_pagamentos.get();
+    m_acoes = std::make_unique<TAcoesVenda>(*m_contexto, std::move(s));
+    m_contexto->validarFechamento = [this] { m_acoes->ValidarFechamento(); };
+    LigarEventosCheques(*m_cheques, [this] { SalvarVenda(); });
+}
+
+void TfrmVenda::RecuperarCancelamento()
+{
+    if (!m_caixa || !m_caixa->MovimentosCaixa() || !data::ConnectionCreated())
+        return;
+    const TSituacaoCaixaVenda s = SituacaoCaixa();
+    try {
+        m_cancelamento->RecuperarCancelamento(s.caixaAberto, s.sessaoVencida);
+        if (!m_cancelamento->AvisoRecuperacao().isEmpty())
+            MostrarAvisoCriacao(m_cancelamento->AvisoRecuperacao(), kTituloTelaVenda);
+    } catch (const std::exception& erro) {
+        // The file stays for the next start; the screen goes on.
+        core::Logger()->LogException(erro);
+        MostrarAvisoCriacao(core::ExceptionMessage(erro), kTituloTelaVenda);
+    }
+}
+
+void TfrmVenda::RemoverRomaneioPendente(int notaId)
+{
+    if (m_caixa)
+        m_caixa->RemoverRomaneioPendente(notaId);
+}
+
+ITelaCancelamentosVenda::TSituacao TfrmVenda::SituacaoCancelamento()
+{
+    const TSituacaoCaixaVenda c = SituacaoCaixa();
+    TSituacao s;
+    s.visivel = isVisible();
+    s.caixaAberto = c.caixaAberto;
+    s.sessaoVencida = c.sessaoVencida;
+    s.bloqueado = c.bloqueado;
+    s.bloqueadoPorUsuario = c.bloqueadoPorUsuario;
+    s.nomeUsuarioBloqueio = c.nomeUsuarioBloqueio;
+    s.numeroCaixa = c.numeroCaixa;
+    s.permiteDigitarItem = c.permiteDigitarItem;
+    return s;
+}
+
+void TfrmVenda::LimparFormaPgtoPedido()
+{
+    lblFormaPgtoPedido->clear();
+}
+
+void TfrmVenda::EsvaziarCartoes()
+{
+    m_pagamentos->EsvaziarCartoes();
+}
+
+void TfrmVenda::PagamentosMudaram()
+{
+    m_pagamentos->VendaPgtoChange();
 }
 
 void TfrmVenda::FechamentoFalhou(bool novaVenda)

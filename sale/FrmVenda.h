@@ -12,11 +12,15 @@
 
 #include "commerce/DocFiscal.h"
 #include "commerce/Produtos.h"
+#include "sale/AcoesVenda.h"
+#include "sale/CancelamentoDocumento.h"
+#include "sale/CancelamentosVenda.h"
 #include "sale/ContextoVenda.h"
 #include "sale/ControladorVenda.h"
 #include "sale/FechamentoVenda.h"
 #include "sale/PagamentosVenda.h"
 #include "sale/TefVenda.h"
+#include "sale/VerificacoesFechamento.h"
 #include "sale/TelaVenda.h"
 #include "sale/TemaVenda.h"
 
@@ -76,6 +80,8 @@ public:
     virtual void EmitirCupomRomaneioPendente() = 0;
     // Queues a stored picking list for its fiscal coupon.
     virtual void AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda);
+    // Takes a cancelled document out of that queue (nothing when it is not there).
+    virtual void RemoverRomaneioPendente(int notaId) { (void)notaId; }
     // The products module of the sale; null where there is no database.
     virtual commerce::IProdutosPtr CriarProdutos() = 0;
     // The checks of the protected prompts; null: every protected prompt is refused.
@@ -114,7 +120,9 @@ class TfrmVenda : public QWidget,
                   public IVisaoVenda,
                   public ITelaVenda,
                   public ITelaOperacoesVenda,
-                  public ITelaFechamentoVenda
+                  public ITelaFechamentoVenda,
+                  public ITelaCancelamento,
+                  public ITelaCancelamentosVenda
 {
 public:
     // The exit question; true on OK. Empty: the standard question box.
@@ -162,7 +170,7 @@ public:
     // Payment entry (payment keys, amount prompt, F9).
     TPagamentosVenda& Pagamentos() { return *m_pagamentos; }
 
-    void PrepararTela();
+    void PrepararTela() override;
     void AjustarControlesResolucao();
     // F11 and Ctrl+F11: silent unless the till and the screen allow the change.
     void SetModoConsulta(bool on);
@@ -188,7 +196,7 @@ public:
     bool TefDisponivel() const { return m_tef.Disponivel(); }
     // The station's scale, active; null when the station has none or it could not be activated.
     platform::IBalanca* Balanca() const;
-    void IniciarTimer2();
+    void IniciarTimer2() override;
     bool Timer2Ativo() const;
     // The clock, the picking-list queue and the robot's countdown, every second.
     void Timer1Timer();
@@ -263,6 +271,22 @@ public:
     void VendaConcluida() override;
     void FechamentoFalhou(bool novaVenda) override;
 
+    // ---- ITelaCancelamento ----
+    void MostrarAvisoCancelamento(const QString& texto) override { MostrarAvisoFechamento(texto); }
+    void RemoverRomaneioPendente(int notaId) override;
+    // The document cancellation and the cancellation keys.
+    TCancelamentoDocumento& Cancelamento() { return *m_cancelamento; }
+    TCancelamentosVenda& Cancelamentos() { return *m_cancelamentos; }
+    // The order, seller, picking-list and on-account actions and the checks before closing.
+    TAcoesVenda& Acoes() { return *m_acoes; }
+
+    // ---- ITelaCancelamentosVenda ----
+    TSituacao SituacaoCancelamento() override;
+    void ReinicializarVariaveis() override;
+    void LimparFormaPgtoPedido() override;
+    void EsvaziarCartoes() override;
+    void PagamentosMudaram() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
@@ -272,10 +296,11 @@ protected:
 
 private:
     void RecuperarVenda(const TVendaRecuperada& lida);
+    void CriarAcoes();
+    // An interrupted document cancellation read back, right after the sale.
+    void RecuperarCancelamento();
     void CriarControles();
     void FormShow();
-    // The sale's variables as a new sale has them.
-    void ReinicializarVariaveis();
     void ConfigurarTef();
     void ConfigurarBalanca();
     void MostrarAvisoCriacao(const QString& texto, const QString& titulo);
@@ -305,6 +330,10 @@ private:
     std::unique_ptr<TItensVenda> m_itens;
     std::unique_ptr<TPagamentosVenda> m_pagamentos;
     std::unique_ptr<TFechamentoVenda> m_fechamento;
+    std::unique_ptr<TCancelamentoDocumento> m_cancelamento;
+    std::unique_ptr<TCancelamentosVenda> m_cancelamentos;
+    std::unique_ptr<TAcoesVenda> m_acoes;
+    TVerificacaoImpressora m_impressora;
     ui::TfrmDlgStatus* m_status = nullptr;
     bool m_cursorOcupado = false;
     TPerguntaSair m_perguntaSair;

@@ -59,6 +59,8 @@ public:
     // Adds the signed amount to the running amount of the form; raises when the session has no
     // row for it.
     virtual void AtualizarValorEmCaixa(const QString& codPagamento, double valor) = 0;
+    // The session's cash in the till (the change a delivery takes out must be there).
+    virtual double SaldoDinheiro() { return 0; }
 };
 
 // The document's text the movements and receivables name it by: the model's short name and

@@ -85,6 +85,7 @@ public:
     std::function<void(const QString&)> mostrarAvisos;
 
     const std::vector<TCartaoVenda>& Cartoes() const { return m_cartoes; }
+    void EsvaziarCartoes() { m_cartoes.clear(); }
 
 private:
     ControladorVenda& Controlador() { return m_ctx.controlador; }

@@ -46,6 +46,11 @@ TVinculosMovimento Vinculos(const sale::TVinculosMovimentoVenda& v)
 }
 } // namespace
 
+double TCaixaMovimentosVenda::SaldoDinheiro()
+{
+    return Caixa().GetSaldoDinheiro();
+}
+
 int TCaixaMovimentosVenda::NumeroCaixa()
 {
     return Caixa().GetNumeroCaixa();
@@ -158,6 +163,18 @@ void TAdaptadorTelaVenda::AdicionarRomaneioPendente(int notaId, const core::Date
     TListaRomaneiosItem& item = SistemaPDV().Romaneios().Add();
     item.Id = notaId;
     item.DataEmissao = dataVenda;
+}
+
+void TAdaptadorTelaVenda::RemoverRomaneioPendente(int notaId)
+{
+    if (!ExisteSistemaPDV())
+        return;
+    TListaRomaneios& romaneios = SistemaPDV().Romaneios();
+    for (int i = 0; i < romaneios.Count(); ++i)
+        if (romaneios.Items(i).Id == notaId) {
+            romaneios.Delete(i);
+            return;
+        }
 }
 
 int TAdaptadorTelaVenda::QtdeRomaneiosPendentes()

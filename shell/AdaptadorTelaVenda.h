@@ -26,6 +26,7 @@ public:
     int LancarSaida(const QString& codOperacao, const QString& codPagamento, const sale::TVinculosMovimentoVenda& v,
                     int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override;
     void AtualizarValorEmCaixa(const QString& codPagamento, double valor) override;
+    double SaldoDinheiro() override;
 };
 
 class TAdaptadorTelaVenda : public sale::ICaixaTelaVenda
@@ -38,6 +39,7 @@ public:
     int TemaCaixa() override;
     int QtdeRomaneiosPendentes() override;
     void AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda) override;
+    void RemoverRomaneioPendente(int notaId) override;
     void EmitirCupomRomaneioPendente() override;
     commerce::IProdutosPtr CriarProdutos() override;
     void AnexarEventosTef(tef::ITefService& service) override;

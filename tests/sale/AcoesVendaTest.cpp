@@ -34,15 +34,6 @@ using core::Variant;
 using sale::TAcaoVenda;
 using sale::TfrmVenda;
 
-// Hands the form's actions that the form does not take to the unit under test.
-class ExecutorAcoes : public sale::IExecutorVenda
-{
-public:
-    sale::TAcoesVenda* acoes = nullptr;
-    bool ExecutarAcao(TAcaoVenda acao) override { return acoes && acoes->ExecutarAcao(acao); }
-    bool ExecutarEnter(sale::TRotinaEnter, const QString&) override { return false; }
-};
-
 // The message of what `f` raises; empty when it raises nothing.
 QString Erro(const std::function<void()>& f)
 {
@@ -98,7 +89,7 @@ protected:
 
     void TearDown() override
     {
-        m_acoes.reset();
+        m_acoes = nullptr;
         m_form.reset();
         sale::RegistrarDlgPagamentoPrazo({});
         sale::RegistrarDlgListaPedidos({});
@@ -155,9 +146,9 @@ public:
         s.fecharVenda = [this] { ++m_fechamentos; };
         s.pagamentos = &m_form->Pagamentos();
         s.cheques = &m_form->Cheques();
-        m_acoes = std::make_unique<sale::TAcoesVenda>(m_form->Contexto(), s);
-        m_executor.acoes = m_acoes.get();
-        m_form->SetExecutor(&m_executor);
+        // The screen's own unit, on the test's services.
+        m_acoes = &m_form->Acoes();
+        m_acoes->Servicos() = s;
 
         if (total > 0) {
             commerce::TzvVenda& venda = m_form->Venda();
@@ -200,8 +191,7 @@ public:
     std::shared_ptr<CapturaLog> m_log;
     std::shared_ptr<CaixaComProdutos> m_caixa;
     std::unique_ptr<TfrmVenda> m_form;
-    std::unique_ptr<sale::TAcoesVenda> m_acoes;
-    ExecutorAcoes m_executor;
+    sale::TAcoesVenda* m_acoes = nullptr;
     QStringList m_erros;
     QStringList m_mensagens;
     double m_saldoDinheiro = 0;
@@ -354,7 +344,7 @@ TEST_P(AcoesVendaTest, EachCheckBeforeClosingRefusesWithItsTextOrLetsTheSaleThro
         m_saldoDinheiro = 0;
         m_vendedorEscolhido = 0;
         m_caixa->config.codigoInstalacao = c.instalacao;
-        m_acoes.reset();
+        m_acoes = nullptr;
         m_form.reset();
         TfrmVenda& form = Criar();
         c.preparar(*this, form);
@@ -391,7 +381,7 @@ TEST_P(AcoesVendaTest, TheOnAccountInstalmentFallsOnTheNextBusinessDayFromItsDue
     };
     for (const CasoVencimento& c : casos) {
         SCOPED_TRACE(c.nome);
-        m_acoes.reset();
+        m_acoes = nullptr;
         m_form.reset();
         m_erros.clear();
         RegistrarDialogoPrazo(7, c.vencimento);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QSet>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -23,9 +24,36 @@
 #include "tests/sale/LojaFechamento.h"
 #include "tests/sale/ServicosGravados.h"
 
+// The protected prompts: the logged-in user holds the permissions listed; the supervisor's
+// access code grants any.
+class AutorizadorTeste : public sale::IAutorizadorVenda
+{
+public:
+    QSet<QString> permissoes;
+    int usuario = 5;
+    int supervisor = 1;
+    QString codigoSupervisor = QStringLiteral("011234");
+    bool UsuarioTemPermissao(const QString& codigo, int& usuarioId) override
+    {
+        if (!permissoes.contains(codigo))
+            return false;
+        usuarioId = usuario;
+        return true;
+    }
+    bool AutorizarCodigoAcesso(const QString&, const QString& codigoAcesso, int& usuarioId) override
+    {
+        if (codigoAcesso != codigoSupervisor)
+            return false;
+        usuarioId = supervisor;
+        return true;
+    }
+};
+
 class CaixaFechamento : public CaixaComProdutos
 {
 public:
+    sale::IAutorizadorVenda* Autorizador() override { return &autorizador; }
+    AutorizadorTeste autorizador;
     sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &movimentos; }
     void AdicionarRomaneioPendente(int notaId, const core::DateTime&) override { romaneios << notaId; }
     shell::TCaixaMovimentosVenda movimentos;
@@ -95,9 +123,10 @@ protected:
         m_form->SetMostrarErro([this](const QString& texto) { m_erros << texto; });
         m_form->SetMostrarMensagem(
             [this](const QString& texto, const QString& titulo) { m_mensagens << titulo + u'|' + texto; });
+        // Yes to everything but a retry, which would ask again for ever.
         m_form->SetPerguntar([this](const QString& texto, const QString&) {
             m_perguntas << texto;
-            return true;
+            return !texto.contains(QStringLiteral("tentar novamente"));
         });
         m_form->show();
         m_form->setWindowState(Qt::WindowNoState);

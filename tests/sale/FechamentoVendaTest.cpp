@@ -136,13 +136,14 @@ TEST_P(FechamentoVendaTest, AnAuthorisedButUnstoredNfceIsCancelledWithTheIssuedF
     EXPECT_TRUE(form.Timer2Ativo());
 }
 
-// Without the cancellation of this build, a failed closing keeps the sale, its flags and its
+// Without a cancellation to call, a failed closing keeps the sale, its flags and its
 // file; F9 then goes on from the stage that failed, and nothing done before runs again.
 TEST_P(FechamentoVendaTest, AFailureWithoutTheCancellationKeepsTheSaleAndF9FinishesIt)
 {
     m_servicos->semCancelamento = true;
     m_servicos->falharEm = QStringLiteral("ContasReceber");
     sale::TfrmVenda& form = Criar();
+    form.Fechamento().SetCancelamento(nullptr);
     VendaPaga();
     Tecla(Qt::Key_F9);
 

@@ -416,21 +416,24 @@ TEST_P(PagamentosVendaTest, CardAndOtherFormsWaitForThePaymentsSubsystem)
     }
 }
 
-TEST_P(PagamentosVendaTest, F9WithoutTheChecksBeforeClosingChangesNothing)
+TEST_P(PagamentosVendaTest, F9WhoseChecksRefuseChangesNothing)
 {
     Criar();
     Tecla(Qt::Key_F5);
     Tecla(Qt::Key_Return);
     ASSERT_EQ(State(), TfrmVendaState::vsPagamentoRealizado);
-    // Without the checks before closing, F9 refuses with their message and keeps the sale.
+    // A check before closing that refuses keeps the sale as it was.
+    m_form->Contexto().validarFechamento = [] {
+        throw core::EValidationError(QStringLiteral("Erro: A UF no endereço do cliente não foi informado corretamente."));
+    };
     Tecla(Qt::Key_F9);
-    EXPECT_EQ(m_erros,
-              QStringList{QStringLiteral("A verificação antes do fechamento da venda ainda não está disponível nesta versão.")});
+    EXPECT_EQ(m_erros, QStringList{QStringLiteral("Erro: A UF no endereço do cliente não foi informado corretamente.")});
     EXPECT_EQ(State(), TfrmVendaState::vsPagamentoRealizado);
     EXPECT_EQ(Pagamentos(), 1);
     EXPECT_TRUE(m_form->DocumentoAberto());
 
-    // Once the closing is there F9 runs it.
+    // Once the checks pass F9 runs the closing.
+    m_form->Contexto().validarFechamento = [] {};
     int fechamentos = 0;
     m_form->Pagamentos().fecharVenda = [&] { ++fechamentos; };
     Tecla(Qt::Key_F9);

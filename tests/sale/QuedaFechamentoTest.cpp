@@ -120,6 +120,8 @@ protected:
         if (pagamento == Pagamento::Prazo)
             ExecCommittedAll({
                 "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS, TIPO_DOC) values ('08', 'CHEQUE', 9, 'C')",
+                // The instalments' bank must be registered.
+                "insert into BANCOS (ACODBANCO, ADESCRICAO) values ('001', 'BANCO DO BRASIL')",
                 "insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME) values (7, '01', 'MARIA')",
                 "insert into CONTAS (ID, NOME, TIPO, ACODEMPRESA, SALDO, CLIENTE_ID) values (70, 'MARIA', 'C', '01', "
                 "0, 7)",

@@ -1,0 +1,82 @@
+#pragma once
+// The four cancellations of the sale screen's keys: an item of the open sale (F4), all its
+// payments (Ctrl+F4), the whole sale in progress (F2, inside the savepoint "nf_salva") and the
+// last document issued at the station (Alt+F2, through the document cancellation). Each key
+// puts the screen in its cancellation state; the state's Enter routine asks for the
+// permission or a supervisor's access code, then for the item number or a confirmation.
+#include <QString>
+
+#include "sale/ControladorVenda.h"
+
+namespace sale {
+
+struct TContextoVenda;
+class TCancelamentoDocumento;
+class TItensVenda;
+
+// What the cancellations need of the form.
+class ITelaCancelamentosVenda
+{
+public:
+    virtual ~ITelaCancelamentosVenda() = default;
+    struct TSituacao
+    {
+        bool visivel = true;
+        bool caixaAberto = false;
+        bool sessaoVencida = false;
+        bool bloqueado = false;
+        bool bloqueadoPorUsuario = false;
+        QString nomeUsuarioBloqueio;
+        int numeroCaixa = 0;
+        bool permiteDigitarItem = false;
+    };
+    virtual TSituacao SituacaoCancelamento() = 0;
+    virtual void PrepararTela() = 0;
+    virtual void ReinicializarVariaveis() = 0;
+    virtual void IniciarTimer2() = 0;
+    virtual void SetTextoAvisos(const QString& texto) = 0;
+    virtual void LimparFormaPgtoPedido() = 0;
+    // cdsCartoes emptied.
+    virtual void EsvaziarCartoes() = 0;
+    virtual void ApagarArquivoRecuperacao() = 0;
+    // The payment labels zeroed and the product photo shown.
+    virtual void ZerarValoresPagamento() = 0;
+    // The sale's payment figures after a change of its payments.
+    virtual void PagamentosMudaram() = 0;
+    virtual void MensagemOperador(const QString& texto, const QString& titulo) = 0;
+};
+
+inline const QString kMsgCupomNaoEncontrado = QStringLiteral("Cupom Fiscal não encontrado ou já foi cancelado");
+
+class TCancelamentosVenda
+{
+public:
+    TCancelamentosVenda(TContextoVenda& contexto, ITelaCancelamentosVenda& tela, TItensVenda& itens,
+                        TCancelamentoDocumento& cancelamento);
+
+    bool ExecutarAcao(TAcaoVenda acao);
+    bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada);
+
+    void CancelarPagamento();
+    void CancelarVenda();
+    void CancelarCupom();
+    // After a document cancellation: the sale cleared and "*** CUPOM CANCELADO ***".
+    void MostrarCupomCancelado();
+
+private:
+    void TeclaCancelarItem();
+    void TeclaCancelarPagamento();
+    void TeclaCancelarVenda();
+    void TeclaCancelarCupom();
+    void EnterCancelarItem(const QString& entrada);
+    // The protected prompt of the sale, payment and document cancellations.
+    void EnterProtegido(const QString& permissao, void (TCancelamentosVenda::*cancelar)(), bool prepararTela);
+    void Fim();
+
+    TContextoVenda& m_ctx;
+    ITelaCancelamentosVenda& m_tela;
+    TItensVenda& m_itens;
+    TCancelamentoDocumento& m_cancelamento;
+};
+
+} // namespace sale

@@ -1,0 +1,556 @@
+// The document cancellation on a real database (embedded and through the server), driven by
+// the sale screen's keys where the operator would: an issued NFC-e cancelled with 0x2D37 in
+// the order of its effects, SEFAZ refusing or missing, a picking list in emulator mode, the
+// closing's failure sets, a negative payment row, the order returned to "P", and the restart
+// of a cancellation from the station's row and from the file's recorded intent.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "core/Format.h"
+#include "data/Consulta.h"
+#include "data/ServiceFactories.h"
+#include "nfe/EmissorNFCe.h"
+#include "nfe/NFeControlador.h"
+#include "nfe/NfeErros.h"
+#include "nfe/Notas.h"
+#include "sale/CancelamentoDocumento.h"
+#include "sale/CupomFiscal.h"
+#include "sale/RecuperacaoCancelamento.h"
+#include "tests/sale/FechamentoFixture.h"
+
+// Readable failures.
+inline void PrintTo(const QString& texto, std::ostream* os)
+{
+    *os << '"' << texto.toStdString() << '"';
+}
+
+namespace {
+
+using core::Variant;
+
+const QString kChave = QStringLiteral("35261212345678000190650010000000011000000018");
+
+// Authorises every document it is given.
+class EmissorAutoriza : public nfe::IEmissorNFCe
+{
+public:
+    void Enviar(nfe::TNotas& notas, int notaId, bool) override
+    {
+        notas.AtualizarDadosEnvio(QStringLiteral("notas"), notaId, 7, QStringLiteral("REC1"), kChave,
+                                  QStringLiteral("<NFe/>"), QStringLiteral("A"), QString());
+        notas.RegistrarAutorizacao(notaId, QStringLiteral("135260000000001"),
+                                   QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><nProt>"
+                                                  "135260000000001</nProt></infProt></protNFe>"));
+    }
+};
+
+// SEFAZ's cancellation: records the call and what the database held at that moment (in the
+// cancellation's own transaction); answers with a protocol, or raises the error given.
+class SefazDupla : public nfe::INFeControlador
+{
+public:
+    struct Chamada
+    {
+        QString chave, cnpj, justificativa, protocolo;
+        QString status;  // the row's status when SEFAZ was called
+        QString estorno; // the till's counter-movements then
+        QString estoque; // the stock returned then
+    };
+    QList<Chamada> chamadas;
+    std::function<void()> erro;
+
+    static QString Ler(const QString& sql)
+    {
+        QStringList linhas;
+        data::TConsulta q;
+        q.SetSQL({sql});
+        q.Open();
+        while (!q.GetEof()) {
+            linhas << q.GetFields()[0].AsString();
+            q.Next();
+        }
+        return linhas.join(u';');
+    }
+
+    void CancelarNFe(const QString& chave, const QString& cnpjCpf, const QString& xJust, const QString& nProt, int,
+                     QString& nProtCanc, QString& xmlPedido, QString& xmlRetorno, bool, nfe::TnfeDocumentoPtr&) override
+    {
+        chamadas << Chamada{chave,
+                            cnpjCpf,
+                            xJust,
+                            nProt,
+                            Ler(QStringLiteral("select ASTATUS from NOTAS")),
+                            Ler(QStringLiteral("select OPERACAO || '|' || COD_OP || '|' || PAGAMENTO || '|' || "
+                                               "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO from MOVCAIXA "
+                                               "where COD_OP = '60'")),
+                            Ler(QStringLiteral("select cast(NQTDEMOV as integer) || '|' || trim(AOBSERVACAO) from "
+                                               "MOVESTOQ where AOBSERVACAO starting 'CAN'"))};
+        if (erro)
+            erro();
+        nProtCanc = QStringLiteral("135260000000999");
+        xmlPedido = QStringLiteral("<evento/>");
+        xmlRetorno = QStringLiteral("<retEnvEvento><cStat>128</cStat></retEnvEvento>");
+    }
+
+    [[noreturn]] static void Nao() { throw core::EOperacaoInvalida(QStringLiteral("não usado")); }
+    void SetGravarXml(bool) override {}
+    bool GetGravarXml() override { return false; }
+    void SetPastaXml(const QString&) override {}
+    QString GetPastaXml() override { return {}; }
+    bool AguardarProcessamento(const QString&, int, int, QString&, QString&, QString&) override { Nao(); }
+    bool AguardarProcessamentoRetorno(const QString&, int, int, nfe::TnfeRetornoEnvio&) override { Nao(); }
+    void EnviarLote(int, const QString&, QString&) override { Nao(); }
+    void EnviarNFeAssincrono(const QString&, int, QString&, QString&) override { Nao(); }
+    void EnviarCartaCorrecao(const QString&, const QString&, const QString&, const QString&, int,
+                             nfe::TnfeRetornoEvento&, QString&, nfe::TnfeDocumentoPtr&) override
+    {
+        Nao();
+    }
+    void EnviarEPEC(int, const core::IBundlePtr&, nfe::TnfeRetornoEnvio&, nfe::TnfeDocumentoPtr&) override { Nao(); }
+    void InutilizarNumeracao(uint8_t, const QString&, uint16_t, int, int, int, const QString&, QString&, QString&,
+                             const QString&) override
+    {
+        Nao();
+    }
+    void ConsultarStatusServico(nfe::TnfeDocumentoPtr&) override { Nao(); }
+    void ConsultarSituacaoNFe(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
+    void ConsultarRecibo(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
+    void ConsultarCadastro(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
+    void AssinarXml(const QString&, QString&) override { Nao(); }
+    void AssinarNFe(const QString&, QString&) override { Nao(); }
+    bool ValidarXml(const QString&) override { Nao(); }
+    void DownloadNFe(const QString&, const QString&, nfe::TnfeRetornoDownload&, nfe::TnfeDocumentoPtr&) override
+    {
+        Nao();
+    }
+    bool AutorizarNFe(const QString&, int, QString&, nfe::TnfeRetornoEnvio&) override { Nao(); }
+};
+
+class CancelamentoDocumentoTest : public FechamentoFixture
+{
+protected:
+    void SetUp() override
+    {
+        SetUpFechamento();
+        // The stock the sales take from, in the till's sector.
+        ExecCommittedAll({"insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, "
+                          "NESTOQINICIAL, DENCERRAMENTO) values ('12', '01', 1, 10, 10, '2024-03-01')",
+                          "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, "
+                          "NESTOQINICIAL, DENCERRAMENTO) values ('13', '01', 1, 10, 10, '2024-03-01')"});
+        m_caixa->autorizador.permissoes = {QStringLiteral("CANCELARCUPOM"), QStringLiteral("CANCELARVENDA"),
+                                           QStringLiteral("CANCELARITEM"), QStringLiteral("CANCELARPGTO")};
+        m_servicos->lancamentosReais = true;
+        m_sefaz = std::make_shared<SefazDupla>();
+        // The warnings of the screen's creation.
+        sale::TfrmVenda::SetMostrarAvisoPadrao(
+            [this](const QString& texto, const QString& titulo) { m_mensagens << titulo + u'|' + texto; });
+    }
+    void TearDown() override
+    {
+        nfe::RegistrarEmissorNFCe(nullptr);
+        data::RegistrarCriadorControladorNFCe(nullptr);
+        sale::TCancelamentoDocumento::SetAoCommitar(nullptr);
+        sale::TfrmVenda::SetMostrarAvisoPadrao({});
+        FechamentoFixture::TearDown();
+    }
+    void ComSefaz()
+    {
+        data::RegistrarCriadorControladorNFCe([this](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr { return m_sefaz; });
+    }
+    // A sale of one "12" (42,30) paid with 50,00 and closed; in mode 3 an authorised NFC-e.
+    QString VendaFechada(int modo)
+    {
+        m_caixa->situacao.modoOperacao = modo;
+        if (modo == 3)
+            nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>());
+        Criar();
+        VendaPaga();
+        Tecla(Qt::Key_F9);
+        EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+        const QStringList ids = CommittedRows(QStringLiteral("select ID from NOTAS"));
+        EXPECT_EQ(ids.size(), 1);
+        m_form->Timer2Timer();
+        m_form->Controlador().Timer2Tick();
+        m_mensagens.clear();
+        m_erros.clear();
+        return ids.value(0);
+    }
+    void AltF2Confirmado()
+    {
+        Tecla(Qt::Key_F2, Qt::AltModifier);
+        Digitar(QStringLiteral("S"));
+    }
+    QStringList Contra(const QString& id) const
+    {
+        return CommittedRows(QStringLiteral("select OPERACAO || '|' || COD_OP || '|' || PAGAMENTO || '|' || "
+                                            "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO from MOVCAIXA "
+                                            "where NOTA_ID = %1 order by ID")
+                                 .arg(id));
+    }
+    QStringList EstoqueDevolvido() const
+    {
+        return CommittedRows(QStringLiteral("select ACODPRODUTO || '|' || cast(NQTDEMOV as integer) || '|' || "
+                                            "trim(AOBSERVACAO) from MOVESTOQ where AOBSERVACAO starting 'CAN'"));
+    }
+    QString CaixaDinheiro() const
+    {
+        return Gravado(QStringLiteral("select cast(cast(VALOR_EM_CX as numeric(15,2)) as varchar(20)) from CAIXA_FP "
+                                      "where CAIXA_ID = 1 and PAGAMENTO = '00'"));
+    }
+    // The on-screen receipt list.
+    QString LinhasCupom() const
+    {
+        QStringList linhas;
+        if (auto* cupom = m_form->findChild<sale::TCupomFiscal*>())
+            for (int i = 0; i < cupom->count(); ++i)
+                linhas << cupom->item(i)->text();
+        return linhas.join(u'\n');
+    }
+    QString ArquivoCancelamento() const { return m_pasta.filePath(QStringLiteral("cancelamento_bck.dat")); }
+
+    std::shared_ptr<SefazDupla> m_sefaz;
+};
+
+PDV_DB_BACKENDS(CancelamentoDocumentoTest);
+
+// Alt+F2 on an issued NFC-e, authorised by a supervisor's code: every reversal runs before
+// SEFAZ is asked, SEFAZ's answer is stored, the station is released and the screen shows the
+// cancelled coupon until the next sale's timer.
+TEST_P(CancelamentoDocumentoTest, AnIssuedNfceIsCancelledWithAllItsReversalsBeforeSefaz)
+{
+    ComSefaz();
+    const QString id = VendaFechada(3);
+    ASSERT_EQ(Gravado(QStringLiteral("select ASTATUS from NOTAS")), "E");
+    m_caixa->autorizador.permissoes.remove(QStringLiteral("CANCELARCUPOM"));
+    Tecla(Qt::Key_F2, Qt::AltModifier);
+    ASSERT_EQ(m_form->Controlador().WaitState(), sale::TWaitState::wsSenha);
+    Digitar(m_caixa->autorizador.codigoSupervisor);
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+
+    ASSERT_EQ(m_sefaz->chamadas.size(), 1);
+    const SefazDupla::Chamada& c = m_sefaz->chamadas[0];
+    EXPECT_EQ(c.chave, kChave);
+    EXPECT_EQ(c.justificativa, "CANCELAMENTO POR ERRO NA EMISSAO");
+    EXPECT_EQ(c.protocolo, "135260000000001");
+    // Already done, uncommitted, when SEFAZ was asked.
+    EXPECT_EQ(c.status, "C");
+    EXPECT_EQ(c.estorno, "S|60|00|42.30|CAN CF 000000001");
+    EXPECT_EQ(c.estoque, "1|CAN 000000001");
+
+    EXPECT_EQ(CommittedRows(QStringLiteral("select ASTATUS || '|' || CAN_CANCEL || '|' || NUM_PROTOCOLO_CANC || '|' || "
+                                           "JUSTIFICATIVA_CANC || '|' || CANC_XML from NOTAS")),
+              QStringList{"C|F|135260000000999|CANC. POR ERRO NA EMISSAO|<retEnvEvento><cStat>128</cStat></retEnvEvento>"});
+    EXPECT_EQ(Contra(id), (QStringList{"E|10|00|42.30|CF 000000001", "S|60|00|42.30|CAN CF 000000001"}));
+    EXPECT_EQ(CaixaDinheiro(), "0.00");
+    EXPECT_EQ(EstoqueDevolvido(), QStringList{"12|1|CAN 000000001"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select coalesce(NOTA_ID, 0) || '|' || coalesce(NOTA_ID_CANC, 0) || '|' || "
+                                           "coalesce(ESTAGIO_CANC, 0) from ESTACOES where ID = 1")),
+              QStringList{"0|0|0"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select OBSERVACOES from LOG_SYS where TIPO = '08'")),
+              QStringList{"Cupom cancelado. COO = 000000001"});
+    EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
+    EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+    EXPECT_TRUE(LinhasCupom().contains("CUPOM CANCELADO")) << LinhasCupom().toStdString();
+    EXPECT_TRUE(m_form->Timer2Ativo());
+    EXPECT_EQ(m_form->Controlador().Operacao(), sale::TOperacao::opNenhuma);
+    QDir().mkpath(QStringLiteral(PDV_RENDER_DIR));
+    EXPECT_TRUE(m_form->grab().save(QStringLiteral(PDV_RENDER_DIR "/cupom_cancelado.png")));
+
+    // The station's last document is cancelled already.
+    m_mensagens.clear();
+    m_erros.clear();
+    m_form->Timer2Timer();
+    m_form->Controlador().Timer2Tick();
+    m_caixa->autorizador.permissoes << QStringLiteral("CANCELARCUPOM");
+    AltF2Confirmado();
+    EXPECT_EQ(m_erros, QStringList{"Erro: O documento já foi cancelado. Id: " + id});
+    EXPECT_EQ(m_sefaz->chamadas.size(), 1);
+}
+
+// SEFAZ refusing, or no SEFAZ layer in this build: everything done before is rolled back and
+// the document stays as it was.
+TEST_P(CancelamentoDocumentoTest, WhenSefazRefusesOrIsMissingNothingChanges)
+{
+    for (const bool semCamada : {false, true}) {
+        SCOPED_TRACE(semCamada);
+        m_sefaz->chamadas.clear();
+        if (semCamada)
+            data::RegistrarCriadorControladorNFCe(nullptr);
+        else {
+            ComSefaz();
+            m_sefaz->erro = [] {
+                throw nfe::ENfeException(QStringLiteral("Rejeição: Prazo de cancelamento superior ao previsto"),
+                                         QStringLiteral("<cStat>501</cStat>"));
+            };
+        }
+        if (!m_form)
+            VendaFechada(3);
+        const QString id = Gravado(QStringLiteral("select ID from NOTAS"));
+        AltF2Confirmado();
+        ASSERT_EQ(m_mensagens.size(), 1);
+        EXPECT_TRUE(m_mensagens[0].startsWith("Vendalux - Caixa|Ocorreu um erro tentanto efetuar o cancelamento:\r\n"))
+            << m_mensagens[0].toStdString();
+        EXPECT_EQ(m_sefaz->chamadas.size(), semCamada ? 0 : 1);
+        EXPECT_EQ(Gravado(QStringLiteral("select ASTATUS from NOTAS")), "E");
+        EXPECT_EQ(Contra(id), QStringList{"E|10|00|42.30|CF 000000001"});
+        EXPECT_EQ(CaixaDinheiro(), "42.30");
+        EXPECT_TRUE(EstoqueDevolvido().isEmpty());
+        EXPECT_EQ(Gravado(QStringLiteral("select coalesce(ESTAGIO_CANC, 0) from ESTACOES where ID = 1")), "0");
+        EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
+        m_mensagens.clear();
+        m_form->Controlador().Timer2Tick();
+    }
+}
+
+// Emulator mode: the picking list needs no authority; its reversals run and the row is "C".
+TEST_P(CancelamentoDocumentoTest, APickingListIsCancelledWithoutAnyAuthority)
+{
+    const QString id = VendaFechada(0);
+    AltF2Confirmado();
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_TRUE(m_sefaz->chamadas.isEmpty());
+    EXPECT_EQ(Gravado(QStringLiteral("select MODELO || '|' || ASTATUS from NOTAS")), "00|C");
+    EXPECT_EQ(Contra(id), (QStringList{"E|10|00|42.30|CF 000000001", "S|60|00|42.30|CAN CF 000000001"}));
+    EXPECT_EQ(CaixaDinheiro(), "0.00");
+    EXPECT_EQ(EstoqueDevolvido(), QStringList{"12|1|CAN 000000001"});
+    // The seller's commission of the sale stays in the account mode (only invoices reverse).
+    EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
+}
+
+// The closing's failure before authorisation: the temporary document, its payments and the
+// till movements of stage 1 go, and the till total is as before.
+TEST_P(CancelamentoDocumentoTest, AClosingRefusedBySefazUndoesWhatStageOneWrote)
+{
+    class EmissorRecusa : public nfe::IEmissorNFCe
+    {
+    public:
+        void Enviar(nfe::TNotas&, int, bool) override
+        {
+            throw core::EValidationError(QStringLiteral("Rejeição: 225 Falha no Schema XML"));
+        }
+    };
+    m_caixa->situacao.modoOperacao = 3;
+    nfe::RegistrarEmissorNFCe(std::make_shared<EmissorRecusa>());
+    std::optional<int> flagsDados;
+    m_servicos->semCancelamento = true;
+    m_servicos->aoCancelar = [&](int, int flags) { flagsDados = flags; };
+    Criar();
+    VendaPaga();
+    Tecla(Qt::Key_F9);
+    ASSERT_EQ(m_servicos->cancelamentos, QList<int>{0xC8});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"0"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS_PGTOS")), QStringList{"0"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
+              QStringList{"0"});
+    EXPECT_EQ(CaixaDinheiro(), "0.00");
+    EXPECT_EQ(Gravado(QStringLiteral("select coalesce(NOTA_ID, 0) from ESTACOES where ID = 1")), "0");
+    EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+    EXPECT_EQ(m_form->Venda().Itens().Count(), 0);
+}
+
+// A payment row below zero is counter-booked as an incoming movement of its absolute value;
+// the change row is no payment.
+TEST_P(CancelamentoDocumentoTest, ANegativePaymentRowIsCounterBookedAsIncoming)
+{
+    Criar();
+    ExecCommittedAll({
+        "insert into NOTAS (ID, MODELO, ESPECIE, ASTATUS, DOCUMENTO, SESTACAO, ACODEMPRESA, DVENDA) "
+        "values (900, '00', 'R', 'E', '000000077', 1, '01', current_timestamp)",
+        "insert into NOTAS_PGTOS (NOTA_ID, PGTO_ID, VALOR) values (900, '00', 50)",
+        "insert into NOTAS_PGTOS (NOTA_ID, PGTO_ID, VALOR) values (900, '00', -7.7)",
+        "insert into NOTAS_PGTOS (NOTA_ID, PGTO_ID, VALOR) values (900, '80', 7.7)",
+    });
+    m_form->Cancelamento().EfetuarCancelamento(900, sale::fc::EstornoCaixa);
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(Contra(QStringLiteral("900")),
+              (QStringList{"S|60|00|50.00|CAN CF 000000077", "E|60|00|7.70|CAN CF 000000077"}));
+    EXPECT_EQ(CaixaDinheiro(), "-42.30");
+}
+
+// The order of a failed closing goes back to "P" with its payments removed and the document
+// unlinked from it.
+TEST_P(CancelamentoDocumentoTest, TheOrderGoesBackToPending)
+{
+    Criar();
+    ExecCommittedAll({
+        "insert into PEDIDOS (ID, NUMERO, TIPO, STATUS, ACODEMPRESA, MODIFY) values (70, 123, 'V', 'X', '01', 0)",
+        "insert into PEDIDOS_PGTOS (PEDIDO_ID, PGTO_ID, VALOR) values (70, '00', 42.3)",
+        "insert into NOTAS (ID, MODELO, ESPECIE, ASTATUS, DOCUMENTO, SESTACAO, ACODEMPRESA, PEDIDO_ID) "
+        "values (901, '65', 'C', 'V', '000000078', 1, '01', 70)",
+    });
+    m_form->Cancelamento().EfetuarCancelamento(901, sale::fc::Pedido);
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(Gravado(QStringLiteral("select STATUS from PEDIDOS where ID = 70")), "P");
+    EXPECT_EQ(Gravado(QStringLiteral("select count(*) from PEDIDOS_PGTOS where PEDIDO_ID = 70")), "0");
+    EXPECT_EQ(Gravado(QStringLiteral("select coalesce(PEDIDO_ID, 0) from NOTAS where ID = 901")), "0");
+}
+
+// The cancel-receipt command's flags: without the till counter-booking when the delivery is
+// open or delivered (its own cancellation settles the money).
+TEST_P(CancelamentoDocumentoTest, DeliveryStatusChoosesTheCancelReceiptFlags)
+{
+    Criar();
+    ExecCommitted(QStringLiteral("insert into NOTAS (ID, MODELO, ESPECIE, ASTATUS, DOCUMENTO, SESTACAO, ACODEMPRESA) "
+                                 "values (902, '65', 'C', 'E', '000000079', 1, '01')"));
+    EXPECT_EQ(sale::FlagsCancelamentoCupom(902), 0x2D37);
+    for (const char* status : {"A", "E", "D", "F", "C"}) {
+        SCOPED_TRACE(status);
+        ExecCommitted(QStringLiteral("delete from ENTREGAS"));
+        ExecCommitted(QStringLiteral("insert into ENTREGAS (ID, NUMERO, NOTA_ID, STATUS, ACODEMPRESA) values (1, 1, 902, "
+                                     "'%1', '01')")
+                          .arg(QLatin1String(status)));
+        const bool semEstorno = QByteArray("AED").contains(status);
+        EXPECT_EQ(sale::FlagsCancelamentoCupom(902), semEstorno ? 0x2937 : 0x2D37);
+    }
+}
+
+// A restart after SEFAZ cancelled and the reversals were committed: the station's row holds
+// what is left (the voucher), and the first showing of the screen finishes it.
+TEST_P(CancelamentoDocumentoTest, ARestartFinishesTheStepsTheStationRowStillHolds)
+{
+    ExecCommittedAll({
+        "insert into NOTAS (ID, MODELO, ESPECIE, ASTATUS, DOCUMENTO, SESTACAO, ACODEMPRESA) "
+        "values (903, '00', 'R', 'C', '000000080', 1, '01')",
+        "update ESTACOES set NOTA_ID_CANC = 903, ESTAGIO_CANC = 65537 where ID = 1",
+    });
+    sale::TfrmVenda& form = Criar();
+    // The voucher's printer is not in this build: told in the log, the cancellation ends.
+    EXPECT_EQ(form.Controlador().Operacao(), sale::TOperacao::opNenhuma);
+    EXPECT_EQ(CommittedRows(QStringLiteral("select coalesce(NOTA_ID_CANC, 0) || '|' || coalesce(ESTAGIO_CANC, 0) from "
+                                           "ESTACOES where ID = 1")),
+              QStringList{"0|0"});
+    EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
+}
+
+// The same with the till closed meanwhile: nothing can be finished; the operator is told and
+// the pending steps are dropped.
+TEST_P(CancelamentoDocumentoTest, APendingCancellationFoundWithTheTillClosedIsToldAndDropped)
+{
+    ExecCommitted(QStringLiteral("update ESTACOES set NOTA_ID_CANC = 903, ESTAGIO_CANC = 65537 where ID = 1"));
+    m_caixa->situacao.caixaAberto = false;
+    Criar();
+    ASSERT_EQ(m_mensagens.size(), 1);
+    EXPECT_TRUE(m_mensagens[0].contains("não pôde ser retomado")) << m_mensagens[0].toStdString();
+    EXPECT_EQ(Gravado(QStringLiteral("select coalesce(ESTAGIO_CANC, 0) from ESTACOES where ID = 1")), "0");
+}
+
+// A crash between SEFAZ's answer and the commit: the file says SEFAZ was being asked; the
+// restart runs the whole cancellation again and SEFAZ's "duplicate event" counts as done.
+TEST_P(CancelamentoDocumentoTest, AnIntentLeftOnDiskIsRunAgainAndAnAlreadyCancelledAnswerCountsAsDone)
+{
+    ComSefaz();
+    const QString id = VendaFechada(3);
+    sale::TDadosCancelamento d;
+    d.operacao = sale::TOperacao::opCancelandoCupom;
+    d.notaId = id.toInt();
+    d.chaveAcesso = kChave;
+    d.prevState = sale::TfrmVendaState::vsAdicionandoItem;
+    d.state = sale::TfrmVendaState::vsCancelandoCupom;
+    d.waitState = sale::TWaitState::wsNone;
+    d.flags = sale::fc::CancelamentoCupom | sale::fc::AutoridadeSolicitada;
+    sale::SalvarCancelamento(ArquivoCancelamento(), d);
+    m_form.reset();
+    m_sefaz->erro = [] {
+        throw nfe::ENfeException(QStringLiteral("Rejeição: Duplicidade de evento"),
+                                 QStringLiteral("<retEnvEvento><cStat>128</cStat><retEvento><infEvento><cStat>573</cStat>"
+                                                "</infEvento></retEvento></retEnvEvento>"));
+    };
+    Criar();
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(m_sefaz->chamadas.size(), 1);
+    EXPECT_EQ(Gravado(QStringLiteral("select ASTATUS from NOTAS")), "C");
+    EXPECT_EQ(Contra(id), (QStringList{"E|10|00|42.30|CF 000000001", "S|60|00|42.30|CAN CF 000000001"}));
+    EXPECT_EQ(EstoqueDevolvido(), QStringList{"12|1|CAN 000000001"});
+    EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
+}
+
+// ---- the keys of the sale in progress ----------------------------------------------------------
+
+// F2 with "S": the sale and its station binding go; a failure after the savepoint gives back
+// everything, the order's status too.
+TEST_P(CancelamentoDocumentoTest, F2CancelsTheSaleAndAFailureRollsBackToTheSavepoint)
+{
+    sale::TfrmVenda& form = Criar();
+    Digitar(QStringLiteral("12"));
+    ASSERT_EQ(form.Venda().Itens().Count(), 1);
+    ExecCommittedAll({
+        "insert into PEDIDOS (ID, NUMERO, TIPO, STATUS, ACODEMPRESA, MODIFY) values (71, 124, 'V', 'X', '01', 0)",
+        "create exception E_TESTE 'falha simulada'",
+        "create table F2_FALHA (ATIVA integer)",
+    });
+    ExecCommitted(QStringLiteral("insert into F2_FALHA values (1)"));
+    ExecCommitted(QStringLiteral("create trigger T_ESTACOES_FALHA for ESTACOES before update as begin if (exists("
+                                 "select 1 from F2_FALHA)) then exception E_TESTE; end"));
+    form.Dados().pedidoId = Variant(71);
+    Tecla(Qt::Key_F2);
+    Digitar(QStringLiteral("S"));
+    ASSERT_EQ(m_erros.size(), 1);
+    EXPECT_TRUE(m_erros[0].contains("falha simulada")) << m_erros[0].toStdString();
+    EXPECT_EQ(Gravado(QStringLiteral("select STATUS from PEDIDOS where ID = 71")), "X");
+    EXPECT_EQ(form.Venda().Itens().Count(), 1);
+
+    ExecCommitted(QStringLiteral("delete from F2_FALHA"));
+    m_erros.clear();
+    Tecla(Qt::Key_F2);
+    Digitar(QStringLiteral("S"));
+    ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    EXPECT_EQ(Gravado(QStringLiteral("select STATUS from PEDIDOS where ID = 71")), "P");
+    EXPECT_EQ(form.Venda().Itens().Count(), 0);
+    EXPECT_EQ(Gravado(QStringLiteral("select OBSERVACOES from LOG_SYS where TIPO = '08'")),
+              "Cupom cancelado. Chave de acesso = ");
+    EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+}
+
+// F4: an item number that does not exist is asked again; the right one cancels the item.
+// A user without the permission cancels the sale with a supervisor's code and no question.
+TEST_P(CancelamentoDocumentoTest, F4AsksUntilAnItemMatchesAndASupervisorCodeSkipsTheQuestion)
+{
+    sale::TfrmVenda& form = Criar();
+    Digitar(QStringLiteral("12"));
+    Digitar(QStringLiteral("13"));
+    Tecla(Qt::Key_F4);
+    EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsNumero);
+    Digitar(QStringLiteral("7"));
+    EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsCancelandoItem);
+    EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsNumero);
+    Digitar(QStringLiteral("2"));
+    EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsAdicionandoItem);
+    EXPECT_TRUE(form.Venda().Itens().GetItem(1)->GetCancelado());
+    EXPECT_FALSE(form.Venda().Itens().GetItem(0)->GetCancelado());
+
+    m_caixa->autorizador.permissoes.clear();
+    Tecla(Qt::Key_F2);
+    EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsSenha);
+    Digitar(QStringLiteral("000000"));
+    EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsSenha);
+    Digitar(m_caixa->autorizador.codigoSupervisor);
+    ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    EXPECT_EQ(form.Venda().Itens().Count(), 0);
+    EXPECT_EQ(form.Controlador().UsuarioResponsavel(), m_caixa->autorizador.supervisor);
+    EXPECT_TRUE(LinhasCupom().contains("VENDA CANCELADA")) << LinhasCupom().toStdString();
+}
+
+// Ctrl+F4 is refused until the payment is complete; then it removes the payments.
+TEST_P(CancelamentoDocumentoTest, CtrlF4NeedsACompletePayment)
+{
+    sale::TfrmVenda& form = Criar();
+    Digitar(QStringLiteral("12"));
+    Tecla(Qt::Key_F5);
+    Digitar(QStringLiteral("10"));
+    Tecla(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(m_erros.contains(QStringLiteral("Conclua o pagamento e tente novamente"))) << m_erros.join(u'\n').toStdString();
+    m_erros.clear();
+    Tecla(Qt::Key_F5);
+    Digitar(QStringLiteral("40"));
+    ASSERT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsPagamentoRealizado);
+    Tecla(Qt::Key_F4, Qt::ControlModifier);
+    Digitar(QStringLiteral("S"));
+    ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    EXPECT_EQ(form.Venda().Pagamentos().Count(), 0);
+    EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsAdicionandoItem);
+    EXPECT_EQ(Gravado(QStringLiteral("select OBSERVACOES from LOG_SYS where TIPO = '08'")), "Pagamento cancelado");
+}
+
+} // namespace
