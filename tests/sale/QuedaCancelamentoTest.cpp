@@ -1,0 +1,298 @@
+// An issued NFC-e cancelled with Alt+F2 in a process of its own that ends abruptly at each
+// point of the cancellation (in the middle of the uncommitted reversals, before SEFAZ is asked,
+// right after SEFAZ cancelled, right before and after each commit of the committed phase),
+// over a real database (embedded and through the server). SEFAZ's double keeps the keys it
+// cancelled in a file outside the process and answers a duplicate event for a key it has. A new
+// screen resumes what was pending; then SEFAZ cancelled the document once, the row is "C" with
+// its cancellation data, stock, till, titles and the system log were reversed once, and nothing
+// stays pending. A document SEFAZ cancelled is never left regular here.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "../commerce/CommerceFixture.h"
+#include "data/Usuarios.h"
+#include "sale/CancelamentoDocumento.h"
+#include "sale/RecuperacaoCancelamento.h"
+#include "shell/Caixa.h"
+#include "tests/sale/LojaFechamento.h"
+
+// Readable failures.
+inline void PrintTo(const QString& texto, std::ostream* os)
+{
+    *os << '"' << texto.toStdString() << '"';
+}
+
+namespace {
+
+const QString kChave = QStringLiteral("35261212345678000190650010000000011000000018");
+
+std::string Junto(const QStringList& linhas)
+{
+    return linhas.join(u'\n').toStdString();
+}
+
+struct Filho
+{
+    QProcess::ExitStatus fim = QProcess::NormalExit;
+    int codigo = -1;
+    QStringList mensagens;
+    QStringList perguntas;
+    QStringList linhas;
+};
+
+// Where the child ends, and what that leaves.
+struct Ponto
+{
+    const char* morrer;   // the child's --morrer; empty: it finishes
+    bool cancela;         // the cancellation goes through in the end
+    bool commitado;       // the first process committed the cancelled row
+    const char* protocolo; // the row's cancellation protocol in the end
+};
+
+const std::vector<Ponto>& Pontos()
+{
+    static const std::vector<Ponto> pontos{
+        {"", true, true, "135260000000999"},
+        {"meio", false, false, ""},
+        {"antes-sefaz", true, false, "135260000000999"},
+        // SEFAZ's second answer is the duplicate event, which carries no protocol.
+        {"depois-sefaz", true, false, ""},
+        {"commit-1-antes", true, false, ""},
+        {"commit-1-depois", true, true, "135260000000999"},
+        {"commit-2-antes", true, true, "135260000000999"},
+        {"commit-2-depois", true, true, "135260000000999"},
+    };
+    return pontos;
+}
+
+enum class Pagamento { Dinheiro, Prazo };
+
+class QuedaCancelamentoTest : public CommerceFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommerceFixture::SetUp();
+        AddSettings("[Miscelaneas]\r\nImprimirCupomCaixa=2\r\n");
+        CreateStation(false);
+    }
+
+    void TearDown() override
+    {
+        shell::FreeCaixa();
+        data::FreeUsuarios();
+        CommerceFixture::TearDown();
+    }
+
+    // A database of its own for each case: company "01" (NFC-e series 1, homologation), station
+    // 1, operator 5, the cash and change forms, the "12" product at 42,30 with 10 in stock, the
+    // cheque form "08", customer 7 with its credit account 70 (the company controls credit), and
+    // till 1's session opened by the till module. Every connection is closed again, so the
+    // children reach the file on the embedded engine too.
+    void NovoBanco(const QString& nome)
+    {
+        m_path = m_dir.filePath(nome + QStringLiteral(".fdb"));
+        CreateDatabaseFile(m_path);
+        core::SetCaminhoBanco(m_path);
+        data::CreateConnection();
+        QString falha;
+        data::SetConnectionRetryQuestion([&](const QString& mensagem) {
+            falha = mensagem;
+            return false;
+        });
+        const bool aberta = data::OpenConnection();
+        data::SetConnectionRetryQuestion(nullptr);
+        ASSERT_TRUE(aberta) << falha.toStdString();
+        data::CreateConsultaFactory();
+        AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE, CONTROLAR_CREDITO"),
+                     QStringLiteral("'T', 1, 2, 'T'"));
+        ExecCommittedAll(LinhasLojaFechamento());
+        ExecCommittedAll({
+            "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, CLASS_FISCAL, "
+            "ASITUACAOTRIB, ALEGENDAALIQUOTA, APOSICAOALIQUOTA, AUNIDADE) values (1, '12', '01', 'CERVEJA LATA', "
+            "42.30, '22030000', '000', 'T', '01', 'UN')",
+            "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, NESTOQINICIAL, "
+            "DENCERRAMENTO) values ('12', '01', 1, 10, 10, '2024-03-01')",
+            "create table FECHAMENTO_CHAMADAS (CHAMADA varchar(30), NOTA_ID integer)",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS, TIPO_DOC) values ('08', 'CHEQUE', 9, 'C')",
+            "insert into BANCOS (ACODBANCO, ADESCRICAO) values ('001', 'BANCO DO BRASIL')",
+            "insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME) values (7, '01', 'MARIA')",
+            "insert into CONTAS (ID, NOME, TIPO, ACODEMPRESA, SALDO, CLIENTE_ID) values (70, 'MARIA', 'C', '01', 0, 7)",
+        });
+        data::Empresas().Refresh();
+        auto usuarios = data::CreateUsuarios();
+        usuarios->SetCarregarPermissoesAoPosicionar(false);
+        ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
+        shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
+        data::Connection().GetDefaultTransaction()->CommitRetaining();
+        shell::FreeCaixa();
+        data::FreeUsuarios();
+        data::FreeConfig();
+        data::FreeEmpresas();
+        data::FreeConsultaFactory();
+        data::FreeConnection();
+    }
+
+    Filho Rodar(const QString& pasta, const QStringList& opcoes)
+    {
+        QProcess processo;
+        processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        processo.start(QStringLiteral(PDV_TEST_CANCELAMENTO_FILHO), QStringList{IniPath(), Location(), pasta} + opcoes);
+        Filho filho;
+        EXPECT_TRUE(processo.waitForStarted());
+        EXPECT_TRUE(processo.waitForFinished(180000));
+        filho.fim = processo.exitStatus();
+        filho.codigo = processo.exitCode();
+        for (const QByteArray& linha : processo.readAllStandardOutput().split('\n')) {
+            const QString texto = QString::fromUtf8(linha);
+            if (texto.startsWith(QLatin1String("mensagem pergunta ")))
+                filho.perguntas << texto.mid(18);
+            else if (texto.startsWith(QLatin1String("mensagem ")))
+                filho.mensagens << texto.mid(9);
+            else if (!texto.isEmpty())
+                filho.linhas << texto;
+        }
+        return filho;
+    }
+
+    static QStringList Canceladas(const QString& pasta)
+    {
+        QFile f(pasta + QStringLiteral("/sefaz_canceladas.txt"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Closes and cancels a sale in a child that ends where `p` says, resumes in a new one and
+    // checks everything was reversed exactly once (or, when nothing was committed before SEFAZ,
+    // not at all).
+    void MatarERetomar(const Ponto& p, Pagamento pagamento)
+    {
+        const QString ponto = QString::fromLatin1(p.morrer);
+        const bool prazo = pagamento == Pagamento::Prazo;
+        SCOPED_TRACE(ponto.isEmpty() ? "sem queda" : p.morrer);
+        SCOPED_TRACE(prazo ? "a prazo" : "a vista");
+        NovoBanco(QStringLiteral("canc_%1_%2").arg(ponto.isEmpty() ? QStringLiteral("inteiro") : ponto).arg(prazo ? 1 : 0));
+        if (HasFatalFailure())
+            return;
+        QTemporaryDir pasta;
+        ASSERT_TRUE(pasta.isValid());
+        const QString arquivo = pasta.filePath(QStringLiteral("cancelamento_bck.dat"));
+
+        QStringList opcoes{QStringLiteral("--vender")};
+        if (prazo)
+            opcoes << QStringLiteral("--a-prazo");
+        if (!ponto.isEmpty())
+            opcoes << QStringLiteral("--morrer") << ponto;
+        const Filho primeiro = Rodar(pasta.path(), opcoes);
+        EXPECT_EQ(primeiro.fim, QProcess::NormalExit);
+        EXPECT_EQ(primeiro.codigo, ponto.isEmpty() ? 0 : 77) << Junto(primeiro.linhas);
+        EXPECT_TRUE(primeiro.mensagens.isEmpty()) << Junto(primeiro.mensagens);
+        ASSERT_TRUE(primeiro.linhas.contains(QStringLiteral("fechada"))) << Junto(primeiro.linhas);
+        if (ponto.isEmpty()) {
+            EXPECT_TRUE(primeiro.linhas.contains(QStringLiteral("commits 2"))) << Junto(primeiro.linhas);
+        }
+        EXPECT_EQ(CommittedRows(QStringLiteral("select ASTATUS from NOTAS")),
+                  QStringList{QString::fromLatin1(p.commitado ? "C" : "E")});
+        // SEFAZ cancelled it: the row says so, or the file holds the intent that runs it again.
+        if (!Canceladas(pasta.path()).isEmpty() && !p.commitado) {
+            ASSERT_TRUE(QFile::exists(arquivo));
+            const sale::TDadosCancelamento d = sale::LerCancelamento(arquivo);
+            EXPECT_TRUE(d.flags & sale::fc::AutoridadeSolicitada) << d.flags;
+        }
+
+        const Filho retomado = Rodar(pasta.path(), {});
+        EXPECT_EQ(retomado.fim, QProcess::NormalExit);
+        EXPECT_EQ(retomado.codigo, 0);
+        EXPECT_TRUE(retomado.mensagens.isEmpty()) << Junto(retomado.mensagens);
+
+        const QStringList notas = CommittedRows(QStringLiteral("select ID from NOTAS"));
+        ASSERT_EQ(notas.size(), 1);
+        const QString id = notas[0];
+        EXPECT_EQ(Canceladas(pasta.path()), p.cancela ? QStringList{kChave} : QStringList());
+        EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from ESTACOES where ID = 1 and (NOTA_ID_CANC is not null "
+                                               "or ESTAGIO_CANC is not null or NOTA_ID is not null)")),
+                  QStringList{"0"});
+        EXPECT_FALSE(QFile::exists(arquivo));
+        EXPECT_FALSE(QFile::exists(pasta.filePath(QStringLiteral("venda_bck.dat"))));
+        const QString forma = prazo ? QStringLiteral("08") : QStringLiteral("00");
+        if (!p.cancela) {
+            EXPECT_EQ(CommittedRows(QStringLiteral("select ASTATUS || '|' || coalesce(DATAHORA_CANC, 'sem') from NOTAS")),
+                      QStringList{"E|sem"});
+            EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVESTOQ where AOBSERVACAO starting 'CAN'")),
+                      QStringList{"0"});
+            EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where COD_OP = '60'")), QStringList{"0"});
+            EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(VALOR_EM_CX as numeric(15,2)) as varchar(20)) from "
+                                                   "CAIXA_FP where CAIXA_ID = 1 and PAGAMENTO = '%1'").arg(forma)),
+                      QStringList{"42.30"});
+            EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from LOG_SYS where TIPO = '08'")), QStringList{"0"});
+            if (prazo) {
+                EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from CONTASRECEBER where STATUS = 'A'")),
+                          QStringList{"3"});
+            }
+            return;
+        }
+        EXPECT_EQ(CommittedRows(QStringLiteral(
+                      "select ASTATUS || '|' || CAN_CANCEL || '|' || coalesce(NUM_PROTOCOLO_CANC, '') || '|' || "
+                      "JUSTIFICATIVA_CANC || '|' || iif(DATAHORA_CANC is null, 'sem data', 'com data') || '|' || "
+                      "iif(coalesce(CANC_XML, '') = '', 'sem xml', 'com xml') from NOTAS")),
+                  QStringList{QStringLiteral("C|F|%1|CANC. POR ERRO NA EMISSAO|com data|com xml")
+                                  .arg(QLatin1String(p.protocolo))});
+        // The stock came back once.
+        EXPECT_EQ(CommittedRows(QStringLiteral("select ACODPRODUTO || '|' || cast(NQTDEMOV as integer) || '|' || "
+                                               "trim(AOBSERVACAO) from MOVESTOQ where AOBSERVACAO starting 'VDA' or "
+                                               "AOBSERVACAO starting 'CAN' order by NQTDEMOV")),
+                  (QStringList{"12|-1|VDA 000000001", "12|1|CAN 000000001"}));
+        // One counter-movement of the till, and the form's amount back to nothing.
+        EXPECT_EQ(CommittedRows(QStringLiteral("select OPERACAO || '|' || COD_OP || '|' || PAGAMENTO || '|' || "
+                                               "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO from MOVCAIXA "
+                                               "where NOTA_ID = %1 order by ID").arg(id)),
+                  (QStringList{"E|10|" + forma + "|42.30|CF 000000001", "S|60|" + forma + "|42.30|CAN CF 000000001"}));
+        EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(VALOR_EM_CX as numeric(15,2)) as varchar(20)) from "
+                                               "CAIXA_FP where CAIXA_ID = 1 and PAGAMENTO = '%1'").arg(forma)),
+                  QStringList{"0.00"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select OBSERVACOES from LOG_SYS where TIPO = '08'")),
+                  QStringList{"Cupom cancelado. COO = 000000001"});
+        if (prazo) {
+            // The three titles cancelled, the customer's account debited once for each.
+            EXPECT_EQ(CommittedRows(QStringLiteral("select DOCUMENTO || '|' || STATUS from CONTASRECEBER order by "
+                                                   "DESDOBRAMENTO")),
+                      (QStringList{"CH1|C", "CH2|C", "CH3|C"}));
+            EXPECT_EQ(CommittedRows(QStringLiteral("select DESCRICAO || '|' || OPERACAO || '|' || cast(VALOR as "
+                                                   "varchar(20)) from HISTORICOCONTAS where CONTA_ID = 70 and DESCRICAO "
+                                                   "starting 'CANC' order by ID")),
+                      (QStringList{"CANC DOC CH1|D|20.00", "CANC DOC CH2|D|12.30", "CANC DOC CH3|D|10.00"}));
+            EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(SALDO as numeric(15,2)) as varchar(20)) from CONTAS "
+                                                   "where ID = 70")),
+                      QStringList{"0.00"});
+        }
+
+        // A third screen finds nothing under way and changes nothing.
+        const Filho terceiro = Rodar(pasta.path(), {});
+        EXPECT_EQ(terceiro.codigo, 0);
+        EXPECT_TRUE(terceiro.mensagens.isEmpty()) << Junto(terceiro.mensagens);
+        EXPECT_EQ(Canceladas(pasta.path()), QStringList{kChave});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where COD_OP = '60'")), QStringList{"1"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVESTOQ where AOBSERVACAO starting 'CAN'")),
+                  QStringList{"1"});
+    }
+};
+
+PDV_DB_BACKENDS(QuedaCancelamentoTest);
+
+TEST_P(QuedaCancelamentoTest, ACashSaleCancellationEndedAnywhereIsFinishedOnce)
+{
+    for (const Ponto& p : Pontos())
+        MatarERetomar(p, Pagamento::Dinheiro);
+}
+
+TEST_P(QuedaCancelamentoTest, ATermSaleCancellationEndedAnywhereCancelsItsTitlesOnce)
+{
+    for (const Ponto& p : Pontos())
+        MatarERetomar(p, Pagamento::Prazo);
+}
+
+} // namespace

@@ -1,0 +1,334 @@
+// pdv_test_cancelamento_filho <settings file> <database location> <folder> [options]: a sale
+// screen of its own, offscreen, over a test database whose till session is open (till 1,
+// operator 5), issuing NFC-e through a double that authorises every document, and a SEFAZ
+// double whose cancelled keys live in "<folder>/sefaz_canceladas.txt", outside the process: a
+// key asked again is answered with a duplicate event (573).
+//   --vender               keys a sale (item "12", F5, 50,00 cash), closes it (F9), then cancels
+//                          it with Alt+F2, "S" and Enter;
+//   --a-prazo              with --vender: the sale is customer 7's, paid by cheque (F6, form
+//                          "08") in three instalments, so the closing makes receivable titles;
+//   --morrer PONTO         with --vender: the process ends (_exit(77)) during the cancellation:
+//                            meio           the till counter-movement written, nothing committed;
+//                            antes-sefaz    SEFAZ about to be asked;
+//                            depois-sefaz   SEFAZ cancelled the key, nothing committed yet;
+//                            commit-N-antes / commit-N-depois
+//                                           right before / after the Nth commit of the
+//                                           cancellation's committed phase;
+//   (no --vender)          only makes and shows the screen, which resumes a pending cancellation.
+// Prints "mensagem <text>" for every message the screen shows and "nao morreu" when it was to
+// die and did not.
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include "core/VarConst.h"
+#include "data/Config.h"
+#include "data/Connection.h"
+#include "data/Consulta.h"
+#include "data/Empresas.h"
+#include "data/LocalConfig.h"
+#include "data/ServiceFactories.h"
+#include "data/Usuarios.h"
+#include "nfe/EmissorNFCe.h"
+#include "nfe/NFeControlador.h"
+#include "nfe/NfeErros.h"
+#include "nfe/Notas.h"
+#include "payments/CadastroFeriados.h"
+#include "platform/DataSet.h"
+#include "sale/CancelamentoDocumento.h"
+#include "sale/FechamentoVenda.h"
+#include "sale/FrmVenda.h"
+#include "shell/AdaptadorTelaVenda.h"
+#include "shell/Caixa.h"
+#include "tests/sale/CaixaComProdutos.h"
+#include "tests/sale/SaidaFilho.h"
+#include "tests/sale/ServicosGravados.h"
+
+namespace {
+
+const QString kChave = QStringLiteral("35261212345678000190650010000000011000000018");
+
+QString g_morrer;
+
+void Morrer(const QString& ponto)
+{
+    if (ponto != g_morrer)
+        return;
+    std::fflush(stdout);
+    ::_exit(77);
+}
+
+class EmissorAutoriza : public nfe::IEmissorNFCe
+{
+public:
+    void Enviar(nfe::TNotas& notas, int notaId, bool) override
+    {
+        notas.AtualizarDadosEnvio(QStringLiteral("notas"), notaId, 7, QStringLiteral("REC1"), kChave,
+                                  QStringLiteral("<NFe/>"), QStringLiteral("A"), QString());
+        notas.RegistrarAutorizacao(notaId, QStringLiteral("135260000000001"),
+                                   QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><nProt>"
+                                                  "135260000000001</nProt></infProt></protNFe>"));
+    }
+};
+
+// SEFAZ: the keys it cancelled are appended (and synced) to a file, which outlives the process.
+class SefazEmArquivo : public nfe::INFeControlador
+{
+public:
+    explicit SefazEmArquivo(QString arquivo)
+        : m_arquivo(std::move(arquivo))
+    {
+    }
+
+    void CancelarNFe(const QString& chave, const QString&, const QString&, const QString&, int, QString& nProtCanc,
+                     QString& xmlPedido, QString& xmlRetorno, bool, nfe::TnfeDocumentoPtr&) override
+    {
+        Morrer(QStringLiteral("antes-sefaz"));
+        QFile f(m_arquivo);
+        if (f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).split(u'\n').contains(chave))
+            throw nfe::ENfeException(QStringLiteral("Rejeição: Duplicidade de evento"),
+                                     QStringLiteral("<retEnvEvento><cStat>128</cStat><retEvento><infEvento><cStat>573"
+                                                    "</cStat></infEvento></retEvento></retEnvEvento>"));
+        f.close();
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw nfe::ENfeException(QStringLiteral("SEFAZ da prova sem arquivo"));
+        f.write((chave + u'\n').toUtf8());
+        f.flush();
+        ::fsync(f.handle());
+        f.close();
+        Morrer(QStringLiteral("depois-sefaz"));
+        nProtCanc = QStringLiteral("135260000000999");
+        xmlPedido = QStringLiteral("<evento/>");
+        xmlRetorno = QStringLiteral("<retEnvEvento><cStat>128</cStat></retEnvEvento>");
+    }
+
+    [[noreturn]] static void Nao() { throw core::EOperacaoInvalida(QStringLiteral("não usado")); }
+    void SetGravarXml(bool) override {}
+    bool GetGravarXml() override { return false; }
+    void SetPastaXml(const QString&) override {}
+    QString GetPastaXml() override { return {}; }
+    bool AguardarProcessamento(const QString&, int, int, QString&, QString&, QString&) override { Nao(); }
+    bool AguardarProcessamentoRetorno(const QString&, int, int, nfe::TnfeRetornoEnvio&) override { Nao(); }
+    void EnviarLote(int, const QString&, QString&) override { Nao(); }
+    void EnviarNFeAssincrono(const QString&, int, QString&, QString&) override { Nao(); }
+    void EnviarCartaCorrecao(const QString&, const QString&, const QString&, const QString&, int,
+                             nfe::TnfeRetornoEvento&, QString&, nfe::TnfeDocumentoPtr&) override
+    {
+        Nao();
+    }
+    void EnviarEPEC(int, const core::IBundlePtr&, nfe::TnfeRetornoEnvio&, nfe::TnfeDocumentoPtr&) override { Nao(); }
+    void InutilizarNumeracao(uint8_t, const QString&, uint16_t, int, int, int, const QString&, QString&, QString&,
+                             const QString&) override
+    {
+        Nao();
+    }
+    void ConsultarStatusServico(nfe::TnfeDocumentoPtr&) override { Nao(); }
+    void ConsultarSituacaoNFe(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
+    void ConsultarRecibo(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
+    void ConsultarCadastro(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
+    void AssinarXml(const QString&, QString&) override { Nao(); }
+    void AssinarNFe(const QString&, QString&) override { Nao(); }
+    bool ValidarXml(const QString&) override { Nao(); }
+    void DownloadNFe(const QString&, const QString&, nfe::TnfeRetornoDownload&, nfe::TnfeDocumentoPtr&) override
+    {
+        Nao();
+    }
+    bool AutorizarNFe(const QString&, int, QString&, nfe::TnfeRetornoEnvio&) override { Nao(); }
+
+private:
+    QString m_arquivo;
+};
+
+// The shell's real till movements; the counter-movement of a cancellation can end the process.
+class MovimentosQueMorrem : public shell::TCaixaMovimentosVenda
+{
+public:
+    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const sale::TVinculosMovimentoVenda& v,
+                    int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override
+    {
+        const int id =
+            shell::TCaixaMovimentosVenda::LancarSaida(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
+        if (codOperacao == QLatin1String("60"))
+            Morrer(QStringLiteral("meio"));
+        return id;
+    }
+};
+
+// The logged-in operator holds every permission.
+class AutorizaTudo : public sale::IAutorizadorVenda
+{
+public:
+    bool UsuarioTemPermissao(const QString&, int& usuarioId) override
+    {
+        usuarioId = 5;
+        return true;
+    }
+    bool AutorizarCodigoAcesso(const QString&, const QString&, int&) override { return false; }
+};
+
+class CaixaCancelamento : public CaixaComProdutos
+{
+public:
+    sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &movimentos; }
+    sale::IAutorizadorVenda* Autorizador() override { return &autorizador; }
+    void AdicionarRomaneioPendente(int, const core::DateTime&) override {}
+    MovimentosQueMorrem movimentos;
+    AutorizaTudo autorizador;
+};
+
+// 20,00 + 12,30 + 10,00 = the sale's 42,30.
+void Parcelas(platform::TDataSet& cheques)
+{
+    struct Parcela
+    {
+        const char* documento;
+        QDate data;
+        double valor;
+    };
+    for (const Parcela& p : {Parcela{"CH1", QDate(2027, 1, 5), 20.0}, Parcela{"CH2", QDate(2027, 1, 12), 12.3},
+                             Parcela{"CH3", QDate(2027, 2, 5), 10.0}}) {
+        cheques.Append();
+        cheques.FieldByName(QStringLiteral("documento")).SetAsString(QString::fromLatin1(p.documento));
+        cheques.FieldByName(QStringLiteral("tipo")).SetAsString(QStringLiteral("C"));
+        cheques.FieldByName(QStringLiteral("Data")).SetAsDateTime(core::DateTime::fromQDate(p.data));
+        cheques.FieldByName(QStringLiteral("Valor")).SetAsFloat(p.valor);
+        cheques.FieldByName(QStringLiteral("banco")).SetAsString(QStringLiteral("001"));
+        cheques.FieldByName(QStringLiteral("agencia")).SetAsString(QStringLiteral("0001"));
+        cheques.FieldByName(QStringLiteral("conta_no")).SetAsString(QStringLiteral("111"));
+        cheques.FieldByName(QStringLiteral("cheque_no")).SetAsString(QStringLiteral("900"));
+        cheques.Post();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4) {
+        std::fputs("usage: pdv_test_cancelamento_filho <settings file> <database location> <folder> "
+                   "[--vender [--a-prazo] [--morrer PONTO]]\n",
+                   stderr);
+        return 2;
+    }
+    bool vender = false, aPrazo = false;
+    for (int i = 4; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--vender"))
+            vender = true;
+        else if (args[i] == QLatin1String("--a-prazo"))
+            aPrazo = true;
+        else if (args[i] == QLatin1String("--morrer") && i + 1 < args.size())
+            g_morrer = args[++i];
+        else {
+            std::fprintf(stderr, "pdv_test_cancelamento_filho: unknown option %s\n", qPrintable(args[i]));
+            return 2;
+        }
+    }
+    try {
+        core::InitVarConst();
+        core::SetArquivoConfigLocal(args[1]);
+        data::CreateLocalConfig();
+        data::CreateConnection().SetDatabaseName(args[2]);
+        data::Connection().Open();
+        data::CreateConsultaFactory();
+        data::CreateEmpresas();
+        data::CreateConfig(QStringLiteral("01"));
+        auto usuarios = data::CreateUsuarios();
+        usuarios->SetCarregarPermissoesAoPosicionar(false);
+        if (!usuarios->Localizar(core::Variant(5)))
+            throw core::EValidationError(QStringLiteral("operador 5 não cadastrado"));
+        shell::CreateCaixa();
+        payments::RegistrarServicoFeriados();
+        auto servicos = std::make_shared<ServicosGravados>();
+        servicos->lancamentosReais = true;
+        servicos->semCancelamento = true;
+        sale::RegistrarServicosFechamentoVenda(servicos);
+        nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>());
+        auto sefaz = std::make_shared<SefazEmArquivo>(args[3] + QStringLiteral("/sefaz_canceladas.txt"));
+        data::RegistrarCriadorControladorNFCe(
+            [sefaz](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr { return sefaz; });
+
+        auto caixa = std::make_shared<CaixaCancelamento>();
+        caixa->situacao.caixaAberto = true;
+        caixa->situacao.dataMovimento = QDateTime::currentDateTime();
+        caixa->situacao.permiteDigitarItem = true;
+        caixa->situacao.numeroCaixa = 1;
+        caixa->situacao.modoOperacao = 3; // NFC-e
+        caixa->config.usarCodBarras = false;
+        caixa->config.arquivoRecuperacao = args[3] + QStringLiteral("/venda_bck.dat");
+        sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
+
+        auto form = std::make_unique<sale::TfrmVenda>(caixa);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->SetMostrarErro([](const QString& texto) { Mensagem(texto); });
+        form->SetMostrarMensagem([](const QString& texto, const QString&) { Mensagem(texto); });
+        form->SetPerguntar([](const QString& texto, const QString&) {
+            Mensagem(QStringLiteral("pergunta ") + texto);
+            return !texto.contains(QStringLiteral("tentar novamente"));
+        });
+        form->Fechamento().SetPausaFinal(0);
+        // The first showing resumes a cancellation under way.
+        form->show();
+        form->resize(1024, 768);
+        QApplication::processEvents();
+        form->InicializarPdv();
+        QApplication::processEvents();
+        if (vender) {
+            QTest::keyClicks(form.get(), QStringLiteral("12"));
+            QTest::keyClick(form.get(), Qt::Key_Return);
+            if (aPrazo) {
+                form->SetClienteId(7);
+                Parcelas(form->Cheques());
+                QTest::keyClick(form.get(), Qt::Key_F6);
+                QTest::keyClick(form.get(), Qt::Key_Return); // the amount still due
+            } else {
+                QTest::keyClick(form.get(), Qt::Key_F5);
+                QTest::keyClicks(form.get(), QStringLiteral("50"));
+                QTest::keyClick(form.get(), Qt::Key_Return);
+            }
+            QTest::keyClick(form.get(), Qt::Key_F9);
+            QApplication::processEvents();
+            form->AguardarGravacaoVenda();
+            // The next sale's timer: the closed sale leaves the screen.
+            form->Timer2Timer();
+            form->Controlador().Timer2Tick();
+            Linha(QStringLiteral("fechada"));
+            int commits = 0;
+            sale::TCancelamentoDocumento::SetAoCommitar([&commits](int, bool depois) {
+                if (!depois)
+                    ++commits;
+                Morrer(QStringLiteral("commit-%1-%2").arg(commits).arg(depois ? QStringLiteral("depois")
+                                                                                : QStringLiteral("antes")));
+            });
+            QTest::keyClick(form.get(), Qt::Key_F2, Qt::AltModifier);
+            QTest::keyClicks(form.get(), QStringLiteral("S"));
+            QTest::keyClick(form.get(), Qt::Key_Return);
+            QApplication::processEvents();
+            if (!g_morrer.isEmpty())
+                Linha(QStringLiteral("nao morreu"));
+            Linha(QStringLiteral("commits %1").arg(commits));
+        }
+        form.reset();
+        sale::TCancelamentoDocumento::SetAoCommitar(nullptr);
+        data::RegistrarCriadorControladorNFCe(nullptr);
+        nfe::RegistrarEmissorNFCe(nullptr);
+        sale::RegistrarServicosFechamentoVenda(nullptr);
+        shell::FreeCaixa();
+        data::FreeUsuarios();
+        data::FreeConfig();
+        data::FreeEmpresas();
+        data::FreeConsultaFactory();
+        data::FreeConnection();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pdv_test_cancelamento_filho: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
