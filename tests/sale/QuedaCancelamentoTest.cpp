@@ -264,7 +264,7 @@ protected:
             EXPECT_EQ(CommittedRows(QStringLiteral("select DESCRICAO || '|' || OPERACAO || '|' || cast(VALOR as "
                                                    "varchar(20)) from HISTORICOCONTAS where CONTA_ID = 70 and DESCRICAO "
                                                    "starting 'CANC' order by ID")),
-                      (QStringList{"CANC DOC CH1|D|20.00", "CANC DOC CH2|D|12.30", "CANC DOC CH3|D|10.00"}));
+                      (QStringList{"CANC DOC CH1|D|-20.00", "CANC DOC CH2|D|-12.30", "CANC DOC CH3|D|-10.00"}));
             EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(SALDO as numeric(15,2)) as varchar(20)) from CONTAS "
                                                    "where ID = 70")),
                       QStringList{"0.00"});
