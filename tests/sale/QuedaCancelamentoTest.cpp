@@ -158,6 +158,18 @@ protected:
         return filho;
     }
 
+    // SEFAZ cancelled the document: the row says so, or the recovery file holds the intent
+    // that runs the cancellation again.
+    void NuncaSoNaSefaz(const QString& pasta)
+    {
+        if (Canceladas(pasta).isEmpty() || CommittedRows(QStringLiteral("select ASTATUS from NOTAS")) == QStringList{"C"})
+            return;
+        const QString arquivo = pasta + QStringLiteral("/cancelamento_bck.dat");
+        ASSERT_TRUE(QFile::exists(arquivo));
+        const sale::TDadosCancelamento d = sale::LerCancelamento(arquivo);
+        EXPECT_TRUE(d.flags & sale::fc::AutoridadeSolicitada) << d.flags;
+    }
+
     static QStringList Canceladas(const QString& pasta)
     {
         QFile f(pasta + QStringLiteral("/sefaz_canceladas.txt"));
@@ -169,7 +181,8 @@ protected:
     // Closes and cancels a sale in a child that ends where `p` says, resumes in a new one and
     // checks everything was reversed exactly once (or, when nothing was committed before SEFAZ,
     // not at all).
-    void MatarERetomar(const Ponto& p, Pagamento pagamento)
+    // Each of `quedasNaRetomada` ends one more screen in the middle of resuming it.
+    void MatarERetomar(const Ponto& p, Pagamento pagamento, const QStringList& quedasNaRetomada = {})
     {
         const QString ponto = QString::fromLatin1(p.morrer);
         const bool prazo = pagamento == Pagamento::Prazo;
@@ -197,11 +210,13 @@ protected:
         }
         EXPECT_EQ(CommittedRows(QStringLiteral("select ASTATUS from NOTAS")),
                   QStringList{QString::fromLatin1(p.commitado ? "C" : "E")});
-        // SEFAZ cancelled it: the row says so, or the file holds the intent that runs it again.
-        if (!Canceladas(pasta.path()).isEmpty() && !p.commitado) {
-            ASSERT_TRUE(QFile::exists(arquivo));
-            const sale::TDadosCancelamento d = sale::LerCancelamento(arquivo);
-            EXPECT_TRUE(d.flags & sale::fc::AutoridadeSolicitada) << d.flags;
+        NuncaSoNaSefaz(pasta.path());
+        for (const QString& queda : quedasNaRetomada) {
+            SCOPED_TRACE(queda.toStdString());
+            const Filho morto = Rodar(pasta.path(), {QStringLiteral("--morrer"), queda});
+            EXPECT_EQ(morto.codigo, 77) << Junto(morto.linhas);
+            EXPECT_TRUE(morto.mensagens.isEmpty()) << Junto(morto.mensagens);
+            NuncaSoNaSefaz(pasta.path());
         }
 
         const Filho retomado = Rodar(pasta.path(), {});
@@ -293,6 +308,17 @@ TEST_P(QuedaCancelamentoTest, ATermSaleCancellationEndedAnywhereCancelsItsTitles
 {
     for (const Ponto& p : Pontos())
         MatarERetomar(p, Pagamento::Prazo);
+}
+
+// Every screen that resumes the cancellation ends abruptly too, at a later point each time (a
+// resumed run counts its own commits: after the first commit only the voucher's is left); the
+// last one finishes it, once.
+TEST_P(QuedaCancelamentoTest, ResumingScreensEndedAgainAndAgainStillFinishOnce)
+{
+    MatarERetomar(Ponto{"depois-sefaz", true, false, ""}, Pagamento::Prazo,
+                  {QStringLiteral("antes-sefaz"), QStringLiteral("depois-sefaz"), QStringLiteral("commit-1-antes"),
+                   QStringLiteral("commit-1-depois"), QStringLiteral("commit-1-antes"),
+                   QStringLiteral("commit-1-depois")});
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 //                          it with Alt+F2, "S" and Enter;
 //   --a-prazo              with --vender: the sale is customer 7's, paid by cheque (F6, form
 //                          "08") in three instalments, so the closing makes receivable titles;
-//   --morrer PONTO         with --vender: the process ends (_exit(77)) during the cancellation:
+//   --morrer PONTO         the process ends (_exit(77)) during the cancellation (the one keyed,
+//                          or the one the screen resumes):
 //                            meio           the till counter-movement written, nothing committed;
 //                            antes-sefaz    SEFAZ about to be asked;
-//                            depois-sefaz   SEFAZ cancelled the key, nothing committed yet;
+//                            depois-sefaz   SEFAZ answered (cancelled the key, or said it
+//                                           had), nothing committed yet;
 //                            commit-N-antes / commit-N-depois
 //                                           right before / after the Nth commit of the
 //                                           cancellation's committed phase;
@@ -89,10 +91,12 @@ public:
     {
         Morrer(QStringLiteral("antes-sefaz"));
         QFile f(m_arquivo);
-        if (f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).split(u'\n').contains(chave))
+        if (f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).split(u'\n').contains(chave)) {
+            Morrer(QStringLiteral("depois-sefaz"));
             throw nfe::ENfeException(QStringLiteral("Rejeição: Duplicidade de evento"),
                                      QStringLiteral("<retEnvEvento><cStat>128</cStat><retEvento><infEvento><cStat>573"
                                                     "</cStat></infEvento></retEvento></retEnvEvento>"));
+        }
         f.close();
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
             throw nfe::ENfeException(QStringLiteral("SEFAZ da prova sem arquivo"));
@@ -265,6 +269,14 @@ int main(int argc, char** argv)
         caixa->config.arquivoRecuperacao = args[3] + QStringLiteral("/venda_bck.dat");
         sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
 
+        // Set before the screen is made: its first showing may resume a cancellation.
+        int commits = 0;
+        sale::TCancelamentoDocumento::SetAoCommitar([&commits](int, bool depois) {
+            if (!depois)
+                ++commits;
+            Morrer(QStringLiteral("commit-%1-%2").arg(commits).arg(depois ? QStringLiteral("depois")
+                                                                            : QStringLiteral("antes")));
+        });
         auto form = std::make_unique<sale::TfrmVenda>(caixa);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->SetMostrarErro([](const QString& texto) { Mensagem(texto); });
@@ -300,21 +312,15 @@ int main(int argc, char** argv)
             form->Timer2Timer();
             form->Controlador().Timer2Tick();
             Linha(QStringLiteral("fechada"));
-            int commits = 0;
-            sale::TCancelamentoDocumento::SetAoCommitar([&commits](int, bool depois) {
-                if (!depois)
-                    ++commits;
-                Morrer(QStringLiteral("commit-%1-%2").arg(commits).arg(depois ? QStringLiteral("depois")
-                                                                                : QStringLiteral("antes")));
-            });
+            commits = 0;
             QTest::keyClick(form.get(), Qt::Key_F2, Qt::AltModifier);
             QTest::keyClicks(form.get(), QStringLiteral("S"));
             QTest::keyClick(form.get(), Qt::Key_Return);
             QApplication::processEvents();
-            if (!g_morrer.isEmpty())
-                Linha(QStringLiteral("nao morreu"));
-            Linha(QStringLiteral("commits %1").arg(commits));
         }
+        if (!g_morrer.isEmpty())
+            Linha(QStringLiteral("nao morreu"));
+        Linha(QStringLiteral("commits %1").arg(commits));
         form.reset();
         sale::TCancelamentoDocumento::SetAoCommitar(nullptr);
         data::RegistrarCriadorControladorNFCe(nullptr);
