@@ -193,6 +193,8 @@ struct TCancelamentoDocumento::Execucao
     nfe::INFeControladorPtr controlador;
     // SEFAZ was asked and gave no answer (yet).
     bool respostaIncerta = false;
+    // The row's status before any step ("X": cancelled at SEFAZ already).
+    QString statusInicial;
 
     int& Flags() { return ctx.dados.flagsCancelamento; }
     QString E(const QString& texto) { return core::Format(QStringLiteral("[E=%d] "), Flags()) + texto; }
@@ -261,6 +263,7 @@ struct TCancelamentoDocumento::Execucao
             c.m_chaveAcesso = documentos.GetChaveAcesso().toString();
             const QString modelo = documentos.GetModelo().trimmed();
             const QString status = documentos.GetAStatus().trimmed();
+            statusInicial = status;
             if (modelo == QLatin1String("59"))
                 throw core::EOperacaoInvalida(kMsgSemMFe);
             if (modelo == QLatin1String("65") && status != QLatin1String("X"))
@@ -773,7 +776,7 @@ void TCancelamentoDocumento::ContinuarCancelamento()
 void TCancelamentoDocumento::CancelarNaSefaz(Execucao& e)
 {
     const QString chave = e.documentos.GetChaveAcesso().toString();
-    if (e.documentos.GetAStatus().trimmed() == QLatin1String("X")) {
+    if (e.statusInicial == QLatin1String("X")) {
         // Cancelled at SEFAZ already: only the row was behind.
         Comando(QStringLiteral("update notas set astatus = 'C' where id = :id"), {{QStringLiteral("id"), Variant(e.notaId)}});
         return;
@@ -850,7 +853,9 @@ void TCancelamentoDocumento::CancelarCupomComplementar(int id)
                            documento.GetChaveAcesso().toString(), caixa));
         Execucao e{*this, m_ctx, m_tela, id, 0};
         e.LocalizarDocumento();
-        e.controlador = data::Config().CriarControladorNFCe();
+        e.statusInicial = documento.GetAStatus().trimmed();
+        if (e.statusInicial != QLatin1String("X"))
+            e.controlador = data::Config().CriarControladorNFCe();
         CancelarNaSefaz(e);
     }
     Debug(QStringLiteral("Documento cancelado com sucesso"));
