@@ -189,7 +189,6 @@ struct TCancelamentoDocumento::Execucao
     // The document's order: read by the postings' or the order's step.
     bool pedidoLido = false;
     Variant pedidoId = Variant::null();
-    bool entregaCancelada = false;
     nfe::INFeControladorPtr controlador;
     // SEFAZ was asked and gave no answer (yet).
     bool respostaIncerta = false;
@@ -290,18 +289,16 @@ struct TCancelamentoDocumento::Execucao
     // After the last commit: what cannot be undone and must not undo anything.
     void Depois()
     {
-        if (entregaCancelada) {
-            try {
-                if (AvisarCancelamentoEntregaAtivmob(notaId))
-                    Transacao()->CommitRetaining();
-            } catch (const std::exception& erro) {
-                core::Logger()->LogException(erro);
-                Transacao()->RollbackRetaining();
-                tela.MensagemOperador(
-                    QStringLiteral("Não foi possível avisar a plataforma de entregas do cancelamento:\r\n") +
-                        core::ExceptionMessage(erro),
-                    kTitulo);
-            }
+        // Also after a restart: a delivery cancelled and committed but not told yet is told now.
+        try {
+            if (AvisarCancelamentoEntregaAtivmob(notaId))
+                Transacao()->CommitRetaining();
+        } catch (const std::exception& erro) {
+            core::Logger()->LogException(erro);
+            Transacao()->RollbackRetaining();
+            tela.MensagemOperador(QStringLiteral("Não foi possível avisar a plataforma de entregas do cancelamento:\r\n") +
+                                      core::ExceptionMessage(erro),
+                                  kTitulo);
         }
         if (data::Config().GetUsaConferenciaMercadoriasWms() && !(pedidoLido && Pedido().isNull())) {
             Debug(core::Format(QStringLiteral("Cancelando a conferencia das mercadorias. Nota Id: %d"), notaId));
@@ -336,7 +333,6 @@ struct TCancelamentoDocumento::Execucao
         case fc::Entrega:
             Debug(E(QStringLiteral("Cancelando a entrega...")));
             CancelarEntrega(notaId, Flags(), c.m_caixa);
-            entregaCancelada = true;
             Debug(E(QStringLiteral("Entrega cancelada com sucesso")));
             break;
         case fc::MovimentosCaixa: ExcluirMovimentos(); break;
