@@ -4,6 +4,7 @@
 #include "core/Gancho.h"
 #include "core/FormatSettings.h"
 #include "core/Rounding.h"
+#include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "printing/PosPrinter.h"
 
@@ -187,6 +188,22 @@ void TCustomComprovante::Rodape(core::IStringBuilder& sb) const
     LinhasVazias(sb, m_configuracao->GetIntegerDef(QStringLiteral("impressao_comprovante.qtde_linhas_avancar"), 5));
     if (m_configuracao->GetBooleanDef(QStringLiteral("impressao_comprovante.ativar_guilhotina"), false))
         Linha(sb, QStringLiteral("<gui>"));
+}
+
+void EscreverEmpresaComprovante(TDadosComprovante& doc, bool comInscricaoMunicipal)
+{
+    data::TEmpresas& e = data::Empresas();
+    doc.Put(QStringLiteral("empresa.nome"), e.GetNome());
+    doc.Put(QStringLiteral("empresa.fantasia"), e.GetAFantasia());
+    doc.Put(QStringLiteral("empresa.endereco"), e.GetAEndereco());
+    doc.Put(QStringLiteral("empresa.numero"), e.GetNumero());
+    doc.Put(QStringLiteral("empresa.bairro"), e.GetABairro());
+    doc.Put(QStringLiteral("empresa.cidade"), e.GetACidade());
+    doc.Put(QStringLiteral("empresa.uf"), e.GetAUF());
+    doc.Put(QStringLiteral("empresa.cnpj"), e.GetACGC());
+    doc.Put(QStringLiteral("empresa.ie"), e.GetACGF());
+    if (comInscricaoMunicipal)
+        doc.Put(QStringLiteral("empresa.im"), e.GetIM());
 }
 
 } // namespace printing

@@ -46,6 +46,10 @@ QString MascaraCPF(const QString& digitos);
 // The value of the identification line "CPF/CNPJ: %s": 11 characters the CPF pattern, 14
 // the CNPJ pattern, any other length "Nao Informado".
 QString TextoCpfCnpj(const QString& documento);
+// The company block of a receipt's data document ("empresa.nome", "empresa.fantasia",
+// "empresa.endereco", "empresa.numero", "empresa.bairro", "empresa.cidade", "empresa.uf",
+// "empresa.cnpj", "empresa.ie" and, when asked, "empresa.im") from the current company.
+void EscreverEmpresaComprovante(TDadosComprovante& doc, bool comInscricaoMunicipal);
 
 class TCustomComprovante : public IComprovante
 {

@@ -189,10 +189,11 @@ struct TCancelamentoDocumento::Execucao
     // The document's order: read by the postings' or the order's step.
     bool pedidoLido = false;
     Variant pedidoId = Variant::null();
-    bool entregaCancelada = false;
     nfe::INFeControladorPtr controlador;
     // SEFAZ was asked and gave no answer (yet).
     bool respostaIncerta = false;
+    // The row's status before any step ("X": cancelled at SEFAZ already).
+    QString statusInicial;
 
     int& Flags() { return ctx.dados.flagsCancelamento; }
     QString E(const QString& texto) { return core::Format(QStringLiteral("[E=%d] "), Flags()) + texto; }
@@ -261,6 +262,7 @@ struct TCancelamentoDocumento::Execucao
             c.m_chaveAcesso = documentos.GetChaveAcesso().toString();
             const QString modelo = documentos.GetModelo().trimmed();
             const QString status = documentos.GetAStatus().trimmed();
+            statusInicial = status;
             if (modelo == QLatin1String("59"))
                 throw core::EOperacaoInvalida(kMsgSemMFe);
             if (modelo == QLatin1String("65") && status != QLatin1String("X"))
@@ -287,18 +289,16 @@ struct TCancelamentoDocumento::Execucao
     // After the last commit: what cannot be undone and must not undo anything.
     void Depois()
     {
-        if (entregaCancelada) {
-            try {
-                if (AvisarCancelamentoEntregaAtivmob(notaId))
-                    Transacao()->CommitRetaining();
-            } catch (const std::exception& erro) {
-                core::Logger()->LogException(erro);
-                Transacao()->RollbackRetaining();
-                tela.MensagemOperador(
-                    QStringLiteral("Não foi possível avisar a plataforma de entregas do cancelamento:\r\n") +
-                        core::ExceptionMessage(erro),
-                    kTitulo);
-            }
+        // Also after a restart: a delivery cancelled and committed but not told yet is told now.
+        try {
+            if (AvisarCancelamentoEntregaAtivmob(notaId))
+                Transacao()->CommitRetaining();
+        } catch (const std::exception& erro) {
+            core::Logger()->LogException(erro);
+            Transacao()->RollbackRetaining();
+            tela.MensagemOperador(QStringLiteral("Não foi possível avisar a plataforma de entregas do cancelamento:\r\n") +
+                                      core::ExceptionMessage(erro),
+                                  kTitulo);
         }
         if (data::Config().GetUsaConferenciaMercadoriasWms() && !(pedidoLido && Pedido().isNull())) {
             Debug(core::Format(QStringLiteral("Cancelando a conferencia das mercadorias. Nota Id: %d"), notaId));
@@ -333,7 +333,6 @@ struct TCancelamentoDocumento::Execucao
         case fc::Entrega:
             Debug(E(QStringLiteral("Cancelando a entrega...")));
             CancelarEntrega(notaId, Flags(), c.m_caixa);
-            entregaCancelada = true;
             Debug(E(QStringLiteral("Entrega cancelada com sucesso")));
             break;
         case fc::MovimentosCaixa: ExcluirMovimentos(); break;
@@ -773,7 +772,7 @@ void TCancelamentoDocumento::ContinuarCancelamento()
 void TCancelamentoDocumento::CancelarNaSefaz(Execucao& e)
 {
     const QString chave = e.documentos.GetChaveAcesso().toString();
-    if (e.documentos.GetAStatus().trimmed() == QLatin1String("X")) {
+    if (e.statusInicial == QLatin1String("X")) {
         // Cancelled at SEFAZ already: only the row was behind.
         Comando(QStringLiteral("update notas set astatus = 'C' where id = :id"), {{QStringLiteral("id"), Variant(e.notaId)}});
         return;
@@ -850,7 +849,9 @@ void TCancelamentoDocumento::CancelarCupomComplementar(int id)
                            documento.GetChaveAcesso().toString(), caixa));
         Execucao e{*this, m_ctx, m_tela, id, 0};
         e.LocalizarDocumento();
-        e.controlador = data::Config().CriarControladorNFCe();
+        e.statusInicial = documento.GetAStatus().trimmed();
+        if (e.statusInicial != QLatin1String("X"))
+            e.controlador = data::Config().CriarControladorNFCe();
         CancelarNaSefaz(e);
     }
     Debug(QStringLiteral("Documento cancelado com sucesso"));

@@ -14,6 +14,7 @@
 #include "data/ServiceFactories.h"
 #include "data/Usuarios.h"
 #include "platform/DataSet.h"
+#include "printing/Comprovante.h"
 #include "printing/ImpressorComprovante.h"
 
 namespace sale {
@@ -201,17 +202,7 @@ JsonValue DadosComprovanteEntrega(int notaId, int numeroCaixa, const Variant& se
     };
 
     JsonValue doc = JsonValue::Object();
-    data::TEmpresas& e = data::Empresas();
-    doc.Put(QStringLiteral("empresa.fantasia"), e.GetAFantasia());
-    doc.Put(QStringLiteral("empresa.nome"), e.GetNome());
-    doc.Put(QStringLiteral("empresa.endereco"), e.GetAEndereco());
-    doc.Put(QStringLiteral("empresa.numero"), e.GetNumero());
-    doc.Put(QStringLiteral("empresa.bairro"), e.GetABairro());
-    doc.Put(QStringLiteral("empresa.cidade"), e.GetACidade());
-    doc.Put(QStringLiteral("empresa.uf"), e.GetAUF());
-    doc.Put(QStringLiteral("empresa.cnpj"), e.GetACGC());
-    doc.Put(QStringLiteral("empresa.ie"), e.GetACGF());
-    doc.Put(QStringLiteral("empresa.im"), e.GetIM());
+    printing::EscreverEmpresaComprovante(doc, true);
     doc.Put(QStringLiteral("numero"), campo("NUMERO").AsInteger());
     doc.Put(QStringLiteral("caixa.numero"), numeroCaixa);
     doc.Put(QStringLiteral("caixa.sessao"), sessaoId.isNull() || sessaoId.isEmpty() ? 0 : sessaoId.toInt());

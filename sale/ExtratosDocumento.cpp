@@ -22,6 +22,7 @@
 #include "data/Usuarios.h"
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
+#include "printing/Comprovante.h"
 #include "printing/ExtratosVenda.h"
 #include "records/ContasReceber.h"
 #include "sale/PagamentosDocumento.h"
@@ -406,17 +407,7 @@ namespace {
 JsonValue DadosCancelamento(nfe::TNotas& n, ICaixaMovimentosVenda* caixa)
 {
     JsonValue doc = JsonValue::Object();
-    data::TEmpresas& e = data::Empresas();
-    doc.Put(QStringLiteral("empresa.nome"), e.GetNome());
-    doc.Put(QStringLiteral("empresa.fantasia"), e.GetAFantasia());
-    doc.Put(QStringLiteral("empresa.endereco"), e.GetAEndereco());
-    doc.Put(QStringLiteral("empresa.numero"), e.GetNumero());
-    doc.Put(QStringLiteral("empresa.bairro"), e.GetABairro());
-    doc.Put(QStringLiteral("empresa.cidade"), e.GetACidade());
-    doc.Put(QStringLiteral("empresa.uf"), e.GetAUF());
-    doc.Put(QStringLiteral("empresa.cnpj"), e.GetACGC());
-    doc.Put(QStringLiteral("empresa.ie"), e.GetACGF());
-    doc.Put(QStringLiteral("empresa.im"), e.GetIM());
+    printing::EscreverEmpresaComprovante(doc, true);
 
     const auto campo = [&](const char* nome) -> platform::TField& { return n.FieldByName(QString::fromLatin1(nome)); };
     const QString modelo = n.GetModelo().trimmed();
@@ -435,7 +426,7 @@ JsonValue DadosCancelamento(nfe::TNotas& n, ICaixaMovimentosVenda* caixa)
         doc.Put(QStringLiteral("cliente.cidade"), Texto(campo("ACIDADE")));
         // A consumer without a state is taken as one of the company's own state.
         const QString uf = campo("AUF").AsString().trimmed();
-        doc.Put(QStringLiteral("cliente.uf"), uf.isEmpty() ? e.GetAUF() : uf);
+        doc.Put(QStringLiteral("cliente.uf"), uf.isEmpty() ? data::Empresas().GetAUF() : uf);
         doc.Put(QStringLiteral("documento"), Texto(campo("DOCUMENTO")));
         doc.Put(QStringLiteral("serie"), Texto(campo("SERIE")));
         const platform::TField& venda = campo("DVENDA");

@@ -11,6 +11,7 @@
 #include "payments/CadastroFeriados.h"
 #include "sale/ContabilidadeVendaPadrao.h"
 #include "sale/EntregasVendaPadrao.h"
+#include "sale/ExtratosDocumento.h"
 #include "sale/RecuperacaoVenda.h"
 #include "shell/Caixa.h"
 #include "shell/Dm1.h"
@@ -214,6 +215,8 @@ void RegistrarTelaVendaCaixa()
     sale::RegistrarEntregasVendaPadrao([] { return Caixa().GetNumeroCaixa(); });
     RegistrarCRAdmCartaoVendaCaixa();
     payments::RegistrarServicoFeriados();
+    // A CF-e printed to PDF (printer type 4) goes through the till facade's reprint.
+    sale::RegistrarImpressaoCFePdf([](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
 }
 
 } // namespace shell

@@ -17,6 +17,7 @@
 #include "data/Usuarios.h"
 #include "platform/DataSet.h"
 #include "platform/IBQuery.h"
+#include "printing/Comprovante.h"
 #include "shell/Caixa.h"
 #include "shell/CaixaDados.h"
 
@@ -316,20 +317,6 @@ TContador ContadorDe(const data::IConsultaPtr& q, bool comStatus)
     return c;
 }
 
-void EscreverEmpresa(JsonValue& doc)
-{
-    data::TEmpresas& e = data::Empresas();
-    doc.Put(QStringLiteral("empresa.nome"), e.GetNome());
-    doc.Put(QStringLiteral("empresa.fantasia"), e.GetAFantasia());
-    doc.Put(QStringLiteral("empresa.endereco"), e.GetAEndereco());
-    doc.Put(QStringLiteral("empresa.numero"), e.GetNumero());
-    doc.Put(QStringLiteral("empresa.bairro"), e.GetABairro());
-    doc.Put(QStringLiteral("empresa.cidade"), e.GetACidade());
-    doc.Put(QStringLiteral("empresa.uf"), e.GetAUF());
-    doc.Put(QStringLiteral("empresa.cnpj"), e.GetACGC());
-    doc.Put(QStringLiteral("empresa.ie"), e.GetACGF());
-}
-
 // The logged-in operator: code 0 and no name when nobody is.
 std::pair<int, QString> Operador()
 {
@@ -349,7 +336,7 @@ JsonValue ObterDados(int numeroCaixa, int sessaoId, bool fechamento)
     const bool aberta = linha->FieldByName(QStringLiteral("status")).AsInteger() == 1;
 
     JsonValue doc = JsonValue::Object();
-    EscreverEmpresa(doc);
+    printing::EscreverEmpresaComprovante(doc, false);
 
     TValores chaveMovimento = chave;
     chaveMovimento.emplace_back(QStringLiteral("cod_op"), Variant(fechamento ? QStringLiteral("98") : QStringLiteral("01")));

@@ -387,6 +387,100 @@ TEST_P(CancelamentoDocumentoTest, TheOrderGoesBackToPending)
     EXPECT_EQ(Gravado(QStringLiteral("select coalesce(PEDIDO_ID, 0) from NOTAS where ID = 901")), "0");
 }
 
+// The closing's failure sets before authorisation: the till's movements and totals, the
+// temporary document with its payments and, with an order, the order's status go back to
+// what they were before stage 1 (0x88: stage 1 never committed, nothing to undo).
+TEST_P(CancelamentoDocumentoTest, TheClosingFailureSetsUndoWhatStageOneWrote)
+{
+    struct Caso
+    {
+        int flags;
+        bool documento, pedido;
+    };
+    Criar();
+    int id = 920;
+    for (const Caso c : {Caso{0x88, false, false}, Caso{0xC8, true, false}, Caso{0x2C8, true, true}}) {
+        SCOPED_TRACE(c.flags);
+        ++id;
+        const QString antes = CaixaDinheiro();
+        if (c.documento) {
+            if (c.pedido)
+                ExecCommitted(QStringLiteral("insert into PEDIDOS (ID, NUMERO, TIPO, STATUS, ACODEMPRESA, MODIFY) "
+                                             "values (%1, %1, 'V', 'X', '01', 0)")
+                                  .arg(id));
+            ExecCommittedAll({QStringLiteral("insert into NOTAS (ID, MODELO, ESPECIE, ASTATUS, DOCUMENTO, SESTACAO, "
+                                             "ACODEMPRESA, PEDIDO_ID) values (%1, '65', 'C', 'V', '0000000%1', 1, '01', %2)")
+                                  .arg(id)
+                                  .arg(c.pedido ? QString::number(id) : QStringLiteral("null")),
+                              QStringLiteral("insert into NOTAS_PGTOS (NOTA_ID, PGTO_ID, VALOR) values (%1, '00', 42.3)")
+                                  .arg(id)});
+            sale::TVinculosMovimentoVenda v;
+            v.notaId = Variant(id);
+            m_caixa->movimentos.LancarEntrada(QStringLiteral("10"), QStringLiteral("00"), v, 5, core::DateTime::now(),
+                                              42.3, QStringLiteral("CF 0000000%1").arg(id));
+            data::Connection().GetDefaultTransaction()->CommitRetaining();
+            ASSERT_NE(CaixaDinheiro(), antes);
+        }
+        m_form->Cancelamento().EfetuarCancelamento(c.documento ? id : -1, c.flags);
+        ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+        EXPECT_EQ(CaixaDinheiro(), antes);
+        EXPECT_EQ(Gravado(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID = %1").arg(id)), "0");
+        EXPECT_EQ(Gravado(QStringLiteral("select count(*) from NOTAS where ID = %1").arg(id)), "0");
+        EXPECT_EQ(Gravado(QStringLiteral("select count(*) from NOTAS_PGTOS where NOTA_ID = %1").arg(id)), "0");
+        if (c.pedido)
+            EXPECT_EQ(Gravado(QStringLiteral("select STATUS from PEDIDOS where ID = %1").arg(id)), "P");
+        EXPECT_EQ(Gravado(QStringLiteral("select coalesce(ESTAGIO_CANC, 0) from ESTACOES where ID = 1")), "0");
+    }
+}
+
+// A document SEFAZ already shows as cancelled ("X") is only marked here: SEFAZ is not asked again.
+TEST_P(CancelamentoDocumentoTest, ADocumentCancelledAtSefazOnlyIsMarkedWithoutAskingAgain)
+{
+    ComSefaz();
+    Criar();
+    ExecCommitted(QStringLiteral("insert into NOTAS (ID, MODELO, ESPECIE, ASTATUS, DOCUMENTO, SESTACAO, ACODEMPRESA, "
+                                 "CHAVE_ACESSO, DVENDA) values (930, '65', 'C', 'X', '000000930', 1, '01', '%1', "
+                                 "current_timestamp)")
+                      .arg(kChave));
+    m_form->Cancelamento().EfetuarCancelamento(930, sale::fc::DocumentoEmitido | sale::fc::DocumentoCancelado);
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_TRUE(m_sefaz->chamadas.isEmpty());
+    EXPECT_EQ(Gravado(QStringLiteral("select ASTATUS from NOTAS where ID = 930")), "C");
+}
+
+// A step that fails after the point of no return (the card client, not set up here) stays
+// pending in the station's row and the file, and the next start finishes it.
+TEST_P(CancelamentoDocumentoTest, AStepFailingAfterThePointOfNoReturnStaysForTheNextStart)
+{
+    const QString id = VendaFechada(0);
+    ExecCommitted(QStringLiteral("update TABPARAM set TEF_HABILITADO = 'T'"));
+    data::Config().Recarregar();
+    ASSERT_TRUE(data::Config().GetTefHabilitado());
+    // A closing that failed after its document existed: the card transactions too.
+    m_form->Cancelamento().EfetuarCancelamento(id.toInt(), sale::fc::CancelamentoCupom | sale::fc::TransacoesTef);
+    ASSERT_EQ(m_mensagens.size(), 1);
+    EXPECT_EQ(m_mensagens[0], "Vendalux - Caixa|Ocorreu um erro tentanto efetuar o cancelamento:\r\nTEF não inicializado");
+    // The reversals and the row are committed; what is left is recorded.
+    EXPECT_EQ(Gravado(QStringLiteral("select ASTATUS from NOTAS")), "C");
+    EXPECT_EQ(EstoqueDevolvido(), QStringList{"12|1|CAN 000000001"});
+    EXPECT_EQ(Gravado(QStringLiteral("select NOTA_ID_CANC || '|' || ESTAGIO_CANC from ESTACOES where ID = 1")),
+              id + "|" + QString::number(0x1000F));
+    ASSERT_TRUE(QFile::exists(ArquivoCancelamento()));
+    EXPECT_EQ(sale::LerCancelamento(ArquivoCancelamento()).flags, 0x1000F);
+
+    // The card client is sorted out; the next start finishes without repeating a reversal.
+    ExecCommitted(QStringLiteral("update TABPARAM set TEF_HABILITADO = 'F'"));
+    data::Config().Recarregar();
+    m_form.reset();
+    m_mensagens.clear();
+    Criar();
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(Gravado(QStringLiteral("select coalesce(ESTAGIO_CANC, 0) from ESTACOES where ID = 1")), "0");
+    EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
+    EXPECT_EQ(EstoqueDevolvido(), QStringList{"12|1|CAN 000000001"});
+    EXPECT_EQ(Contra(id), (QStringList{"E|10|00|42.30|CF 000000001", "S|60|00|42.30|CAN CF 000000001"}));
+}
+
 // The cancel-receipt command's flags: without the till counter-booking when the delivery is
 // open or delivered (its own cancellation settles the money).
 TEST_P(CancelamentoDocumentoTest, DeliveryStatusChoosesTheCancelReceiptFlags)

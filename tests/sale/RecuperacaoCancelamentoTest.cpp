@@ -14,26 +14,12 @@
 #include "sale/RecuperacaoCancelamento.h"
 #include "sale/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
+#include "tests/sale/ArquivosTeste.h"
 
 using core::JsonValue;
 using namespace sale;
 
 namespace {
-
-QByteArray Ler(const QString& caminho)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void Escrever(const QString& caminho, const QByteArray& bytes)
-{
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 bool operator==(const TDadosCancelamento& a, const TDadosCancelamento& b)
 {

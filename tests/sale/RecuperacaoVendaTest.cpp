@@ -17,27 +17,13 @@
 #include "platform/DataSet.h"
 #include "sale/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
+#include "tests/sale/ArquivosTeste.h"
 
 using core::JsonValue;
 using core::Variant;
 using namespace sale;
 
 namespace {
-
-QByteArray Ler(const QString& caminho)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void Escrever(const QString& caminho, const QByteArray& bytes)
-{
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Objects compared without regard to the order of their members.
 bool Iguais(const JsonValue& a, const JsonValue& b, QString& onde)

@@ -3,6 +3,7 @@
 // message boxes a control opens, answering modal windows and the Enter-as-Tab switch.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
