@@ -654,7 +654,9 @@ void TCancelamentoDocumento::EfetuarCancelamento(int notaId, int flags)
         ~Cursor() { tela.CursorOcupado(false); }
     } cursor{m_tela};
     Execucao e{*this, m_ctx, m_tela, notaId, flags};
-    if (flags & fc::DocumentoCancelado) {
+    // A request SEFAZ may have carried out is finished whatever the checks would say now (the
+    // session or the 24 hours may have passed meanwhile).
+    if ((flags & fc::DocumentoCancelado) && !(flags & fc::AutoridadeSolicitada)) {
         const core::DateTime agora = m_relogio ? m_relogio() : core::DateTime::now();
         m_ctx.dados.estagio = ValidarCancelamento(
             e.documentos, notaId, flags, m_caixa ? m_caixa->SessaoId() : Variant::null(),
@@ -717,6 +719,12 @@ bool TCancelamentoDocumento::RecuperarCancelamento(bool caixaAberto, bool fecham
     if (!caixaAberto || fechamentoPendente) {
         if (temArquivo)
             PodeRecuperarCancelamento(m_arquivo, caixaAberto, fechamentoPendente);
+        // SEFAZ may have cancelled that document: the request waits for an open till.
+        if (temArquivo && !pendenteBanco && (LerCancelamento(m_arquivo).flags & fc::AutoridadeSolicitada)) {
+            m_aviso = QStringLiteral("O cancelamento de um cupom foi solicitado à SEFAZ e não foi concluído. Ele será "
+                                     "retomado quando o caixa for aberto.");
+            return false;
+        }
         descartar();
         m_aviso = QStringLiteral("O cancelamento de um cupom ficou incompleto e não pôde ser retomado porque o caixa "
                                  "está fechado ou com fechamento pendente.\r\nVerifique o último cupom cancelado.");

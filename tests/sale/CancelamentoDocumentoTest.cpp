@@ -531,7 +531,8 @@ TEST_P(CancelamentoDocumentoTest, APendingCancellationFoundWithTheTillClosedIsTo
 }
 
 // A crash between SEFAZ's answer and the commit: the file says SEFAZ was being asked; the
-// restart runs the whole cancellation again and SEFAZ's "duplicate event" counts as done.
+// restart (not before the till is open, and whatever session the sale's money is in) runs the
+// whole cancellation again and SEFAZ's "duplicate event" counts as done.
 TEST_P(CancelamentoDocumentoTest, AnIntentLeftOnDiskIsRunAgainAndAnAlreadyCancelledAnswerCountsAsDone)
 {
     ComSefaz();
@@ -546,6 +547,18 @@ TEST_P(CancelamentoDocumentoTest, AnIntentLeftOnDiskIsRunAgainAndAnAlreadyCancel
     d.flags = sale::fc::CancelamentoCupom | sale::fc::AutoridadeSolicitada;
     sale::SalvarCancelamento(ArquivoCancelamento(), d);
     m_form.reset();
+    // With the till closed the request waits, told to the operator.
+    m_caixa->situacao.caixaAberto = false;
+    Criar();
+    ASSERT_EQ(m_mensagens.size(), 1);
+    EXPECT_TRUE(m_mensagens[0].contains("será retomado quando o caixa for aberto")) << m_mensagens[0].toStdString();
+    EXPECT_TRUE(QFile::exists(ArquivoCancelamento()));
+    EXPECT_TRUE(m_sefaz->chamadas.isEmpty());
+    m_form.reset();
+    m_mensagens.clear();
+    m_caixa->situacao.caixaAberto = true;
+    // The sale's movements belong to an earlier session now: the request is finished all the same.
+    ExecCommitted(QStringLiteral("update MOVCAIXA set SESSAO_ID = SESSAO_ID + 1000 where NOTA_ID = %1").arg(id));
     m_sefaz->erro = [] {
         throw nfe::ENfeException(QStringLiteral("Rejeição: Duplicidade de evento"),
                                  QStringLiteral("<retEnvEvento><cStat>128</cStat><retEvento><infEvento><cStat>573</cStat>"
