@@ -18,6 +18,7 @@
 #include "sale/CupomFiscal.h"
 #include "sale/RecuperacaoCancelamento.h"
 #include "tests/sale/FechamentoFixture.h"
+#include "tests/sale/SefazDuplas.h"
 
 // Readable failures.
 inline void PrintTo(const QString& texto, std::ostream* os)
@@ -29,25 +30,11 @@ namespace {
 
 using core::Variant;
 
-const QString kChave = QStringLiteral("35261212345678000190650010000000011000000018");
-
-// Authorises every document it is given.
-class EmissorAutoriza : public nfe::IEmissorNFCe
-{
-public:
-    void Enviar(nfe::TNotas& notas, int notaId, bool) override
-    {
-        notas.AtualizarDadosEnvio(QStringLiteral("notas"), notaId, 7, QStringLiteral("REC1"), kChave,
-                                  QStringLiteral("<NFe/>"), QStringLiteral("A"), QString());
-        notas.RegistrarAutorizacao(notaId, QStringLiteral("135260000000001"),
-                                   QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><nProt>"
-                                                  "135260000000001</nProt></infProt></protNFe>"));
-    }
-};
+const QString kChave = kChaveNFCeTeste;
 
 // SEFAZ's cancellation: records the call and what the database held at that moment (in the
 // cancellation's own transaction); answers with a protocol, or raises the error given.
-class SefazDupla : public nfe::INFeControlador
+class SefazDupla : public SefazSoCancelamento
 {
 public:
     struct Chamada
@@ -93,38 +80,6 @@ public:
         xmlRetorno = QStringLiteral("<retEnvEvento><cStat>128</cStat></retEnvEvento>");
     }
 
-    [[noreturn]] static void Nao() { throw core::EOperacaoInvalida(QStringLiteral("não usado")); }
-    void SetGravarXml(bool) override {}
-    bool GetGravarXml() override { return false; }
-    void SetPastaXml(const QString&) override {}
-    QString GetPastaXml() override { return {}; }
-    bool AguardarProcessamento(const QString&, int, int, QString&, QString&, QString&) override { Nao(); }
-    bool AguardarProcessamentoRetorno(const QString&, int, int, nfe::TnfeRetornoEnvio&) override { Nao(); }
-    void EnviarLote(int, const QString&, QString&) override { Nao(); }
-    void EnviarNFeAssincrono(const QString&, int, QString&, QString&) override { Nao(); }
-    void EnviarCartaCorrecao(const QString&, const QString&, const QString&, const QString&, int,
-                             nfe::TnfeRetornoEvento&, QString&, nfe::TnfeDocumentoPtr&) override
-    {
-        Nao();
-    }
-    void EnviarEPEC(int, const core::IBundlePtr&, nfe::TnfeRetornoEnvio&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void InutilizarNumeracao(uint8_t, const QString&, uint16_t, int, int, int, const QString&, QString&, QString&,
-                             const QString&) override
-    {
-        Nao();
-    }
-    void ConsultarStatusServico(nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void ConsultarSituacaoNFe(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void ConsultarRecibo(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void ConsultarCadastro(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void AssinarXml(const QString&, QString&) override { Nao(); }
-    void AssinarNFe(const QString&, QString&) override { Nao(); }
-    bool ValidarXml(const QString&) override { Nao(); }
-    void DownloadNFe(const QString&, const QString&, nfe::TnfeRetornoDownload&, nfe::TnfeDocumentoPtr&) override
-    {
-        Nao();
-    }
-    bool AutorizarNFe(const QString&, int, QString&, nfe::TnfeRetornoEnvio&) override { Nao(); }
 };
 
 class CancelamentoDocumentoTest : public FechamentoFixture
@@ -163,7 +118,7 @@ protected:
     {
         m_caixa->situacao.modoOperacao = modo;
         if (modo == 3)
-            nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>());
+            nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChave));
         Criar();
         VendaPaga();
         Tecla(Qt::Key_F9);

@@ -48,11 +48,12 @@
 #include "shell/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
 #include "tests/sale/SaidaFilho.h"
+#include "tests/sale/SefazDuplas.h"
 #include "tests/sale/ServicosGravados.h"
 
 namespace {
 
-const QString kChave = QStringLiteral("35261212345678000190650010000000011000000018");
+const QString kChave = kChaveNFCeTeste;
 
 QString g_morrer;
 
@@ -64,21 +65,8 @@ void Morrer(const QString& ponto)
     ::_exit(77);
 }
 
-class EmissorAutoriza : public nfe::IEmissorNFCe
-{
-public:
-    void Enviar(nfe::TNotas& notas, int notaId, bool) override
-    {
-        notas.AtualizarDadosEnvio(QStringLiteral("notas"), notaId, 7, QStringLiteral("REC1"), kChave,
-                                  QStringLiteral("<NFe/>"), QStringLiteral("A"), QString());
-        notas.RegistrarAutorizacao(notaId, QStringLiteral("135260000000001"),
-                                   QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><nProt>"
-                                                  "135260000000001</nProt></infProt></protNFe>"));
-    }
-};
-
 // SEFAZ: the keys it cancelled are appended (and synced) to a file, which outlives the process.
-class SefazEmArquivo : public nfe::INFeControlador
+class SefazEmArquivo : public SefazSoCancelamento
 {
 public:
     explicit SefazEmArquivo(QString arquivo)
@@ -110,38 +98,6 @@ public:
         xmlRetorno = QStringLiteral("<retEnvEvento><cStat>128</cStat></retEnvEvento>");
     }
 
-    [[noreturn]] static void Nao() { throw core::EOperacaoInvalida(QStringLiteral("não usado")); }
-    void SetGravarXml(bool) override {}
-    bool GetGravarXml() override { return false; }
-    void SetPastaXml(const QString&) override {}
-    QString GetPastaXml() override { return {}; }
-    bool AguardarProcessamento(const QString&, int, int, QString&, QString&, QString&) override { Nao(); }
-    bool AguardarProcessamentoRetorno(const QString&, int, int, nfe::TnfeRetornoEnvio&) override { Nao(); }
-    void EnviarLote(int, const QString&, QString&) override { Nao(); }
-    void EnviarNFeAssincrono(const QString&, int, QString&, QString&) override { Nao(); }
-    void EnviarCartaCorrecao(const QString&, const QString&, const QString&, const QString&, int,
-                             nfe::TnfeRetornoEvento&, QString&, nfe::TnfeDocumentoPtr&) override
-    {
-        Nao();
-    }
-    void EnviarEPEC(int, const core::IBundlePtr&, nfe::TnfeRetornoEnvio&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void InutilizarNumeracao(uint8_t, const QString&, uint16_t, int, int, int, const QString&, QString&, QString&,
-                             const QString&) override
-    {
-        Nao();
-    }
-    void ConsultarStatusServico(nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void ConsultarSituacaoNFe(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void ConsultarRecibo(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void ConsultarCadastro(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void AssinarXml(const QString&, QString&) override { Nao(); }
-    void AssinarNFe(const QString&, QString&) override { Nao(); }
-    bool ValidarXml(const QString&) override { Nao(); }
-    void DownloadNFe(const QString&, const QString&, nfe::TnfeRetornoDownload&, nfe::TnfeDocumentoPtr&) override
-    {
-        Nao();
-    }
-    bool AutorizarNFe(const QString&, int, QString&, nfe::TnfeRetornoEnvio&) override { Nao(); }
 
 private:
     QString m_arquivo;
@@ -254,7 +210,7 @@ int main(int argc, char** argv)
         servicos->lancamentosReais = true;
         servicos->semCancelamento = true;
         sale::RegistrarServicosFechamentoVenda(servicos);
-        nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>());
+        nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChave));
         auto sefaz = std::make_shared<SefazEmArquivo>(args[3] + QStringLiteral("/sefaz_canceladas.txt"));
         data::RegistrarCriadorControladorNFCe(
             [sefaz](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr { return sefaz; });
