@@ -31,6 +31,12 @@
 #include "sale/Ajuda.h"
 #include "platform/DataSet.h"
 #include "sale/AcoesEntrega.h"
+#include "records/Pedidos.h"
+#include "sale/CarregamentoPedido.h"
+#include "sale/DlgEditarDadosConsumidor.h"
+#include "sale/PedidoVenda.h"
+#include "sale/VerificacoesFechamento.h"
+#include "ui/MessageBoxes.h"
 #include "sale/CupomFiscal.h"
 #include "sale/ItensVenda.h"
 #include "sale/RecuperacaoVenda.h"
@@ -1577,6 +1583,69 @@ void TfrmVenda::CriarAcoes()
     };
     s.cheques = m_cheques.get();
     s.pagamentos = m_pagamentos.get();
+    // The order loading: the billing copies the order into the sale's data, the loader sells it.
+    auto verificacoes = std::make_shared<TVerificacoesPedido>();
+    s.verificarNcmItensPedido = [verificacoes](int pedidoId) { return verificacoes->VerificarNcmItensPedido(pedidoId); };
+    TServicosCarregamentoPedido sc;
+    sc.descartarVenda = [this] {
+        m_venda.Limpar();
+        ApagarArquivoRecuperacao();
+        PrepararTela();
+        lblFormaPgtoPedido->clear();
+    };
+    auto carregamento = std::make_shared<TCarregamentoPedido>(*m_contexto, *m_itens, *m_pagamentos, *m_cheques, sc);
+    s.faturarPedido = [this, carregamento](int pedidoId, bool efetuarPgtos) {
+        records::TPedidos pedidos;
+        TCopiasPedido copias;
+        TFaturamentoPedido f;
+        f.perguntar = [](const QString& texto, const QString& titulo) { return ui::AskYesNo(texto, titulo); };
+        f.editarDadosConsumidor = [this](bool obrigatorio) {
+            TfrmDlgEditarDadosConsumidor dlg(this, obrigatorio);
+            TDadosConsumidor c;
+            c.ClienteId = m_dados.clienteId.isNull() || m_dados.clienteId.isEmpty() ? 0 : m_dados.clienteId.toInt();
+            c.Nome = m_dados.nomeConsumidor;
+            c.CpfCnpj = m_dados.cpfCnpjConsumidor;
+            c.Cep = m_dados.cepConsumidor;
+            c.UF = m_dados.ufConsumidor;
+            c.Cidade = m_dados.cidadeConsumidor;
+            c.CodMunicipio = m_dados.codMunicipioConsumidor;
+            c.Bairro = m_dados.bairroConsumidor;
+            c.Logradouro = m_dados.enderecoConsumidor;
+            c.Numero = m_dados.numeroConsumidor;
+            c.PontoReferencia = m_dados.pontoReferencia;
+            c.InformarCpfNoCupom = m_dados.informarCpfNoCupom;
+            dlg.Preencher(c);
+            if (dlg.exec() != ui::mrOk)
+                return false;
+            c = dlg.Dados();
+            m_dados.clienteId = c.ClienteId > 0 ? core::Variant(c.ClienteId) : core::Variant::null();
+            m_dados.nomeConsumidor = c.Nome;
+            m_dados.cpfCnpjConsumidor = c.CpfCnpj;
+            m_dados.cepConsumidor = c.Cep;
+            m_dados.ufConsumidor = c.UF;
+            m_dados.cidadeConsumidor = c.Cidade;
+            m_dados.codMunicipioConsumidor = c.CodMunicipio;
+            m_dados.bairroConsumidor = c.Bairro;
+            m_dados.enderecoConsumidor = c.Logradouro;
+            m_dados.numeroConsumidor = c.Numero;
+            m_dados.pontoReferencia = c.PontoReferencia;
+            m_dados.informarCpfNoCupom = c.InformarCpfNoCupom;
+            return true;
+        };
+        f.setVendedor = [this](const core::Variant& vendedor) {
+            SetVendedor(m_dados, vendedor, [this](const QString& nome) { lblVendedor->setText(nome); });
+        };
+        f.temServicos = m_itens->TemServicosNaVenda();
+        f.carregarPedidoNaVenda = [&](int, bool comPagamento) {
+            // The recovery file written at the end of the load keeps the order's copies.
+            m_recuperados->tipoFrete = copias.tipoFrete;
+            m_recuperados->valorFrete = copias.vrFrete;
+            m_recuperados->tipoPedido = copias.tipoPedido.isEmpty() ? core::Variant::null() : core::Variant(copias.tipoPedido);
+            m_recuperados->sumVrParcelado = copias.totalParcelas;
+            carregamento->CarregarPedidoNaVenda(pedidos, copias.totalParcelas, comPagamento);
+        };
+        FaturarPedido(m_dados, pedidos, pedidoId, efetuarPgtos, f, copias);
+    };
     m_acoes = std::make_unique<TAcoesVenda>(*m_contexto, std::move(s));
     m_contexto->validarFechamento = [this] { m_acoes->ValidarFechamento(); };
     LigarEventosCheques(*m_cheques, [this] { SalvarVenda(); });
