@@ -3,6 +3,8 @@
 // applies its discounts and surcharge and enters its payment. Refusals leave the order as it
 // was stored and the screen without a sale.
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -26,6 +28,7 @@
 #include "sale/DialogosAcoesVenda.h"
 #include "sale/FrmVenda.h"
 #include "sale/PagamentosVenda.h"
+#include "sale/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
 #include "tests/sale/CaixaComProdutos.h"
 #include "tests/sale/CreditosComSaldo.h"
@@ -368,6 +371,8 @@ TEST_P(CarregamentoPedidoTest, TermOrderEntersItsInstalmentsAndCheques)
     // Stored out of date order: the letters follow the dates.
     Cheque(90, "2030-02-10", 120);
     Cheque(90, "2030-01-10", 80);
+    QTemporaryDir pasta;
+    m_caixa->config.arquivoRecuperacao = pasta.filePath(QStringLiteral("venda_bck.dat"));
     Criar();
     AbrirPedido(90);
     EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
@@ -385,6 +390,14 @@ TEST_P(CarregamentoPedidoTest, TermOrderEntersItsInstalmentsAndCheques)
     EXPECT_EQ(linhas, (QStringList{"DAV0000000123/A|P|001|001|000001|001|2030-01-10|80",
                                    "DAV0000000123/B|P|001|001|000002|001|2030-02-10|120"}));
     EXPECT_FALSE(cheques.UpdatesPending());
+    // A restart finds the order's instalment total and kind in the recovery file.
+    m_form->AguardarGravacaoVenda();
+    QFile gravado(m_caixa->config.arquivoRecuperacao);
+    ASSERT_TRUE(gravado.open(QIODevice::ReadOnly));
+    const sale::TVendaRecuperada lida = sale::InterpretarRecuperacao(gravado.readAll(), 0);
+    EXPECT_EQ(lida.dados.sumVrParcelado, 200);
+    EXPECT_EQ(lida.dados.tipoPedido.toString(), "V");
+    EXPECT_EQ(lida.dados.pedidoId.toInt(), 90);
 }
 
 TEST_P(CarregamentoPedidoTest, ItemsAreSoldWithTheirDataServicesAndMissingProductsSkipped)
@@ -442,10 +455,16 @@ TEST_P(CarregamentoPedidoTest, FailedLoadClearsTheSaleAndLeavesTheOrderAsItWas)
     Item(120, 1, "12", 1, 10);
     // As much discount as the item is worth: refused by the items unit.
     Item(120, 2, "13", 1, 10, 10);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
+    m_caixa->config.arquivoRecuperacao = arquivo;
     Criar();
     AbrirPedido(120);
     ASSERT_EQ(m_erros.size(), 1);
     EsperarTelaSemVenda();
+    // The first item had been written to the recovery file: a restart must not bring it back.
+    m_form->AguardarGravacaoVenda();
+    EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_EQ(StatusGravado(120), "A");
     // The screen's own transaction sees the status back too.
     records::TPedidos pedidos;
@@ -458,6 +477,12 @@ TEST_P(CarregamentoPedidoTest, FailedLoadClearsTheSaleAndLeavesTheOrderAsItWas)
     AbrirPedido(121);
     EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
     EXPECT_EQ(Itens(), QStringList{QStringLiteral("14x1")});
+    m_form->AguardarGravacaoVenda();
+    QFile gravado(arquivo);
+    ASSERT_TRUE(gravado.open(QIODevice::ReadOnly));
+    const sale::TVendaRecuperada lida = sale::InterpretarRecuperacao(gravado.readAll(), 0);
+    EXPECT_EQ(lida.dados.pedidoId.toInt(), 121);
+    EXPECT_EQ(lida.itens.size(), 1u);
 }
 
 TEST_P(CarregamentoPedidoTest, CtrlF10GuardsRefuseOrDoNothing)
