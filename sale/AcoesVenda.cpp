@@ -93,18 +93,6 @@ void VerificarContaCliente(TContextoVenda& ctx)
         throw core::EValidationError(core::Format(kMsgContaClienteBloqueada, d.clienteId.toInt()));
 }
 
-void VerificarEnderecoConsumidor(const TDadosVenda& d)
-{
-    if (!data::Config().GetInfEndEntgCupom() || d.enderecoConsumidor.trimmed().isEmpty())
-        return;
-    if (d.bairroConsumidor.trimmed().isEmpty())
-        throw core::EValidationError(kMsgBairroConsumidor);
-    if (d.cidadeConsumidor.trimmed().isEmpty())
-        throw core::EValidationError(kMsgMunicipioConsumidor);
-    if (d.ufConsumidor.trimmed().isEmpty())
-        throw core::EValidationError(kMsgUFConsumidor);
-}
-
 void VerificarVendedorECorretor(const TDadosVenda& d)
 {
     auto log = core::Logger();
@@ -136,6 +124,18 @@ void VerificarVendedorECorretor(const TDadosVenda& d)
 }
 
 } // namespace
+
+void VerificarEnderecoConsumidor(const TDadosVenda& d)
+{
+    if (!data::Config().GetInfEndEntgCupom() || d.enderecoConsumidor.trimmed().isEmpty())
+        return;
+    if (d.bairroConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgBairroConsumidor);
+    if (d.cidadeConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgMunicipioConsumidor);
+    if (d.ufConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgUFConsumidor);
+}
 
 void ValidarFechamento(TContextoVenda& ctx, const TServicosAcoesVenda& s)
 {

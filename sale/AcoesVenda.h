@@ -128,6 +128,9 @@ struct TServicosAcoesVenda
 // não realizado", both through the controller's refusal and then platform::EAbort. The
 // others raise with their messages; nothing is written but the broker's system-log line.
 void ValidarFechamento(TContextoVenda& contexto, const TServicosAcoesVenda& servicos);
+// With the company's inf_end_entg_cupom on, a consumer address needs its district, city and
+// state (EValidationError otherwise).
+void VerificarEnderecoConsumidor(const TDadosVenda& dados);
 
 class TAcoesVenda
 {

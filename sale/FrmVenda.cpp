@@ -283,6 +283,8 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
             QFileInfo(m_config.arquivoRecuperacao).dir().filePath(QStringLiteral("cancelamento_bck.dat")));
     m_fechamento->SetCancelamento(m_cancelamento.get());
     m_cancelamentos = std::make_unique<TCancelamentosVenda>(*m_contexto, *this, *m_itens, *m_cancelamento);
+    m_cupomUltimo = std::make_unique<TCupomUltimoDocumento>(*m_contexto, *this);
+    m_pagamentos->fecharSemVenda = [this] { m_cupomUltimo->TeclaFecharSemVenda(); };
     CriarAcoes();
     m_recuperados = std::make_unique<TDadosRecuperacaoVenda>();
     m_gravador = std::make_unique<TGravadorRecuperacao>();
@@ -1671,6 +1673,12 @@ void TfrmVenda::RemoverRomaneioPendente(int notaId)
 {
     if (m_caixa)
         m_caixa->RemoverRomaneioPendente(notaId);
+}
+
+TSituacaoCupomUltimo TfrmVenda::SituacaoCupomUltimo()
+{
+    const TSituacaoCaixaVenda c = SituacaoCaixa();
+    return {c.numeroCaixa, c.modoOperacao, c.permiteEmissaoRomaneio};
 }
 
 ITelaCancelamentosVenda::TSituacao TfrmVenda::SituacaoCancelamento()
