@@ -18,6 +18,7 @@
 #include "sale/RecuperacaoCancelamento.h"
 #include "shell/Caixa.h"
 #include "tests/sale/LojaFechamento.h"
+#include "tests/sale/RodarFilho.h"
 
 // Readable failures.
 inline void PrintTo(const QString& texto, std::ostream* os)
@@ -33,15 +34,6 @@ std::string Junto(const QStringList& linhas)
 {
     return linhas.join(u'\n').toStdString();
 }
-
-struct Filho
-{
-    QProcess::ExitStatus fim = QProcess::NormalExit;
-    int codigo = -1;
-    QStringList mensagens;
-    QStringList perguntas;
-    QStringList linhas;
-};
 
 // Where the child ends, and what that leaves.
 struct Ponto
@@ -138,24 +130,8 @@ protected:
 
     Filho Rodar(const QString& pasta, const QStringList& opcoes)
     {
-        QProcess processo;
-        processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        processo.start(QStringLiteral(PDV_TEST_CANCELAMENTO_FILHO), QStringList{IniPath(), Location(), pasta} + opcoes);
-        Filho filho;
-        EXPECT_TRUE(processo.waitForStarted());
-        EXPECT_TRUE(processo.waitForFinished(180000));
-        filho.fim = processo.exitStatus();
-        filho.codigo = processo.exitCode();
-        for (const QByteArray& linha : processo.readAllStandardOutput().split('\n')) {
-            const QString texto = QString::fromUtf8(linha);
-            if (texto.startsWith(QLatin1String("mensagem pergunta ")))
-                filho.perguntas << texto.mid(18);
-            else if (texto.startsWith(QLatin1String("mensagem ")))
-                filho.mensagens << texto.mid(9);
-            else if (!texto.isEmpty())
-                filho.linhas << texto;
-        }
-        return filho;
+        return RodarFilho(QStringLiteral(PDV_TEST_CANCELAMENTO_FILHO), QStringList{IniPath(), Location(), pasta} + opcoes,
+                          true);
     }
 
     // SEFAZ cancelled the document: the row says so, or the recovery file holds the intent

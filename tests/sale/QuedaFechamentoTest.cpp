@@ -15,6 +15,7 @@
 
 #include "../commerce/CommerceFixture.h"
 #include "tests/sale/LojaFechamento.h"
+#include "tests/sale/RodarFilho.h"
 #include "data/Usuarios.h"
 #include "shell/Caixa.h"
 
@@ -26,14 +27,6 @@ std::string Junto(const QStringList& linhas)
 }
 
 // What a child printed and how it ended.
-struct Filho
-{
-    QProcess::ExitStatus fim = QProcess::NormalExit;
-    int codigo = -1;
-    QStringList mensagens;
-    QStringList linhas;
-};
-
 // Where the child dies: right before or right after stage N commits, or (estagio 0) in the
 // middle of stage 1, once its till entry is written.
 struct Queda
@@ -144,22 +137,8 @@ protected:
 
     Filho Rodar(const QString& pasta, const QStringList& opcoes)
     {
-        QProcess processo;
-        processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        processo.start(QStringLiteral(PDV_TEST_FECHAMENTO_FILHO), QStringList{IniPath(), Location(), pasta} + opcoes);
-        Filho filho;
-        EXPECT_TRUE(processo.waitForStarted());
-        EXPECT_TRUE(processo.waitForFinished(180000));
-        filho.fim = processo.exitStatus();
-        filho.codigo = processo.exitCode();
-        for (const QByteArray& linha : processo.readAllStandardOutput().split('\n')) {
-            const QString texto = QString::fromUtf8(linha);
-            if (texto.startsWith(QLatin1String("mensagem ")))
-                filho.mensagens << texto.mid(9);
-            else if (!texto.isEmpty())
-                filho.linhas << texto;
-        }
-        return filho;
+        return RodarFilho(QStringLiteral(PDV_TEST_FECHAMENTO_FILHO), QStringList{IniPath(), Location(), pasta} + opcoes,
+                          false);
     }
 
     // Kills the closing where `q` says, resumes it in a new process and checks that the sale

@@ -47,6 +47,7 @@
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
+#include "tests/sale/ParcelasFilho.h"
 #include "tests/sale/SaidaFilho.h"
 #include "tests/sale/SefazDuplas.h"
 #include "tests/sale/ServicosGravados.h"
@@ -143,25 +144,8 @@ public:
 // 20,00 + 12,30 + 10,00 = the sale's 42,30.
 void Parcelas(platform::TDataSet& cheques)
 {
-    struct Parcela
-    {
-        const char* documento;
-        QDate data;
-        double valor;
-    };
-    for (const Parcela& p : {Parcela{"CH1", QDate(2027, 1, 5), 20.0}, Parcela{"CH2", QDate(2027, 1, 12), 12.3},
-                             Parcela{"CH3", QDate(2027, 2, 5), 10.0}}) {
-        cheques.Append();
-        cheques.FieldByName(QStringLiteral("documento")).SetAsString(QString::fromLatin1(p.documento));
-        cheques.FieldByName(QStringLiteral("tipo")).SetAsString(QStringLiteral("C"));
-        cheques.FieldByName(QStringLiteral("Data")).SetAsDateTime(core::DateTime::fromQDate(p.data));
-        cheques.FieldByName(QStringLiteral("Valor")).SetAsFloat(p.valor);
-        cheques.FieldByName(QStringLiteral("banco")).SetAsString(QStringLiteral("001"));
-        cheques.FieldByName(QStringLiteral("agencia")).SetAsString(QStringLiteral("0001"));
-        cheques.FieldByName(QStringLiteral("conta_no")).SetAsString(QStringLiteral("111"));
-        cheques.FieldByName(QStringLiteral("cheque_no")).SetAsString(QStringLiteral("900"));
-        cheques.Post();
-    }
+    AdicionarParcelas(cheques, {{"CH1", "C", QDate(2027, 1, 5), 20.0}, {"CH2", "C", QDate(2027, 1, 12), 12.3},
+                                {"CH3", "C", QDate(2027, 2, 5), 10.0}});
 }
 
 } // namespace

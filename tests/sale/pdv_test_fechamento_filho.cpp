@@ -36,6 +36,7 @@
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
+#include "tests/sale/ParcelasFilho.h"
 #include "tests/sale/SaidaFilho.h"
 #include "tests/sale/ServicosGravados.h"
 
@@ -76,27 +77,8 @@ public:
 // 10,00 = the sale's 42,30; the second has no number of its own and falls on a Sunday.
 void Parcelas(platform::TDataSet& cheques)
 {
-    struct Parcela
-    {
-        const char* documento;
-        const char* tipo;
-        QDate data;
-        double valor;
-    };
-    for (const Parcela& p : {Parcela{"CH1", "C", QDate(2027, 1, 5), 20.0}, Parcela{nullptr, "D", QDate(2027, 1, 10), 12.3},
-                             Parcela{"DP3", "D", QDate(2027, 2, 5), 10.0}}) {
-        cheques.Append();
-        if (p.documento)
-            cheques.FieldByName(QStringLiteral("documento")).SetAsString(QString::fromLatin1(p.documento));
-        cheques.FieldByName(QStringLiteral("tipo")).SetAsString(QString::fromLatin1(p.tipo));
-        cheques.FieldByName(QStringLiteral("Data")).SetAsDateTime(core::DateTime::fromQDate(p.data));
-        cheques.FieldByName(QStringLiteral("Valor")).SetAsFloat(p.valor);
-        cheques.FieldByName(QStringLiteral("banco")).SetAsString(QStringLiteral("001"));
-        cheques.FieldByName(QStringLiteral("agencia")).SetAsString(QStringLiteral("0001"));
-        cheques.FieldByName(QStringLiteral("conta_no")).SetAsString(QStringLiteral("111"));
-        cheques.FieldByName(QStringLiteral("cheque_no")).SetAsString(QStringLiteral("900"));
-        cheques.Post();
-    }
+    AdicionarParcelas(cheques, {{"CH1", "C", QDate(2027, 1, 5), 20.0}, {nullptr, "D", QDate(2027, 1, 10), 12.3},
+                                {"DP3", "D", QDate(2027, 2, 5), 10.0}});
 }
 
 } // namespace
