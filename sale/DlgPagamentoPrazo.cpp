@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include "commerce/Clientes.h"
 #include "core/Exceptions.h"
@@ -18,6 +20,7 @@
 #include "core/Variant.h"
 #include "data/Config.h"
 #include "payments/CadastroFeriados.h"
+#include "payments/ServicosPagamento.h"
 #include "records/Contas.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/MessageBoxes.h"
@@ -77,7 +80,12 @@ TfrmDlgPagamentoPrazo::TfrmDlgPagamentoPrazo(TAprovacaoSupervisor supervisor, QW
     edtCodCliente = Campo(p, "edtCodCliente", 100, 36, 80, false);
     edtCodCliente->SetOptions(ui::foNumeric);
     edtCodCliente->setMaxLength(9);
-    edtNomeCliente = Campo(p, "edtNomeCliente", 184, 36, 304);
+    spdFindCliente = new QToolButton(p);
+    spdFindCliente->setObjectName(QStringLiteral("spdFindCliente"));
+    spdFindCliente->setText(QStringLiteral("..."));
+    spdFindCliente->setFocusPolicy(Qt::NoFocus);
+    spdFindCliente->setGeometry(182, 36, 23, 22);
+    edtNomeCliente = Campo(p, "edtNomeCliente", 208, 36, 280);
     Rotulo(p, QStringLiteral("Dia Pgto:"), 8, 64);
     edtDataVencto = new QDateEdit(p);
     edtDataVencto->setObjectName(QStringLiteral("edtDataVencto"));
@@ -125,6 +133,8 @@ TfrmDlgPagamentoPrazo::TfrmDlgPagamentoPrazo(TAprovacaoSupervisor supervisor, QW
     MemSituacaoCliente = new QPlainTextEdit(s);
     MemSituacaoCliente->setObjectName(QStringLiteral("MemSituacaoCliente"));
     MemSituacaoCliente->setReadOnly(true);
+    // The counts line up in columns.
+    MemSituacaoCliente->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     MemSituacaoCliente->setGeometry(8, 184, 480, 96);
 
     Timer1 = new QTimer(this);
@@ -149,6 +159,10 @@ TfrmDlgPagamentoPrazo::TfrmDlgPagamentoPrazo(TAprovacaoSupervisor supervisor, QW
         Protegido([this] { edtCodClienteExit(); });
     };
     connect(edtCodCliente, &QLineEdit::textEdited, this, [this] { PintarCodigo(false); });
+    connect(spdFindCliente, &QToolButton::clicked, this, [this] {
+        edtCodCliente->setFocus(Qt::OtherFocusReason);
+        Protegido([this] { PesquisarCliente(); });
+    });
     pgcPrazo->setCurrentWidget(tbsPagamento);
 }
 
@@ -202,9 +216,26 @@ void TfrmDlgPagamentoPrazo::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
         key = 0;
         pgcPrazo->setCurrentWidget(tbsSituacao);
         break;
+    case Qt::Key_F3:
+        if (shift == Qt::NoModifier && QApplication::focusWidget() == edtCodCliente) {
+            key = 0;
+            Protegido([this] { PesquisarCliente(); });
+        }
+        break;
     default:
         break;
     }
+}
+
+void TfrmDlgPagamentoPrazo::PesquisarCliente()
+{
+    core::IBundlePtr resultado;
+    if (!payments::DialogosPagamento().PesquisarCliente(resultado) || !resultado)
+        return;
+    // Taken when the code field is left, as a typed code is.
+    edtCodCliente->setText(QString::number(resultado->GetIntegerDef(QStringLiteral("codigo"), 0)));
+    edtNomeCliente->setText(resultado->GetStringDef(QStringLiteral("nome"), QString()));
+    PintarCodigo(false);
 }
 
 void TfrmDlgPagamentoPrazo::MostrarAviso(const QString& texto, bool piscar, const QColor& cor)
@@ -309,8 +340,10 @@ void TfrmDlgPagamentoPrazo::VerificarSituacaoCliente(int clienteId)
     SetDinheiro(edtDebito, saldo);
     SetDinheiro(edtDisponivel, disponivel);
 
-    // The credit refusals below leave OK enabled: pressing it asks for the supervisor.
+    // A blocked account or one without the balance has nothing a supervisor could let
+    // through here: OK stays disabled.
     if (contas.GetBloqueada()) {
+        btnOk->setEnabled(false);
         MostrarAviso(kAvisoContaBloqueada, true, kCorAviso);
         core::Logger()->Debug(QStringLiteral("Conta do cliente bloqueada"));
         lblContaBloqueada->setText(QStringLiteral("Conta Bloqueada: Este cliente esta em débito com a empresa!\nMotivo: ") +
@@ -319,6 +352,7 @@ void TfrmDlgPagamentoPrazo::VerificarSituacaoCliente(int clienteId)
     }
     if (!contas.GetPermiteSaldoNegat() && contas.GetCheckLimite() && m_valor - disponivel > 0.001) {
         pgcPrazo->setCurrentWidget(tbsPagamento);
+        btnOk->setEnabled(false);
         MostrarAviso(kAvisoSaldoInsuficiente, true, kCorAviso);
         core::Logger()->Debug(QStringLiteral("Saldo insuficiente"));
         return;
@@ -335,6 +369,7 @@ void TfrmDlgPagamentoPrazo::VerificarSituacaoCliente(int clienteId)
         m_situacaoAceita = true;
         return;
     }
+    // Titles overdue: OK stays enabled, and pressing it asks for the supervisor.
     pgcPrazo->setCurrentWidget(tbsPagamento);
     MostrarAviso(kAvisoVerifiqueConta, true, kCorAviso);
     lblContaBloqueada->setText(kClienteEmAtraso);

@@ -1,10 +1,11 @@
 #pragma once
 // The term-payment dialog of the on-account sale (Shift+F8): the customer, the due date
 // from the customer's payment day, the state of the customer's credit account and overdue
-// titles. The payment goes through when the account allows it; an account that refuses it
-// for credit reasons (blocked, over the limit, titles overdue) can still be let through by
-// a supervisor, so OK stays enabled there and asks for the supervisor. A customer that is
-// unknown, inactive or without an account has nothing to authorise: OK stays disabled.
+// titles. The payment goes through when the account allows it. A customer not in good
+// standing (titles overdue beyond what the company tolerates) can still be let through by a
+// supervisor, so OK stays enabled there and asks for the supervisor. A customer that is
+// unknown, inactive, without an account, with the account blocked or without the balance
+// has nothing to authorise: OK stays disabled.
 //
 // The supervisor approval belongs to the till shell, which registers it with the dialog
 // through RegistrarDlgPagamentoPrazoPadrao at start-up.
@@ -21,6 +22,7 @@ class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class QWidget;
 
 namespace commerce {
@@ -48,6 +50,7 @@ public:
     QWidget* tbsSituacao;
     ui::TzvEdit* edtValorPGTO;
     ui::TzvEdit* edtCodCliente;
+    QToolButton* spdFindCliente;
     ui::TzvEdit* edtNomeCliente;
     QDateEdit* edtDataVencto;
     ui::TzvEdit* edtObservacao;
@@ -108,6 +111,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void edtCodClienteExit();
     void btnOkClick();
+    // The customer search (F3 in the code, or the button): its code and name come back.
+    void PesquisarCliente();
 
 private:
     void Protegido(const std::function<void()>& handler);
