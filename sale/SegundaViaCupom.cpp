@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 
 #include "core/Exceptions.h"
 #include "core/Format.h"
@@ -114,6 +115,23 @@ QString GravarSegundaViaCupom(const QString& pastaPrograma, int numeroDocumento,
     return caminho;
 }
 
+namespace {
+QMutex g_pastaMutex;
+QString g_pasta;
+
+QString PastaPadrao()
+{
+    QMutexLocker lock(&g_pastaMutex);
+    return g_pasta.isEmpty() ? QCoreApplication::applicationDirPath() : g_pasta;
+}
+} // namespace
+
+void SetPastaSegundaViaCupom(const QString& pasta)
+{
+    QMutexLocker lock(&g_pastaMutex);
+    g_pasta = pasta;
+}
+
 QString Armazenar2ViaCupom(const TOrigemSegundaViaCupom& origem, const QString& pastaPrograma, const QDate& hoje)
 {
     if (origem.notaId < 0)
@@ -160,7 +178,7 @@ QString Armazenar2ViaCupom(const TOrigemSegundaViaCupom& origem, const QString& 
     d.dataMovimento = origem.dataMovimento;
     d.operador = origem.operador;
     d.numeroCaixa = origem.numeroCaixa;
-    return GravarSegundaViaCupom(pastaPrograma.isEmpty() ? QCoreApplication::applicationDirPath() : pastaPrograma,
+    return GravarSegundaViaCupom(pastaPrograma.isEmpty() ? PastaPadrao() : pastaPrograma,
                                  nnumero, static_cast<int>(origem.notaId), hoje, TextoSegundaViaCupom(d));
 }
 

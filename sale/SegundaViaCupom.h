@@ -72,10 +72,12 @@ struct TOrigemSegundaViaCupom
 
 // The sale screen's copy, called after every coupon line when the station keeps it: the
 // document row (NNUMERO, number, customer) read on the lookup session, the current company
-// and its commercial lines, written into "cupom" under `pastaPrograma` (empty: the program's
-// folder). Until the document row is there, nothing is written: every sale would otherwise
+// and its commercial lines, written into "cupom" under `pastaPrograma` (empty: the folder
+// SetPastaSegundaViaCupom gave, else the program's). Until the document row is there, nothing is written: every sale would otherwise
 // share one file name. Returns the path ("" when nothing was written); raises on a failure.
 QString Armazenar2ViaCupom(const TOrigemSegundaViaCupom& origem, const QString& pastaPrograma = QString(),
                            const QDate& hoje = QDate::currentDate());
+// The folder Armazenar2ViaCupom uses when given none ("": the program's folder).
+void SetPastaSegundaViaCupom(const QString& pasta);
 
 } // namespace sale

@@ -1,6 +1,5 @@
 // The sale screen's coupon copy on disk through a real closing: with the station setting on,
 // the closing leaves the file of its document holding the coupon as it ended; off, nothing.
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -15,14 +14,18 @@ namespace {
 class SegundaViaCupomTela : public FechamentoFixture
 {
 protected:
-    void SetUp() override { SetUpFechamento(); }
+    void SetUp() override
+    {
+        SetUpFechamento();
+        ASSERT_TRUE(m_programa.isValid());
+        sale::SetPastaSegundaViaCupom(m_programa.path());
+    }
     void TearDown() override
     {
-        for (const QString& arquivo : m_arquivos)
-            QFile::remove(arquivo);
+        sale::SetPastaSegundaViaCupom(QString());
         FechamentoFixture::TearDown();
     }
-    QStringList m_arquivos;
+    QTemporaryDir m_programa; // stands for the program's folder
 };
 
 PDV_DB_BACKENDS(SegundaViaCupomTela);
@@ -38,10 +41,9 @@ TEST_P(SegundaViaCupomTela, ClosingLeavesTheCopyOfItsDocumentWhenTheStationKeeps
         ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
         const int notaId = static_cast<int>(form.Dados().notaId);
         ASSERT_GT(notaId, 0);
-        const QString arquivo = QDir(QCoreApplication::applicationDirPath())
+        const QString arquivo = QDir(m_programa.path())
                                     .filePath(QStringLiteral("cupom/") +
                                               sale::NomeArquivoSegundaViaCupom(0, notaId, QDate::currentDate()));
-        m_arquivos << arquivo;
         if (!ligado) {
             EXPECT_FALSE(QFile::exists(arquivo));
             continue;
