@@ -22,9 +22,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
 #include "data/Empresas.h"
+#include "data/LocalConfig.h"
 #include "platform/Balanca.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/StatusDialog.h"
@@ -40,6 +42,7 @@
 #include "sale/CupomFiscal.h"
 #include "sale/ItensVenda.h"
 #include "sale/RecuperacaoVenda.h"
+#include "sale/SegundaViaCupom.h"
 #include "sale/TecladoAutom.h"
 
 namespace sale {
@@ -254,6 +257,28 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_venda.SetAcumularPgtos(false);
     m_venda.SetTruncar(m_config.truncar);
     lbxCupom->SetTruncar(m_config.truncar);
+    // The coupon copy on disk after every line; a failure there never reaches the list.
+    lbxCupom->SetOnInsertion([this](TCupomFiscal*, int) {
+        if (m_dados.notaId < 0 || !data::LocalConfig()->GetArmazenar2ViaCFEmDisco())
+            return;
+        try {
+            TOrigemSegundaViaCupom origem;
+            origem.linhasCupom = lbxCupom->Linhas();
+            origem.pagamentos = &m_venda.Pagamentos();
+            origem.notaId = m_dados.notaId;
+            if (m_caixa) {
+                const TSituacaoCaixaVenda situacao = m_caixa->Situacao();
+                origem.dataMovimento = situacao.dataMovimento.date();
+                origem.numeroCaixa = situacao.numeroCaixa;
+                origem.operador = m_caixa->NomeOperador();
+            }
+            Armazenar2ViaCupom(origem);
+        } catch (const std::exception& e) {
+            core::Logger()->Error(QStringLiteral("2a via do cupom em disco: ") + core::ExceptionMessage(e));
+        } catch (...) {
+            core::Logger()->Error(QStringLiteral("2a via do cupom em disco: erro desconhecido"));
+        }
+    });
     m_venda.OnStateChange = [this](commerce::TzvDocFiscal*) { VendaStateChange(); };
     m_produtos = m_caixa ? m_caixa->CriarProdutos() : nullptr;
     m_cheques = std::make_unique<platform::TDataSet>();
