@@ -1,4 +1,6 @@
 #include "sale/FrmVenda.h"
+
+#include "sale/FechamentoAlternativo.h"
 #include "sale/PagamentosDocumento.h"
 
 #include <QApplication>
@@ -1416,11 +1418,11 @@ void TfrmVenda::FecharVenda()
 
 void TfrmVenda::FecharVendaModoEmissao()
 {
-    if (!m_controlador.ModoEmissao())
-        throw core::EOperacaoInvalida(
-            QStringLiteral("O fechamento da venda no modo de emissão alternativo ainda não está disponível nesta versão."));
     m_fechamento->SetModoOperacaoEstacao(SituacaoCaixa().modoOperacao);
-    m_fechamento->FecharVenda();
+    if (!m_controlador.ModoEmissao())
+        TFechamentoAlternativo(*m_fechamento).FecharVenda1();
+    else
+        m_fechamento->FecharVenda();
 }
 
 void TfrmVenda::MostrarAvisoFechamento(const QString& texto)
@@ -1569,9 +1571,9 @@ void TfrmVenda::CriarAcoes()
     s.limparCartoes = [this] { m_pagamentos->EsvaziarCartoes(); };
     // The picking-list close: its checks ran and its mode is set; the closing follows.
     s.fecharVenda = [this] {
+        // The alternate mode takes the run-time mode, not the picking list's.
         if (!m_controlador.ModoEmissao())
-            throw core::EOperacaoInvalida(QStringLiteral(
-                "O fechamento da venda no modo de emissão alternativo ainda não está disponível nesta versão."));
+            return FecharVendaModoEmissao();
         m_fechamento->SetModoOperacaoEstacao(m_dados.modoOperacao);
         m_fechamento->FecharVenda();
     };
