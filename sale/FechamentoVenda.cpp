@@ -266,11 +266,14 @@ struct TFechamentoVenda::Impl
                                   f.m_cancelamento};
     }
 
-    void Commitar(int estagio)
+    // The flags change with the commit: a stage rolled back leaves nothing for the
+    // cancellation to undo.
+    void Commitar(int estagio, int flags)
     {
         if (g_aoCommitar)
             g_aoCommitar(estagio, false);
         Transacao()->CommitRetaining();
+        d.flagsCancelamento = flags;
         if (g_aoCommitar)
             g_aoCommitar(estagio, true);
     }
@@ -298,9 +301,9 @@ struct TFechamentoVenda::Impl
 
     void Concluir(int estagio)
     {
-        d.flagsCancelamento = FlagsApos(d.flagsCancelamento, estagio);
+        const int flags = FlagsApos(d.flagsCancelamento, estagio);
         GravarEstagioNoDocumento(estagio);
-        Commitar(estagio);
+        Commitar(estagio, flags);
         Avancar(estagio);
     }
 
@@ -501,8 +504,10 @@ struct TFechamentoVenda::Impl
             } catch (...) {
                 log->Warn(QStringLiteral("Fechamento da venda: Rollback"));
                 Transacao()->RollbackRetaining();
-                if (f.m_vales)
-                    f.m_vales->ClearRows();
+                while (f.m_vales && !f.m_vales->IsEmpty()) {
+                    f.m_vales->First();
+                    f.m_vales->Delete();
+                }
                 tela.CursorOcupado(false);
                 throw;
             }
