@@ -1072,9 +1072,16 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
     m_dados.codigoDoPagamentoCartao = r.codigoDoPagamentoCartao;
     m_controlador.SetUsuarioResponsavel(r.usuarioResponsavel);
     m_dados.modoOperacao = r.modoOperacao;
-    // The switch moves only where its own rules let it.
-    if (lida.modoEmissaoInformado && r.modoEmissaoNormal != m_controlador.ModoEmissao())
-        SetModoEmissao(r.modoEmissaoNormal);
+    // The switch moves only where its own rules let it, except for a closing under way: that
+    // resumes with the routine it started with.
+    if (lida.modoEmissaoInformado && r.modoEmissaoNormal != m_controlador.ModoEmissao()) {
+        if (r.operacao == TOperacao::opFechandoCupom) {
+            m_controlador.SetModoEmissao(r.modoEmissaoNormal);
+            AplicarCorPaineis(this, m_modos->CorAtual());
+        } else {
+            SetModoEmissao(r.modoEmissaoNormal);
+        }
+    }
     m_dados.clienteId = r.clienteId;
     for (const auto& [tela, arquivo] : kCamposConsumidor)
         m_dados.*tela = (r.*arquivo).isNull() || (r.*arquivo).isEmpty() ? QString() : (r.*arquivo).toString();
