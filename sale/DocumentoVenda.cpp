@@ -350,7 +350,10 @@ void TDocumentoVenda::GravarCabecalho()
     n.SetAStatus(dados.modoOperacao != 0 || m_alternativo ? QStringLiteral("V") : QStringLiteral("P"));
     n.SetFrete(QStringLiteral("9"));
     n.SetValorFrete(m_alternativo ? 0.0 : static_cast<double>(m_ctx.venda.GetValorAcrescimo()));
-    n.SetTipoNotaID(m_alternativo ? Variant(config.GetTnOutras()) : TipoNotaVendaPadrao());
+    // A company without the other-outputs type stores none rather than a type 0 that does not exist.
+    n.SetTipoNotaID(!m_alternativo              ? TipoNotaVendaPadrao()
+                    : config.GetTnOutras() > 0 ? Variant(config.GetTnOutras())
+                                               : Variant::null());
     n.SetTipoFatura(QStringLiteral("1"));
     n.SetCanCancel(true);
     n.SetIsVenda(!m_alternativo);
