@@ -174,13 +174,11 @@ protected:
         EXPECT_EQ(retomado.codigo, 0);
         EXPECT_TRUE(retomado.mensagens.isEmpty()) << Junto(retomado.mensagens);
 
-        const QStringList notas = CommittedRows(QStringLiteral(
-            "select ID || '|' || MODELO || '|' || ASTATUS || '|' || DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX "
-            "from NOTAS"));
-        ASSERT_EQ(notas.size(), 1) << Junto(notas);
-        const QString id = notas[0].section(u'|', 0, 0);
-        EXPECT_EQ(notas[0].section(u'|', 1), "00|E|000000001|9");
-        EXPECT_EQ(CommittedRows(QStringLiteral("select NUM_NOTA from ULTIMOS_NUMEROS_NFCE")), QStringList{"1"});
+        const QString id = UmDocumento(
+            QStringLiteral("MODELO || '|' || ASTATUS || '|' || DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX"),
+            QStringLiteral("00|E|000000001|9"));
+        if (id.isEmpty())
+            return;
         const QString forma = prazo ? QStringLiteral("08") : QStringLiteral("00");
         EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || PGTO_ID || '|' || "
                                                "cast(VALOR as numeric(15,2)) from NOTAS_PGTOS order by ID")),
@@ -226,6 +224,20 @@ protected:
                   QStringList{QString::fromLatin1(prazo ? "3" : "0")});
     }
 
+    // The case's one document with `colunas` after its id as `esperado`, under the one number
+    // drawn; its id, or empty when there is not exactly one.
+    QString UmDocumento(const QString& colunas, const QString& esperado)
+    {
+        const QStringList notas = CommittedRows(QStringLiteral("select ID || '|' || ") + colunas +
+                                                QStringLiteral(" from NOTAS"));
+        EXPECT_EQ(notas.size(), 1) << Junto(notas);
+        if (notas.size() != 1)
+            return {};
+        EXPECT_EQ(notas[0].section(u'|', 1), esperado);
+        EXPECT_EQ(CommittedRows(QStringLiteral("select NUM_NOTA from ULTIMOS_NUMEROS_NFCE")), QStringList{"1"});
+        return notas[0].section(u'|', 0, 0);
+    }
+
     // The alternate emission mode's closing (NFC-e, eight stages) killed where `q` says and
     // resumed by a new screen, whose recovery file turns the mode off again: one document, one
     // number, its payment rows, the stock once, no till entry, the TEF conclusion once.
@@ -255,13 +267,11 @@ protected:
         EXPECT_TRUE(retomado.mensagens.isEmpty()) << Junto(retomado.mensagens);
         EXPECT_TRUE(retomado.linhas.contains(QStringLiteral("estagio 8"))) << Junto(retomado.linhas);
 
-        const QStringList notas = CommittedRows(QStringLiteral(
-            "select ID || '|' || MODELO || '|' || ASTATUS || '|' || DOCUMENTO || '|' || FIN_CUPOM || '|' || "
-            "ESTAGIO_OPERACAO_VDA_CX from NOTAS"));
-        ASSERT_EQ(notas.size(), 1) << Junto(notas);
-        const QString id = notas[0].section(u'|', 0, 0);
-        EXPECT_EQ(notas[0].section(u'|', 1), "65|E|000000001|3|8");
-        EXPECT_EQ(CommittedRows(QStringLiteral("select NUM_NOTA from ULTIMOS_NUMEROS_NFCE")), QStringList{"1"});
+        const QString id = UmDocumento(QStringLiteral("MODELO || '|' || ASTATUS || '|' || DOCUMENTO || '|' || "
+                                                      "FIN_CUPOM || '|' || ESTAGIO_OPERACAO_VDA_CX"),
+                                       QStringLiteral("65|E|000000001|3|8"));
+        if (id.isEmpty())
+            return;
         EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || PGTO_ID || '|' || "
                                                "cast(VALOR as numeric(15,2)) from NOTAS_PGTOS order by ID")),
                   (QStringList{id + "|80|7.70", id + "|00|42.30"}));
