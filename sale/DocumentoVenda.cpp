@@ -377,13 +377,16 @@ void TDocumentoVenda::GravarCabecalho()
     n.SetACodCliente(dados.clienteId);
     n.SetANomeCliente(dados.nomeConsumidor);
 
-    n.SetAStatus(dados.modoOperacao != 0 ? QStringLiteral("V") : QStringLiteral("P"));
+    n.SetAStatus(dados.modoOperacao != 0 || m_alternativo ? QStringLiteral("V") : QStringLiteral("P"));
     n.SetFrete(QStringLiteral("9"));
-    n.SetValorFrete(static_cast<double>(m_ctx.venda.GetValorAcrescimo()));
-    n.SetTipoNotaID(TipoNotaVendaPadrao());
+    n.SetValorFrete(m_alternativo ? 0.0 : static_cast<double>(m_ctx.venda.GetValorAcrescimo()));
+    // A company without the other-outputs type stores none rather than a type 0 that does not exist.
+    n.SetTipoNotaID(!m_alternativo              ? TipoNotaVendaPadrao()
+                    : config.GetTnOutras() > 0 ? Variant(config.GetTnOutras())
+                                               : Variant::null());
     n.SetTipoFatura(QStringLiteral("1"));
     n.SetCanCancel(true);
-    n.SetIsVenda(true);
+    n.SetIsVenda(!m_alternativo);
 
     n.SetBaseICMSNormal(0);
     n.SetVrICMSNormal(0);
@@ -415,7 +418,7 @@ void TDocumentoVenda::GravarCabecalho()
         n.SetACodIntermed(Variant::null());
     }
     n.SetFinNfe(QStringLiteral("1"));
-    n.SetFinCupom(QStringLiteral("1"));
+    n.SetFinCupom(m_alternativo ? QStringLiteral("3") : QStringLiteral("1"));
 
     dados.observacoes = LinhasComerciais();
     QString observacao = DescricaoParcelamento() + dados.observacoes;
@@ -441,7 +444,8 @@ void TDocumentoVenda::GravarItens()
     for (int i = 0; i < itens.Count(); ++i) {
         if (itens.GetItem(i)->GetCancelado())
             continue;
-        GravarItem(i, ++numero);
+        ++numero;
+        GravarItem(i, m_alternativo ? itens.GetItem(i)->Numero() : numero);
     }
 }
 
@@ -455,8 +459,10 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
 
     core::IBundlePtr dadosItem = core::TBundle::Create();
     dadosItem->SetText(item.GetDadosItem());
-    dadosItem->SetInteger(QStringLiteral("IdOriginal"), numeroItem);
-    item.SetDadosItem(dadosItem->GetText());
+    if (!m_alternativo) {
+        dadosItem->SetInteger(QStringLiteral("IdOriginal"), numeroItem);
+        item.SetDadosItem(dadosItem->GetText());
+    }
 
     data::TConnection& conexao = data::Connection();
     records::TNotas_Items& it = m_documentos.Items();
@@ -466,7 +472,7 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
                  .toInt());
     it.SetNotaID(static_cast<int>(m_ctx.dados.notaId));
     it.SetItemID(numeroItem);
-    if (m_ctx.dados.PedidoCarregado() && dadosItem->Contains(QStringLiteral("Item_pedido_id"))) {
+    if (!m_alternativo && m_ctx.dados.PedidoCarregado() && dadosItem->Contains(QStringLiteral("Item_pedido_id"))) {
         it.SetNumPedCpr(Variant(m_ctx.dados.pedidoId.toString()));
         bool ok = false;
         const int itemPedido = dadosItem->GetString(QStringLiteral("Item_pedido_id")).trimmed().toInt(&ok);
@@ -520,7 +526,7 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
     it.SetCfop(QStringLiteral("5102"));
     it.SetMecanicoID(Variant::null());
 
-    if (EnviarClassesIbsCbs()) {
+    if (!m_alternativo && EnviarClassesIbsCbs()) {
         QString cstIbs = m_classesTipoNota->first;
         QString classeIbs = m_classesTipoNota->second;
         QString cstNcm;
@@ -542,9 +548,10 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
         if (ok && mecanicos.Localizar(Variant(mecanicoId)))
             it.SetMecanicoID(mecanicos.GetCodigo());
         else if (!texto.trimmed().isEmpty())
-            Log()->Debug(core::Format(
-                QStringLiteral("[E=%d] Mecanico %s informado na venda, mas não foi localizado no banco de dados"),
-                m_ctx.dados.estagio, texto));
+            Log()->Debug((m_alternativo ? QString() : core::Format(QStringLiteral("[E=%d] "), m_ctx.dados.estagio)) +
+                         core::Format(QStringLiteral("Mecanico %s informado na venda, mas não foi localizado no banco "
+                                                     "de dados"),
+                                      texto));
     }
 
     // The NCM's tax data; the poverty-fund column is the document state's, checked against
@@ -568,7 +575,11 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
     ncmQ->Open();
     const bool temNcm = !ncmQ->IsEmpty();
 
-    if (legenda == QStringLiteral("T")) {
+    const bool temFcp = temNcm && !colunaFcp.isEmpty();
+    if (m_alternativo) {
+        TributarAlternativo(it, produto, legenda,
+                            temFcp ? NumeroDoCampo(ncmQ->FieldByName(QStringLiteral("perc_fcp"))) : 0.0, temFcp);
+    } else if (legenda == QStringLiteral("T")) {
         it.SetCst(QStringLiteral("000"));
         it.SetVrBaseIcms(it.GetVrLiq());
         it.SetVrIcms(TruncarCentavos(it.GetNPercICMS() * it.GetVrBaseIcms() / 100.0));
@@ -597,6 +608,9 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
         const QString codigo = anp.toString().trimmed();
         it.SetCfop(QStringLiteral("5656"));
         it.SetCodAnp(Variant(codigo));
+    }
+    if (!m_alternativo && !anp.isNull() && !anp.toString().trimmed().isEmpty()) {
+        const QString codigo = anp.toString().trimmed();
         TANP anps;
         if (!anps.Localizar(Variant(codigo)))
             throw core::ERecNotFoundError(
@@ -627,6 +641,37 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
     // IBS/CBS last, so the base takes off the item's ICMS, PIS, COFINS and FCP just computed.
     CalcularValoresIbsCbs(it);
     it.Save();
+}
+
+void TDocumentoVenda::TributarAlternativo(records::TNotas_Items& it, commerce::TBaseProdutos& produto,
+                                          const QString& legenda, double percFcp, bool temFcp)
+{
+    const QString situacao = produto.GetSituacaoTributaria();
+    const QString origem = situacao.left(1);
+    if (legenda == QStringLiteral("T")) {
+        it.SetCst(origem + (situacao.mid(1, 2) == QStringLiteral("20") ? QStringLiteral("20") : QStringLiteral("00")));
+        it.SetVrBaseIcms(it.GetVrLiq());
+        it.SetVrIcms(TruncarCentavos(it.GetNPercICMS() * it.GetVrBaseIcms() / 100.0));
+        if (temFcp) {
+            it.SetPercFcp(percFcp);
+            it.SetVrFcp(TruncarCentavos(percFcp * it.GetVrBaseIcms() / 100.0));
+        }
+    } else if (legenda == QStringLiteral("S")) {
+        it.SetCst(origem + QStringLiteral("41"));
+        it.SetVrBaseIss(it.GetVrLiq());
+        it.SetNPercISS(produto.GetAliquotaISS());
+        it.SetVrIss(ArredondarCentavos(it.GetVrBaseIss() * it.GetNPercISS() / 100.0));
+    } else if (legenda == QStringLiteral("F")) {
+        it.SetCst(origem + QStringLiteral("60"));
+        it.SetCfop(data::Config().GetCfopVendaConsSt());
+        it.SetVrBaseOutrasIcms(it.GetVrLiq());
+    } else if (legenda == QStringLiteral("I")) {
+        it.SetCst(origem + QStringLiteral("40"));
+        it.SetVrBaseIsentasIcms(it.GetVrLiq());
+    } else if (legenda == QStringLiteral("N")) {
+        it.SetCst(origem + QStringLiteral("41"));
+        it.SetVrBaseNaoTribIcms(it.GetVrLiq());
+    }
 }
 
 // ---- stage 1, after the payments ---------------------------------------------------------------

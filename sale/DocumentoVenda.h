@@ -31,6 +31,9 @@ class TNotas_Items;
 namespace commerce {
 class TBaseProdutos;
 }
+namespace records {
+class TNotas_Items;
+}
 namespace data {
 class IConsulta;
 }
@@ -58,6 +61,11 @@ public:
     // After the payments: the header saved again, the taxes recomputed by the store, the
     // totals apportioned when the header is not totalled yet, the station row bound.
     void CompletarDocumento();
+    // The alternate emission mode's document: a non-sale NFC-e awaiting its issue (other
+    // outputs' type, purpose "3", no freight), items numbered as in the sale, the ICMS/ISS
+    // situation built from the product's origin, services accepted, no order links and no
+    // IBS/CBS classes.
+    void SetAlternativo(bool alternativo) { m_alternativo = alternativo; }
     // The MODELO written ("65", "00"...).
     const QString& Modelo() const { return m_modelo; }
 
@@ -88,6 +96,9 @@ private:
     void GravarItens();
     void GravarItem(int indice, int numeroItem);
     bool EnviarClassesIbsCbs() const;
+    // The alternate mode's ICMS/ISS columns of the item by its legend.
+    void TributarAlternativo(records::TNotas_Items& it, commerce::TBaseProdutos& produto, const QString& legenda,
+                             double percFcp, bool temFcp);
     void LerClassesNcm(const QString& ncm, QString& cst, QString& classe);
     // The loaded order, opened on first use; null when the sale has none.
     records::TBasePedidos* Pedido();
@@ -95,6 +106,7 @@ private:
     TContextoVenda& m_ctx;
     nfe::TNotas& m_documentos;
     const platform::TDataSet* m_cheques;
+    bool m_alternativo = false;
     QString m_modelo;
     QString m_uf;
     // The sale document type's classes, read once.

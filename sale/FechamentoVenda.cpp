@@ -18,6 +18,7 @@
 #include "nfe/NfeErros.h"
 #include "platform/DataSet.h"
 #include "records/FormasPgto.h"
+#include "records/Pedidos.h"
 #include "sale/ContextoVenda.h"
 #include "sale/ComissoesVenda.h"
 #include "sale/ContabilidadeVenda.h"
@@ -103,6 +104,21 @@ int FlagsAposEstagio(int flags, int estagio, const TCondicoesFlags& c)
     case 6: return flags & ~fc::Pedido;
     case 8: return flags | fc::Impresso;
     case 9: return c.tefHabilitado ? flags | fc::TefConfirmado : flags;
+    default: return flags;
+    }
+}
+
+int FlagsAposEstagioAlternativo(int flags, int estagio, const TCondicoesFlags& c)
+{
+    switch (estagio) {
+    case 1:
+        flags |= fc::TransacoesTef | fc::DocumentoTemporario;
+        return c.pedido ? flags | fc::Pedido : flags;
+    case 2: return (flags & ~fc::DocumentoTemporario) | fc::DocumentoEmitido | fc::DocumentoCancelado;
+    case 4: return flags | fc::Lancamentos;
+    case 5:
+    case 6: return flags & ~fc::Pedido;
+    case 8: return c.tefHabilitado ? flags | fc::TefConfirmado : flags;
     default: return flags;
     }
 }
@@ -221,12 +237,19 @@ struct TFechamentoVenda::Impl
     bool enviado = false;
     bool temServicos = false;
     bool retomando = false; // the recovery file said a closing was under way
+    bool alternativo = false; // the alternate emission mode's closing
     QString textoDocumento;
     std::shared_ptr<ITransacaoContabilVenda> transacaoContabil;
 
-    explicit Impl(TFechamentoVenda& fech)
-        : f(fech), ctx(fech.m_ctx), d(fech.m_ctx.dados), tela(fech.m_tela)
+    Impl(TFechamentoVenda& fech, bool alt)
+        : f(fech), ctx(fech.m_ctx), d(fech.m_ctx.dados), tela(fech.m_tela), alternativo(alt)
     {
+    }
+
+    int FlagsApos(int flags, int estagio) const
+    {
+        return alternativo ? FlagsAposEstagioAlternativo(flags, estagio, condicoes)
+                           : FlagsAposEstagio(flags, estagio, condicoes);
     }
 
     QString E(const QString& texto) const { return core::Format(QStringLiteral("[E=%d] "), d.estagio) + texto; }
@@ -243,11 +266,14 @@ struct TFechamentoVenda::Impl
                                   f.m_cancelamento};
     }
 
-    void Commitar(int estagio)
+    // The flags change with the commit: a stage rolled back leaves nothing for the
+    // cancellation to undo.
+    void Commitar(int estagio, int flags)
     {
         if (g_aoCommitar)
             g_aoCommitar(estagio, false);
         Transacao()->CommitRetaining();
+        d.flagsCancelamento = flags;
         if (g_aoCommitar)
             g_aoCommitar(estagio, true);
     }
@@ -275,9 +301,9 @@ struct TFechamentoVenda::Impl
 
     void Concluir(int estagio)
     {
-        d.flagsCancelamento = FlagsAposEstagio(d.flagsCancelamento, estagio, condicoes);
+        const int flags = FlagsApos(d.flagsCancelamento, estagio);
         GravarEstagioNoDocumento(estagio);
-        Commitar(estagio);
+        Commitar(estagio, flags);
         Avancar(estagio);
     }
 
@@ -332,7 +358,7 @@ struct TFechamentoVenda::Impl
         }
         const int doBanco = documentos.GetEstagioOperacaoVdaCx();
         for (int e = d.estagio + 1; e <= doBanco; ++e)
-            d.flagsCancelamento = FlagsAposEstagio(d.flagsCancelamento, e, condicoes);
+            d.flagsCancelamento = FlagsApos(d.flagsCancelamento, e);
         if (doBanco > d.estagio) {
             log->Info(core::Format(QStringLiteral("Fechamento retomado no estágio %d do documento (arquivo: %d)"),
                                    doBanco, d.estagio));
@@ -356,12 +382,13 @@ struct TFechamentoVenda::Impl
 
     void Preparar()
     {
-        log->Debug(QStringLiteral("TfrmVenda.FecharVenda"));
+        log->Debug(alternativo ? QStringLiteral("TfrmVenda.FecharVenda1") : QStringLiteral("TfrmVenda.FecharVenda"));
         condicoes.pedido = d.PedidoCarregado();
-        condicoes.entrega = d.delivery; // stage 1 writes the delivery record of a delivery sale
-        condicoes.contabil = ctx.config.codigoInstalacao == 4;
+        // Stage 1 writes the delivery record of a delivery sale (the alternate mode writes none).
+        condicoes.entrega = d.delivery && !alternativo;
+        condicoes.contabil = ctx.config.codigoInstalacao == 4 && !alternativo;
         condicoes.tefHabilitado = data::Config().GetTefHabilitado();
-        total = data::Config().GetTemIntegracaoAtivmob() ? 10 : 9;
+        total = alternativo ? 8 : data::Config().GetTemIntegracaoAtivmob() ? 10 : 9;
         enviado = false;
         temServicos = tela.TemServicosNaVenda();
         retomando = ctx.controlador.Operacao() == TOperacao::opFechandoCupom;
@@ -370,6 +397,13 @@ struct TFechamentoVenda::Impl
         tela.MostrarAvisoFechamento(QStringLiteral("Fechando venda..."));
         pedidoId = d.PedidoCarregado() ? d.pedidoId : Variant::null();
         const int modoEstacao = f.m_modoEstacao >= 0 ? f.m_modoEstacao : d.modoOperacao;
+        if (alternativo) {
+            d.modoOperacao = modoEstacao;
+            if (d.modoOperacao != 3)
+                throw core::EValidationError(QStringLiteral("O Modo de Operação selecionado não é mais suportado"));
+            tela.AbrirStatus(QStringLiteral("Fechando venda..."));
+            return;
+        }
         records::TFormasPgto formas;
         if (!TemPagamentoRomaneio(ctx.venda, formas) ||
             (data::Config().GetEmiCfDirSeTodosItEstf() &&
@@ -380,9 +414,12 @@ struct TFechamentoVenda::Impl
 
     void Estagio1(TDocumentoVenda& documento, TPagamentosDocumento& pagamentos)
     {
-        d.flagsCancelamento |= fc::MovimentosCaixa | fc::TransacoesTef;
-        if (condicoes.pedido)
-            d.flagsCancelamento |= fc::Pedido;
+        // The alternate mode's failure before the issue removes the document itself.
+        if (!alternativo) {
+            d.flagsCancelamento |= fc::MovimentosCaixa | fc::TransacoesTef;
+            if (condicoes.pedido)
+                d.flagsCancelamento |= fc::Pedido;
+        }
         Status(1);
         Debug(QStringLiteral("Iniciando o fechamento da venda..."));
         tela.LimparEntrada();
@@ -393,6 +430,15 @@ struct TFechamentoVenda::Impl
         tela.SalvarVendaAgora();
         Debug(QStringLiteral("Calculando impostos..."));
         documento.GravarDocumento();
+        if (alternativo) {
+            Debug(QStringLiteral("Registrando pagamentos..."));
+            pagamentos.GravarPagamentosAlternativo();
+            documento.CompletarDocumento();
+            textoDocumento = TextoDocumento();
+            d.modelo = documento.Modelo();
+            Concluir(1);
+            return;
+        }
         pagamentos.GravarPagamentos();
         documento.CompletarDocumento();
         if (d.delivery) {
@@ -416,10 +462,10 @@ struct TFechamentoVenda::Impl
             if (d.modoOperacao == 3) {
                 Debug(QStringLiteral("FecharVenda: Enviando NFCe p/ SEFAZ"));
                 try {
-                    documentos.EnviarNFe(static_cast<int>(d.notaId), d.informarCpfNoCupom);
+                    documentos.EnviarNFe(static_cast<int>(d.notaId), d.informarCpfNoCupom || alternativo);
                 } catch (const nfe::EPosAutorizacaoNfeError&) {
                     // Authorised: from here a cancellation must void it at SEFAZ.
-                    d.flagsCancelamento = FlagsAposEstagio(d.flagsCancelamento, 2, condicoes);
+                    d.flagsCancelamento = FlagsApos(d.flagsCancelamento, 2);
                     Transacao()->CommitRetaining();
                     tela.SalvarVenda();
                     throw;
@@ -450,6 +496,23 @@ struct TFechamentoVenda::Impl
     void Estagio4()
     {
         Status(4);
+        if (alternativo) {
+            try {
+                LocalizarDocumento();
+                BaixarEstoqueAgrupado(static_cast<int>(d.notaId), documentos.GetDocumento(), d.dataHoraVenda);
+                Concluir(4);
+            } catch (...) {
+                log->Warn(QStringLiteral("Fechamento da venda: Rollback"));
+                Transacao()->RollbackRetaining();
+                while (f.m_vales && !f.m_vales->IsEmpty()) {
+                    f.m_vales->First();
+                    f.m_vales->Delete();
+                }
+                tela.CursorOcupado(false);
+                throw;
+            }
+            return;
+        }
         try {
             LocalizarDocumento();
             const Variant cliente = documentos.GetACodCliente();
@@ -529,7 +592,8 @@ struct TFechamentoVenda::Impl
     {
         Status(5);
         LocalizarDocumento();
-        Debug(QStringLiteral("Finalizando a venda..."));
+        Debug(alternativo ? core::Format(QStringLiteral("Fechamento da venda: Estagio = %d"), d.estagio)
+                          : QStringLiteral("Finalizando a venda..."));
         tela.RodapeCupom();
         auto aoFechar = std::move(ctx.venda.OnFechar);
         ctx.venda.OnFechar = nullptr;
@@ -562,6 +626,10 @@ struct TFechamentoVenda::Impl
     void Estagio7()
     {
         Status(7);
+        if (alternativo) {
+            Concluir(7); // the alternate mode prints no document
+            return;
+        }
         try {
             LocalizarDocumento();
             const int padrao = ctx.config.codigoInstalacao == 6 ? 0 : 1;
@@ -593,15 +661,16 @@ struct TFechamentoVenda::Impl
         Concluir(8);
     }
 
-    void Estagio9()
+    // The TEF conclusion: stage 9, the alternate mode's 8.
+    void EstagioTef(int estagio)
     {
-        Status(9);
+        Status(estagio);
         if (condicoes.tefHabilitado) {
             Debug(QStringLiteral("Concluindo transacoes TEF"));
             TFechamentoEmCurso emCurso = EmCurso();
             servicos.ConcluirTransacoesTef(emCurso);
         }
-        Concluir(9);
+        Concluir(estagio);
     }
 
     void Estagio10()
@@ -644,15 +713,22 @@ struct TFechamentoVenda::Impl
                                   QStringLiteral("Vendalux - Caixa"));
             TFechamentoEmCurso emCurso = EmCurso();
             const int idDocumento = !documentos.IsEmpty() ? documentos.GetID() : -1;
-            if (!condicoes.pedido && enviado && d.estagio == 1) {
+            // Before the issue the alternate mode keeps the paid sale on the screen; an
+            // authorised document is never removed, whatever stage it reached.
+            const bool emitido = enviado || (d.flagsCancelamento & fc::DocumentoEmitido) || d.estagio >= 2;
+            if (alternativo && !emitido) {
+                DesfazerAntesDaEmissao(idDocumento);
+            } else if (!condicoes.pedido && enviado && d.estagio == 1) {
                 Debug(QStringLiteral("Carregando o XML do cupom emitido para efetuar o cancelamento..."));
                 RegularizarAntesDeCancelar();
                 log->Debug(QStringLiteral("Efetuando o cancelamento..."));
             } else {
                 Debug(QStringLiteral("Cancelando a operação"));
             }
-            servicos.EfetuarCancelamento(emCurso, idDocumento, d.flagsCancelamento);
-            novaVenda = true;
+            if (!alternativo || emitido) {
+                servicos.EfetuarCancelamento(emCurso, idDocumento, d.flagsCancelamento);
+                novaVenda = true;
+            }
         } catch (const std::exception& erro) {
             // The sale, its flags and its file stay for the operator and a later attempt.
             log->LogException(erro);
@@ -661,6 +737,27 @@ struct TFechamentoVenda::Impl
         tela.CursorOcupado(false);
         tela.FechamentoFalhou(novaVenda);
         throw platform::EAbort();
+    }
+
+    // The alternate mode's failure before the issue: the order back to "P", the document
+    // removed, the sale ready to be closed again.
+    void DesfazerAntesDaEmissao(int idDocumento)
+    {
+        if (condicoes.pedido) {
+            records::TPedidos pedidos(Banco(), Transacao());
+            if (pedidos.Localizar(d.pedidoId))
+                pedidos.AlterarStatus(QStringLiteral("P"));
+        }
+        data::ExecutarComando(Banco(), Transacao(), QStringLiteral("update estacoes set nota_id = NULL where id = :id"),
+                              {{QStringLiteral("id"), Variant(NumeroCaixa())}});
+        if (idDocumento > 0) {
+            ExcluirLinhasDocumento(idDocumento);
+            documentos.Close();
+        }
+        d.estagio = 0;
+        d.notaId = -1;
+        tela.SalvarVenda();
+        Transacao()->CommitRetaining();
     }
 
     // The issued NFC-e's row brought back to regular, with its own number and series, so that
@@ -696,7 +793,9 @@ struct TFechamentoVenda::Impl
         try {
             Retomar();
             TDocumentoVenda documento(ctx, documentos, f.m_cheques);
-            documento.LerClassesIbsCbs();
+            documento.SetAlternativo(alternativo);
+            if (!alternativo)
+                documento.LerClassesIbsCbs();
             TPagamentosDocumento pagamentos(ctx, documentos, *f.m_caixa);
             pagamentos.SetVales(f.m_vales);
             try {
@@ -712,17 +811,20 @@ struct TFechamentoVenda::Impl
                 Estagio3();
             if (d.estagio <= 3)
                 Estagio4();
-            SerieRomaneio();
+            if (!alternativo)
+                SerieRomaneio();
             if (d.estagio <= 4)
                 Estagio5();
             if (d.estagio <= 5)
                 Estagio6();
             if (d.estagio <= 6)
                 Estagio7();
-            if (d.estagio <= 7)
+            if (d.estagio <= 7 && alternativo)
+                EstagioTef(8);
+            else if (d.estagio <= 7)
                 Estagio8();
-            if (d.estagio <= 8)
-                Estagio9();
+            if (d.estagio <= 8 && !alternativo)
+                EstagioTef(9);
             if (total == 10)
                 Estagio10();
             DesvincularEstacao();
@@ -766,9 +868,14 @@ TFechamentoVenda::~TFechamentoVenda() = default;
 
 void TFechamentoVenda::FecharVenda()
 {
+    Executar(false);
+}
+
+void TFechamentoVenda::Executar(bool alternativo)
+{
     if (!m_caixa || !m_ctx.produtos)
         throw core::EOperacaoInvalida(QStringLiteral("O caixa não está disponível para o fechamento da venda."));
-    Impl impl(*this);
+    Impl impl(*this, alternativo);
     impl.Executar();
 }
 

@@ -54,6 +54,9 @@ struct TCondicoesFlags
 };
 // The flags after stage `estagio` ran on `flags`.
 int FlagsAposEstagio(int flags, int estagio, const TCondicoesFlags& condicoes);
+// The same for the alternate emission mode's eight stages, which leave only the document, its
+// issue, the stock and the TEF transactions to undo.
+int FlagsAposEstagioAlternativo(int flags, int estagio, const TCondicoesFlags& condicoes);
 
 // A closing under way, as the services of the later stages see it.
 struct TFechamentoEmCurso
@@ -184,6 +187,8 @@ public:
     void SetCancelamento(TCancelamentoDocumento* cancelamento) { m_cancelamento = cancelamento; }
 
 private:
+    friend class TFechamentoAlternativo;
+    void Executar(bool alternativo);
     struct Impl;
     TContextoVenda& m_ctx;
     ITelaFechamentoVenda& m_tela;

@@ -1,4 +1,6 @@
 #include "sale/FrmVenda.h"
+
+#include "sale/FechamentoAlternativo.h"
 #include "sale/PagamentosDocumento.h"
 
 #include <QApplication>
@@ -1103,9 +1105,16 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
     m_dados.codigoDoPagamentoCartao = r.codigoDoPagamentoCartao;
     m_controlador.SetUsuarioResponsavel(r.usuarioResponsavel);
     m_dados.modoOperacao = r.modoOperacao;
-    // The switch moves only where its own rules let it.
-    if (lida.modoEmissaoInformado && r.modoEmissaoNormal != m_controlador.ModoEmissao())
-        SetModoEmissao(r.modoEmissaoNormal);
+    // The switch moves only where its own rules let it, except for a closing under way: that
+    // resumes with the routine it started with.
+    if (lida.modoEmissaoInformado && r.modoEmissaoNormal != m_controlador.ModoEmissao()) {
+        if (r.operacao == TOperacao::opFechandoCupom) {
+            m_controlador.SetModoEmissao(r.modoEmissaoNormal);
+            AplicarCorPaineis(this, m_modos->CorAtual());
+        } else {
+            SetModoEmissao(r.modoEmissaoNormal);
+        }
+    }
     m_dados.clienteId = r.clienteId;
     for (const auto& [tela, arquivo] : kCamposConsumidor)
         m_dados.*tela = (r.*arquivo).isNull() || (r.*arquivo).isEmpty() ? QString() : (r.*arquivo).toString();
@@ -1449,11 +1458,11 @@ void TfrmVenda::FecharVenda()
 
 void TfrmVenda::FecharVendaModoEmissao()
 {
-    if (!m_controlador.ModoEmissao())
-        throw core::EOperacaoInvalida(
-            QStringLiteral("O fechamento da venda no modo de emissão alternativo ainda não está disponível nesta versão."));
     m_fechamento->SetModoOperacaoEstacao(SituacaoCaixa().modoOperacao);
-    m_fechamento->FecharVenda();
+    if (!m_controlador.ModoEmissao())
+        TFechamentoAlternativo(*m_fechamento).FecharVenda1();
+    else
+        m_fechamento->FecharVenda();
 }
 
 void TfrmVenda::MostrarAvisoFechamento(const QString& texto)
@@ -1602,9 +1611,9 @@ void TfrmVenda::CriarAcoes()
     s.limparCartoes = [this] { m_pagamentos->EsvaziarCartoes(); };
     // The picking-list close: its checks ran and its mode is set; the closing follows.
     s.fecharVenda = [this] {
+        // The alternate mode takes the run-time mode, not the picking list's.
         if (!m_controlador.ModoEmissao())
-            throw core::EOperacaoInvalida(QStringLiteral(
-                "O fechamento da venda no modo de emissão alternativo ainda não está disponível nesta versão."));
+            return FecharVendaModoEmissao();
         m_fechamento->SetModoOperacaoEstacao(m_dados.modoOperacao);
         m_fechamento->FecharVenda();
     };

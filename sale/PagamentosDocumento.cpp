@@ -217,12 +217,17 @@ void TPagamentosDocumento::BaixarCredito(const commerce::TItemPgto& p)
     m_idsPagamento[&p] = core::Format(QStringLiteral("%.10d"), id);
 }
 
-void TPagamentosDocumento::GravarLinha(const commerce::TItemPgto& p, bool dadosCartao)
+void TPagamentosDocumento::GravarLinha(const commerce::TItemPgto& p, bool dadosCartao, bool creditoComoNsu)
 {
     records::TNotas_Pgtos linha;
     linha.Insert();
     linha.SetNotaID(NotaId());
     PreencherPagamento(linha, p, IdPagamento(p), dadosCartao);
+    if (creditoComoNsu && p.Codigo() == 97) {
+        linha.SetCreditoLancID(core::Variant::null());
+        if (!p.IdPagamento().isEmpty())
+            linha.SetNsuVfpe(p.IdPagamento());
+    }
     linha.Save();
 }
 
@@ -238,32 +243,44 @@ void TPagamentosDocumento::GravarLinhaSimples(const QString& pgtoId, double valo
 
 void TPagamentosDocumento::GravarPagamentos()
 {
+    GravarPagamentos(false);
+}
+
+void TPagamentosDocumento::GravarPagamentosAlternativo()
+{
+    GravarPagamentos(true);
+}
+
+void TPagamentosDocumento::GravarPagamentos(bool alternativo)
+{
     auto log = core::Logger();
     TDadosVenda& d = m_ctx.dados;
-    VerificarServicos();
+    if (!alternativo)
+        VerificarServicos();
     const TTotais t = Totais();
     const double troco = Troco();
     const int notaId = NotaId();
-    d.vrDelivery = t.delivery;
+    d.vrDelivery = alternativo ? 0.0 : t.delivery;
     const commerce::TItemsPgto& pgtos = m_ctx.venda.Pagamentos();
+    const QString prefixo = alternativo ? QString() : core::Format(QStringLiteral("[E=%d] "), d.estagio);
 
     if (Zero(d.vrDelivery)) {
         for (int i = 0; i < pgtos.Count(); ++i) {
             const commerce::TItemPgto& p = *pgtos.GetItem(i);
-            if (p.Codigo() == 0 || p.Codigo() == 82)
+            if (p.Codigo() == 0 || (p.Codigo() == 82 && !alternativo))
                 continue;
-            log->Debug(core::Format(QStringLiteral("[E=%d] Registrando pagamento do CF_ID %d. FP = %.2d-%s, VL = %.2m"),
-                                    d.estagio, notaId, p.Codigo(), p.Descricao(), Valor(p)));
-            if (p.Codigo() == 97)
+            log->Debug(prefixo + core::Format(QStringLiteral("Registrando pagamento do CF_ID %d. FP = %.2d-%s, VL = %.2m"),
+                                              notaId, p.Codigo(), p.Descricao(), Valor(p)));
+            if (p.Codigo() == 97 && !alternativo)
                 BaixarCredito(p);
-            GravarLinha(p, true);
+            GravarLinha(p, true, alternativo);
         }
         if (!Zero(t.dinheiro)) {
-            if (troco > 0.001)
+            if (troco > 0.001 || alternativo)
                 GravarLinhaSimples(kTroco, troco);
             const double liquido = core::RoundCents(t.total - (t.pagos - t.dinheiro));
-            log->Debug(core::Format(QStringLiteral("[E=%d] Registrando pagamento do CF_ID %d. FP = %s-%s, VL = %.2m"),
-                                    d.estagio, notaId, kDinheiro, QStringLiteral("DINHEIRO"), liquido));
+            log->Debug(prefixo + core::Format(QStringLiteral("Registrando pagamento do CF_ID %d. FP = %s-%s, VL = %.2m"),
+                                              notaId, kDinheiro, QStringLiteral("DINHEIRO"), liquido));
             GravarLinhaSimples(kDinheiro, liquido);
         }
         return;

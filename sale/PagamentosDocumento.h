@@ -79,6 +79,10 @@ public:
     // service this build lacks (customer credit, delivery record, ledger) is refused first,
     // before any row is written.
     void GravarPagamentos();
+    // The alternate emission mode's rows: every payment but cash as it is (no delivery
+    // branch, no customer-credit debit, a "97" keeps its payment id in NSU_VFPE), then the
+    // change and the net cash when there is cash.
+    void GravarPagamentosAlternativo();
     // With dados.delivery: the delivery record, dados.entregaId, bit 0x100.
     void RegistrarEntrega();
     // Till registration (both branches) and the order's payment rows; returns the net cash
@@ -103,7 +107,8 @@ private:
     QString IdPagamento(const commerce::TItemPgto& p) const;
     void VerificarServicos();
     void BaixarCredito(const commerce::TItemPgto& p);
-    void GravarLinha(const commerce::TItemPgto& p, bool dadosCartao);
+    void GravarPagamentos(bool alternativo);
+    void GravarLinha(const commerce::TItemPgto& p, bool dadosCartao, bool creditoComoNsu = false);
     void GravarLinhaSimples(const QString& pgtoId, double valor);
     void GravarPagamentoPedido(const commerce::TItemPgto* p, const QString& pgtoId, double valor);
     void Contabilizar(const commerce::TItemPgto& p);

@@ -174,13 +174,11 @@ protected:
         EXPECT_EQ(retomado.codigo, 0);
         EXPECT_TRUE(retomado.mensagens.isEmpty()) << Junto(retomado.mensagens);
 
-        const QStringList notas = CommittedRows(QStringLiteral(
-            "select ID || '|' || MODELO || '|' || ASTATUS || '|' || DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX "
-            "from NOTAS"));
-        ASSERT_EQ(notas.size(), 1) << Junto(notas);
-        const QString id = notas[0].section(u'|', 0, 0);
-        EXPECT_EQ(notas[0].section(u'|', 1), "00|E|000000001|9");
-        EXPECT_EQ(CommittedRows(QStringLiteral("select NUM_NOTA from ULTIMOS_NUMEROS_NFCE")), QStringList{"1"});
+        const QString id = UmDocumento(
+            QStringLiteral("MODELO || '|' || ASTATUS || '|' || DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX"),
+            QStringLiteral("00|E|000000001|9"));
+        if (id.isEmpty())
+            return;
         const QString forma = prazo ? QStringLiteral("08") : QStringLiteral("00");
         EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || PGTO_ID || '|' || "
                                                "cast(VALOR as numeric(15,2)) from NOTAS_PGTOS order by ID")),
@@ -224,6 +222,68 @@ protected:
                   QStringList{"1"});
         EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from CONTASRECEBER")),
                   QStringList{QString::fromLatin1(prazo ? "3" : "0")});
+    }
+
+    // The case's one document with `colunas` after its id as `esperado`, under the one number
+    // drawn; its id, or empty when there is not exactly one.
+    QString UmDocumento(const QString& colunas, const QString& esperado)
+    {
+        const QStringList notas = CommittedRows(QStringLiteral("select ID || '|' || ") + colunas +
+                                                QStringLiteral(" from NOTAS"));
+        EXPECT_EQ(notas.size(), 1) << Junto(notas);
+        if (notas.size() != 1)
+            return {};
+        EXPECT_EQ(notas[0].section(u'|', 1), esperado);
+        EXPECT_EQ(CommittedRows(QStringLiteral("select NUM_NOTA from ULTIMOS_NUMEROS_NFCE")), QStringList{"1"});
+        return notas[0].section(u'|', 0, 0);
+    }
+
+    // The alternate emission mode's closing (NFC-e, eight stages) killed where `q` says and
+    // resumed by a new screen, whose recovery file turns the mode off again: one document, one
+    // number, its payment rows, the stock once, no till entry, the TEF conclusion once.
+    void MatarERetomarAlternativo(const Queda& q)
+    {
+        SCOPED_TRACE(Nome(q));
+        NovoBanco(QStringLiteral("queda_alt_%1_%2").arg(q.estagio).arg(q.depois ? 1 : 0), Pagamento::Dinheiro);
+        if (HasFatalFailure())
+            return;
+        QTemporaryDir pasta;
+        ASSERT_TRUE(pasta.isValid());
+        const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
+        const QString alternativo = QStringLiteral("--alternativo");
+        const Filho morto = Rodar(pasta.path(), {QStringLiteral("--morrer"), QString::number(q.estagio),
+                                                 q.depois ? QStringLiteral("depois") : QStringLiteral("antes"),
+                                                 alternativo});
+        EXPECT_EQ(morto.fim, QProcess::CrashExit) << Junto(morto.linhas);
+        EXPECT_TRUE(morto.mensagens.isEmpty()) << Junto(morto.mensagens);
+        ASSERT_TRUE(QFile::exists(arquivo));
+        const int committed = q.depois ? q.estagio : q.estagio - 1;
+        EXPECT_EQ(CommittedRows(QStringLiteral("select ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+                  committed == 0 ? QStringList() : QStringList{QString::number(committed)});
+
+        const Filho retomado = Rodar(pasta.path(), {alternativo});
+        EXPECT_EQ(retomado.fim, QProcess::NormalExit);
+        EXPECT_EQ(retomado.codigo, 0);
+        EXPECT_TRUE(retomado.mensagens.isEmpty()) << Junto(retomado.mensagens);
+        EXPECT_TRUE(retomado.linhas.contains(QStringLiteral("estagio 8"))) << Junto(retomado.linhas);
+
+        const QString id = UmDocumento(QStringLiteral("MODELO || '|' || ASTATUS || '|' || DOCUMENTO || '|' || "
+                                                      "FIN_CUPOM || '|' || ESTAGIO_OPERACAO_VDA_CX"),
+                                       QStringLiteral("65|E|000000001|3|8"));
+        if (id.isEmpty())
+            return;
+        EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || PGTO_ID || '|' || "
+                                               "cast(VALOR as numeric(15,2)) from NOTAS_PGTOS order by ID")),
+                  (QStringList{id + "|80|7.70", id + "|00|42.30"}));
+        EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
+                  QStringList{"0"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select CHAMADA || '|' || NOTA_ID from FECHAMENTO_CHAMADAS")),
+                  QStringList{"ConcluirTef|" + id});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select ACODPRODUTO || '|' || cast(NQTDEMOV as integer) || '|' || "
+                                               "trim(AOBSERVACAO) from MOVESTOQ where AOBSERVACAO starting 'VDA'")),
+                  QStringList{"12|-1|VDA 000000001"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), QStringList{"<null>"});
+        EXPECT_FALSE(QFile::exists(arquivo));
     }
 
     // The term sale's three instalments became three titles of customer 7 for document `id`,
@@ -282,6 +342,13 @@ TEST_P(QuedaFechamentoTest, KilledRightAfterEachStageCommitsResumesOnce)
 {
     for (int estagio = 1; estagio <= 9; ++estagio)
         MatarERetomar(Queda{estagio, true});
+}
+
+TEST_P(QuedaFechamentoTest, AlternateClosingKilledBeforeOrAfterEachStageCommitsResumesOnce)
+{
+    for (int estagio = 1; estagio <= 8; ++estagio)
+        for (bool depois : {false, true})
+            MatarERetomarAlternativo(Queda{estagio, depois});
 }
 
 // Nothing of stage 1 was committed: the restart does it again with a new document id.

@@ -11,6 +11,9 @@
 //   --a-prazo                with either of the first two: the sale is customer 7's and paid by
 //                            cheque (F6, form "08") in three instalments of the screen's cheque
 //                            list, so stage 4 makes receivable titles.
+//   --alternativo            in every run of a case: the NFC-e mode with an issuer double that
+//                            authorises, picking lists allowed, and the sale closed with the
+//                            emission mode off (Ctrl+F9, the alternate closing).
 // Prints "estagio <n>" (the screen's last stage) at the end and "mensagem <text>" for every
 // message the screen shows. A process that was to die and did not prints "nao morreu".
 #include <QApplication>
@@ -38,6 +41,7 @@
 #include "tests/sale/CaixaComProdutos.h"
 #include "tests/sale/ParcelasFilho.h"
 #include "tests/sale/SaidaFilho.h"
+#include "tests/sale/SefazDuplas.h"
 #include "tests/sale/ServicosGravados.h"
 
 namespace {
@@ -96,7 +100,7 @@ int main(int argc, char** argv)
         return 2;
     }
     int estagioMorte = 0;
-    bool depoisDoCommit = false, noCaixa = false, aPrazo = false;
+    bool depoisDoCommit = false, noCaixa = false, aPrazo = false, alternativo = false;
     for (int i = 4; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--morrer") && i + 2 < args.size()) {
             estagioMorte = args[i + 1].toInt();
@@ -106,6 +110,8 @@ int main(int argc, char** argv)
             noCaixa = true;
         } else if (args[i] == QLatin1String("--a-prazo")) {
             aPrazo = true;
+        } else if (args[i] == QLatin1String("--alternativo")) {
+            alternativo = true;
         } else {
             std::fprintf(stderr, "pdv_test_fechamento_filho: unknown option %s\n", qPrintable(args[i]));
             return 2;
@@ -143,6 +149,11 @@ int main(int argc, char** argv)
         caixa->situacao.modoOperacao = 0; // emulator: no fiscal transmission
         caixa->config.usarCodBarras = false;
         caixa->config.arquivoRecuperacao = args[3] + QStringLiteral("/venda_bck.dat");
+        if (alternativo) {
+            caixa->situacao.modoOperacao = 3;
+            caixa->config.permiteRomaneio = true;
+            nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
+        }
         sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
 
         auto form = std::make_unique<sale::TfrmVenda>(caixa);
@@ -182,7 +193,13 @@ int main(int argc, char** argv)
                     if (estagio == estagioMorte && depois == depoisDoCommit)
                         Morrer();
                 });
-            QTest::keyClick(form.get(), Qt::Key_F9);
+            if (alternativo) {
+                // With picking lists allowed the sale's own close is Ctrl+F9.
+                form->Controlador().SetModoEmissao(false);
+                QTest::keyClick(form.get(), Qt::Key_F9, Qt::ControlModifier);
+            } else {
+                QTest::keyClick(form.get(), Qt::Key_F9);
+            }
             QApplication::processEvents();
             Linha(QStringLiteral("nao morreu"));
         }
@@ -191,6 +208,7 @@ int main(int argc, char** argv)
         form.reset();
         sale::TFechamentoVenda::SetAoCommitar(nullptr);
         sale::RegistrarServicosFechamentoVenda(nullptr);
+        nfe::RegistrarEmissorNFCe(nullptr);
         shell::FreeCaixa();
         data::FreeUsuarios();
         data::FreeConfig();
