@@ -659,8 +659,10 @@ void TDocumentoVenda::TributarAlternativo(records::TNotas_Items& it, commerce::T
     } else if (legenda == QStringLiteral("S")) {
         it.SetCst(origem + QStringLiteral("41"));
         it.SetVrBaseIss(it.GetVrLiq());
-        it.SetNPercISS(produto.GetAliquotaISS());
-        it.SetVrIss(ArredondarCentavos(it.GetVrBaseIss() * it.GetNPercISS() / 100.0));
+        // The product holds a percentage; the line's column is the factor the document's
+        // totalling applies, so both give the same ISS.
+        it.SetNPercISS(produto.GetAliquotaISS() / 100.0);
+        it.SetVrIss(ArredondarCentavos(it.GetVrBaseIss() * it.GetNPercISS()));
     } else if (legenda == QStringLiteral("F")) {
         it.SetCst(origem + QStringLiteral("60"));
         it.SetCfop(data::Config().GetCfopVendaConsSt());

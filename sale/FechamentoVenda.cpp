@@ -66,18 +66,20 @@ bool Zero(double v)
 
 } // namespace
 
-TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto)
+TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto, bool alternativo, bool temServicos)
 {
     TComprovantesFechamento c;
+    bool aPrazo = false;
     const commerce::TItemsPgto& pgtos = contexto.venda.Pagamentos();
-    for (int i = 0; i < pgtos.Count() && !c.parcelas; ++i) {
+    for (int i = 0; i < pgtos.Count() && !aPrazo; ++i) {
         const int codigo = pgtos.GetItem(i)->Codigo();
-        c.parcelas = codigo != 97 &&
-                     !records::TFormasPgto::EquivDinheiroPorCodigo(core::Format(QStringLiteral("%.2d"), codigo));
+        aPrazo = codigo != 97 &&
+                 !records::TFormasPgto::EquivDinheiroPorCodigo(core::Format(QStringLiteral("%.2d"), codigo));
     }
+    c.parcelas = aPrazo && (!alternativo || temServicos);
     c.boletos = data::LocalConfig()->ReadBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), false) &&
-                contexto.dados.formaPgtoPedido == QLatin1String("04");
-    c.entrega = contexto.dados.delivery && data::Config().GetImprimirComprovanteEntrega();
+                contexto.dados.formaPgtoPedido == QLatin1String("04") && (!alternativo || aPrazo);
+    c.entrega = !alternativo && contexto.dados.delivery && data::Config().GetImprimirComprovanteEntrega();
     return c;
 }
 
@@ -174,7 +176,7 @@ void IServicosFechamentoVenda::EnviarEntregaPlataforma(TFechamentoEmCurso& f)
 void IServicosFechamentoVenda::ImprimirComprovantesFechamento(TFechamentoEmCurso& f)
 {
     // Each receipt on its own: one that cannot be printed does not keep back the others.
-    const TComprovantesFechamento c = ComprovantesFechamento(f.contexto);
+    const TComprovantesFechamento c = ComprovantesFechamento(f.contexto, f.alternativo, f.temServicos);
     QStringList erros;
     const auto tentar = [&erros](const std::function<void()>& imprimir) {
         try {
@@ -263,7 +265,7 @@ struct TFechamentoVenda::Impl
     {
         return TFechamentoEmCurso{ctx,         documentos,  static_cast<int>(d.notaId), textoDocumento, d.estagio,
                                   transacaoContabil, f.m_cheques, tela.TemServicosNaVenda(), f.m_caixa,
-                                  f.m_cancelamento};
+                                  f.m_cancelamento, alternativo};
     }
 
     // The flags change with the commit: a stage rolled back leaves nothing for the
@@ -840,7 +842,7 @@ struct TFechamentoVenda::Impl
     void Sucesso()
     {
         // The receipts after the stages; a sale that needs none asks nothing of the printing.
-        if (ComprovantesFechamento(ctx).Algum()) {
+        if (ComprovantesFechamento(ctx, alternativo, alternativo && tela.TemServicosNaVenda()).Algum()) {
             // The sale is stored, issued and posted: a receipt that cannot be printed is told and
             // reprinted later, never left holding a finished sale on the screen and in its file.
             try {

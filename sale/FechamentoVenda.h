@@ -77,10 +77,13 @@ struct TFechamentoEmCurso
     ICaixaMovimentosVenda* caixa = nullptr;
     // The screen's document cancellation (the failure path); null: none.
     TCancelamentoDocumento* cancelamento = nullptr;
+    // The alternate emission mode's closing (fewer postings and receipts).
+    bool alternativo = false;
 };
 
 // The receipts the success steps print: the instalment split (a term payment), the bank
-// slips (automatic, an order paid by "04") and the delivery receipt.
+// slips (automatic, an order paid by "04") and the delivery receipt. The alternate closing
+// writes no delivery record and prints the split only for a sale with service items.
 struct TComprovantesFechamento
 {
     bool parcelas = false;
@@ -88,7 +91,8 @@ struct TComprovantesFechamento
     bool entrega = false;
     bool Algum() const { return parcelas || boletos || entrega; }
 };
-TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto);
+TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto, bool alternativo = false,
+                                               bool temServicos = false);
 
 // What the closing calls of units that come later (stock, receivables, commissions,
 // printing, TEF, the cancellation). Each default raises a clear message: the closing then

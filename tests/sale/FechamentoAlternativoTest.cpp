@@ -67,8 +67,8 @@ class FechamentoAlternativoTest : public FechamentoFixture
 protected:
     void SetUp() override
     {
-        SetUpFechamento(QStringLiteral("TEF_HABILITADO, TN_OUTRAS, CFOP_VENDA_CONS_ST"),
-                        QStringLiteral("'T', 7, '5405'"));
+        SetUpFechamento(QStringLiteral("TEF_HABILITADO, TN_OUTRAS, CFOP_VENDA_CONS_ST, IMPRIMIR_COMPROVANTE_ENTREGA"),
+                        QStringLiteral("'T', 7, '5405', 'T'"));
         ExecCommittedAll({"insert into TIPOS_NOTA (ID, ATIPO) values (7, '05')"});
         // One product per legend, each 10,00; the first character of the tax situation is the origin.
         ProdutoTributado(20, "20", "520", "T", 0);
@@ -190,15 +190,15 @@ TEST_P(FechamentoAlternativoTest, ClosesTheNonSaleNfceInEightStagesWithTheTaxTab
                   "select ITEM_ID || '|' || trim(ACODPRODUTO) || '|' || TRIBUTACAO || '|' || CST || '|' || CFOP || '|' "
                   "|| cast(coalesce(VR_BASE_ICMS, 0) as numeric(15,2)) || '|' || cast(coalesce(VR_ICMS, 0) as "
                   "numeric(15,2)) || '|' || cast(coalesce(VR_BASE_ISS, 0) as numeric(15,2)) || '|' || "
-                  "cast(coalesce(NPERCISS, 0) as numeric(15,2)) || '|' || cast(coalesce(VR_BASE_OUTRAS_ICMS, 0) + coalesce(VR_BASE_ISENTAS_ICMS, 0) + "
+                  "cast(coalesce(NPERCISS, 0) as numeric(15,4)) || '|' || cast(coalesce(VR_ISS, 0) as numeric(15,2)) || '|' || cast(coalesce(VR_BASE_OUTRAS_ICMS, 0) + coalesce(VR_BASE_ISENTAS_ICMS, 0) + "
                   "coalesce(VR_BASE_NAO_TRIB_ICMS, 0) as numeric(15,2)) from NOTAS_ITEMS where NOTA_ID = %1 "
                   "order by ITEM_ID")
                   .arg(id)),
-              (QStringList{"1|20|T|520|5102|10.00|1.80|0.00|0.00|0.00",
-                           "2|21|F|060|5405|0.00|0.00|0.00|0.00|10.00",
-                           "3|22|S|241|5102|0.00|0.00|10.00|5.00|0.00",
-                           "4|23|I|340|5102|0.00|0.00|0.00|0.00|10.00",
-                           "5|24|N|041|5102|0.00|0.00|0.00|0.00|10.00"}));
+              (QStringList{"1|20|T|520|5102|10.00|1.80|0.00|0.0000|0.00|0.00",
+                           "2|21|F|060|5405|0.00|0.00|0.00|0.0000|0.00|10.00",
+                           "3|22|S|241|5102|0.00|0.00|10.00|0.0500|0.50|0.00",
+                           "4|23|I|340|5102|0.00|0.00|0.00|0.0000|0.00|10.00",
+                           "5|24|N|041|5102|0.00|0.00|0.00|0.0000|0.00|10.00"}));
     EXPECT_EQ(CommittedRows(QStringLiteral("select PGTO_ID || '|' || cast(VALOR as numeric(15,2)) from NOTAS_PGTOS "
                                            "where NOTA_ID = %1 order by ID")
                                 .arg(id)),
@@ -293,6 +293,16 @@ TEST_P(FechamentoAlternativoTest, AnAuthorisedButUnstoredNfceKeepsItsRowForTheCa
     EXPECT_EQ(m_servicos->cancelamentos, QList<int>{0x38});
     EXPECT_EQ(CommittedRows(QStringLiteral("select MODELO || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
               QStringList{"65|1"});
+}
+
+// The alternate closing writes no delivery record, so it prints no delivery receipt.
+TEST_P(FechamentoAlternativoTest, TheAlternateClosingPrintsNoDeliveryReceipt)
+{
+    sale::TfrmVenda& form = VendaAlternativa({"20"}, QStringLiteral("10"));
+    form.Dados().delivery = true;
+    EXPECT_TRUE(sale::ComprovantesFechamento(form.Contexto()).entrega);
+    EXPECT_FALSE(sale::ComprovantesFechamento(form.Contexto(), true, false).Algum());
+    EXPECT_FALSE(sale::ComprovantesFechamento(form.Contexto(), true, true).Algum()); // cash: no split
 }
 
 } // namespace
