@@ -503,8 +503,10 @@ int TOutrasAcoesVenda::CadastrarClienteCheque(const QString& nome, const QString
     const bool cpf = digitos.size() <= 11;
     data::TConnection& conexao = data::Connection();
     const int codigo = conexao.NextGeneratorValue(QStringLiteral("CLIENTES_IDGEN"), 1);
-    const data::IConnectionSessionPtr sessao = conexao.GetDefaultSession();
-    const data::IConsultaPtr q = sessao->NewConsulta();
+    // A short transaction of its own that never waits: the sale's work is not committed with it.
+    const data::IConnectionSessionPtr sessao = conexao.NewSession(data::kDefaultTransactionParams);
+    sessao->StartTransaction();
+    data::IConsultaPtr q = sessao->NewConsulta();
     q->SetSQL({QStringLiteral("insert into cliente"),
                cpf ? QStringLiteral("(acodcliente, acodempresa, anome, aapelido, afone, aCPF, atipo, tipo_cadastro, ind_ie)")
                    : QStringLiteral("(acodcliente, acodempresa, anome, aapelido, afone, aCGC, atipo, tipo_cadastro, ind_ie)"),
@@ -522,9 +524,11 @@ int TOutrasAcoesVenda::CadastrarClienteCheque(const QString& nome, const QString
     q->ParamByName(QStringLiteral("ind_ie")).SetValue(core::Variant(QStringLiteral("1")));
     try {
         q->Execute();
-        sessao->CommitRetaining();
+        q.reset();
+        sessao->Commit();
     } catch (...) {
-        sessao->RollbackRetaining();
+        q.reset();
+        sessao->Rollback();
         throw;
     }
     return codigo;
