@@ -27,6 +27,8 @@
 #include "data/Connection.h"
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
+#include "payments/Creditos.h"
+#include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
 #include "sale/DlgCadCliCheque.h"
 #include "sale/DlgEditarDadosConsumidor.h"
@@ -69,6 +71,30 @@ void AoAbrirModal(const std::function<void(QWidget*)>& tratar, QWidget* ignorar 
     timer->start();
 }
 
+// The credit ledger: one balance by number and another by customer code.
+class CreditosDeTeste : public payments::ICreditos
+{
+public:
+    int BaixarCredito(const QString&, const QString&, double, const core::DateTime&, int, const core::Variant&,
+                      const core::Variant&, const core::Variant&, const core::Variant&) override { return 0; }
+    int LancarCredito(const QString&, const QString&, double, double, const core::DateTime&, int,
+                      const core::Variant&, const core::Variant&, const core::Variant&) override { return 0; }
+    double GetSaldo(const QString&) override { return 10; }
+    double GetSaldoPorCodigo(int id) override { return id == 7 ? 42.5 : 0; }
+    double GetSaldoRessarcivel(const QString&) override { return 0; }
+    double GetSaldoRessarcivelPorCodigo(int) override { return 0; }
+    double GetSaldoNaData(const QString&, const core::DateTime&) override { return 0; }
+    bool GetSaldosPorCodigo(int, double&, double&) override { return false; }
+    bool GetSaldos(const QString&, double&, double&) override { return false; }
+    data::IConsultaPtr ObterHistorico(const QString&, bool, const core::DateTime&, const core::DateTime&) override
+    {
+        return nullptr;
+    }
+    int EfetuarPagamento(const QString&, const QString&, const QString&, double) override { return 0; }
+    int EstornarLancamento(int, int, bool) override { return 0; }
+    void ExcluirLancamento(int) override {}
+};
+
 class OutrasAcoesVendaTest : public DataLayerFixture
 {
 protected:
@@ -104,6 +130,7 @@ protected:
         m_form.reset();
         sale::RegistrarPesquisaProdutoCaixa(nullptr);
         sale::RegistrarSenhaSupervisorVenda(nullptr);
+        payments::RegistrarServicosPagamento({});
         data::FreeConfig();
         data::FreeEmpresas();
         RemoverCapturaLog(m_log);
@@ -289,6 +316,27 @@ TEST_P(OutrasAcoesVendaTest, F10OnASaleFromAnOrderWithACustomerLocksWhatTheOrder
         EXPECT_FALSE(form.Controlador().Ocupado());
         m_form.reset();
     }
+}
+
+TEST_P(OutrasAcoesVendaTest, F10WithACustomerShowsItsCreditByCode)
+{
+    auto creditos = std::make_shared<CreditosDeTeste>();
+    payments::RegistrarServicosPagamento(
+        {.creditos = [creditos](platform::TIBDatabase*, platform::TIBTransaction*) -> payments::ICreditosPtr {
+             return creditos;
+         }});
+    TfrmVenda& form = Criar(true);
+    form.Dados().cpfCnpjConsumidor = QStringLiteral("12345678909");
+    AoAbrirModal([](QWidget* w) {
+        auto* dlg = qobject_cast<sale::TfrmDlgEditarDadosConsumidor*>(w);
+        ASSERT_NE(dlg, nullptr);
+        dlg->btnOk->Click();
+    });
+    Tecla(Qt::Key_F10);
+    EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    EXPECT_EQ(form.Dados().clienteId.toInt(), 7);
+    EXPECT_DOUBLE_EQ(form.Dados().creditoDisponivel, 42.5);
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lblCreditoDisponivel"))->text(), "42,50");
 }
 
 TEST_P(OutrasAcoesVendaTest, F10CancelledKeepsTheSaleData)
