@@ -123,10 +123,8 @@ bool TOutrasAcoesVenda::ExecutarAcao(TAcaoVenda acao)
         LancarNotaManual();
         return true;
     case A::actAbrirGaveta:
-        Log(QStringLiteral("Processando tecla Ctrl+G"));
-        return true;
     case A::actMenuMFe:
-        return true;
+        return true; // the controller's log lines are all these keys do
     default:
         return false;
     }
