@@ -8,6 +8,7 @@
 #include "core/Rounding.h"
 #include "data/Config.h"
 #include "data/Consulta.h"
+#include "data/Usuarios.h"
 #include "data/SysEventLog.h"
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
@@ -16,6 +17,8 @@
 #include "records/Pedidos.h"
 #include "sale/EstoqueVenda.h"
 #include "sale/AuxiliaresFechamento.h"
+#include "sale/AutorizacaoVenda.h"
+#include "sale/CarregamentoPedido.h"
 #include "sale/CartoesVenda.h"
 #include "sale/ContasReceberVenda.h"
 #include "sale/DialogosAcoesVenda.h"
@@ -25,6 +28,7 @@
 #include "sale/PagamentosVenda.h"
 #include "sale/PedidoVenda.h"
 #include "sale/VerificacoesFechamento.h"
+#include "ui/MessageBoxes.h"
 
 namespace sale {
 
@@ -89,18 +93,6 @@ void VerificarContaCliente(TContextoVenda& ctx)
         throw core::EValidationError(core::Format(kMsgContaClienteBloqueada, d.clienteId.toInt()));
 }
 
-void VerificarEnderecoConsumidor(const TDadosVenda& d)
-{
-    if (!data::Config().GetInfEndEntgCupom() || d.enderecoConsumidor.trimmed().isEmpty())
-        return;
-    if (d.bairroConsumidor.trimmed().isEmpty())
-        throw core::EValidationError(kMsgBairroConsumidor);
-    if (d.cidadeConsumidor.trimmed().isEmpty())
-        throw core::EValidationError(kMsgMunicipioConsumidor);
-    if (d.ufConsumidor.trimmed().isEmpty())
-        throw core::EValidationError(kMsgUFConsumidor);
-}
-
 void VerificarVendedorECorretor(const TDadosVenda& d)
 {
     auto log = core::Logger();
@@ -132,6 +124,18 @@ void VerificarVendedorECorretor(const TDadosVenda& d)
 }
 
 } // namespace
+
+void VerificarEnderecoConsumidor(const TDadosVenda& d)
+{
+    if (!data::Config().GetInfEndEntgCupom() || d.enderecoConsumidor.trimmed().isEmpty())
+        return;
+    if (d.bairroConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgBairroConsumidor);
+    if (d.cidadeConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgMunicipioConsumidor);
+    if (d.ufConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgUFConsumidor);
+}
 
 void ValidarFechamento(TContextoVenda& ctx, const TServicosAcoesVenda& s)
 {
@@ -170,13 +174,16 @@ void ValidarFechamento(TContextoVenda& ctx, const TServicosAcoesVenda& s)
 // ---- the unit ---------------------------------------------------------------------------------
 
 TAcoesVenda::TAcoesVenda(TContextoVenda& contexto, TServicosAcoesVenda servicos)
-    : m_ctx(contexto), m_servicos(std::move(servicos))
+    : m_ctx(contexto), m_servicos(std::move(servicos)), m_verificacoes(std::make_unique<TVerificacoesPedido>())
 {
 }
+
+TAcoesVenda::~TAcoesVenda() = default;
 
 bool TAcoesVenda::ExecutarAcao(TAcaoVenda acao)
 {
     switch (acao) {
+    case TAcaoVenda::actAbrePedido: AbrirPedido(); return true;
     case TAcaoVenda::actAbreCupomPendente: AbrirPedidoPendente(); return true;
     case TAcaoVenda::actAbrePedidoComErro: AbrirPedidoComErro(); return true;
     case TAcaoVenda::actEscolherVendedor: EscolherVendedor(); return true;
@@ -237,6 +244,19 @@ void TAcoesVenda::Faturar(int pedidoId)
     m_servicos.faturarPedido(pedidoId, true);
 }
 
+void TAcoesVenda::MostrarPreValidacao(const QStringList& mensagens)
+{
+    if (m_servicos.mostrarMensagensPedido) {
+        m_servicos.mostrarMensagensPedido(mensagens);
+        return;
+    }
+    TfrmDlgListaMensagens dlg;
+    dlg.setWindowTitle(kTituloPreValidacaoPedido);
+    dlg.DefinirLegenda(kTextoPreValidacaoPedido);
+    dlg.AdicionarMensagens(mensagens);
+    dlg.exec();
+}
+
 void TAcoesVenda::AbrirPedidoPendente()
 {
     if (!PodeAbrirPedido() || !PrepararAberturaPedido())
@@ -251,15 +271,78 @@ void TAcoesVenda::AbrirPedidoPendente()
             Faturar(pedidoId);
         return;
     }
-    if (m_servicos.mostrarMensagensPedido) {
-        m_servicos.mostrarMensagensPedido(mensagens);
+    MostrarPreValidacao(mensagens);
+}
+
+void TAcoesVenda::AbrirPedido()
+{
+    if (!PodeAbrirPedido() || !PrepararAberturaPedido())
+        return;
+    int pedidoId = 0;
+    if (!SelecionarPedido(pedidoId, kModoListaPedidosVenda))
+        return;
+    QStringList mensagens;
+    records::TBasePedidos::ValidarPedidoParaCupom(pedidoId, mensagens);
+    if (!mensagens.isEmpty()) {
+        MostrarPreValidacao(mensagens);
         return;
     }
-    TfrmDlgListaMensagens dlg;
-    dlg.setWindowTitle(kTituloPreValidacaoPedido);
-    dlg.DefinirLegenda(kTextoPreValidacaoPedido);
-    dlg.AdicionarMensagens(mensagens);
-    dlg.exec();
+    if (m_servicos.verificarNcmItensPedido && !m_servicos.verificarNcmItensPedido(pedidoId))
+        return;
+    if (data::Config().GetUsaConferenciaMercadoriasWms())
+        ProcessarConferenciasWms(pedidoId);
+    const bool faturados = m_servicos.pedidoTemItensFaturados ? m_servicos.pedidoTemItensFaturados(pedidoId)
+                                                              : m_verificacoes->PedidoTemItensFaturados(pedidoId);
+    if (faturados && !LiberarConferenciasPendentes(pedidoId))
+        return;
+    Faturar(pedidoId);
+}
+
+void TAcoesVenda::ProcessarConferenciasWms(int pedidoId)
+{
+    try {
+        int concluidas = 0;
+        int pendentes = 0;
+        records::TBasePedidos::ProcessarConferenciasEntradaWms(pedidoId, concluidas, pendentes);
+    } catch (const std::exception& erro) {
+        // Also the WMS client missing from this program: the operator reads why.
+        core::Logger()->LogException(erro);
+        throw core::EOperationError(kMsgErroConferenciaWms + core::ExceptionMessage(erro));
+    }
+}
+
+bool TAcoesVenda::LiberarConferenciasPendentes(int)
+{
+    int codigo = 0;
+    QString nome;
+    bool temPermissao = false;
+    if (m_servicos.usuarioTemPermissao) {
+        temPermissao = m_servicos.usuarioTemPermissao(kPermissaoBaixaSemConferencia, codigo, nome);
+    } else if (const auto usuarios = data::Usuarios(); usuarios && data::CodigoUsuarioAtual()) {
+        temPermissao = usuarios->GetPermissoes().PodeAcessar(kPermissaoBaixaSemConferencia);
+        codigo = *data::CodigoUsuarioAtual();
+        nome = usuarios->GetNome();
+    }
+    if (temPermissao) {
+        const bool sim = m_servicos.perguntar
+                             ? m_servicos.perguntar(kMsgConferenciasPendentes, kTituloConferenciasPendentes)
+                             : ui::AskYesNo(kMsgConferenciasPendentes, kTituloConferenciasPendentes);
+        if (!sim)
+            return false;
+        data::SysEventLogger()->RegistrarEventoUsuarioAtual(
+            8, core::Format(QStringLiteral("Usuário com autorização para baixar pedido no caixa NFC-e sem conferência "
+                                           "de entrada por %.3d-%s"),
+                            codigo, nome));
+        return true;
+    }
+    int autorizador = 0;
+    QString nomeAutorizador;
+    if (!AutorizarVenda(kPermissaoBaixaSemConferencia, autorizador, kMsgAutorizacaoConferencias, nomeAutorizador))
+        throw core::EValidationError(kMsgAcessoNegado);
+    data::SysEventLogger()->RegistrarEventoUsuarioAtual(
+        8, core::Format(QStringLiteral("Autorizado baixa de pedido no caixa NFC-e sem conferência de entrada por %.3d-%s"),
+                        autorizador, nomeAutorizador));
+    return true;
 }
 
 void TAcoesVenda::AbrirPedidoComErro()

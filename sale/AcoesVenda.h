@@ -1,6 +1,6 @@
 #pragma once
 // The sale screen's order, seller, picking-list and on-account actions (Ctrl+F10, Alt+F10,
-// Alt+V, Ctrl+F9, Shift+F8), the checks run before any closing, and the events of the sale's
+// Alt+V, Ctrl+F9, Shift+F8, the pending-order key), the checks run before any closing, and the events of the sale's
 // cheque list. Built on the operations' context; what belongs to the form or to other
 // subsystems (the closing itself, the order loading, the dialogs) comes in as callbacks.
 // The controller logs the keys, marks the screen busy and drops the keys queued during a
@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "core/Exceptions.h"
 #include "sale/AcoesEntrega.h"
@@ -22,6 +23,7 @@ class TDataSet;
 namespace sale {
 
 class TPagamentosVenda;
+class TVerificacoesPedido;
 
 inline const QString kMsgPagamentoNaoRealizado = QStringLiteral("Pagamento não realizado");
 inline const QString kMsgConcluaVendaAberta =
@@ -54,6 +56,16 @@ inline const QString kTextoPreValidacaoPedido = QStringLiteral(
     "Informação obrigatória em virtude do Ajuste SINIEF 7, de 5 de abril de 2013, que obriga as empresas a informarem "
     "o total de tributos nos documentos fiscais, se faz necessário especificar o código NCM dos produtos para que o "
     "valor dos tributos seja calculado.");
+inline const QString kMsgErroConferenciaWms =
+    QStringLiteral("Ocorreu um erro tentando processar as conferencia de entrada no servidor WMS. Erro: ");
+inline const QString kPermissaoBaixaSemConferencia = QStringLiteral("BX_CFE_SEM_CONF");
+inline const QString kMsgConferenciasPendentes = QStringLiteral(
+    "Atenção! Existem conferências de entrada pendentes para este pedido. Deseja continuar mesmo assim?");
+inline const QString kTituloConferenciasPendentes = QStringLiteral("Conferência de Mercadorias WMS");
+inline const QString kMsgAutorizacaoConferencias = QStringLiteral(
+    "Atenção! Existem conferências de entrada pendentes para este pedido. Deseja pedir autorização a quem tenha para "
+    "continuar a operação?");
+inline const QString kMsgAcessoNegado = QStringLiteral("Acesso negado!");
 
 // The on-account payment form and the financing kind it is recorded with.
 inline const QString kFormaPagamentoPrazo = QStringLiteral("06");
@@ -94,6 +106,13 @@ struct TServicosAcoesVenda
     // (empty: TfrmDlgListaMensagens).
     std::function<bool(int pedidoId)> verificarNcmItensPedido;
     std::function<void(const QStringList& mensagens)> mostrarMensagensPedido;
+    // Ctrl+F10, an order with goods checks pending: the logged-in user's permission with the
+    // user's code and name (empty: the global users module) and the Yes/No question (empty:
+    // ui::AskYesNo). The authorisation of another user goes through AutorizarVenda.
+    std::function<bool(const QString& permissao, int& codigo, QString& nome)> usuarioTemPermissao;
+    std::function<bool(const QString& texto, const QString& titulo)> perguntar;
+    // Ctrl+F10: the order's items already billed (status "F"; empty: the stored order).
+    std::function<bool(int pedidoId)> pedidoTemItensFaturados;
     // Both: the card list emptied, and the order loaded into the sale (FaturarPedido with
     // EfetuarPgtos). Empty loader: refused with kMsgCarregarPedidoIndisponivel.
     std::function<void()> limparCartoes;
@@ -109,18 +128,25 @@ struct TServicosAcoesVenda
 // não realizado", both through the controller's refusal and then platform::EAbort. The
 // others raise with their messages; nothing is written but the broker's system-log line.
 void ValidarFechamento(TContextoVenda& contexto, const TServicosAcoesVenda& servicos);
+// With the company's inf_end_entg_cupom on, a consumer address needs its district, city and
+// state (EValidationError otherwise).
+void VerificarEnderecoConsumidor(const TDadosVenda& dados);
 
 class TAcoesVenda
 {
 public:
     TAcoesVenda(TContextoVenda& contexto, TServicosAcoesVenda servicos);
+    ~TAcoesVenda();
     TAcoesVenda(const TAcoesVenda&) = delete;
     TAcoesVenda& operator=(const TAcoesVenda&) = delete;
 
-    // actAbreCupomPendente, actAbrePedidoComErro, actEscolherVendedor, actFecharRomaneio and
-    // actFiado; false for any other action.
+    // actAbrePedido, actAbreCupomPendente, actAbrePedidoComErro, actEscolherVendedor,
+    // actFecharRomaneio and actFiado; false for any other action.
     bool ExecutarAcao(TAcaoVenda acao);
 
+    // Ctrl+F10: an order chosen from the list, checked (pre-validation, NCM, WMS goods checks)
+    // and loaded into the sale.
+    void AbrirPedido();
     void AbrirPedidoPendente();
     void AbrirPedidoComErro();
     // Alt+V: true when a seller was chosen.
@@ -139,9 +165,15 @@ private:
     // The screen's open-order routine up to the card list: false when it does not run.
     bool PrepararAberturaPedido();
     void Faturar(int pedidoId);
+    void MostrarPreValidacao(const QStringList& mensagens);
+    // The order's goods checks on the WMS, and the permission to go on with checks pending:
+    // false when the operator stops.
+    void ProcessarConferenciasWms(int pedidoId);
+    bool LiberarConferenciasPendentes(int pedidoId);
 
     TContextoVenda& m_ctx;
     TServicosAcoesVenda m_servicos;
+    std::unique_ptr<TVerificacoesPedido> m_verificacoes;
 };
 
 // The sale's cheque list events: a new row gets the sales category (TABPARAM

@@ -116,7 +116,7 @@ QString TDocumentoVenda::ColunaFcp(const QString& uf)
 
 // ---- IBS/CBS classes ---------------------------------------------------------------------------
 
-void TDocumentoVenda::LerClassesIbsCbs()
+std::pair<QString, QString> TDocumentoVenda::ClassesIbsCbsTipoNota()
 {
     QString cst;
     QString classe;
@@ -132,7 +132,12 @@ void TDocumentoVenda::LerClassesIbsCbs()
             classe = q->GetFields()[1].AsString().trimmed();
         }
     }
-    m_classesTipoNota = std::make_pair(cst, classe);
+    return {cst, classe};
+}
+
+void TDocumentoVenda::LerClassesIbsCbs()
+{
+    m_classesTipoNota = ClassesIbsCbsTipoNota();
 }
 
 void TDocumentoVenda::LerClassesNcm(const QString& ncm, QString& cst, QString& classe)
@@ -156,11 +161,36 @@ void TDocumentoVenda::LerClassesNcm(const QString& ncm, QString& cst, QString& c
 
 bool TDocumentoVenda::EnviarClassesIbsCbs() const
 {
+    return EnviarClassesIbsCbs(m_documentos.GetAmbiente(), m_modelo);
+}
+
+bool TDocumentoVenda::EnviarClassesIbsCbs(const Variant& ambiente, const QString& modelo)
+{
     // The tax-reform tags go out from 2026 on, and in homologation already.
     const QDate hoje = g_hoje.isValid() ? g_hoje : QDate::currentDate();
-    const bool vigente = hoje.year() > 2025 || m_documentos.GetAmbiente().toInt() == 2;
-    return vigente && m_modelo == QStringLiteral("65") &&
+    const bool vigente = hoje.year() > 2025 || ambiente.toInt() == 2;
+    return vigente && modelo == QStringLiteral("65") &&
            data::LocalConfig()->ReadBool(QStringLiteral("fiscal.enviar_tags_reforma_tributaria"), true);
+}
+
+void TDocumentoVenda::CalcularValoresIbsCbs(records::TNotas_Items& it)
+{
+    // The base takes off the line's ICMS, PIS, COFINS and FCP, so it runs after them.
+    if (it.GetCstIbsCbs() != QStringLiteral("000"))
+        return;
+    auto v = [&it](const char* coluna) { return NumeroDoCampo(it.FieldByName(QLatin1String(coluna))); };
+    const double base = v("VR_LIQ") + v("VR_FRETE") + v("VR_SEGURO") + v("VR_DESPESAS") + v("VR_II") - v("VR_PIS") -
+                        v("VR_COFINS") - v("VR_ICMS") - v("VR_ICMS_UF_DEST") - v("VR_FCP") - v("VR_FCP_UF_DEST") +
+                        v("VR_IS");
+    const double percIbsUf = data::Config().GetAliqBaseIbsUf();
+    const double percCbs = data::Config().GetAliqBaseCbs();
+    it.SetFieldValue(QStringLiteral("VR_BASE_IBS_CBS"), Variant(base));
+    it.SetFieldValue(QStringLiteral("PERC_IBS_UF"), Variant(percIbsUf));
+    it.SetFieldValue(QStringLiteral("VR_IBS_UF"), Variant(ArredondarCentavos(percIbsUf * base / 100.0)));
+    it.SetFieldValue(QStringLiteral("PERC_IBS_MUN"), Variant(0.0));
+    it.SetFieldValue(QStringLiteral("VR_IBS_MUN"), Variant(0.0));
+    it.SetFieldValue(QStringLiteral("PERC_CBS"), Variant(percCbs));
+    it.SetFieldValue(QStringLiteral("VR_CBS"), Variant(ArredondarCentavos(percCbs * base / 100.0)));
 }
 
 // ---- the order -------------------------------------------------------------------------------
@@ -595,21 +625,7 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
     }
 
     // IBS/CBS last, so the base takes off the item's ICMS, PIS, COFINS and FCP just computed.
-    if (it.GetCstIbsCbs() == QStringLiteral("000")) {
-        auto v = [&it](const char* coluna) { return NumeroDoCampo(it.FieldByName(QLatin1String(coluna))); };
-        const double base = v("VR_LIQ") + v("VR_FRETE") + v("VR_SEGURO") + v("VR_DESPESAS") + v("VR_II") - v("VR_PIS") -
-                            v("VR_COFINS") - v("VR_ICMS") - v("VR_ICMS_UF_DEST") - v("VR_FCP") - v("VR_FCP_UF_DEST") +
-                            v("VR_IS");
-        const double percIbsUf = data::Config().GetAliqBaseIbsUf();
-        const double percCbs = data::Config().GetAliqBaseCbs();
-        it.SetFieldValue(QStringLiteral("VR_BASE_IBS_CBS"), Variant(base));
-        it.SetFieldValue(QStringLiteral("PERC_IBS_UF"), Variant(percIbsUf));
-        it.SetFieldValue(QStringLiteral("VR_IBS_UF"), Variant(ArredondarCentavos(percIbsUf * base / 100.0)));
-        it.SetFieldValue(QStringLiteral("PERC_IBS_MUN"), Variant(0.0));
-        it.SetFieldValue(QStringLiteral("VR_IBS_MUN"), Variant(0.0));
-        it.SetFieldValue(QStringLiteral("PERC_CBS"), Variant(percCbs));
-        it.SetFieldValue(QStringLiteral("VR_CBS"), Variant(ArredondarCentavos(percCbs * base / 100.0)));
-    }
+    CalcularValoresIbsCbs(it);
     it.Save();
 }
 

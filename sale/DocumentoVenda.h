@@ -14,6 +14,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/Variant.h"
 
@@ -25,6 +26,7 @@ class TDataSet;
 }
 namespace records {
 class TBasePedidos;
+class TNotas_Items;
 }
 namespace commerce {
 class TBaseProdutos;
@@ -73,6 +75,13 @@ public:
     static QString ColunaFcp(const QString& uf);
     // The date the tax-reform rule compares its year with; a null date: the system's.
     static void DefinirHoje(const QDate& hoje);
+    // The sale document type's IBS/CBS classes (CST, classification); empty without one.
+    static std::pair<QString, QString> ClassesIbsCbsTipoNota();
+    // The tax-reform classes go on the lines of a document of that environment and model.
+    static bool EnviarClassesIbsCbs(const core::Variant& ambiente, const QString& modelo);
+    // The IBS/CBS base, rates and values of a line in edit whose CST_IBS_CBS is "000", from
+    // the line's own columns and the company's base rates; other lines are left alone.
+    static void CalcularValoresIbsCbs(records::TNotas_Items& item);
 
 private:
     void GravarCabecalho();

@@ -22,19 +22,28 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
 #include "data/Empresas.h"
+#include "data/LocalConfig.h"
 #include "platform/Balanca.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/StatusDialog.h"
 #include "sale/Ajuda.h"
 #include "platform/DataSet.h"
 #include "sale/AcoesEntrega.h"
+#include "records/Pedidos.h"
+#include "sale/CarregamentoPedido.h"
+#include "sale/DlgEditarDadosConsumidor.h"
+#include "sale/PedidoVenda.h"
+#include "sale/VerificacoesFechamento.h"
+#include "ui/MessageBoxes.h"
 #include "sale/CupomFiscal.h"
 #include "sale/ItensVenda.h"
 #include "sale/OutrasAcoesVenda.h"
 #include "sale/RecuperacaoVenda.h"
+#include "sale/SegundaViaCupom.h"
 #include "sale/TecladoAutom.h"
 
 namespace sale {
@@ -251,6 +260,28 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_venda.SetAcumularPgtos(false);
     m_venda.SetTruncar(m_config.truncar);
     lbxCupom->SetTruncar(m_config.truncar);
+    // The coupon copy on disk after every line; a failure there never reaches the list.
+    lbxCupom->SetOnInsertion([this](TCupomFiscal*, int) {
+        if (m_dados.notaId < 0 || !data::LocalConfig()->GetArmazenar2ViaCFEmDisco())
+            return;
+        try {
+            TOrigemSegundaViaCupom origem;
+            origem.linhasCupom = lbxCupom->Linhas();
+            origem.pagamentos = &m_venda.Pagamentos();
+            origem.notaId = m_dados.notaId;
+            if (m_caixa) {
+                const TSituacaoCaixaVenda situacao = m_caixa->Situacao();
+                origem.dataMovimento = situacao.dataMovimento.date();
+                origem.numeroCaixa = situacao.numeroCaixa;
+                origem.operador = m_caixa->NomeOperador();
+            }
+            Armazenar2ViaCupom(origem);
+        } catch (const std::exception& e) {
+            core::Logger()->Error(QStringLiteral("2a via do cupom em disco: ") + core::ExceptionMessage(e));
+        } catch (...) {
+            core::Logger()->Error(QStringLiteral("2a via do cupom em disco: erro desconhecido"));
+        }
+    });
     m_venda.OnStateChange = [this](commerce::TzvDocFiscal*) { VendaStateChange(); };
     m_produtos = m_caixa ? m_caixa->CriarProdutos() : nullptr;
     m_cheques = std::make_unique<platform::TDataSet>();
@@ -280,6 +311,8 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
             QFileInfo(m_config.arquivoRecuperacao).dir().filePath(QStringLiteral("cancelamento_bck.dat")));
     m_fechamento->SetCancelamento(m_cancelamento.get());
     m_cancelamentos = std::make_unique<TCancelamentosVenda>(*m_contexto, *this, *m_itens, *m_cancelamento);
+    m_cupomUltimo = std::make_unique<TCupomUltimoDocumento>(*m_contexto, *this);
+    m_pagamentos->fecharSemVenda = [this] { m_cupomUltimo->TeclaFecharSemVenda(); };
     CriarAcoes();
     m_recuperados = std::make_unique<TDadosRecuperacaoVenda>();
     m_gravador = std::make_unique<TGravadorRecuperacao>();
@@ -1580,6 +1613,69 @@ void TfrmVenda::CriarAcoes()
     };
     s.cheques = m_cheques.get();
     s.pagamentos = m_pagamentos.get();
+    // The order loading: the billing copies the order into the sale's data, the loader sells it.
+    auto verificacoes = std::make_shared<TVerificacoesPedido>();
+    s.verificarNcmItensPedido = [verificacoes](int pedidoId) { return verificacoes->VerificarNcmItensPedido(pedidoId); };
+    TServicosCarregamentoPedido sc;
+    sc.descartarVenda = [this] {
+        m_venda.Limpar();
+        ApagarArquivoRecuperacao();
+        PrepararTela();
+        lblFormaPgtoPedido->clear();
+    };
+    auto carregamento = std::make_shared<TCarregamentoPedido>(*m_contexto, *m_itens, *m_pagamentos, *m_cheques, sc);
+    s.faturarPedido = [this, carregamento](int pedidoId, bool efetuarPgtos) {
+        records::TPedidos pedidos;
+        TCopiasPedido copias;
+        TFaturamentoPedido f;
+        f.perguntar = [](const QString& texto, const QString& titulo) { return ui::AskYesNo(texto, titulo); };
+        f.editarDadosConsumidor = [this](bool obrigatorio) {
+            TfrmDlgEditarDadosConsumidor dlg(this, obrigatorio);
+            TDadosConsumidor c;
+            c.ClienteId = m_dados.clienteId.isNull() || m_dados.clienteId.isEmpty() ? 0 : m_dados.clienteId.toInt();
+            c.Nome = m_dados.nomeConsumidor;
+            c.CpfCnpj = m_dados.cpfCnpjConsumidor;
+            c.Cep = m_dados.cepConsumidor;
+            c.UF = m_dados.ufConsumidor;
+            c.Cidade = m_dados.cidadeConsumidor;
+            c.CodMunicipio = m_dados.codMunicipioConsumidor;
+            c.Bairro = m_dados.bairroConsumidor;
+            c.Logradouro = m_dados.enderecoConsumidor;
+            c.Numero = m_dados.numeroConsumidor;
+            c.PontoReferencia = m_dados.pontoReferencia;
+            c.InformarCpfNoCupom = m_dados.informarCpfNoCupom;
+            dlg.Preencher(c);
+            if (dlg.exec() != ui::mrOk)
+                return false;
+            c = dlg.Dados();
+            m_dados.clienteId = c.ClienteId > 0 ? core::Variant(c.ClienteId) : core::Variant::null();
+            m_dados.nomeConsumidor = c.Nome;
+            m_dados.cpfCnpjConsumidor = c.CpfCnpj;
+            m_dados.cepConsumidor = c.Cep;
+            m_dados.ufConsumidor = c.UF;
+            m_dados.cidadeConsumidor = c.Cidade;
+            m_dados.codMunicipioConsumidor = c.CodMunicipio;
+            m_dados.bairroConsumidor = c.Bairro;
+            m_dados.enderecoConsumidor = c.Logradouro;
+            m_dados.numeroConsumidor = c.Numero;
+            m_dados.pontoReferencia = c.PontoReferencia;
+            m_dados.informarCpfNoCupom = c.InformarCpfNoCupom;
+            return true;
+        };
+        f.setVendedor = [this](const core::Variant& vendedor) {
+            SetVendedor(m_dados, vendedor, [this](const QString& nome) { lblVendedor->setText(nome); });
+        };
+        f.temServicos = m_itens->TemServicosNaVenda();
+        f.carregarPedidoNaVenda = [&](int, bool comPagamento) {
+            // The recovery file written at the end of the load keeps the order's copies.
+            m_recuperados->tipoFrete = copias.tipoFrete;
+            m_recuperados->valorFrete = copias.vrFrete;
+            m_recuperados->tipoPedido = copias.tipoPedido.isEmpty() ? core::Variant::null() : core::Variant(copias.tipoPedido);
+            m_recuperados->sumVrParcelado = copias.totalParcelas;
+            carregamento->CarregarPedidoNaVenda(pedidos, copias.totalParcelas, comPagamento);
+        };
+        FaturarPedido(m_dados, pedidos, pedidoId, efetuarPgtos, f, copias);
+    };
     m_acoes = std::make_unique<TAcoesVenda>(*m_contexto, std::move(s));
     m_contexto->validarFechamento = [this] { m_acoes->ValidarFechamento(); };
     LigarEventosCheques(*m_cheques, [this] { SalvarVenda(); });
@@ -1627,6 +1723,12 @@ void TfrmVenda::RemoverRomaneioPendente(int notaId)
 {
     if (m_caixa)
         m_caixa->RemoverRomaneioPendente(notaId);
+}
+
+TSituacaoCupomUltimo TfrmVenda::SituacaoCupomUltimo()
+{
+    const TSituacaoCaixaVenda c = SituacaoCaixa();
+    return {c.numeroCaixa, c.modoOperacao, c.permiteEmissaoRomaneio};
 }
 
 ITelaCancelamentosVenda::TSituacao TfrmVenda::SituacaoCancelamento()

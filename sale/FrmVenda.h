@@ -17,6 +17,7 @@
 #include "sale/CancelamentosVenda.h"
 #include "sale/ContextoVenda.h"
 #include "sale/ControladorVenda.h"
+#include "sale/CupomUltimoDocumento.h"
 #include "sale/FechamentoVenda.h"
 #include "sale/PagamentosVenda.h"
 #include "sale/TefVenda.h"
@@ -123,7 +124,8 @@ class TfrmVenda : public QWidget,
                   public ITelaOperacoesVenda,
                   public ITelaFechamentoVenda,
                   public ITelaCancelamento,
-                  public ITelaCancelamentosVenda
+                  public ITelaCancelamentosVenda,
+                  public ITelaCupomUltimoDocumento
 {
 public:
     // The exit question; true on OK. Empty: the standard question box.
@@ -290,6 +292,11 @@ public:
     void EsvaziarCartoes() override;
     void PagamentosMudaram() override;
 
+    // ---- ITelaCupomUltimoDocumento ----
+    TSituacaoCupomUltimo SituacaoCupomUltimo() override;
+    // The fiscal receipt of the last picking list (F9 with no sale open).
+    TCupomUltimoDocumento& CupomUltimo() { return *m_cupomUltimo; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
@@ -337,6 +344,7 @@ private:
     std::unique_ptr<TCancelamentosVenda> m_cancelamentos;
     std::unique_ptr<TAcoesVenda> m_acoes;
     std::unique_ptr<TOutrasAcoesVenda> m_outrasAcoes;
+    std::unique_ptr<TCupomUltimoDocumento> m_cupomUltimo;
     TVerificacaoImpressora m_impressora;
     ui::TfrmDlgStatus* m_status = nullptr;
     bool m_cursorOcupado = false;

@@ -72,7 +72,11 @@ bool TPagamentosVenda::ExecutarAcao(TAcaoVenda acao)
         if (Controlador().ModoConsulta())
             return true;
         if (!Aberta(m_ctx.venda) && Controlador().Operacao() == TOperacao::opNenhuma) {
-            Controlador().MostrarMensagemTeclado(kMsgSemVendaEmAndamento);
+            // The receipt of the last picking list, where the screen offers it.
+            if (fecharSemVenda)
+                fecharSemVenda();
+            else
+                Controlador().MostrarMensagemTeclado(kMsgSemVendaEmAndamento);
             return true;
         }
         // The closing checks and the closing come with their own unit.

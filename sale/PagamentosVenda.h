@@ -71,6 +71,8 @@ public:
     std::function<void()> aplicarPrecosAtacado;
     // F9's closing checks and closing; until set F9 is refused with kMsgFechamentoIndisponivel.
     std::function<void()> fecharVenda;
+    // F9 with no sale open and no operation under way; until set: "Não há venda em andamento".
+    std::function<void()> fecharSemVenda;
     // The loaded order's items whose product controls stock (checked against the sale's items).
     std::function<int()> qtdeItensPedidoComEstoque;
     // The loaded order's number (0 when none), sent with a TEF request.

@@ -10,9 +10,11 @@
 #include "data/Usuarios.h"
 #include "payments/CadastroFeriados.h"
 #include "sale/ContabilidadeVendaPadrao.h"
+#include "sale/DlgPagamentoPrazo.h"
 #include "sale/EntregasVendaPadrao.h"
 #include "sale/ExtratosDocumento.h"
 #include "sale/RecuperacaoVenda.h"
+#include "shell/Autorizacao.h"
 #include "shell/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/SistemaPDV.h"
@@ -215,6 +217,7 @@ void RegistrarTelaVendaCaixa()
     sale::RegistrarEntregasVendaPadrao([] { return Caixa().GetNumeroCaixa(); });
     RegistrarCRAdmCartaoVendaCaixa();
     payments::RegistrarServicoFeriados();
+    sale::RegistrarDlgPagamentoPrazoPadrao(&SolicitarSenhaSupervisor);
     // A CF-e printed to PDF (printer type 4) goes through the till facade's reprint.
     sale::RegistrarImpressaoCFePdf([](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
 }
