@@ -43,6 +43,7 @@
 #include "ui/MessageBoxes.h"
 #include "sale/CupomFiscal.h"
 #include "sale/ItensVenda.h"
+#include "sale/OutrasAcoesVenda.h"
 #include "sale/RecuperacaoVenda.h"
 #include "sale/SegundaViaCupom.h"
 #include "sale/TecladoAutom.h"
@@ -145,6 +146,8 @@ public:
         if (m_form.Cancelamentos().ExecutarAcao(acao))
             return true;
         if (m_form.Acoes().ExecutarAcao(acao))
+            return true;
+        if (m_form.OutrasAcoes().ExecutarAcao(acao))
             return true;
         if (m_form.Pagamentos().ExecutarAcao(acao))
             return true;
@@ -1685,6 +1688,28 @@ void TfrmVenda::CriarAcoes()
     m_acoes = std::make_unique<TAcoesVenda>(*m_contexto, std::move(s));
     m_contexto->validarFechamento = [this] { m_acoes->ValidarFechamento(); };
     LigarEventosCheques(*m_cheques, [this] { SalvarVenda(); });
+
+    TServicosOutrasAcoes o;
+    o.situacao = [this] {
+        const TSituacaoCaixaVenda c = SituacaoCaixa();
+        TSituacaoOutrasAcoes a;
+        a.visivel = isVisible();
+        a.caixaAberto = c.caixaAberto;
+        a.sessaoVencida = c.sessaoVencida;
+        a.bloqueado = c.bloqueado;
+        a.bloqueadoPorUsuario = c.bloqueadoPorUsuario;
+        a.nomeUsuarioBloqueio = c.nomeUsuarioBloqueio;
+        a.permiteDigitarItem = c.permiteDigitarItem;
+        return a;
+    };
+    o.clienteAlterado = [this] {
+        lblCreditoDisponivel->setText(core::Format(QStringLiteral("%.2n"), m_dados.creditoDisponivel));
+        VendaStateChange();
+    };
+    o.cheques = m_cheques.get();
+    m_outrasAcoes = std::make_unique<TOutrasAcoesVenda>(*m_contexto, std::move(o));
+    m_outrasAcoes->LigarRegrasCheques(*m_cheques);
+    m_outrasAcoes->LigarRegrasCheques(*m_vales);
 }
 
 void TfrmVenda::RecuperarCancelamento()

@@ -49,6 +49,7 @@ class TGravadorRecuperacao;
 class TzvTecladoAutom;
 class TEspelhoDisplay;
 class TItensVenda;
+class TOutrasAcoesVenda;
 class ICaixaMovimentosVenda;
 
 // The till facts the screen reads at each key and status refresh.
@@ -281,6 +282,8 @@ public:
     TCancelamentosVenda& Cancelamentos() { return *m_cancelamentos; }
     // The order, seller, picking-list and on-account actions and the checks before closing.
     TAcoesVenda& Acoes() { return *m_acoes; }
+    // F3, F10, Shift+F10, F12, Ctrl+T, Ctrl+N and the cheque list's field rules.
+    TOutrasAcoesVenda& OutrasAcoes() { return *m_outrasAcoes; }
 
     // ---- ITelaCancelamentosVenda ----
     TSituacao SituacaoCancelamento() override;
@@ -340,6 +343,7 @@ private:
     std::unique_ptr<TCancelamentoDocumento> m_cancelamento;
     std::unique_ptr<TCancelamentosVenda> m_cancelamentos;
     std::unique_ptr<TAcoesVenda> m_acoes;
+    std::unique_ptr<TOutrasAcoesVenda> m_outrasAcoes;
     std::unique_ptr<TCupomUltimoDocumento> m_cupomUltimo;
     TVerificacaoImpressora m_impressora;
     ui::TfrmDlgStatus* m_status = nullptr;

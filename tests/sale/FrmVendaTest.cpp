@@ -332,7 +332,8 @@ TEST_F(FrmVendaTest, FailureOfAKeyIsShownAndTheFormStaysUsable)
 {
     TfrmVenda& form = Criar();
     m_executor.falhar = true;
-    QTest::keyClick(&form, Qt::Key_F3);
+    // A key the screen's own units leave to the outer executor (F3 is the screen's now).
+    QTest::keyClick(&form, Qt::Key_F12, Qt::ControlModifier);
     EXPECT_EQ(m_erros, QStringList({"Venda sem itens"}));
     EXPECT_FALSE(form.Controlador().Ocupado());
     m_executor.falhar = false;
