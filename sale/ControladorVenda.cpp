@@ -498,9 +498,10 @@ bool ControladorVenda::ExecutarAcaoDoAtalho(TAcaoVenda acao)
     Log(QStringLiteral("KeyDown: ") + nome);
     if (acao == A::actMenuMFe)
         return true; // only the log line, and only reached with no sale open (below)
-    if (acao == A::actAbrirGaveta)
-        return true;
     Log(QStringLiteral("Processando tecla ") + nome);
+    if (acao == A::actAbrirGaveta)
+        return true; // the drawer key only logs
+
     BlocoLog bloco(QStringLiteral("Processando tecla ") + nome);
     const bool fechamento = acao == A::actFechaCupom || acao == A::actFecharRomaneio;
     // Keys typed during a long closing do nothing: the ones still queued when the form is

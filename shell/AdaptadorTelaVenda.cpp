@@ -13,6 +13,7 @@
 #include "sale/DlgPagamentoPrazo.h"
 #include "sale/EntregasVendaPadrao.h"
 #include "sale/ExtratosDocumento.h"
+#include "sale/OutrasAcoesVenda.h"
 #include "sale/RecuperacaoVenda.h"
 #include "shell/Autorizacao.h"
 #include "shell/Caixa.h"
@@ -218,6 +219,7 @@ void RegistrarTelaVendaCaixa()
     RegistrarCRAdmCartaoVendaCaixa();
     payments::RegistrarServicoFeriados();
     sale::RegistrarDlgPagamentoPrazoPadrao(&SolicitarSenhaSupervisor);
+    sale::RegistrarSenhaSupervisorVenda(&SolicitarSenhaSupervisor);
     // A CF-e printed to PDF (printer type 4) goes through the till facade's reprint.
     sale::RegistrarImpressaoCFePdf([](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
 }

@@ -488,6 +488,7 @@ TEST_F(ControladorVendaTest, GuardasRecusamTeclasForaDeHora)
         TeclaCaso tecla;
         std::function<void(TCondicoesVenda&, ControladorVenda&)> preparar;
         bool aceita;
+        bool soRegistra = false; // logs the key as processed, runs nothing
     } casos[] = {
         {"F5 na venda", {Qt::Key_F5}, [](auto&, auto&) {}, true},
         {"F5 paga", {Qt::Key_F5}, [](auto& c, auto&) { c.pago = true; }, false},
@@ -513,7 +514,7 @@ TEST_F(ControladorVendaTest, GuardasRecusamTeclasForaDeHora)
         {"Ctrl+D na venda", {Qt::Key_D, Qt::ControlModifier}, [](auto&, auto&) {}, true},
         {"Ctrl+Alt+D em consulta", {Qt::Key_D, Qt::ControlModifier | Qt::AltModifier}, [](auto&, auto& v) { v.SetModoConsulta(true); }, false},
         {"Ctrl+F4 sempre", {Qt::Key_F4, Qt::ControlModifier}, [](auto& c, auto&) { c = {}; }, true},
-        {"Ctrl+G so registra", {Qt::Key_G, Qt::ControlModifier}, [](auto&, auto&) {}, false},
+        {"Ctrl+G so registra", {Qt::Key_G, Qt::ControlModifier}, [](auto&, auto&) {}, false, true},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -528,7 +529,7 @@ TEST_F(ControladorVendaTest, GuardasRecusamTeclasForaDeHora)
         bool processou = false;
         for (const auto& [nivel, linha] : log->Linhas())
             processou |= linha == "Processando tecla " + nome;
-        EXPECT_EQ(processou, caso.aceita);
+        EXPECT_EQ(processou, caso.aceita || caso.soRegistra);
         RemoverCapturaLog(log);
     }
 }
