@@ -1638,39 +1638,7 @@ void TfrmVenda::CriarAcoes()
         TCopiasPedido copias;
         TFaturamentoPedido f;
         f.perguntar = [](const QString& texto, const QString& titulo) { return ui::AskYesNo(texto, titulo); };
-        f.editarDadosConsumidor = [this](bool obrigatorio) {
-            TfrmDlgEditarDadosConsumidor dlg(this, obrigatorio);
-            TDadosConsumidor c;
-            c.ClienteId = m_dados.clienteId.isNull() || m_dados.clienteId.isEmpty() ? 0 : m_dados.clienteId.toInt();
-            c.Nome = m_dados.nomeConsumidor;
-            c.CpfCnpj = m_dados.cpfCnpjConsumidor;
-            c.Cep = m_dados.cepConsumidor;
-            c.UF = m_dados.ufConsumidor;
-            c.Cidade = m_dados.cidadeConsumidor;
-            c.CodMunicipio = m_dados.codMunicipioConsumidor;
-            c.Bairro = m_dados.bairroConsumidor;
-            c.Logradouro = m_dados.enderecoConsumidor;
-            c.Numero = m_dados.numeroConsumidor;
-            c.PontoReferencia = m_dados.pontoReferencia;
-            c.InformarCpfNoCupom = m_dados.informarCpfNoCupom;
-            dlg.Preencher(c);
-            if (dlg.exec() != ui::mrOk)
-                return false;
-            c = dlg.Dados();
-            m_dados.clienteId = c.ClienteId > 0 ? core::Variant(c.ClienteId) : core::Variant::null();
-            m_dados.nomeConsumidor = c.Nome;
-            m_dados.cpfCnpjConsumidor = c.CpfCnpj;
-            m_dados.cepConsumidor = c.Cep;
-            m_dados.ufConsumidor = c.UF;
-            m_dados.cidadeConsumidor = c.Cidade;
-            m_dados.codMunicipioConsumidor = c.CodMunicipio;
-            m_dados.bairroConsumidor = c.Bairro;
-            m_dados.enderecoConsumidor = c.Logradouro;
-            m_dados.numeroConsumidor = c.Numero;
-            m_dados.pontoReferencia = c.PontoReferencia;
-            m_dados.informarCpfNoCupom = c.InformarCpfNoCupom;
-            return true;
-        };
+        f.editarDadosConsumidor = [this](bool obrigatorio) { return m_outrasAcoes->EditarDadosConsumidor(obrigatorio ? 1 : 0); };
         f.setVendedor = [this](const core::Variant& vendedor) {
             SetVendedor(m_dados, vendedor, [this](const QString& nome) { lblVendedor->setText(nome); });
         };

@@ -18,6 +18,7 @@
 #include "data/Usuarios.h"
 #include "sale/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
+#include "sale/SegundaViaCupom.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
@@ -95,6 +96,8 @@ protected:
         m_caixa->situacao.modoOperacao = 0; // emulator: no fiscal transmission
         m_caixa->config.usarCodBarras = false;
         m_caixa->config.arquivoRecuperacao = m_pasta.filePath(QStringLiteral("venda_bck.dat"));
+        // The coupon copies of the closings stay with the test.
+        sale::SetPastaSegundaViaCupom(m_pasta.path());
     }
 
     void TearDown() override
@@ -102,6 +105,7 @@ protected:
         m_form.reset();
         sale::TFechamentoVenda::SetAoCommitar(nullptr);
         sale::RegistrarServicosFechamentoVenda(nullptr);
+        sale::SetPastaSegundaViaCupom(QString());
         shell::FreeCaixa();
         data::FreeUsuarios();
         CommerceFixture::TearDown();
