@@ -257,37 +257,33 @@ void TAcoesVenda::MostrarPreValidacao(const QStringList& mensagens)
     dlg.exec();
 }
 
-void TAcoesVenda::AbrirPedidoPendente()
+bool TAcoesVenda::EscolherPedidoValido(int& pedidoId)
 {
     if (!PodeAbrirPedido() || !PrepararAberturaPedido())
-        return;
-    int pedidoId = 0;
+        return false;
+    pedidoId = 0;
     if (!SelecionarPedido(pedidoId, kModoListaPedidosVenda))
-        return;
-    QStringList mensagens;
-    records::TBasePedidos::ValidarPedidoParaCupom(pedidoId, mensagens);
-    if (mensagens.isEmpty()) {
-        if (!m_servicos.verificarNcmItensPedido || m_servicos.verificarNcmItensPedido(pedidoId))
-            Faturar(pedidoId);
-        return;
-    }
-    MostrarPreValidacao(mensagens);
-}
-
-void TAcoesVenda::AbrirPedido()
-{
-    if (!PodeAbrirPedido() || !PrepararAberturaPedido())
-        return;
-    int pedidoId = 0;
-    if (!SelecionarPedido(pedidoId, kModoListaPedidosVenda))
-        return;
+        return false;
     QStringList mensagens;
     records::TBasePedidos::ValidarPedidoParaCupom(pedidoId, mensagens);
     if (!mensagens.isEmpty()) {
         MostrarPreValidacao(mensagens);
-        return;
+        return false;
     }
-    if (m_servicos.verificarNcmItensPedido && !m_servicos.verificarNcmItensPedido(pedidoId))
+    return !m_servicos.verificarNcmItensPedido || m_servicos.verificarNcmItensPedido(pedidoId);
+}
+
+void TAcoesVenda::AbrirPedidoPendente()
+{
+    int pedidoId = 0;
+    if (EscolherPedidoValido(pedidoId))
+        Faturar(pedidoId);
+}
+
+void TAcoesVenda::AbrirPedido()
+{
+    int pedidoId = 0;
+    if (!EscolherPedidoValido(pedidoId))
         return;
     if (data::Config().GetUsaConferenciaMercadoriasWms())
         ProcessarConferenciasWms(pedidoId);

@@ -81,6 +81,7 @@ struct TSituacaoAcoesVenda
     QString nomeUsuarioBloqueio;
     QDate dataMovimento; // the open session's movement date
     bool visivel = true;
+    bool permiteDigitarItem = false; // the station allows typing product codes
 };
 
 // What the actions and the checks need beyond the context. Members left empty fall back to
@@ -165,6 +166,9 @@ private:
     // The screen's open-order routine up to the card list: false when it does not run.
     bool PrepararAberturaPedido();
     void Faturar(int pedidoId);
+    // Both order keys up to the billing: the guards, the order list, the pre-validation and
+    // the NCM check; false when nothing more is to happen.
+    bool EscolherPedidoValido(int& pedidoId);
     void MostrarPreValidacao(const QStringList& mensagens);
     // The order's goods checks on the WMS, and the permission to go on with checks pending:
     // false when the operator stops.

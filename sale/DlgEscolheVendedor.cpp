@@ -81,13 +81,7 @@ void TfrmDlgEscolheVendedor::showEvent(QShowEvent* event)
 
 void TfrmDlgEscolheVendedor::Protegido(const std::function<void()>& handler)
 {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        const QString mensagem = core::ExceptionMessage(e);
-        core::Logger()->Error(mensagem);
-        ui::TfrmDlgMsgOperador::Execute(mensagem, QStringLiteral("Erro"), ui::mtError, ui::mbOK);
-    }
+    ui::ExecutarMostrandoErro(handler, QStringLiteral("Erro"));
 }
 
 std::optional<int> TfrmDlgEscolheVendedor::CodigoDigitado() const

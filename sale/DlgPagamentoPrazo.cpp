@@ -179,13 +179,7 @@ void TfrmDlgPagamentoPrazo::showEvent(QShowEvent* event)
 
 void TfrmDlgPagamentoPrazo::Protegido(const std::function<void()>& handler)
 {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        const QString mensagem = core::ExceptionMessage(e);
-        core::Logger()->Error(mensagem);
-        ui::TfrmDlgMsgOperador::Execute(mensagem, QStringLiteral("Erro"), ui::mtError, ui::mbOK);
-    }
+    ui::ExecutarMostrandoErro(handler, QStringLiteral("Erro"));
 }
 
 void TfrmDlgPagamentoPrazo::SetDinheiro(ui::TzvEdit* campo, double valor)

@@ -1601,8 +1601,10 @@ void TfrmVenda::CriarAcoes()
         a.nomeUsuarioBloqueio = c.nomeUsuarioBloqueio;
         a.dataMovimento = c.dataMovimento.date();
         a.visivel = isVisible();
+        a.permiteDigitarItem = c.permiteDigitarItem;
         return a;
     };
+    const auto situacaoAcoes = s.situacao;
     s.saldoDinheiro = [this] {
         ICaixaMovimentosVenda* movimentos = m_caixa ? m_caixa->MovimentosCaixa() : nullptr;
         return movimentos ? movimentos->SaldoDinheiro() : 0.0;
@@ -1658,18 +1660,7 @@ void TfrmVenda::CriarAcoes()
     LigarEventosCheques(*m_cheques, [this] { SalvarVenda(); });
 
     TServicosOutrasAcoes o;
-    o.situacao = [this] {
-        const TSituacaoCaixaVenda c = SituacaoCaixa();
-        TSituacaoOutrasAcoes a;
-        a.visivel = isVisible();
-        a.caixaAberto = c.caixaAberto;
-        a.sessaoVencida = c.sessaoVencida;
-        a.bloqueado = c.bloqueado;
-        a.bloqueadoPorUsuario = c.bloqueadoPorUsuario;
-        a.nomeUsuarioBloqueio = c.nomeUsuarioBloqueio;
-        a.permiteDigitarItem = c.permiteDigitarItem;
-        return a;
-    };
+    o.situacao = situacaoAcoes;
     o.clienteAlterado = [this] {
         lblCreditoDisponivel->setText(core::Format(QStringLiteral("%.2n"), m_dados.creditoDisponivel));
         VendaStateChange();

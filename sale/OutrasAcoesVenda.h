@@ -13,6 +13,7 @@
 
 #include "core/Bundle.h"
 #include "core/Variant.h"
+#include "sale/AcoesVenda.h"
 #include "sale/ContextoVenda.h"
 #include "sale/ControladorVenda.h"
 #include "sale/PagamentosVenda.h" // kMsgVendaNaoAberta
@@ -58,16 +59,7 @@ using TSolicitarSenhaSupervisor = std::function<bool(QString& nomeUsuario)>;
 void RegistrarSenhaSupervisorVenda(TSolicitarSenhaSupervisor rotina);
 
 // The till facts the actions read, asked for at each action.
-struct TSituacaoOutrasAcoes
-{
-    bool visivel = true;
-    bool caixaAberto = false;
-    bool sessaoVencida = false;
-    bool bloqueado = false;
-    bool bloqueadoPorUsuario = false;
-    QString nomeUsuarioBloqueio;
-    bool permiteDigitarItem = false;
-};
+using TSituacaoOutrasAcoes = TSituacaoAcoesVenda;
 
 struct TServicosOutrasAcoes
 {

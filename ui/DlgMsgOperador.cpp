@@ -299,4 +299,15 @@ void TfrmDlgMsgOperador::ArrangeControls()
         placed.button->setGeometry(w - placed.k * kButtonWidth - 9, shpBottom->y() + 20, kButtonWidth, 25);
 }
 
+void ExecutarMostrandoErro(const std::function<void()>& handler, const QString& titulo)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        const QString mensagem = core::ExceptionMessage(e);
+        core::Logger()->Error(mensagem);
+        TfrmDlgMsgOperador::Execute(mensagem, titulo, mtError, mbOK);
+    }
+}
+
 } // namespace ui

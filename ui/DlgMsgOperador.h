@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QString>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "ui/DlgGeneric.h"
@@ -95,4 +96,10 @@ namespace ui {
 inline constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
 inline constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
 inline constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
+} // namespace ui
+
+namespace ui {
+// Runs a dialog's event handler: an error is logged and shown in the operator box with that
+// title, and the dialog stays as it was.
+void ExecutarMostrandoErro(const std::function<void()>& handler, const QString& titulo);
 } // namespace ui
