@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QToolButton>
 
+#include "core/ZvFunc.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Formatador.h"
@@ -48,15 +49,6 @@ const QString kMsgObrigatorio = QStringLiteral(
 const QString kMsgCancelar = QStringLiteral(
     "O preenchimento do CPF/CNPJ é obrigatório em virtude da Lei que obriga informar o CPF/CNPJ do consumidor no "
     "cupom fiscal nas compras acima de %.2m.\nSe você cancelar a venda não será realizada. Confirma?");
-
-QString Digitos(const QString& texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            digitos += c;
-    return digitos;
-}
 
 // The number through its mask: 14 digits as a CNPJ, any other length as a CPF.
 QString Mascarado(const QString& numero)
@@ -251,7 +243,7 @@ void TfrmDlgEditarDadosConsumidor::Bloquear(bool value)
 
 void TfrmDlgEditarDadosConsumidor::edtCNPJExit(bool forcar)
 {
-    const QString numero = Digitos(edtCNPJ->text());
+    const QString numero = core::zvfunc::DigitsOnly(edtCNPJ->text());
     if (!forcar && numero == m_numeroConferido)
         return;
     if (numero.isEmpty()) {
@@ -335,7 +327,7 @@ void TfrmDlgEditarDadosConsumidor::PesquisarCliente()
         throw core::ERecNotFoundError(QStringLiteral("Cliente"), QString::number(codigo));
     }
     // The chosen customer is the sale's customer: its code and its credit come with it.
-    const QString numero = Digitos(resultado->GetStringDef(QStringLiteral("cpf_cnpj"), QString()));
+    const QString numero = core::zvfunc::DigitsOnly(resultado->GetStringDef(QStringLiteral("cpf_cnpj"), QString()));
     m_numeroConferido = numero;
     edtCNPJ->setText(Mascarado(numero));
     SetClienteId(codigo);

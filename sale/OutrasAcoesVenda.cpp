@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <mutex>
 
+#include "core/ZvFunc.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -42,15 +43,6 @@ TSolicitarSenhaSupervisor g_supervisor;
 void Log(const QString& texto)
 {
     core::Logger()->Info(texto);
-}
-
-QString Digitos(const QString& texto)
-{
-    QString r;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            r += c;
-    return r;
 }
 
 bool Vazio(const core::Variant& v)
@@ -209,7 +201,7 @@ bool TOutrasAcoesVenda::EditarDadosConsumidor(int modo)
         seTemTexto(e.edtBairro, e.Bairro());
         seTemTexto(e.dlcbCidade, e.Cidade());
         seTemTexto(e.edtCod_Municipio, e.CodMunicipio());
-        const bool temCpf = !Digitos(d.cpfCnpjConsumidor).isEmpty();
+        const bool temCpf = !core::zvfunc::DigitsOnly(d.cpfCnpjConsumidor).isEmpty();
         if (temCpf) {
             Travar(dlg.edtCNPJ);
             dlg.spdFindCliente->setEnabled(false);
@@ -255,7 +247,7 @@ bool TOutrasAcoesVenda::EditarDadosConsumidor(int modo)
     d.cidadeConsumidor = e.Cidade();
     d.codMunicipioConsumidor = e.CodMunicipio();
     d.ufConsumidor = e.UF();
-    d.cpfCnpjConsumidor = Digitos(dlg.CpfCnpj());
+    d.cpfCnpjConsumidor = core::zvfunc::DigitsOnly(dlg.CpfCnpj());
     d.cepConsumidor = e.Cep();
     d.pontoReferencia = e.PontoReferencia();
     d.informarCpfNoCupom = dlg.InformarCpfNoCupom();
@@ -441,7 +433,7 @@ void TOutrasAcoesVenda::CpfCnpjAlterado(platform::TDataSet& lista)
         preencher(core::Variant::null(), QString());
         return;
     }
-    const QString digitos = Digitos(cpfCnpj.AsString());
+    const QString digitos = core::zvfunc::DigitsOnly(cpfCnpj.AsString());
     int codigo = 0;
     QString nome;
     if ((digitos.size() == 11 || digitos.size() == 14) && LocalizarCliente(digitos, codigo, nome)) {
