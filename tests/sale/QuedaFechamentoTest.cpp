@@ -84,16 +84,7 @@ protected:
         m_path = m_dir.filePath(nome + QStringLiteral(".fdb"));
         CreateDatabaseFile(m_path);
         core::SetCaminhoBanco(m_path);
-        data::CreateConnection();
-        QString falha;
-        data::SetConnectionRetryQuestion([&](const QString& mensagem) {
-            falha = mensagem;
-            return false;
-        });
-        const bool aberta = data::OpenConnection();
-        data::SetConnectionRetryQuestion(nullptr);
-        ASSERT_TRUE(aberta) << falha.toStdString();
-        data::CreateConsultaFactory();
+        OpenGlobal();
         AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE, TEF_HABILITADO, REGISTRAR_COMISSOES"),
                      QStringLiteral("'T', 1, 2, 'T', 'T'"));
         ExecCommittedAll(LinhasLojaFechamento());

@@ -1,15 +1,35 @@
 #pragma once
-// The sale screen of a crash test's child program: made, shown and initialised with every
-// message printed for the parent, and a sale keyed on it (item "12", paid in cash or on term).
+// The start of a test's child program, and the sale screen of a crash test's child: made, shown
+// and initialised with every message printed for the parent, and a sale keyed on it (item "12",
+// paid in cash or on term).
 #include <QApplication>
 #include <QTest>
 #include <functional>
 #include <memory>
 
+#include "core/VarConst.h"
+#include "data/Config.h"
+#include "data/Connection.h"
+#include "data/Consulta.h"
+#include "data/Empresas.h"
+#include "data/LocalConfig.h"
 #include "platform/DataSet.h"
 #include "sale/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
 #include "tests/sale/SaidaFilho.h"
+
+// The child's start: the station settings file, the database, company "01" and its parameters.
+inline void IniciarFilho(const QString& arquivoConfig, const QString& banco)
+{
+    core::InitVarConst();
+    core::SetArquivoConfigLocal(arquivoConfig);
+    data::CreateLocalConfig();
+    data::CreateConnection().SetDatabaseName(banco);
+    data::Connection().Open();
+    data::CreateConsultaFactory();
+    data::CreateEmpresas();
+    data::CreateConfig(QStringLiteral("01"));
+}
 
 // `responder` answers the screen's yes/no questions (each printed as "pergunta <text>").
 inline std::unique_ptr<sale::TfrmVenda> AbrirTelaFilho(std::shared_ptr<sale::ICaixaTelaVenda> caixa,

@@ -120,14 +120,7 @@ int main(int argc, char** argv)
     }
     const bool vender = estagioMorte > 0 || noCaixa;
     try {
-        core::InitVarConst();
-        core::SetArquivoConfigLocal(args[1]);
-        data::CreateLocalConfig();
-        data::CreateConnection().SetDatabaseName(args[2]);
-        data::Connection().Open();
-        data::CreateConsultaFactory();
-        data::CreateEmpresas();
-        data::CreateConfig(QStringLiteral("01"));
+        IniciarFilho(args[1], args[2]);
         auto usuarios = data::CreateUsuarios();
         usuarios->SetCarregarPermissoesAoPosicionar(false);
         if (!usuarios->Localizar(core::Variant(5)))
