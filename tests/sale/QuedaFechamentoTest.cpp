@@ -112,18 +112,7 @@ protected:
                 "insert into FERIADOS (ID, ACODEMPRESA, ADESCRICAO, DATA) values (1, '01', 'FERIADO', '2027-02-05')",
                 "update TABPARAM set CONTROLAR_CREDITO = 'T' where ACODEMPRESA = '01'",
             });
-        data::Empresas().Refresh();
-        auto usuarios = data::CreateUsuarios();
-        usuarios->SetCarregarPermissoesAoPosicionar(false);
-        ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
-        shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
-        data::Connection().GetDefaultTransaction()->CommitRetaining();
-        shell::FreeCaixa();
-        data::FreeUsuarios();
-        data::FreeConfig();
-        data::FreeEmpresas();
-        data::FreeConsultaFactory();
-        data::FreeConnection();
+        AbrirCaixaEFecharBanco();
     }
 
     Filho Rodar(const QString& pasta, const QStringList& opcoes)
