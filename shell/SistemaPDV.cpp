@@ -166,6 +166,11 @@ void SetRelogioSistemaPDV(TRelogioSistemaPDV relogio)
     g_relogio = std::move(relogio);
 }
 
+core::DateTime AgoraSistemaPDV()
+{
+    return Agora();
+}
+
 // ---- the facade ----
 
 TSistemaPDV& TSistemaPDV::Instance()
