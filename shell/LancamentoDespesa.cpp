@@ -17,6 +17,7 @@
 #include "shell/Caixa.h"
 #include "shell/DlgLanDespesas.h"
 #include "shell/Dm1.h"
+#include "shell/SistemaPDV.h"
 
 namespace shell {
 
@@ -238,6 +239,11 @@ void RegistrarDespesa(const TDadosDespesa& dados)
 bool LancarDespesa()
 {
     return TfrmDlgLanDespesas::Executar([](const TDadosDespesa& dados) { RegistrarDespesa(dados); });
+}
+
+bool TSistemaPDV::LancarDespesa()
+{
+    return shell::LancarDespesa();
 }
 
 void SetAvisoDespesa(TAvisoDespesa aviso)
