@@ -193,6 +193,7 @@ void TfrmDlgLanDespesas::ValidarCentroCustos()
     const Variant descricao = DescricaoCentroCustos(codigo);
     if (descricao.isNull()) {
         edtDescrCentroCustos->clear();
+        edtCodCentroCustos->setFocus();
         throw core::ERecNotFoundError(kMsgCentroCustoNaoCadastrado);
     }
     edtDescrCentroCustos->setText(descricao.toString());

@@ -131,7 +131,7 @@ TEST_P(LancamentoDespesaTest, OkFollowsTheDescriptionAndTheValue)
         {"0", "abcd", false},
         {"0,01", "abcd", true},
         {"", "abcd", false},
-        {"1a", "abcd", false},
+        {"a", "abcd", false}, // the letter never gets in: empty reads 0
         {"-5", "abcd", false},
     };
     for (const auto& caso : casos) {
@@ -181,7 +181,7 @@ TEST_P(LancamentoDespesaTest, TheChecksOfOkComeInOrderAndTheLastPassBooksTheExpe
             else
                 Digitar(f->edtNumDoc, texto);
             m_avisos.clear();
-            QTest::keyClick(f->edtNumDoc, Qt::Key_Return, Qt::ControlModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
             if (*passo.mensagem == '\0')
                 break;
             EXPECT_EQ(J(m_avisos), J({QString::fromUtf8(passo.mensagem)}));
@@ -267,9 +267,9 @@ TEST_P(LancamentoDespesaTest, F3OnTheCostCentreSearchesAndFillsTheCode)
         EXPECT_EQ(S(p->windowTitle()), "Pesquisa de centro de custos");
         EXPECT_EQ(S(p->cboCampo->currentText()), "Descrição");
         QTest::keyClicks(p->edtWhat, QStringLiteral("entr"));
-        QTest::mouseClick(p->btnPesquisar, Qt::LeftButton);
-        QTest::qWait(50);
-        QTest::mouseClick(p->btnOk, Qt::LeftButton);
+        p->btnPesquisar->Click();
+        EXPECT_EQ(p->Query1.RecordCount(), 1) << "starts with, whatever the case";
+        p->btnOk->Click();
     });
     f.edtCodCentroCustos->setFocus();
     QTest::keyClick(f.edtCodCentroCustos, Qt::Key_F3);
