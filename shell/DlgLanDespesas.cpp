@@ -59,7 +59,7 @@ TfrmDlgLanDespesas::TfrmDlgLanDespesas(QWidget* parent) : ui::TfrmDlgOkCancelHel
 {
     setObjectName(QStringLiteral("frmDlgLanDespesas"));
     setWindowTitle(kCaption);
-    setFixedSize(460, 400);
+    setFixedSize(460, 360);
 
     constexpr int xRotulo = 16;
     constexpr int xCampo = 124;
