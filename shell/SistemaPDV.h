@@ -237,6 +237,9 @@ public:
     static bool ImprimirComprovanteAbertura(int numeroCaixa, int sessaoId);
     static bool ImprimirComprovanteFechamento(int numeroCaixa, int sessaoId);
 
+    // The expense dialog, its booking and receipt (shell/LancamentoDespesa.h); true on OK.
+    bool LancarDespesa();
+
     // The TEF service's events.
     void ExibirMensagemTef(const QString& texto, int flags);
     void TefImprimirComprovantes(const QString& via1, const QString& via2);
