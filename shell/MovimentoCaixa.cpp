@@ -201,4 +201,14 @@ bool LancarSangria()
     return Lancar(true);
 }
 
+void TSistemaPDV::LancarSuprimento()
+{
+    shell::LancarSuprimento();
+}
+
+void TSistemaPDV::LancarSangria()
+{
+    shell::LancarSangria();
+}
+
 } // namespace shell

@@ -217,6 +217,11 @@ public:
     static bool ImprimirComprovanteAbertura(int numeroCaixa, int sessaoId);
     static bool ImprimirComprovanteFechamento(int numeroCaixa, int sessaoId);
 
+    // ---- cash supply and withdrawal (shell/MovimentoCaixa.h) ----
+    // The movement dialog, the unit of work and, after its commit, the receipt.
+    void LancarSuprimento();
+    void LancarSangria();
+
     // The TEF service's events.
     void ExibirMensagemTef(const QString& texto, int flags);
     void TefImprimirComprovantes(const QString& via1, const QString& via2);
