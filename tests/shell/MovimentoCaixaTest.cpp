@@ -29,6 +29,7 @@
 #include "shell/Caixa.h"
 #include "shell/DlgMovimentCx.h"
 #include "shell/MovimentoCaixa.h"
+#include "shell/SistemaPDV.h"
 #include "tests/TestUtil.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -332,6 +333,19 @@ TEST_P(MovimentoCaixaTest, AWithdrawalOfTheWholeFormGoesIntoTheAccount)
     EXPECT_TRUE(desiste.ran);
     EXPECT_EQ(CommittedCount("MOVCAIXA where COD_OP = '50'"), 1);
     EXPECT_TRUE(Impresso().isEmpty());
+
+    // The facade's operations are the same ones.
+    WhenModal<TfrmDlgMovimentCx> pelaFachada([&](TfrmDlgMovimentCx* f) {
+        EXPECT_EQ(S(f->windowTitle()), "Sangria");
+        Preencher(f, QStringLiteral("20"), QStringLiteral("RESERVA"), QStringLiteral("FACHADA"));
+        QTest::keyClick(f->edtMotivo, Qt::Key_Return);
+    });
+    shell::CreateSistemaPDV().LancarSangria();
+    shell::FreeSistemaPDV();
+    EXPECT_TRUE(pelaFachada.ran);
+    EXPECT_EQ(J(CommittedRows("select PAGAMENTO, DESCRICAO from MOVCAIXA where COD_OP = '50' order by ID")),
+              J({"02|CARTOES", "00|FACHADA"}));
+    EXPECT_TRUE(Impresso().contains("FACHADA"));
 }
 
 // The account's history keeps the first 50 characters of prefix, station, " - " and reason;
