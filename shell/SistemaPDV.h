@@ -239,6 +239,10 @@ public:
 
     // The expense dialog, its booking and receipt (shell/LancamentoDespesa.h); true on OK.
     bool LancarDespesa();
+    // ---- cash supply and withdrawal (shell/MovimentoCaixa.h) ----
+    // The movement dialog, the unit of work and, after its commit, the receipt.
+    void LancarSuprimento();
+    void LancarSangria();
 
     // The TEF service's events.
     void ExibirMensagemTef(const QString& texto, int flags);
