@@ -103,7 +103,8 @@ TfrmDlgEntSaiOperador::TfrmDlgEntSaiOperador(int modo, std::optional<QStringList
     lblCodOperador = NovoRotulo(this, "lblCodOperador", QStringLiteral("Operador:"), 16, 62);
     edtCodOperador = new ui::TzvEdit(this);
     edtCodOperador->setObjectName(QStringLiteral("edtCodOperador"));
-    edtCodOperador->SetEditStyle(ui::esInteger);
+    // Digits only; the text keeps its leading zeros ("000").
+    edtCodOperador->SetOptions(ui::foNumeric);
     edtCodOperador->setGeometry(16, 80, 60, 24);
     edtCodOperador->setText(QStringLiteral("000"));
     edtCodOperador->OnExit = [this](ui::TzvCustomEdit*) { LocalizarOperador(); };
