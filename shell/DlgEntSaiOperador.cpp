@@ -207,6 +207,7 @@ bool TfrmDlgEntSaiOperador::LocalizarOperador()
     if (ok && codigo >= 0 && data::TUsuarios::ObterNomeUsuario(codigo, nome)) {
         m_codOperador = codigo;
         m_nomeOperador = nome;
+        edtCodOperador->setText(QStringLiteral("%1").arg(codigo, 3, 10, QLatin1Char('0')));
         edtNomeOperador->setText(nome);
         return true;
     }

@@ -160,7 +160,11 @@ void TSistemaPDV::BloquearDesbloquearCaixa()
     if (caixa.GetBloqueadoPorUsuario()) {
         QString codigoAcesso;
         const int usuario = data::CodigoUsuarioAtual().value_or(0);
-        if (TfrmLogin::Executar(codigoAcesso, kTituloCaixaBloqueado, kInfoDesbloqueio, usuario)) {
+        // The prompt takes any user's code when the current user is the administrator (code 0):
+        // only the current user's own code unblocks.
+        int digitado = -1;
+        if (TfrmLogin::Executar(codigoAcesso, kTituloCaixaBloqueado, kInfoDesbloqueio, usuario) &&
+            VerificarCodigoAcesso(codigoAcesso, digitado) == TResultadoAcesso::Aceito && digitado == usuario) {
             caixa.SetBloqueadoPorUsuario(false);
             return;
         }

@@ -324,6 +324,7 @@ TEST_P(OperacoesOperadorTest, TheOperatorsCodeFillsTheNameOrSaysItIsUnknown)
     EXPECT_EQ(S(f.edtCodOperador->text()), "000");
     DigitarOperador(f, "7");
     EXPECT_EQ(S(f.edtNomeOperador->text()), "MARIA");
+    EXPECT_EQ(S(f.edtCodOperador->text()), "007");
     EXPECT_NE(QApplication::focusWidget(), f.edtCodOperador);
     DigitarOperador(f, "99");
     EXPECT_EQ(S(f.edtNomeOperador->text()), "(OPERADOR NÃO CADASTRADO)");
@@ -543,6 +544,41 @@ TEST_P(OperacoesOperadorTest, BlockingAsksAndUnblockingTakesTheOwnCodeOrASupervi
     EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoOperador::Informacao);
     EXPECT_EQ(S(m_avisos[0].titulo), "Desbloqueio de Caixa");
     EXPECT_EQ(S(m_avisos[0].texto), "Desbloqueio de caixa realizado com sucesso.");
+}
+
+// The access-code prompt of the administrator (user 0) takes any user's code: only the
+// administrator's own unblocks, anybody else's falls back to the supervisor.
+TEST_P(OperacoesOperadorTest, OnlyTheCurrentUsersOwnCodeUnblocks)
+{
+    ExecCommitted(Usuario(0, "ADMINISTRADOR", "0000", "F"));
+    ASSERT_TRUE(data::Usuarios()->Localizar(core::Variant(0)));
+    shell::TSistemaPDV& sistema = shell::CreateSistemaPDV();
+    shell::Caixa().SetBloqueadoPorUsuario(true);
+    {
+        WhenModal<shell::TfrmLogin> login([](shell::TfrmLogin* l) {
+            ASSERT_TRUE(controls_test::ShowActive(*l));
+            QTest::keyClicks(l->edtCodigo, "051234");
+            QTest::keyClick(l->edtCodigo, Qt::Key_Return);
+        });
+        int pedidos = 0;
+        WhenModal<ui::TfrmSenha> supervisor([&](ui::TfrmSenha* s) {
+            ++pedidos;
+            QTest::keyClick(s->edtSenha, Qt::Key_Escape);
+        });
+        EXPECT_EQ(S(MessageOf<core::ESecurityError>([&] { sistema.BloquearDesbloquearCaixa(); })),
+                  S(shell::kMsgDesbloqueioNegado));
+        EXPECT_TRUE(login.ran);
+        EXPECT_EQ(pedidos, 1);
+    }
+    EXPECT_TRUE(shell::Caixa().GetBloqueadoPorUsuario());
+    WhenModal<shell::TfrmLogin> login([](shell::TfrmLogin* l) {
+        ASSERT_TRUE(controls_test::ShowActive(*l));
+        QTest::keyClicks(l->edtCodigo, "000000");
+        QTest::keyClick(l->edtCodigo, Qt::Key_Return);
+    });
+    sistema.BloquearDesbloquearCaixa();
+    EXPECT_FALSE(shell::Caixa().GetBloqueadoPorUsuario());
+    EXPECT_TRUE(m_avisos.empty());
 }
 
 TEST_P(OperacoesOperadorTest, TheSaleScreenRefusesKeysWhileTheTillIsBlocked)
