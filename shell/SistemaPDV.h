@@ -233,6 +233,18 @@ public:
     // undoes the opening or closing.
     void AbrirCaixa();
     void FecharCaixa();
+    // ---- operators, blocking and TEF administration (shell/OperacoesOperador.h) ----
+    // Operator entry: authorised by a user holding "FZ_ENT_OPERADOR" (logged), then the entry
+    // dialog. Operator exit: the exit dialog, without authorisation.
+    void EntradaOperador();
+    void SaidaOperador();
+    // Refused while a sale is in progress; blocks the till (after a question) or unblocks it
+    // with the current user's access code or, failing that, a supervisor.
+    void BloquearDesbloquearCaixa();
+    // The TEF administrative transaction; a card cancellation cancels the open receivables of
+    // the cancelled sale.
+    void AdministracaoTef();
+
     // The receipt of the session on the till printer; true when it printed.
     static bool ImprimirComprovanteAbertura(int numeroCaixa, int sessaoId);
     static bool ImprimirComprovanteFechamento(int numeroCaixa, int sessaoId);
