@@ -572,7 +572,6 @@ void TfrmMain::SairModoComando()
 {
     m_modo = 0;
     m_filtros[1]->Buffer()->Clear();
-    memInfo->clear();
     memInfo->setCursorWidth(1);
     for (const TDefAcao& a : kAcoes) {
         QPushButton* b = m_botoes[a.numero];
@@ -581,15 +580,19 @@ void TfrmMain::SairModoComando()
             break;
         }
     }
+    memInfo->clear();
 }
 
 void TfrmMain::ComandoSubmetido(const QString& texto)
 {
     bool ok = false;
     const int numero = texto.toInt(&ok);
-    SairModoComando();
+    // The action runs in normal mode: keys it lets through are not part of a command.
+    m_modo = 0;
     if (ok && Def(numero))
         ExecutarAcao(numero);
+    if (isVisible())
+        SairModoComando();
 }
 
 bool TfrmMain::ExecutarAcao(int numero)
