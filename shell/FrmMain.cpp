@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -138,8 +139,16 @@ bool Avisar(TTipoAvisoMenu tipo, const QString& titulo, const QString& texto)
         ui::ShowInformation(texto, titulo);
         return true;
     case TTipoAvisoMenu::Pergunta:
-        return ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtConfirmation, ui::mbYesNo, ui::mbNo) ==
-               ui::mrYes;
+    {
+        // No is the default: an Enter typed in haste never closes the till over pending coupons.
+        QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No,
+                        QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
     case TTipoAvisoMenu::Informacao:
         ui::ShowInformation(texto, titulo);
         return true;

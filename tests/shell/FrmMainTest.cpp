@@ -19,6 +19,7 @@
 #include "core/VXExceptions.h"
 #include "data/Config.h"
 #include "data/LocalConfig.h"
+#include "nfe/ImpressaoNotas.h"
 #include "sale/TelaVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Caixa.h"
@@ -643,6 +644,45 @@ TEST_P(FrmMainTest, LeavingTheSystemClosesTheSaleScreenThroughTheTillAdapter)
     sale::RegistrarCriadorTelaVenda(nullptr);
     shell::FreeSistemaPDV();
     delete tela;
+}
+
+TEST_P(FrmMainTest, TheReprintOfADanfePrinterGoesToTheDanfeWithTheStationsSettings)
+{
+    QFile arquivo(IniPath());
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray ini = arquivo.readAll();
+    arquivo.close();
+    WriteIni(ini + "[ImpressoraCupomCaixa]\r\nTipo_Comunicacao=3\r\n[Miscelaneas]\r\nQtdeCopias_DANFE=2\r\n");
+    data::CreateLocalConfig();
+    auto menu = Menu();
+    // Without the document list the operator is told so.
+    Digitar(*menu, "/90");
+    Enter(*menu);
+    ASSERT_EQ(m_avisos.size(), 1u);
+    EXPECT_EQ(S(m_avisos[0].texto), S(shell::kMsgSelecaoDocumentoIndisponivel));
+
+    std::vector<nfe::TImpressaoDANFE> impressos;
+    nfe::RegistrarImpressorDANFE([&impressos](const nfe::TImpressaoDANFE& i) { impressos.push_back(i); });
+    shell::RegistrarSelecaoDocumentoMenu([](shell::TDocumentoSelecionado& d) {
+        d.id = 60;
+        d.modelo = QStringLiteral("65");
+        d.status = QStringLiteral("E");
+        d.email = QStringLiteral("cliente@exemplo.com.br");
+        return true;
+    });
+    m_avisos.clear();
+    Digitar(*menu, "/90");
+    Enter(*menu);
+    nfe::RegistrarImpressorDANFE(nullptr);
+    EXPECT_TRUE(m_avisos.empty());
+    ASSERT_EQ(impressos.size(), 1u);
+    EXPECT_EQ(impressos[0].notaId, 60);
+    EXPECT_FALSE(impressos[0].enviarEmail) << "e-mail sending is off unless the station turns it on";
+    EXPECT_EQ(impressos[0].copias, 2);
+    EXPECT_TRUE(impressos[0].visualizar);
+    EXPECT_EQ(S(impressos[0].email), "cliente@exemplo.com.br");
+    EXPECT_EQ(S(impressos[0].impressora), "selecionar");
+    EXPECT_EQ(LinhasCom("Função actReimprimirCupomExecute requisitada pelo usuário OPERADOR").size(), 2);
 }
 
 TEST_P(FrmMainTest, TheMenuIsRenderedToAPicture)
