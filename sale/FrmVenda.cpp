@@ -133,6 +133,8 @@ public:
             m_form.SetModoEmissao(!m_form.Controlador().ModoEmissao());
             return true;
         }
+        if (acao == TAcaoVenda::MenuCaixa && m_form.AbrirMenuCaixa())
+            return true;
         if (acao == TAcaoVenda::actAjuda) {
             m_form.MostrarAjuda();
             return true;

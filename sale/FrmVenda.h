@@ -92,6 +92,12 @@ public:
     virtual IAutorizadorVenda* Autorizador() { return nullptr; }
     // The open session's movements the closing books on; null where there is no till.
     virtual ICaixaMovimentosVenda* MovimentosCaixa() { return nullptr; }
+    // Ctrl+F12: the till's options menu over the screen; false when the till has none.
+    virtual bool AbrirMenuCaixa(ITelaVenda& tela)
+    {
+        (void)tela;
+        return false;
+    }
 };
 
 // A cancellation the program was doing when it stopped, resumed when the screen is first
@@ -193,6 +199,8 @@ public:
     void EmitirCupomRomaneio();
     // Ctrl+E: the first queued picking list at once.
     void EmitirCupomRomaneioForcado();
+    // Ctrl+F12: the till's options menu; false when the till has none.
+    bool AbrirMenuCaixa() { return m_caixa && m_caixa->AbrirMenuCaixa(*this); }
     // F1: the window of the shortcut keys, made with the screen.
     void MostrarAjuda();
     // Alt+E: the courier, address and remark of a delivery sale.

@@ -18,6 +18,7 @@
 #include "shell/Autorizacao.h"
 #include "shell/Caixa.h"
 #include "shell/Dm1.h"
+#include "shell/FrmMain.h"
 #include "shell/SistemaPDV.h"
 
 namespace shell {
@@ -184,6 +185,12 @@ void TAdaptadorTelaVenda::RemoverRomaneioPendente(int notaId)
 int TAdaptadorTelaVenda::QtdeRomaneiosPendentes()
 {
     return ExisteSistemaPDV() ? SistemaPDV().Romaneios().Count() : 0;
+}
+
+bool TAdaptadorTelaVenda::AbrirMenuCaixa(sale::ITelaVenda& tela)
+{
+    TfrmMain::Executar(&tela);
+    return true;
 }
 
 void TAdaptadorTelaVenda::EmitirCupomRomaneioPendente()

@@ -46,6 +46,7 @@ public:
     void AnexarEventosTef(tef::ITefService& service) override;
     void DesanexarEventosTef(tef::ITefService& service) override;
     sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &m_movimentos; }
+    bool AbrirMenuCaixa(sale::ITelaVenda& tela) override;
 
 private:
     TAutorizadorTelaVenda m_autorizador;

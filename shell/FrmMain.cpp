@@ -1,0 +1,859 @@
+// The till's options menu.
+#include "shell/FrmMain.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <map>
+
+#include "core/Exceptions.h"
+#include "core/Format.h"
+#include "core/Gancho.h"
+#include "core/Logger.h"
+#include "core/VXExceptions.h"
+#include "core/CodeTables.h"
+#include "data/ComandoSql.h"
+#include "data/Config.h"
+#include "data/DeviceConfig.h"
+#include "data/Connection.h"
+#include "data/Consulta.h"
+#include "data/LocalConfig.h"
+#include "data/Usuarios.h"
+#include "nfe/Notas.h"
+#include "platform/DataSet.h"
+#include "sale/ExtratosDocumento.h"
+#include "sale/FrmVenda.h"
+#include "shell/Autorizacao.h"
+#include "shell/Caixa.h"
+#include "shell/Dm1.h"
+#include "shell/Login.h"
+#include "shell/SistemaPDV.h"
+#include "ui/DlgGeneric.h"
+#include "ui/DlgMsgOperador.h"
+#include "ui/InputFilter.h"
+#include "ui/MessageBoxes.h"
+#include "ui/StatusDialog.h"
+
+namespace shell {
+
+namespace {
+
+enum class TTipoAcao { Protegida, Logada, Livre };
+
+struct TDefAcao
+{
+    int numero;
+    const char16_t* legenda;
+    const char16_t* permissao; // empty: none
+    const char16_t* handler;   // the name its log lines carry
+    TTipoAcao tipo;
+    bool ocupa;                // runs as a busy action
+    const char16_t* dica;
+};
+
+// In button order.
+const TDefAcao kAcoes[] = {
+    {1, u"&1. Abrir Caixa", u"ABRIRCAIXA", u"actAbrirCaixaExecute", TTipoAcao::Protegida, true,
+     u"Abre o caixa para as vendas"},
+    {2, u"&2. Status Caixa", u"STATUSCAIXA", u"actStatusCaixaExecute", TTipoAcao::Protegida, true,
+     u"Mostra o movimento do caixa"},
+    {3, u"&3. Lançar Suprimentos", u"FZ_SUPRIMENTO", u"actSuprimentoExecute", TTipoAcao::Protegida, true,
+     u"Lança um suprimento de dinheiro no caixa"},
+    {4, u"&4. Efetuar Sangria", u"FZ_SANGRIA", u"actSangriaExecute", TTipoAcao::Protegida, true,
+     u"Retira dinheiro do caixa"},
+    {5, u"&5. Fechar Caixa", u"FECHARCAIXA", u"actFecharCaixaExecute", TTipoAcao::Protegida, true,
+     u"Fecha o caixa"},
+    {6, u"&6. Consultar Crédito do Cliente", u"CON_CRD_CLI_CX", u"actConsultarCreditoClienteExecute",
+     TTipoAcao::Protegida, true, u"Consulta o crédito disponível do cliente"},
+    {7, u"7. Consultar Cliente", u"", u"actConsultarClienteExecute", TTipoAcao::Livre, false,
+     u"Pesquisa os clientes"},
+    {8, u"&8. Fechar", u"", u"actFecharExecute", TTipoAcao::Livre, false, u"Fecha este menu"},
+    {9, u"&9. Sair do Sistema", u"", u"actSairExecute", TTipoAcao::Logada, false, u"Encerra o sistema"},
+    {10, u"10. Finalizar Entrega", u"FIN_ENTREGAS", u"actFinalizarEntregaExecute", TTipoAcao::Protegida, true,
+     u"Finaliza as entregas"},
+    {11, u"11. Recebimento de Conta", u"REC_CONTAS_CX", u"actRecebimentoContaExecute", TTipoAcao::Protegida, true,
+     u"Recebe uma conta do cliente"},
+    {12, u"12. Pagamento de Conta", u"PAG_CONTAS_CX", u"actPagamentoContaExecute", TTipoAcao::Protegida, true,
+     u"Paga uma conta"},
+    {13, u"13. Lançamento de Despesas", u"LAN_DESPESAS", u"actLanDespesaExecute", TTipoAcao::Protegida, true,
+     u"Lança uma despesa paga pelo caixa"},
+    {14, u"14. Lançamento de Adiantamento", u"LAN_ADIANT_CX", u"actLanAdiantamentoExecute", TTipoAcao::Protegida,
+     false, u"Lança um adiantamento do cliente"},
+    {15, u"15. Ressarcimento", u"LAN_RESSAR_CX", u"actLanRessarcimentoExecute", TTipoAcao::Protegida, false,
+     u"Lança um ressarcimento ao cliente"},
+    {16, u"16. Recebimento de Contas em Lote", u"REC_CONTAS_CX", u"actRecebimentoContasEmLoteExecute",
+     TTipoAcao::Protegida, true, u"Recebe várias contas do cliente de uma vez"},
+    {17, u"17. Emitir CF Pelo Romaneio", u"", u"actEmitirCfRomaneio", TTipoAcao::Logada, false,
+     u"Emite o cupom fiscal de um romaneio pendente"},
+    {90, u"90. Re-impressão Cupom", u"", u"actReimprimirCupomExecute", TTipoAcao::Logada, false,
+     u"Imprime de novo um documento emitido"},
+    {91, u"91. Reimpressão do Relatório de Fechamento", u"REL_FECHA_CX", u"actReimprimirRelFechamentoExecute",
+     TTipoAcao::Protegida, false, u"Imprime de novo o relatório de fechamento do caixa"},
+    {92, u"92. Bloquear Caixa", u"", u"actBloquearExecute", TTipoAcao::Logada, true,
+     u"Bloqueia ou libera o caixa"},
+    {93, u"93. TEF Admin", u"", u"actTEFAdminExecute", TTipoAcao::Logada, true,
+     u"Funções administrativas do TEF"},
+    {94, u"94. Entrada de Operador", u"FZ_ENT_OPERADOR", u"actEntradaOperadorExecute", TTipoAcao::Protegida, true,
+     u"Registra a entrada de um operador"},
+    {95, u"95. Saída de Operador", u"", u"actSaidaOperadorExecute", TTipoAcao::Logada, true,
+     u"Registra a saída do operador"},
+    {98, u"98. Cancelar Cupom", u"CANCELARCUPOM", u"actCancelarCupomExecute", TTipoAcao::Livre, false,
+     u"Cancela um documento emitido"},
+    {99, u"99. Configurações", u"CONFIG_CAIXA", u"actConfiguracoesExecute", TTipoAcao::Protegida, true,
+     u"Configurações do caixa"},
+};
+
+const TDefAcao* Def(int numero)
+{
+    for (const TDefAcao& a : kAcoes)
+        if (a.numero == numero)
+            return &a;
+    return nullptr;
+}
+
+QString Q(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+
+QMutex g_lock;
+std::map<int, TAcaoMenuCaixa> g_acoes;
+core::TGancho<TSelecaoDocumentoMenu> g_selecao;
+core::TGancho<TAvisoMenuCaixa> g_aviso;
+
+bool Avisar(TTipoAvisoMenu tipo, const QString& titulo, const QString& texto)
+{
+    if (const TAvisoMenuCaixa aviso = g_aviso.Atual())
+        return aviso(tipo, titulo, texto);
+    switch (tipo) {
+    case TTipoAvisoMenu::Mensagem:
+        ui::ShowInformation(texto, titulo);
+        return true;
+    case TTipoAvisoMenu::Pergunta:
+    {
+        // No is the default: an Enter typed in haste never closes the till over pending coupons.
+        QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No,
+                        QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+    case TTipoAvisoMenu::Informacao:
+        ui::ShowInformation(texto, titulo);
+        return true;
+    case TTipoAvisoMenu::Erro:
+        break;
+    }
+    MostrarMensagemOperador(texto, ui::mtError);
+    return true;
+}
+
+void Relatar(const std::exception& e)
+{
+    if (dynamic_cast<const platform::EAbort*>(&e))
+        return;
+    core::Logger()->Error(core::ExceptionMessage(e));
+    Avisar(TTipoAvisoMenu::Erro, kTituloAplicacao, core::ExceptionMessage(e));
+}
+
+QString NomeUsuarioAtual()
+{
+    const auto usuarios = data::Usuarios();
+    return usuarios ? usuarios->GetNome() : QString();
+}
+
+bool UsuarioAtualPode(const QString& permissao)
+{
+    const auto usuarios = data::Usuarios();
+    return usuarios && data::CodigoUsuarioAtual() && usuarios->GetPermissoes().PodeAcessar(permissao);
+}
+
+data::IConsultaPtr Consulta(const QString& sql)
+{
+    data::TConnection& conexao = data::Connection();
+    data::IniciarSeInativa(conexao.GetDefaultTransaction());
+    data::IConsultaPtr q = conexao.GetDefaultSession()->NewConsulta();
+    q->SetSQL(QStringList{sql});
+    return q;
+}
+
+// The sale screen itself.
+class MenuTelaVenda : public IMenuTelaVenda
+{
+public:
+    explicit MenuTelaVenda(sale::TfrmVenda& tela)
+        : m_tela(&tela)
+    {
+    }
+    bool DocumentoAberto() const override { return m_tela && m_tela->DocumentoAberto(); }
+    void EfetuarCancelamento(int notaId, int flags) override
+    {
+        if (m_tela)
+            m_tela->Cancelamento().EfetuarCancelamento(notaId, flags);
+    }
+    void SetUsuarioResponsavel(int codUsuario) override
+    {
+        if (m_tela)
+            m_tela->Controlador().SetUsuarioResponsavel(codUsuario);
+    }
+    void AtualizarStatus() override
+    {
+        if (m_tela)
+            m_tela->AtualizarStatus();
+    }
+
+private:
+    QPointer<sale::TfrmVenda> m_tela;
+};
+
+// Any other sale screen: only whether a sale is open.
+class MenuTelaGenerica : public IMenuTelaVenda
+{
+public:
+    explicit MenuTelaGenerica(sale::ITelaVenda* tela)
+        : m_tela(tela)
+    {
+    }
+    bool DocumentoAberto() const override { return m_tela && m_tela->DocumentoAberto(); }
+    void EfetuarCancelamento(int, int) override
+    {
+        throw core::EOperacaoInvalida(core::Format(kMsgAcaoMenuIndisponivel, QStringLiteral("98. Cancelar Cupom")));
+    }
+    void SetUsuarioResponsavel(int) override {}
+    void AtualizarStatus() override {}
+
+private:
+    sale::ITelaVenda* m_tela;
+};
+
+} // namespace
+
+std::unique_ptr<IMenuTelaVenda> CriarMenuTelaVenda(sale::ITelaVenda* tela)
+{
+    if (auto* frm = dynamic_cast<sale::TfrmVenda*>(tela))
+        return std::make_unique<MenuTelaVenda>(*frm);
+    return std::make_unique<MenuTelaGenerica>(tela);
+}
+
+bool AcaoMenuHabilitada(int numero, const TCondicoesMenuCaixa& c)
+{
+    const bool livre = !c.venda && !c.bloqueado && !c.ocupado;
+    switch (numero) {
+    case 1:
+        return !c.aberto && livre;
+    case 2: case 3: case 4: case 5: case 6: case 10: case 17:
+        return c.aberto && livre;
+    case 11: case 12: case 13: case 14: case 15: case 16: case 98:
+        return c.aberto && !c.vencido && livre;
+    case 7:
+        return c.aberto && !c.venda && !c.ocupado;
+    case 92: case 94: case 95:
+        return !c.venda && !c.ocupado;
+    case 93:
+        return c.tefHabilitado && c.aberto && !c.vencido && !c.venda && !c.ocupado;
+    case 8: case 9: case 90: case 91: case 99:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const std::vector<int>& NumerosAcoesMenu()
+{
+    static const std::vector<int> numeros = [] {
+        std::vector<int> v;
+        for (const TDefAcao& a : kAcoes)
+            v.push_back(a.numero);
+        return v;
+    }();
+    return numeros;
+}
+
+QString LegendaAcaoMenu(int numero, bool bloqueado)
+{
+    if (numero == 92)
+        return bloqueado ? QStringLiteral("92. Liberar Caixa") : QStringLiteral("92. Bloquear Caixa");
+    const TDefAcao* def = Def(numero);
+    return def ? Q(def->legenda) : QString();
+}
+
+void RegistrarAcaoMenuCaixa(int numero, TAcaoMenuCaixa acao)
+{
+    QMutexLocker lock(&g_lock);
+    if (acao)
+        g_acoes[numero] = std::move(acao);
+    else
+        g_acoes.erase(numero);
+}
+
+bool AcaoMenuCaixaRegistrada(int numero)
+{
+    QMutexLocker lock(&g_lock);
+    return g_acoes.count(numero) > 0;
+}
+
+void RegistrarSelecaoDocumentoMenu(TSelecaoDocumentoMenu selecao)
+{
+    g_selecao.Definir(std::move(selecao));
+}
+
+void SetAvisoMenuCaixa(TAvisoMenuCaixa aviso)
+{
+    g_aviso.Definir(std::move(aviso));
+}
+
+int FlagsCancelamentoCupom(const QStringList& statusEntregas)
+{
+    for (const QString& s : statusEntregas) {
+        const QString st = s.trimmed();
+        if (st == u"A" || st == u"E" || st == u"D")
+            return kFlagsCancelamentoCupomEntrega;
+    }
+    return kFlagsCancelamentoCupom;
+}
+
+int FlagsCancelamentoCupomNota(int notaId)
+{
+    data::IConsultaPtr q = Consulta(QStringLiteral(
+        "select status from entregas e inner join notas n on (e.nota_id = n.id) where n.id = :nota_id"));
+    q->ParamByName(QStringLiteral("nota_id")).SetValue(core::Variant(notaId));
+    q->Open();
+    QStringList status;
+    // A document may have had more than one delivery: any still out keeps the till movements.
+    for (; !q->GetEof(); q->Next())
+        status << q->FieldByName(QStringLiteral("status")).AsString();
+    return FlagsCancelamentoCupom(status);
+}
+
+TRotaReimpressao RotaReimpressao(int tipoComunicacao, const QString& modelo)
+{
+    if (tipoComunicacao >= 0 && tipoComunicacao <= 2) {
+        if (modelo == core::TModelosDocFiscal::CFe())
+            return TRotaReimpressao::CupomCFe;
+        if (modelo == core::TModelosDocFiscal::NFCe())
+            return TRotaReimpressao::ExtratoNFCe;
+        if (modelo == core::TModelosDocFiscal::Romaneio())
+            return TRotaReimpressao::ExtratoRomaneio;
+        return TRotaReimpressao::Nenhuma;
+    }
+    if (tipoComunicacao == 3)
+        return TRotaReimpressao::DANFE;
+    return TRotaReimpressao::Pdf;
+}
+
+int QtdeEntregasPendentes(int numeroCaixa)
+{
+    data::IConsultaPtr q = Consulta(
+        QStringLiteral("select count(*) qtd from entregas where status not in ('C','F') and caixa_id = :caixa_id"));
+    q->ParamByName(QStringLiteral("caixa_id")).SetValue(core::Variant(numeroCaixa));
+    q->Open();
+    return q->FieldByName(QStringLiteral("qtd")).AsInteger();
+}
+
+int QtdeCuponsPendentes(int numeroCaixa)
+{
+    data::IConsultaPtr q = Consulta(QStringLiteral(
+        "select count(distinct r.id) qtd from notas r "
+        "inner join notas_items i on (r.id = i.nota_id) "
+        "inner join produtos_estoque e on (i.acodproduto = e.acodproduto and r.acodempresa = e.acodempresa "
+        "and e.setor_id = 1) "
+        "left join notas c on (c.cupom_id = r.id) "
+        "where r.sestacao = :estacao_id and r.modelo = :modelo and c.cupom_id is null and r.tipo = 'S' "
+        "and r.fin_cupom = '1' and r.serie = 'F' and e.nestoqatual >= i.nqtde "
+        "and r.astatus in (:regular, :extemporaneo)"));
+    q->ParamByName(QStringLiteral("estacao_id")).SetValue(core::Variant(numeroCaixa));
+    q->ParamByName(QStringLiteral("modelo")).SetValue(core::Variant(core::TModelosDocFiscal::Romaneio()));
+    q->ParamByName(QStringLiteral("regular")).SetValue(core::Variant(core::TStatusDocFiscal::Regular()));
+    q->ParamByName(QStringLiteral("extemporaneo"))
+        .SetValue(core::Variant(core::TStatusDocFiscal::RegularExtemporaneo()));
+    q->Open();
+    return q->FieldByName(QStringLiteral("qtd")).AsInteger();
+}
+
+// ---- the form ----
+
+TfrmMain::TfrmMain(IMenuTelaVenda& tela, QWidget* parent)
+    : QDialog(parent)
+    , m_tela(tela)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(kCaptionMenu);
+    // Only the system menu icon: no minimise, maximise or help buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    new ui::TWindowDragger(this);
+
+    auto* raiz = new QVBoxLayout(this);
+    lblTitulo = new QLabel(kTituloMenu, this);
+    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+    lblTitulo->setAlignment(Qt::AlignCenter);
+    lblTitulo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt;"));
+    raiz->addWidget(lblTitulo);
+
+    grpOpcoes1 = new QGroupBox(this);
+    grpOpcoes1->setObjectName(QStringLiteral("grpOpcoes1"));
+    auto* grade = new QGridLayout(grpOpcoes1);
+    const int linhas = (static_cast<int>(std::size(kAcoes)) + 1) / 2;
+    int i = 0;
+    for (const TDefAcao& a : kAcoes) {
+        auto* botao = new QPushButton(Q(a.legenda), grpOpcoes1);
+        const QString nome = Q(a.handler);
+        botao->setObjectName(QStringLiteral("btn") + nome.mid(3, nome.endsWith(u"Execute") ? nome.size() - 10 : -1));
+        botao->setFlat(true);
+        botao->setAutoDefault(false);
+        botao->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 8px;"));
+        const QString comando = QStringLiteral("tecle / (barra), o número %1 e <Enter>").arg(a.numero);
+        botao->setToolTip(Q(a.dica) + QStringLiteral("\r\n\r\nACESSO VIA COMANDO: ") + comando);
+        botao->installEventFilter(this);
+        const int numero = a.numero;
+        connect(botao, &QPushButton::clicked, this, [this, numero] { ExecutarAcao(numero); });
+        grade->addWidget(botao, i % linhas, i / linhas);
+        m_botoes[a.numero] = botao;
+        ++i;
+    }
+    raiz->addWidget(grpOpcoes1);
+
+    memInfo = new QPlainTextEdit(this);
+    memInfo->setObjectName(QStringLiteral("memInfo"));
+    memInfo->setReadOnly(true);
+    memInfo->setFixedHeight(70);
+    memInfo->setFocusPolicy(Qt::ClickFocus);
+    raiz->addWidget(memInfo);
+
+    m_filtros[0] = new ui::TNullInputFilter(this);
+    m_filtros[1] = new ui::TInputIntegerNumberFilter(0, 99, this);
+    connect(m_filtros[1]->Buffer(), &ui::TInputBuffer::OnChange, this,
+            [this](ui::TInputBuffer*, const QString& texto) {
+                if (m_modo == 1)
+                    MostrarDica(texto.isEmpty() ? kAguardandoComando : texto);
+            });
+    connect(m_filtros[1], &ui::TInputFilter::OnSubmit, this,
+            [this](ui::TInputFilter*, const QString& texto) { ComandoSubmetido(texto); });
+    connect(m_filtros[1], &ui::TInputFilter::OnCancel, this, [this](ui::TInputFilter*) { SairModoComando(); });
+
+    m_preview = std::make_unique<ui::TKeyPreview>(this, [this](QKeyEvent* e) { return TeclaPrevia(e); });
+
+    if (const auto estacao = data::LocalConfig())
+        m_codigoServico = estacao->ReadString(kCfgCodigoServicoFabricante, kCodigoServicoFabricantePadrao);
+    else
+        m_codigoServico = kCodigoServicoFabricantePadrao;
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QPushButton* TfrmMain::Botao(int numero) const
+{
+    const auto it = m_botoes.find(numero);
+    return it == m_botoes.end() ? nullptr : it->second;
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_modo = 0;
+    AtualizarAcoes();
+    ui::CenterOnScreen(this);
+}
+
+TCondicoesMenuCaixa TfrmMain::Condicoes() const
+{
+    TCondicoesMenuCaixa c;
+    if (ExisteCaixa()) {
+        c.aberto = Caixa().GetCaixaAberto();
+        c.bloqueado = Caixa().GetBloqueadoPorUsuario();
+        c.vencido = SistemaPDV().SessaoCaixaVencida();
+    }
+    c.venda = m_tela.DocumentoAberto();
+    c.ocupado = m_ocupado;
+    c.tefHabilitado = data::ConfigCreated() && data::Config().GetTefHabilitado();
+    return c;
+}
+
+void TfrmMain::AtualizarAcoes()
+{
+    const TCondicoesMenuCaixa c = Condicoes();
+    for (auto& [numero, botao] : m_botoes)
+        botao->setEnabled(AcaoMenuHabilitada(numero, c));
+    m_tela.AtualizarStatus();
+    m_botoes[92]->setText(LegendaAcaoMenu(92, c.bloqueado));
+}
+
+void TfrmMain::MostrarDica(const QString& texto)
+{
+    memInfo->setPlainText(texto);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // The hint of the focused button, while no command is being typed.
+    if (event->type() == QEvent::FocusIn && m_modo == 0)
+        if (auto* botao = qobject_cast<QPushButton*>(watched))
+            MostrarDica(botao->toolTip());
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TfrmMain::TeclaPrevia(QKeyEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int tecla = event->key();
+    const QString texto = event->text();
+    if (mods != Qt::NoModifier && mods != Qt::ShiftModifier)
+        return false;
+
+    for (const QChar c : texto)
+        if (c.isLetterOrNumber())
+            AcrescentarLetra(c);
+
+    if (tecla == Qt::Key_Escape) {
+        m_letras.clear();
+        if (m_modo == 1)
+            SairModoComando();
+        else
+            reject();
+        return true;
+    }
+    const bool barra = tecla == Qt::Key_Slash || event->nativeVirtualKey() == 193 ||
+                       event->nativeVirtualKey() == 47;
+    if (m_modo == 0) {
+        if (barra && mods == Qt::NoModifier) {
+            EntrarModoComando();
+            return true;
+        }
+        return false;
+    }
+    // Command entry: the filter takes digits, Backspace and Enter.
+    if (barra)
+        return true;
+    QChar c;
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)
+        c = QChar(13);
+    else if (tecla == Qt::Key_Backspace)
+        c = QChar(8);
+    else if (texto.size() == 1)
+        c = texto.at(0);
+    if (!c.isNull())
+        m_filtros[1]->ProcessKey(c);
+    return true;
+}
+
+void TfrmMain::AcrescentarLetra(QChar c)
+{
+    if (m_codigoServico.isEmpty())
+        return;
+    // Once longer than the code the letters can only match after Esc: no need to keep more.
+    if (m_letras.size() <= m_codigoServico.size())
+        m_letras.append(c);
+    if (m_letras != m_codigoServico)
+        return;
+    m_letras.clear();
+    m_pendentesPermitidos = true;
+    Avisar(TTipoAvisoMenu::Informacao, kTituloPendentesAutorizado, kMsgPendentesAutorizado);
+    const int caixa = ExisteCaixa() ? Caixa().GetNumeroCaixa() : 0;
+    auto log = core::Logger();
+    log->Info(core::Format(kLogPendentesAutorizado, caixa));
+    log->Info(core::Format(QStringLiteral("Código de serviço do fabricante usado no caixa %.3d pelo usuário %s"),
+                           caixa, NomeUsuarioAtual()));
+}
+
+void TfrmMain::EntrarModoComando()
+{
+    m_modo = 1;
+    m_filtros[1]->Buffer()->Clear();
+    MostrarDica(kAguardandoComando);
+    memInfo->setFocus();
+    memInfo->setCursorWidth(0);
+}
+
+void TfrmMain::SairModoComando()
+{
+    m_modo = 0;
+    m_filtros[1]->Buffer()->Clear();
+    memInfo->setCursorWidth(1);
+    for (const TDefAcao& a : kAcoes) {
+        QPushButton* b = m_botoes[a.numero];
+        if (b->isEnabled()) {
+            b->setFocus();
+            break;
+        }
+    }
+    memInfo->clear();
+}
+
+void TfrmMain::ComandoSubmetido(const QString& texto)
+{
+    bool ok = false;
+    const int numero = texto.toInt(&ok);
+    // The action runs in normal mode: keys it lets through are not part of a command.
+    m_modo = 0;
+    if (ok && Def(numero))
+        ExecutarAcao(numero);
+    if (isVisible())
+        SairModoComando();
+}
+
+bool TfrmMain::ExecutarAcao(int numero)
+{
+    if (!Def(numero) || !AcaoMenuHabilitada(numero, Condicoes()))
+        return false;
+    try {
+        Rodar(numero);
+    } catch (const std::exception& e) {
+        Relatar(e);
+    }
+    return true;
+}
+
+void TfrmMain::ExigirPermissao(int numero)
+{
+    const TDefAcao& a = *Def(numero);
+    const QString permissao = Q(a.permissao);
+    const QString usuario = NomeUsuarioAtual();
+    auto log = core::Logger();
+    if (UsuarioAtualPode(permissao)) {
+        log->Debug(core::Format(QStringLiteral("Função ") + Q(a.handler) +
+                                    QStringLiteral(" requisitada pelo usuário %s com permissão concedida a função"),
+                                usuario));
+        return;
+    }
+    QString aprovador;
+    if (!SolicitarSenhaSupervisor(aprovador))
+        throw core::ESecurityPolicyError();
+    log->Debug(core::Format(QStringLiteral("Função ") + Q(a.handler) +
+                                QStringLiteral(" requisitada pelo usuário %s aprovada por senha do usuário %s"),
+                            usuario, aprovador));
+}
+
+void TfrmMain::LogSolicitacao(int numero)
+{
+    core::Logger()->Debug(core::Format(
+        QStringLiteral("Função ") + Q(Def(numero)->handler) + QStringLiteral(" requisitada pelo usuário %s"),
+        NomeUsuarioAtual()));
+}
+
+void TfrmMain::Rodar(int numero)
+{
+    const TDefAcao& a = *Def(numero);
+    if (numero == 98) {
+        CancelarCupom();
+        return;
+    }
+    if (numero == 5 && !VerificarFechamento())
+        return;
+    if (a.tipo == TTipoAcao::Protegida)
+        ExigirPermissao(numero);
+    else if (a.tipo == TTipoAcao::Logada)
+        LogSolicitacao(numero);
+
+    auto executar = [this, numero] {
+        switch (numero) {
+        case 8:
+            reject();
+            return;
+        case 9:
+            done(kResultadoAbort);
+            return;
+        case 90:
+            ReimprimirCupom();
+            return;
+        case 1:
+            if (!AcaoMenuCaixaRegistrada(1)) {
+                SistemaPDV().AbrirCaixa();
+                return;
+            }
+            break;
+        case 5:
+            if (!AcaoMenuCaixaRegistrada(5)) {
+                SistemaPDV().FecharCaixa();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        ChamarRegistrada(numero);
+    };
+    if (!a.ocupa) {
+        executar();
+        return;
+    }
+    m_ocupado = true;
+    AtualizarAcoes();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restaurar = [this] {
+        m_ocupado = false;
+        QApplication::restoreOverrideCursor();
+        // Clicks made while the action ran must not start another one.
+        QCoreApplication::removePostedEvents(this, QEvent::MouseButtonPress);
+        AtualizarAcoes();
+    };
+    try {
+        executar();
+    } catch (...) {
+        restaurar();
+        throw;
+    }
+    restaurar();
+}
+
+void TfrmMain::ChamarRegistrada(int numero)
+{
+    TAcaoMenuCaixa acao;
+    {
+        QMutexLocker lock(&g_lock);
+        const auto it = g_acoes.find(numero);
+        if (it != g_acoes.end())
+            acao = it->second;
+    }
+    if (!acao)
+        throw core::EOperacaoInvalida(
+            core::Format(kMsgAcaoMenuIndisponivel, LegendaAcaoMenu(numero).remove(u'&')));
+    acao();
+}
+
+bool TfrmMain::VerificarFechamento()
+{
+    const int caixa = Caixa().GetNumeroCaixa();
+    const int entregas = QtdeEntregasPendentes(caixa);
+    if (entregas > 0) {
+        Avisar(TTipoAvisoMenu::Mensagem, kTituloAplicacao, core::Format(kMsgEntregasPendentes, entregas));
+        return false;
+    }
+    if (m_pendentesPermitidos)
+        return true;
+    const int cupons = QtdeCuponsPendentes(caixa);
+    if (cupons == 0)
+        return true;
+    if (data::Config().GetPermFecharCxComCfePend())
+        return Avisar(TTipoAvisoMenu::Pergunta, kTituloAplicacao, core::Format(kPerguntaCuponsPendentes, cupons));
+    Avisar(TTipoAvisoMenu::Mensagem, kTituloAplicacao, core::Format(kMsgCuponsPendentes, cupons));
+    return false;
+}
+
+namespace {
+
+// The status window for the length of a scope.
+class JanelaStatus
+{
+public:
+    explicit JanelaStatus(const QString& texto)
+        : m_janela(ui::ShowStatusDialog(texto, QStringLiteral("Interromper"), [](ui::TfrmDlgStatus*) {}))
+    {
+    }
+    ~JanelaStatus()
+    {
+        if (m_janela)
+            m_janela->HideAndFree();
+    }
+
+private:
+    QPointer<ui::TfrmDlgStatus> m_janela;
+};
+
+bool SelecionarDocumento(TDocumentoSelecionado& documento)
+{
+    const TSelecaoDocumentoMenu selecao = g_selecao.Atual();
+    if (!selecao)
+        throw core::EOperacaoInvalida(kMsgSelecaoDocumentoIndisponivel);
+    return selecao(documento);
+}
+
+} // namespace
+
+void TfrmMain::CancelarCupom()
+{
+    const TCondicoesMenuCaixa c = Condicoes();
+    if (!c.aberto || c.vencido || !isVisible())
+        return;
+    if (Caixa().GetBloqueado())
+        throw core::EOperacaoInvalida(kMsgCaixaBloqueadoMenu);
+    if (Caixa().GetBloqueadoPorUsuario())
+        throw core::EOperacaoInvalida(core::Format(kMsgCaixaBloqueadoUsuarioMenu, NomeUsuarioAtual()));
+
+    TDocumentoSelecionado doc;
+    if (!SelecionarDocumento(doc))
+        return;
+    const int flags = FlagsCancelamentoCupomNota(doc.id);
+    JanelaStatus status(kStatusCancelandoDocumento);
+    auto log = core::Logger();
+    const QString usuario = NomeUsuarioAtual();
+    if (UsuarioAtualPode(QStringLiteral("CANCELARCUPOM"))) {
+        log->Debug(core::Format(QStringLiteral("Função actCancelarCupomExecute requisitada pelo usuário %s com "
+                                               "permissão concedida a função"),
+                                usuario));
+        m_tela.EfetuarCancelamento(doc.id, flags);
+        return;
+    }
+    QString codigoAcesso;
+    if (!TfrmPedeUsuarioESenhaOperador::Executar(codigoAcesso))
+        return;
+    int codUsuario = 0;
+    if (!data::AutorizarUsuario(QStringLiteral("CANCELARCUPOM"), codigoAcesso, codUsuario))
+        throw core::ESecurityPolicyError();
+    log->Debug(core::Format(
+        QStringLiteral("Função actCancelarCupomExecute requisitada pelo usuário %s aprovada por senha do usuário %d"),
+        usuario, codUsuario));
+    m_tela.SetUsuarioResponsavel(codUsuario);
+    m_tela.EfetuarCancelamento(doc.id, flags);
+}
+
+void TfrmMain::ReimprimirCupom()
+{
+    TDocumentoSelecionado doc;
+    if (!SelecionarDocumento(doc))
+        return;
+    JanelaStatus status(kStatusImprimindoDocumento);
+    data::TLocalConfig& estacao = *data::LocalConfig();
+    switch (RotaReimpressao(estacao.ImpressoraCupomCaixa().GetTipoComunicacao(), doc.modelo)) {
+    case TRotaReimpressao::CupomCFe:
+        sale::ReimprimirCupom(doc.id);
+        break;
+    case TRotaReimpressao::ExtratoNFCe:
+        sale::ImprimirExtratoNFCe(doc.id);
+        break;
+    case TRotaReimpressao::ExtratoRomaneio:
+        sale::ImprimirExtratoRomaneio(doc.id);
+        sale::ImprimirComprovanteFiado(doc.id, false);
+        break;
+    case TRotaReimpressao::DANFE:
+        nfe::TNotas::ImprimirDANFEPorId(doc.id, estacao.ReadBool(QStringLiteral("Miscelaneas.EnviarEmailDANFE"), false),
+                                        estacao.GetQtdeCopiasDANFE(),
+                                        estacao.ReadBool(QStringLiteral("Miscelaneas.PreVisualizarDANFE"), true),
+                                        doc.email, QStringLiteral("selecionar"));
+        break;
+    case TRotaReimpressao::Pdf:
+        TSistemaPDV::ReimprimirCupomPdf(doc.chave);
+        break;
+    case TRotaReimpressao::Nenhuma:
+        break;
+    }
+    const QString st = doc.status.trimmed();
+    if (st == core::TStatusDocFiscal::Cancelado() || st == core::TStatusDocFiscal::CanceladoExtemporaneo())
+        sale::ImprimirComprovanteCancelamento(doc.id, 0);
+}
+
+void TfrmMain::Executar(sale::ITelaVenda* tela)
+{
+    const std::unique_ptr<IMenuTelaVenda> menuTela = CriarMenuTelaVenda(tela);
+    int resultado = 0;
+    {
+        TfrmMain menu(*menuTela, tela ? tela->Janela() : nullptr);
+        resultado = menu.exec();
+    }
+    if (resultado == kResultadoAbort)
+        SistemaPDV().FecharTelaVenda();
+}
+
+} // namespace shell
