@@ -233,6 +233,14 @@ void RegistrarTelaVendaCaixa()
     sale::RegistrarSenhaSupervisorVenda(&SolicitarSenhaSupervisor);
     // A CF-e printed to PDF (printer type 4) goes through the till facade's reprint.
     sale::RegistrarImpressaoCFePdf([](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
+    // The options menu's actions that the till facade runs.
+    RegistrarAcaoMenuCaixa(3, [] { SistemaPDV().LancarSuprimento(); });
+    RegistrarAcaoMenuCaixa(4, [] { SistemaPDV().LancarSangria(); });
+    RegistrarAcaoMenuCaixa(13, [] { SistemaPDV().LancarDespesa(); });
+    RegistrarAcaoMenuCaixa(92, [] { SistemaPDV().BloquearDesbloquearCaixa(); });
+    RegistrarAcaoMenuCaixa(93, [] { SistemaPDV().AdministracaoTef(); });
+    RegistrarAcaoMenuCaixa(94, [] { SistemaPDV().EntradaOperador(); });
+    RegistrarAcaoMenuCaixa(95, [] { SistemaPDV().SaidaOperador(); });
 }
 
 } // namespace shell
