@@ -137,6 +137,10 @@ public:
             m_form.MostrarAjuda();
             return true;
         }
+        if (acao == TAcaoVenda::EmitirCupomRomaneioPendente) {
+            m_form.EmitirCupomRomaneioForcado();
+            return true;
+        }
         if (acao == TAcaoVenda::actDadosDaEntrega) {
             m_form.DadosDaEntrega();
             return true;
@@ -767,6 +771,14 @@ void TfrmVenda::EmitirCupomRomaneio()
     }
     m_ultimaExecucaoRobo = m_controlador.Agora();
     AtualizarRobo(true);
+}
+
+void TfrmVenda::EmitirCupomRomaneioForcado()
+{
+    if (m_caixa)
+        m_caixa->EmitirCupomRomaneioPendenteForcado();
+    if (m_caixa && m_config.permiteRomaneio)
+        edtQtdeRomPend->setText(QString::number(m_caixa->QtdeRomaneiosPendentes()));
 }
 
 void TfrmVenda::MostrarAjuda()
@@ -1442,6 +1454,12 @@ void TfrmVenda::Timer2Timer()
 // ---- the closing -------------------------------------------------------------------------
 
 void ICaixaTelaVenda::AdicionarRomaneioPendente(int, const core::DateTime&)
+{
+    throw core::EOperacaoInvalida(
+        QStringLiteral("A fila de romaneios aguardando cupom fiscal não está disponível nesta instalação."));
+}
+
+void ICaixaTelaVenda::EmitirCupomRomaneioPendenteForcado()
 {
     throw core::EOperacaoInvalida(
         QStringLiteral("A fila de romaneios aguardando cupom fiscal não está disponível nesta instalação."));

@@ -80,6 +80,8 @@ public:
     virtual int QtdeRomaneiosPendentes() = 0;
     // Works off the first queued picking list (not forced); raises on a failure.
     virtual void EmitirCupomRomaneioPendente() = 0;
+    // The same at once, whatever the item's age (Ctrl+E); raises where there is no queue.
+    virtual void EmitirCupomRomaneioPendenteForcado();
     // Queues a stored picking list for its fiscal coupon.
     virtual void AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda);
     // Takes a cancelled document out of that queue (nothing when it is not there).
@@ -189,6 +191,8 @@ public:
     bool RoboRodando() const;
     // The robot's tick: works off the first queued picking list and starts counting again.
     void EmitirCupomRomaneio();
+    // Ctrl+E: the first queued picking list at once.
+    void EmitirCupomRomaneioForcado();
     // F1: the window of the shortcut keys, made with the screen.
     void MostrarAjuda();
     // Alt+E: the courier, address and remark of a delivery sale.

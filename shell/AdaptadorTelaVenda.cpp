@@ -188,10 +188,14 @@ int TAdaptadorTelaVenda::QtdeRomaneiosPendentes()
 
 void TAdaptadorTelaVenda::EmitirCupomRomaneioPendente()
 {
-    if (QtdeRomaneiosPendentes() == 0)
-        return;
-    // Issuing a queued picking list's coupon comes with the till's picking-list module.
-    throw core::EOperacaoInvalida(kMsgEmissaoRomaneioIndisponivel);
+    if (ExisteSistemaPDV())
+        SistemaPDV().EmitirCupomRomaneioPendente(false);
+}
+
+void TAdaptadorTelaVenda::EmitirCupomRomaneioPendenteForcado()
+{
+    if (ExisteSistemaPDV())
+        SistemaPDV().EmitirCupomRomaneioPendente(true);
 }
 
 commerce::IProdutosPtr TAdaptadorTelaVenda::CriarProdutos()

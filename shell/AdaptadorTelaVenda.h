@@ -41,6 +41,7 @@ public:
     void AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda) override;
     void RemoverRomaneioPendente(int notaId) override;
     void EmitirCupomRomaneioPendente() override;
+    void EmitirCupomRomaneioPendenteForcado() override;
     commerce::IProdutosPtr CriarProdutos() override;
     void AnexarEventosTef(tef::ITefService& service) override;
     void DesanexarEventosTef(tef::ITefService& service) override;
@@ -50,9 +51,6 @@ private:
     TAutorizadorTelaVenda m_autorizador;
     TCaixaMovimentosVenda m_movimentos;
 };
-
-inline const QString kMsgEmissaoRomaneioIndisponivel =
-    QStringLiteral("A emissão de cupons de romaneios pendentes ainda não está disponível");
 
 // Station settings of the TEF set-up (section "TEF"); the registration is never logged.
 inline const QString kCfgPastaTef = QStringLiteral("TEF.PastaGP");

@@ -167,6 +167,11 @@ void SetRelogioSistemaPDV(TRelogioSistemaPDV relogio)
     g_relogio = std::move(relogio);
 }
 
+core::DateTime AgoraSistemaPDV()
+{
+    return Agora();
+}
+
 // ---- the facade ----
 
 TSistemaPDV& TSistemaPDV::Instance()
@@ -190,6 +195,14 @@ QWidget* TSistemaPDV::CriarTelaVenda()
     m_janelaTelaVenda = janela;
     m_telaVenda = tela;
     tela->InicializarPdv();
+    if (data::ConfigCreated() && data::Config().GetPermiteEmissaoRomaneio()) {
+        // The queue only saves the operator work: a failed load must not stop the start-up.
+        try {
+            CarregarRomaneiosPendentes();
+        } catch (const std::exception& erro) {
+            core::Logger()->LogException(erro);
+        }
+    }
     return janela;
 }
 

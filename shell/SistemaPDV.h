@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -19,6 +20,9 @@ class QWidget;
 
 namespace commerce {
 class TItemsPgto;
+}
+namespace data {
+class IConsulta;
 }
 namespace platform {
 class TDataSet;
@@ -76,6 +80,8 @@ void SetJanelasOperador(TJanelasOperador janelas);
 // The clock of the overdue rule; empty: the system clock.
 using TRelogioSistemaPDV = std::function<core::DateTime()>;
 void SetRelogioSistemaPDV(TRelogioSistemaPDV relogio);
+// Now by that clock.
+core::DateTime AgoraSistemaPDV();
 
 inline const QString kTituloMensagemCliente = QStringLiteral("Mensagem ao Cliente");
 inline const QString kTituloMensagemOperador = QStringLiteral("Mensagem ao Operador");
@@ -206,6 +212,20 @@ public:
 
     TListaRomaneios& Romaneios() { return m_romaneios; }
 
+    // ---- the coupons of picking lists (shell/CuponsRomaneio.h) ----
+    // Appends this till's picking lists still without a coupon that have stock in sector 1.
+    void CarregarRomaneiosPendentes();
+    // The coupon of the picking list, made by the coupon store; in NFC-e mode sent to SEFAZ,
+    // otherwise kept unsent. One unit of work; a failure before SEFAZ authorises rolls it
+    // back and propagates, an authorisation that could not be stored is kept (committed).
+    void EmitirCupomRomaneio(int romaneioId, bool vinculacaoCompleta);
+    // The same re-priced by the price table (0-based), the stock movements relabelled.
+    void EmitirCupomRomaneioComPrecos(int romaneioId, bool vinculacaoCompleta, int tabelaPrecos);
+    // Works off the first queued item (unless forced, only once it is old enough). The item
+    // leaves the queue after one attempt; a failure is notified to the user and logged,
+    // never raised.
+    void EmitirCupomRomaneioPendente(bool forcar);
+
     // ---- opening and closing the till ----
     // Refused while a sale is in progress; then the opening (closing) dialog, whose OK opens
     // (closes) the session, and after that commit the receipt by the station's policy
@@ -216,6 +236,13 @@ public:
     // The receipt of the session on the till printer; true when it printed.
     static bool ImprimirComprovanteAbertura(int numeroCaixa, int sessaoId);
     static bool ImprimirComprovanteFechamento(int numeroCaixa, int sessaoId);
+
+    // The expense dialog, its booking and receipt (shell/LancamentoDespesa.h); true on OK.
+    bool LancarDespesa();
+    // ---- cash supply and withdrawal (shell/MovimentoCaixa.h) ----
+    // The movement dialog, the unit of work and, after its commit, the receipt.
+    void LancarSuprimento();
+    void LancarSangria();
 
     // The TEF service's events.
     void ExibirMensagemTef(const QString& texto, int flags);
@@ -246,6 +273,9 @@ private:
     QPointer<QWidget> m_janelaTelaVenda;
     sale::ITelaVenda* m_telaVenda = nullptr;
     TListaRomaneios m_romaneios;
+    std::shared_ptr<data::IConsulta> m_qryRomaneiosPendentes;
+    std::shared_ptr<data::IConsulta> m_qryObservacaoMovEstoque;
+    void EmitirCupom(int romaneioId, bool vinculacaoCompleta, int tabelaPrecos);
 };
 
 // Made and freed by the program; making it also makes it the facade the start-up calls

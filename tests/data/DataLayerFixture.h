@@ -72,6 +72,12 @@ protected:
     void StartGlobal()
     {
         CreateStation();
+        OpenGlobal();
+    }
+
+    // The global connection to the database the station names, and the query factory.
+    void OpenGlobal()
+    {
         data::CreateConnection();
         QString failure;
         data::SetConnectionRetryQuestion([&](const QString& message) {

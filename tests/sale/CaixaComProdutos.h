@@ -1,6 +1,7 @@
 #pragma once
 // A till for sale-screen tests over a real database: the situation and settings the test sets,
 // the real products module of the sale, nothing queued, no TEF handlers.
+#include <QDateTime>
 #include <memory>
 
 #include "commerce/Produtos.h"
@@ -19,4 +20,17 @@ public:
     commerce::IProdutosPtr CriarProdutos() override { return std::make_shared<commerce::TProdutosHack>(); }
     void AnexarEventosTef(tef::ITefService&) override {}
     void DesanexarEventosTef(tef::ITefService&) override {}
+
+    // Till 1 open today, codes typed, no bar codes, in the given operation mode, with the
+    // recovery file given.
+    void AbrirParaTeste(const QString& arquivoRecuperacao, int modoOperacao)
+    {
+        situacao.caixaAberto = true;
+        situacao.dataMovimento = QDateTime::currentDateTime();
+        situacao.permiteDigitarItem = true;
+        situacao.numeroCaixa = 1;
+        situacao.modoOperacao = modoOperacao;
+        config.usarCodBarras = false;
+        config.arquivoRecuperacao = arquivoRecuperacao;
+    }
 };

@@ -89,13 +89,8 @@ protected:
         m_servicos = std::make_shared<ServicosGravados>();
         sale::RegistrarServicosFechamentoVenda(m_servicos);
         m_caixa = std::make_shared<CaixaFechamento>();
-        m_caixa->situacao.caixaAberto = true;
-        m_caixa->situacao.dataMovimento = QDateTime::currentDateTime();
-        m_caixa->situacao.permiteDigitarItem = true;
-        m_caixa->situacao.numeroCaixa = 1;
-        m_caixa->situacao.modoOperacao = 0; // emulator: no fiscal transmission
-        m_caixa->config.usarCodBarras = false;
-        m_caixa->config.arquivoRecuperacao = m_pasta.filePath(QStringLiteral("venda_bck.dat"));
+        // Emulator mode: no fiscal transmission.
+        m_caixa->AbrirParaTeste(m_pasta.filePath(QStringLiteral("venda_bck.dat")), 0);
         // The coupon copies of the closings stay with the test.
         sale::SetPastaSegundaViaCupom(m_pasta.path());
     }

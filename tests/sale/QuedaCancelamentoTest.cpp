@@ -89,16 +89,7 @@ protected:
         m_path = m_dir.filePath(nome + QStringLiteral(".fdb"));
         CreateDatabaseFile(m_path);
         core::SetCaminhoBanco(m_path);
-        data::CreateConnection();
-        QString falha;
-        data::SetConnectionRetryQuestion([&](const QString& mensagem) {
-            falha = mensagem;
-            return false;
-        });
-        const bool aberta = data::OpenConnection();
-        data::SetConnectionRetryQuestion(nullptr);
-        ASSERT_TRUE(aberta) << falha.toStdString();
-        data::CreateConsultaFactory();
+        OpenGlobal();
         AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE, CONTROLAR_CREDITO"),
                      QStringLiteral("'T', 1, 2, 'T'"));
         ExecCommittedAll(LinhasLojaFechamento());
@@ -114,18 +105,7 @@ protected:
             "insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME) values (7, '01', 'MARIA')",
             "insert into CONTAS (ID, NOME, TIPO, ACODEMPRESA, SALDO, CLIENTE_ID) values (70, 'MARIA', 'C', '01', 0, 7)",
         });
-        data::Empresas().Refresh();
-        auto usuarios = data::CreateUsuarios();
-        usuarios->SetCarregarPermissoesAoPosicionar(false);
-        ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
-        shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
-        data::Connection().GetDefaultTransaction()->CommitRetaining();
-        shell::FreeCaixa();
-        data::FreeUsuarios();
-        data::FreeConfig();
-        data::FreeEmpresas();
-        data::FreeConsultaFactory();
-        data::FreeConnection();
+        AbrirCaixaEFecharBanco();
     }
 
     Filho Rodar(const QString& pasta, const QStringList& opcoes)

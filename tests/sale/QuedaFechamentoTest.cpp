@@ -84,16 +84,7 @@ protected:
         m_path = m_dir.filePath(nome + QStringLiteral(".fdb"));
         CreateDatabaseFile(m_path);
         core::SetCaminhoBanco(m_path);
-        data::CreateConnection();
-        QString falha;
-        data::SetConnectionRetryQuestion([&](const QString& mensagem) {
-            falha = mensagem;
-            return false;
-        });
-        const bool aberta = data::OpenConnection();
-        data::SetConnectionRetryQuestion(nullptr);
-        ASSERT_TRUE(aberta) << falha.toStdString();
-        data::CreateConsultaFactory();
+        OpenGlobal();
         AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE, TEF_HABILITADO, REGISTRAR_COMISSOES"),
                      QStringLiteral("'T', 1, 2, 'T', 'T'"));
         ExecCommittedAll(LinhasLojaFechamento());
@@ -121,18 +112,7 @@ protected:
                 "insert into FERIADOS (ID, ACODEMPRESA, ADESCRICAO, DATA) values (1, '01', 'FERIADO', '2027-02-05')",
                 "update TABPARAM set CONTROLAR_CREDITO = 'T' where ACODEMPRESA = '01'",
             });
-        data::Empresas().Refresh();
-        auto usuarios = data::CreateUsuarios();
-        usuarios->SetCarregarPermissoesAoPosicionar(false);
-        ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
-        shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
-        data::Connection().GetDefaultTransaction()->CommitRetaining();
-        shell::FreeCaixa();
-        data::FreeUsuarios();
-        data::FreeConfig();
-        data::FreeEmpresas();
-        data::FreeConsultaFactory();
-        data::FreeConnection();
+        AbrirCaixaEFecharBanco();
     }
 
     Filho Rodar(const QString& pasta, const QStringList& opcoes)

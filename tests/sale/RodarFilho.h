@@ -6,6 +6,14 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include "core/DateTime.h"
+#include "data/Config.h"
+#include "data/Connection.h"
+#include "data/Consulta.h"
+#include "data/Empresas.h"
+#include "data/Usuarios.h"
+#include "shell/Caixa.h"
+
 struct Filho
 {
     QProcess::ExitStatus fim = QProcess::NormalExit;
@@ -35,4 +43,23 @@ inline Filho RodarFilho(const QString& programa, const QStringList& argumentos, 
             filho.linhas << texto;
     }
     return filho;
+}
+
+// The end of a crash test's fresh database: till 1's session opened by operator 5 and committed,
+// then every global object and the connection released, so the children reach the file on the
+// embedded engine too.
+inline void AbrirCaixaEFecharBanco()
+{
+    data::Empresas().Refresh();
+    auto usuarios = data::CreateUsuarios();
+    usuarios->SetCarregarPermissoesAoPosicionar(false);
+    ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
+    shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    shell::FreeCaixa();
+    data::FreeUsuarios();
+    data::FreeConfig();
+    data::FreeEmpresas();
+    data::FreeConsultaFactory();
+    data::FreeConnection();
 }

@@ -50,6 +50,7 @@
 #include "tests/sale/ParcelasFilho.h"
 #include "tests/sale/SaidaFilho.h"
 #include "tests/sale/SefazDuplas.h"
+#include "tests/sale/TelaFilho.h"
 #include "tests/sale/ServicosGravados.h"
 
 namespace {
@@ -176,14 +177,7 @@ int main(int argc, char** argv)
         }
     }
     try {
-        core::InitVarConst();
-        core::SetArquivoConfigLocal(args[1]);
-        data::CreateLocalConfig();
-        data::CreateConnection().SetDatabaseName(args[2]);
-        data::Connection().Open();
-        data::CreateConsultaFactory();
-        data::CreateEmpresas();
-        data::CreateConfig(QStringLiteral("01"));
+        IniciarFilho(args[1], args[2]);
         auto usuarios = data::CreateUsuarios();
         usuarios->SetCarregarPermissoesAoPosicionar(false);
         if (!usuarios->Localizar(core::Variant(5)))
@@ -200,13 +194,7 @@ int main(int argc, char** argv)
             [sefaz](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr { return sefaz; });
 
         auto caixa = std::make_shared<CaixaCancelamento>();
-        caixa->situacao.caixaAberto = true;
-        caixa->situacao.dataMovimento = QDateTime::currentDateTime();
-        caixa->situacao.permiteDigitarItem = true;
-        caixa->situacao.numeroCaixa = 1;
-        caixa->situacao.modoOperacao = 3; // NFC-e
-        caixa->config.usarCodBarras = false;
-        caixa->config.arquivoRecuperacao = args[3] + QStringLiteral("/venda_bck.dat");
+        caixa->AbrirParaTeste(args[3] + QStringLiteral("/venda_bck.dat"), 3); // NFC-e
         sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
 
         // Set before the screen is made: its first showing may resume a cancellation.
@@ -217,34 +205,11 @@ int main(int argc, char** argv)
             Morrer(QStringLiteral("commit-%1-%2").arg(commits).arg(depois ? QStringLiteral("depois")
                                                                             : QStringLiteral("antes")));
         });
-        auto form = std::make_unique<sale::TfrmVenda>(caixa);
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        form->SetMostrarErro([](const QString& texto) { Mensagem(texto); });
-        form->SetMostrarMensagem([](const QString& texto, const QString&) { Mensagem(texto); });
-        form->SetPerguntar([](const QString& texto, const QString&) {
-            Mensagem(QStringLiteral("pergunta ") + texto);
-            return !texto.contains(QStringLiteral("tentar novamente"));
-        });
-        form->Fechamento().SetPausaFinal(0);
         // The first showing resumes a cancellation under way.
-        form->show();
-        form->resize(1024, 768);
-        QApplication::processEvents();
-        form->InicializarPdv();
-        QApplication::processEvents();
+        auto form = AbrirTelaFilho(
+            caixa, [](const QString& texto) { return !texto.contains(QStringLiteral("tentar novamente")); });
         if (vender) {
-            QTest::keyClicks(form.get(), QStringLiteral("12"));
-            QTest::keyClick(form.get(), Qt::Key_Return);
-            if (aPrazo) {
-                form->SetClienteId(7);
-                Parcelas(form->Cheques());
-                QTest::keyClick(form.get(), Qt::Key_F6);
-                QTest::keyClick(form.get(), Qt::Key_Return); // the amount still due
-            } else {
-                QTest::keyClick(form.get(), Qt::Key_F5);
-                QTest::keyClicks(form.get(), QStringLiteral("50"));
-                QTest::keyClick(form.get(), Qt::Key_Return);
-            }
+            VenderNoFilho(*form, aPrazo ? Parcelas : nullptr);
             QTest::keyClick(form.get(), Qt::Key_F9);
             QApplication::processEvents();
             form->AguardarGravacaoVenda();

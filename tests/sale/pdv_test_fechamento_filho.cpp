@@ -42,6 +42,7 @@
 #include "tests/sale/ParcelasFilho.h"
 #include "tests/sale/SaidaFilho.h"
 #include "tests/sale/SefazDuplas.h"
+#include "tests/sale/TelaFilho.h"
 #include "tests/sale/ServicosGravados.h"
 
 namespace {
@@ -119,14 +120,7 @@ int main(int argc, char** argv)
     }
     const bool vender = estagioMorte > 0 || noCaixa;
     try {
-        core::InitVarConst();
-        core::SetArquivoConfigLocal(args[1]);
-        data::CreateLocalConfig();
-        data::CreateConnection().SetDatabaseName(args[2]);
-        data::Connection().Open();
-        data::CreateConsultaFactory();
-        data::CreateEmpresas();
-        data::CreateConfig(QStringLiteral("01"));
+        IniciarFilho(args[1], args[2]);
         auto usuarios = data::CreateUsuarios();
         usuarios->SetCarregarPermissoesAoPosicionar(false);
         if (!usuarios->Localizar(core::Variant(5)))
@@ -142,13 +136,8 @@ int main(int argc, char** argv)
         sale::RegistrarServicosFechamentoVenda(servicos);
 
         auto caixa = std::make_shared<CaixaFechamento>();
-        caixa->situacao.caixaAberto = true;
-        caixa->situacao.dataMovimento = QDateTime::currentDateTime();
-        caixa->situacao.permiteDigitarItem = true;
-        caixa->situacao.numeroCaixa = 1;
-        caixa->situacao.modoOperacao = 0; // emulator: no fiscal transmission
-        caixa->config.usarCodBarras = false;
-        caixa->config.arquivoRecuperacao = args[3] + QStringLiteral("/venda_bck.dat");
+        // Emulator mode: no fiscal transmission.
+        caixa->AbrirParaTeste(args[3] + QStringLiteral("/venda_bck.dat"), 0);
         if (alternativo) {
             caixa->situacao.modoOperacao = 3;
             caixa->config.permiteRomaneio = true;
@@ -156,34 +145,10 @@ int main(int argc, char** argv)
         }
         sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
 
-        auto form = std::make_unique<sale::TfrmVenda>(caixa);
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        form->SetMostrarErro([](const QString& texto) { Mensagem(texto); });
-        form->SetMostrarMensagem([](const QString& texto, const QString&) { Mensagem(texto); });
-        form->SetPerguntar([](const QString& texto, const QString&) {
-            Mensagem(QStringLiteral("pergunta ") + texto);
-            return true;
-        });
-        // Set before the first showing, which resumes a closing under way.
-        form->Fechamento().SetPausaFinal(0);
-        form->show();
-        form->resize(1024, 768);
-        QApplication::processEvents();
-        form->InicializarPdv();
-        QApplication::processEvents();
+        // Its first showing resumes a closing under way.
+        auto form = AbrirTelaFilho(caixa, [](const QString&) { return true; });
         if (vender) {
-            QTest::keyClicks(form.get(), QStringLiteral("12"));
-            QTest::keyClick(form.get(), Qt::Key_Return);
-            if (aPrazo) {
-                form->SetClienteId(7);
-                Parcelas(form->Cheques());
-                QTest::keyClick(form.get(), Qt::Key_F6);
-                QTest::keyClick(form.get(), Qt::Key_Return); // the amount still due
-            } else {
-                QTest::keyClick(form.get(), Qt::Key_F5);
-                QTest::keyClicks(form.get(), QStringLiteral("50"));
-                QTest::keyClick(form.get(), Qt::Key_Return);
-            }
+            VenderNoFilho(*form, aPrazo ? Parcelas : nullptr);
             if (form->Controlador().State() != sale::TfrmVendaState::vsPagamentoRealizado)
                 Mensagem(QStringLiteral("venda não ficou paga: ") + sale::NomeState(form->Controlador().State()));
             form->Dados().vendedorId = core::Variant(8);

@@ -27,6 +27,7 @@
 #include "sale/FrmVenda.h"
 #include "tests/sale/CaixaComProdutos.h"
 #include "tests/sale/SaidaFilho.h"
+#include "tests/sale/TelaFilho.h"
 
 namespace {
 
@@ -119,14 +120,7 @@ int main(int argc, char** argv)
             entradas << args[i];
     }
     try {
-        core::InitVarConst();
-        core::SetArquivoConfigLocal(args[1]);
-        data::CreateLocalConfig();
-        data::CreateConnection().SetDatabaseName(args[2]);
-        data::Connection().Open();
-        data::CreateConsultaFactory();
-        data::CreateEmpresas();
-        data::CreateConfig(QStringLiteral("01"));
+        IniciarFilho(args[1], args[2]);
 
         auto caixa = std::make_shared<CaixaComProdutos>();
         caixa->situacao.caixaAberto = true;
