@@ -18,6 +18,7 @@
 #include "records/Servicos.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/DlgAutorizacao.h"
+#include "shell/DlgConfigInicialCaixa.h"
 #include "shell/Dm1.h"
 #include "shell/InstanciaUnica.h"
 #include "shell/Login.h"
@@ -147,6 +148,8 @@ int ExecutarPrograma(int argc, char** argv)
     // dialog stands on the till's.
     RegistrarTelaVendaCaixa();
     RegistrarAutorizacaoVendaCaixa();
+    // The facade's first-use set-up is the station set-up dialog.
+    RegistrarConfiguracaoEstacaoCaixa();
 
     // 6 to 8.
     int tema = 0;

@@ -16,6 +16,7 @@
 #include "printing/PosPrinter.h"
 #include "sale/TelaVenda.h"
 #include "shell/Caixa.h"
+#include "shell/DlgConfigInicialCaixa.h"
 #include "shell/Dm1.h"
 #include "shell/ServicosSistemaPDV.h"
 #include "ui/DlgGeneric.h"
@@ -219,8 +220,12 @@ void TSistemaPDV::FecharTelaVenda()
 
 void TSistemaPDV::ConfiguracaoInicial(bool primeiroUso)
 {
-    // The station set-up dialog is not part of this program yet: the start-up goes on with
-    // the settings as they are.
+    if (ConfiguracaoEstacaoCaixaRegistrada()) {
+        if (!ExecutarConfiguracaoEstacao(primeiroUso))
+            throw platform::EAbort();
+        return;
+    }
+    // Without the set-up dialog the start-up goes on with the settings as they are.
     core::Logger()->Warn(kMsgConfiguracaoInicialIndisponivel);
     MostrarMensagemOperador(kMsgConfiguracaoInicialIndisponivel, ui::mtWarning);
 }
