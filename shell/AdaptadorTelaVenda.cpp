@@ -17,6 +17,7 @@
 #include "sale/RecuperacaoVenda.h"
 #include "shell/Autorizacao.h"
 #include "shell/Caixa.h"
+#include "shell/DlgConfigInicialCaixa.h"
 #include "shell/Dm1.h"
 #include "shell/FrmMain.h"
 #include "shell/SistemaPDV.h"
@@ -241,6 +242,7 @@ void RegistrarTelaVendaCaixa()
     RegistrarAcaoMenuCaixa(93, [] { SistemaPDV().AdministracaoTef(); });
     RegistrarAcaoMenuCaixa(94, [] { SistemaPDV().EntradaOperador(); });
     RegistrarAcaoMenuCaixa(95, [] { SistemaPDV().SaidaOperador(); });
+    RegistrarAcaoMenuCaixa(99, [] { ExecutarConfiguracaoEstacao(false); });
 }
 
 } // namespace shell
