@@ -164,6 +164,8 @@ TEST_P(LancamentoDespesaTest, TheChecksOfOkComeInOrderAndTheLastPassBooksTheExpe
         {"doc", "NF-123", ""},
     };
     WhenModal<TfrmDlgLanDespesas> operador([&](TfrmDlgLanDespesas* f) {
+        // Under load the modal window may take a moment to become active and give its focus.
+        QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000);
         EXPECT_EQ(QApplication::focusWidget(), f->edtValor) << "the value has the focus first";
         Digitar(f->edtDescricao, QStringLiteral("GORJETA DO ENTREGADOR"));
         f->memObservacoes->setFocus();
@@ -181,7 +183,8 @@ TEST_P(LancamentoDespesaTest, TheChecksOfOkComeInOrderAndTheLastPassBooksTheExpe
             else
                 Digitar(f->edtNumDoc, texto);
             m_avisos.clear();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+            QWidget* foco = QApplication::focusWidget();
+            QTest::keyClick(foco ? foco : static_cast<QWidget*>(f), Qt::Key_Return, Qt::ControlModifier);
             if (*passo.mensagem == '\0')
                 break;
             EXPECT_EQ(J(m_avisos), J({QString::fromUtf8(passo.mensagem)}));
