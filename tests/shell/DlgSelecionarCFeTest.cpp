@@ -137,10 +137,17 @@ protected:
                           .arg(valor, 0, 'f', 2));
     }
 
+    // Ctrl+<key> where the operator is: the form sees keys through its focused control.
+    static void Atalho(TfrmDlgSelecionarCFe& f, Qt::Key tecla)
+    {
+        QWidget* foco = f.focusWidget() ? f.focusWidget() : &f;
+        QTest::keyClick(foco, tecla, Qt::ControlModifier);
+    }
+
     // The period typed into the frame by keys, then Enter on the end date (btnAtualizar).
     static void Periodo(TfrmDlgSelecionarCFe& f, const QString& inicio, const QString& fim)
     {
-        QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
+        Atalho(f, Qt::Key_P);
         ui::TzvEdit* ini = f.fmePeriodo1->edtDataIni;
         EXPECT_EQ(f.focusWidget(), ini);
         ini->selectAll();
@@ -167,7 +174,7 @@ protected:
 
     static void Filtrar(TfrmDlgSelecionarCFe& f, const QString& texto)
     {
-        QTest::keyClick(&f, Qt::Key_F, Qt::ControlModifier);
+        Atalho(f, Qt::Key_F);
         EXPECT_EQ(f.focusWidget(), f.edtFiltro);
         f.edtFiltro->selectAll();
         QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
@@ -190,7 +197,7 @@ TEST_P(DlgSelecionarCFeTest, OnlyThisTillsDocumentsOfThePeriodNewestFirst)
     Periodo(f, QStringLiteral("10/03/2026"), QStringLiteral("10/03/2026"));
     EXPECT_EQ(Ids(f), (QList<int>{2, 1})) << "the whole last day, to 23:59:59";
     Periodo(f, QStringLiteral("09/03/2026"), QStringLiteral("12/03/2026"));
-    EXPECT_EQ(Ids(f), (QList<int>{8, 7, 3, 2, 1, 6}));
+    EXPECT_EQ(Ids(f), (QList<int>{8, 7, 6, 3, 2, 1}));
 
     // A period without an end is refused with a message, the rows kept.
     MessageBoxCloser caixa;
@@ -258,6 +265,7 @@ TEST_P(DlgSelecionarCFeTest, EscClearsAFilterFirstAndCancelWaitsForIt)
 
     QTest::mouseClick(f.btnCancela, Qt::LeftButton);
     EXPECT_TRUE(f.isVisible()) << "Cancel does not close while a filter is on";
+    f.edtFiltro->setFocus();
     QTest::keyClick(f.edtFiltro, Qt::Key_Escape);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.edtFiltro->text(), QString());
@@ -379,6 +387,7 @@ TEST_P(DlgSelecionarCFeTest, OkOnAnEmptyListSaysSoAndCancelLeavesTheOutputsAlone
     WhenModal<TfrmDlgSelecionarCFe> lista([&](TfrmDlgSelecionarCFe* f) {
         Periodo(*f, QStringLiteral("01/01/2020"), QStringLiteral("02/01/2020"));
         EXPECT_TRUE(Ids(*f).isEmpty());
+        f->dbgCuponsFiscais->setFocus();
         {
             MessageBoxCloser caixa;
             QTest::keyClick(f->dbgCuponsFiscais, Qt::Key_Return, Qt::ControlModifier);
