@@ -18,6 +18,7 @@
 #include "shell/Autorizacao.h"
 #include "shell/Caixa.h"
 #include "shell/DlgConfigInicialCaixa.h"
+#include "shell/DlgSelecionarCFe.h"
 #include "shell/Dm1.h"
 #include "shell/FrmMain.h"
 #include "shell/SistemaPDV.h"
@@ -243,6 +244,10 @@ void RegistrarTelaVendaCaixa()
     RegistrarAcaoMenuCaixa(94, [] { SistemaPDV().EntradaOperador(); });
     RegistrarAcaoMenuCaixa(95, [] { SistemaPDV().SaidaOperador(); });
     RegistrarAcaoMenuCaixa(99, [] { ExecutarConfiguracaoEstacao(false); });
+    // Actions 90 and 98 pick the document in the list of this till's issued documents.
+    RegistrarSelecaoDocumentoMenu([](TDocumentoSelecionado& d) {
+        return TfrmDlgSelecionarCFe::Executar(d.chave, d.modelo, d.status, d.finCupom, d.email, d.id);
+    });
 }
 
 } // namespace shell
