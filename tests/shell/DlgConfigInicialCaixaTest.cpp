@@ -558,6 +558,9 @@ TEST_P(DlgConfigInicialCaixaTest, FirstUseThroughTheFacadeSetsTheRunsModeOrEndsT
 
 TEST_P(DlgConfigInicialCaixaTest, EachPageIsRenderedToAPicture)
 {
+    // Both back ends would write the same file at once.
+    if (!GetParam().server.isEmpty())
+        GTEST_SKIP() << "one picture is enough";
     LoginSuporte();
     CodCliente(1);
     Ajustes("[Dispositivos]\r\nmodo_operacao_cx=1\r\npos_padrao=7\r\nUsarBalanca=1\r\n");

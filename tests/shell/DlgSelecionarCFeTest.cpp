@@ -348,6 +348,8 @@ TEST_P(DlgSelecionarCFeTest, TheChosenRowIsHandedBackByEnterCtrlEnterOrDoubleCli
     };
     for (const Caso& c : casos) {
         WhenModal<TfrmDlgSelecionarCFe> lista([&](TfrmDlgSelecionarCFe* f) {
+            // Focus moves the default button, and a window not yet active takes no focus.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(f));
             Periodo(*f, QStringLiteral("10/03/2026"), QStringLiteral("11/03/2026"));
             f->dbgCuponsFiscais->setFocus();
             f->cdsCFe.SetRecNo(c.linha);
@@ -365,6 +367,11 @@ TEST_P(DlgSelecionarCFeTest, TheChosenRowIsHandedBackByEnterCtrlEnterOrDoubleCli
                 QTest::mouseDClick(f->dbgCuponsFiscais->viewport(), Qt::LeftButton, {}, celula.center());
                 break;
             }
+            }
+            // A key that did not close the list fails the case instead of leaving it open.
+            if (f->isVisible()) {
+                ADD_FAILURE() << "the list stayed open";
+                f->reject();
             }
         });
         QString chave = QStringLiteral("x");
@@ -410,6 +417,9 @@ TEST_P(DlgSelecionarCFeTest, OkOnAnEmptyListSaysSoAndCancelLeavesTheOutputsAlone
 
 TEST_P(DlgSelecionarCFeTest, TheListIsRenderedToAPicture)
 {
+    // Both back ends would write the same file at once.
+    if (IsServer())
+        GTEST_SKIP() << "one picture is enough";
     TfrmDlgSelecionarCFe f(kEstacao);
     ASSERT_TRUE(controls_test::ShowActive(f));
     Periodo(f, QStringLiteral("09/03/2026"), QStringLiteral("12/03/2026"));

@@ -687,6 +687,9 @@ TEST_P(FrmMainTest, TheReprintOfADanfePrinterGoesToTheDanfeWithTheStationsSettin
 
 TEST_P(FrmMainTest, TheMenuIsRenderedToAPicture)
 {
+    // Both back ends would write the same file at once.
+    if (!GetParam().server.isEmpty())
+        GTEST_SKIP() << "one picture is enough";
     Abrir();
     auto menu = Menu();
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));

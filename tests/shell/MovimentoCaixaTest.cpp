@@ -578,6 +578,9 @@ TEST_P(MovimentoCaixaTest, AReceiptThatFailsKeepsTheMovement)
 
 TEST_P(MovimentoCaixaTest, EachDialogIsRenderedToAPicture)
 {
+    // Both back ends would write the same file at once.
+    if (!GetParam().server.isEmpty())
+        GTEST_SKIP() << "one picture is enough";
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
     const auto render = [&](TfrmDlgMovimentCx& f, const QString& nome) {
         ASSERT_TRUE(controls_test::ShowActive(f));

@@ -788,6 +788,9 @@ TEST_P(TefAdministracaoTest, WithoutATefServiceItSaysSo)
 
 TEST_P(OperacoesOperadorTest, TheEntryDialogIsRenderedToAPicture)
 {
+    // Both back ends would write the same file at once.
+    if (!GetParam().server.isEmpty())
+        GTEST_SKIP() << "one picture is enough";
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
     TfrmDlgEntSaiOperador f(shell::kModoEntradaOperador);
     ASSERT_TRUE(controls_test::ShowActive(f));
