@@ -96,25 +96,6 @@ void Confirmar()
     Transacao()->CommitRetaining();
 }
 
-int UsuarioAtual()
-{
-    return data::CodigoUsuarioAtual().value_or(0);
-}
-
-QString NomeUsuarioAtual()
-{
-    const std::shared_ptr<data::TUsuarios> usuarios = data::Usuarios();
-    if (!usuarios || !data::CodigoUsuarioAtual())
-        return QString();
-    return usuarios->GetNome();
-}
-
-int EstacaoAtual()
-{
-    const std::shared_ptr<data::TLocalConfig> config = data::LocalConfig();
-    return config ? config->GetEstacaoID() : 1;
-}
-
 Variant NuloSeVazio(const Variant& valor)
 {
     return valor.isEmpty() ? Variant::null() : valor;
@@ -650,6 +631,25 @@ TCaixa& Caixa()
 bool ExisteCaixa()
 {
     return g_caixa != nullptr;
+}
+
+int UsuarioAtual()
+{
+    return data::CodigoUsuarioAtual().value_or(0);
+}
+
+QString NomeUsuarioAtual()
+{
+    const std::shared_ptr<data::TUsuarios> usuarios = data::Usuarios();
+    if (!usuarios || !data::CodigoUsuarioAtual())
+        return QString();
+    return usuarios->GetNome();
+}
+
+int EstacaoAtual()
+{
+    const std::shared_ptr<data::TLocalConfig> config = data::LocalConfig();
+    return config ? config->GetEstacaoID() : 1;
 }
 
 } // namespace shell

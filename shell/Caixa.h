@@ -111,6 +111,12 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Who and where the till's operations run: the logged-in user's code (0 when none) and name
+// (empty when none), and the station number of the station settings (1 without them).
+int UsuarioAtual();
+QString NomeUsuarioAtual();
+int EstacaoAtual();
+
 // The process-wide till module, made by the main data module.
 TCaixa& CreateCaixa();
 void FreeCaixa();

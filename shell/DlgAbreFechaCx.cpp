@@ -232,6 +232,11 @@ void TfrmDlgAbreFechaCx::FormCreate()
 
 void TfrmDlgAbreFechaCx::CarregarContas()
 {
+    CarregarContasDoCaixa(dlcbContas);
+}
+
+void CarregarContasDoCaixa(QComboBox* dlcbContas)
+{
     data::TConnection& conexao = data::Connection();
     data::TConsulta qryContas(conexao.GetDatabase(), conexao.GetLookupTransaction());
     qryContas.SetSQL({QStringLiteral("select id, nome, numero from contas"),

@@ -20,6 +20,10 @@ class TzvEdit;
 
 namespace shell {
 
+// Fills a list with the shop's own money accounts (type "D", no customer or supplier), by
+// name, the account id as each entry's data; none chosen.
+void CarregarContasDoCaixa(QComboBox* contas);
+
 enum TModoAbreFechaCx : int { mafAbertura = 0, mafFechamento = 1 };
 
 // The boxes of the dialog. Informacao: information box under the given caption. Erro: an

@@ -1,5 +1,7 @@
 #include "shell/DlgMovimentCx.h"
 
+#include "shell/DlgAbreFechaCx.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -220,18 +222,7 @@ void TfrmDlgMovimentCx::CarregarFormasPgto()
 
 void TfrmDlgMovimentCx::CarregarContas()
 {
-    data::TConnection& conexao = data::Connection();
-    data::TConsulta qryContas(conexao.GetDatabase(), conexao.GetLookupTransaction());
-    qryContas.SetSQL({QStringLiteral("select id, nome, numero from contas"),
-                      QStringLiteral("where cliente_id is null and fornecedor_id is null and tipo = :tipo"),
-                      QStringLiteral("order by nome")});
-    qryContas.ParamByName(QStringLiteral("tipo")).SetValue(Variant(QStringLiteral("D")));
-    qryContas.Open();
-    dlcbContas->clear();
-    for (qryContas.First(); !qryContas.GetEof(); qryContas.Next())
-        dlcbContas->addItem(qryContas.GetFieldValue(QStringLiteral("nome")).toString(),
-                            qryContas.GetFieldValue(QStringLiteral("id")).toInt());
-    dlcbContas->setCurrentIndex(-1);
+    CarregarContasDoCaixa(dlcbContas);
 }
 
 void TfrmDlgMovimentCx::CarregarContasFinanceiras()

@@ -167,12 +167,6 @@ void Relatar(const std::exception& e)
     Avisar(TTipoAvisoMenu::Erro, kTituloAplicacao, core::ExceptionMessage(e));
 }
 
-QString NomeUsuarioAtual()
-{
-    const auto usuarios = data::Usuarios();
-    return usuarios ? usuarios->GetNome() : QString();
-}
-
 bool UsuarioAtualPode(const QString& permissao)
 {
     const auto usuarios = data::Usuarios();

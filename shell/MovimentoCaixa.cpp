@@ -27,25 +27,6 @@ using core::Variant;
 
 namespace {
 
-int UsuarioAtual()
-{
-    return data::CodigoUsuarioAtual().value_or(0);
-}
-
-QString NomeUsuarioAtual()
-{
-    const std::shared_ptr<data::TUsuarios> usuarios = data::Usuarios();
-    if (!usuarios || !data::CodigoUsuarioAtual())
-        return QString();
-    return usuarios->GetNome();
-}
-
-int EstacaoAtual()
-{
-    const std::shared_ptr<data::TLocalConfig> config = data::LocalConfig();
-    return config ? config->GetEstacaoID() : 1;
-}
-
 QString Iso(const core::DateTime& dataHora)
 {
     const QDateTime local = dataHora.toQDateTime();

@@ -366,11 +366,6 @@ int SessaoCaixa()
     return TemValor(sessao) ? sessao.toInt() : 0;
 }
 
-int UsuarioAtual()
-{
-    return data::CodigoUsuarioAtual().value_or(0);
-}
-
 // The shared algorithm; `pedido` null for the payments without an order.
 struct TGeracao
 {
