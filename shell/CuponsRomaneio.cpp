@@ -208,9 +208,7 @@ void TSistemaPDV::EmitirCupomRomaneioPendente(bool forcar)
         if (MinutosDesdeEmissao(item.DataEmissao, AgoraSistemaPDV()) < limite)
             return;
     }
-    QPointer<ui::TfrmDlgStatus> status;
-    if (QApplication::instance())
-        status = ui::ShowStatusDialog(kMsgAguardeOperacaoInterna);
+    const ui::TStatusScope status(kMsgAguardeOperacaoInterna);
     const auto remover = [this, &item] {
         for (int i = 0; i < m_romaneios.Count(); ++i)
             if (m_romaneios.Items(i).Id == item.Id) {
@@ -245,8 +243,6 @@ void TSistemaPDV::EmitirCupomRomaneioPendente(bool forcar)
         core::Logger()->Error(QStringLiteral("Erro desconhecido ao emitir o cupom do romaneio"));
         falhou(QStringLiteral("Erro desconhecido"));
     }
-    if (status)
-        status->HideAndFree();
 }
 
 } // namespace shell

@@ -738,24 +738,6 @@ bool TfrmMain::VerificarFechamento()
 
 namespace {
 
-// The status window for the length of a scope.
-class JanelaStatus
-{
-public:
-    explicit JanelaStatus(const QString& texto)
-        : m_janela(ui::ShowStatusDialog(texto, QStringLiteral("Interromper"), [](ui::TfrmDlgStatus*) {}))
-    {
-    }
-    ~JanelaStatus()
-    {
-        if (m_janela)
-            m_janela->HideAndFree();
-    }
-
-private:
-    QPointer<ui::TfrmDlgStatus> m_janela;
-};
-
 bool SelecionarDocumento(TDocumentoSelecionado& documento)
 {
     const TSelecaoDocumentoMenu selecao = g_selecao.Atual();
@@ -780,7 +762,7 @@ void TfrmMain::CancelarCupom()
     if (!SelecionarDocumento(doc))
         return;
     const int flags = FlagsCancelamentoCupomNota(doc.id);
-    JanelaStatus status(kStatusCancelandoDocumento);
+    const ui::TStatusScope status(kStatusCancelandoDocumento, QStringLiteral("Interromper"), [](ui::TfrmDlgStatus*) {});
     auto log = core::Logger();
     const QString usuario = NomeUsuarioAtual();
     if (UsuarioAtualPode(QStringLiteral("CANCELARCUPOM"))) {
@@ -808,7 +790,7 @@ void TfrmMain::ReimprimirCupom()
     TDocumentoSelecionado doc;
     if (!SelecionarDocumento(doc))
         return;
-    JanelaStatus status(kStatusImprimindoDocumento);
+    const ui::TStatusScope status(kStatusImprimindoDocumento, QStringLiteral("Interromper"), [](ui::TfrmDlgStatus*) {});
     data::TLocalConfig& estacao = *data::LocalConfig();
     switch (RotaReimpressao(estacao.ImpressoraCupomCaixa().GetTipoComunicacao(), doc.modelo)) {
     case TRotaReimpressao::CupomCFe:

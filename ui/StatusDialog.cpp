@@ -100,4 +100,16 @@ TfrmDlgStatus* ShowStatusDialog(const QString& message, const QString& buttonCap
     return dialog;
 }
 
+TStatusScope::TStatusScope(const QString& message, const QString& buttonCaption, TStatusCancelEvent cancelEvent)
+{
+    if (QCoreApplication::instance())
+        m_window = ShowStatusDialog(message, buttonCaption, std::move(cancelEvent));
+}
+
+TStatusScope::~TStatusScope()
+{
+    if (m_window)
+        m_window->HideAndFree();
+}
+
 } // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 // The window shown during long operations: a message the work keeps up to date and,
 // when the caller can stop the work, an "Interromper" button.
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -43,5 +44,20 @@ public:
 // repaints and its button can be clicked.
 TfrmDlgStatus* ShowStatusDialog(const QString& message, const QString& buttonCaption = QStringLiteral("Interromper"),
                                 TStatusCancelEvent cancelEvent = {});
+
+// A status window for the length of a scope, freed however the scope ends; none without an
+// application object (a program's background work).
+class TStatusScope
+{
+public:
+    explicit TStatusScope(const QString& message, const QString& buttonCaption = QStringLiteral("Interromper"),
+                          TStatusCancelEvent cancelEvent = {});
+    ~TStatusScope();
+    TStatusScope(const TStatusScope&) = delete;
+    TStatusScope& operator=(const TStatusScope&) = delete;
+
+private:
+    QPointer<TfrmDlgStatus> m_window;
+};
 
 } // namespace ui
