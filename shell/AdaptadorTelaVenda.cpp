@@ -18,6 +18,7 @@
 #include "shell/Autorizacao.h"
 #include "shell/Caixa.h"
 #include "shell/DlgConfigInicialCaixa.h"
+#include "shell/DlgSelecionaRomaneio.h"
 #include "shell/DlgSelecionarCFe.h"
 #include "shell/Dm1.h"
 #include "shell/FrmMain.h"
@@ -239,6 +240,7 @@ void RegistrarTelaVendaCaixa()
     RegistrarAcaoMenuCaixa(3, [] { SistemaPDV().LancarSuprimento(); });
     RegistrarAcaoMenuCaixa(4, [] { SistemaPDV().LancarSangria(); });
     RegistrarAcaoMenuCaixa(13, [] { SistemaPDV().LancarDespesa(); });
+    RegistrarAcaoMenuCaixa(17, [] { TfrmDlgSelecionaRomaneio::Executar(); });
     RegistrarAcaoMenuCaixa(92, [] { SistemaPDV().BloquearDesbloquearCaixa(); });
     RegistrarAcaoMenuCaixa(93, [] { SistemaPDV().AdministracaoTef(); });
     RegistrarAcaoMenuCaixa(94, [] { SistemaPDV().EntradaOperador(); });

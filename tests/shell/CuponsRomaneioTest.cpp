@@ -1,11 +1,18 @@
 // The coupons of picking lists on real databases: which picking lists the start-up queues, the
 // robot's waiting time on an injected clock, the price table chosen, what one issue commits
 // (and keeps once SEFAZ has authorised), the failure notified to the user and the item tried
-// once, and Ctrl+E reaching the facade through the sale screen.
+// once, Ctrl+E reaching the facade through the sale screen, and the pending-list dialog of the
+// options menu driven by keys: which picking lists it lists, its filters and Esc, and OK issuing
+// one coupon at a time while the list stays open.
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
@@ -14,9 +21,18 @@
 #include "sale/FrmVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/CuponsRomaneio.h"
+#include "shell/DlgSelecionaRomaneio.h"
 #include "shell/Dm1.h"
+#include "shell/FmePeriodo.h"
+#include "shell/FrmMain.h"
 #include "shell/SistemaPDV.h"
+#include "tests/TestUtil.h"
 #include "ui/StatusDialog.h"
+#include "ui/zvButton.h"
+#include "ui/zvDBCtrls.h"
+#include "ui/zvEdit.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
 namespace {
 
@@ -351,6 +367,301 @@ TEST_P(CuponsRomaneioTest, SaleScreenLoadsTheQueueAndCtrlEIssuesAtOnce)
     EXPECT_TRUE(Fila().isEmpty());
     EXPECT_EQ(m_gerador->chamadas.join(u' '), QStringLiteral("0|1|-1|F"));
     delete janela;
+}
+
+// ---- the pending-list dialog ----------------------------------------------------------------
+
+using controls_test::MessageBoxCloser;
+using controls_test::WhenModal;
+using shell::TfrmDlgSelecionaRomaneio;
+using testutil::S;
+
+class DlgSelecionaRomaneioTest : public CuponsRomaneioTest
+{
+protected:
+    void SetUp() override
+    {
+        CuponsRomaneioTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Romaneio(1, "P1", 1, QStringLiteral("DVENDA = '2026-03-10 16:00:00', ANOMECLIENTE = 'D''AVILA 100%'"));
+        // Two items: still one row.
+        ExecCommitted(QStringLiteral("insert into NOTAS_ITEMS (ID, NOTA_ID, ACODPRODUTO, NQTDE) values (11, 1, 'P3', 1)"));
+        // Another station's, without stock: listed all the same.
+        Romaneio(2, "P2", 9, QStringLiteral("SESTACAO = 4, DVENDA = '2026-03-10 08:00:00'"));
+        Romaneio(3, "P1", 1); // its coupon exists
+        ExecCommitted(QStringLiteral("insert into NOTAS (ID, MODELO, TIPO, ASTATUS, CUPOM_ID, ACODEMPRESA, SESTACAO) "
+                                     "values (1003, '65', 'S', 'E', 3, '01', 3)"));
+        Romaneio(4, "P1", 1, QStringLiteral("ASTATUS = 'C'"));
+        Romaneio(5, "P1", 1, QStringLiteral("FIN_CUPOM = '0'"));
+        Romaneio(6, "P1", 1, QStringLiteral("DVENDA = '2026-03-11 00:00:00'"));
+        Romaneio(7, "P1", 1, QStringLiteral("ASTATUS = 'T', DVENDA = '2026-03-10 23:59:59'"));
+        Romaneio(8, "P1", 1, QStringLiteral("SERIE = 'A'"));
+        Romaneio(9, "P1", 1, QStringLiteral("TIPO = 'E'"));
+        // No items: not listed.
+        ExecCommitted(QStringLiteral("insert into NOTAS (ID, MODELO, TIPO, FIN_CUPOM, SERIE, ASTATUS, SESTACAO, "
+                                     "ACODEMPRESA, DVENDA) values (10, '00', 'S', '1', 'F', 'E', 3, '01', "
+                                     "'2026-03-10 12:00:00')"));
+    }
+
+    static void Atalho(TfrmDlgSelecionaRomaneio& f, Qt::Key tecla)
+    {
+        QWidget* foco = f.focusWidget() ? f.focusWidget() : &f;
+        QTest::keyClick(foco, tecla, Qt::ControlModifier);
+    }
+
+    // The period typed into the frame, then Enter on the end date (btnAtualizar).
+    static void Periodo(TfrmDlgSelecionaRomaneio& f, const QString& inicio, const QString& fim)
+    {
+        Atalho(f, Qt::Key_P);
+        ui::TzvEdit* ini = f.fmePeriodo1->edtDataIni;
+        EXPECT_EQ(f.focusWidget(), ini);
+        ini->selectAll();
+        QTest::keyClicks(ini, inicio);
+        QTest::keyClick(ini, Qt::Key_Tab);
+        ui::TzvEdit* fin = f.fmePeriodo1->edtDataFin;
+        fin->selectAll();
+        QTest::keyClicks(fin, fim);
+        QTest::keyClick(fin, Qt::Key_Return);
+    }
+    static void Dia10(TfrmDlgSelecionaRomaneio& f) { Periodo(f, QStringLiteral("10/03/2026"), QStringLiteral("10/03/2026")); }
+
+    static QList<int> Ids(TfrmDlgSelecionaRomaneio& f)
+    {
+        QList<int> ids;
+        data::TClientDataSet& cds = f.cdsRomaneios;
+        const int atual = cds.RecNo();
+        for (cds.First(); !cds.Eof(); cds.Next())
+            ids << cds.FieldByName(QStringLiteral("id")).AsInteger();
+        if (atual > 0)
+            cds.SetRecNo(atual);
+        return ids;
+    }
+
+    static void Filtrar(TfrmDlgSelecionaRomaneio& f, const QString& texto)
+    {
+        Atalho(f, Qt::Key_F);
+        EXPECT_EQ(f.focusWidget(), f.edtFiltro);
+        f.edtFiltro->selectAll();
+        QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
+        controls_test::Type(f.edtFiltro, texto);
+    }
+
+    // Puts the grid on the picking list `id`.
+    static void Selecionar(TfrmDlgSelecionaRomaneio& f, int id)
+    {
+        const QList<int> ids = Ids(f);
+        ASSERT_TRUE(ids.contains(id)) << id;
+        f.dbgRomaneios->setFocus();
+        f.cdsRomaneios.SetRecNo(static_cast<int>(ids.indexOf(id)) + 1);
+        QTest::qWait(10);
+    }
+
+    int CuponsDe(int romaneioId) const
+    {
+        return Comitado(QStringLiteral("select count(*) from notas where cupom_id = %1").arg(romaneioId)).toInt();
+    }
+};
+
+PDV_DB_BACKENDS(DlgSelecionaRomaneioTest);
+
+TEST_P(DlgSelecionaRomaneioTest, ListsEveryStationsPickingListsOfThePeriodWithoutACoupon)
+{
+    TfrmDlgSelecionaRomaneio f;
+    ASSERT_TRUE(controls_test::ShowActive(f));
+    EXPECT_EQ(S(f.objectName()), "frmDlgSelecionaRomaneio");
+    EXPECT_EQ(S(f.windowTitle()), "Lista de romaneios pendentes");
+    EXPECT_EQ(S(f.lblTitulo->text()), "Lista de Romaneios Pendentes");
+    EXPECT_EQ(S(f.btnCancela->Caption()), "Fechar");
+    EXPECT_EQ(S(f.fmePeriodo1->Label21->text()), "&Período (Ctrl+P):");
+    EXPECT_EQ(f.cboFiltro->count(), 3);
+    EXPECT_EQ(f.focusWidget(), f.dbgRomaneios);
+    EXPECT_EQ(f.fmePeriodo1->edtDataIni->text(), f.fmePeriodo1->edtDataFin->text()) << "today to today";
+
+    // By sale time: another station's and a stockless one included, to 23:59:59 of the last day.
+    Dia10(f);
+    EXPECT_EQ(Ids(f), (QList<int>{2, 1, 7}));
+    Periodo(f, QStringLiteral("10/03/2026"), QStringLiteral("11/03/2026"));
+    EXPECT_EQ(Ids(f), (QList<int>{2, 1, 7, 6}));
+    // The stations' queue, unlike the list, is this till's with stock only.
+    shell::SistemaPDV().CarregarRomaneiosPendentes();
+    EXPECT_FALSE(Fila().contains(QStringLiteral("2")));
+}
+
+TEST_P(DlgSelecionaRomaneioTest, TheSharedFilterKindOpensOnItsOwnKindsOnly)
+{
+    struct Caso
+    {
+        int guardado;
+        int aberto;
+    };
+    // 3 is the issued-document list's access key, which this list lacks.
+    for (const Caso c : {Caso{3, 0}, Caso{-1, 0}, Caso{2, 2}, Caso{0, 0}}) {
+        data::LocalConfig()->WriteInteger(TfrmDlgSelecionaRomaneio::kConfigCampoFiltro, c.guardado);
+        TfrmDlgSelecionaRomaneio f;
+        EXPECT_EQ(f.CampoFiltro(), c.aberto) << c.guardado;
+    }
+    data::LocalConfig()->DeleteKey(TfrmDlgSelecionaRomaneio::kConfigCampoFiltro);
+    {
+        TfrmDlgSelecionaRomaneio f;
+        EXPECT_EQ(f.CampoFiltro(), shell::cfcNomeCliente) << "the default";
+        ASSERT_TRUE(controls_test::ShowActive(f));
+        f.edtFiltro->setFocus();
+        const int tamanhos[] = {9, 45, 18};
+        for (int campo = 0; campo < 3; ++campo) {
+            QTest::keyClick(f.edtFiltro, static_cast<Qt::Key>(Qt::Key_F4 + campo));
+            EXPECT_EQ(f.CampoFiltro(), campo);
+            EXPECT_EQ(f.edtFiltro->maxLength(), tamanhos[campo]);
+        }
+        QTest::keyClick(f.edtFiltro, Qt::Key_F7);
+        EXPECT_EQ(f.CampoFiltro(), shell::cfcCpfCnpj) << "F7 is not a kind here";
+        try {
+            f.SetCampoFiltro(3);
+            ADD_FAILURE() << "kind 3 accepted";
+        } catch (const core::EValidationError& e) {
+            EXPECT_EQ(S(e.message()), "Campo de pesquisa inválido");
+        }
+    }
+    EXPECT_EQ(data::LocalConfig()->ReadInteger(TfrmDlgSelecionaRomaneio::kConfigCampoFiltro, -1), 2)
+        << "stored back on the way out";
+}
+
+TEST_P(DlgSelecionaRomaneioTest, FiltersMatchLiterallyAndEscClearsBeforeItCloses)
+{
+    data::LocalConfig()->WriteInteger(TfrmDlgSelecionaRomaneio::kConfigCampoFiltro, 1);
+    TfrmDlgSelecionaRomaneio f;
+    ASSERT_TRUE(controls_test::ShowActive(f));
+    Dia10(f);
+    struct Caso
+    {
+        const char* texto;
+        QList<int> ids;
+    };
+    const Caso casos[] = {
+        {"'", {1}}, {"d'a", {1}}, {"%", {1}}, {"_", {}}, {"' or '1'='1", {}}, {"cliente", {2, 7}}, {"", {2, 1, 7}},
+    };
+    for (const Caso& c : casos) {
+        Filtrar(f, QString::fromUtf8(c.texto));
+        EXPECT_EQ(Ids(f), c.ids) << c.texto;
+    }
+    QTest::keyClick(f.edtFiltro, Qt::Key_F6);
+    Filtrar(f, QStringLiteral("789-02"));
+    EXPECT_EQ(Ids(f), (QList<int>{2}));
+
+    // While filtering, "Fechar" does not close; Esc clears first, then closes.
+    QTest::mouseClick(f.btnCancela, Qt::LeftButton);
+    EXPECT_TRUE(f.isVisible());
+    f.edtFiltro->setFocus();
+    QTest::keyClick(f.edtFiltro, Qt::Key_Escape);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(Ids(f), (QList<int>{2, 1, 7}));
+    QTest::keyClick(f.edtFiltro, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.result(), ui::mrCancel);
+}
+
+TEST_P(DlgSelecionaRomaneioTest, OkIssuesOneCouponAtATimeAndTheListStaysOpen)
+{
+    bool aberta = false;
+    WhenModal<TfrmDlgSelecionaRomaneio> lista([&](TfrmDlgSelecionaRomaneio* f) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+        Dia10(*f);
+        // Enter on the grid: OK is its default button.
+        Selecionar(*f, 2);
+        EXPECT_TRUE(f->btnOk->Default());
+        QTest::keyClick(f->dbgRomaneios, Qt::Key_Return);
+        EXPECT_EQ(m_gerador->chamadas.join(u' '), QStringLiteral("0|2|-1|F"));
+        EXPECT_EQ(CuponsDe(2), 1);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(Ids(*f), (QList<int>{2, 1, 7})) << "not reloaded";
+
+        // A failure is told, rolled back, and the list stays.
+        m_gerador->falha = QStringLiteral("Romaneio sem estoque");
+        Selecionar(*f, 1);
+        {
+            MessageBoxCloser caixa;
+            QTest::keyClick(f->dbgRomaneios, Qt::Key_Return, Qt::ControlModifier);
+            QTest::qWait(30);
+            EXPECT_EQ(S(caixa.text), "Romaneio sem estoque");
+            EXPECT_EQ(caixa.count, 1);
+        }
+        EXPECT_EQ(CuponsDe(1), 0);
+        EXPECT_EQ(Comitado(QStringLiteral("select count(*) from movestoq where anumnota = '1001'")),
+                  QStringLiteral("0"));
+        EXPECT_TRUE(f->isVisible());
+
+        // A double click issues once.
+        m_gerador->falha.clear();
+        Selecionar(*f, 7);
+        const QRect celula = f->dbgRomaneios->visualRect(f->dbgRomaneios->model()->index(2, 0));
+        QTest::mouseDClick(f->dbgRomaneios->viewport(), Qt::LeftButton, {}, celula.center());
+        EXPECT_EQ(m_gerador->chamadas.size(), 3);
+        EXPECT_EQ(m_gerador->chamadas.last(), QStringLiteral("0|7|-1|F"));
+        EXPECT_EQ(CuponsDe(7), 1);
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<ui::TfrmDlgStatus*>(w) && w->isVisible()) << "status window left";
+        aberta = f->isVisible();
+        QTest::keyClick(f->dbgRomaneios, Qt::Key_Escape);
+        if (f->isVisible()) {
+            ADD_FAILURE() << "Esc left the list open";
+            f->reject();
+        }
+    });
+    EXPECT_FALSE(TfrmDlgSelecionaRomaneio::Executar());
+    EXPECT_TRUE(lista.ran);
+    EXPECT_FALSE(lista.timedOut);
+    EXPECT_TRUE(aberta);
+}
+
+TEST_P(DlgSelecionaRomaneioTest, OptionsMenuActionSeventeenOpensTheList)
+{
+    shell::Caixa().AbrirCaixaEmEstagios(core::Variant(kConta), 0);
+    ASSERT_TRUE(shell::Caixa().GetCaixaAberto());
+    shell::RegistrarTelaVendaCaixa();
+    std::unique_ptr<QWidget> janela(shell::SistemaPDV().CriarTelaVenda());
+    ASSERT_NE(janela, nullptr);
+    janela->setAttribute(Qt::WA_DeleteOnClose, false);
+    janela->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+
+    bool listaVista = false;
+    WhenModal<TfrmDlgSelecionaRomaneio> lista([&](TfrmDlgSelecionaRomaneio* f) {
+        listaVista = true;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+        QTest::keyClick(f->focusWidget() ? f->focusWidget() : f, Qt::Key_Escape);
+    });
+    WhenModal<shell::TfrmMain> menu([&](shell::TfrmMain* m) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m));
+        EXPECT_TRUE(m->Botao(17)->isEnabled());
+        QTest::mouseClick(m->Botao(17), Qt::LeftButton);
+        if (m->isVisible())
+            QTest::keyClick(m->focusWidget() ? m->focusWidget() : m, Qt::Key_Escape);
+    });
+    QTest::keyClick(janela.get(), Qt::Key_F12, Qt::ControlModifier);
+    QTest::qWait(20);
+    EXPECT_TRUE(menu.ran);
+    EXPECT_TRUE(listaVista);
+    EXPECT_FALSE(menu.timedOut);
+    EXPECT_TRUE(Registrado(QStringLiteral("Função actEmitirCfRomaneio requisitada pelo usuário")));
+}
+
+TEST_P(DlgSelecionaRomaneioTest, TheListIsRenderedToAPicture)
+{
+    if (IsServer())
+        GTEST_SKIP() << "one picture is enough";
+    TfrmDlgSelecionaRomaneio f;
+    ASSERT_TRUE(controls_test::ShowActive(f));
+    Dia10(f);
+    f.dbgRomaneios->setFocus();
+    QTest::qWait(20);
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
+    const QString path = QStringLiteral(PDV_RENDER_DIR "/%1.png").arg(f.objectName());
+    QFile::remove(path);
+    const QPixmap picture = f.grab();
+    EXPECT_EQ(picture.size(), f.size());
+    EXPECT_TRUE(picture.save(path, "PNG")) << S(path);
+    EXPECT_GT(QFile(path).size(), 1000) << S(path);
 }
 
 } // namespace

@@ -87,9 +87,10 @@ TEST(SelecionarCFeFiltro, EachKindHasItsLengthAndAnotherIsRefused)
         } catch (const core::EValidationError& e) {
             EXPECT_EQ(e.message(), QStringLiteral("Campo de pesquisa inválido"));
         }
-        EXPECT_EQ(shell::CampoFiltroCFeValido(fora), 0);
+        EXPECT_EQ(shell::CampoFiltroValido(fora, 4), 0);
     }
-    EXPECT_EQ(shell::CampoFiltroCFeValido(2), 2);
+    EXPECT_EQ(shell::CampoFiltroValido(2, 4), 2);
+    EXPECT_EQ(shell::CampoFiltroValido(3, 3), 0) << "a kind the picking lists lack";
 }
 
 class DlgSelecionarCFeTest : public CaixaSessaoFixture
