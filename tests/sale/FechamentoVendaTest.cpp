@@ -238,8 +238,9 @@ TEST_P(FechamentoVendaTest, APickingListWithSectorStockIsQueuedForItsCoupon)
         const int id = static_cast<int>(form.Dados().notaId);
         EXPECT_EQ(Gravado(QStringLiteral("select SERIE from NOTAS where ID = %1").arg(id)), comEstoque ? "F" : "G");
         ASSERT_EQ(m_caixa->romaneios.size(), comEstoque ? 1 : 0);
-        if (comEstoque)
+        if (comEstoque) {
             EXPECT_EQ(m_caixa->romaneios[0], id);
+        }
         m_form.reset();
     }
 }
