@@ -14,6 +14,7 @@
 
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
+#include "ListaDocumentosTeclas.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
 #include "nfe/EmissorNFCe.h"
@@ -375,6 +376,8 @@ using controls_test::MessageBoxCloser;
 using controls_test::WhenModal;
 using shell::TfrmDlgSelecionaRomaneio;
 using testutil::S;
+using listas_test::Filtrar;
+using listas_test::Periodo;
 
 class DlgSelecionaRomaneioTest : public CuponsRomaneioTest
 {
@@ -404,48 +407,11 @@ protected:
                                      "'2026-03-10 12:00:00')"));
     }
 
-    static void Atalho(TfrmDlgSelecionaRomaneio& f, Qt::Key tecla)
+    static void Dia10(TfrmDlgSelecionaRomaneio& f)
     {
-        QWidget* foco = f.focusWidget() ? f.focusWidget() : &f;
-        QTest::keyClick(foco, tecla, Qt::ControlModifier);
+        listas_test::Periodo(f, QStringLiteral("10/03/2026"), QStringLiteral("10/03/2026"));
     }
-
-    // The period typed into the frame, then Enter on the end date (btnAtualizar).
-    static void Periodo(TfrmDlgSelecionaRomaneio& f, const QString& inicio, const QString& fim)
-    {
-        Atalho(f, Qt::Key_P);
-        ui::TzvEdit* ini = f.fmePeriodo1->edtDataIni;
-        EXPECT_EQ(f.focusWidget(), ini);
-        ini->selectAll();
-        QTest::keyClicks(ini, inicio);
-        QTest::keyClick(ini, Qt::Key_Tab);
-        ui::TzvEdit* fin = f.fmePeriodo1->edtDataFin;
-        fin->selectAll();
-        QTest::keyClicks(fin, fim);
-        QTest::keyClick(fin, Qt::Key_Return);
-    }
-    static void Dia10(TfrmDlgSelecionaRomaneio& f) { Periodo(f, QStringLiteral("10/03/2026"), QStringLiteral("10/03/2026")); }
-
-    static QList<int> Ids(TfrmDlgSelecionaRomaneio& f)
-    {
-        QList<int> ids;
-        data::TClientDataSet& cds = f.cdsRomaneios;
-        const int atual = cds.RecNo();
-        for (cds.First(); !cds.Eof(); cds.Next())
-            ids << cds.FieldByName(QStringLiteral("id")).AsInteger();
-        if (atual > 0)
-            cds.SetRecNo(atual);
-        return ids;
-    }
-
-    static void Filtrar(TfrmDlgSelecionaRomaneio& f, const QString& texto)
-    {
-        Atalho(f, Qt::Key_F);
-        EXPECT_EQ(f.focusWidget(), f.edtFiltro);
-        f.edtFiltro->selectAll();
-        QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
-        controls_test::Type(f.edtFiltro, texto);
-    }
+    static QList<int> Ids(TfrmDlgSelecionaRomaneio& f) { return listas_test::Ids(f.cdsRomaneios); }
 
     // Puts the grid on the picking list `id`.
     static void Selecionar(TfrmDlgSelecionaRomaneio& f, int id)

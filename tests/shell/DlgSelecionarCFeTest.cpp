@@ -12,6 +12,7 @@
 
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
+#include "ListaDocumentosTeclas.h"
 #include "core/Exceptions.h"
 #include "data/LocalConfig.h"
 #include "shell/Caixa.h"
@@ -30,6 +31,8 @@ using controls_test::MessageBoxCloser;
 using controls_test::WhenModal;
 using shell::TfrmDlgSelecionarCFe;
 using testutil::S;
+using listas_test::Filtrar;
+using listas_test::Periodo;
 
 // Keys of 44 digits, told apart by their last four.
 QString Chave(const char* fim) { return QStringLiteral("3526030000000000000000650010000000010000") + QLatin1String(fim); }
@@ -138,49 +141,7 @@ protected:
                           .arg(valor, 0, 'f', 2));
     }
 
-    // Ctrl+<key> where the operator is: the form sees keys through its focused control.
-    static void Atalho(TfrmDlgSelecionarCFe& f, Qt::Key tecla)
-    {
-        QWidget* foco = f.focusWidget() ? f.focusWidget() : &f;
-        QTest::keyClick(foco, tecla, Qt::ControlModifier);
-    }
-
-    // The period typed into the frame by keys, then Enter on the end date (btnAtualizar).
-    static void Periodo(TfrmDlgSelecionarCFe& f, const QString& inicio, const QString& fim)
-    {
-        Atalho(f, Qt::Key_P);
-        ui::TzvEdit* ini = f.fmePeriodo1->edtDataIni;
-        EXPECT_EQ(f.focusWidget(), ini);
-        ini->selectAll();
-        QTest::keyClicks(ini, inicio);
-        QTest::keyClick(ini, Qt::Key_Tab);
-        ui::TzvEdit* fin = f.fmePeriodo1->edtDataFin;
-        EXPECT_EQ(f.focusWidget(), fin);
-        fin->selectAll();
-        QTest::keyClicks(fin, fim);
-        QTest::keyClick(fin, Qt::Key_Return);
-    }
-
-    static QList<int> Ids(const TfrmDlgSelecionarCFe& f)
-    {
-        QList<int> ids;
-        auto& cds = const_cast<data::TClientDataSet&>(f.cdsCFe);
-        const int atual = cds.RecNo();
-        for (cds.First(); !cds.Eof(); cds.Next())
-            ids << cds.FieldByName(QStringLiteral("id")).AsInteger();
-        if (atual > 0)
-            cds.SetRecNo(atual);
-        return ids;
-    }
-
-    static void Filtrar(TfrmDlgSelecionarCFe& f, const QString& texto)
-    {
-        Atalho(f, Qt::Key_F);
-        EXPECT_EQ(f.focusWidget(), f.edtFiltro);
-        f.edtFiltro->selectAll();
-        QTest::keyClick(f.edtFiltro, Qt::Key_Backspace);
-        controls_test::Type(f.edtFiltro, texto);
-    }
+    static QList<int> Ids(TfrmDlgSelecionarCFe& f) { return listas_test::Ids(f.cdsCFe); }
 };
 
 PDV_DB_BACKENDS(DlgSelecionarCFeTest);
