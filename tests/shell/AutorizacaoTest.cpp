@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "Retrato.h"
 #include "../data/DataLayerFixture.h"
 #include "../ui/ControlsTestUtil.h"
 #include "core/Exceptions.h"
@@ -677,13 +678,7 @@ TEST_P(AutorizacaoTest, APressOnTheBodyDragsTheDialogAndItIsRendered)
     EXPECT_EQ(form->pos(), antes + QPoint(30, 20));
 
     DigitarCodigo(*form, "5");
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
-    const QString path = QStringLiteral(PDV_RENDER_DIR "/%1.png").arg(form->objectName());
-    QFile::remove(path);
-    const QPixmap picture = form->grab();
-    EXPECT_EQ(picture.size(), form->size());
-    EXPECT_TRUE(picture.save(path, "PNG")) << S(path);
-    EXPECT_GT(QFile(path).size(), 1000) << S(path);
+    shelltest::Retratar(*form, form->objectName());
 }
 
 // ---- the user search ------------------------------------------------------------------------------------

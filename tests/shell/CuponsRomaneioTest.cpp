@@ -14,6 +14,7 @@
 
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
+#include "Retrato.h"
 #include "ListaDocumentosTeclas.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
@@ -621,13 +622,7 @@ TEST_P(DlgSelecionaRomaneioTest, TheListIsRenderedToAPicture)
     Dia10(f);
     f.dbgRomaneios->setFocus();
     QTest::qWait(20);
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
-    const QString path = QStringLiteral(PDV_RENDER_DIR "/%1.png").arg(f.objectName());
-    QFile::remove(path);
-    const QPixmap picture = f.grab();
-    EXPECT_EQ(picture.size(), f.size());
-    EXPECT_TRUE(picture.save(path, "PNG")) << S(path);
-    EXPECT_GT(QFile(path).size(), 1000) << S(path);
+    shelltest::Retratar(f, f.objectName());
 }
 
 } // namespace

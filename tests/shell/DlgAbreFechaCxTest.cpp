@@ -20,6 +20,7 @@
 
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
+#include "Retrato.h"
 #include "core/Exceptions.h"
 #include "data/Config.h"
 #include "data/Empresas.h"
@@ -574,7 +575,6 @@ TEST_P(DlgAbreFechaCxProcessoTest, KilledBeforeTheReceiptTheWorkIsDoneOnce)
 TEST_P(DlgAbreFechaCxTest, EachDialogIsRenderedToAPicture)
 {
     ContaPadrao(kConta);
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
     for (int modo : {0, 1}) {
         if (modo == 1)
             Abrir(100);
@@ -583,13 +583,8 @@ TEST_P(DlgAbreFechaCxTest, EachDialogIsRenderedToAPicture)
             f.btnOk->SetCaption(QStringLiteral("Fechar Cx."));
         ASSERT_TRUE(controls_test::ShowActive(f));
         Digitar(&f, QStringLiteral("100"));
-        const QString path =
-            QStringLiteral(PDV_RENDER_DIR "/%1-%2.png").arg(f.objectName(), modo ? QStringLiteral("fechamento") : QStringLiteral("abertura"));
-        QFile::remove(path);
-        const QPixmap picture = f.grab();
-        EXPECT_EQ(picture.size(), QSize(428, 255));
-        EXPECT_TRUE(picture.save(path, "PNG")) << S(path);
-        EXPECT_GT(QFile(path).size(), 1000) << S(path);
+        shelltest::Retratar(f, f.objectName() + (modo ? QStringLiteral("-fechamento") : QStringLiteral("-abertura")),
+                            QSize(428, 255));
         f.hide();
     }
 }

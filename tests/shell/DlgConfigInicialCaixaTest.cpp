@@ -21,6 +21,7 @@
 
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
+#include "Retrato.h"
 #include "core/Exceptions.h"
 #include "data/Config.h"
 #include "data/LocalConfig.h"
@@ -564,17 +565,11 @@ TEST_P(DlgConfigInicialCaixaTest, EachPageIsRenderedToAPicture)
     LoginSuporte();
     CodCliente(1);
     Ajustes("[Dispositivos]\r\nmodo_operacao_cx=1\r\npos_padrao=7\r\nUsarBalanca=1\r\n");
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
     TfrmDlgConfigInicialCaixa f(true);
     ASSERT_TRUE(controls_test::ShowActive(f));
     for (int pagina = 0; pagina < f.pgcConfig->count(); ++pagina) {
         f.pgcConfig->setCurrentIndex(pagina);
-        const QString path = QStringLiteral(PDV_RENDER_DIR "/%1-%2.png").arg(f.objectName()).arg(pagina + 1);
-        QFile::remove(path);
-        const QPixmap picture = f.grab();
-        EXPECT_EQ(picture.size(), f.size());
-        EXPECT_TRUE(picture.save(path, "PNG")) << S(path);
-        EXPECT_GT(QFile(path).size(), 1000) << S(path);
+        shelltest::Retratar(f, QStringLiteral("%1-%2").arg(f.objectName()).arg(pagina + 1));
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
+#include "Retrato.h"
 #include "core/VXExceptions.h"
 #include "data/Config.h"
 #include "data/LocalConfig.h"
@@ -692,13 +693,8 @@ TEST_P(FrmMainTest, TheMenuIsRenderedToAPicture)
         GTEST_SKIP() << "one picture is enough";
     Abrir();
     auto menu = Menu();
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
-    const QString path = QStringLiteral(PDV_RENDER_DIR "/frmMain.png");
-    QFile::remove(path);
     Digitar(*menu, "/1");
-    const QPixmap picture = menu->grab();
-    EXPECT_TRUE(picture.save(path, "PNG")) << S(path);
-    EXPECT_GT(QFile(path).size(), 1000);
+    shelltest::Retratar(*menu, QStringLiteral("frmMain"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FrmMainTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);

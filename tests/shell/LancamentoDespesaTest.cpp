@@ -14,6 +14,7 @@
 
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
+#include "Retrato.h"
 #include "core/Exceptions.h"
 #include "shell/Caixa.h"
 #include "shell/DlgLanDespesas.h"
@@ -165,7 +166,7 @@ TEST_P(LancamentoDespesaTest, TheChecksOfOkComeInOrderAndTheLastPassBooksTheExpe
     };
     WhenModal<TfrmDlgLanDespesas> operador([&](TfrmDlgLanDespesas* f) {
         // Under load the modal window may take a moment to become active and give its focus.
-        QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000));
         EXPECT_EQ(QApplication::focusWidget(), f->edtValor) << "the value has the focus first";
         Digitar(f->edtDescricao, QStringLiteral("GORJETA DO ENTREGADOR"));
         f->memObservacoes->setFocus();
@@ -256,8 +257,9 @@ TEST_P(LancamentoDespesaTest, LeavingTheCostCentreShowsItsDescriptionOrRefusesAn
         QTest::keyClick(f.edtCodCentroCustos, Qt::Key_Tab, Qt::ShiftModifier);
         EXPECT_EQ(S(f.edtDescrCentroCustos->text()), caso.descricao);
         EXPECT_EQ(J(m_avisos), *caso.aviso ? J({QString::fromUtf8(caso.aviso)}) : J({}));
-        if (*caso.aviso)
+        if (*caso.aviso) {
             EXPECT_TRUE(f.edtCodCentroCustos->hasFocus()) << "the focus stays on the unknown code";
+        }
     }
 }
 
@@ -334,8 +336,7 @@ TEST_P(LancamentoDespesaTest, TheDialogIsRenderedToAPicture)
     Categoria(&f, QStringLiteral("LIMPEZA"));
     Digitar(f.edtCodCentroCustos, QStringLiteral("10"));
     QTest::keyClick(f.edtCodCentroCustos, Qt::Key_Tab, Qt::ShiftModifier);
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
-    EXPECT_TRUE(f.grab().save(QStringLiteral(PDV_RENDER_DIR "/%1.png").arg(f.objectName())));
+    shelltest::Retratar(f, f.objectName());
 }
 
 } // namespace

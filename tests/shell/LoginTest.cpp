@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Retrato.h"
 #include "../data/DataLayerFixture.h"
 #include "../ui/ControlsTestUtil.h"
 #include "core/Exceptions.h"
@@ -193,16 +194,10 @@ TEST_P(LoginTest, EachDialogIsRenderedToAPicture)
     forms.push_back(std::make_unique<TfrmLogin>());
     forms.push_back(std::make_unique<TfrmPedeSenhaOperador>());
     forms.push_back(std::make_unique<TfrmPedeUsuarioESenhaOperador>());
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
     for (auto& form : forms) {
         ASSERT_TRUE(controls_test::ShowActive(*form));
         QTest::keyClicks(form->edtCodigo, "021111");
-        const QString path = QStringLiteral(PDV_RENDER_DIR "/%1.png").arg(form->objectName());
-        QFile::remove(path);
-        const QPixmap picture = form->grab();
-        EXPECT_EQ(picture.size(), QSize(390, 229));
-        EXPECT_TRUE(picture.save(path, "PNG")) << S(path);
-        EXPECT_GT(QFile(path).size(), 1000) << S(path);
+        shelltest::Retratar(*form, form->objectName(), QSize(390, 229));
         form->hide();
     }
 }

@@ -18,6 +18,7 @@
 
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
+#include "Retrato.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "data/Config.h"
@@ -581,15 +582,9 @@ TEST_P(MovimentoCaixaTest, EachDialogIsRenderedToAPicture)
     // Both back ends would write the same file at once.
     if (!GetParam().server.isEmpty())
         GTEST_SKIP() << "one picture is enough";
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
     const auto render = [&](TfrmDlgMovimentCx& f, const QString& nome) {
         ASSERT_TRUE(controls_test::ShowActive(f));
-        const QString path = QStringLiteral(PDV_RENDER_DIR "/%1-%2.png").arg(f.objectName(), nome);
-        QFile::remove(path);
-        const QPixmap picture = f.grab();
-        EXPECT_EQ(picture.size(), f.size());
-        EXPECT_TRUE(picture.save(path, "PNG")) << S(path);
-        EXPECT_GT(QFile(path).size(), 1000) << S(path);
+        shelltest::Retratar(f, f.objectName() + u'-' + nome);
         f.hide();
     };
     {

@@ -20,6 +20,7 @@
 
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
+#include "Retrato.h"
 #include "core/Exceptions.h"
 #include "data/Config.h"
 #include "data/LocalConfig.h"
@@ -791,7 +792,6 @@ TEST_P(OperacoesOperadorTest, TheEntryDialogIsRenderedToAPicture)
     // Both back ends would write the same file at once.
     if (!GetParam().server.isEmpty())
         GTEST_SKIP() << "one picture is enough";
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(PDV_RENDER_DIR)));
     TfrmDlgEntSaiOperador f(shell::kModoEntradaOperador);
     ASSERT_TRUE(controls_test::ShowActive(f));
     DigitarOperador(f, "7");
@@ -800,12 +800,7 @@ TEST_P(OperacoesOperadorTest, TheEntryDialogIsRenderedToAPicture)
     f.dlcbFormaPgto->setCurrentIndex(f.dlcbFormaPgto->findData(QStringLiteral("02")));
     DigitarValor(f, "89,9");
     QTest::keyClick(f.edtValor, Qt::Key_Return);
-    const QString path = QStringLiteral(PDV_RENDER_DIR "/frmDlgEntSaiOperador-entrada.png");
-    QFile::remove(path);
-    const QPixmap picture = f.grab();
-    EXPECT_EQ(picture.size(), QSize(480, 420));
-    EXPECT_TRUE(picture.save(path, "PNG")) << S(path);
-    EXPECT_GT(QFile(path).size(), 1000);
+    shelltest::Retratar(f, QStringLiteral("frmDlgEntSaiOperador-entrada"), QSize(480, 420));
 }
 
 } // namespace
