@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -372,7 +372,6 @@ protected:
 TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
 {
     Estacao();
-    QPointer<sale::TfrmVenda> tela;
     double caixaAntesFechar = -1;
 
     // 1. The operator logs in with the supervisor's code and password.
@@ -383,8 +382,8 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
                             Depois([edit] { QTest::keyClick(edit, Qt::Key_Return); });
                         }});
     // The sale screen: its messages and questions are collected from now on.
-    m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this, &tela] {
-                            tela = TelaLivre();
+    m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this] {
+                            sale::TfrmVenda* tela = TelaLivre();
                             tela->SetMostrarErro([this](const QString& texto) { Anotar("tela de venda", texto); });
                             tela->SetMostrarMensagem(
                                 [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
@@ -527,8 +526,13 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
     core::SetArquivoConfigLocal(IniPath());
     data::CreateLocalConfig();
     EXPECT_EQ(J(CommittedRows("select ID, STATUS, cast(cast(SALDO_INICIAL as numeric(15,2)) as varchar(20)), "
-                            "COD_OPERADOR, iif(DATAHORA_FECHAMENTO is null, 'aberto', 'fechado') from CAIXA")),
-              J({QStringLiteral("1|0|100.00|1|fechado")}));
+                              "COD_OPERADOR, iif(DATAHORA_FECHAMENTO is null, 'aberto', 'fechado'), "
+                              "cast(cast(VR_VENDA_BRUTA as numeric(15,2)) as varchar(20)), "
+                              "cast(cast(VR_SUPRIMENTOS as numeric(15,2)) as varchar(20)), "
+                              "cast(cast(VR_SANGRIAS as numeric(15,2)) as varchar(20)), "
+                              "cast(cast(VR_FECHAMENTO as numeric(15,2)) as varchar(20)) from CAIXA")),
+              J({QStringLiteral("1|0|100.00|1|fechado|24.90|130.00|20.00|129.90")}))
+        << "opened with 100,00 (a supply of the session), the sale, 30,00 in, 20,00 out, closed with 129,90";
     const QStringList nota = CommittedRows(QStringLiteral(
         "select ID, cast(cast(NTOTAL as numeric(15,2)) as varchar(20)) from NOTAS"));
     ASSERT_EQ(nota.size(), 1) << "the sale is in NOTAS";
@@ -549,14 +553,37 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
                             "'com operador') from DESPESAS")),
               J({QStringLiteral("CAFE DA EQUIPE|NF-77|5.00|1|1|com operador")}));
 
-    // The receipts of the day in the station's file printer, in order.
+    // The receipts of the day in the station's file printer, in order, each with what it is
+    // about; the closing one with the day's totals and no difference in the drawer.
     const QString impresso = QString::fromLatin1(Impresso());
+    const struct
+    {
+        const char* titulo;
+        QStringList linhas; // patterns within the receipt
+    } recibos[] = {
+        {"ABERTURA DO CAIXA", {QStringLiteral("Operador\\(a\\) +: 001-SUPERVISOR"), QStringLiteral("00-DINHEIRO +100,00")}},
+        {"SUPRIMENTO", {QStringLiteral("Valor +: 30,00"), QStringLiteral("Motivo +: TROCO DA TARDE")}},
+        {"SANGRIA", {QStringLiteral("Valor +: 20,00"), QStringLiteral("Motivo +: DEPOSITO")}},
+        {"FECHAMENTO DO CAIXA",
+         {QStringLiteral("Venda Bruta Diaria: +24,90"), QStringLiteral("Suprimentos: +130,00"),
+          QStringLiteral("Sangrias: +20,00"), QStringLiteral("Pagamentos/Despesas: +5,00"),
+          QStringLiteral("Vr Dinh. Informado: +129,90"), QStringLiteral("Diferenca: +0,00")}},
+    };
+    QList<qsizetype> inicios;
     qsizetype posicao = 0;
-    for (const char* titulo : {"ABERTURA DO CAIXA", "SUPRIMENTO", "SANGRIA", "FECHAMENTO DO CAIXA"}) {
-        const qsizetype achado = impresso.indexOf(QLatin1String(titulo), posicao);
-        EXPECT_GE(achado, 0) << titulo << " missing after position " << posicao << "\n" << impresso.toStdString();
-        if (achado >= 0)
-            posicao = achado;
+    for (const auto& recibo : recibos) {
+        const qsizetype achado = impresso.indexOf(QLatin1String(recibo.titulo), posicao);
+        ASSERT_GE(achado, 0) << recibo.titulo << " missing after position " << posicao << "\n"
+                             << impresso.toStdString();
+        inicios << achado;
+        posicao = achado + 1;
+    }
+    inicios << impresso.size();
+    for (int i = 0; i < 4; ++i) {
+        const QString texto = impresso.mid(inicios[i], inicios[i + 1] - inicios[i]);
+        for (const QString& linha : recibos[i].linhas)
+            EXPECT_TRUE(texto.contains(QRegularExpression(linha))) << recibos[i].titulo << ": " << linha.toStdString()
+                                                                    << "\n" << texto.toStdString();
     }
 }
 
