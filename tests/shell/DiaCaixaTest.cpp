@@ -1,0 +1,592 @@
+// A whole day at a demo station in emulator mode, driven only by keys through the real
+// program: the login, the till opened from the options menu, a sale paid in cash and closed,
+// a supply, a withdrawal, an expense, the till closed, the program left. Then what the shop's
+// IT person would look at: the till session, its movements, the expense, the sale and the
+// receipts in the station's file printer. Every message of the run is collected; a stage
+// that does not come fails with its name and the run is wound down, never left hanging.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "../data/DataLayerFixture.h"
+#include "DemoDatabase.h"
+#include "core/Format.h"
+#include "printing/ImpressorComprovante.h"
+#include "sale/FrmVenda.h"
+#include "shell/Caixa.h"
+#include "shell/DlgAbreFechaCx.h"
+#include "shell/DlgLanDespesas.h"
+#include "shell/DlgMovimentCx.h"
+#include "shell/Dm1.h"
+#include "shell/FrmMain.h"
+#include "shell/LancamentoDespesa.h"
+#include "shell/Login.h"
+#include "shell/Programa.h"
+#include "ui/zvEdit.h"
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << s.toStdString();
+}
+
+namespace {
+
+std::string J(const QStringList& l)
+{
+    return l.join(QStringLiteral(" / ")).toStdString();
+}
+
+// The barcode of the demo's rice (24,90), as a scanner would type it.
+const QString kCodigoArroz = QStringLiteral("7896000000019");
+
+// The windows the day expects (the closing's progress window closes itself); any other modal
+// window is a message nobody captured.
+const QStringList kJanelasEsperadas{QStringLiteral("frmLogin"),          QStringLiteral("frmMain"),
+                                    QStringLiteral("frmDlgAbreFechaCx"), QStringLiteral("frmDlgMovimentCx"),
+                                    QStringLiteral("frmDlgLanDespesas"), QStringLiteral("frmDlgStatus")};
+
+class DiaCaixaTest : public DataLayerFixture
+{
+protected:
+    // One stage: waits until `pronto` holds (a deadline of its own), then runs `agir`, which
+    // types; keys that open a modal window are sent after the poll returns, so the poll goes
+    // on inside that window's loop.
+    struct TEtapa
+    {
+        QString nome;
+        std::function<bool()> pronto;
+        std::function<void()> agir;
+    };
+
+    void SetUp() override
+    {
+        DataLayerFixture::SetUp();
+        m_pastaAntes = QDir::currentPath();
+        m_impressora = m_dir.filePath(QStringLiteral("impressora"));
+        ASSERT_TRUE(QDir().mkpath(m_impressora));
+        shell::TDialogosInicio dialogos;
+        dialogos.mensagemOperador = [this](const QString& m, ui::TMsgDlgType) { Anotar("operador", m); };
+        dialogos.caixaErro = [this](const QString& m, const QString&) { Anotar("erro", m); };
+        dialogos.repetirConexao = [this](const QString& m) {
+            Anotar("conexao", m);
+            return false;
+        };
+        shell::SetDialogosInicio(dialogos);
+        shell::SetAvisoLogin(
+            [this](shell::TTipoAvisoLogin, const QString&, const QString& texto) { Anotar("login", texto); });
+        shell::SetAvisoMenuCaixa([this](shell::TTipoAvisoMenu tipo, const QString&, const QString& texto) {
+            Anotar(tipo == shell::TTipoAvisoMenu::Pergunta ? "pergunta do menu" : "menu", texto);
+            // Only the closing over the sale's pending coupon is agreed to.
+            return tipo != shell::TTipoAvisoMenu::Pergunta || texto == core::Format(shell::kPerguntaCuponsPendentes, 1);
+        });
+        shell::SetAvisoAbreFechaCx(
+            [this](shell::TTipoAvisoAbreFechaCx, const QString&, const QString& texto) { Anotar("abre/fecha", texto); });
+        shell::SetAvisoMovimentCx([this](const QString& texto) { Anotar("movimento", texto); });
+        shell::SetAvisoDespesa([this](const QString& texto) { Anotar("despesa", texto); });
+        m_pergunta = printing::DefinirPerguntaImpressao(
+            [this](printing::TTipoPergunta, const QString& texto, const QString&) {
+                Anotar("impressao", texto);
+                return false;
+            });
+        sale::TfrmVenda::SetMostrarAvisoPadrao(
+            [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
+    }
+
+    void TearDown() override
+    {
+        m_poll.stop();
+        sale::TfrmVenda::SetMostrarAvisoPadrao({});
+        printing::DefinirPerguntaImpressao(m_pergunta);
+        shell::SetAvisoDespesa(nullptr);
+        shell::SetAvisoMovimentCx(nullptr);
+        shell::SetAvisoAbreFechaCx(nullptr);
+        shell::SetAvisoMenuCaixa({});
+        shell::SetAvisoLogin({});
+        shell::SetDialogosInicio({});
+        QDir::setCurrent(m_pastaAntes);
+        DataLayerFixture::TearDown();
+    }
+
+    void Anotar(const char* origem, const QString& texto)
+    {
+        m_mensagens << QString::fromLatin1(origem) + QStringLiteral(": ") + texto;
+    }
+
+    // The demo station in NFC-e mode (the run says "-emulador"), product codes typed at the
+    // till, its receipt and coupon printers writing to files in the test's folder and the
+    // opening and closing receipts printed unasked.
+    void Estacao()
+    {
+        m_path = m_dir.filePath(QStringLiteral("pdv.fdb"));
+        QByteArray ini = "[Data Location]\r\nservername=" + ServerPrefix().chopped(1).toUtf8() + "\r\nvendalux=" +
+                         m_path.toUtf8() + "\r\n";
+        if (IsServer() && qEnvironmentVariableIsSet("PDV_DB_PASSWORD"))
+            ini += "[Database]\r\nPassword=" + qgetenv("PDV_DB_PASSWORD") + "\r\n";
+        // Typing product codes at the till is a station setting.
+        ini += "ModoStandAlone=1\r\n[Estacao]\r\nID=1\r\n[Caixa]\r\nConfigInicialCXRealizada=1\r\n[Dispositivos]\r\nmodo_operacao_cx=3\r\n"
+               "[ImpressoraCaixa]\r\nTipo_Comunicacao=2\r\nDiretorioImpressaoArquivo=" +
+               m_impressora.toUtf8() + "\r\n[ImpressoraCupomCaixa]\r\nTipo_Comunicacao=2\r\nDiretorioImpressaoArquivo=" +
+               m_impressora.toUtf8() + "\r\n[Miscelaneas]\r\nImprimirRelAbertFechCaixa=1\r\n";
+        WriteIni(ini);
+        ASSERT_TRUE(shelltest::CopyDemo(m_path));
+        // In emulator mode a sale's coupon waits for the coupon store, so the shop lets the
+        // till close over pending coupons after a question.
+        core::SetArquivoConfigLocal(IniPath());
+        data::CreateLocalConfig();
+        ExecCommitted(QStringLiteral("update TABPARAM set PERM_FECHAR_CX_COM_CFE_PEND = 'T' where ACODEMPRESA = '01'"));
+    }
+
+    int Executar()
+    {
+        QByteArray nome("pdv");
+        QByteArray emulador("-emulador");
+        char* argv[] = {nome.data(), emulador.data(), nullptr};
+        return shell::ExecutarPrograma(2, argv);
+    }
+
+    static sale::TfrmVenda* Tela()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* tela = dynamic_cast<sale::TfrmVenda*>(w); tela && tela->isVisible())
+                return tela;
+        return nullptr;
+    }
+
+    // The window activated as a window manager does when the one over it closes (the
+    // offscreen platform leaves that to the caller); true once it is active, so keys reach it.
+    static bool Ativa(QWidget* w)
+    {
+        if (w->isActiveWindow())
+            return true;
+        w->activateWindow();
+        return false;
+    }
+
+    // The active modal window when it has the name.
+    static QWidget* Modal(const QString& nome)
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != nome || !w->isVisible() || !Ativa(w))
+            return nullptr;
+        return w;
+    }
+
+    // The sale screen with nothing over it.
+    static sale::TfrmVenda* TelaLivre()
+    {
+        sale::TfrmVenda* tela = Tela();
+        return tela && !QApplication::activeModalWidget() && Ativa(tela) ? tela : nullptr;
+    }
+
+    static void Depois(std::function<void()> acao) { QTimer::singleShot(0, qApp, std::move(acao)); }
+
+    // Types into the field as the operator does: the old text selected and replaced.
+    static void Digitar(QWidget* campo, const QString& texto)
+    {
+        campo->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(campo))
+            edit->selectAll();
+        QTest::keyClick(campo, Qt::Key_Backspace);
+        QTest::keyClicks(campo, texto);
+    }
+
+    // The list's own keyboard search picks the entry when none is chosen yet.
+    static void Escolher(QComboBox* lista, const QString& inicio)
+    {
+        if (lista->currentIndex() >= 0 || !lista->isEnabled())
+            return;
+        lista->setFocus();
+        QTest::keyClicks(lista, inicio);
+    }
+
+    // Ctrl+F12 on the sale screen, then "/", the number and Enter in the menu.
+    void AcaoDoMenu(int numero, const QString& janela, std::function<void(QWidget*)> preencher)
+    {
+        m_etapas.push_back({QStringLiteral("menu para a ação %1").arg(numero), [] { return TelaLivre() != nullptr; },
+                            [] {
+                                sale::TfrmVenda* tela = TelaLivre();
+                                Depois([tela] { QTest::keyClick(tela, Qt::Key_F12, Qt::ControlModifier); });
+                            }});
+        ComandoNoMenu(numero, janela, std::move(preencher));
+    }
+
+    // In the open menu: "/", the number, Enter; then the action's dialog typed into and confirmed;
+    // then the menu again.
+    void ComandoNoMenu(int numero, const QString& janela, std::function<void(QWidget*)> preencher)
+    {
+        m_etapas.push_back({QStringLiteral("comando %1 no menu").arg(numero),
+                            [] { return Modal(QStringLiteral("frmMain")) != nullptr; }, [numero] {
+                                QWidget* menu = Modal(QStringLiteral("frmMain"));
+                                // Each key to the control with the focus, as the keyboard sends it.
+                                const auto foco = [menu] {
+                                    return QApplication::focusWidget() ? QApplication::focusWidget() : menu;
+                                };
+                                QTest::keyClick(foco(), Qt::Key_Slash);
+                                for (const QChar c : QString::number(numero))
+                                    QTest::keyClick(foco(), c.toLatin1());
+                                Depois([] {
+                                    QWidget* m = Modal(QStringLiteral("frmMain"));
+                                    if (!m)
+                                        return;
+                                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m,
+                                                    Qt::Key_Return);
+                                });
+                            }});
+        m_etapas.push_back({QStringLiteral("diálogo %1 da ação %2").arg(janela).arg(numero),
+                            [janela] { return Modal(janela) != nullptr; },
+                            [janela, preencher] { preencher(Modal(janela)); }});
+        m_etapas.push_back({QStringLiteral("volta ao menu depois da ação %1").arg(numero),
+                            [] { return Modal(QStringLiteral("frmMain")) != nullptr; }, [] {}});
+    }
+
+    void FecharMenu()
+    {
+        m_etapas.push_back({QStringLiteral("menu fechado com Esc"),
+                            [] { return Modal(QStringLiteral("frmMain")) != nullptr; }, [] {
+                                QWidget* menu = Modal(QStringLiteral("frmMain"));
+                                QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : menu;
+                                Depois([alvo] { QTest::keyClick(alvo, Qt::Key_Escape); });
+                            }});
+    }
+
+    // Runs the stages on a poll; a stage past its deadline is recorded and the run wound down:
+    // every window left open is closed and the sale screen too.
+    void Iniciar()
+    {
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Passo(); });
+        m_relogio.start();
+        m_poll.start();
+    }
+
+    void Passo()
+    {
+        // A modal window nobody expects is a message that escaped every hook.
+        if (QWidget* w = QApplication::activeModalWidget(); w && !kJanelasEsperadas.contains(w->objectName())) {
+            QStringList textos;
+            for (QLabel* l : w->findChildren<QLabel*>())
+                if (!l->text().isEmpty())
+                    textos << l->text();
+            Anotar("janela inesperada", w->objectName() + QStringLiteral(" [") + w->windowTitle() +
+                                            QStringLiteral("] ") + textos.join(u' '));
+            FecharJanela(w);
+            return;
+        }
+        if (m_abortado) {
+            Encerrar();
+            return;
+        }
+        if (m_atual >= m_etapas.size()) {
+            m_poll.stop();
+            return;
+        }
+        TEtapa& etapa = m_etapas[m_atual];
+        if (etapa.pronto()) {
+            m_concluidas << etapa.nome;
+            ++m_atual;
+            m_relogio.restart();
+            // Run after the poll returns: whatever the keys open, the poll goes on inside it.
+            Depois(etapa.agir);
+            return;
+        }
+        if (m_relogio.elapsed() > kPrazoMs) {
+            QWidget* w = QApplication::activeModalWidget();
+            QWidget* foco = QApplication::focusWidget();
+            QString info;
+            if (auto* menu = qobject_cast<shell::TfrmMain*>(w))
+                info = QStringLiteral(", menu: modo %1, \"%2\"").arg(menu->ModoEntrada()).arg(menu->memInfo->toPlainText());
+            else if (sale::TfrmVenda* t = Tela())
+                for (const char* nome : {"lblMainPanel", "lblAvisos", "lblTotalAPagar", "lblRecebido", "lblRestante"})
+                    info += QStringLiteral(", %1: %2").arg(QLatin1String(nome), t->findChild<QLabel*>(QLatin1String(nome))->text());
+            m_falha = QStringLiteral("a etapa \"%1\" não aconteceu em %2 s (janela ativa: %3, foco: %4%5)")
+                          .arg(etapa.nome)
+                          .arg(kPrazoMs / 1000)
+                          .arg(w ? w->objectName() : QStringLiteral("nenhuma"))
+                          .arg(foco ? foco->objectName() : QStringLiteral("nenhum"))
+                          .arg(info);
+            m_abortado = true;
+            m_relogio.restart();
+        }
+    }
+
+    static void FecharJanela(QWidget* w)
+    {
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+        else
+            w->close();
+    }
+
+    // Winds the run down: the open windows first, then the sale screen (its exit question
+    // answered OK), so the program returns.
+    void Encerrar()
+    {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            FecharJanela(w);
+            return;
+        }
+        if (sale::TfrmVenda* tela = Tela()) {
+            m_poll.stop();
+            tela->SetPerguntaSair([](const QString&, const QString&) { return true; });
+            tela->Fechar();
+            return;
+        }
+        if (m_relogio.elapsed() > kPrazoMs)
+            m_poll.stop();
+    }
+
+    QByteArray Impresso() const
+    {
+        QFile f(QDir(m_impressora).filePath(QStringLiteral("ImpressoraCaixa.prn")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static constexpr qint64 kPrazoMs = 20000;
+
+    QString m_pastaAntes;
+    QString m_impressora;
+    QStringList m_mensagens;
+    printing::TPerguntaImpressao m_pergunta;
+    std::vector<TEtapa> m_etapas;
+    size_t m_atual = 0;
+    QStringList m_concluidas;
+    QTimer m_poll;
+    QElapsedTimer m_relogio;
+    bool m_abortado = false;
+    QString m_falha;
+    QStringList m_painel; // the sale screen's main panel at the stages that look at it
+    QStringList m_saida;  // the exit question
+};
+
+TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
+{
+    Estacao();
+    double caixaAntesFechar = -1;
+
+    // 1. The operator logs in with the supervisor's code and password.
+    m_etapas.push_back({QStringLiteral("login"), [] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, [] {
+                            auto* edit = Modal(QStringLiteral("frmLogin"))->findChild<QLineEdit*>(
+                                QStringLiteral("edtCodigo"));
+                            QTest::keyClicks(edit, QStringLiteral("011234"));
+                            Depois([edit] { QTest::keyClick(edit, Qt::Key_Return); });
+                        }});
+    // The sale screen: its messages and questions are collected from now on.
+    m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this] {
+                            sale::TfrmVenda* tela = TelaLivre();
+                            tela->SetMostrarErro([this](const QString& texto) { Anotar("tela de venda", texto); });
+                            tela->SetMostrarMensagem(
+                                [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
+                            tela->SetPerguntar([this](const QString& texto, const QString&) {
+                                Anotar("pergunta da venda", texto);
+                                return false;
+                            });
+                            tela->Fechamento().SetPausaFinal(0);
+                            m_painel << tela->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
+                        }});
+
+    // 2. The till opened from the menu with 100,00 from the shop's cash account.
+    AcaoDoMenu(1, QStringLiteral("frmDlgAbreFechaCx"), [](QWidget* w) {
+        auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
+        Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
+        Digitar(f->edtValor, QStringLiteral("100"));
+        Depois([f] { QTest::keyClick(f->edtValor, Qt::Key_Return); });
+    });
+    FecharMenu();
+
+    // 3. The rice by its barcode, 50,00 in cash, F9 closes the sale and the screen is free again.
+    m_etapas.push_back({QStringLiteral("item"), [] { return TelaLivre() != nullptr; }, [this] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            m_painel << t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
+                            QTest::keyClicks(t, kCodigoArroz);
+                            Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
+                        }});
+    m_etapas.push_back({QStringLiteral("item registrado e pago em dinheiro"),
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && t->DocumentoAberto() &&
+                                   t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() ==
+                                       QStringLiteral("24,90");
+                        },
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            QTest::keyClick(t, Qt::Key_F5);
+                            QTest::keyClicks(t, QStringLiteral("50"));
+                            Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
+                        }});
+    m_etapas.push_back({QStringLiteral("pago, F9 fecha a venda"),
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && t->findChild<QLabel*>(QStringLiteral("lblAvisos"))->text() ==
+                                            QStringLiteral("Aguardando Fechamento (F9)");
+                        },
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
+                        }});
+    m_etapas.push_back({QStringLiteral("venda fechada e a tela livre"),
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && !t->DocumentoAberto() &&
+                                   t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
+                                       QStringLiteral("Caixa Livre");
+                        },
+                        [] {}});
+
+    // 4. A supply of 30,00 and a withdrawal of 20,00 in cash.
+    AcaoDoMenu(3, QStringLiteral("frmDlgMovimentCx"), [](QWidget* w) {
+        auto* f = static_cast<shell::TfrmDlgMovimentCx*>(w);
+        Digitar(f->edtValorMov, QStringLiteral("30"));
+        Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
+        Digitar(f->edtMotivo, QStringLiteral("TROCO DA TARDE"));
+        Depois([f] { QTest::keyClick(f->edtMotivo, Qt::Key_Return); });
+    });
+    ComandoNoMenu(4, QStringLiteral("frmDlgMovimentCx"), [](QWidget* w) {
+        auto* f = static_cast<shell::TfrmDlgMovimentCx*>(w);
+        Digitar(f->edtValorMov, QStringLiteral("20"));
+        Escolher(f->dlcbContas, QStringLiteral("BANCO"));
+        Digitar(f->edtMotivo, QStringLiteral("DEPOSITO"));
+        Depois([f] { QTest::keyClick(f->edtMotivo, Qt::Key_Return); });
+    });
+
+    // 5. An expense of 5,00 for the shop's cost centre.
+    ComandoNoMenu(13, QStringLiteral("frmDlgLanDespesas"), [](QWidget* w) {
+        auto* f = static_cast<shell::TfrmDlgLanDespesas*>(w);
+        Digitar(f->edtValor, QStringLiteral("5"));
+        Digitar(f->edtDescricao, QStringLiteral("CAFE DA EQUIPE"));
+        f->memObservacoes->setFocus();
+        QTest::keyClicks(f->memObservacoes, QStringLiteral("padaria da esquina"));
+        Digitar(f->edtNumDoc, QStringLiteral("NF-77"));
+        f->dlcbCategoria->setFocus();
+        QTest::keyClicks(f->dlcbCategoria, QStringLiteral("DESP"));
+        Digitar(f->edtCodCentroCustos, QStringLiteral("1"));
+        Depois([f] {
+            QWidget* foco = QApplication::focusWidget();
+            QTest::keyClick(foco ? foco : static_cast<QWidget*>(f), Qt::Key_Return, Qt::ControlModifier);
+        });
+    });
+
+    // 6. The till closed with what the drawer holds, into the account it came from.
+    ComandoNoMenu(5, QStringLiteral("frmDlgAbreFechaCx"), [&caixaAntesFechar](QWidget* w) {
+        auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
+        caixaAntesFechar = shell::Caixa().GetSaldoDinheiro();
+        Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
+        Digitar(f->edtValor, QStringLiteral("129,90"));
+        Depois([f] { QTest::keyClick(f->edtValor, Qt::Key_Return); });
+    });
+    FecharMenu();
+
+    // 7. The program left from the free sale screen; the exit question answered OK.
+    m_etapas.push_back({QStringLiteral("saída do programa"), [] { return TelaLivre() != nullptr; }, [this] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            m_painel << t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
+                            t->SetPerguntaSair([this](const QString& texto, const QString&) {
+                                m_saida << texto;
+                                return true;
+                            });
+                            Depois([t] { t->Fechar(); });
+                        }});
+
+    Iniciar();
+    const int resultado = Executar();
+    m_poll.stop();
+
+    const std::string relato = ("etapas concluídas: " + m_concluidas.join(QStringLiteral(" > ")) +
+                                "\nmensagens:\n" + m_mensagens.join(u'\n'))
+                                   .toStdString();
+    EXPECT_TRUE(m_falha.isEmpty()) << m_falha.toStdString() << "\n" << relato;
+    EXPECT_EQ(resultado, 0) << relato;
+    EXPECT_EQ(m_atual, m_etapas.size()) << relato;
+    // The sale's coupon and the expense receipt wait for subsystems not in this version: the
+    // sale and the expense stand and the operator is told; the closing asks over the pending
+    // coupon. Nothing else was said all day.
+    EXPECT_EQ(J(m_mensagens),
+              J({QStringLiteral("tela de venda: Ocorreu um erro tentando imprimir o cupom: A exportação dos dados do "
+                                "documento ainda não está disponível nesta versão."),
+                 QStringLiteral("despesa: ") + core::Format(shell::kMsgComprovanteDespesaFalhou,
+                                                            shell::kMsgComprovanteDespesaIndisponivel),
+                 QStringLiteral("pergunta do menu: ") + core::Format(shell::kPerguntaCuponsPendentes, 1)}))
+        << relato;
+    EXPECT_EQ(J(m_painel), J({QStringLiteral("Caixa Fechado"), QStringLiteral("Caixa Livre"),
+                              QStringLiteral("Caixa Fechado")}));
+    EXPECT_EQ(J(m_saida), J({sale::kPerguntaSair}));
+    EXPECT_DOUBLE_EQ(caixaAntesFechar, 129.90) << "100 + 24,90 + 30 - 20 - 5";
+
+    // What the shop's IT person checks, on a connection of the test.
+    core::SetArquivoConfigLocal(IniPath());
+    data::CreateLocalConfig();
+    EXPECT_EQ(J(CommittedRows("select ID, STATUS, cast(cast(SALDO_INICIAL as numeric(15,2)) as varchar(20)), "
+                              "COD_OPERADOR, iif(DATAHORA_FECHAMENTO is null, 'aberto', 'fechado'), "
+                              "cast(cast(VR_VENDA_BRUTA as numeric(15,2)) as varchar(20)), "
+                              "cast(cast(VR_SUPRIMENTOS as numeric(15,2)) as varchar(20)), "
+                              "cast(cast(VR_SANGRIAS as numeric(15,2)) as varchar(20)), "
+                              "cast(cast(VR_FECHAMENTO as numeric(15,2)) as varchar(20)) from CAIXA")),
+              J({QStringLiteral("1|0|100.00|1|fechado|24.90|130.00|20.00|129.90")}))
+        << "opened with 100,00 (a supply of the session), the sale, 30,00 in, 20,00 out, closed with 129,90";
+    const QStringList nota = CommittedRows(QStringLiteral(
+        "select ID, cast(cast(NTOTAL as numeric(15,2)) as varchar(20)) from NOTAS"));
+    ASSERT_EQ(nota.size(), 1) << "the sale is in NOTAS";
+    const QString notaId = nota[0].section(u'|', 0, 0);
+    EXPECT_EQ(nota[0].section(u'|', 1), QStringLiteral("24.90"));
+    EXPECT_EQ(CommittedCount(QStringLiteral("NOTAS_ITEMS where NOTA_ID = ") + notaId), 1);
+    const QString despesaId = CommittedRows(QStringLiteral("select ID from DESPESAS")).value(0);
+    EXPECT_EQ(J(CommittedRows("select COD_OP, PAGAMENTO, OPERACAO, cast(cast(NVALORRECEBIDO as numeric(15,2)) as "
+                            "varchar(20)), coalesce(NOTA_ID, 0), coalesce(DESPESA_ID, 0) from MOVCAIXA where "
+                            "COD_OP in ('49', '50', '82') or NOTA_ID is not null order by ID")),
+              J({QStringLiteral("10|00|E|24.90|%1|0").arg(notaId),
+                           QStringLiteral("49|00|E|30.00|0|0"),
+                           QStringLiteral("50|00|S|20.00|0|0"),
+                           QStringLiteral("82|00|S|5.00|0|%1").arg(despesaId)}))
+        << "the sale's cash, the supply, the withdrawal and the expense";
+    EXPECT_EQ(J(CommittedRows("select DESCRICAO, NUM_DOC, cast(cast(VALOR as numeric(15,2)) as varchar(20)), "
+                            "CATEGORIA_ID, CENTRO_CUSTO_ID, iif(ATTACHMENT_ID is null, 'sem operador', "
+                            "'com operador') from DESPESAS")),
+              J({QStringLiteral("CAFE DA EQUIPE|NF-77|5.00|1|1|com operador")}));
+
+    // The receipts of the day in the station's file printer, in order, each with what it is
+    // about; the closing one with the day's totals and no difference in the drawer.
+    const QString impresso = QString::fromLatin1(Impresso());
+    const struct
+    {
+        const char* titulo;
+        QStringList linhas; // patterns within the receipt
+    } recibos[] = {
+        {"ABERTURA DO CAIXA", {QStringLiteral("Operador\\(a\\) +: 001-SUPERVISOR"), QStringLiteral("00-DINHEIRO +100,00")}},
+        {"SUPRIMENTO", {QStringLiteral("Valor +: 30,00"), QStringLiteral("Motivo +: TROCO DA TARDE")}},
+        {"SANGRIA", {QStringLiteral("Valor +: 20,00"), QStringLiteral("Motivo +: DEPOSITO")}},
+        {"FECHAMENTO DO CAIXA",
+         {QStringLiteral("Venda Bruta Diaria: +24,90"), QStringLiteral("Suprimentos: +130,00"),
+          QStringLiteral("Sangrias: +20,00"), QStringLiteral("Pagamentos/Despesas: +5,00"),
+          QStringLiteral("Vr Dinh. Informado: +129,90"), QStringLiteral("Diferenca: +0,00")}},
+    };
+    QList<qsizetype> inicios;
+    qsizetype posicao = 0;
+    for (const auto& recibo : recibos) {
+        const qsizetype achado = impresso.indexOf(QLatin1String(recibo.titulo), posicao);
+        ASSERT_GE(achado, 0) << recibo.titulo << " missing after position " << posicao << "\n"
+                             << impresso.toStdString();
+        inicios << achado;
+        posicao = achado + 1;
+    }
+    inicios << impresso.size();
+    for (int i = 0; i < 4; ++i) {
+        const QString texto = impresso.mid(inicios[i], inicios[i + 1] - inicios[i]);
+        for (const QString& linha : recibos[i].linhas)
+            EXPECT_TRUE(texto.contains(QRegularExpression(linha))) << recibos[i].titulo << ": " << linha.toStdString()
+                                                                    << "\n" << texto.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DiaCaixaTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
+
+} // namespace
