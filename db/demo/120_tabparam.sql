@@ -1,7 +1,8 @@
 /* The parameter row of the demo company "01" (the company itself comes with the companies'
    demo script). NFC-e in homologation for the state of Sao Paulo; installation code 1, so a
    demo station may also run in operation mode 0 (sales recorded without fiscal
-   transmission). No secret is shipped: the NFC-e security code, the API keys and the
+   transmission); a till may be closed over coupons still waiting to be issued, after a
+   question, as every emulator-mode sale waits for its coupon. No secret is shipped: the NFC-e security code, the API keys and the
    e-mail passwords stay empty until the installation fills them. The version is the
    program's (the project's VERSION in CMakeLists.txt: major, minor and the fourth number);
    a test keeps the two equal. */
@@ -20,6 +21,7 @@ INSERT INTO TABPARAM (
   NFCE_WS_CONS_QRCODE_CHAVE,
   SMTPSERVERPORT_GERAL, TIPOCRIPTOGRAFIA_GERAL, SMTPSERVERPORT_NFE, TIPOCRIPTOGRAFIA_NFE,
   SMTPSERVERPORT_BOLETO, TIPOCRIPTOGRAFIA_BOLETO,
+  PERM_FECHAR_CX_COM_CFE_PEND,
   VER_MAJOR, VER_MINOR, VER_BUILD
 ) VALUES (
   '01',
@@ -37,5 +39,6 @@ INSERT INTO TABPARAM (
   'https://www.homologacao.nfce.fazenda.sp.gov.br/consulta',
   587, 2, 587, 2,
   587, 2,
+  'T',
   1, 0, 17
 );

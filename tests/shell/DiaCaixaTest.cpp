@@ -139,12 +139,8 @@ protected:
                m_impressora.toUtf8() + "\r\n[ImpressoraCupomCaixa]\r\nTipo_Comunicacao=2\r\nDiretorioImpressaoArquivo=" +
                m_impressora.toUtf8() + "\r\n[Miscelaneas]\r\nImprimirRelAbertFechCaixa=1\r\n";
         WriteIni(ini);
+        // The demo company lets the till close over coupons still waiting, after a question.
         ASSERT_TRUE(shelltest::CopyDemo(m_path));
-        // In emulator mode a sale's coupon waits for the coupon store, so the shop lets the
-        // till close over pending coupons after a question.
-        core::SetArquivoConfigLocal(IniPath());
-        data::CreateLocalConfig();
-        ExecCommitted(QStringLiteral("update TABPARAM set PERM_FECHAR_CX_COM_CFE_PEND = 'T' where ACODEMPRESA = '01'"));
     }
 
     int Executar()
