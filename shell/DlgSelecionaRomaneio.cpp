@@ -1,6 +1,7 @@
 #include "shell/DlgSelecionaRomaneio.h"
 
 #include "core/Exceptions.h"
+#include "core/Logger.h"
 #include "data/Consulta.h"
 #include "shell/SistemaPDV.h"
 #include "ui/StatusDialog.h"
@@ -80,8 +81,9 @@ void TfrmDlgSelecionaRomaneio::Confirmar()
         // The button only shows; the issue cannot be stopped halfway.
         const ui::TStatusScope janela(kMsgImprimindo, QStringLiteral("Interromper"), [](ui::TfrmDlgStatus*) {});
         SistemaPDV().EmitirCupomRomaneio(id, false);
-    } catch (const core::Exception& e) {
-        MostrarErro(e.message());
+    } catch (const std::exception& e) {
+        // As the message loop would show it; the issue was rolled back by the facade.
+        MostrarErro(core::ExceptionMessage(e));
     }
 }
 
