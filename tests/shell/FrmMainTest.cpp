@@ -17,6 +17,7 @@
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
 #include "Retrato.h"
+#include "TelaVendaDupla.h"
 #include "core/VXExceptions.h"
 #include "data/Config.h"
 #include "data/LocalConfig.h"
@@ -146,18 +147,7 @@ public:
     int status = 0;
 };
 
-class TelaVendaDupla : public QWidget, public sale::ITelaVenda
-{
-public:
-    QWidget* Janela() override { return this; }
-    void InicializarPdv() override {}
-    bool DocumentoAberto() const override { return false; }
-    QString GetTextoAvisos() const override { return {}; }
-    void SetTextoAvisos(const QString&) override {}
-    void CancelarCupom() override {}
-    void Fechar() override { ++fechada; }
-    int fechada = 0;
-};
+using shelltest::TelaVendaDupla;
 
 struct TAviso
 {

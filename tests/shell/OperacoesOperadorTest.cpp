@@ -21,6 +21,7 @@
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
 #include "Retrato.h"
+#include "TelaVendaDupla.h"
 #include "core/Exceptions.h"
 #include "data/Config.h"
 #include "data/LocalConfig.h"
@@ -61,20 +62,7 @@ struct TAviso
     QString texto;
 };
 
-// A sale screen whose document is open or not.
-class TelaVendaDupla : public QWidget, public sale::ITelaVenda
-{
-public:
-    QWidget* Janela() override { return this; }
-    void InicializarPdv() override {}
-    bool DocumentoAberto() const override { return documentoAberto; }
-    QString GetTextoAvisos() const override { return {}; }
-    void SetTextoAvisos(const QString&) override {}
-    void CancelarCupom() override {}
-    void Fechar() override {}
-
-    bool documentoAberto = false;
-};
+using shelltest::TelaVendaDupla;
 
 // A TEF answer with what the administration reads.
 class RespostaTef : public tef::ITransacao
