@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "CaixaSessaoFixture.h"
+#include "TelaVendaCaixa.h"
 #include "data/Config.h"
 #include "data/LocalConfig.h"
 #include "sale/FrmVenda.h"
@@ -172,16 +173,9 @@ TEST_P(AdaptadorTelaVendaTest, SaleScreenOverARealTillFollowsKeys)
     caixa.AbrirCaixaEmEstagios(core::Variant(kConta), 100.0);
     ASSERT_TRUE(caixa.GetCaixaAberto());
     shell::CreateSistemaPDV();
-    shell::RegistrarTelaVendaCaixa();
-    QWidget* janela = shell::SistemaPDV().CriarTelaVenda();
-    ASSERT_NE(janela, nullptr);
-    auto* tela = dynamic_cast<sale::TfrmVenda*>(janela);
+    const std::unique_ptr<sale::TfrmVenda> dono = shelltest::TelaVendaDoCaixa();
+    sale::TfrmVenda* tela = dono.get();
     ASSERT_NE(tela, nullptr);
-    tela->setAttribute(Qt::WA_DeleteOnClose, false);
-    std::unique_ptr<QWidget> dono(janela);
-    tela->SetMostrarErro([](const QString&) {});
-    tela->show();
-    QApplication::processEvents();
     auto texto = [&](const char* nome) { return tela->findChild<QLabel*>(QString::fromLatin1(nome))->text(); };
     EXPECT_EQ(texto("lblMainPanel"), "Caixa Livre");
     EXPECT_EQ(texto("lblOperador"), "OPERADOR");

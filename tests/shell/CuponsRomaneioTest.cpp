@@ -14,8 +14,9 @@
 
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
-#include "Retrato.h"
 #include "ListaDocumentosTeclas.h"
+#include "Retrato.h"
+#include "TelaVendaCaixa.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
 #include "nfe/EmissorNFCe.h"
@@ -585,11 +586,8 @@ TEST_P(DlgSelecionaRomaneioTest, OptionsMenuActionSeventeenOpensTheList)
 {
     shell::Caixa().AbrirCaixaEmEstagios(core::Variant(kConta), 0);
     ASSERT_TRUE(shell::Caixa().GetCaixaAberto());
-    shell::RegistrarTelaVendaCaixa();
-    std::unique_ptr<QWidget> janela(shell::SistemaPDV().CriarTelaVenda());
+    const std::unique_ptr<sale::TfrmVenda> janela = shelltest::TelaVendaDoCaixa();
     ASSERT_NE(janela, nullptr);
-    janela->setAttribute(Qt::WA_DeleteOnClose, false);
-    janela->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
 
     bool listaVista = false;

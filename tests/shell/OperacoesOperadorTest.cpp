@@ -21,6 +21,7 @@
 #include "../ui/ControlsTestUtil.h"
 #include "CaixaSessaoFixture.h"
 #include "Retrato.h"
+#include "TelaVendaCaixa.h"
 #include "TelaVendaDupla.h"
 #include "core/Exceptions.h"
 #include "data/Config.h"
@@ -577,16 +578,9 @@ TEST_P(OperacoesOperadorTest, TheSaleScreenRefusesKeysWhileTheTillIsBlocked)
     caixa.AbrirCaixaEmEstagios(core::Variant(kConta), 100.0);
     ASSERT_TRUE(caixa.GetCaixaAberto());
     shell::CreateSistemaPDV();
-    shell::RegistrarTelaVendaCaixa();
-    QWidget* janela = shell::SistemaPDV().CriarTelaVenda();
-    ASSERT_NE(janela, nullptr);
-    auto* tela = dynamic_cast<sale::TfrmVenda*>(janela);
+    const std::unique_ptr<sale::TfrmVenda> dono = shelltest::TelaVendaDoCaixa();
+    sale::TfrmVenda* tela = dono.get();
     ASSERT_NE(tela, nullptr);
-    tela->setAttribute(Qt::WA_DeleteOnClose, false);
-    std::unique_ptr<QWidget> dono(janela);
-    tela->SetMostrarErro([](const QString&) {});
-    tela->show();
-    QApplication::processEvents();
 
     m_respostas = {true};
     shell::SistemaPDV().BloquearDesbloquearCaixa();
