@@ -149,6 +149,69 @@ T* Nomeado(T* w, const char* nome)
     return w;
 }
 
+// The controls the coupon and report printer pages share, each named with the page's suffix.
+struct TControlesImpressora
+{
+    QComboBox*& modelo;
+    QRadioButton*& serial;
+    QComboBox*& porta;
+    QComboBox*& velocidade;
+    QRadioButton*& spooler;
+    QLabel*& lblImpressora;
+    QComboBox*& impressora;
+    QRadioButton*& arquivo;
+    QLabel*& lblPasta;
+    QLineEdit*& pasta;
+    QToolButton*& btnPasta;
+    QSpinBox*& linhas;
+    QCheckBox*& guilhotina;
+    QCheckBox*& cabecalho;
+    QSpinBox*& vias;
+    QPushButton*& teste;
+};
+
+// Builds them on the page; the group holds serial (0), spooler (1) and file (2).
+QButtonGroup* PaginaImpressora(QWidget* pag, QObject* dono, const char* sufixo, const QStringList& portas,
+                               const TControlesImpressora& c)
+{
+    const auto nome = [sufixo](const char* base) { return QByteArray(base) + sufixo; };
+    NovoRotulo(pag, QStringLiteral("Modelo:"), 12, 6);
+    c.modelo = NovoCombo(pag, nome("cbModelo"), kModelosImpressora, 12, 24, 140);
+    auto* grupo = new QButtonGroup(dono);
+    c.serial = Nomeado(new QRadioButton(QStringLiteral("Serial"), pag), nome("rbSerial"));
+    c.serial->setGeometry(12, 56, 90, 22);
+    c.porta = NovoCombo(pag, nome("cbPorta"), portas, 110, 56, 100);
+    c.velocidade = NovoCombo(pag, nome("cbVelocidade"), kVelocidades, 220, 56, 100);
+    c.spooler = Nomeado(new QRadioButton(QStringLiteral("Spooler"), pag), nome("rbSpooler"));
+    c.spooler->setGeometry(12, 86, 90, 22);
+    c.lblImpressora =
+        Nomeado(NovoRotulo(pag, QStringLiteral("Impressora padrão:"), 110, 88, 120), nome("lblImpressora"));
+    c.impressora = NovoCombo(pag, nome("cbImpressora"), {}, 232, 86, 200);
+    c.arquivo = Nomeado(new QRadioButton(QStringLiteral("Arquivo"), pag), nome("rbArquivo"));
+    c.arquivo->setGeometry(12, 116, 90, 22);
+    c.lblPasta = Nomeado(NovoRotulo(pag, QStringLiteral("Pasta:"), 110, 118, 50), nome("lblPastaArquivo"));
+    c.pasta = Nomeado(new QLineEdit(pag), nome("edtPastaArquivo"));
+    c.pasta->setGeometry(160, 116, 240, 24);
+    c.btnPasta = Nomeado(new QToolButton(pag), nome("btnPastaArquivo"));
+    c.btnPasta->setText(QStringLiteral("..."));
+    c.btnPasta->setGeometry(404, 116, 28, 24);
+    grupo->addButton(c.serial, 0);
+    grupo->addButton(c.spooler, 1);
+    grupo->addButton(c.arquivo, 2);
+    NovoRotulo(pag, QStringLiteral("Linhas ao final:"), 450, 6, 140);
+    c.linhas = NovoNumero(pag, nome("edtLinhas"), 0, 99, 450, 24);
+    c.guilhotina =
+        Nomeado(new QCheckBox(QStringLiteral("Cortar papel ao final da impressão"), pag), nome("chkGuilhotina"));
+    c.guilhotina->setGeometry(12, 240, 260, 22);
+    c.cabecalho = Nomeado(new QCheckBox(QStringLiteral("Imprimir Cabeçalho"), pag), nome("chkCabecalho"));
+    c.cabecalho->setGeometry(280, 240, 160, 22);
+    NovoRotulo(pag, QStringLiteral("Cópias:"), 450, 56, 80);
+    c.vias = NovoNumero(pag, nome("edtVias"), 1, 99, 450, 74);
+    c.teste = Nomeado(new QPushButton(QStringLiteral("Imprimir página de teste"), pag), nome("btnTeste"));
+    c.teste->setGeometry(420, 268, 180, 26);
+    return grupo;
+}
+
 QString Texto(bool valor)
 {
     return valor ? QStringLiteral("1") : QStringLiteral("0");
@@ -301,29 +364,14 @@ void TfrmDlgConfigInicialCaixa::CriarPaginas()
     cbBaudRateBalanca = NovoCombo(pagBalanca, "cbBaudRateBalanca", kVelocidades, 350, 64, 120);
     pgcConfig->addTab(pagBalanca, QStringLiteral("Balança"));
 
-    // "Impressão de cupons"
+    // "Impressão de cupons": the shared controls, then UniDANFE and PDF between the file and
+    // the feed lines in the tab order.
     auto* pagCupom = Nomeado(new QWidget, "tsImpressaoCupons");
-    NovoRotulo(pagCupom, QStringLiteral("Modelo:"), 12, 6);
-    cbModeloCupom = NovoCombo(pagCupom, "cbModeloCupom", kModelosImpressora, 12, 24, 140);
-    auto* grpDispCupom = new QButtonGroup(this);
-    rbSerialCupom = Nomeado(new QRadioButton(QStringLiteral("Serial"), pagCupom), "rbSerialCupom");
-    rbSerialCupom->setGeometry(12, 56, 90, 22);
-    cbPortaCupom = NovoCombo(pagCupom, "cbPortaCupom", Portas(29), 110, 56, 100);
-    cbVelocidadeCupom = NovoCombo(pagCupom, "cbVelocidadeCupom", kVelocidades, 220, 56, 100);
-    rbSpoolerCupom = Nomeado(new QRadioButton(QStringLiteral("Spooler"), pagCupom), "rbSpoolerCupom");
-    rbSpoolerCupom->setGeometry(12, 86, 90, 22);
-    lblImpressoraCupom = Nomeado(NovoRotulo(pagCupom, QStringLiteral("Impressora padrão:"), 110, 88, 120),
-                                 "lblImpressoraCupom");
-    cbImpressoraCupom = NovoCombo(pagCupom, "cbImpressoraCupom", {}, 232, 86, 200);
-    rbArquivoCupom = Nomeado(new QRadioButton(QStringLiteral("Arquivo"), pagCupom), "rbArquivoCupom");
-    rbArquivoCupom->setGeometry(12, 116, 90, 22);
-    lblPastaArquivoCupom =
-        Nomeado(NovoRotulo(pagCupom, QStringLiteral("Pasta:"), 110, 118, 50), "lblPastaArquivoCupom");
-    edtPastaArquivoCupom = Nomeado(new QLineEdit(pagCupom), "edtPastaArquivoCupom");
-    edtPastaArquivoCupom->setGeometry(160, 116, 240, 24);
-    btnPastaArquivoCupom = Nomeado(new QToolButton(pagCupom), "btnPastaArquivoCupom");
-    btnPastaArquivoCupom->setText(QStringLiteral("..."));
-    btnPastaArquivoCupom->setGeometry(404, 116, 28, 24);
+    QButtonGroup* grpDispCupom = PaginaImpressora(
+        pagCupom, this, "Cupom", Portas(29),
+        {cbModeloCupom, rbSerialCupom, cbPortaCupom, cbVelocidadeCupom, rbSpoolerCupom, lblImpressoraCupom,
+         cbImpressoraCupom, rbArquivoCupom, lblPastaArquivoCupom, edtPastaArquivoCupom, btnPastaArquivoCupom,
+         edtLinhasCupom, chkGuilhotinaCupom, chkCabecalhoCupom, edtViasCupom, btnTesteCupom});
     rbUniDanfeCupom = Nomeado(new QRadioButton(QStringLiteral("UniDANFE"), pagCupom), "rbUniDanfeCupom");
     rbUniDanfeCupom->setGeometry(12, 146, 90, 22);
     edtPastaUniDanfe = Nomeado(new QLineEdit(pagCupom), "edtPastaUniDanfe");
@@ -340,66 +388,23 @@ void TfrmDlgConfigInicialCaixa::CriarPaginas()
     chkEnviarEmailDanfe->setGeometry(380, 176, 120, 22);
     rbPdfCupom = Nomeado(new QRadioButton(QStringLiteral("PDF (Diretamente)"), pagCupom), "rbPdfCupom");
     rbPdfCupom->setGeometry(12, 206, 160, 22);
-    for (QRadioButton* rb : {rbSerialCupom, rbSpoolerCupom, rbArquivoCupom, rbUniDanfeCupom, rbPdfCupom})
-        grpDispCupom->addButton(rb);
-    grpDispCupom->setId(rbSerialCupom, 0);
-    grpDispCupom->setId(rbSpoolerCupom, 1);
-    grpDispCupom->setId(rbArquivoCupom, 2);
-    grpDispCupom->setId(rbUniDanfeCupom, 3);
-    grpDispCupom->setId(rbPdfCupom, 4);
-    NovoRotulo(pagCupom, QStringLiteral("Linhas ao final:"), 450, 6, 140);
-    edtLinhasCupom = NovoNumero(pagCupom, "edtLinhasCupom", 0, 99, 450, 24);
-    chkGuilhotinaCupom = Nomeado(new QCheckBox(QStringLiteral("Cortar papel ao final da impressão"), pagCupom),
-                                 "chkGuilhotinaCupom");
-    chkGuilhotinaCupom->setGeometry(12, 240, 260, 22);
-    chkCabecalhoCupom =
-        Nomeado(new QCheckBox(QStringLiteral("Imprimir Cabeçalho"), pagCupom), "chkCabecalhoCupom");
-    chkCabecalhoCupom->setGeometry(280, 240, 160, 22);
-    NovoRotulo(pagCupom, QStringLiteral("Cópias:"), 450, 56, 80);
-    edtViasCupom = NovoNumero(pagCupom, "edtViasCupom", 1, 99, 450, 74);
-    btnTesteCupom = Nomeado(new QPushButton(QStringLiteral("Imprimir página de teste"), pagCupom), "btnTesteCupom");
-    btnTesteCupom->setGeometry(420, 268, 180, 26);
+    grpDispCupom->addButton(rbUniDanfeCupom, 3);
+    grpDispCupom->addButton(rbPdfCupom, 4);
+    QWidget* const ordem[] = {btnPastaArquivoCupom, rbUniDanfeCupom,       edtPastaUniDanfe,
+                                    btnPastaUniDanfe,     edtCopiasDanfe,        chkPreVisualizarDanfe,
+                                    chkEnviarEmailDanfe,  rbPdfCupom,            edtLinhasCupom};
+    for (size_t i = 1; i < std::size(ordem); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
     pgcConfig->addTab(pagCupom, QStringLiteral("Impressão de cupons"));
 
     // "Impressão de relatórios"
     auto* pagRelatorio = Nomeado(new QWidget, "tsImpressaoRelatorios");
-    NovoRotulo(pagRelatorio, QStringLiteral("Modelo:"), 12, 6);
-    cbModeloRelatorio = NovoCombo(pagRelatorio, "cbModeloRelatorio", kModelosImpressora, 12, 24, 140);
-    auto* grpDispRelatorio = new QButtonGroup(this);
-    rbSerialRelatorio = Nomeado(new QRadioButton(QStringLiteral("Serial"), pagRelatorio), "rbSerialRelatorio");
-    rbSerialRelatorio->setGeometry(12, 56, 90, 22);
-    cbPortaRelatorio = NovoCombo(pagRelatorio, "cbPortaRelatorio", Portas(30), 110, 56, 100);
-    cbVelocidadeRelatorio = NovoCombo(pagRelatorio, "cbVelocidadeRelatorio", kVelocidades, 220, 56, 100);
-    rbSpoolerRelatorio = Nomeado(new QRadioButton(QStringLiteral("Spooler"), pagRelatorio), "rbSpoolerRelatorio");
-    rbSpoolerRelatorio->setGeometry(12, 86, 90, 22);
-    lblImpressoraRelatorio = Nomeado(NovoRotulo(pagRelatorio, QStringLiteral("Impressora padrão:"), 110, 88, 120),
-                                     "lblImpressoraRelatorio");
-    cbImpressoraRelatorio = NovoCombo(pagRelatorio, "cbImpressoraRelatorio", {}, 232, 86, 200);
-    rbArquivoRelatorio = Nomeado(new QRadioButton(QStringLiteral("Arquivo"), pagRelatorio), "rbArquivoRelatorio");
-    rbArquivoRelatorio->setGeometry(12, 116, 90, 22);
-    lblPastaArquivoRelatorio =
-        Nomeado(NovoRotulo(pagRelatorio, QStringLiteral("Pasta:"), 110, 118, 50), "lblPastaArquivoRelatorio");
-    edtPastaArquivoRelatorio = Nomeado(new QLineEdit(pagRelatorio), "edtPastaArquivoRelatorio");
-    edtPastaArquivoRelatorio->setGeometry(160, 116, 240, 24);
-    btnPastaArquivoRelatorio = Nomeado(new QToolButton(pagRelatorio), "btnPastaArquivoRelatorio");
-    btnPastaArquivoRelatorio->setText(QStringLiteral("..."));
-    btnPastaArquivoRelatorio->setGeometry(404, 116, 28, 24);
-    grpDispRelatorio->addButton(rbSerialRelatorio, 0);
-    grpDispRelatorio->addButton(rbSpoolerRelatorio, 1);
-    grpDispRelatorio->addButton(rbArquivoRelatorio, 2);
-    NovoRotulo(pagRelatorio, QStringLiteral("Linhas ao final:"), 450, 6, 140);
-    edtLinhasRelatorio = NovoNumero(pagRelatorio, "edtLinhasRelatorio", 0, 99, 450, 24);
-    chkGuilhotinaRelatorio = Nomeado(
-        new QCheckBox(QStringLiteral("Cortar papel ao final da impressão"), pagRelatorio), "chkGuilhotinaRelatorio");
-    chkGuilhotinaRelatorio->setGeometry(12, 240, 260, 22);
-    chkCabecalhoRelatorio =
-        Nomeado(new QCheckBox(QStringLiteral("Imprimir Cabeçalho"), pagRelatorio), "chkCabecalhoRelatorio");
-    chkCabecalhoRelatorio->setGeometry(280, 240, 160, 22);
-    NovoRotulo(pagRelatorio, QStringLiteral("Cópias:"), 450, 56, 80);
-    edtViasRelatorio = NovoNumero(pagRelatorio, "edtViasRelatorio", 1, 99, 450, 74);
-    btnTesteRelatorio =
-        Nomeado(new QPushButton(QStringLiteral("Imprimir página de teste"), pagRelatorio), "btnTesteRelatorio");
-    btnTesteRelatorio->setGeometry(420, 268, 180, 26);
+    QButtonGroup* grpDispRelatorio = PaginaImpressora(
+        pagRelatorio, this, "Relatorio", Portas(30),
+        {cbModeloRelatorio, rbSerialRelatorio, cbPortaRelatorio, cbVelocidadeRelatorio, rbSpoolerRelatorio,
+         lblImpressoraRelatorio, cbImpressoraRelatorio, rbArquivoRelatorio, lblPastaArquivoRelatorio,
+         edtPastaArquivoRelatorio, btnPastaArquivoRelatorio, edtLinhasRelatorio, chkGuilhotinaRelatorio,
+         chkCabecalhoRelatorio, edtViasRelatorio, btnTesteRelatorio});
     pgcConfig->addTab(pagRelatorio, QStringLiteral("Impressão de relatórios"));
 
     connect(grpDispCupom, &QButtonGroup::idToggled, this, [this](int, bool marcado) {
