@@ -34,11 +34,7 @@ protected:
     // A payment of the sale; `resposta` ("NSU|AUT") becomes its card answer.
     void Pago(int codigo, double valor, const char* resposta = nullptr)
     {
-        const core::IBundlePtr b = core::TBundle::Create();
-        b->SetInteger(QStringLiteral("Codigo"), codigo);
-        b->SetString(QStringLiteral("Descricao"), QStringLiteral("FORMA %1").arg(codigo));
-        b->SetFloat(QStringLiteral("Valor"), valor);
-        commerce::TItemPgto* p = m_venda.Pagamentos().AdicionarDeParametros(b);
+        Pagamento(codigo, valor);
         if (!resposta)
             return;
         const QStringList partes = QString::fromLatin1(resposta).split(u'|');
@@ -46,7 +42,7 @@ protected:
         dados->SetString(QStringLiteral("Resposta.CodigoPagamento"), partes.value(0));
         dados->SetString(QStringLiteral("Resposta.CodigoAutorizacao"), partes.value(1));
         dados->SetString(QStringLiteral("Cartao.UltimosQuatroDigitos"), QStringLiteral("4321"));
-        p->SetDadosPgto(dados->GetText());
+        m_venda.Pagamentos().Last()->SetDadosPgto(dados->GetText());
     }
 
     QStringList Historico() const
