@@ -294,6 +294,25 @@ protected:
         FecharMenu();
     }
 
+    // Waits until the open sale's total is `total`, then hands over `valor` in cash: F5 first
+    // unless the cash payment already waits for the amount.
+    void PagarEmDinheiro(const QString& nome, const QString& total, bool comF5, const QString& valor)
+    {
+        m_etapas.push_back({nome,
+                            [total] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && t->DocumentoAberto() &&
+                                       t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() == total;
+                            },
+                            [comF5, valor] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                if (comF5)
+                                    QTest::keyClick(t, Qt::Key_F5);
+                                QTest::keyClicks(t, valor);
+                                Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
+                            }});
+    }
+
     // Waits until the sale is paid, then F9; then until the screen is free again.
     void FecharVendaComF9()
     {
@@ -475,19 +494,8 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
                             QTest::keyClicks(t, kCodigoArroz);
                             Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
                         }});
-    m_etapas.push_back({QStringLiteral("item registrado e pago em dinheiro"),
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            return t && t->DocumentoAberto() &&
-                                   t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() ==
-                                       QStringLiteral("24,90");
-                        },
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            QTest::keyClick(t, Qt::Key_F5);
-                            QTest::keyClicks(t, QStringLiteral("50"));
-                            Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
-                        }});
+    PagarEmDinheiro(QStringLiteral("item registrado e pago em dinheiro"), QStringLiteral("24,90"), true,
+                    QStringLiteral("50"));
     FecharVendaComF9();
 
     // 4. A supply of 30,00 and a withdrawal of 20,00 in cash.
@@ -634,18 +642,8 @@ TEST_P(DiaCaixaTest, TheDemoOrderLoadedPaidAndClosedByKeys)
                             Depois([t] { QTest::keyClick(t, Qt::Key_F10, Qt::ControlModifier); });
                         }});
     // 2 x 24,90 + 3 x 8,49; the order's cash payment waits for the amount handed over.
-    m_etapas.push_back({QStringLiteral("pedido carregado, pago em dinheiro"),
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            return t && t->DocumentoAberto() &&
-                                   t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() ==
-                                       QStringLiteral("75,27");
-                        },
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            QTest::keyClicks(t, QStringLiteral("80"));
-                            Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
-                        }});
+    PagarEmDinheiro(QStringLiteral("pedido carregado, pago em dinheiro"), QStringLiteral("75,27"), false,
+                    QStringLiteral("80"));
     FecharVendaComF9();
     Sair();
 
