@@ -2,8 +2,9 @@
 // program: the login, the till opened from the options menu, a sale paid in cash and closed,
 // a supply, a withdrawal, an expense, the till closed, the program left. Then what the shop's
 // IT person would look at: the till session, its movements, the expense, the sale and the
-// receipts in the station's file printer. Every message of the run is collected; a stage
-// that does not come fails with its name and the run is wound down, never left hanging.
+// receipts in the station's file printer. A second day brings the demo order into a sale and
+// closes it. Every message of the run is collected; a stage that does not come fails with its
+// name and the run is wound down, never left hanging.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
