@@ -76,7 +76,8 @@ TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto, b
         aPrazo = codigo != 97 &&
                  !records::TFormasPgto::EquivDinheiroPorCodigo(core::Format(QStringLiteral("%.2d"), codigo));
     }
-    c.parcelas = aPrazo && (!alternativo || temServicos);
+    c.parcelas = aPrazo && temServicos;
+    c.fiado = aPrazo && !temServicos && !alternativo && contexto.dados.modoOperacao == 0;
     c.boletos = data::LocalConfig()->ReadBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), false) &&
                 contexto.dados.formaPgtoPedido == QLatin1String("04") && (!alternativo || aPrazo);
     c.entrega = !alternativo && contexto.dados.delivery && data::Config().GetImprimirComprovanteEntrega();
@@ -145,9 +146,9 @@ void IServicosFechamentoVenda::GerarContasReceber(TFechamentoEmCurso& f)
 {
     sale::GerarContasReceber(f);
 }
-void IServicosFechamentoVenda::AtualizarPagamentosPedido(TFechamentoEmCurso&)
+void IServicosFechamentoVenda::AtualizarPagamentosPedido(TFechamentoEmCurso& f)
 {
-    Indisponivel(QStringLiteral("A atualização dos pagamentos do pedido"));
+    sale::AtualizarPagamentosPedido(f);
 }
 void IServicosFechamentoVenda::BaixarPedido(TFechamentoEmCurso& f)
 {
@@ -185,8 +186,13 @@ void IServicosFechamentoVenda::ImprimirComprovantesFechamento(TFechamentoEmCurso
             erros << core::ExceptionMessage(erro);
         }
     };
+    if (c.parcelas || c.fiado)
+        core::Logger()->Debug(
+            QStringLiteral("Fechamento da venda: Imprimindo comprovante do desdobramento das parcelas..."));
     if (c.parcelas)
         tentar([] { Indisponivel(QStringLiteral("A impressão do comprovante das parcelas")); });
+    if (c.fiado)
+        tentar([&f] { ImprimirComprovanteFiado(f.notaId, false, f.caixa); });
     if (c.boletos) {
         core::Logger()->Debug(QStringLiteral("Fechamento da venda: Imprimindo Boleto"));
         tentar([&f] { ImprimirBoletos(f.notaId, false); });
@@ -842,7 +848,7 @@ struct TFechamentoVenda::Impl
     void Sucesso()
     {
         // The receipts after the stages; a sale that needs none asks nothing of the printing.
-        if (ComprovantesFechamento(ctx, alternativo, alternativo && tela.TemServicosNaVenda()).Algum()) {
+        if (ComprovantesFechamento(ctx, alternativo, temServicos).Algum()) {
             // The sale is stored, issued and posted: a receipt that cannot be printed is told and
             // reprinted later, never left holding a finished sale on the screen and in its file.
             try {

@@ -81,15 +81,17 @@ struct TFechamentoEmCurso
     bool alternativo = false;
 };
 
-// The receipts the success steps print: the instalment split (a term payment), the bank
-// slips (automatic, an order paid by "04") and the delivery receipt. The alternate closing
-// writes no delivery record and prints the split only for a sale with service items.
+// The receipts the success steps print for a sale with a term payment: the instalment split
+// when the sale has service items, else the on-account voucher of a picking list (operation
+// mode 0); then the bank slips (automatic, an order paid by "04") and the delivery receipt.
+// The alternate closing writes no delivery record and prints no on-account voucher.
 struct TComprovantesFechamento
 {
     bool parcelas = false;
+    bool fiado = false;
     bool boletos = false;
     bool entrega = false;
-    bool Algum() const { return parcelas || boletos || entrega; }
+    bool Algum() const { return parcelas || fiado || boletos || entrega; }
 };
 TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto, bool alternativo = false,
                                                bool temServicos = false);

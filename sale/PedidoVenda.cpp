@@ -3,7 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#include "commerce/DocFiscal.h"
 #include "commerce/Vendedores.h"
+#include "core/Bundle.h"
+#include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
 #include "data/Config.h"
@@ -115,6 +118,26 @@ void BaixarPedido(TFechamentoEmCurso& f, bool temServicos)
     if (!f.contexto.dados.PedidoCarregado())
         return;
     BaixarPedido(f.contexto.dados.pedidoId.toInt(), f.notaId, temServicos, f.estagio);
+}
+
+void AtualizarPagamentosPedido(TFechamentoEmCurso& f)
+{
+    const TDadosVenda& d = f.contexto.dados;
+    if (!d.PedidoCarregado())
+        return;
+    records::TPedidos pedidos;
+    if (!pedidos.Localizar(d.pedidoId))
+        throw core::ERecNotFoundError(records::TBasePedidos::kMsgPedidoNaoEncontrado);
+    const commerce::TItemsPgto& pgtos = f.contexto.venda.Pagamentos();
+    for (int i = 0; i < pgtos.Count(); ++i) {
+        const commerce::TItemPgto& p = *pgtos.GetItem(i);
+        core::IBundlePtr dados;
+        if (!p.DadosPgto().trimmed().isEmpty()) {
+            dados = core::TBundle::Create();
+            dados->SetText(p.DadosPgto());
+        }
+        pedidos.ObterTextoPagamento(core::Format(QStringLiteral("%.2d"), p.Codigo()), dados);
+    }
 }
 
 Variant PedidoIdDocumento(int notaId)

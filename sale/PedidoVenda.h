@@ -33,6 +33,10 @@ inline const QString kHistoricoAgPagamentoServicos = QStringLiteral("PEDIDO/OS A
 void BaixarPedido(int pedidoId, int notaId, bool temServicos, int estagio);
 // The same for the closing under way (the order loaded into the sale).
 void BaixarPedido(TFechamentoEmCurso& f, bool temServicos);
+// Stage 4: one payment text in the loaded order's history for every payment of the sale
+// (its form code and description, with the card answer's NSU and authorisation for a card
+// form whose payment carries data); nothing without an order.
+void AtualizarPagamentosPedido(TFechamentoEmCurso& f);
 
 // PEDIDO_ID of the document; Null when the document is not found or has none.
 core::Variant PedidoIdDocumento(int notaId);

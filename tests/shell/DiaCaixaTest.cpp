@@ -2,8 +2,9 @@
 // program: the login, the till opened from the options menu, a sale paid in cash and closed,
 // a supply, a withdrawal, an expense, the till closed, the program left. Then what the shop's
 // IT person would look at: the till session, its movements, the expense, the sale and the
-// receipts in the station's file printer. Every message of the run is collected; a stage
-// that does not come fails with its name and the run is wound down, never left hanging.
+// receipts in the station's file printer. A second day brings the demo order into a sale and
+// closes it. Every message of the run is collected; a stage that does not come fails with its
+// name and the run is wound down, never left hanging.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -23,6 +24,7 @@
 #include "DemoDatabase.h"
 #include "core/Format.h"
 #include "printing/ImpressorComprovante.h"
+#include "sale/DialogosAcoesVenda.h"
 #include "sale/FrmVenda.h"
 #include "shell/Caixa.h"
 #include "shell/DlgAbreFechaCx.h"
@@ -106,6 +108,7 @@ protected:
     void TearDown() override
     {
         m_poll.stop();
+        sale::RegistrarDlgListaPedidos({});
         sale::TfrmVenda::SetMostrarAvisoPadrao({});
         printing::DefinirPerguntaImpressao(m_pergunta);
         shell::SetAvisoDespesa(nullptr);
@@ -256,6 +259,116 @@ protected:
                             }});
     }
 
+    // The operator logs in with the supervisor's code and password; the sale screen's messages
+    // and questions are collected from then on.
+    void Entrar()
+    {
+        m_etapas.push_back({QStringLiteral("login"), [] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, [] {
+                                auto* edit = Modal(QStringLiteral("frmLogin"))->findChild<QLineEdit*>(
+                                    QStringLiteral("edtCodigo"));
+                                QTest::keyClicks(edit, QStringLiteral("011234"));
+                                Depois([edit] { QTest::keyClick(edit, Qt::Key_Return); });
+                            }});
+        m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this] {
+                                sale::TfrmVenda* tela = TelaLivre();
+                                tela->SetMostrarErro([this](const QString& texto) { Anotar("tela de venda", texto); });
+                                tela->SetMostrarMensagem(
+                                    [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
+                                tela->SetPerguntar([this](const QString& texto, const QString&) {
+                                    Anotar("pergunta da venda", texto);
+                                    return false;
+                                });
+                                tela->Fechamento().SetPausaFinal(0);
+                                m_painel << tela->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
+                            }});
+    }
+
+    // The till opened from the menu with 100,00 from the shop's cash account, the menu closed.
+    void AbrirCaixa()
+    {
+        AcaoDoMenu(1, QStringLiteral("frmDlgAbreFechaCx"), [](QWidget* w) {
+            auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
+            Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
+            Digitar(f->edtValor, QStringLiteral("100"));
+            Depois([f] { QTest::keyClick(f->edtValor, Qt::Key_Return); });
+        });
+        FecharMenu();
+    }
+
+    // Waits until the open sale's total is `total`, then hands over `valor` in cash: F5 first
+    // unless the cash payment already waits for the amount.
+    void PagarEmDinheiro(const QString& nome, const QString& total, bool comF5, const QString& valor)
+    {
+        m_etapas.push_back({nome,
+                            [total] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && t->DocumentoAberto() &&
+                                       t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() == total;
+                            },
+                            [comF5, valor] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                if (comF5)
+                                    QTest::keyClick(t, Qt::Key_F5);
+                                QTest::keyClicks(t, valor);
+                                Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
+                            }});
+    }
+
+    // Waits until the sale is paid, then F9; then until the screen is free again.
+    void FecharVendaComF9()
+    {
+        m_etapas.push_back({QStringLiteral("pago, F9 fecha a venda"),
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && t->findChild<QLabel*>(QStringLiteral("lblAvisos"))->text() ==
+                                                QStringLiteral("Aguardando Fechamento (F9)");
+                            },
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
+                            }});
+        m_etapas.push_back({QStringLiteral("venda fechada e a tela livre"),
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && !t->DocumentoAberto() &&
+                                       t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
+                                           QStringLiteral("Caixa Livre");
+                            },
+                            [] {}});
+    }
+
+    // The program left from the free sale screen; the exit question answered OK.
+    void Sair()
+    {
+        m_etapas.push_back({QStringLiteral("saída do programa"), [] { return TelaLivre() != nullptr; }, [this] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                m_painel << t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
+                                t->SetPerguntaSair([this](const QString& texto, const QString&) {
+                                    m_saida << texto;
+                                    return true;
+                                });
+                                Depois([t] { t->Fechar(); });
+                            }});
+    }
+
+    // Runs the program over the stages; the stages' report for the failures.
+    std::string Rodar()
+    {
+        Iniciar();
+        const int resultado = Executar();
+        m_poll.stop();
+        const std::string relato = ("etapas concluídas: " + m_concluidas.join(QStringLiteral(" > ")) +
+                                    "\nmensagens:\n" + m_mensagens.join(u'\n'))
+                                       .toStdString();
+        EXPECT_TRUE(m_falha.isEmpty()) << m_falha.toStdString() << "\n" << relato;
+        EXPECT_EQ(resultado, 0) << relato;
+        EXPECT_EQ(m_atual, m_etapas.size()) << relato;
+        // What the shop's IT person checks, on a connection of the test.
+        core::SetArquivoConfigLocal(IniPath());
+        data::CreateLocalConfig();
+        return relato;
+    }
+
     // Runs the stages on a poll; a stage past its deadline is recorded and the run wound down:
     // every window left open is closed and the sale screen too.
     void Iniciar()
@@ -371,34 +484,9 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
     double caixaAntesFechar = -1;
 
     // 1. The operator logs in with the supervisor's code and password.
-    m_etapas.push_back({QStringLiteral("login"), [] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, [] {
-                            auto* edit = Modal(QStringLiteral("frmLogin"))->findChild<QLineEdit*>(
-                                QStringLiteral("edtCodigo"));
-                            QTest::keyClicks(edit, QStringLiteral("011234"));
-                            Depois([edit] { QTest::keyClick(edit, Qt::Key_Return); });
-                        }});
-    // The sale screen: its messages and questions are collected from now on.
-    m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this] {
-                            sale::TfrmVenda* tela = TelaLivre();
-                            tela->SetMostrarErro([this](const QString& texto) { Anotar("tela de venda", texto); });
-                            tela->SetMostrarMensagem(
-                                [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
-                            tela->SetPerguntar([this](const QString& texto, const QString&) {
-                                Anotar("pergunta da venda", texto);
-                                return false;
-                            });
-                            tela->Fechamento().SetPausaFinal(0);
-                            m_painel << tela->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
-                        }});
-
+    Entrar();
     // 2. The till opened from the menu with 100,00 from the shop's cash account.
-    AcaoDoMenu(1, QStringLiteral("frmDlgAbreFechaCx"), [](QWidget* w) {
-        auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
-        Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
-        Digitar(f->edtValor, QStringLiteral("100"));
-        Depois([f] { QTest::keyClick(f->edtValor, Qt::Key_Return); });
-    });
-    FecharMenu();
+    AbrirCaixa();
 
     // 3. The rice by its barcode, 50,00 in cash, F9 closes the sale and the screen is free again.
     m_etapas.push_back({QStringLiteral("item"), [] { return TelaLivre() != nullptr; }, [this] {
@@ -407,37 +495,9 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
                             QTest::keyClicks(t, kCodigoArroz);
                             Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
                         }});
-    m_etapas.push_back({QStringLiteral("item registrado e pago em dinheiro"),
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            return t && t->DocumentoAberto() &&
-                                   t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() ==
-                                       QStringLiteral("24,90");
-                        },
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            QTest::keyClick(t, Qt::Key_F5);
-                            QTest::keyClicks(t, QStringLiteral("50"));
-                            Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
-                        }});
-    m_etapas.push_back({QStringLiteral("pago, F9 fecha a venda"),
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            return t && t->findChild<QLabel*>(QStringLiteral("lblAvisos"))->text() ==
-                                            QStringLiteral("Aguardando Fechamento (F9)");
-                        },
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
-                        }});
-    m_etapas.push_back({QStringLiteral("venda fechada e a tela livre"),
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            return t && !t->DocumentoAberto() &&
-                                   t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
-                                       QStringLiteral("Caixa Livre");
-                        },
-                        [] {}});
+    PagarEmDinheiro(QStringLiteral("item registrado e pago em dinheiro"), QStringLiteral("24,90"), true,
+                    QStringLiteral("50"));
+    FecharVendaComF9();
 
     // 4. A supply of 30,00 and a withdrawal of 20,00 in cash.
     AcaoDoMenu(3, QStringLiteral("frmDlgMovimentCx"), [](QWidget* w) {
@@ -483,26 +543,9 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
     FecharMenu();
 
     // 7. The program left from the free sale screen; the exit question answered OK.
-    m_etapas.push_back({QStringLiteral("saída do programa"), [] { return TelaLivre() != nullptr; }, [this] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            m_painel << t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
-                            t->SetPerguntaSair([this](const QString& texto, const QString&) {
-                                m_saida << texto;
-                                return true;
-                            });
-                            Depois([t] { t->Fechar(); });
-                        }});
+    Sair();
 
-    Iniciar();
-    const int resultado = Executar();
-    m_poll.stop();
-
-    const std::string relato = ("etapas concluídas: " + m_concluidas.join(QStringLiteral(" > ")) +
-                                "\nmensagens:\n" + m_mensagens.join(u'\n'))
-                                   .toStdString();
-    EXPECT_TRUE(m_falha.isEmpty()) << m_falha.toStdString() << "\n" << relato;
-    EXPECT_EQ(resultado, 0) << relato;
-    EXPECT_EQ(m_atual, m_etapas.size()) << relato;
+    const std::string relato = Rodar();
     // The sale's coupon and the expense receipt wait for subsystems not in this version: the
     // sale and the expense stand and the operator is told; the closing asks over the pending
     // coupon. Nothing else was said all day.
@@ -518,9 +561,6 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
     EXPECT_EQ(J(m_saida), J({sale::kPerguntaSair}));
     EXPECT_DOUBLE_EQ(caixaAntesFechar, 129.90) << "100 + 24,90 + 30 - 20 - 5";
 
-    // What the shop's IT person checks, on a connection of the test.
-    core::SetArquivoConfigLocal(IniPath());
-    data::CreateLocalConfig();
     EXPECT_EQ(J(CommittedRows("select ID, STATUS, cast(cast(SALDO_INICIAL as numeric(15,2)) as varchar(20)), "
                               "COD_OPERADOR, iif(DATAHORA_FECHAMENTO is null, 'aberto', 'fechado'), "
                               "cast(cast(VR_VENDA_BRUTA as numeric(15,2)) as varchar(20)), "
@@ -581,6 +621,61 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
             EXPECT_TRUE(texto.contains(QRegularExpression(linha))) << recibos[i].titulo << ": " << linha.toStdString()
                                                                     << "\n" << texto.toStdString();
     }
+}
+
+// The demo DAV brought into a sale with Ctrl+F10 (the order list, of a subsystem not in this
+// version, answers with it), paid in cash by the typed amount and closed with F9: the order
+// is billed once by the one fiscal document, with its payment row and the payment's text and
+// the billing in its history.
+TEST_P(DiaCaixaTest, TheDemoOrderLoadedPaidAndClosedByKeys)
+{
+    Estacao();
+    QList<int> modos;
+    sale::RegistrarDlgListaPedidos([&modos](int& pedidoId, int modo) {
+        modos << modo;
+        pedidoId = 1;
+        return true;
+    });
+    Entrar();
+    AbrirCaixa();
+    m_etapas.push_back({QStringLiteral("Ctrl+F10 abre o pedido"), [] { return TelaLivre() != nullptr; }, [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            Depois([t] { QTest::keyClick(t, Qt::Key_F10, Qt::ControlModifier); });
+                        }});
+    // 2 x 24,90 + 3 x 8,49; the order's cash payment waits for the amount handed over.
+    PagarEmDinheiro(QStringLiteral("pedido carregado, pago em dinheiro"), QStringLiteral("75,27"), false,
+                    QStringLiteral("80"));
+    FecharVendaComF9();
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(modos, QList<int>{sale::kModoListaPedidosVenda});
+    EXPECT_EQ(J(m_mensagens),
+              J({QStringLiteral("tela de venda: Ocorreu um erro tentando imprimir o cupom: A exportação dos dados do "
+                                "documento ainda não está disponível nesta versão.")}))
+        << relato;
+
+    const QStringList notas = CommittedRows(QStringLiteral(
+        "select ID, coalesce(PEDIDO_ID, 0), ASTATUS, cast(cast(NTOTAL as numeric(15,2)) as varchar(20)) from NOTAS"));
+    ASSERT_EQ(notas.size(), 1) << relato;
+    const QString notaId = notas[0].section(u'|', 0, 0);
+    EXPECT_EQ(notas[0].section(u'|', 1), QStringLiteral("1|E|75.27"));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select STATUS, LFATURADO, NOTA_ID from PEDIDOS where ID = 1"))),
+              J({QStringLiteral("B|T|") + notaId}))
+        << "billed by the one document";
+    EXPECT_EQ(J(CommittedRows(QStringLiteral(
+                  "select PGTO_ID, cast(cast(VALOR as numeric(15,2)) as varchar(20)) from PEDIDOS_PGTOS "
+                  "where PEDIDO_ID = 1"))),
+              J({QStringLiteral("00|75.27")}));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select OBSERVACOES, STATUS from PEDIDOS_HIST where PEDIDO_ID = 1 "
+                                             "order by ID"))),
+              J({QStringLiteral("PAGTO: 00-DINHEIRO|X"), QStringLiteral("DAV (PEDIDO) BAIXADO(A)|B")}))
+        << "stage 4's payment text, then the billing";
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select OPERACAO, PAGAMENTO, "
+                                             "cast(cast(NVALORRECEBIDO as numeric(15,2)) as varchar(20)) "
+                                             "from MOVCAIXA where NOTA_ID = ") +
+                              notaId)),
+              J({QStringLiteral("E|00|75.27")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DiaCaixaTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
