@@ -246,6 +246,53 @@ protected:
                             [] { return Modal(QStringLiteral("frmMain")) != nullptr; }, [] {}});
     }
 
+    // The operator logs in with the supervisor's code and password; on the sale screen its
+    // messages and questions are collected from then on.
+    void Entrar()
+    {
+        m_etapas.push_back({QStringLiteral("login"), [] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, [] {
+                                auto* edit = Modal(QStringLiteral("frmLogin"))->findChild<QLineEdit*>(
+                                    QStringLiteral("edtCodigo"));
+                                QTest::keyClicks(edit, QStringLiteral("011234"));
+                                Depois([edit] { QTest::keyClick(edit, Qt::Key_Return); });
+                            }});
+        m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this] {
+                                sale::TfrmVenda* tela = TelaLivre();
+                                tela->SetMostrarErro([this](const QString& texto) { Anotar("tela de venda", texto); });
+                                tela->SetMostrarMensagem(
+                                    [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
+                                tela->SetPerguntar([this](const QString& texto, const QString&) {
+                                    Anotar("pergunta da venda", texto);
+                                    return false;
+                                });
+                                tela->Fechamento().SetPausaFinal(0);
+                                m_painel << tela->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
+                            }});
+    }
+
+    // Once the payment covers the sale, F9 closes it and the screen is free again.
+    void FecharVenda(const QString& prefixo)
+    {
+        m_etapas.push_back({prefixo + QStringLiteral("pago, F9 fecha a venda"),
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && t->findChild<QLabel*>(QStringLiteral("lblAvisos"))->text() ==
+                                                QStringLiteral("Aguardando Fechamento (F9)");
+                            },
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
+                            }});
+        m_etapas.push_back({prefixo + QStringLiteral("venda fechada e a tela livre"),
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && !t->DocumentoAberto() &&
+                                       t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
+                                           QStringLiteral("Caixa Livre");
+                            },
+                            [] {}});
+    }
+
     void FecharMenu()
     {
         m_etapas.push_back({QStringLiteral("menu fechado com Esc"),
@@ -371,25 +418,7 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
     double caixaAntesFechar = -1;
 
     // 1. The operator logs in with the supervisor's code and password.
-    m_etapas.push_back({QStringLiteral("login"), [] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, [] {
-                            auto* edit = Modal(QStringLiteral("frmLogin"))->findChild<QLineEdit*>(
-                                QStringLiteral("edtCodigo"));
-                            QTest::keyClicks(edit, QStringLiteral("011234"));
-                            Depois([edit] { QTest::keyClick(edit, Qt::Key_Return); });
-                        }});
-    // The sale screen: its messages and questions are collected from now on.
-    m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this] {
-                            sale::TfrmVenda* tela = TelaLivre();
-                            tela->SetMostrarErro([this](const QString& texto) { Anotar("tela de venda", texto); });
-                            tela->SetMostrarMensagem(
-                                [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
-                            tela->SetPerguntar([this](const QString& texto, const QString&) {
-                                Anotar("pergunta da venda", texto);
-                                return false;
-                            });
-                            tela->Fechamento().SetPausaFinal(0);
-                            m_painel << tela->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
-                        }});
+    Entrar();
 
     // 2. The till opened from the menu with 100,00 from the shop's cash account.
     AcaoDoMenu(1, QStringLiteral("frmDlgAbreFechaCx"), [](QWidget* w) {
@@ -420,24 +449,7 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
                             QTest::keyClicks(t, QStringLiteral("50"));
                             Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
                         }});
-    m_etapas.push_back({QStringLiteral("pago, F9 fecha a venda"),
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            return t && t->findChild<QLabel*>(QStringLiteral("lblAvisos"))->text() ==
-                                            QStringLiteral("Aguardando Fechamento (F9)");
-                        },
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
-                        }});
-    m_etapas.push_back({QStringLiteral("venda fechada e a tela livre"),
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            return t && !t->DocumentoAberto() &&
-                                   t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
-                                       QStringLiteral("Caixa Livre");
-                        },
-                        [] {}});
+    FecharVenda(QString());
 
     // 4. A supply of 30,00 and a withdrawal of 20,00 in cash.
     AcaoDoMenu(3, QStringLiteral("frmDlgMovimentCx"), [](QWidget* w) {
@@ -611,23 +623,7 @@ TEST_P(DiaCaixaTest, EveryDemoProductSellsAndClosesAtTheDemoTill)
         "select c.nome from tabparam t join contas c on c.id = t.bx_conta_id where t.acodempresa = '01'")).value(0);
     EXPECT_EQ(contaProposta, QStringLiteral("CAIXA GERAL"));
 
-    m_etapas.push_back({QStringLiteral("login"), [] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, [] {
-                            auto* edit = Modal(QStringLiteral("frmLogin"))->findChild<QLineEdit*>(
-                                QStringLiteral("edtCodigo"));
-                            QTest::keyClicks(edit, QStringLiteral("011234"));
-                            Depois([edit] { QTest::keyClick(edit, Qt::Key_Return); });
-                        }});
-    m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this] {
-                            sale::TfrmVenda* tela = TelaLivre();
-                            tela->SetMostrarErro([this](const QString& texto) { Anotar("tela de venda", texto); });
-                            tela->SetMostrarMensagem(
-                                [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
-                            tela->SetPerguntar([this](const QString& texto, const QString&) {
-                                Anotar("pergunta da venda", texto);
-                                return false;
-                            });
-                            tela->Fechamento().SetPausaFinal(0);
-                        }});
+    Entrar();
 
     // The opening dialog as the demo shows it, and Enter.
     QString contaNoDialogo;
@@ -669,24 +665,7 @@ TEST_P(DiaCaixaTest, EveryDemoProductSellsAndClosesAtTheDemoTill)
                                 QTest::keyClicks(t, QString(total).remove(u'.'));
                                 Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
                             }});
-        m_etapas.push_back({nome + QStringLiteral(": F9 fecha a venda"),
-                            [] {
-                                sale::TfrmVenda* t = TelaLivre();
-                                return t && t->findChild<QLabel*>(QStringLiteral("lblAvisos"))->text() ==
-                                                QStringLiteral("Aguardando Fechamento (F9)");
-                            },
-                            [] {
-                                sale::TfrmVenda* t = TelaLivre();
-                                Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
-                            }});
-        m_etapas.push_back({nome + QStringLiteral(": venda fechada"),
-                            [] {
-                                sale::TfrmVenda* t = TelaLivre();
-                                return t && !t->DocumentoAberto() &&
-                                       t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
-                                           QStringLiteral("Caixa Livre");
-                            },
-                            [] {}});
+        FecharVenda(nome + QStringLiteral(": "));
     };
     for (const TProduto& p : produtos) {
         QStringList codigos{p.barras};
