@@ -186,10 +186,12 @@ private:
 TCupomFiscal::TCupomFiscal(QWidget* parent)
     : QListWidget(parent)
 {
-    // Courier New where installed; otherwise any fixed-pitch face keeps the 48 columns aligned.
-    QFont fonte(QStringLiteral("Courier New"), 8);
-    fonte.setStyleHint(QFont::TypeWriter, QFontDatabase::isFixedPitch(fonte.family()) ? QFont::PreferDefault
-                                                                                        : QFont::PreferMatch);
+    // Courier New where installed, else its metric twin Liberation Mono, which the project
+    // installs: the 48 columns never depend on what else a station happens to have.
+    QFont fonte;
+    fonte.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
+    fonte.setPointSize(8);
+    fonte.setStyleHint(QFont::TypeWriter);
     fonte.setFixedPitch(true);
     if (!QFontInfo(fonte).fixedPitch()) {
         QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);

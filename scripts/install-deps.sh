@@ -13,6 +13,8 @@ PACKAGES=(
   libcups2-dev libfreeimage-dev libjpeg-dev zlib1g-dev
   # the slip tests: a private spooler with a file queue, and a PDF rasteriser and barcode reader
   cups-daemon cups-client poppler-utils zbar-tools
+  # the sale screen's receipt list: Liberation Mono, the metric twin of Courier New
+  fonts-liberation2
 )
 
 missing=()

@@ -28,6 +28,7 @@
 #include "data/LocalConfig.h"
 #include "data/NFCeConfig.h"
 #include "data/ServiceFactories.h"
+#include "data/SysEventLog.h"
 #include "data/Usuarios.h"
 #include "nfe/NFeControlador.h"
 #include "platform/DataSet.h"
@@ -272,6 +273,8 @@ void Tdm1::dm1Create()
     // The company parameters follow the current company, so the companies come first.
     LogDebug(QStringLiteral("Inicialização: Criando objeto de acesso à Empresa"));
     data::CreateEmpresas();
+    // A company deleted from here on leaves its row in the event log.
+    data::InstalarRegistroExclusaoEmpresa();
 
     // 6.
     Splash(QStringLiteral("Configurando os parametros do sistema..."));

@@ -268,11 +268,12 @@ QString TSistemaPDV::TextoComprovantesTef(const QString& via1, const QString& vi
     if (!temVia1 && !temVia2)
         return QString();
     static const QString kCorte = QStringLiteral("\r\n\r\n\r\n<gui>\r\n\r\n\r\n");
+    // The payment client's text prints as it came: a "<" in it opens no tag.
     QString texto = QStringLiteral("<fa>");
     if (temVia1)
-        texto += via1 + kCorte;
+        texto += printing::EscaparTags(via1) + kCorte;
     if (temVia2)
-        texto += via2 + kCorte;
+        texto += printing::EscaparTags(via2) + kCorte;
     return texto;
 }
 

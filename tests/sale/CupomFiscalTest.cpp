@@ -324,7 +324,12 @@ TEST(CupomFiscal, QuantityPictures)
 TEST(CupomFiscal, FixedPitchFontAndRender)
 {
     TCupomFiscal cupom;
-    EXPECT_TRUE(QFontInfo(cupom.font()).fixedPitch()) << QFontInfo(cupom.font()).family().toStdString();
+    // The face asked for by name, whatever else the station has: Courier New or the metric
+    // twin the project installs.
+    const QFontInfo fonte(cupom.font());
+    EXPECT_TRUE(fonte.family() == QStringLiteral("Courier New") || fonte.family() == QStringLiteral("Liberation Mono"))
+        << fonte.family().toStdString();
+    EXPECT_TRUE(fonte.fixedPitch()) << fonte.family().toStdString();
     const QFontMetrics fm(cupom.font());
     EXPECT_EQ(fm.horizontalAdvance(QString(48, u'W')), fm.horizontalAdvance(QString(48, u'i')));
 

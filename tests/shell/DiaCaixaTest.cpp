@@ -249,6 +249,53 @@ protected:
                             [] { return Modal(QStringLiteral("frmMain")) != nullptr; }, [] {}});
     }
 
+    // The operator logs in with the supervisor's code and password; on the sale screen its
+    // messages and questions are collected from then on.
+    void Entrar()
+    {
+        m_etapas.push_back({QStringLiteral("login"), [] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, [] {
+                                auto* edit = Modal(QStringLiteral("frmLogin"))->findChild<QLineEdit*>(
+                                    QStringLiteral("edtCodigo"));
+                                QTest::keyClicks(edit, QStringLiteral("011234"));
+                                Depois([edit] { QTest::keyClick(edit, Qt::Key_Return); });
+                            }});
+        m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this] {
+                                sale::TfrmVenda* tela = TelaLivre();
+                                tela->SetMostrarErro([this](const QString& texto) { Anotar("tela de venda", texto); });
+                                tela->SetMostrarMensagem(
+                                    [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
+                                tela->SetPerguntar([this](const QString& texto, const QString&) {
+                                    Anotar("pergunta da venda", texto);
+                                    return false;
+                                });
+                                tela->Fechamento().SetPausaFinal(0);
+                                m_painel << tela->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
+                            }});
+    }
+
+    // Once the payment covers the sale, F9 closes it and the screen is free again.
+    void FecharVenda(const QString& prefixo)
+    {
+        m_etapas.push_back({prefixo + QStringLiteral("pago, F9 fecha a venda"),
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && t->findChild<QLabel*>(QStringLiteral("lblAvisos"))->text() ==
+                                                QStringLiteral("Aguardando Fechamento (F9)");
+                            },
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
+                            }});
+        m_etapas.push_back({prefixo + QStringLiteral("venda fechada e a tela livre"),
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && !t->DocumentoAberto() &&
+                                       t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
+                                           QStringLiteral("Caixa Livre");
+                            },
+                            [] {}});
+    }
+
     void FecharMenu()
     {
         m_etapas.push_back({QStringLiteral("menu fechado com Esc"),
@@ -315,9 +362,9 @@ protected:
     }
 
     // Waits until the sale is paid, then F9; then until the screen is free again.
-    void FecharVendaComF9()
+    void FecharVendaComF9(const QString& prefixo = QString())
     {
-        m_etapas.push_back({QStringLiteral("pago, F9 fecha a venda"),
+        m_etapas.push_back({prefixo + QStringLiteral("pago, F9 fecha a venda"),
                             [] {
                                 sale::TfrmVenda* t = TelaLivre();
                                 return t && t->findChild<QLabel*>(QStringLiteral("lblAvisos"))->text() ==
@@ -327,7 +374,7 @@ protected:
                                 sale::TfrmVenda* t = TelaLivre();
                                 Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
                             }});
-        m_etapas.push_back({QStringLiteral("venda fechada e a tela livre"),
+        m_etapas.push_back({prefixo + QStringLiteral("venda fechada e a tela livre"),
                             [] {
                                 sale::TfrmVenda* t = TelaLivre();
                                 return t && !t->DocumentoAberto() &&
@@ -676,6 +723,108 @@ TEST_P(DiaCaixaTest, TheDemoOrderLoadedPaidAndClosedByKeys)
                                              "from MOVCAIXA where NOTA_ID = ") +
                               notaId)),
               J({QStringLiteral("E|00|75.27")}));
+}
+
+// Every product the demo ships sells at its till: each in a sale of its own, its barcode typed
+// as a scanner does, paid in cash and closed with F9 in emulator mode. A service goes with the
+// first good, since a coupon of services alone is refused at payment. The till opens with
+// Enter alone, from the account the demo proposes.
+TEST_P(DiaCaixaTest, EveryDemoProductSellsAndClosesAtTheDemoTill)
+{
+    Estacao();
+    core::SetArquivoConfigLocal(IniPath());
+    data::CreateLocalConfig();
+    struct TProduto
+    {
+        QString codigo;
+        QString barras;
+        QString descricao;
+        bool servico;
+    };
+    QList<TProduto> produtos;
+    for (const QString& linha : CommittedRows(QStringLiteral(
+             "select acodproduto, acodbarras, adescricao, iif(tipoproduto in ('2', '3'), 'S', 'N') from produtos "
+             "where acodempresa = '01' and coalesce(linativo, 'F') <> 'T' order by acodproduto")))
+        produtos.push_back({linha.section(u'|', 0, 0), linha.section(u'|', 1, 1), linha.section(u'|', 2, 2),
+                            linha.section(u'|', 3, 3) == u"S"});
+    ASSERT_GE(produtos.size(), 8);
+    ASSERT_FALSE(produtos.front().servico);
+    const QString contaProposta = CommittedRows(QStringLiteral(
+        "select c.nome from tabparam t join contas c on c.id = t.bx_conta_id where t.acodempresa = '01'")).value(0);
+    EXPECT_EQ(contaProposta, QStringLiteral("CAIXA GERAL"));
+
+    Entrar();
+
+    // The opening dialog as the demo shows it, and Enter.
+    QString contaNoDialogo;
+    AcaoDoMenu(1, QStringLiteral("frmDlgAbreFechaCx"), [&contaNoDialogo](QWidget* w) {
+        auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
+        contaNoDialogo = f->dlcbContas->currentText();
+        QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+        Depois([foco] { QTest::keyClick(foco, Qt::Key_Return); });
+    });
+    FecharMenu();
+
+    // One sale per product; the codes typed one after another.
+    const auto vender = [this](const QString& nome, const QStringList& codigos) {
+        for (int i = 0; i < codigos.size(); ++i) {
+            const QString volumes = QString::number(i + 1);
+            const QString codigo = codigos[i];
+            m_etapas.push_back({nome + QStringLiteral(": código %1 digitado").arg(codigo),
+                                [i] {
+                                    sale::TfrmVenda* t = TelaLivre();
+                                    return t && (i == 0 ? !t->DocumentoAberto() : t->DocumentoAberto());
+                                },
+                                [codigo] {
+                                    sale::TfrmVenda* t = TelaLivre();
+                                    QTest::keyClicks(t, codigo);
+                                    Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
+                                }});
+            m_etapas.push_back({nome + QStringLiteral(": código %1 vendido").arg(codigo),
+                                [volumes] {
+                                    sale::TfrmVenda* t = TelaLivre();
+                                    return t && t->DocumentoAberto() &&
+                                           t->findChild<QLabel*>(QStringLiteral("lblVolumes"))->text() == volumes;
+                                },
+                                [] {}});
+        }
+        m_etapas.push_back({nome + QStringLiteral(": pago em dinheiro"), [] { return TelaLivre() != nullptr; }, [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                const QString total = t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text();
+                                QTest::keyClick(t, Qt::Key_F5);
+                                QTest::keyClicks(t, QString(total).remove(u'.'));
+                                Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
+                            }});
+        FecharVendaComF9(nome + QStringLiteral(": "));
+    };
+    for (const TProduto& p : produtos) {
+        QStringList codigos{p.barras};
+        if (p.servico)
+            codigos.prepend(produtos.front().barras);
+        vender(QStringLiteral("venda de %1 %2").arg(p.codigo, p.descricao), codigos);
+    }
+
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(contaNoDialogo, QStringLiteral("CAIXA GERAL"));
+    // Only the coupons, which wait for a later subsystem, were spoken of: one per sale.
+    EXPECT_EQ(J(m_mensagens),
+              J(QStringList(produtos.size(),
+                            QStringLiteral("tela de venda: Ocorreu um erro tentando imprimir o cupom: A exportação "
+                                           "dos dados do documento ainda não está disponível nesta versão."))))
+        << relato;
+
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select c.nome from estacoes e join contas c on c.id = e.conta_id_abertura_cx "
+                                             "where e.id = 1"))),
+              J({QStringLiteral("CAIXA GERAL")}))
+        << "the till opened from the proposed account";
+    EXPECT_EQ(CommittedCount(QStringLiteral("notas")), produtos.size());
+    const QStringList vendidos =
+        CommittedRows(QStringLiteral("select distinct acodproduto from notas_items order by acodproduto"));
+    for (const TProduto& p : produtos)
+        EXPECT_TRUE(vendidos.contains(p.codigo)) << p.codigo.toStdString() << " " << p.descricao.toStdString()
+                                                 << " was not sold";
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DiaCaixaTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);

@@ -18,6 +18,7 @@
 #include "core/VersaoPrograma.h"
 #include "data/AddrBizObj.h"
 #include "data/Config.h"
+#include "data/Connection.h"
 #include "data/Empresas.h"
 #include "data/ServiceFactories.h"
 #include "data/Usuarios.h"
@@ -483,6 +484,32 @@ TEST_P(Dm1Test, GlobalsAreCreatedInOrderAndAllFreedAtShutDown)
     EXPECT_FALSE(data::ImageListsCreated());
     EXPECT_FALSE(data::ConnectionCreated());
     EXPECT_FALSE(core::SATAtual());
+}
+
+// ---- the event log of company deletions -------------------------------------------------
+
+TEST_P(Dm1Test, AfterTheStartADeletedCompanyIsWrittenToTheEventLog)
+{
+    Estacao();
+    ExecCommitted(QStringLiteral("insert into cademp (acodemp, arazaosocial) values ('02', 'LOJA DOIS')"));
+    // Nothing left installed by an earlier test: only the start-up may install it.
+    data::SetRegistroExclusaoEmpresa({});
+    Criar();
+    ASSERT_TRUE(shell::InicializacaoConcluida()) << m_mensagens.join("\n").toStdString();
+    data::Usuarios()->SetCarregarPermissoesAoPosicionar(false);
+    ASSERT_TRUE(data::Usuarios()->Localizar(core::Variant(1)));
+
+    data::TEmpresas empresas;
+    ASSERT_TRUE(empresas.Localizar(core::Variant(QStringLiteral("02"))));
+    empresas.Delete();
+    empresas.Save();
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+
+    EXPECT_EQ(CommittedRows(QStringLiteral("select tipo, observacoes, acodusuario, sestacao from log_sys "
+                                           "where observacoes starting with 'EMPRESA'")),
+              QStringList{QStringLiteral("03|EMPRESA EXCLUÍDA. CÓDIGO = 02|1|1")});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from cademp where acodemp = '02'")),
+              QStringList{QStringLiteral("0")});
 }
 
 // ---- the theme ----------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include "../data/StationFixture.h"
 #include "CaixaSessaoFixture.h"
+#include "core/Cp1252.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "data/DeviceConfig.h"
@@ -449,6 +450,26 @@ TEST_F(ComprovantesTefTest, TextoECopiasDosComprovantes)
         const int cortes = (via1.trimmed().isEmpty() ? 0 : 1) + (via2.trimmed().isEmpty() ? 0 : 1);
         EXPECT_EQ(impresso.count(QByteArray("\x1D\x56\x31")), cortes * c.copias);
     }
+}
+
+// The payment client's text is outside data: every character of it prints as it came, tag
+// look-alikes and accents included, through the handler the TEF service calls.
+TEST_F(ComprovantesTefTest, TextoDoClienteImpressoComoVeio)
+{
+    Estacao(1);
+    TefDuplo tef;
+    shell::SistemaPDV().AnexarEventosTef(tef);
+    const QStringList linhas{QStringLiteral("VALOR < 10,00 > 5,00"), QStringLiteral("<n>NÃO NEGRITO</n>"),
+                             QStringLiteral("</ac>CARTÃO DÉBITO AUTORIZAÇÃO"), QStringLiteral("<<gui>> <fa"),
+                             QStringLiteral("VIA DO CLIENTE: <")};
+    tef.imprimir(linhas.join(QStringLiteral("\r\n")), QStringLiteral("LOJA <c>ÇÁ</c>"));
+    shell::SistemaPDV().DesanexarEventosTef(tef);
+
+    const QByteArray impresso = Impresso();
+    for (const QString& linha : linhas + QStringList{QStringLiteral("LOJA <c>ÇÁ</c>")})
+        EXPECT_TRUE(impresso.contains(core::ToCp1252(linha))) << linha.toStdString() << "\n" << impresso.toStdString();
+    // Only the two cuts of the vouchers themselves: the "<gui>" of the text cut nothing.
+    EXPECT_EQ(impresso.count(QByteArray("\x1D\x56\x31")), 2);
 }
 
 TEST_F(ComprovantesTefTest, FalhaDaImpressoraVoltaAoServico)
