@@ -20,10 +20,10 @@ export CC="${CC:-clang}" CXX="${CXX:-clang++}"
 # thread-locals of a dlopen'ed module, such as the embedded engine's plugin) takes a block
 # at page offset 16 to be preceded by an old glibc's {start, size} header; this glibc has
 # none there, so the leak check at exit scanned a made-up range and its tracer died on
-# SIGSEGV ("Tracer caught signal 11"): with clang's runtime where a thread that used the
-# embedded engine was still alive at exit, with gcc's in every process that used it. Without the record the blocks are still reached (the
-# loader allocates them with malloc and keeps them in the thread's vector of blocks), so
-# what only a thread-local holds is not reported as leaked.
+# SIGSEGV ("Tracer caught signal 11"): with clang's runtime when a thread that used the
+# embedded engine was still alive at exit, with gcc's already on the main thread. Without
+# the record the blocks are still reached (the loader allocates them with malloc and keeps
+# them in the thread's vector of blocks): what only a thread-local holds is no leak.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:intercept_tls_get_addr=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
