@@ -16,7 +16,15 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-sanitize}"
 export CC="${CC:-clang}" CXX="${CXX:-clang++}"
 # Set before the build too: it runs pdv_dbcreate to make the test databases' template.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1}"
+# intercept_tls_get_addr=0: the runtime's own record of each thread's dynamic TLS (the
+# thread-locals of a dlopen'ed module, such as the embedded engine's plugin) takes a block
+# at page offset 16 to be preceded by an old glibc's {start, size} header; this glibc has
+# none there, so the leak check at exit scanned a made-up range and its tracer died on
+# SIGSEGV ("Tracer caught signal 11"): with clang's runtime when a thread that used the
+# embedded engine was still alive at exit, with gcc's already on the main thread. Without
+# the record the blocks are still reached (the loader allocates them with malloc and keeps
+# them in the thread's vector of blocks): what only a thread-local holds is no leak.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:intercept_tls_get_addr=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDV_SANITIZE=ON -DPDV_BUILD_BENCH=OFF >/dev/null
