@@ -228,8 +228,9 @@ TEST_P(UsuariosTest, AccessCodesAreCheckedAgainstThePasswordTheRightAndTheUsersS
         EXPECT_EQ(saida, c.saida) << c.codigoAcesso << " " << c.programa;
         // Why it was refused, and whom the code named (the unknown user's typed code too).
         EXPECT_EQ(recusa.motivo, c.motivo) << c.codigoAcesso << " " << c.programa;
-        if (c.motivo != M::Nenhum && c.motivo != M::CodigoInvalido)
+        if (c.motivo != M::Nenhum && c.motivo != M::CodigoInvalido) {
             EXPECT_EQ(recusa.codUsuario, QString::fromUtf8(c.codigoAcesso).left(2).toInt()) << c.codigoAcesso;
+        }
     }
     EXPECT_EQ(CommittedCount("usuarios"), 6);
 }
