@@ -519,33 +519,35 @@ bool SepararCodigoAcesso(const QString& codigoAcesso, int& codUsuario, QString& 
     return true;
 }
 
-bool AutorizarUsuario(const QString& codPrograma, const QString& codigoAcesso, int& codUsuario)
+bool AutorizarUsuario(const QString& codPrograma, const QString& codigoAcesso, int& codUsuario,
+                      TRecusaAcesso* recusa)
 {
+    TRecusaAcesso motivo;
+    auto recusar = [&](TMotivoRecusaAcesso m, const QString& texto) {
+        motivo.motivo = m;
+        core::Logger()->Debug(QStringLiteral("Autorização de %1 negada%2").arg(codPrograma, texto));
+        if (recusa)
+            *recusa = motivo;
+        return false;
+    };
     int codigo = 0;
     QString senha;
-    if (!SepararCodigoAcesso(codigoAcesso, codigo, senha)) {
-        core::Logger()->Debug(QStringLiteral("Autorização de %1 negada: código de acesso inválido").arg(codPrograma));
-        return false;
-    }
+    if (!SepararCodigoAcesso(codigoAcesso, codigo, senha))
+        return recusar(TMotivoRecusaAcesso::CodigoInvalido, QStringLiteral(": código de acesso inválido"));
+    motivo.codUsuario = codigo;
     TUsuarios usuarios;
-    if (!usuarios.Localizar(Variant(codigo))) {
-        core::Logger()->Debug(
-            QStringLiteral("Autorização de %1 negada: usuário %2 não encontrado").arg(codPrograma).arg(codigo));
-        return false;
-    }
+    if (!usuarios.Localizar(Variant(codigo)))
+        return recusar(TMotivoRecusaAcesso::UsuarioNaoCadastrado,
+                       QStringLiteral(": usuário %1 não encontrado").arg(codigo));
     codUsuario = usuarios.GetCodigo().toInt();
-    QString motivo;
+    motivo.codUsuario = codUsuario;
+    const QString ao = QStringLiteral(" ao usuário %1: ").arg(codUsuario);
     if (usuarios.IsInativo())
-        motivo = QStringLiteral("usuário inativo");
-    else if (senha != usuarios.GetSenha())
-        motivo = QStringLiteral("senha incorreta");
-    else if (!usuarios.GetPermissoes().PodeAcessar(codPrograma))
-        motivo = QStringLiteral("sem permissão");
-    if (!motivo.isEmpty()) {
-        core::Logger()->Debug(
-            QStringLiteral("Autorização de %1 negada ao usuário %2: %3").arg(codPrograma).arg(codUsuario).arg(motivo));
-        return false;
-    }
+        return recusar(TMotivoRecusaAcesso::UsuarioInativo, ao + QStringLiteral("usuário inativo"));
+    if (senha != usuarios.GetSenha())
+        return recusar(TMotivoRecusaAcesso::SenhaInvalida, ao + QStringLiteral("senha incorreta"));
+    if (!usuarios.GetPermissoes().PodeAcessar(codPrograma))
+        return recusar(TMotivoRecusaAcesso::SemPermissao, ao + QStringLiteral("sem permissão"));
     core::Logger()->Debug(QStringLiteral("Autorização de %1 concedida ao usuário %2").arg(codPrograma).arg(codUsuario));
     return true;
 }

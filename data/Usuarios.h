@@ -17,6 +17,7 @@
 #include "core/Permissoes.h"
 #include "core/Variant.h"
 #include "data/AddrBizObj.h"
+#include "data/RecusaAcesso.h"
 #include "platform/IBQuery.h"
 
 namespace data {
@@ -135,8 +136,10 @@ public:
 // protected action: true when the code names an active user of the current company whose
 // password matches exactly and who holds the access right on the program code. The user
 // code goes to codUsuario whenever the user is found. Never raises for a short or
-// malformed code, an unknown or inactive user, a wrong password or a missing right.
-bool AutorizarUsuario(const QString& codPrograma, const QString& codigoAcesso, int& codUsuario);
+// malformed code, an unknown or inactive user, a wrong password or a missing right; recusa,
+// when given, says which of them it was.
+bool AutorizarUsuario(const QString& codPrograma, const QString& codigoAcesso, int& codUsuario,
+                      TRecusaAcesso* recusa = nullptr);
 
 // The access code split into the user code and the password; false for a text shorter
 // than three characters or a user code that is not two digits.

@@ -25,7 +25,6 @@ namespace sale {
 class TPagamentosVenda;
 class TVerificacoesPedido;
 
-inline const QString kMsgPagamentoNaoRealizado = QStringLiteral("Pagamento não realizado");
 inline const QString kMsgConcluaVendaAberta =
     QStringLiteral("Conclua a venda que está aberta no momento, antes de tentar novamente");
 inline const QString kMsgCaixaBloqueadoNovasVendas = QStringLiteral(

@@ -364,6 +364,8 @@ void ControladorVenda::MostrarMensagemTeclado(const QString& texto)
 {
     if (!m_config.usarMiniTeclado)
         throw EVendaError(texto);
+    // The exception's handler logs the other way; the display alone leaves no trace.
+    core::Logger()->Warn(texto);
     m_visao->LimparDisplay();
     m_visao->EscreverDisplay(texto);
 }
@@ -379,13 +381,22 @@ bool ControladorVenda::Autorizar(const QString& codigoPermissao)
         SetWaitState(TWaitState::wsSenha);
         return false;
     }
-    if (m_autorizador && m_autorizador->AutorizarCodigoAcesso(codigoPermissao, m_entrada, usuario)) {
+    data::TRecusaAcesso recusa{data::TMotivoRecusaAcesso::CodigoInvalido};
+    if (m_autorizador && m_autorizador->AutorizarCodigoAcesso(codigoPermissao, m_entrada, usuario, recusa)) {
         m_usuarioResponsavel = usuario;
         return true;
     }
-    // A wrong code asks again.
+    // A refused code is told and asked again; an exception would leave the prompt.
+    core::Logger()->Info(data::LinhaLogRecusaAcesso(recusa));
+    const QString texto = data::MensagemRecusaAcesso(recusa);
     m_entrada.clear();
+    if (m_config.usarMiniTeclado) {
+        m_visao->LimparDisplay();
+        m_visao->EscreverDisplay(texto);
+    }
     SetWaitState(TWaitState::wsSenha);
+    if (!m_config.usarMiniTeclado)
+        m_visao->MostrarRecusa(texto);
     return false;
 }
 
@@ -556,6 +567,10 @@ bool ControladorVenda::TeclaPressionada(int tecla, Qt::KeyboardModifiers modific
             return true;
         return ExecutarAcaoDoAtalho(acao);
     }
+    if (atalho == Atalho(A::actFechaCupom) && m_acoesHabilitadas && !m_ocupado) {
+        RecusarFechamento(atalho);
+        return true;
+    }
 
     const bool doFormulario = (tecla == Qt::Key_Escape && semModificador) ||
                               (soCtrl && (tecla == Qt::Key_E || tecla == Qt::Key_R || tecla == Qt::Key_F11 ||
@@ -592,6 +607,20 @@ bool ControladorVenda::TeclaPressionada(int tecla, Qt::KeyboardModifiers modific
             m_visao->AtualizarStatus();
     }
     return true;
+}
+
+void ControladorVenda::RecusarFechamento(const TAtalho& atalho)
+{
+    const TCondicoesVenda c = Condicoes();
+    Log(QStringLiteral("KeyDown: ") + NomeTecla(atalho));
+    // The close key's own guards end it silently.
+    if (!c.visivel || !c.caixaAberto || m_modoConsulta)
+        return;
+    Ocupacao ocupado(*this);
+    if (!c.vendaAberta || !c.temItens)
+        MostrarMensagemTeclado(kMsgSemVendaEmAndamento);
+    else if (!c.pago)
+        MostrarMensagemTeclado(kMsgPagamentoNaoRealizado);
 }
 
 void ControladorVenda::Esc()

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/Exceptions.h"
+#include "data/RecusaAcesso.h"
 
 namespace sale {
 
@@ -38,6 +39,10 @@ enum class TfrmVendaState {
 enum class TWaitState { wsNone, wsNovoItem, wsSenha, wsNumero, wsValor, wsConfirmacao, wsPercentual };
 
 enum class TOperacao { opNenhuma, opFechandoCupom, opCancelandoCupom };
+
+// F9 with no sale, and with a sale not paid (the closing's checks give the same refusals).
+inline const QString kMsgSemVendaEmAndamento = QStringLiteral("Não há venda em andamento");
+inline const QString kMsgPagamentoNaoRealizado = QStringLiteral("Pagamento não realizado");
 
 // The names written to the log and to the recovery files.
 QString NomeState(TfrmVendaState state);
@@ -139,6 +144,8 @@ public:
     }
     // The operator message dialog.
     virtual void MensagemOperador(const QString&) {}
+    // A refusal shown as a refused key's is (EVendaError's), while the routine goes on.
+    virtual void MostrarRecusa(const QString&) {}
     // A notice that a routine is not there yet; nothing changed.
     virtual void Avisar(const QString&) {}
 };
@@ -159,8 +166,10 @@ public:
     virtual ~IAutorizadorVenda() = default;
     // The logged-in user holds the permission: its id in usuarioId.
     virtual bool UsuarioTemPermissao(const QString& codigo, int& usuarioId) = 0;
-    // A typed access code (user code and password) that grants the permission.
-    virtual bool AutorizarCodigoAcesso(const QString& codigo, const QString& codigoAcesso, int& usuarioId) = 0;
+    // A typed access code (user code and password) that grants the permission; refused, recusa
+    // says why (usuarioId is left alone).
+    virtual bool AutorizarCodigoAcesso(const QString& codigo, const QString& codigoAcesso, int& usuarioId,
+                                       data::TRecusaAcesso& recusa) = 0;
 };
 
 // The sale, till and station facts the guards read, asked for at each key.
@@ -248,12 +257,13 @@ public:
     void ProcessarEnter();
     void SetOcupado(bool ocupado);
     void LimparEntrada() { m_entrada.clear(); }
-    // Refusal: on the POS display when it is in use, else EVendaError.
+    // Refusal: on the POS display when it is in use (and logged), else EVendaError.
     void MostrarMensagemTeclado(const QString& texto);
     // The Enter routine in place of the state's own.
     void SetOnEnter(std::function<void()> rotina) { m_onEnter = std::move(rotina); }
     // Step of a protected prompt: true once authorised (UsuarioResponsavel set); otherwise
-    // the access code is being asked.
+    // the access code is being asked. A refused code is logged, its refusal shown (on the POS
+    // display, or as a refused key's) and the code asked again.
     bool Autorizar(const QString& codigoPermissao);
 
     TfrmVendaState State() const { return m_state; }
@@ -311,6 +321,8 @@ private:
     void Esc();
     void ColarEntrada();
     void AlternarRobo();
+    // The close key while its action is off: a refusal instead of nothing.
+    void RecusarFechamento(const TAtalho& atalho);
     // The wait state's filter; false when the character is dropped.
     bool FiltrarCaracter(QChar& c, const TCondicoesVenda& cond, bool& bipar) const;
     bool AceitarCaracter(QChar c, const TCondicoesVenda& cond);

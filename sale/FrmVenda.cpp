@@ -1091,7 +1091,7 @@ void TfrmVenda::RecuperarVenda()
     m_dados.recuperando = true;
     try {
         RecuperarVenda(lida);
-        log->Debug(QStringLiteral("Recuperação concluída com sucesso"));
+        log->Info(QStringLiteral("Recuperação concluída com sucesso"));
     } catch (const std::exception& erro) {
         // What was rebuilt stays on the screen; the file goes aside for IT, whole.
         log->LogException(erro);
@@ -1109,8 +1109,9 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
 {
     auto log = core::Logger();
     const TDadosRecuperacaoVenda& r = lida.dados;
-    log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Iniciando recuperação venda. Estagio = %d"),
-                            r.estagio));
+    // At the usual level: the log tells a rebuilt sale from a new one.
+    log->Info(core::Format(QStringLiteral("Inicialização: [Recuperação] Iniciando recuperação venda. Estagio = %d"),
+                           r.estagio));
     m_controlador.SetOperacao(r.operacao);
     *m_recuperados = r;
 
@@ -1352,12 +1353,17 @@ void TfrmVenda::keyPressEvent(QKeyEvent* e)
     } catch (const std::exception& erro) {
         // Qt must not see the exception: it is logged and shown, as the application's handler does.
         core::Logger()->LogException(erro);
-        if (m_mostrarErro)
-            m_mostrarErro(QString::fromUtf8(erro.what()));
-        else
-            QMessageBox::warning(this, kTituloTelaVenda, QString::fromUtf8(erro.what()));
+        MostrarRecusa(QString::fromUtf8(erro.what()));
     }
     lblEntrada->setText(m_controlador.Entrada());
+}
+
+void TfrmVenda::MostrarRecusa(const QString& texto)
+{
+    if (m_mostrarErro)
+        m_mostrarErro(texto);
+    else
+        QMessageBox::warning(this, kTituloTelaVenda, texto);
 }
 
 void TfrmVenda::showEvent(QShowEvent* e)

@@ -230,6 +230,7 @@ public:
     void MostrarValoresPagamento() override;
     void AtualizarStatus() override;
     void VendaStateChange() override;
+    void MostrarRecusa(const QString& texto) override;
 
     // ---- ITelaOperacoesVenda ----
     void MostrarLinha(int linha, const QString& texto) override;

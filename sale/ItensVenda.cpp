@@ -53,6 +53,15 @@ core::ILoggerPtr Log()
     return core::Logger();
 }
 
+// The volumes of the sale: its items, a cancelled one no more.
+int ItensNaoCancelados(const commerce::TDFItems& itens)
+{
+    int n = 0;
+    for (int i = 0; i < itens.Count(); ++i)
+        n += itens.GetItem(i)->GetCancelado() ? 0 : 1;
+    return n;
+}
+
 } // namespace
 
 TItensVenda::TItensVenda(TContextoVenda& contexto)
@@ -79,10 +88,10 @@ void TItensVenda::LigarEventosVenda()
     ITelaOperacoesVenda& tela = m_ctx.tela;
     m_ctx.venda.OnItemInsertion = [&tela](commerce::TzvDocFiscal* doc, commerce::TDFItem* item) {
         tela.MostrarUltimoItem(static_cast<double>(item->GetQuant()), item->GetUnidade(),
-                               static_cast<double>(item->GetValorUnit()), doc->Itens().Count());
+                               static_cast<double>(item->GetValorUnit()), ItensNaoCancelados(doc->Itens()));
     };
     m_ctx.venda.OnItemDeletion = [&tela](commerce::TzvDocFiscal* doc, commerce::TDFItem*) {
-        tela.MostrarItemRemovido(doc->Itens().Count());
+        tela.MostrarItemRemovido(ItensNaoCancelados(doc->Itens()));
     };
     m_ctx.venda.OnTotalChange = [&tela](commerce::TzvDocFiscal* doc) {
         // A list being emptied shows its totals once, when empty: each total of the way
@@ -175,11 +184,11 @@ bool TItensVenda::InterpretarCodigo(const QString& texto, double& quantidade, QS
         if (numerico && !antes.isEmpty() && TextoParaValor(antes, valor) && std::fabs(valor) > kTolerancia) {
             quantidade = valor;
             ok = true;
-        } else if (numerico && !antes.isEmpty()) {
-            // "0*code": a quantity was typed and it is not positive.
+        } else if (!antes.isEmpty()) {
+            // "0*code", "-2*code", "A*code": a quantity was typed and it is no positive number.
             quantidade = 0;
         } else {
-            // "*code" or letters before "*": nothing was typed as quantity.
+            // "*code": nothing was typed as quantity.
             quantidade = 1;
         }
     } else {
@@ -451,6 +460,8 @@ bool TItensVenda::CancelarItemPorNumero(int numero)
     Log()->Debug(core::Format(QStringLiteral("Cancelando item nº %d"), numero));
     item->SetCancelado(true);
     m_ctx.cupom.ItemCancelado(numero, item->GetDesconto(), item->GetQuant(), item->GetValorUnit());
+    // A cancelled item leaves the volumes as a removed one does.
+    m_ctx.tela.MostrarItemRemovido(ItensNaoCancelados(m_ctx.venda.Itens()));
     EscreverDisplay(core::Format(QStringLiteral("Item cancelado %.3d : %.2n"), numero,
                                  static_cast<double>(item->GetValorLiquido())));
     Log()->Debug(core::Format(QStringLiteral("Item cancelado com sucesso, ID: %.d, Código: %s, Descrição: %s"),
@@ -461,11 +472,7 @@ bool TItensVenda::CancelarItemPorNumero(int numero)
 
 bool TItensVenda::ExisteItemNaoCancelado() const
 {
-    const commerce::TDFItems& itens = m_ctx.venda.Itens();
-    int cancelados = 0;
-    for (int i = 0; i < itens.Count(); ++i)
-        cancelados += itens.GetItem(i)->GetCancelado() ? 1 : 0;
-    return cancelados < itens.Count();
+    return ItensNaoCancelados(m_ctx.venda.Itens()) > 0;
 }
 
 // The items of a loaded order are in the sale too, so one walk serves both cases.

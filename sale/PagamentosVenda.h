@@ -27,7 +27,6 @@ namespace sale {
 inline const QString kMsgVendaNaoAberta = QStringLiteral("A venda ainda não foi aberta");
 inline const QString kMsgPagamentoJaRealizado = QStringLiteral("Pagamento já foi realizado");
 inline const QString kMsgFechamentoIndisponivel = QStringLiteral("Operação ainda não disponível nesta versão.");
-inline const QString kMsgSemVendaEmAndamento = QStringLiteral("Não há venda em andamento");
 inline const QString kTituloPagamentoInvalido = QStringLiteral("Pagamento Inválido");
 
 // A card payment of installation code 4 (the cdsCartoes rows).

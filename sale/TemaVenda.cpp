@@ -319,7 +319,11 @@ void IniciarNovaVenda(const TCaixaNovaVenda& caixa, bool recuperando, const TPas
                       const QDateTime& agora)
 {
     const QString texto = QStringLiteral("*** Iniciando uma nova venda ***");
-    core::Logger()->Info(recuperando ? QStringLiteral("Inicialização: [Recuperação] ") + texto : texto);
+    // A rebuilt sale is told by the recovery's own lines; this one is only its detail.
+    if (recuperando)
+        core::Logger()->Debug(QStringLiteral("Inicialização: [Recuperação] ") + texto);
+    else
+        core::Logger()->Info(texto);
     const QDateTime dataHora = agora;
 
     if (caixa.caixaAberto && caixa.dataMovimento.date() != agora.date())

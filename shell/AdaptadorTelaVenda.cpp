@@ -37,10 +37,10 @@ bool TAutorizadorTelaVenda::UsuarioTemPermissao(const QString& codigo, int& usua
 }
 
 bool TAutorizadorTelaVenda::AutorizarCodigoAcesso(const QString& codigo, const QString& codigoAcesso,
-                                                  int& usuarioId)
+                                                  int& usuarioId, data::TRecusaAcesso& recusa)
 {
     int usuario = 0;
-    if (!data::AutorizarUsuario(codigo, codigoAcesso, usuario))
+    if (!data::AutorizarUsuario(codigo, codigoAcesso, usuario, &recusa))
         return false;
     usuarioId = usuario;
     return true;

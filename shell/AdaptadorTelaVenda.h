@@ -12,7 +12,8 @@ class TAutorizadorTelaVenda : public sale::IAutorizadorVenda
 {
 public:
     bool UsuarioTemPermissao(const QString& codigo, int& usuarioId) override;
-    bool AutorizarCodigoAcesso(const QString& codigo, const QString& codigoAcesso, int& usuarioId) override;
+    bool AutorizarCodigoAcesso(const QString& codigo, const QString& codigoAcesso, int& usuarioId,
+                               data::TRecusaAcesso& recusa) override;
 };
 
 // The sale closing's movements, on the process-wide till module (shell::Caixa()).

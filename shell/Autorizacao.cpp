@@ -409,13 +409,12 @@ void TfrmDlgCustomAutorizacao::btnOkClick()
     // check): the user is looked up again, whatever the name shown says.
     bool inativo = false;
     if (!LocalizarDigitado(inativo)) {
-        core::Logger()->Info(QStringLiteral("Falha na autorização: Usuário não cadastrado"));
+        core::Logger()->Info(data::LinhaLogRecusaAcesso({data::TMotivoRecusaAcesso::UsuarioNaoCadastrado}));
         return;
     }
     const int codUsuario = m_usuarios->GetCodigo().toInt();
     if (inativo) {
-        core::Logger()->Info(
-            core::Format(QStringLiteral("Falha na autorização: Usuário inativo. Código do Usuário = %d"), codUsuario));
+        core::Logger()->Info(data::LinhaLogRecusaAcesso({data::TMotivoRecusaAcesso::UsuarioInativo, codUsuario}));
         edtCodigo->setFocus(Qt::OtherFocusReason);
         throw core::ESecurityError(kMsgAcessoNegado);
     }
@@ -423,15 +422,12 @@ void TfrmDlgCustomAutorizacao::btnOkClick()
         MostrarAviso(TTipoAvisoAutorizacao::Advertencia, kAviso, kMsgSenhaInvalidaCapsLock);
         edtSenha->setFocus(Qt::OtherFocusReason);
         edtSenha->selectAll();
-        core::Logger()->Info(
-            core::Format(QStringLiteral("Falha na autorização: Senha inválida. Código do Usuário = %d"), codUsuario));
+        core::Logger()->Info(data::LinhaLogRecusaAcesso({data::TMotivoRecusaAcesso::SenhaInvalida, codUsuario}));
         return;
     }
     if (!m_usuarios->GetPermissoes().PodeAcessar(m_permissao)) {
         MostrarAviso(TTipoAvisoAutorizacao::Advertencia, kAviso, kMsgSemPermissao);
-        core::Logger()->Info(core::Format(
-            QStringLiteral("Falha na autorização: Usuário não tem a permissão necessária. Código do Usuário = %d"),
-            codUsuario));
+        core::Logger()->Info(data::LinhaLogRecusaAcesso({data::TMotivoRecusaAcesso::SemPermissao, codUsuario}));
         return;
     }
     m_codigoUsuario = codUsuario;

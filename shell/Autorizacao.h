@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/Bundle.h"
+#include "data/RecusaAcesso.h"
 #include "ui/DlgGeneric.h"
 #include "ui/DlgPesquisa.h"
 
@@ -39,8 +40,7 @@ using TAvisoAutorizacao = std::function<void(TTipoAvisoAutorizacao tipo, const Q
 // Replaces the boxes (an empty function restores them).
 void SetAvisoAutorizacao(TAvisoAutorizacao aviso);
 
-inline const QString kMsgSenhaInvalidaCapsLock = QStringLiteral(
-    "Senha inválida. Por favor, verifique se a tecla CAPS LOCK não está ativada por engano e tente novamente");
+inline const QString& kMsgSenhaInvalidaCapsLock = data::kMsgSenhaInvalidaCapsLock;
 
 // True when the current user is a supervisor (no dialog; nomeUsuario gets the current
 // user's name); otherwise the password dialog over the active supervisors, true when one
@@ -86,10 +86,9 @@ public:
     QString NomeUsuario() const { return m_nomeUsuario; }
 
     static inline const QString kMarcaSenha = QStringLiteral("Digite a senha aqui");
-    static inline const QString kMsgUsuarioNaoCadastrado = QStringLiteral("Usuario não cadastrado");
-    static inline const QString kMsgAcessoNegado = QStringLiteral("Acesso negado");
-    static inline const QString kMsgSemPermissao =
-        QStringLiteral("Desculpe, mas você não tem permissão para autorizar esta operação");
+    static inline const QString& kMsgUsuarioNaoCadastrado = data::kMsgUsuarioNaoCadastrado;
+    static inline const QString& kMsgAcessoNegado = data::kMsgAcessoNegado;
+    static inline const QString& kMsgSemPermissao = data::kMsgSemPermissaoAutorizar;
 
 protected:
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;

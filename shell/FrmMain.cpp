@@ -776,8 +776,12 @@ void TfrmMain::CancelarCupom()
     if (!TfrmPedeUsuarioESenhaOperador::Executar(codigoAcesso))
         return;
     int codUsuario = 0;
-    if (!data::AutorizarUsuario(QStringLiteral("CANCELARCUPOM"), codigoAcesso, codUsuario))
+    data::TRecusaAcesso recusa;
+    if (!data::AutorizarUsuario(QStringLiteral("CANCELARCUPOM"), codigoAcesso, codUsuario, &recusa)) {
+        // Why, beside the refusal's own line: the user's code only.
+        log->Info(data::LinhaLogRecusaAcesso(recusa));
         throw core::ESecurityPolicyError();
+    }
     log->Debug(core::Format(
         QStringLiteral("Função actCancelarCupomExecute requisitada pelo usuário %s aprovada por senha do usuário %d"),
         usuario, codUsuario));

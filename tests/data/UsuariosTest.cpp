@@ -194,34 +194,43 @@ TEST_P(UsuariosTest, AccessCodesAreCheckedAgainstThePasswordTheRightAndTheUsersS
         const char* programa;
         bool autorizado;
         int saida; // -1: left untouched
+        data::TMotivoRecusaAcesso motivo = data::TMotivoRecusaAcesso::Nenhum;
     };
+    using M = data::TMotivoRecusaAcesso;
     const Caso casos[] = {
         {"011234", "CANCELARVENDA", true, 1},
-        {"011235", "CANCELARVENDA", false, 1},  // wrong password
-        {"0112345", "CANCELARVENDA", false, 1}, // longer than the password
-        {"01123", "CANCELARVENDA", false, 1},   // a prefix of it
-        {"011234", "DARDESCUNIT", false, 1},    // rights without access
-        {"011234", "CANCELARITEM", false, 1},   // no row
+        {"011235", "CANCELARVENDA", false, 1, M::SenhaInvalida},  // wrong password
+        {"0112345", "CANCELARVENDA", false, 1, M::SenhaInvalida}, // longer than the password
+        {"01123", "CANCELARVENDA", false, 1, M::SenhaInvalida},   // a prefix of it
+        {"011234", "DARDESCUNIT", false, 1, M::SemPermissao},    // rights without access
+        {"011234", "CANCELARITEM", false, 1, M::SemPermissao},   // no row
         {"02Sé1a", "ABRIRCAIXA", true, 2},      // a password beyond ASCII
-        {"02SÉ1A", "ABRIRCAIXA", false, 2},     // case matters
+        {"02SÉ1A", "ABRIRCAIXA", false, 2, M::SenhaInvalida},     // case matters
         {"02Sé1a", "CANCELARITEM", true, 2},    // through the group only
         {"00adm", "CANCELARCUPOM", true, 0},    // the administrator: every right, no rows
-        {"00adm", "NAOEXISTE", false, 0},       // not even he has a code outside the catalogue
-        {"03333", "CANCELARVENDA", false, 3},   // inactive
-        {"04444", "CANCELARVENDA", false, -1},  // another company's user
-        {"50", "CANCELARITEM", false, -1},      // a group is no user (and the code is short)
-        {"09abc", "CANCELARVENDA", false, -1},  // unknown
-        {"0x", "CANCELARVENDA", false, -1},     // too short
-        {"A1234", "CANCELARVENDA", false, -1},  // not a number: refused, not a database error
-        {"1'; delete from usuarios; --", "CANCELARVENDA", false, -1},
+        {"00adm", "NAOEXISTE", false, 0, M::SemPermissao},       // not even he has a code outside the catalogue
+        {"03333", "CANCELARVENDA", false, 3, M::UsuarioInativo},   // inactive
+        {"04444", "CANCELARVENDA", false, -1, M::UsuarioNaoCadastrado},  // another company's user
+        {"50", "CANCELARITEM", false, -1, M::CodigoInvalido},      // a group is no user (and the code is short)
+        {"09abc", "CANCELARVENDA", false, -1, M::UsuarioNaoCadastrado},  // unknown
+        {"0x", "CANCELARVENDA", false, -1, M::CodigoInvalido},     // too short
+        {"A1234", "CANCELARVENDA", false, -1, M::CodigoInvalido},  // not a number: refused, not a database error
+        {"1'; delete from usuarios; --", "CANCELARVENDA", false, -1, M::CodigoInvalido},
     };
     for (const Caso& c : casos) {
         int saida = -1;
         bool autorizado = false;
-        EXPECT_NO_THROW(autorizado = data::AutorizarUsuario(c.programa, QString::fromUtf8(c.codigoAcesso), saida))
+        data::TRecusaAcesso recusa;
+        EXPECT_NO_THROW(autorizado =
+                            data::AutorizarUsuario(c.programa, QString::fromUtf8(c.codigoAcesso), saida, &recusa))
             << c.codigoAcesso;
         EXPECT_EQ(autorizado, c.autorizado) << c.codigoAcesso << " " << c.programa;
         EXPECT_EQ(saida, c.saida) << c.codigoAcesso << " " << c.programa;
+        // Why it was refused, and whom the code named (the unknown user's typed code too).
+        EXPECT_EQ(recusa.motivo, c.motivo) << c.codigoAcesso << " " << c.programa;
+        if (c.motivo != M::Nenhum && c.motivo != M::CodigoInvalido) {
+            EXPECT_EQ(recusa.codUsuario, QString::fromUtf8(c.codigoAcesso).left(2).toInt()) << c.codigoAcesso;
+        }
     }
     EXPECT_EQ(CommittedCount("usuarios"), 6);
 }

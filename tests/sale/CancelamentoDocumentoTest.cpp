@@ -587,6 +587,9 @@ TEST_P(CancelamentoDocumentoTest, F4AsksUntilAnItemMatchesAndASupervisorCodeSkip
     EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsSenha);
     Digitar(QStringLiteral("000000"));
     EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsSenha);
+    // A refused code is told, and asked again.
+    EXPECT_EQ(m_erros, QStringList{data::kMsgSenhaInvalidaCapsLock});
+    m_erros.clear();
     Digitar(m_caixa->autorizador.codigoSupervisor);
     ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
     EXPECT_EQ(form.Venda().Itens().Count(), 0);

@@ -35,7 +35,11 @@ public:
     void MostrarAvisos(const QString& t) override { avisos = t; }
     void MostrarWaitState(const QString& t) override { sinal = t; }
     void LimparDisplay() override { display.clear(); }
-    void EscreverDisplay(const QString& t) override { display += t; }
+    void EscreverDisplay(const QString& t) override
+    {
+        display += t;
+        escritos << t;
+    }
     void EscreverPromptDisplay(const QString& t) override { display = t; }
     void ApagarCaracterDisplay() override { display.chop(1); }
     void Bipar() override { ++bipes; }
@@ -56,6 +60,9 @@ public:
     }
     void MensagemOperador(const QString& t) override { mensagens << t; }
     void Avisar(const QString& t) override { notas << t; }
+    void MostrarRecusa(const QString& t) override { recusas << t; }
+    QStringList recusas;
+    QStringList escritos;
 };
 
 struct ChamadaEnter
@@ -333,20 +340,27 @@ TEST_F(ControladorVendaTest, SetWaitStateMostraSinalEPrompt)
 
 TEST_F(ControladorVendaTest, PromptProtegidoPedeOCodigoDeAcessoAteAutorizar)
 {
+    using M = data::TMotivoRecusaAcesso;
     struct Autorizador : IAutorizadorVenda
     {
         bool permissao = false;
+        data::TRecusaAcesso recusa;
         bool UsuarioTemPermissao(const QString& codigo, int& id) override
         {
             EXPECT_EQ(codigo, "CANCELARVENDA");
             id = 7;
             return permissao;
         }
-        bool AutorizarCodigoAcesso(const QString& codigo, const QString& acesso, int& id) override
+        bool AutorizarCodigoAcesso(const QString& codigo, const QString& acesso, int& id,
+                                   data::TRecusaAcesso& motivo) override
         {
             EXPECT_EQ(codigo, "CANCELARVENDA");
+            if (acesso != "12segredo") {
+                motivo = recusa;
+                return false;
+            }
             id = 12;
-            return acesso == "12segredo";
+            return true;
         }
     } autorizador;
     ctl->SetAutorizador(&autorizador);
@@ -359,10 +373,61 @@ TEST_F(ControladorVendaTest, PromptProtegidoPedeOCodigoDeAcessoAteAutorizar)
     autorizador.permissao = false;
     EXPECT_FALSE(ctl->Autorizar("CANCELARVENDA"));
     EXPECT_EQ(ctl->WaitState(), W::wsSenha);
-    ctl->SetEntrada("12errado");
-    EXPECT_FALSE(ctl->Autorizar("CANCELARVENDA"));
-    EXPECT_EQ(ctl->WaitState(), W::wsSenha);
-    EXPECT_EQ(visao.display, "Informe seu código de acesso: ");
+    EXPECT_TRUE(visao.recusas.isEmpty());
+
+    // Each refused code is told, logged at INFO and asked again, with or without the POS
+    // keyboard; the prompt stays, the typed line is cleared.
+    struct Caso
+    {
+        const char* nome;
+        data::TRecusaAcesso recusa;
+        const char* mensagem;
+        const char* log;
+    };
+    const Caso casos[] = {
+        {"sem permissão", {M::SemPermissao, 12}, "Desculpe, mas você não tem permissão para autorizar esta operação",
+         "Falha na autorização: Usuário não tem a permissão necessária. Código do Usuário = 12"},
+        {"senha errada", {M::SenhaInvalida, 12},
+         "Senha inválida. Por favor, verifique se a tecla CAPS LOCK não está ativada por engano e tente novamente",
+         "Falha na autorização: Senha inválida. Código do Usuário = 12"},
+        {"usuário desconhecido", {M::UsuarioNaoCadastrado, 44}, "Usuario não cadastrado",
+         "Falha na autorização: Usuário não cadastrado. Código do Usuário = 44"},
+        {"usuário inativo", {M::UsuarioInativo, 3}, "Acesso negado",
+         "Falha na autorização: Usuário inativo. Código do Usuário = 3"},
+        {"código curto", {M::CodigoInvalido, -1},
+         "Senha inválida. Por favor, verifique se a tecla CAPS LOCK não está ativada por engano e tente novamente",
+         "Falha na autorização: Código de acesso inválido"},
+    };
+    auto log = InstalarCapturaLog();
+    for (const bool miniTeclado : {false, true}) {
+        TConfiguracaoVenda config;
+        config.usarMiniTeclado = miniTeclado;
+        Criar(config);
+        ctl->SetAutorizador(&autorizador);
+        ctl->SetState(S::vsCancelandoVenda);
+        ctl->SetWaitState(W::wsSenha);
+        for (const Caso& caso : casos) {
+            SCOPED_TRACE(std::string(caso.nome) + (miniTeclado ? " (mini teclado)" : ""));
+            autorizador.recusa = caso.recusa;
+            visao.recusas.clear();
+            visao.escritos.clear();
+            log->Limpar();
+            ctl->SetEntrada("12errado");
+            EXPECT_FALSE(ctl->Autorizar("CANCELARVENDA"));
+            EXPECT_EQ(ctl->WaitState(), W::wsSenha);
+            EXPECT_EQ(ctl->State(), S::vsCancelandoVenda);
+            EXPECT_TRUE(ctl->Entrada().isEmpty());
+            EXPECT_TRUE(log->Contem(core::LogLevel::Info, QString::fromUtf8(caso.log)));
+            if (miniTeclado) {
+                EXPECT_TRUE(visao.recusas.isEmpty());
+                EXPECT_EQ(visao.display, "Informe seu código de acesso: ");
+                EXPECT_EQ(visao.escritos, QStringList{QString::fromUtf8(caso.mensagem)});
+            } else {
+                EXPECT_EQ(visao.recusas, QStringList{QString::fromUtf8(caso.mensagem)});
+            }
+        }
+    }
+    RemoverCapturaLog(log);
     ctl->SetEntrada("12segredo");
     EXPECT_TRUE(ctl->Autorizar("CANCELARVENDA"));
     EXPECT_EQ(ctl->UsuarioResponsavel(), 12);
@@ -489,6 +554,7 @@ TEST_F(ControladorVendaTest, GuardasRecusamTeclasForaDeHora)
         std::function<void(TCondicoesVenda&, ControladorVenda&)> preparar;
         bool aceita;
         bool soRegistra = false; // logs the key as processed, runs nothing
+        const char* recusa = "";  // the refusal it gives instead of silence
     } casos[] = {
         {"F5 na venda", {Qt::Key_F5}, [](auto&, auto&) {}, true},
         {"F5 paga", {Qt::Key_F5}, [](auto& c, auto&) { c.pago = true; }, false},
@@ -503,9 +569,16 @@ TEST_F(ControladorVendaTest, GuardasRecusamTeclasForaDeHora)
         {"F2 caixa fechado", {Qt::Key_F2}, [](auto& c, auto&) { c.caixaAberto = false; }, false},
         {"F3 em pagamento", {Qt::Key_F3}, [](auto&, auto& v) { v.SetState(S::vsEmPagamento); }, false},
         {"F3 sem digitacao", {Qt::Key_F3}, [](auto& c, auto&) { c.permiteDigitarItem = false; }, false},
-        {"F9 sem pagamento", {Qt::Key_F9}, [](auto&, auto&) {}, false},
+        {"F9 sem pagamento", {Qt::Key_F9}, [](auto&, auto&) {}, false, false, "Pagamento não realizado"},
+        {"F9 sem venda", {Qt::Key_F9}, [](auto& c, auto&) { c = {}; c.caixaAberto = true; }, false, false,
+         "Não há venda em andamento"},
+        {"F9 venda sem itens", {Qt::Key_F9}, [](auto& c, auto&) { c.temItens = false; }, false, false,
+         "Não há venda em andamento"},
+        {"F9 sem pagamento em consulta", {Qt::Key_F9}, [](auto&, auto& v) { v.SetModoConsulta(true); }, false},
+        {"F9 sem pagamento caixa fechado", {Qt::Key_F9}, [](auto& c, auto&) { c.caixaAberto = false; }, false},
+        {"F9 sem pagamento ocupado", {Qt::Key_F9}, [](auto&, auto& v) { v.SetOcupado(true); }, false},
         {"F9 paga", {Qt::Key_F9}, [](auto&, auto& v) { v.SetState(S::vsPagamentoRealizado); }, true},
-        {"F9 modo alternativo", {Qt::Key_F9}, [](auto&, auto& v) { v.SetState(S::vsPagamentoRealizado); v.SetModoEmissao(false); }, false},
+        {"F9 modo alternativo", {Qt::Key_F9}, [](auto& c, auto& v) { c.pago = true; v.SetState(S::vsPagamentoRealizado); v.SetModoEmissao(false); }, false},
         {"Ctrl+F10 com venda", {Qt::Key_F10, Qt::ControlModifier}, [](auto&, auto&) {}, false},
         {"Ctrl+F10 sem venda ocupado", {Qt::Key_F10, Qt::ControlModifier}, [](auto& c, auto& v) { c.vendaAberta = false; v.SetOcupado(true); }, true},
         {"Shift+F10 calculadora", {Qt::Key_F10, Qt::ShiftModifier}, [](auto&, auto&) {}, true},
@@ -523,7 +596,15 @@ TEST_F(ControladorVendaTest, GuardasRecusamTeclasForaDeHora)
         cond = VendaComItens();
         Criar({});
         caso.preparar(cond, *ctl);
-        Tecla(caso.tecla.tecla, caso.tecla.mods);
+        QString recusa;
+        const bool ocupado = ctl->Ocupado();
+        try {
+            Tecla(caso.tecla.tecla, caso.tecla.mods);
+        } catch (const EVendaError& e) {
+            recusa = e.message();
+        }
+        EXPECT_EQ(recusa, QString::fromUtf8(caso.recusa));
+        EXPECT_EQ(ctl->Ocupado(), ocupado);
         EXPECT_EQ(executor.acoes.size(), caso.aceita ? 1 : 0);
         const QString nome = NomeTecla({caso.tecla.tecla, caso.tecla.mods});
         bool processou = false;

@@ -41,10 +41,13 @@ public:
         usuarioId = usuario;
         return true;
     }
-    bool AutorizarCodigoAcesso(const QString&, const QString& codigoAcesso, int& usuarioId) override
+    bool AutorizarCodigoAcesso(const QString&, const QString& codigoAcesso, int& usuarioId,
+                               data::TRecusaAcesso& recusa) override
     {
-        if (codigoAcesso != codigoSupervisor)
+        if (codigoAcesso != codigoSupervisor) {
+            recusa = {data::TMotivoRecusaAcesso::SenhaInvalida, supervisor};
             return false;
+        }
         usuarioId = supervisor;
         return true;
     }

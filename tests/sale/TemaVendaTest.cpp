@@ -511,12 +511,15 @@ TEST(TemaVenda, NovaVendaAbreEEscreveOCabecalho)
         TCaixaNovaVenda caixa;
         bool recuperando;
         QString log;
+        core::TLogLevel nivel = core::LogLevel::Info;
     };
     TCaixaNovaVenda fechadoAntigo; // a closed till's old date is no reason to refuse
     fechadoAntigo.dataMovimento = kAgora.addDays(-3);
     const Caso casos[] = {
         {"caixa de hoje", CaixaHoje(), false, "*** Iniciando uma nova venda ***"},
-        {"recuperando", CaixaHoje(), true, "Inicialização: [Recuperação] *** Iniciando uma nova venda ***"},
+        // A rebuilt sale is no new one at the usual level: the recovery says what it is.
+        {"recuperando", CaixaHoje(), true, "Inicialização: [Recuperação] *** Iniciando uma nova venda ***",
+         core::LogLevel::Debug},
         {"caixa fechado", fechadoAntigo, false, "*** Iniciando uma nova venda ***"},
     };
     for (const Caso& c : casos) {
@@ -524,7 +527,7 @@ TEST(TemaVenda, NovaVendaAbreEEscreveOCabecalho)
         auto log = InstalarCapturaLog();
         Venda v;
         IniciarNovaVenda(c.caixa, c.recuperando, v.Passos(), kAgora);
-        EXPECT_TRUE(log->Contem(core::LogLevel::Info, c.log));
+        EXPECT_TRUE(log->Contem(c.nivel, c.log));
         RemoverCapturaLog(log);
         EXPECT_EQ(v.passos, QStringList({"timer2", "consumidor", "abrir", "cabecalho"}));
         EXPECT_EQ(v.cab.nome, QStringLiteral("MARIA"));

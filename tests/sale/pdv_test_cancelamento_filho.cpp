@@ -129,7 +129,7 @@ public:
         usuarioId = 5;
         return true;
     }
-    bool AutorizarCodigoAcesso(const QString&, const QString&, int&) override { return false; }
+    bool AutorizarCodigoAcesso(const QString&, const QString&, int&, data::TRecusaAcesso&) override { return false; }
 };
 
 class CaixaCancelamento : public CaixaComProdutos

@@ -160,8 +160,14 @@ TEST_P(AdaptadorTelaVendaTest, ProtectedPromptsAskTheUsersRightsAndAccessCodes)
     // The operator holds no right on the permission, and a wrong or malformed code is refused;
     // the id is left alone.
     EXPECT_FALSE(autorizador->UsuarioTemPermissao(QStringLiteral("CANCELARVENDA"), usuario));
-    EXPECT_FALSE(autorizador->AutorizarCodigoAcesso(QStringLiteral("CANCELARVENDA"), QStringLiteral("059999"), usuario));
-    EXPECT_FALSE(autorizador->AutorizarCodigoAcesso(QStringLiteral("CANCELARVENDA"), QStringLiteral("x"), usuario));
+    data::TRecusaAcesso recusa;
+    EXPECT_FALSE(autorizador->AutorizarCodigoAcesso(QStringLiteral("CANCELARVENDA"), QStringLiteral("059999"), usuario,
+                                                    recusa));
+    EXPECT_EQ(recusa.motivo, data::TMotivoRecusaAcesso::SenhaInvalida);
+    EXPECT_EQ(recusa.codUsuario, 5);
+    EXPECT_FALSE(
+        autorizador->AutorizarCodigoAcesso(QStringLiteral("CANCELARVENDA"), QStringLiteral("x"), usuario, recusa));
+    EXPECT_EQ(recusa.motivo, data::TMotivoRecusaAcesso::CodigoInvalido);
     EXPECT_EQ(usuario, -7);
 }
 
