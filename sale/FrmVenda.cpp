@@ -7,12 +7,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMutex>
 #include <QPixmap>
 #include <QEventLoop>
@@ -85,6 +86,9 @@ const std::pair<core::Variant TDadosVenda::*, core::Variant TDadosRecuperacaoVen
     {&TDadosVenda::codEntregador, &TDadosRecuperacaoVenda::codEntregador},
     {&TDadosVenda::entregaId, &TDadosRecuperacaoVenda::entregaId},
 };
+
+// Between a title and its value in the values panel.
+constexpr int kEspacoValores = 6;
 
 QString Numero4(int n)
 {
@@ -372,7 +376,7 @@ void TfrmVenda::MostrarAvisoCriacao(const QString& texto, const QString& titulo)
     if (mostrar)
         mostrar(texto, titulo);
     else
-        QMessageBox::warning(this, titulo, texto);
+        ui::ShowWarning(texto, titulo);
 }
 
 void TfrmVenda::ConfigurarTef()
@@ -493,14 +497,31 @@ void TfrmVenda::CriarControles()
     lbxCupom->setFocusPolicy(Qt::NoFocus);
     corpo->addWidget(lbxCupom, 1);
 
-    auto* valores = new QVBoxLayout;
-    corpo->addLayout(valores);
+    // The values beside the receipt: a title and its value on one row; the texts that grow (the
+    // order's payment form, the notices) under their titles across the panel, wrapped.
+    pnlValores = new QWidget(pnlPrincipal);
+    pnlValores->setObjectName(QStringLiteral("pnlValores"));
+    corpo->addWidget(pnlValores);
+    auto* valores = new QGridLayout(pnlValores);
+    valores->setContentsMargins(0, 0, 0, 0);
+    valores->setHorizontalSpacing(kEspacoValores);
+    valores->setVerticalSpacing(3);
+    valores->setColumnStretch(1, 1);
+    int linha = 0;
     auto par = [&](const QString& titulo, QLabel*& alvo, const QString& nome, const QString& texto) {
-        QLabel* rotulo = Titulo(pnlPrincipal, titulo);
-        valores->addWidget(rotulo);
-        alvo = NovoLabel(pnlPrincipal, nome, texto);
+        QLabel* rotulo = Titulo(pnlValores, titulo);
+        alvo = NovoLabel(pnlValores, nome, texto);
         alvo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        valores->addWidget(alvo);
+        valores->addWidget(rotulo, linha, 0);
+        valores->addWidget(alvo, linha++, 1);
+        return rotulo;
+    };
+    auto largo = [&](const QString& titulo, QLabel*& alvo, const QString& nome, const QString& texto) {
+        QLabel* rotulo = Titulo(pnlValores, titulo);
+        alvo = NovoLabel(pnlValores, nome, texto);
+        alvo->setWordWrap(true);
+        valores->addWidget(rotulo, linha++, 0, 1, 2);
+        valores->addWidget(alvo, linha++, 0, 1, 2);
         return rotulo;
     };
     par(QStringLiteral("Quant"), lblQtde, QStringLiteral("lblQtde"), QStringLiteral("0"));
@@ -522,13 +543,14 @@ void TfrmVenda::CriarControles()
     lblTituloTrocoPara->setObjectName(QStringLiteral("lblTituloTrocoPara"));
     lblTituloCreditoDisponivel->setObjectName(QStringLiteral("lblTituloCreditoDisponivel"));
     par(QStringLiteral("Volumes"), lblVolumes, QStringLiteral("lblVolumes"), QStringLiteral("999"));
-    par(QStringLiteral("Forma de pagamento DAV/PV"), lblFormaPgtoPedido, QStringLiteral("lblFormaPgtoPedido"), {});
-    par(QStringLiteral("Avisos"), lblAvisos, QStringLiteral("lblAvisos"), QStringLiteral("Caixa Livre"));
-    imgFotoProduto = NovoLabel(pnlPrincipal, QStringLiteral("imgFotoProduto"));
+    largo(QStringLiteral("Forma de pagamento DAV/PV"), lblFormaPgtoPedido, QStringLiteral("lblFormaPgtoPedido"), {});
+    largo(QStringLiteral("Avisos"), lblAvisos, QStringLiteral("lblAvisos"), QStringLiteral("Caixa Livre"));
+    imgFotoProduto = NovoLabel(pnlValores, QStringLiteral("imgFotoProduto"));
     imgFotoProduto->setFixedSize(120, 120);
     imgFotoProduto->setScaledContents(true);
-    valores->addWidget(imgFotoProduto);
-    valores->addStretch(1);
+    valores->addWidget(imgFotoProduto, linha++, 0, 1, 2, Qt::AlignHCenter);
+    valores->setRowStretch(linha, 1);
+    pnlValores->setFixedWidth(LarguraValores());
 
     lblEntrada = NovoLabel(pnlPrincipal, QStringLiteral("lblEntrada"));
     lblEntrada->setFont(fixa);
@@ -568,6 +590,28 @@ void TfrmVenda::CriarControles()
     m_espelho = std::make_unique<TEspelhoDisplay>(lblLinha1, lblLinha2, lblMainPanel);
     m_espelho->Conectar(*Tecladinho);
     Tecladinho->SetActive(m_config.usarMiniTeclado);
+}
+
+int TfrmVenda::LarguraValores() const
+{
+    // Wide enough for the longest title beside the widest value, whatever the price table.
+    QFont negrito = pnlValores->font();
+    negrito.setBold(true);
+    const QFontMetrics titulos(negrito);
+    const QFontMetrics valores(pnlValores->font());
+    QStringList textos{QStringLiteral("Quant"), QStringLiteral("Un"), QStringLiteral("Subtotal"),
+                       QStringLiteral("Total Geral"), QStringLiteral("Total a pagar"), QStringLiteral("Valor Recebido"),
+                       QStringLiteral("Troco"), QStringLiteral("Restante"), QStringLiteral("Solicitado Troco Para..."),
+                       QStringLiteral("Crédito Disponível"), QStringLiteral("Volumes")};
+    for (int t = 0; t <= static_cast<int>(TTipoTabelaPrecos::ttpAtacadoAP); ++t)
+        textos << QStringLiteral("Vr. Unit. (") + DescricaoTipoTabelaPrecos(static_cast<TTipoTabelaPrecos>(t)) + u')';
+    int titulo = 0;
+    for (const QString& t : textos)
+        titulo = std::max(titulo, titulos.horizontalAdvance(t));
+    const int lado = titulo + kEspacoValores + valores.horizontalAdvance(QStringLiteral("9.999.999,99"));
+    const int largos = std::max(titulos.horizontalAdvance(QStringLiteral("Forma de pagamento DAV/PV")),
+                                titulos.horizontalAdvance(QStringLiteral("Avisos")));
+    return std::max(lado, largos) + 4;
 }
 
 int TfrmVenda::TamanhoFonteCupom(int largura, int atual)
@@ -1002,7 +1046,7 @@ void TfrmVenda::MensagemAviso(const QString& texto, const QString& titulo)
     if (m_mostrarMensagem)
         m_mostrarMensagem(texto, titulo);
     else
-        QMessageBox::warning(this, titulo.isEmpty() ? kTituloTelaVenda : titulo, texto);
+        ui::ShowWarning(texto, titulo.isEmpty() ? kTituloTelaVenda : titulo);
 }
 
 void TfrmVenda::SomAviso()
@@ -1363,7 +1407,7 @@ void TfrmVenda::MostrarRecusa(const QString& texto)
     if (m_mostrarErro)
         m_mostrarErro(texto);
     else
-        QMessageBox::warning(this, kTituloTelaVenda, texto);
+        ui::ShowWarning(texto, kTituloTelaVenda);
 }
 
 void TfrmVenda::showEvent(QShowEvent* e)
@@ -1422,10 +1466,8 @@ void TfrmVenda::FormShow()
 
 void TfrmVenda::closeEvent(QCloseEvent* e)
 {
-    const bool sair = m_perguntaSair ? m_perguntaSair(kPerguntaSair, kTituloSair)
-                                     : QMessageBox::question(this, kTituloSair, kPerguntaSair,
-                                                             QMessageBox::Ok | QMessageBox::Cancel) ==
-                                           QMessageBox::Ok;
+    const bool sair =
+        m_perguntaSair ? m_perguntaSair(kPerguntaSair, kTituloSair) : ui::AskOkCancel(kPerguntaSair, kTituloSair);
     if (sair)
         e->accept();
     else
@@ -1534,7 +1576,7 @@ bool TfrmVenda::Perguntar(const QString& texto, const QString& titulo)
 {
     if (m_perguntar)
         return m_perguntar(texto, titulo);
-    return QMessageBox::question(this, titulo, texto, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ui::AskYesNo(texto, titulo);
 }
 
 void TfrmVenda::MensagemErro(const QString& texto, const QString& titulo)
@@ -1542,7 +1584,7 @@ void TfrmVenda::MensagemErro(const QString& texto, const QString& titulo)
     if (m_mostrarErro)
         m_mostrarErro(texto);
     else
-        QMessageBox::critical(this, titulo, texto);
+        ui::ShowError(texto, titulo);
 }
 
 void TfrmVenda::MensagemOperador(const QString& texto, const QString& titulo)

@@ -323,6 +323,7 @@ private:
     // An interrupted document cancellation read back, right after the sale.
     void RecuperarCancelamento();
     void CriarControles();
+    int LarguraValores() const;
     void FormShow();
     void ConfigurarTef();
     void ConfigurarBalanca();
@@ -374,6 +375,7 @@ private:
     QFrame* pnlPrincipal = nullptr;
     QFrame* pnlLateral = nullptr;
     QFrame* pnlInferior = nullptr;
+    QWidget* pnlValores = nullptr;
     QLabel* lblMainPanel = nullptr;
     QLabel* lblLinha1 = nullptr;
     QLabel* lblLinha2 = nullptr;

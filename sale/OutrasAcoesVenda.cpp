@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QInputDialog>
 #include <QProcess>
 #include <QTimer>
 #include <QToolButton>
@@ -374,7 +373,7 @@ void TOutrasAcoesVenda::LancarNotaManual()
     if (m_servicos.inputBox) {
         ok = m_servicos.inputBox(kTituloNotaManual, kPromptNotaManual, valor);
     } else {
-        valor = QInputDialog::getText(nullptr, kTituloNotaManual, kPromptNotaManual, QLineEdit::Normal, QString(), &ok);
+        ok = ui::InputBox(kTituloNotaManual, kPromptNotaManual, valor);
     }
     if (!ok)
         return;

@@ -110,9 +110,9 @@ inline const QString kMsgEntregasPendentes = QStringLiteral(
     "Há %d entrega(s) pendente(s) e/ou aguardando devolução. Antes de fechar o caixa é preciso concluir o "
     "processo de devolução das mercadorias");
 inline const QString kPerguntaCuponsPendentes =
-    QStringLiteral("Há %d cupons(s) pendente(s) de emissão. Deseja fechar o caixa mesmo assim?");
+    QStringLiteral("Há %d cupom(ns) pendente(s) de emissão. Deseja fechar o caixa mesmo assim?");
 inline const QString kMsgCuponsPendentes = QStringLiteral(
-    "Há %d cupons(s) pendente(s) de emissão. Antes de fechar o caixa é preciso concluir o processo de faturamento");
+    "Há %d cupom(ns) pendente(s) de emissão. Antes de fechar o caixa é preciso concluir o processo de faturamento");
 inline const QString kMsgPendentesAutorizado =
     QStringLiteral("Fechamento com cupons pendentes autorizado pela Brivantec");
 inline const QString kTituloPendentesAutorizado = QStringLiteral("Faturamento pendente");

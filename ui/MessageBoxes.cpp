@@ -1,8 +1,10 @@
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 namespace ui {
 
@@ -14,18 +16,25 @@ int RunBox(QMessageBox::Icon icon, const QString& caption, const QString& text, 
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    // The program has no translations loaded: name the buttons here.
-    if (QAbstractButton* b = box.button(QMessageBox::Ok))
-        b->setText(QStringLiteral("OK"));
-    if (QAbstractButton* b = box.button(QMessageBox::Yes))
-        b->setText(QStringLiteral("&Sim"));
-    if (QAbstractButton* b = box.button(QMessageBox::No))
-        b->setText(QStringLiteral("&Não"));
+    NomearBotoes(box);
     box.setDefaultButton(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
     return box.exec();
 }
 
 } // namespace
+
+void NomearBotoes(QMessageBox& box)
+{
+    // The program has no translations loaded: the standard buttons are named here.
+    static const std::pair<QMessageBox::StandardButton, const char16_t*> nomes[] = {
+        {QMessageBox::Ok, u"OK"},          {QMessageBox::Cancel, u"Cancelar"}, {QMessageBox::Yes, u"&Sim"},
+        {QMessageBox::No, u"&Não"},        {QMessageBox::Close, u"Fechar"},    {QMessageBox::Abort, u"Abortar"},
+        {QMessageBox::Retry, u"Repetir"},  {QMessageBox::Ignore, u"Ignorar"},  {QMessageBox::YesToAll, u"Sim para todos"},
+        {QMessageBox::NoToAll, u"Não para todos"}};
+    for (const auto& [botao, nome] : nomes)
+        if (QAbstractButton* b = box.button(botao))
+            b->setText(QString::fromUtf16(nome));
+}
 
 void ShowError(const QString& text)
 {
@@ -55,6 +64,27 @@ void ShowWarning(const QString& text, const QString& caption)
 bool AskYesNo(const QString& text, const QString& caption)
 {
     return RunBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool AskOkCancel(const QString& text, const QString& caption)
+{
+    return RunBox(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool InputBox(const QString& caption, const QString& prompt, QString& value)
+{
+    QInputDialog box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("InputBox"));
+    box.setWindowTitle(caption);
+    box.setLabelText(prompt);
+    box.setTextValue(value);
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Cancelar"));
+    box.setWindowModality(Qt::ApplicationModal);
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    value = box.textValue();
+    return true;
 }
 
 bool AskYesNoError(const QString& text, const QString& caption)

@@ -59,7 +59,8 @@ TfrmSenha::TfrmSenha(QWidget* parent) : QDialog(parent)
     setTabOrder(cboUsuarios, edtSenha);
     setTabOrder(edtSenha, btnOk);
     setTabOrder(btnOk, btnCancela);
-    cboUsuarios->setFocus();
+    // The first user is already chosen: the operator types the password straight away.
+    edtSenha->setFocus();
     CenterOnScreen(this);
 
     new TKeyPreview(this, [this](QKeyEvent* event) { return PreviewKey(event); });

@@ -4,11 +4,13 @@
 // registered creator, and a picture of each status.
 #include "sale/FrmVenda.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "../ui/ControlsTestUtil.h"
 #include "platform/Balanca.h"
 #include "sale/CupomFiscal.h"
 #include "sale/RecuperacaoVenda.h"
@@ -458,6 +461,28 @@ TEST_F(FrmVendaTest, ExitQuestionKeepsTheFormOnCancel)
     m_respostaSair = true;
     form.Fechar();
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(FrmVendaTest, ExitQuestionIsAStandardBoxWithPortugueseButtons)
+{
+    TfrmVenda& form = Criar();
+    form.SetPerguntaSair({});
+    QString titulo, texto;
+    QStringList botoes;
+    controls_test::WhenModal<QMessageBox> caixa([&](QMessageBox* box) {
+        titulo = box->windowTitle();
+        texto = box->text();
+        for (const QAbstractButton* b : box->buttons())
+            botoes << b->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    form.Fechar();
+    EXPECT_TRUE(caixa.ran);
+    EXPECT_EQ(titulo, "Sair do sistema");
+    EXPECT_EQ(texto, "Tem certeza que quer sair?");
+    botoes.sort();
+    EXPECT_EQ(botoes, (QStringList{"Cancelar", "OK"}));
+    EXPECT_TRUE(form.isVisible()) << "Esc is Cancelar: the form stays";
 }
 
 TEST_F(FrmVendaTest, RegisteredCreatorMakesTheScreenWithTheRegisteredTill)

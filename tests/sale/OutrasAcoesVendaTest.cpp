@@ -4,6 +4,7 @@
 // F12 keeping or reverting the editor's changes, Ctrl+T with the supervisor, Ctrl+N, the
 // cheque list's CPF/CNPJ and bank rules with the cheque-customer dialog, and renders of the
 // screen in both emission modes.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -547,11 +548,14 @@ TEST_P(OutrasAcoesVendaTest, CtrlNStoresTheTypedNumberWithSixDigits)
         TfrmVenda& form = Criar(false);
         QString titulo;
         QString prompt;
+        QStringList botoes;
         AoAbrirModal([&](QWidget* w) {
             auto* dlg = qobject_cast<QInputDialog*>(w);
             ASSERT_NE(dlg, nullptr);
             titulo = dlg->windowTitle();
             prompt = dlg->labelText();
+            for (const QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+                botoes << b->text();
             if (!c.digitado) {
                 dlg->reject();
                 return;
@@ -564,6 +568,8 @@ TEST_P(OutrasAcoesVendaTest, CtrlNStoresTheTypedNumberWithSixDigits)
         Tecla(Qt::Key_N, Qt::ControlModifier);
         EXPECT_EQ(titulo, sale::kTituloNotaManual);
         EXPECT_EQ(prompt, sale::kPromptNotaManual);
+        botoes.sort();
+        EXPECT_EQ(botoes, (QStringList{"Cancelar", "OK"}));
         EXPECT_EQ(form.Dados().notaManual, c.notaManual);
         EXPECT_EQ(form.Dados().numeroNotaManual.toString(), QString::fromLatin1(c.numero));
         m_form.reset();

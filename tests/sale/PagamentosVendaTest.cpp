@@ -3,7 +3,9 @@
 // the payments that wait for the payments and TEF subsystems, and F9 before the closing exists.
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
@@ -611,6 +613,115 @@ TEST_P(PagamentosVendaTest, TefChecksTheCardTablesBeforeSendingAndTakesBackWhatI
     EXPECT_EQ(tef->enviadas, 2);
     EXPECT_EQ(tef->confirmacoes, 0) << "the unrecorded approval is never confirmed";
     EXPECT_EQ(tef->lista->Item(0)->GetStatus(), tef::stcNaoConfirmada);
+}
+
+// ---- the payment state on the screen: number forms and layout ----
+
+// The words of a text that look like numbers with a separator ("1.068,49", "68.36").
+QStringList NumerosComSeparador(const QString& texto)
+{
+    static const QRegularExpression numero(QStringLiteral("\\d+(?:[.,]\\d+)+"));
+    QStringList achados;
+    for (auto it = numero.globalMatch(texto); it.hasNext();)
+        achados << it.next().captured();
+    return achados;
+}
+
+// pt-BR: "," before the decimals, "." between thousands ("1.068,49", "2,50", "1.000").
+bool FormaPtBr(const QString& numero)
+{
+    static const QRegularExpression decimal(QStringLiteral("^\\d{1,3}(?:\\.\\d{3})*,\\d{2,3}$"));
+    static const QRegularExpression milhares(QStringLiteral("^\\d{1,3}(?:\\.\\d{3})+$"));
+    return decimal.match(numero).hasMatch() || milhares.match(numero).hasMatch();
+}
+
+// Whether the label shows its whole text inside its own rectangle and inside its panel.
+QString NaoCabe(const QLabel& l)
+{
+    const QRect area = l.contentsRect();
+    const QFontMetrics fm(l.font());
+    const QString texto = l.text();
+    if (l.wordWrap()) {
+        const QRect preciso = fm.boundingRect(area, Qt::TextWordWrap | l.alignment(), texto);
+        if (preciso.height() > area.height() || preciso.width() > area.width())
+            return QStringLiteral("wrapped %1x%2 in %3x%4")
+                .arg(preciso.width()).arg(preciso.height()).arg(area.width()).arg(area.height());
+    } else if (fm.horizontalAdvance(texto) > area.width() || fm.height() > area.height()) {
+        return QStringLiteral("%1x%2 in %3x%4")
+            .arg(fm.horizontalAdvance(texto)).arg(fm.height()).arg(area.width()).arg(area.height());
+    }
+    const QWidget* janela = l.window();
+    const QRect naJanela(l.mapTo(janela, QPoint(0, 0)), l.size());
+    for (const QWidget* pai = l.parentWidget(); pai && pai != janela; pai = pai->parentWidget())
+        if (!QRect(pai->mapTo(janela, QPoint(0, 0)), pai->size()).contains(naJanela))
+            return QStringLiteral("outside %1").arg(pai->objectName());
+    return {};
+}
+
+TEST_P(PagamentosVendaTest, InThePaymentStateEveryNumberIsPtBrAndEveryLabelFits)
+{
+    Criar(9.99);
+    auto item = std::make_unique<commerce::TDFItem>();
+    item->SetCodigo(QStringLiteral("789456"));
+    item->SetDescricao(QStringLiteral("FEIJAO CARIOCA"));
+    item->SetValorUnit(423.40);
+    item->SetQuant(2.5);
+    m_form->Venda().Itens().Adicionar(std::move(item));
+    Tecla(Qt::Key_F6);
+    Digitar("500");
+    ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    EXPECT_EQ(Texto("lblRestante"), "568,49") << "a partial payment";
+    Tecla(Qt::Key_F5);
+    Digitar("1000");
+    ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    ASSERT_EQ(State(), TfrmVendaState::vsPagamentoRealizado);
+
+    const std::pair<const char*, const char*> esperados[] = {
+        {"lblQtde", "2,50"},          {"lblVrUnit", "423,40"},       {"lblSubtotal", "1.068,49"},
+        {"lblTotalGeral", "1.068,49"}, {"lblTotalAPagar", "1.068,49"}, {"lblRecebido", "1.500,00"},
+        {"lblTituloTroco", "Troco"},  {"lblRestante", "431,51"},     {"lblTrocoPara", "0,00"},
+        {"lblVolumes", "2"},          {"lblLinha2", "Troco: 431,51"}, {"lblAvisos", "Aguardando Fechamento (F9)"},
+    };
+    for (const auto& [nome, texto] : esperados)
+        EXPECT_EQ(Texto(nome), QString::fromUtf8(texto)) << nome;
+
+    // Every text of the screen, the receipt's lines too; the version number is not an amount.
+    QStringList textos = Cupom().Linhas();
+    for (const QLabel* l : m_form->findChildren<QLabel*>())
+        if (l->objectName() != QStringLiteral("lblVersaoSistema"))
+            textos << l->text();
+    int numeros = 0;
+    for (const QString& t : textos)
+        for (const QString& n : NumerosComSeparador(t)) {
+            ++numeros;
+            EXPECT_TRUE(FormaPtBr(n)) << n.toStdString() << " in \"" << t.toStdString() << '"';
+        }
+    EXPECT_GE(numeros, 20);
+
+    // A long notice wraps inside its panel.
+    const QString avisoLongo = QStringLiteral("Transação aprovada. Retire o cartão e aguarde a impressão do comprovante");
+    const QSize telas[] = {{1024, 768}, {1366, 768}, {1920, 1080}};
+    for (const QSize& tela : telas) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(tela.width()).arg(tela.height()).toStdString());
+        for (const QString& aviso : {QStringLiteral("Aguardando Fechamento (F9)"), avisoLongo}) {
+            m_form->SetTextoAvisos(aviso);
+            m_form->resize(tela);
+            QApplication::processEvents();
+            int vistos = 0;
+            for (const QLabel* l : m_form->findChildren<QLabel*>()) {
+                if (!l->isVisibleTo(m_form.get()) || l->text().isEmpty() || l->objectName().startsWith(u"img"))
+                    continue;
+                ++vistos;
+                const QString falta = NaoCabe(*l);
+                EXPECT_TRUE(falta.isEmpty()) << (l->objectName().isEmpty() ? l->text() : l->objectName()).toStdString()
+                                             << ": " << falta.toStdString();
+            }
+            EXPECT_GE(vistos, 40);
+        }
+        QDir().mkpath(QStringLiteral(PDV_RENDER_DIR));
+        EXPECT_TRUE(m_form->grab().save(
+            QStringLiteral(PDV_RENDER_DIR "/frmVenda_pagamento_%1x%2.png").arg(tela.width()).arg(tela.height())));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, PagamentosVendaTest, ::testing::ValuesIn(dbtest::Backends()),

@@ -389,6 +389,36 @@ TEST_P(FrmMainTest, WithoutThePermissionASupervisorApprovesOrTheRequestIsRefused
     EXPECT_TRUE(LinhasCom("4321").isEmpty()) << "the password is never logged";
 }
 
+TEST_P(FrmMainTest, SupplyAndWithdrawalByCommandTakeTheSupervisorsPasswordTypedStraightAway)
+{
+    Abrir();
+    auto menu = Menu();
+    for (const int acao : {3, 4}) {
+        SCOPED_TRACE(acao);
+        m_rodadas.clear();
+        QString foco, senhaDigitada, usuario;
+        controls_test::WhenModal<ui::TfrmSenha> senha([&](ui::TfrmSenha* f) {
+            ASSERT_TRUE(controls_test::ShowActive(*f));
+            foco = f->focusWidget() ? f->focusWidget()->objectName() : QString();
+            // The keys go where the keyboard sends them: to the control with the focus.
+            QTest::keyClicks(f->focusWidget(), QStringLiteral("4321"));
+            senhaDigitada = f->edtSenha->text();
+            usuario = f->cboUsuarios->currentText();
+            QTest::keyClick(f->focusWidget(), Qt::Key_Return); // on to OK
+            QTest::keyPress(f->btnOk, Qt::Key_Return);
+        });
+        Digitar(*menu, QStringLiteral("/%1").arg(acao));
+        Enter(*menu);
+        EXPECT_TRUE(senha.ran);
+        EXPECT_FALSE(senha.timedOut);
+        EXPECT_EQ(S(foco), "edtSenha");
+        EXPECT_EQ(S(senhaDigitada), "4321");
+        EXPECT_EQ(S(usuario), "SUPERVISOR") << "the preselected supervisor stays chosen";
+        EXPECT_EQ(m_rodadas, std::vector<int>{acao});
+    }
+    EXPECT_TRUE(m_avisos.empty());
+}
+
 TEST_P(FrmMainTest, AnActionNotYetWiredSaysSoAndTheMenuStaysUsable)
 {
     Abrir();
@@ -465,7 +495,7 @@ TEST_P(FrmMainTest, PendingCouponsStopTheClosingOrAskByTheCompanyParameter)
     ASSERT_EQ(m_avisos.size(), 1u);
     EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoMenu::Mensagem);
     EXPECT_EQ(S(m_avisos[0].texto),
-              "Há 1 cupons(s) pendente(s) de emissão. Antes de fechar o caixa é preciso concluir o processo de "
+              "Há 1 cupom(ns) pendente(s) de emissão. Antes de fechar o caixa é preciso concluir o processo de "
               "faturamento");
 
     Parametro("PERM_FECHAR_CX_COM_CFE_PEND = 'T'");
@@ -477,7 +507,7 @@ TEST_P(FrmMainTest, PendingCouponsStopTheClosingOrAskByTheCompanyParameter)
         Enter(*menu);
         ASSERT_EQ(m_avisos.size(), 1u);
         EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoMenu::Pergunta);
-        EXPECT_EQ(S(m_avisos[0].texto), "Há 1 cupons(s) pendente(s) de emissão. Deseja fechar o caixa mesmo assim?");
+        EXPECT_EQ(S(m_avisos[0].texto), "Há 1 cupom(ns) pendente(s) de emissão. Deseja fechar o caixa mesmo assim?");
         EXPECT_EQ(m_rodadas.size(), sim ? 1u : 0u);
     }
 }

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDate>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -530,6 +531,8 @@ TEST(PasswordDialog, EnterWalksThePromptAndAValidPasswordCloses)
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Solicitação de Senha"));
         EXPECT_EQ(form->cboUsuarios->currentText(), QStringLiteral("ANA"));
         focusTrail << FocusName(form);
+        Type(form, Qt::Key_Backtab); // back to the user list, first in the tab order
+        focusTrail << FocusName(form);
         Type(form, Qt::Key_Down); // second user
         Type(form, Qt::Key_Return);
         focusTrail << FocusName(form);
@@ -541,7 +544,7 @@ TEST(PasswordDialog, EnterWalksThePromptAndAValidPasswordCloses)
     });
     QString user;
     EXPECT_TRUE(dialog.Execute(user));
-    EXPECT_EQ(focusTrail, (QStringList{"cboUsuarios", "edtSenha", "btnOk"}));
+    EXPECT_EQ(focusTrail, (QStringList{"edtSenha", "cboUsuarios", "edtSenha", "btnOk"}));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seenUser, QStringLiteral("BRUNO"));
     EXPECT_EQ(seenPassword, QStringLiteral("segredo"));
@@ -660,17 +663,21 @@ TEST(MessageBoxes, ErrorAndWarning)
     }
 }
 
-TEST(MessageBoxes, AskYesNoAnsweredByKey)
+TEST(MessageBoxes, QuestionsAnsweredByKeyWithPortugueseButtons)
 {
     struct Case
     {
         const char* name;
+        bool (*ask)(const QString&, const QString&);
         Qt::Key key;
         bool expected;
+        QStringList captions; // sorted
     };
     const Case cases[] = {
-        {"enter is yes", Qt::Key_Return, true},
-        {"esc is no", Qt::Key_Escape, false},
+        {"yes/no: enter is yes", &AskYesNo, Qt::Key_Return, true, {"&Não", "&Sim"}},
+        {"yes/no: esc is no", &AskYesNo, Qt::Key_Escape, false, {"&Não", "&Sim"}},
+        {"ok/cancel: enter is ok", &AskOkCancel, Qt::Key_Return, true, {"Cancelar", "OK"}},
+        {"ok/cancel: esc is cancel", &AskOkCancel, Qt::Key_Escape, false, {"Cancelar", "OK"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -684,11 +691,73 @@ TEST(MessageBoxes, AskYesNoAnsweredByKey)
                 captions << b->text();
             Type(box, c.key);
         });
-        EXPECT_EQ(AskYesNo(QStringLiteral("Excluir o item?"), QStringLiteral("Confirmação")), c.expected);
+        EXPECT_EQ(c.ask(QStringLiteral("Excluir o item?"), QStringLiteral("Confirmação")), c.expected);
+        EXPECT_TRUE(driver.ran);
         EXPECT_EQ(title, QStringLiteral("Confirmação"));
         EXPECT_EQ(icon, QMessageBox::Question);
         captions.sort();
-        EXPECT_EQ(captions, (QStringList{"&Não", "&Sim"}));
+        EXPECT_EQ(captions, c.captions);
+    }
+}
+
+TEST(MessageBoxes, EveryStandardButtonIsNamedInPortuguese)
+{
+    const std::pair<QMessageBox::StandardButton, QString> cases[] = {
+        {QMessageBox::Ok, "OK"},           {QMessageBox::Cancel, "Cancelar"}, {QMessageBox::Yes, "&Sim"},
+        {QMessageBox::No, "&Não"},         {QMessageBox::Close, "Fechar"},    {QMessageBox::Abort, "Abortar"},
+        {QMessageBox::Retry, "Repetir"},   {QMessageBox::Ignore, "Ignorar"},  {QMessageBox::YesToAll, "Sim para todos"},
+        {QMessageBox::NoToAll, "Não para todos"},
+    };
+    QMessageBox box;
+    for (const auto& [button, name] : cases)
+        box.addButton(button);
+    NomearBotoes(box);
+    for (const auto& [button, name] : cases)
+        EXPECT_EQ(box.button(button)->text(), name) << name.toStdString();
+}
+
+TEST(MessageBoxes, InputBoxReturnsTheTypedLineOnOkOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool accept;
+        bool expected;
+        QString value;
+    };
+    const Case cases[] = {
+        {"ok", true, true, "12A"},
+        {"cancel", false, false, "inicial"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString title, prompt, start;
+        QStringList captions;
+        WhenModal<QInputDialog> driver([&](QInputDialog* box) {
+            title = box->windowTitle();
+            prompt = box->labelText();
+            start = box->textValue();
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+                captions << b->text();
+            if (!c.accept) {
+                Type(box, Qt::Key_Escape);
+                return;
+            }
+            auto* edit = box->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("12A"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QString value = QStringLiteral("inicial");
+        EXPECT_EQ(InputBox(QStringLiteral("Nota manual"), QStringLiteral("Número"), value), c.expected);
+        EXPECT_TRUE(driver.ran);
+        EXPECT_EQ(title, QStringLiteral("Nota manual"));
+        EXPECT_EQ(prompt, QStringLiteral("Número"));
+        EXPECT_EQ(start, QStringLiteral("inicial"));
+        EXPECT_EQ(value, c.value);
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList{"Cancelar", "OK"}));
     }
 }
 
