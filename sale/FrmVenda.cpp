@@ -34,6 +34,7 @@
 #include "ui/StatusDialog.h"
 #include "sale/Ajuda.h"
 #include "platform/DataSet.h"
+#include "platform/DbTypes.h"
 #include "sale/AcoesEntrega.h"
 #include "records/Pedidos.h"
 #include "sale/CarregamentoPedido.h"
@@ -1352,10 +1353,11 @@ void TfrmVenda::keyPressEvent(QKeyEvent* e)
     } catch (const std::exception& erro) {
         // Qt must not see the exception: it is logged and shown, as the application's handler does.
         core::Logger()->LogException(erro);
+        const QString mensagem = platform::MensagemParaOperador(erro);
         if (m_mostrarErro)
-            m_mostrarErro(QString::fromUtf8(erro.what()));
+            m_mostrarErro(mensagem);
         else
-            QMessageBox::warning(this, kTituloTelaVenda, QString::fromUtf8(erro.what()));
+            QMessageBox::warning(this, kTituloTelaVenda, mensagem);
     }
     lblEntrada->setText(m_controlador.Entrada());
 }
