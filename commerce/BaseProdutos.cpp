@@ -124,6 +124,7 @@ void TBaseProdutos::Init()
     m_existe->SetSQL(QStringLiteral("select 1 from rdb$database where exists (select 1 from produtos "
                                     "where acodempresa = :acodempresa and acodproduto = :acodproduto)"));
     m_contagem = std::make_unique<platform::TIBQuery>(GetDatabase(), m_leitura);
+    m_contagem->SetNoRowsWhenValueDoesNotFit(true); // a search that cannot match counts nothing
 
     m_observadorPrecos = qryDados.AddObserver([this](platform::TDataEvent evento, platform::TField* campo) {
         if (evento == platform::TDataEvent::RecordChanged && campo && OnAlteracaoPreco &&
@@ -218,7 +219,11 @@ bool TBaseProdutos::Existe(const core::Variant& key)
     m_existe->ParamByName(QStringLiteral("acodempresa")).SetValue(Variant(data::EmpresaAtual()));
     // The code exactly as given, unlike the lookups.
     m_existe->ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(key.toString()));
-    m_existe->ExecQuery();
+    try {
+        m_existe->ExecQuery();
+    } catch (const platform::EValorNaoCabe&) {
+        return false; // no stored code can equal it
+    }
     const bool existe = !m_existe->Eof();
     m_existe->Close();
     return existe;
@@ -246,7 +251,7 @@ bool TBaseProdutos::PesquisarPorCriteria(const data::ICriteriaPtr& criteria, int
     m_contagem->ParamByName(QStringLiteral("ACODEMPRESA")).SetValue(Variant(data::EmpresaAtual()));
     where.BindTo(m_contagem->Params());
     m_contagem->Open();
-    count = m_contagem->Fields()[0].AsInteger();
+    count = m_contagem->Eof() ? 0 : m_contagem->Fields()[0].AsInteger();
     m_contagem->Close();
 
     qryDados.Close();

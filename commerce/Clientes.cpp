@@ -153,7 +153,9 @@ bool TClientes::LocalizarPorCNPJ(const QString& cnpj)
 
 bool TClientes::LocalizarPorCNPJouCPF(const Variant& valor)
 {
-    return Abrir(QStringLiteral("(c.acgc = :cnpj_cpf or c.acpf = :cnpj_cpf)"),
+    // One value against two columns of different lengths: typed as the longer, so a CNPJ
+    // too long for the CPF column still finds its customer by CNPJ.
+    return Abrir(QStringLiteral("(c.acgc = cast(:cnpj_cpf as varchar(14)) or c.acpf = cast(:cnpj_cpf as varchar(14)))"),
                  {{QStringLiteral("cnpj_cpf"), Variant(Texto(valor))}});
 }
 

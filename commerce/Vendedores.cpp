@@ -70,11 +70,13 @@ void TVendedores::IniciarTransacao()
 
 bool TVendedores::Localizar(const Variant& key)
 {
-    if (key.isNull())
+    // Not a whole number of the key's range (a code of 400 digits included): no seller has it.
+    int codigo = 0;
+    if (!data::ChaveInteira(key, codigo))
         return OpenWhere(QStringLiteral("ACODEMPRESA = :ACODEMPRESA AND ACODVENDEDOR is null"),
                          {{QStringLiteral("ACODEMPRESA"), data::EmpresaAtual()}});
     return OpenWhere(QStringLiteral("ACODEMPRESA = :ACODEMPRESA AND ACODVENDEDOR = :ACODVENDEDOR"),
-                     {{QStringLiteral("ACODEMPRESA"), data::EmpresaAtual()}, {kChave, Variant(key.toInt())}});
+                     {{QStringLiteral("ACODEMPRESA"), data::EmpresaAtual()}, {kChave, Variant(codigo)}});
 }
 
 QString TVendedores::FiltroAbrirTodos(int flags)
@@ -106,10 +108,11 @@ bool TVendedores::AbrirTodos(const QString& orderBy, int flags)
 
 bool TVendedores::Existe(const Variant& key)
 {
-    if (Vazio(key))
+    int codigo = 0;
+    if (!data::ChaveInteira(key, codigo))
         return false;
     return ExistsWhere(QStringLiteral("ACODVENDEDOR = :ACODVENDEDOR AND ACODEMPRESA = :ACODEMPRESA"),
-                       {{kChave, Variant(key.toInt())}, {QStringLiteral("ACODEMPRESA"), data::EmpresaAtual()}});
+                       {{kChave, Variant(codigo)}, {QStringLiteral("ACODEMPRESA"), data::EmpresaAtual()}});
 }
 
 Variant TVendedores::GetCodigo()

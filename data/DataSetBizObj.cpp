@@ -70,6 +70,9 @@ void TDataSetBizObj::Init()
             m_keyFieldsValue.setElement(i, core::Variant(m_table.keyFields[i]));
     }
 
+    // The module's reads are lookups and lists: a value no column can hold finds nothing.
+    qryDados.SetNoRowsWhenValueDoesNotFit(true);
+    qryFind.SetNoRowsWhenValueDoesNotFit(true);
     qryDados.SelectList = m_table.selectList;
     qryDados.FromClause = m_table.fromClause;
     qryDados.SetCachedUpdates(true);
@@ -417,7 +420,11 @@ bool TDataSetBizObj::ExistsWhere(const QString& condition, const TParamValues& p
         statement.ParamByName(name).SetValue(value);
     if (!GetTransaction()->InTransaction())
         GetTransaction()->StartTransaction();
-    statement.ExecQuery();
+    try {
+        statement.ExecQuery();
+    } catch (const platform::EValorNaoCabe&) {
+        return false; // no stored value can equal it
+    }
     return !statement.Eof();
 }
 
@@ -430,7 +437,7 @@ bool TDataSetBizObj::ContagemPositiva(const QString& sqlContagem, const TParamVa
     for (const auto& [name, value] : params)
         qryFind.ParamByName(name).SetValue(value);
     qryFind.Open();
-    const bool positiva = qryFind.Fields()[0].AsInteger() > 0;
+    const bool positiva = !qryFind.Eof() && qryFind.Fields()[0].AsInteger() > 0;
     qryFind.Close();
     return positiva;
 }

@@ -202,7 +202,9 @@ protected:
 
     // Closes, makes `condition` the only condition (none when empty), sets the ORDER BY,
     // binds the parameters and opens; true when a row was found. Values never go into the
-    // text: write ":NAME" markers and pass the values.
+    // text: write ":NAME" markers and pass the values. A value its column cannot hold
+    // (platform::EValorNaoCabe) finds nothing, here and in every read of the module's
+    // queries, ExistsWhere included.
     bool OpenWhere(const QString& condition, const TParamValues& params = {}, const QString& orderBy = QString());
     // OpenWhere for lists (AbrirTodos): at most the held criteria's MaxRes rows (negative:
     // no limit) after its SkipCount, read a page at a time.

@@ -2,6 +2,8 @@
 
 #include <ibase.h>
 
+#include "core/Logger.h"
+
 namespace platform {
 
 EDatabaseError::EDatabaseError(const QString& message, int sqlCode, intptr_t gdsCode, QList<intptr_t> gdsCodes)
@@ -40,6 +42,19 @@ bool EDatabaseError::IsUniqueViolation() const
 bool EDatabaseError::IsForeignKeyViolation() const
 {
     return HasAny(m_gdsCodes, {isc_foreign_key});
+}
+
+QString MensagemParaOperador(const std::exception& e)
+{
+    const auto* banco = dynamic_cast<const EDatabaseError*>(&e);
+    if (!banco)
+        return core::ExceptionMessage(e);
+    if (banco->IsConnectionLost())
+        return QStringLiteral("A conexão com o banco de dados foi perdida. A operação não foi concluída.");
+    if (banco->IsLockConflict())
+        return QStringLiteral("O registro está em uso por outra estação. Aguarde e tente novamente.");
+    return QStringLiteral("Ocorreu um erro no banco de dados e a operação não foi concluída. "
+                          "Os detalhes foram registrados no log do sistema.");
 }
 
 } // namespace platform

@@ -50,4 +50,20 @@ private:
     QList<intptr_t> m_gdsCodes;
 };
 
+// A parameter value that its statement's parameter cannot hold: a text longer than the
+// declared length (trailing blanks aside, as the server compares), a character the
+// connection's set cannot carry, a number outside the declared type. Raised before the
+// statement runs, naming the parameter (the field's name in the writers' statements). A
+// lookup reads it as "no such row"; a write refuses the value with this message.
+class EValorNaoCabe : public core::EValidationError
+{
+public:
+    using core::EValidationError::EValidationError;
+};
+
+// The text an operator is shown for an error: a database error becomes a Portuguese
+// sentence (lost connection, a row another station holds, or a general failure), whose
+// engine text only the log keeps; any other error gives its own message.
+QString MensagemParaOperador(const std::exception& e);
+
 } // namespace platform

@@ -217,7 +217,7 @@ QByteArray EncodeParam(const QString& text, unsigned charsetId, const QString& n
         else if (Carries(charsetId, c) && !QChar::isSurrogate(c))
             out += text.mid(i, length);
         else
-            throw core::EValidationError(
+            throw EValorNaoCabe(
                 QStringLiteral("O campo %1 contém caractere não aceito pelo banco de dados: \"%2\"")
                     .arg(name, text.mid(i, length)));
         i += length;

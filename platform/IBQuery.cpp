@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/Logger.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
 
@@ -250,7 +251,14 @@ void TIBQuery::InternalOpen()
     StartTransactionIfNeeded();
     TIBSQL& statement = Statement();
     CopyParams(m_params, statement);
-    statement.ExecQuery();
+    try {
+        statement.ExecQuery();
+    } catch (const EValorNaoCabe& e) {
+        if (!m_noRowsWhenValueDoesNotFit)
+            throw;
+        // Refused before it ran: the statement is prepared, its cursor closed.
+        core::Logger()->Debug(QStringLiteral("Consulta sem linhas: ") + e.message());
+    }
     try {
         // Column of each field: made from the columns in their order on the first open, or
         // matched by name with the fields the program declared.

@@ -88,6 +88,12 @@ public:
     TIBUpdateSQL* UpdateObject() const { return m_updateObject; }
     void SetUpdateObject(TIBUpdateSQL* updateObject); // binds the object to this query
 
+    // On (for lookups, whose conditions compare by equality, STARTING WITH or LIKE), a
+    // parameter value the statement cannot hold (EValorNaoCabe) opens the query with its
+    // columns and no rows, as no stored value can equal it. Off, Open raises it.
+    void SetNoRowsWhenValueDoesNotFit(bool on) { m_noRowsWhenValueDoesNotFit = on; }
+    bool NoRowsWhenValueDoesNotFit() const { return m_noRowsWhenValueDoesNotFit; }
+
 protected:
     void InternalOpen() override;
     bool InternalFetch(int rows) override;
@@ -112,6 +118,7 @@ private:
     std::unique_ptr<TIBSQL> m_statement;
     int m_rowsAffected = -1;
     TIBUpdateSQL* m_updateObject = nullptr;
+    bool m_noRowsWhenValueDoesNotFit = false;
     std::vector<int> m_columnOf;           // statement column of each field; -1 for none
     std::unique_ptr<CursorLink> m_cursorLink;
     TIBTransaction* m_cursorTransaction = nullptr; // where the open cursor is registered

@@ -31,6 +31,55 @@ constexpr int kDateDelta = 15018; // days from 17/11/1858 (Firebird) to 30/12/18
     throw core::EConvertError(QStringLiteral("Parameter '%1': %2").arg(param, what));
 }
 
+[[noreturn]] void NumeroNaoCabe(const QString& param)
+{
+    throw EValorNaoCabe(QStringLiteral("O valor informado não cabe no campo %1: o número está fora dos limites do "
+                                       "campo.")
+                            .arg(param));
+}
+
+// Characters of an encoded text as the server counts them against a declared length:
+// trailing blanks may be cut off without loss, so they do not count.
+qsizetype CaracteresSignificativos(const QByteArray& text, bool utf8)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == ' ')
+        --end;
+    if (!utf8)
+        return end;
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < end; ++i)
+        if ((static_cast<unsigned char>(text.at(i)) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+// Refuses, before the statement runs, a text its parameter cannot hold.
+void VerificarTamanho(const QString& param, const QByteArray& text, unsigned declaredBytes, unsigned paramCs,
+                      unsigned connCs)
+{
+    const qsizetype maximo = static_cast<qsizetype>(declaredBytes) / fb::BytesPerChar(paramCs);
+    if (text.size() <= maximo)
+        return; // the common case: no character counted
+    const qsizetype caracteres = CaracteresSignificativos(text, fb::BytesPerChar(connCs) > 1);
+    if (caracteres > maximo)
+        throw EValorNaoCabe(
+            QStringLiteral("O valor informado não cabe no campo %1: são aceitos no máximo %2 caracteres e o valor tem "
+                           "%3.")
+                .arg(param)
+                .arg(maximo)
+                .arg(caracteres));
+}
+
+// The integer range of a column type with the scale applied.
+void VerificarFaixa(const QString& param, int64_t value, unsigned type)
+{
+    if (type == SQL_SHORT && (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()))
+        NumeroNaoCabe(param);
+    if (type == SQL_LONG && (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()))
+        NumeroNaoCabe(param);
+}
+
 int64_t Pow10(int n)
 {
     int64_t r = 1;
@@ -39,32 +88,35 @@ int64_t Pow10(int n)
     return r;
 }
 
+enum class TextoNumero { Valido, Invalido, GrandeDemais };
+
 // Exact decimal text ("-12.345") to an integer with `scale` decimals; further digits
 // round half away from zero. Only "." separates decimals: "12,5" is not a number here.
-bool ParseScaled(const QString& text, int scale, int64_t& out)
+// A well-formed number beyond 64 bits (leading zeros aside) is told apart.
+TextoNumero ParseScaled(const QString& text, int scale, int64_t& out)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?\\s*$"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
-        return false;
+        return TextoNumero::Invalido;
     const QString intPart = m.captured(2);
     const QString fracPart = m.captured(3);
     if (intPart.isEmpty() && fracPart.isEmpty())
-        return false;
+        return TextoNumero::Invalido;
     const QString digits = intPart + fracPart.left(scale).leftJustified(scale, u'0');
     const bool roundUp = fracPart.size() > scale && fracPart.at(scale) >= u'5';
     __int128 value = 0;
     for (QChar c : digits) {
         value = value * 10 + (c.unicode() - u'0');
         if (value > std::numeric_limits<int64_t>::max())
-            return false;
+            return TextoNumero::GrandeDemais;
     }
     if (roundUp)
         ++value;
     if (value > std::numeric_limits<int64_t>::max())
-        return false;
+        return TextoNumero::GrandeDemais;
     out = m.captured(1) == u"-" ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
-    return true;
+    return TextoNumero::Valido;
 }
 
 bool IsIntegerVariant(core::VarType t)
@@ -92,7 +144,7 @@ int64_t ScaledValue(const QString& param, const core::Variant& v, int scale)
         const int64_t i = v.toInt64();
         const __int128 r = static_cast<__int128>(i) * Pow10(scale);
         if (r > std::numeric_limits<int64_t>::max() || r < std::numeric_limits<int64_t>::min())
-            BadValue(param, QStringLiteral("%1 is out of range").arg(i));
+            NumeroNaoCabe(param);
         return static_cast<int64_t>(r);
     }
     if (t == core::VarType::Currency) {
@@ -106,14 +158,19 @@ int64_t ScaledValue(const QString& param, const core::Variant& v, int scale)
     }
     if (v.isString()) {
         int64_t out = 0;
-        if (!ParseScaled(v.toString(), scale, out))
+        const TextoNumero lido = ParseScaled(v.toString(), scale, out);
+        if (lido == TextoNumero::GrandeDemais)
+            NumeroNaoCabe(param);
+        if (lido == TextoNumero::Invalido)
             BadValue(param, QStringLiteral("'%1' is not a valid number").arg(v.toString()));
         return out;
     }
     if (v.isNumeric()) {
         const long double scaled = v.toFloat() * static_cast<long double>(Pow10(scale));
-        if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18L)
-            BadValue(param, QStringLiteral("%1 is out of range").arg(static_cast<double>(v.toFloat())));
+        if (std::isnan(scaled))
+            BadValue(param, QStringLiteral("NaN is not a number"));
+        if (std::fabs(scaled) >= 9.2e18L)
+            NumeroNaoCabe(param);
         return std::llround(scaled);
     }
     BadValue(param, QStringLiteral("a value of type %1 is not a number").arg(v.typeCode()));
@@ -126,6 +183,8 @@ double DoubleValue(const QString& param, const core::Variant& v)
     if (v.isString()) {
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok); // "." only, never ","
+        if (!ok && std::isinf(d))
+            NumeroNaoCabe(param);
         if (!ok)
             BadValue(param, QStringLiteral("'%1' is not a valid number").arg(v.toString()));
         return d;
@@ -727,6 +786,12 @@ void TIBSQL::Execute()
                 case SQL_NULL: {
                     const bool bytes = v.type() == core::VarType::Bytes;
                     s.text = bytes ? v.toBytes() : fb::EncodeParam(v.toString(), connCs, name);
+                    if (!bytes && s.type != SQL_NULL) {
+                        const unsigned declared = serverMeta->getLength(&st, i);
+                        const unsigned paramCs = serverMeta->getCharSet(&st, i);
+                        st.Check();
+                        VerificarTamanho(name, s.text, declared, paramCs, connCs);
+                    }
                     if (s.text.size() > kMaxVarChar)
                         BadValue(name, QStringLiteral("text longer than %1 bytes").arg(kMaxVarChar));
                     s.type = SQL_VARYING;
@@ -742,6 +807,7 @@ void TIBSQL::Execute()
                 case SQL_LONG:
                 case SQL_INT64:
                     s.integer = ScaledValue(name, v, -scale);
+                    VerificarFaixa(name, s.integer, s.type);
                     s.type = SQL_INT64;
                     builder->setType(&st, i, SQL_INT64 + 1);
                     builder->setLength(&st, i, sizeof(int64_t));

@@ -55,8 +55,11 @@ public:
     // there is none); a statement with RETURNING or an EXECUTE PROCEDURE with outputs
     // gives its one row the same way. A value that cannot become the parameter's type
     // (a text "12,5" for a number: only "." separates decimals in texts) raises
-    // core::EConvertError naming the parameter; what the server refuses raises
-    // EDatabaseError, and a lost connection is reported as such.
+    // core::EConvertError naming the parameter; a value the parameter cannot hold (a text
+    // longer than its declared length once trailing blanks are set aside, a number beyond
+    // its type) raises EValorNaoCabe before anything runs, the statement still prepared;
+    // what the server refuses raises EDatabaseError, and a lost connection is reported as
+    // such.
     void ExecQuery();
     bool Eof() const { return m_eof; }
     void Next();      // moves to the next row; Eof at the end

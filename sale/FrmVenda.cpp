@@ -35,6 +35,7 @@
 #include "ui/StatusDialog.h"
 #include "sale/Ajuda.h"
 #include "platform/DataSet.h"
+#include "platform/DbTypes.h"
 #include "sale/AcoesEntrega.h"
 #include "records/Pedidos.h"
 #include "sale/CarregamentoPedido.h"
@@ -1397,7 +1398,7 @@ void TfrmVenda::keyPressEvent(QKeyEvent* e)
     } catch (const std::exception& erro) {
         // Qt must not see the exception: it is logged and shown, as the application's handler does.
         core::Logger()->LogException(erro);
-        MostrarRecusa(QString::fromUtf8(erro.what()));
+        MostrarRecusa(platform::MensagemParaOperador(erro));
     }
     lblEntrada->setText(m_controlador.Entrada());
 }

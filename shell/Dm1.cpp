@@ -32,6 +32,7 @@
 #include "data/Usuarios.h"
 #include "nfe/NFeControlador.h"
 #include "platform/DataSet.h"
+#include "platform/DbTypes.h"
 #include "records/Contas.h"
 #include "records/ContasReceber.h"
 #include "records/FormasPgto.h"
@@ -636,9 +637,9 @@ void Tdm1::DataModuleDestroy()
 
 void Tdm1::ApplicationEvents1Exception(const std::exception& e)
 {
-    const QString mensagem = core::ExceptionMessage(e);
-    core::Logger()->Error(mensagem);
-    MostrarMensagemOperador(mensagem, ui::mtError);
+    // The log keeps the engine's own text; the operator reads a sentence.
+    core::Logger()->Error(core::ExceptionMessage(e));
+    MostrarMensagemOperador(platform::MensagemParaOperador(e), ui::mtError);
 }
 
 } // namespace shell

@@ -10,6 +10,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "platform/DbTypes.h"
 #include "ui/ForegroundWindow.h"
 #include "core/SystemUtils.h"
 #include "ui/zvButton.h"
@@ -304,9 +305,8 @@ void ExecutarMostrandoErro(const std::function<void()>& handler, const QString& 
     try {
         handler();
     } catch (const std::exception& e) {
-        const QString mensagem = core::ExceptionMessage(e);
-        core::Logger()->Error(mensagem);
-        TfrmDlgMsgOperador::Execute(mensagem, titulo, mtError, mbOK);
+        core::Logger()->Error(core::ExceptionMessage(e));
+        TfrmDlgMsgOperador::Execute(platform::MensagemParaOperador(e), titulo, mtError, mbOK);
     }
 }
 

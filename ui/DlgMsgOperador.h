@@ -100,6 +100,7 @@ inline constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 
 namespace ui {
 // Runs a dialog's event handler: an error is logged and shown in the operator box with that
-// title, and the dialog stays as it was.
+// title (a database error as a sentence: platform::MensagemParaOperador), and the dialog
+// stays as it was.
 void ExecutarMostrandoErro(const std::function<void()>& handler, const QString& titulo);
 } // namespace ui

@@ -666,3 +666,29 @@ TEST_P(BaseProdutosClienteTest, ClienteTemAsMesmasGuardas)
 }
 
 } // namespace
+
+// A value longer than its column is refused naming the field, on insert and on update,
+// and nothing is stored or changed: never cut to fit.
+TEST_P(BaseProdutosGravacaoTest, ValorMaiorQueAColunaERecusadoNomeandoOCampo)
+{
+    Empresa();
+    auto produtos = Modulo();
+    produtos->Insert();
+    produtos->SetCodProduto(QStringLiteral("78"));
+    produtos->SetDescricao(QString(46, u'D'));
+    QString mensagem = MensagemDe<core::EValidationError>([&] { produtos->Save(); });
+    EXPECT_EQ(S(mensagem), "O valor informado não cabe no campo ADESCRICAO: são aceitos no máximo 45 caracteres e o "
+                           "valor tem 46.");
+    produtos->Cancel();
+    EXPECT_EQ(ContarNaTransacao(QStringLiteral("PRODUTOS where ACODPRODUTO = '78'")), 0);
+
+    Produto(1, "79", "01", {{"AREFERENCIA", "'R1'"}});
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("79")));
+    produtos->Edit();
+    produtos->SetReferencia(QString(101, u'R'));
+    mensagem = MensagemDe<core::EValidationError>([&] { produtos->Save(); });
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("não cabe no campo"))) << S(mensagem);
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("AREFERENCIA"), Qt::CaseInsensitive)) << S(mensagem);
+    produtos->Cancel();
+    EXPECT_EQ(S(ValorNaTransacao(QStringLiteral("select AREFERENCIA from PRODUTOS where ID = 1"))), "R1");
+}

@@ -495,3 +495,41 @@ TEST_P(BaseProdutosTest, AlteracaoDePrecoAvisaELucrosCalculados)
     produtos->SetFieldValue(QStringLiteral("NPRECOVENDA"), Variant(9.0));
     produtos->Cancel();
 }
+
+// A typed or scanned text that no code, barcode or reference column holds is simply not
+// found, by every lookup of the register, a search included; one that fits once its
+// trailing blanks are set aside is an ordinary lookup.
+TEST_P(BaseProdutosTest, TextoQueNaoCabeNaColunaNaoEAchado)
+{
+    Produto(1, "123", "01", {{"ACODBARRAS", "'7891234567895'"}, {"AREFERENCIA", "'R1'"}});
+    auto produtos = Modulo();
+    for (const auto& [nome, texto] : testutil::TextosQueNaoCabem()) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(produtos->LocalizarPorCodigo(texto));
+        EXPECT_TRUE(produtos->IsEmpty());
+        EXPECT_FALSE(produtos->LocalizarPorCodBarras(texto));
+        EXPECT_FALSE(produtos->LocalizarPorReferencia(texto));
+        EXPECT_FALSE(produtos->Localizar(Variant(texto)));
+        EXPECT_FALSE(produtos->Existe(Variant(texto)));
+        // A search by a pattern longer than the column, and by its fixed start.
+        auto criterio = data::CriteriaFactory()->NovaCriteria();
+        criterio->Add(data::Restricoes()->Como(QStringLiteral("adescricao"), Variant(texto + u'%'), data::ft::String));
+        int quantos = -1;
+        EXPECT_FALSE(produtos->PesquisarPorCriteria(criterio, quantos));
+        EXPECT_EQ(quantos, 0);
+    }
+    // Blanks the column would not keep.
+    const QString brancos(400, u' ');
+    EXPECT_TRUE(produtos->LocalizarPorCodBarras(QStringLiteral("7891234567895") + brancos));
+    EXPECT_TRUE(produtos->LocalizarPorReferencia(QStringLiteral("R1") + brancos));
+    EXPECT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("123") + brancos));
+    EXPECT_EQ(produtos->GetID(), 1);
+    // A pattern of the column's whole length with wildcards around it still matches.
+    Produto(2, "124", "01", {{"ADESCRICAO", QStringLiteral("'%1'").arg(QString(45, u'D'))}});
+    auto criterio = data::CriteriaFactory()->NovaCriteria();
+    criterio->Add(data::Restricoes()->Como(QStringLiteral("adescricao"), Variant(u'%' + QString(45, u'D') + u'%'),
+                                           data::ft::String));
+    int quantos = -1;
+    EXPECT_TRUE(produtos->PesquisarPorCriteria(criterio, quantos));
+    EXPECT_EQ(quantos, 1);
+}

@@ -2,6 +2,7 @@
 
 #include "DbTestSupport.h"
 #include "core/Exceptions.h"
+#include "platform/IBQuery.h"
 #include "platform/IBSQL.h"
 #include "platform/IBStoredProc.h"
 
@@ -379,11 +380,11 @@ TEST_P(IBSQLTest, BadValuesAreErrors)
 
     auto small = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, N_SMALLINT) values (41, :V)"));
     small->ParamByName(QStringLiteral("V")).SetAsInteger(40000);
-    EXPECT_THROW(small->ExecQuery(), EDatabaseError);
+    EXPECT_THROW(small->ExecQuery(), platform::EValorNaoCabe);
 
     auto longText = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, T_CHAR) values (42, :V)"));
     longText->ParamByName(QStringLiteral("V")).SetAsString(QStringLiteral("12345678901"));
-    EXPECT_THROW(longText->ExecQuery(), EDatabaseError);
+    EXPECT_THROW(longText->ExecQuery(), platform::EValorNaoCabe);
 
     auto dup = Sql(QStringLiteral("insert into TESTE_TIPOS (ID) values (43)"));
     dup->ExecQuery();
@@ -403,6 +404,92 @@ TEST_P(IBSQLTest, BadValuesAreErrors)
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.SqlCode(), -104);
         EXPECT_TRUE(e.message().contains(QStringLiteral("selec"))) << e.what();
+    }
+}
+
+// A value its parameter cannot hold is refused before the statement runs, naming the
+// parameter, in Portuguese; blanks past the length are not counted, as the server drops
+// them; characters count, not bytes.
+TEST_P(IBSQLTest, ValuesTheParameterCannotHoldAreRefusedBeforeRunning)
+{
+    struct Case
+    {
+        const char* column;
+        core::Variant value;
+        const char* refusal; // nullptr: stored
+    };
+    const QString tooLong = QStringLiteral("O valor informado não cabe no campo V: são aceitos no máximo %1 caracteres "
+                                           "e o valor tem %2.");
+    const QString number = QStringLiteral("O valor informado não cabe no campo V: o número está fora dos limites do "
+                                          "campo.");
+    const std::string t11 = tooLong.arg(10).arg(11).toStdString();
+    const std::string t61 = tooLong.arg(60).arg(61).toStdString();
+    const std::string t400 = tooLong.arg(10).arg(400).toStdString();
+    const std::string n = number.toStdString();
+    const Case cases[] = {
+        {"T_CHAR", Variant(QStringLiteral("12345678901")), t11.c_str()},
+        {"T_CHAR", Variant(QString(400, u'9')), t400.c_str()},
+        {"T_CHAR", Variant(QStringLiteral("1234567890") + QString(400, u' ')), nullptr},
+        {"T_VARCHAR", Variant(QString(60, QChar(0xE9))), nullptr},
+        {"T_VARCHAR", Variant(QString(61, QChar(0xE9))), t61.c_str()},
+        {"N_SMALLINT", Variant(40000), n.c_str()},
+        {"N_SMALLINT", Variant(-32768), nullptr},
+        {"N_INTEGER", Variant(QStringLiteral("2147483648")), n.c_str()},
+        {"N_INTEGER", Variant(QString(400, u'9')), n.c_str()},
+        {"N_INTEGER", Variant(QString(400, u'0') + u'7'), nullptr},
+        {"N_BIGINT", Variant(QStringLiteral("-99999999999999999999")), n.c_str()},
+        {"N_NUMERIC_CURTO", Variant(3276.8), n.c_str()},
+        {"N_DOUBLE", Variant(QString(400, u'9')), n.c_str()},
+        {"N_DOUBLE", Variant(QString(300, u'9')), nullptr},
+    };
+    int id = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.value.toString().left(20).toStdString());
+        ++id;
+        auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, %1) values (:ID, :V)").arg(QLatin1String(c.column)));
+        ins->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        ins->ParamByName(QStringLiteral("V")).SetValue(c.value);
+        if (c.refusal) {
+            try {
+                ins->ExecQuery();
+                ADD_FAILURE() << "stored";
+            } catch (const platform::EValorNaoCabe& e) {
+                EXPECT_EQ(e.message().toStdString(), c.refusal);
+            }
+        } else {
+            EXPECT_NO_THROW(ins->ExecQuery());
+        }
+        auto count = Sql(QStringLiteral("select count(*) from TESTE_TIPOS where ID = :ID"));
+        count->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        count->ExecQuery();
+        EXPECT_EQ(count->Field(0).toInt(), c.refusal ? 0 : 1);
+    }
+}
+
+// A query told so opens with its columns and no rows when a value cannot fit (equality,
+// STARTING WITH, LIKE); otherwise the refusal reaches the caller.
+TEST_P(IBSQLTest, QueriesForLookupsFindNothingForValuesThatCannotFit)
+{
+    auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, T_CHAR) values (1, 'ABC')"));
+    ins->ExecQuery();
+    for (const char* condition : {"T_CHAR = :V", "T_CHAR starting with :V", "T_CHAR like :V"}) {
+        SCOPED_TRACE(condition);
+        platform::TIBQuery q(m_db.get(), m_t.get());
+        q.SQL().SetText(QStringLiteral("select ID, T_CHAR from TESTE_TIPOS where ") + QLatin1String(condition));
+        q.ParamByName(QStringLiteral("V")).SetAsString(QStringLiteral("ABC%") + QString(400, u'X'));
+        EXPECT_THROW(q.Open(), platform::EValorNaoCabe);
+        EXPECT_FALSE(q.Active());
+        q.SetNoRowsWhenValueDoesNotFit(true);
+        q.Open();
+        EXPECT_TRUE(q.Active());
+        EXPECT_TRUE(q.IsEmpty());
+        EXPECT_EQ(q.FieldCount(), 2);
+        q.Close();
+        // Set aside blanks: an ordinary lookup.
+        q.ParamByName(QStringLiteral("V")).SetAsString(QStringLiteral("ABC") + QString(400, u' '));
+        q.Open();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("ID")).AsInteger(), 1);
+        q.Close();
     }
 }
 

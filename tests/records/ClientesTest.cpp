@@ -10,6 +10,7 @@
 #include "core/Exceptions.h"
 #include "data/Connection.h"
 #include "records/Servicos.h"
+#include "tests/TestUtil.h"
 
 namespace {
 
@@ -192,3 +193,27 @@ TEST_P(ClientesTest, NomeAlteradoSegueParaOFornecedor)
 }
 
 } // namespace
+
+// A typed code, CPF or CNPJ that no column holds is simply not found; a CNPJ too long for
+// the CPF column still finds its customer by CNPJ when both are tried at once.
+TEST_P(ClientesTest, TextoQueNaoCabeNaColunaNaoEAchado)
+{
+    TClientes clientes;
+    for (const auto& [nome, texto] : testutil::TextosQueNaoCabem()) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(clientes.LocalizarPorCPF(texto));
+        EXPECT_FALSE(clientes.LocalizarPorCNPJ(texto));
+        EXPECT_FALSE(clientes.LocalizarPorCNPJouCPF(Variant(texto)));
+        EXPECT_FALSE(clientes.LocalizarPorApelido(texto));
+        EXPECT_TRUE(clientes.IsEmpty());
+    }
+    for (const auto& [nome, numero] : testutil::NumerosQueNaoCabem()) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(clientes.Localizar(Variant(numero)));
+        EXPECT_FALSE(clientes.Existe(Variant(numero)));
+    }
+    EXPECT_TRUE(clientes.Localizar(Variant(QString(400, u'0') + u'1')));
+    EXPECT_TRUE(clientes.LocalizarPorCPF(QStringLiteral("52998224725") + QString(400, u' ')));
+    ASSERT_TRUE(clientes.LocalizarPorCNPJouCPF(Variant(QStringLiteral("11222333000181"))));
+    EXPECT_EQ(clientes.GetCodigo().toInt(), 2);
+}

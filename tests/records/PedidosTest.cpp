@@ -178,6 +178,20 @@ TEST_P(PedidosTest, ExistsBindsTheKey)
     EXPECT_EQ(pedidos.GetID(), 2); // not moved
 }
 
+// An order number no key holds is simply not found, by both lookups.
+TEST_P(PedidosTest, NumeroQueNaoCabeNaoEAchado)
+{
+    DoisPedidos();
+    TPedidos pedidos;
+    for (const auto& [nome, numero] : testutil::NumerosQueNaoCabem()) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(pedidos.Localizar(Variant(numero)));
+        EXPECT_TRUE(pedidos.IsEmpty());
+        EXPECT_FALSE(pedidos.Existe(Variant(numero)));
+    }
+    EXPECT_TRUE(pedidos.Localizar(Variant(QString(400, u'0') + u'2')));
+}
+
 // Settling: status "B", MODIFY + 1, a new seal of the row as stored, the history row; all
 // of it in the caller's unit of work.
 TEST_P(PedidosTest, SettlingADav)

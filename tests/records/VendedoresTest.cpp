@@ -205,3 +205,19 @@ TEST_P(VendedoresTest, EntregadoresChecamNomeApelidoETelefone)
 }
 
 } // namespace
+
+// A seller's code no key holds (400 digits, beyond an integer) is simply not found.
+TEST_P(VendedoresTest, CodigoQueNaoCabeNaoEAchado)
+{
+    ExecCommitted("insert into VENDEDORES (ACODVENDEDOR, ANOME, ATIPO_VENDEDOR, INATIVO, ACODEMPRESA) values "
+                  "(0, 'ZERO', 'V', 'F', '01')");
+    TVendedores vendedores;
+    auto casos = testutil::NumerosQueNaoCabem();
+    casos.emplace_back("letras", QStringLiteral("ABC'%"));
+    for (const auto& [nome, numero] : casos) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(vendedores.Localizar(Variant(numero)));
+        EXPECT_FALSE(vendedores.Existe(Variant(numero)));
+    }
+    EXPECT_TRUE(vendedores.Localizar(Variant(QStringLiteral("0"))));
+}

@@ -353,6 +353,42 @@ TEST_P(ItensVendaTest, UnknownAndInactiveProductsSellNothing)
     EXPECT_TRUE(m_log->Contem(core::LogLevel::Warn, QStringLiteral("Produto Inativo")));
 }
 
+// A typed or scanned code longer than the column it is looked up in is a product not
+// registered, by barcode, by reference and by code: the screen's own message, nothing else.
+TEST_P(ItensVendaTest, CodesNoColumnHoldsAreProductsNotRegistered)
+{
+    struct Modo
+    {
+        const char* nome;
+        bool barras;
+        bool referencia;
+    };
+    const QStringList entradas = {
+        QStringLiteral("789123456789012345678901234567"), // a 30-digit barcode
+        QString(400, u'9'),
+        QString(400, u'A'),
+        QStringLiteral("NAOHA") + QString(40, u' '),
+        QStringLiteral("2*") + QString(400, u'7'),
+        QStringLiteral("A-B./@ ").repeated(60),
+    };
+    for (const Modo& modo : {Modo{"barras", true, false}, Modo{"referencia", false, true}, Modo{"codigo", false, false}}) {
+        m_caixa->config.usarCodBarras = modo.barras;
+        m_caixa->config.referenciaOuCodigo = modo.referencia;
+        Criar();
+        for (const QString& entrada : entradas) {
+            SCOPED_TRACE(std::string(modo.nome) + ": " + entrada.left(12).toStdString());
+            m_mensagens.clear();
+            m_erros.clear();
+            Digitar(entrada);
+            EXPECT_EQ(m_mensagens, QStringList{QStringLiteral("AVISO IMPORTANTE|PRODUTO NÃO CADASTRADO: ") +
+                                               entrada});
+            EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+            EXPECT_EQ(Itens().Count(), 0);
+        }
+        m_form.reset();
+    }
+}
+
 TEST_P(ItensVendaTest, StockMustCoverTheSaleWhenSellingWithoutStockIsOff)
 {
     ExecCommitted(QStringLiteral("update TABPARAM set LVENDERSEMESTOQUE = 'F'"));

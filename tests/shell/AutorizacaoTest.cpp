@@ -297,6 +297,23 @@ TEST_P(AutorizacaoTest, TheSupervisorCheckAcceptsOnlyAnActiveSupervisorWithTheEx
     }
 }
 
+// A supervisor's name or password no column holds is refused with the prompt's own
+// message: the name is simply not found.
+TEST_P(AutorizacaoTest, OverLongAndOddNamesAreNotFound)
+{
+    for (const auto& [nome, texto] : testutil::TextosQueNaoCabem()) {
+        for (const auto& [usuario, senha] : {std::pair{texto, QStringLiteral("1234")}, std::pair{QStringLiteral("SUPERVISOR"), texto}}) {
+            SCOPED_TRACE(std::string(nome) + ": " + S(usuario.left(12)));
+            m_avisos.clear();
+            bool valido = true;
+            shell::zvPwdDlgValidate(usuario, senha, valido);
+            EXPECT_FALSE(valido);
+            ASSERT_EQ(m_avisos.size(), 1u);
+            EXPECT_EQ(S(m_avisos[0].texto), S(shell::kMsgSenhaInvalidaCapsLock));
+        }
+    }
+}
+
 TEST_P(AutorizacaoTest, AValidationThatFailsHalfwayLeavesTheCurrentUserAlone)
 {
     // A name longer than the column cannot even be bound: the lookup itself fails.

@@ -264,6 +264,25 @@ TEST_P(LoginTest, RefusedCodesShowTheirMessageSelectTheTextAndKeepTheDialogOpen)
     EXPECT_EQ(S(Attachment()), "<null>|<null>|<null>");
 }
 
+// An access code longer than any password, or with characters no column holds, is a
+// refused code: the dialog's own message, nothing else.
+TEST_P(LoginTest, OverLongAndOddCodesAreRefusedWithTheDialogsMessage)
+{
+    for (const auto& [nome, texto] : testutil::TextosQueNaoCabem()) {
+        for (const QString& digitado : {QStringLiteral("01") + texto, QStringLiteral("99") + texto}) {
+            SCOPED_TRACE(std::string(nome) + ": " + S(digitado.left(12)));
+            m_avisos.clear();
+            TfrmLogin form;
+            ASSERT_TRUE(controls_test::ShowActive(form));
+            Entrar(form, digitado);
+            ASSERT_EQ(m_avisos.size(), 1u);
+            EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoLogin::Recusa);
+            EXPECT_EQ(S(m_avisos[0].texto), S(TfrmLogin::kMsgSenhaInvalida));
+            EXPECT_EQ(form.result(), 0);
+        }
+    }
+}
+
 TEST_P(LoginTest, AShortCodeIsRefusedWithoutReadingTheDatabase)
 {
     TfrmLogin form;
