@@ -23,6 +23,7 @@
 #include "shell/InstanciaUnica.h"
 #include "shell/Login.h"
 #include "shell/ServicosSistemaPDV.h"
+#include "shell/SinaisEncerramento.h"
 #include "shell/SistemaPDV.h"
 #include "shell/TemaSistema.h"
 #include "ui/Splash.h"
@@ -99,6 +100,14 @@ int ExecutarPrograma(int argc, char** argv)
     QStringList argumentos;
     for (int i = 1; i < argc; ++i)
         argumentos << QString::fromLocal8Bit(argv[i]);
+    // From here SIGTERM, SIGINT and SIGHUP end the program through the shut-down below.
+    std::unique_ptr<TSinaisEncerramento> sinais;
+    try {
+        sinais = std::make_unique<TSinaisEncerramento>();
+    } catch (const std::exception& e) {
+        Relatar(e);
+        return 1;
+    }
 
     // 1.
     QDir::setCurrent(core::ProgramFolder());
@@ -189,15 +198,17 @@ int ExecutarPrograma(int argc, char** argv)
         // 15.
         bool logado = false;
         try {
-            logado = Login();
+            // A signal during the start-up ends the program before anyone logs in.
+            logado = !sinais->Pedido() && Login();
         } catch (const platform::EAbort&) {
         } catch (const std::exception& e) {
             Tdm1::ApplicationEvents1Exception(e);
         }
         // 16.
-        if (logado) {
+        if (logado && !sinais->Pedido()) {
             if (QWidget* principal = TelaVenda()) {
                 principal->show();
+                sinais->LacoPrincipalIniciado();
                 QApplication::exec();
             } else {
                 core::Logger()->Error(kMsgTelaVendaIndisponivel);

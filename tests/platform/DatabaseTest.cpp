@@ -1,8 +1,13 @@
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "DbTestSupport.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
+#include "platform/SinaisFirebird.h"
 
 using platform::EDatabaseError;
 using platform::TIBDatabase;
@@ -345,6 +350,37 @@ TEST_P(DatabaseTest, LostConnectionIsReported)
     EXPECT_NO_THROW(victim->Close());
     EXPECT_FALSE(victim->Connected());
     EXPECT_FALSE(t.InTransaction());
+}
+
+// The client's own handler shuts every attachment of the process down at SIGTERM; refused, a
+// signal arriving while a statement runs leaves the statement and the attachment working.
+TEST_P(DatabaseTest, EngineShutdownOnSignalIsRefusedWhileAsked)
+{
+    auto db = Connect();
+    TIBTransaction t(db.get());
+    t.StartTransaction();
+    TIBSQL q(db.get(), &t);
+    q.SetSQL(QStringLiteral("select current_connection from rdb$database"));
+    q.ExecQuery();
+    const int64_t id = q.Field(0).toInt64();
+    struct sigaction atual {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &atual), 0);
+    if (atual.sa_handler == SIG_DFL || atual.sa_handler == SIG_IGN)
+        GTEST_SKIP() << "the client library installed no handler of its own";
+
+    platform::SetRefuseEngineShutdownOnSignal(true);
+    std::thread sinal([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGTERM);
+    });
+    TIBSQL longa(db.get(), &t);
+    longa.SetSQL(QStringLiteral("execute block as declare i integer = 0; begin while (i < 20000000) do i = i + 1; end"));
+    EXPECT_NO_THROW(longa.ExecQuery());
+    sinal.join();
+    EXPECT_NO_THROW(q.ExecQuery());
+    EXPECT_EQ(q.Field(0).toInt64(), id) << "the same attachment";
+    EXPECT_NO_THROW(t.Commit());
+    platform::SetRefuseEngineShutdownOnSignal(false);
 }
 
 TEST_P(DatabaseTest, MissingDatabaseGivesTheServersMessage)
