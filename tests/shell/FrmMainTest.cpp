@@ -30,6 +30,7 @@
 #include "shell/SistemaPDV.h"
 #include "tests/TestUtil.h"
 #include "ui/PasswordDialog.h"
+#include "ui/zvButton.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
