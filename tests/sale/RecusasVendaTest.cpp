@@ -13,6 +13,7 @@
 #include "FechamentoFixture.h"
 #include "data/RecusaAcesso.h"
 #include "data/Usuarios.h"
+#include "sale/TecladoAutom.h"
 #include "tests/CapturaLog.h"
 #include "tests/ui/ControlsTestUtil.h"
 

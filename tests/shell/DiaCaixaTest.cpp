@@ -249,53 +249,6 @@ protected:
                             [] { return Modal(QStringLiteral("frmMain")) != nullptr; }, [] {}});
     }
 
-    // The operator logs in with the supervisor's code and password; on the sale screen its
-    // messages and questions are collected from then on.
-    void Entrar()
-    {
-        m_etapas.push_back({QStringLiteral("login"), [] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, [] {
-                                auto* edit = Modal(QStringLiteral("frmLogin"))->findChild<QLineEdit*>(
-                                    QStringLiteral("edtCodigo"));
-                                QTest::keyClicks(edit, QStringLiteral("011234"));
-                                Depois([edit] { QTest::keyClick(edit, Qt::Key_Return); });
-                            }});
-        m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this] {
-                                sale::TfrmVenda* tela = TelaLivre();
-                                tela->SetMostrarErro([this](const QString& texto) { Anotar("tela de venda", texto); });
-                                tela->SetMostrarMensagem(
-                                    [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
-                                tela->SetPerguntar([this](const QString& texto, const QString&) {
-                                    Anotar("pergunta da venda", texto);
-                                    return false;
-                                });
-                                tela->Fechamento().SetPausaFinal(0);
-                                m_painel << tela->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
-                            }});
-    }
-
-    // Once the payment covers the sale, F9 closes it and the screen is free again.
-    void FecharVenda(const QString& prefixo)
-    {
-        m_etapas.push_back({prefixo + QStringLiteral("pago, F9 fecha a venda"),
-                            [] {
-                                sale::TfrmVenda* t = TelaLivre();
-                                return t && t->findChild<QLabel*>(QStringLiteral("lblAvisos"))->text() ==
-                                                QStringLiteral("Aguardando Fechamento (F9)");
-                            },
-                            [] {
-                                sale::TfrmVenda* t = TelaLivre();
-                                Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
-                            }});
-        m_etapas.push_back({prefixo + QStringLiteral("venda fechada e a tela livre"),
-                            [] {
-                                sale::TfrmVenda* t = TelaLivre();
-                                return t && !t->DocumentoAberto() &&
-                                       t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
-                                           QStringLiteral("Caixa Livre");
-                            },
-                            [] {}});
-    }
-
     void FecharMenu()
     {
         m_etapas.push_back({QStringLiteral("menu fechado com Esc"),
