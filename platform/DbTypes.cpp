@@ -47,7 +47,10 @@ bool EDatabaseError::IsForeignKeyViolation() const
 QString MensagemParaOperador(const std::exception& e)
 {
     const auto* banco = dynamic_cast<const EDatabaseError*>(&e);
-    if (!banco)
+    // A database exception raised by the shop's own triggers and procedures carries their
+    // message for the operator.
+    constexpr intptr_t kExcecaoDoBanco = 335544517; // isc_except
+    if (!banco || banco->HasGdsCode(kExcecaoDoBanco))
         return core::ExceptionMessage(e);
     if (banco->IsConnectionLost())
         return QStringLiteral("A conexão com o banco de dados foi perdida. A operação não foi concluída.");

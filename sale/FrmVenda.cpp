@@ -467,6 +467,13 @@ void TfrmVenda::CriarControles()
         lblVersaoSistema = NovoLabel(pnlLateral, QStringLiteral("lblVersaoSistema"));
         l->addWidget(lblVersaoSistema);
         l->addStretch(1);
+        // Wide enough for its longest key legend in the font the station has.
+        int largura = 0;
+        for (const QLabel* legenda : pnlLateral->findChildren<QLabel*>())
+            if (legenda != lblVersaoSistema && legenda->pixmap().isNull())
+                largura = std::max(largura, legenda->fontMetrics().horizontalAdvance(legenda->text()));
+        const QMargins margens = l->contentsMargins();
+        pnlLateral->setFixedWidth(std::max(200, largura + margens.left() + margens.right() + 2));
     }
     meio->addWidget(pnlLateral);
 

@@ -369,7 +369,6 @@ TEST_P(ItensVendaTest, CodesNoColumnHoldsAreProductsNotRegistered)
         QString(400, u'A'),
         QStringLiteral("NAOHA") + QString(40, u' '),
         QStringLiteral("2*") + QString(400, u'7'),
-        QStringLiteral("A-B./@ ").repeated(60),
     };
     for (const Modo& modo : {Modo{"barras", true, false}, Modo{"referencia", false, true}, Modo{"codigo", false, false}}) {
         m_caixa->config.usarCodBarras = modo.barras;

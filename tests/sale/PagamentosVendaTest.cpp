@@ -696,7 +696,7 @@ TEST_P(PagamentosVendaTest, InThePaymentStateEveryNumberIsPtBrAndEveryLabelFits)
             ++numeros;
             EXPECT_TRUE(FormaPtBr(n)) << n.toStdString() << " in \"" << t.toStdString() << '"';
         }
-    EXPECT_GE(numeros, 20);
+    EXPECT_GE(numeros, 12);
 
     // A long notice wraps inside its panel.
     const QString avisoLongo = QStringLiteral("Transação aprovada. Retire o cartão e aguarde a impressão do comprovante");

@@ -17,6 +17,11 @@
 #include "tests/CapturaLog.h"
 #include "tests/ui/ControlsTestUtil.h"
 
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << s.toStdString();
+}
+
 namespace {
 
 using sale::TfrmVendaState;
@@ -138,8 +143,9 @@ TEST_P(RecusasVendaTest, RefusedAccessCodesAreToldLoggedAndAskedAgain)
         const QString caixa = CaixaDaRecusa([&] { Digitar(QString::fromLatin1(c.codigo)); }, QString::fromLatin1(c.nome));
         EXPECT_EQ(caixa, sale::kTituloTelaVenda + u'|' + c.mensagem);
         EXPECT_TRUE(Logou(core::LogLevel::Info, QString::fromUtf8(c.log)));
+        const QString senha = QString::fromLatin1(c.codigo).mid(2);
         for (const auto& [nivel, linha] : m_log->Linhas())
-            EXPECT_FALSE(linha.contains(QString::fromLatin1(c.codigo).mid(2))) << linha.toStdString();
+            EXPECT_TRUE(senha.isEmpty() || !linha.contains(senha)) << linha.toStdString();
         EXPECT_EQ(form.Controlador().State(), TfrmVendaState::vsCancelandoItem);
         EXPECT_EQ(form.Controlador().WaitState(), TWaitState::wsSenha);
         EXPECT_TRUE(form.Controlador().Entrada().isEmpty());

@@ -45,15 +45,15 @@ inline Filho RodarFilho(const QString& programa, const QStringList& argumentos, 
     return filho;
 }
 
-// The end of a crash test's fresh database: till 1's session opened by operator 5 and committed,
-// then every global object and the connection released, so the children reach the file on the
-// embedded engine too.
-inline void AbrirCaixaEFecharBanco()
+// The end of a crash test's fresh database: till 1's session opened by the operator (5 unless
+// told) and committed, then every global object and the connection released, so the children
+// reach the file on the embedded engine too.
+inline void AbrirCaixaEFecharBanco(int operador = 5)
 {
     data::Empresas().Refresh();
     auto usuarios = data::CreateUsuarios();
     usuarios->SetCarregarPermissoesAoPosicionar(false);
-    ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
+    ASSERT_TRUE(usuarios->Localizar(core::Variant(operador)));
     shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
     data::Connection().GetDefaultTransaction()->CommitRetaining();
     shell::FreeCaixa();

@@ -30,6 +30,7 @@
 #include "shell/Autorizacao.h"
 #include "shell/Login.h"
 #include "tests/CapturaLog.h"
+#include "data/Connection.h"
 #include "tests/TestUtil.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/PasswordDialog.h"
@@ -316,10 +317,11 @@ TEST_P(AutorizacaoTest, OverLongAndOddNamesAreNotFound)
 
 TEST_P(AutorizacaoTest, AValidationThatFailsHalfwayLeavesTheCurrentUserAlone)
 {
-    // A name longer than the column cannot even be bound: the lookup itself fails.
-    const QString longo = QString(40, u'S');
+    // The database gone under the prompt: the lookup itself fails.
+    data::Connection().Close();
     bool valido = true;
-    EXPECT_THROW(shell::zvPwdDlgValidate(longo, "1234", valido), std::exception);
+    EXPECT_THROW(shell::zvPwdDlgValidate(QStringLiteral("SUPERVISOR"), "1234", valido), std::exception);
+    data::Connection().Open();
     EsperarUsuarioAtualOperador();
 
     // In the dialog: the error is shown, the dialog stays, the operator stays the current user.
@@ -327,10 +329,12 @@ TEST_P(AutorizacaoTest, AValidationThatFailsHalfwayLeavesTheCurrentUserAlone)
         FecharAoSair fechar{f};
         // A modal dialog is not active at once on every platform: keys need it.
         ASSERT_TRUE(controls_test::ShowActive(*f));
-        f->cboUsuarios->addItem(longo);
+        f->cboUsuarios->addItem(QStringLiteral("SUPERVISOR"));
         f->cboUsuarios->setCurrentIndex(f->cboUsuarios->count() - 1);
         QTest::keyClicks(f->edtSenha, "1234");
+        data::Connection().Close();
         QTest::mouseClick(f->btnOk, Qt::LeftButton);
+        data::Connection().Open();
         ASSERT_EQ(m_avisos.size(), 1u);
         EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoAutorizacao::Erro);
         EXPECT_TRUE(f->isVisible());

@@ -123,7 +123,7 @@ protected:
     {
         if (!form.edtCodigo->hasSelectedText())
             form.edtCodigo->clear();
-        QTest::keyClicks(form.edtCodigo, texto);
+        controls_test::Type(form.edtCodigo, texto);
         QTest::keyClick(form.edtCodigo, Qt::Key_Return);
     }
 

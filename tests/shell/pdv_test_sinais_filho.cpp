@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "commerce/DocFiscal.h"
+#include "core/SystemUtils.h"
+#include "core/VersaoPrograma.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "sale/FechamentoVenda.h"
@@ -258,6 +260,9 @@ private:
 };
 
 } // namespace
+
+// The child carries the program's version, so the demo database is its own.
+PDV_EMBED_FILE_VERSION(PDV_VERSAO_MAJOR, PDV_VERSAO_MINOR, PDV_VERSAO_RELEASE, PDV_VERSAO_BUILD);
 
 int main(int argc, char** argv)
 {
