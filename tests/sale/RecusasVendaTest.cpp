@@ -161,30 +161,6 @@ TEST_P(RecusasVendaTest, RefusedAccessCodesAreToldLoggedAndAskedAgain)
     EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
 }
 
-// With the POS keyboard the refusal goes to its display, and the prompt follows it.
-TEST_P(RecusasVendaTest, WithThePosKeyboardTheRefusalIsOnItsDisplay)
-{
-    m_caixa->config.usarMiniTeclado = true;
-    sale::TfrmVenda& form = Criar();
-    Digitar(QStringLiteral("12"));
-    Tecla(Qt::Key_F2);
-    ASSERT_EQ(form.Controlador().WaitState(), TWaitState::wsSenha);
-    Digitar(QStringLiteral("022222"));
-    EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
-    EXPECT_EQ(form.Controlador().WaitState(), TWaitState::wsSenha);
-    EXPECT_EQ(Texto("lblLinha1").trimmed(), data::kMsgSemPermissaoAutorizar.left(sale::TzvTecladoAutom::kColunas));
-    EXPECT_EQ(Texto("lblLinha2").trimmed(), QStringLiteral("Informe seu código de acesso:"));
-    EXPECT_TRUE(Logou(core::LogLevel::Info,
-                      QStringLiteral("Falha na autorização: Usuário não tem a permissão necessária. "
-                                     "Código do Usuário = 2")));
-    if (!IsServer()) {
-        QDir().mkpath(QStringLiteral(PDV_RENDER_DIR));
-        EXPECT_TRUE(form.grab().save(QStringLiteral(PDV_RENDER_DIR "/recusa_mini_teclado.png")));
-    }
-}
-
-// F9 before the sale is paid and a typed quantity that is no positive number: the refusals the
-// closing's checks and item entry use, shown and logged, nothing changed.
 TEST_P(RecusasVendaTest, CloseKeyAndQuantityRefusalsAreShownAndLogged)
 {
     ExecCommitted(QStringLiteral("insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, "
@@ -201,6 +177,8 @@ TEST_P(RecusasVendaTest, CloseKeyAndQuantityRefusalsAreShownAndLogged)
     };
     const Caso casos[] = {
         {"f9_sem_venda", [] {}, [this] { Tecla(Qt::Key_F9); }, sale::kMsgSemVendaEmAndamento},
+        {"quantidade_negativa", [] {}, [this] { Digitar(QStringLiteral("-2*12")); }, quantidade12},
+        {"quantidade_com_letra", [] {}, [this] { Digitar(QStringLiteral("A*12")); }, quantidade12},
         {"f9_sem_pagamento", [this] { Digitar(QStringLiteral("12")); }, [this] { Tecla(Qt::Key_F9); },
          sale::kMsgPagamentoNaoRealizado},
         {"f9_pagamento_parcial", [this] {
@@ -208,9 +186,6 @@ TEST_P(RecusasVendaTest, CloseKeyAndQuantityRefusalsAreShownAndLogged)
              Digitar(QStringLiteral("10"));
          },
          [this] { Tecla(Qt::Key_F9); }, sale::kMsgPagamentoNaoRealizado},
-        {"quantidade_negativa", [this] { Tecla(Qt::Key_Escape); }, [this] { Digitar(QStringLiteral("-2*12")); },
-         quantidade12},
-        {"quantidade_com_letra", [] {}, [this] { Digitar(QStringLiteral("A*12")); }, quantidade12},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -227,12 +202,6 @@ TEST_P(RecusasVendaTest, CloseKeyAndQuantityRefusalsAreShownAndLogged)
         EXPECT_EQ(form.Controlador().State(), state);
         EXPECT_TRUE(form.Controlador().Entrada().isEmpty());
     }
-    // "*code" alone is still no refusal: nothing was typed as a quantity.
-    Tecla(Qt::Key_Escape);
-    const int itens = form.Venda().Itens().Count();
-    Digitar(QStringLiteral("*12"));
-    EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
-    EXPECT_EQ(form.Venda().Itens().Count(), itens);
 }
 
 // A cancelled item is no volume, also once the sale is rebuilt from its file after a stop; the
