@@ -79,7 +79,21 @@ bool TCEPS::Localizar(const Variant& key)
     const QString codigo = key.toString();
     if (!OitoDigitos(codigo) || !data::LocalConfig()->ReadBool(kConfigConsultaAutomatica, true))
         return false;
-    const core::ICepInfoPtr resposta = core::ConsultarCEP(codigo, kTempoConexaoMs, kTempoLeituraMs);
+    const TConsultaServico consulta = [codigo](const std::atomic<bool>& interromper) {
+        core::TOpcoesConsultaCEP opcoes;
+        opcoes.connectMs = kTempoConexaoMs;
+        opcoes.readMs = kTempoLeituraMs;
+        opcoes.totalMs = kTempoTotalMs;
+        opcoes.interromper = &interromper;
+        return core::ConsultarCEP(codigo, opcoes);
+    };
+    core::ICepInfoPtr resposta;
+    if (ExecutorConsulta) {
+        resposta = ExecutorConsulta(consulta);
+    } else {
+        const std::atomic<bool> nunca{false};
+        resposta = consulta(nunca);
+    }
     if (!resposta)
         return false;
     qryDados.Close();

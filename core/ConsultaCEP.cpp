@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <algorithm>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -20,6 +21,7 @@ struct CepSettings
     QString baseUrl = QStringLiteral("http://viacep.com.br");
     int connectMs = 30000;
     int readMs = 30000;
+    int totalMs = 60000;
 };
 
 CepSettings& Settings()
@@ -48,10 +50,37 @@ QString NormalizeCep(const QString& cep)
     return digits.size() == 8 ? digits : QString();
 }
 
+struct Reply
+{
+    QByteArray body;
+    qsizetype maxBytes = 0;
+    bool tooLarge = false;
+    const std::atomic<bool>* interromper = nullptr;
+    bool interrupted = false;
+};
+
 size_t AppendBody(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
-    return size * count;
+    auto* reply = static_cast<Reply*>(target);
+    const size_t bytes = size * count;
+    // Returning less than given makes curl stop with a write error.
+    const qsizetype room = std::max<qsizetype>(0, reply->maxBytes - reply->body.size());
+    if (bytes > static_cast<size_t>(room)) {
+        reply->tooLarge = true;
+        return 0;
+    }
+    reply->body.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
+
+int CheckInterrupt(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* reply = static_cast<Reply*>(target);
+    if (reply->interromper && reply->interromper->load()) {
+        reply->interrupted = true;
+        return 1;
+    }
+    return 0;
 }
 
 struct CurlHandle
@@ -101,26 +130,27 @@ QString CEPServiceBaseUrl()
     return Settings().baseUrl;
 }
 
-void SetCEPTimeouts(int connectMs, int readMs)
+void SetCEPTimeouts(int connectMs, int readMs, int totalMs)
 {
     QMutexLocker lock(&Settings().mutex);
     Settings().connectMs = connectMs;
     Settings().readMs = readMs;
+    Settings().totalMs = totalMs;
 }
 
 ICepInfoPtr ConsultarCEP(const QString& cep)
 {
-    int connectMs = 0;
-    int readMs = 0;
+    TOpcoesConsultaCEP opcoes;
     {
         QMutexLocker lock(&Settings().mutex);
-        connectMs = Settings().connectMs;
-        readMs = Settings().readMs;
+        opcoes.connectMs = Settings().connectMs;
+        opcoes.readMs = Settings().readMs;
+        opcoes.totalMs = Settings().totalMs;
     }
-    return ConsultarCEP(cep, connectMs, readMs);
+    return ConsultarCEP(cep, opcoes);
 }
 
-ICepInfoPtr ConsultarCEP(const QString& cep, int connectMs, int readMs)
+ICepInfoPtr ConsultarCEP(const QString& cep, const TOpcoesConsultaCEP& opcoes)
 {
     const QString digits = NormalizeCep(cep);
     if (digits.isEmpty())
@@ -135,7 +165,9 @@ ICepInfoPtr ConsultarCEP(const QString& cep, int connectMs, int readMs)
         throw EOperationError(QStringLiteral("Falha ao consultar o CEP %s: não foi possível iniciar o cliente HTTP"),
                               digits);
 
-    QByteArray body;
+    Reply reply;
+    reply.maxBytes = opcoes.maxBytes;
+    reply.interromper = opcoes.interromper;
     char errorText[CURL_ERROR_SIZE] = {};
     handle.headers = curl_slist_append(handle.headers, "Accept: application/vnd.discogs.v2.plaintext+json");
     handle.headers = curl_slist_append(handle.headers, "Content-Type: application/json; charset=utf-8");
@@ -150,17 +182,30 @@ ICepInfoPtr ConsultarCEP(const QString& cep, int connectMs, int readMs)
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 15L);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // time-outs without signals: safe on any thread
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opcoes.connectMs));
     // Read time-out: abort when less than one byte per second arrives for that long.
+    const int readMs = opcoes.readMs;
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(readMs <= 0 ? 1 : (readMs + 999) / 1000));
+    // A peer sending a byte now and then passes the read time-out: this ends it all the same.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(opcoes.totalMs <= 0 ? 1 : opcoes.totalMs));
+    // A declared length over the limit is refused before the body comes.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(opcoes.maxBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckInterrupt);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &reply);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
 
     const CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OPERATION_TIMEDOUT)
         throw EOperationError(QStringLiteral("Tempo esgotado ao consultar o CEP %s"), digits);
+    if (reply.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        throw EOperationError(QStringLiteral("Resposta grande demais do serviço de CEP ao consultar o CEP %s"),
+                              digits);
+    if (reply.interrupted)
+        throw EOperationError(QStringLiteral("Consulta do CEP %s interrompida"), digits);
     if (rc != CURLE_OK) {
         const QString reason = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc)).trimmed();
         throw EOperationError(QStringLiteral("Falha ao consultar o CEP %s: %s"), digits, reason);
@@ -173,7 +218,7 @@ ICepInfoPtr ConsultarCEP(const QString& cep, int connectMs, int readMs)
                               status, digits);
 
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         throw EOperationError(QStringLiteral("Resposta inválida do serviço de CEP ao consultar o CEP %s"), digits);
 

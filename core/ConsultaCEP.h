@@ -1,6 +1,7 @@
 #pragma once
 // Looking a Brazilian postal code (CEP) up on the postal-code web service.
 #include <QString>
+#include <atomic>
 #include <memory>
 
 namespace core {
@@ -59,17 +60,35 @@ private:
 void SetCEPServiceBaseUrl(const QString& url);
 QString CEPServiceBaseUrl();
 
-// Connect and read time-outs of the lookup, 30000 ms each by default. The read time-out
-// is the longest wait without receiving any byte and counts in whole seconds (rounded up).
-void SetCEPTimeouts(int connectMs, int readMs);
+// Connect and read time-outs of the lookup, 30000 ms each by default, and the limit on the
+// whole exchange, 60000 ms by default. The read time-out is the longest wait without
+// receiving any byte and counts in whole seconds (rounded up).
+void SetCEPTimeouts(int connectMs, int readMs, int totalMs = 60000);
 
-// Blocks the calling thread for up to the time-outs. The CEP may carry "-", "." and
+// The largest reply taken: an answer is a few hundred bytes; anything past this is refused
+// before it is held in memory.
+constexpr qsizetype kTamanhoMaximoRespostaCEP = 64 * 1024;
+
+struct TOpcoesConsultaCEP
+{
+    int connectMs = 30000;
+    int readMs = 30000;
+    // The whole exchange, redirects included: a peer trickling bytes cannot hold it longer.
+    int totalMs = 60000;
+    qsizetype maxBytes = kTamanhoMaximoRespostaCEP;
+    // Checked while the exchange runs (at least once a second): set, the lookup stops with
+    // EOperationError.
+    const std::atomic<bool>* interromper = nullptr;
+};
+
+// Blocks the calling thread for up to the total time-out. The CEP may carry "-", "." and
 // blanks; anything other than eight digits then raises EValidationError before any
-// request. Unknown CEP ("erro": true): nullptr. Transport failure, time-out, an HTTP
-// status other than 200 or an answer that is not a JSON object: EOperationError.
+// request. Unknown CEP ("erro": true): nullptr. Transport failure, time-out, a reply over
+// the size limit, an interruption, an HTTP status other than 200 or an answer that is not
+// a JSON object: EOperationError.
 ICepInfoPtr ConsultarCEP(const QString& cep);
-// The same with time-outs of the caller's own (in ms, read time-out as above), leaving the
-// process-wide ones untouched: for callers that must give up sooner than the defaults.
-ICepInfoPtr ConsultarCEP(const QString& cep, int connectMs, int readMs);
+// The same with limits of the caller's own, leaving the process-wide ones untouched: for
+// callers that must give up sooner than the defaults, or be able to stop the lookup.
+ICepInfoPtr ConsultarCEP(const QString& cep, const TOpcoesConsultaCEP& opcoes);
 
 } // namespace core

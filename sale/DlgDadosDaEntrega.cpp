@@ -218,7 +218,7 @@ void TfrmDlgDadosDaEntrega::CepAlterado()
     TfmeEndereco& f = *fmeEndereco1;
     const QString cep = f.Cep();
     commerce::TCEPS ceps;
-    if (!cep.isEmpty() && ceps.Localizar(Variant(cep))) {
+    if (!cep.isEmpty() && TfmeEndereco::LocalizarCep(ceps, cep)) {
         f.SetLogradouro(ceps.GetLogradouroCompleto());
         f.SetBairro(ceps.GetBairro());
         f.SetUF(ceps.GetUF());

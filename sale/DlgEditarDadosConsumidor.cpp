@@ -360,7 +360,7 @@ void TfrmDlgEditarDadosConsumidor::CepAlterado()
 {
     const QString cep = fmeEndereco1->Cep();
     commerce::TCEPS ceps;
-    if (!cep.isEmpty() && ceps.Localizar(core::Variant(cep))) {
+    if (!cep.isEmpty() && TfmeEndereco::LocalizarCep(ceps, cep)) {
         fmeEndereco1->SetLogradouro(ceps.GetLogradouroCompleto());
         fmeEndereco1->SetBairro(ceps.GetBairro());
         fmeEndereco1->SetUF(ceps.GetUF());

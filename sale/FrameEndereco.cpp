@@ -11,12 +11,16 @@
 #include <QPalette>
 #include <QToolButton>
 
+#include "commerce/CEPS.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "core/Variant.h"
+#include "platform/DataSet.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "sale/DlgPesquisaCEP.h"
 #include "ui/DlgMsgOperador.h"
+#include "ui/StatusDialog.h"
 #include "ui/zvEdit.h"
 
 namespace sale {
@@ -34,6 +38,9 @@ bool SaidaDoCampo(QEvent* event)
 
 void RelatarErroConsumidor(const std::exception& e)
 {
+    // The silent one: the operator stopped the work.
+    if (dynamic_cast<const platform::EAbort*>(&e))
+        return;
     const QString mensagem = core::ExceptionMessage(e);
     core::Logger()->Error(mensagem);
     ui::TfrmDlgMsgOperador::Execute(mensagem, QGuiApplication::applicationDisplayName(), ui::mtError, ui::mbOK);
@@ -284,6 +291,17 @@ void TfmeEndereco::spdFindCEPClick()
     core::IBundlePtr resultado;
     if (TfrmDlgPesquisaCEP::Selecionar(resultado, window()) && OnCepSelecionado)
         OnCepSelecionado(this, resultado);
+}
+
+bool TfmeEndereco::LocalizarCep(commerce::TCEPS& ceps, const QString& cep)
+{
+    ceps.ExecutorConsulta = [cep](const commerce::TCEPS::TConsultaServico& consulta) {
+        core::ICepInfoPtr resposta;
+        ui::ExecutarComStatus(QStringLiteral("Aguarde... Consultando o CEP %1").arg(cep),
+                              [&](const std::atomic<bool>& interromper) { resposta = consulta(interromper); });
+        return resposta;
+    };
+    return ceps.Localizar(core::Variant(cep));
 }
 
 void TfmeEndereco::edtCEPExit()

@@ -17,6 +17,10 @@ namespace ui {
 class TzvEdit;
 }
 
+namespace commerce {
+class TCEPS;
+}
+
 namespace sale {
 
 // Reports an error raised by a handler the way the program's last-resort handler does:
@@ -86,6 +90,11 @@ public:
 
     // The CEP button: the search and, on OK, OnCepSelecionado.
     void spdFindCEPClick();
+
+    // The postal-code register's Localizar for the CEP; a lookup on the web service runs off
+    // the screen's thread behind a status window (the operator may stop it with the button
+    // or Esc: platform::EAbort). Its failure raises with the fields as they were.
+    static bool LocalizarCep(commerce::TCEPS& ceps, const QString& cep);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

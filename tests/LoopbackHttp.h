@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -23,20 +24,14 @@ namespace testutil {
 class LoopbackServer
 {
 public:
-    explicit LoopbackServer(std::deque<std::string> answers) : m_answers(std::move(answers))
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0; // a free port
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listen, 4) != 0)
-            throw std::runtime_error("loopback server: bind/listen failed");
-        socklen_t length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
+    // Writes a whole answer of its own to the connection; ends when the peer goes or `stop`
+    // is set.
+    using Writer = std::function<void(int client, const std::atomic<bool>& stop)>;
+
+    explicit LoopbackServer(std::deque<std::string> answers) : m_answers(std::move(answers)) { Start(); }
+    // The first connection is answered by `writer`.
+    explicit LoopbackServer(Writer writer) : m_writer(std::move(writer)) { Start(); }
+
     ~LoopbackServer()
     {
         m_stop = true;
@@ -53,6 +48,21 @@ public:
     }
 
 private:
+    void Start()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0; // a free port
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listen, 4) != 0)
+            throw std::runtime_error("loopback server: bind/listen failed");
+        socklen_t length = sizeof address;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+
     bool WaitReadable(int fd)
     {
         pollfd p{fd, POLLIN, 0};
@@ -79,6 +89,17 @@ private:
                     break;
                 request.append(buffer, static_cast<size_t>(n));
             }
+            if (m_writer) {
+                {
+                    std::lock_guard lock(m_lock);
+                    m_requests.push_back(request);
+                }
+                Writer writer = std::move(m_writer);
+                m_writer = nullptr;
+                writer(client, m_stop);
+                ::close(client);
+                continue;
+            }
             std::string answer;
             {
                 std::lock_guard lock(m_lock);
@@ -99,6 +120,7 @@ private:
     }
 
     std::deque<std::string> m_answers;
+    Writer m_writer;
     int m_listen = -1;
     int m_port = 0;
     std::thread m_thread;
@@ -107,6 +129,58 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_requests;
 };
+
+// Sends `bytes` whole unless the peer went away or `stop` was set; false then.
+inline bool SendAll(int client, const std::string& bytes, const std::atomic<bool>& stop)
+{
+    size_t sent = 0;
+    while (sent < bytes.size() && !stop) {
+        pollfd p{client, POLLOUT, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return sent == bytes.size();
+}
+
+// Answers with a valid body, `step` bytes every `intervalMs`: always under any read time-out.
+inline LoopbackServer::Writer Trickle(std::string body, size_t step, int intervalMs)
+{
+    return [body = std::move(body), step, intervalMs](int client, const std::atomic<bool>& stop) {
+        std::string all = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        for (size_t at = 0; at < all.size() && !stop; at += step) {
+            if (!SendAll(client, all.substr(at, step), stop))
+                return;
+            for (int waited = 0; waited < intervalMs && !stop; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+}
+
+// A 200 answer whose body never ends (no length, 64 KiB at a time), or one that declares
+// `declaredLength` bytes and sends them.
+inline LoopbackServer::Writer Endless(size_t declaredLength = 0)
+{
+    return [declaredLength](int client, const std::atomic<bool>& stop) {
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        if (declaredLength)
+            head += "Content-Length: " + std::to_string(declaredLength) + "\r\n";
+        head += "Connection: close\r\n\r\n{\"logradouro\":\"";
+        if (!SendAll(client, head, stop))
+            return;
+        const std::string chunk(64 * 1024, 'A');
+        size_t sent = 0;
+        while (!stop && (!declaredLength || sent < declaredLength)) {
+            if (!SendAll(client, chunk, stop))
+                return;
+            sent += chunk.size();
+        }
+    };
+}
 
 inline std::string Http(int status, const std::string& body, const std::string& extraHeaders = {})
 {

@@ -1,10 +1,16 @@
 #include "ui/StatusDialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
+#include <exception>
+#include <thread>
 
 #include "core/Exceptions.h"
 #include "core/SystemUtils.h"
+#include "platform/DataSet.h"
 #include "ui/zvButton.h"
 #include "ui/zvLabel.h"
 
@@ -71,6 +77,15 @@ void TfrmDlgStatus::SetMessage(const QString& text)
     }
 }
 
+void TfrmDlgStatus::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && OnCancel) {
+        CancelarClick();
+        return;
+    }
+    TfrmDlgGeneric::keyPressEvent(event);
+}
+
 void TfrmDlgStatus::HideAndFree()
 {
     hide();
@@ -110,6 +125,46 @@ TStatusScope::~TStatusScope()
 {
     if (m_window)
         m_window->HideAndFree();
+}
+
+void ExecutarComStatus(const QString& mensagem,
+                       const std::function<void(const std::atomic<bool>& interromper)>& trabalho)
+{
+    std::atomic<bool> interromper{false};
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        trabalho(interromper);
+        return;
+    }
+    // The window the operator was in gets the keys back when the status window goes.
+    const QPointer<QWidget> anterior = QApplication::activeWindow();
+    std::exception_ptr erro;
+    {
+        QEventLoop laco;
+        std::atomic<bool> terminou{false};
+        TStatusScope status(mensagem, QStringLiteral("Interromper"),
+                            [&interromper](TfrmDlgStatus*) { interromper.store(true); });
+        std::thread executor([&] {
+            try {
+                trabalho(interromper);
+            } catch (...) {
+                erro = std::current_exception();
+            }
+            terminou.store(true);
+            // Queued: a quit posted before the loop runs is still seen by it.
+            QMetaObject::invokeMethod(&laco, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        laco.exec();
+        // The loop also ends when the program is leaving: the work is then told to stop.
+        if (!terminou.load())
+            interromper.store(true);
+        executor.join();
+    }
+    if (anterior && anterior->isVisible())
+        anterior->activateWindow();
+    if (interromper.load())
+        throw platform::EAbort();
+    if (erro)
+        std::rethrow_exception(erro);
 }
 
 } // namespace ui

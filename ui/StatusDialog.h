@@ -3,6 +3,7 @@
 // when the caller can stop the work, an "Interromper" button.
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 #include "ui/DlgGeneric.h"
@@ -36,6 +37,10 @@ public:
 
     // Only HideAndFree closes it.
     void reject() override {}
+
+protected:
+    // Esc stops the work as the button does, when there is a button.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Shows a status window without blocking and returns it; the button shows only with a
@@ -59,5 +64,14 @@ public:
 private:
     QPointer<TfrmDlgStatus> m_window;
 };
+
+// Runs `trabalho` on a thread of its own while a status window with the message and an
+// "Interromper" button shows, and the screen's events go on being handled meanwhile (the
+// window takes the operator's input). The button or Esc sets the flag the work checks. The
+// work's error reaches the caller; an interrupted work ends in platform::EAbort whatever
+// it returned. The work must not touch widgets. Without a widget application the work runs
+// on the calling thread.
+void ExecutarComStatus(const QString& mensagem,
+                       const std::function<void(const std::atomic<bool>& interromper)>& trabalho);
 
 } // namespace ui

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <sys/resource.h>
 #include <string>
+#include <thread>
 
 #include "core/ConsultaCEP.h"
 #include "core/Exceptions.h"
@@ -154,7 +156,7 @@ TEST_F(ConsultaCEPTest, CallersTimeOutsLeaveTheProcessWideOnesAlone)
     QElapsedTimer timer;
     timer.start();
     try {
-        ConsultarCEP(QStringLiteral("01001000"), 3000, 1000);
+        ConsultarCEP(QStringLiteral("01001000"), TOpcoesConsultaCEP{.connectMs = 3000, .readMs = 1000});
         ADD_FAILURE() << "no exception";
     } catch (const EOperationError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Tempo esgotado ao consultar o CEP 01001000"));
@@ -203,4 +205,95 @@ TEST_F(ConsultaCEPTest, InvalidCepIsRefusedWithoutAnyRequest)
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetCEP(), QStringLiteral("01001000"));
     EXPECT_EQ(server.request(0).rfind("GET /ws/01001000/json ", 0), 0u);
+}
+
+namespace {
+
+long PicoDeMemoriaKb()
+{
+    rusage uso{};
+    ::getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss;
+}
+
+} // namespace
+
+// A peer that keeps the exchange alive a byte at a time, or never stops sending: the lookup
+// ends within its whole-exchange limit, holding no more than the reply limit.
+TEST_F(ConsultaCEPTest, SlowEndlessOrHugeRepliesEndWithinTheLimits)
+{
+    struct Case
+    {
+        const char* name;
+        testutil::LoopbackServer::Writer peer;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"trickle", testutil::Trickle(kSe, 2, 500), "Tempo esgotado ao consultar o CEP 01001000"},
+        {"endless", testutil::Endless(), "Resposta grande demais do serviço de CEP ao consultar o CEP 01001000"},
+        {"10 MB declared", testutil::Endless(10 * 1024 * 1024),
+         "Resposta grande demais do serviço de CEP ao consultar o CEP 01001000"},
+    };
+    const long antes = PicoDeMemoriaKb();
+    for (const Case& c : cases) {
+        LoopbackServer server(c.peer);
+        Use(server);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            // The read time-out alone never fires for the trickle: 2 bytes a second keep it alive.
+            ConsultarCEP(QStringLiteral("01001000"), TOpcoesConsultaCEP{.connectMs = 2000, .readMs = 2000, .totalMs = 3000});
+            ADD_FAILURE() << c.name << ": no exception";
+        } catch (const EOperationError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.name;
+        }
+        EXPECT_LT(timer.elapsed(), 8000) << c.name; // the 3 s limit, with room for a loaded machine
+    }
+    // Before the limit the endless reply grew the process by gigabytes.
+    EXPECT_LT(PicoDeMemoriaKb() - antes, 64 * 1024);
+
+    // The process-wide limit serves the plain lookup the same way.
+    SetCEPTimeouts(2000, 2000, 2000);
+    LoopbackServer server(testutil::Trickle(kSe, 2, 500));
+    Use(server);
+    EXPECT_THROW(ConsultarCEP(QStringLiteral("01001000")), EOperationError);
+}
+
+TEST_F(ConsultaCEPTest, AReplyUpToTheSizeLimitIsTakenOneByteMoreIsRefused)
+{
+    for (const qsizetype limite : {qsizetype(kSe.size()), qsizetype(kSe.size()) - 1}) {
+        LoopbackServer server({Http(200, kSe)});
+        Use(server);
+        TOpcoesConsultaCEP opcoes{.connectMs = 3000, .readMs = 1000};
+        opcoes.maxBytes = limite;
+        if (limite == qsizetype(kSe.size())) {
+            const ICepInfoPtr info = ConsultarCEP(QStringLiteral("01001000"), opcoes);
+            ASSERT_TRUE(info);
+            EXPECT_EQ(info->GetUF(), QStringLiteral("SP"));
+        } else {
+            EXPECT_THROW(ConsultarCEP(QStringLiteral("01001000"), opcoes), EOperationError);
+        }
+    }
+}
+
+TEST_F(ConsultaCEPTest, TheCallerCanStopALookupUnderWay)
+{
+    LoopbackServer server(testutil::Trickle(kSe, 2, 500));
+    Use(server);
+    std::atomic<bool> interromper{false};
+    std::thread operador([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        interromper = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        ConsultarCEP(QStringLiteral("01001000"),
+                     TOpcoesConsultaCEP{.connectMs = 3000, .readMs = 3000, .totalMs = 30000, .interromper = &interromper});
+        ADD_FAILURE() << "no exception";
+    } catch (const EOperationError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Consulta do CEP 01001000 interrompida"));
+    }
+    operador.join();
+    EXPECT_LT(timer.elapsed(), 10000); // well before the 30 s limit
 }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +25,7 @@
 #include "tests/LoopbackHttp.h"
 #include "tests/TestUtil.h"
 #include "ui/DlgMsgOperador.h"
+#include "ui/StatusDialog.h"
 #include "ui/zvButton.h"
 #include "ui/zvDBCtrls.h"
 #include "ui/zvEdit.h"
@@ -345,6 +347,68 @@ TEST_P(DlgDadosConsumidorTest, CepDoCadastroDoServicoOuDesconhecido)
     dlg->fmeEndereco1->edtCEP->selectAll();
     controls_test::Type(dlg->fmeEndereco1->edtCEP, QStringLiteral("12a-3"));
     EXPECT_EQ(S(dlg->fmeEndereco1->edtCEP->text()), "123");
+}
+
+// A service that floods or trickles: the lookup runs off the screen's thread behind the status
+// window, a failure shows its message, Esc stops it without one, and the address the operator
+// typed stays as it was; nothing is stored.
+TEST_P(DlgDadosConsumidorTest, ServicoLentoOuEnormeNaoTravaATelaNemApagaOQueFoiDigitado)
+{
+    auto dlg = Abrir();
+    sale::TfmeEndereco& f = *dlg->fmeEndereco1;
+    auto digitar = [&](const QString& cep) {
+        // A message box closed in the case before leaves no window active on this platform.
+        EXPECT_TRUE(controls_test::ShowActive(*dlg));
+        f.SetLogradouro(QStringLiteral("RUA DIGITADA"));
+        f.SetBairro(QStringLiteral("BAIRRO DIGITADO"));
+        f.SetNumero(45);
+        f.edtCEP->setFocus();
+        f.edtCEP->selectAll();
+        controls_test::Type(f.edtCEP, cep);
+    };
+    auto digitadoFicou = [&] {
+        EXPECT_EQ(S(f.Logradouro()), "RUA DIGITADA");
+        EXPECT_EQ(S(f.Bairro()), "BAIRRO DIGITADO");
+        EXPECT_EQ(f.Numero(), 45);
+    };
+    // The status window is up while the lookup runs, and the screen's timers still fire.
+    QString statusVisto;
+    auto observarStatus = [&](bool interromper) {
+        QTimer::singleShot(300, [&statusVisto, interromper] {
+            if (auto* status = qobject_cast<ui::TfrmDlgStatus*>(QApplication::activeModalWidget())) {
+                statusVisto = status->Label1->text();
+                if (interromper)
+                    QTest::keyClick(status, Qt::Key_Escape);
+            }
+        });
+    };
+
+    {
+        testutil::LoopbackServer peer(testutil::Endless());
+        core::SetCEPServiceBaseUrl(peer.baseUrl());
+        digitar(QStringLiteral("01310100"));
+        EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(f.edtCEP); })),
+                  "Resposta grande demais do serviço de CEP ao consultar o CEP 01310100");
+        digitadoFicou();
+    }
+    {
+        testutil::LoopbackServer peer(testutil::Trickle(R"({"logradouro":"Rua Lenta","uf":"SP"})", 2, 500));
+        core::SetCEPServiceBaseUrl(peer.baseUrl());
+        digitar(QStringLiteral("01310200"));
+        observarStatus(true);
+        QElapsedTimer relogio;
+        relogio.start();
+        EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Tab(f.edtCEP); })), "");
+        EXPECT_LT(relogio.elapsed(), 5000); // stopped, not run to its 10 s limit
+        EXPECT_EQ(S(statusVisto), "Aguarde... Consultando o CEP 01310200");
+        EXPECT_EQ(peer.connections(), 1);
+        digitadoFicou();
+    }
+    EXPECT_EQ(S(ValorGravado("select count(*) from CEPS_CE")), "0");
+    EXPECT_EQ(S(ValorGravado("select count(*) from CEPS where ACEP in ('01310100', '01310200')")), "0");
+    // The window is gone and the dialog takes keys again.
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), dlg.get());
 }
 
 TEST_P(DlgDadosConsumidorTest, QuadroDeEnderecoConfereCidadeEMunicipio)

@@ -15,6 +15,7 @@
 #include "../ui/ControlsTestUtil.h"
 #include "commerce/CEPS.h"
 #include "commerce/DocFiscal.h"
+#include "core/ConsultaCEP.h"
 #include "data/LocalConfig.h"
 #include "data/ServiceFactories.h"
 #include "sale/AcoesEntrega.h"
@@ -25,6 +26,7 @@
 #include "sale/EntregasVendaPadrao.h"
 #include "sale/FrameEndereco.h"
 #include "tests/CapturaLog.h"
+#include "tests/LoopbackHttp.h"
 #include "tests/TestUtil.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/zvDBCtrls.h"
@@ -358,6 +360,27 @@ TEST_P(EntregaVendaTest, CepDoCadastroPreencheEDesconhecidoLimpa)
     EXPECT_EQ(S(f.UF()), "");
     EXPECT_EQ(S(f.CodMunicipio()), "");
     EXPECT_EQ(S(f.CodPais()), "");
+}
+
+// With the automatic lookup on, a service that floods the reply ends in its message and the
+// delivery address typed stays; the sale's screen is never held by it.
+TEST_P(EntregaVendaTest, ServicoDeCepQueFalhaMantemOEnderecoDigitado)
+{
+    data::LocalConfig()->WriteBool(commerce::TCEPS::kConfigConsultaAutomatica, true);
+    const QString base = core::CEPServiceBaseUrl();
+    testutil::LoopbackServer peer(testutil::Endless(10 * 1024 * 1024));
+    core::SetCEPServiceBaseUrl(peer.baseUrl());
+    auto dlg = Abrir();
+    sale::TfmeEndereco& f = *dlg->fmeEndereco1;
+    f.SetLogradouro(QStringLiteral("RUA DO CLIENTE"));
+    f.SetNumero(12);
+    Digitar(f.edtCEP, QStringLiteral("04538133"));
+    EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { QTest::keyClick(f.edtCEP, Qt::Key_Tab); })),
+              "Resposta grande demais do serviço de CEP ao consultar o CEP 04538133");
+    core::SetCEPServiceBaseUrl(base);
+    EXPECT_EQ(S(f.Logradouro()), "RUA DO CLIENTE");
+    EXPECT_EQ(f.Numero(), 12);
+    EXPECT_EQ(S(f.Cep()), "04538133");
 }
 
 TEST_P(EntregaVendaTest, EnderecoGravadoCarregaSemConsultarOCepETiraOsCamposPreenchidosDaOrdemDeTab)
