@@ -33,6 +33,7 @@
 #include "sale/FechamentoVenda.h"
 #include "sale/PagamentosDocumento.h"
 #include "sale/RecuperacaoCancelamento.h"
+#include "sale/RecuperacaoVenda.h"
 #include "sale/ValidacaoCancelamento.h"
 #include "tef/TefService.h"
 
@@ -706,9 +707,38 @@ bool TCancelamentoDocumento::RecuperarCancelamento(bool caixaAberto, bool fecham
         q.Close();
     }
     const bool pendenteBanco = notaBanco > 0 && (flagsBanco & fc::ConfirmarCadaEtapa);
-    const bool temArquivo = !m_arquivo.isEmpty() && QFile::exists(m_arquivo);
+    bool temArquivo = !m_arquivo.isEmpty() && QFile::exists(m_arquivo);
     if (!pendenteBanco && !temArquivo)
         return false;
+    // Read once. A file that cannot be read goes aside for IT, whole; the station's row still
+    // says what is left of a cancellation past its first commit.
+    TDadosCancelamento lido;
+    if (temArquivo) {
+        try {
+            lido = LerCancelamento(m_arquivo);
+        } catch (const std::exception& erro) {
+            core::Logger()->LogException(erro);
+            QString separado;
+            try {
+                separado = SepararArquivoRecuperacao(m_arquivo);
+                core::Logger()->Warn(QStringLiteral("Arquivo de recuperação do cancelamento separado em ") + separado);
+            } catch (const std::exception& falha) {
+                core::Logger()->LogException(falha);
+            }
+            m_aviso = QStringLiteral("O arquivo de recuperação do cancelamento não pôde ser lido: %1\r\n"
+                                     "Ele foi guardado em %2.")
+                          .arg(core::ExceptionMessage(erro), separado);
+            m_aviso += pendenteBanco
+                           ? QStringLiteral("\r\nO cancelamento pendente será concluído com os dados gravados no banco.")
+                           : QStringLiteral("\r\nVerifique o último cupom cancelado.");
+            temArquivo = false;
+            if (!pendenteBanco)
+                return false;
+        }
+    }
+    auto avisar = [this](const QString& texto) {
+        m_aviso = m_aviso.isEmpty() ? texto : m_aviso + QStringLiteral("\r\n") + texto;
+    };
     auto descartar = [&] {
         Comando(QStringLiteral("update estacoes set nota_id_canc = NULL, estagio_canc = NULL where id = :id"),
                  {{QStringLiteral("id"), Variant(caixa)}});
@@ -720,19 +750,16 @@ bool TCancelamentoDocumento::RecuperarCancelamento(bool caixaAberto, bool fecham
         if (temArquivo)
             PodeRecuperarCancelamento(m_arquivo, caixaAberto, fechamentoPendente);
         // SEFAZ may have cancelled that document: the request waits for an open till.
-        if (temArquivo && !pendenteBanco && (LerCancelamento(m_arquivo).flags & fc::AutoridadeSolicitada)) {
-            m_aviso = QStringLiteral("O cancelamento de um cupom foi solicitado à SEFAZ e não foi concluído. Ele será "
-                                     "retomado quando o caixa for aberto.");
+        if (temArquivo && !pendenteBanco && (lido.flags & fc::AutoridadeSolicitada)) {
+            avisar(QStringLiteral("O cancelamento de um cupom foi solicitado à SEFAZ e não foi concluído. Ele será "
+                                  "retomado quando o caixa for aberto."));
             return false;
         }
         descartar();
-        m_aviso = QStringLiteral("O cancelamento de um cupom ficou incompleto e não pôde ser retomado porque o caixa "
-                                 "está fechado ou com fechamento pendente.\r\nVerifique o último cupom cancelado.");
+        avisar(QStringLiteral("O cancelamento de um cupom ficou incompleto e não pôde ser retomado porque o caixa "
+                              "está fechado ou com fechamento pendente.\r\nVerifique o último cupom cancelado."));
         return false;
     }
-    TDadosCancelamento lido;
-    if (temArquivo)
-        lido = LerCancelamento(m_arquivo);
     int flags = 0;
     int nota = -1;
     if (pendenteBanco) {
@@ -755,6 +782,11 @@ bool TCancelamentoDocumento::RecuperarCancelamento(bool caixaAberto, bool fecham
         controlador.SetState(TfrmVendaState::vsNone);
         controlador.RestaurarStates(lido.prevState, lido.prevState);
         controlador.SetWaitState(lido.waitState);
+    } else {
+        // Only the station's row is left: the key the next saves write comes from the document.
+        const Variant chave = Escalar(QStringLiteral("select chave_acesso from notas where id = :id"),
+                                      {{QStringLiteral("id"), Variant(nota)}});
+        m_chaveAcesso = chave.isNull() ? QString() : chave.toString();
     }
     m_ctx.dados.flagsCancelamento = flags;
     m_notaIdPendente = nota;

@@ -473,6 +473,70 @@ TEST_P(CancelamentoDocumentoTest, ARestartFinishesTheStepsTheStationRowStillHold
     EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
 }
 
+// The same with the cancellation file unreadable (garbage, empty, cut short): it is set aside
+// with a message, never deleted, and the station's row still finishes the cancellation. With
+// nothing pending in the row, the operator is told to check the last cancelled coupon.
+TEST_P(CancelamentoDocumentoTest, AnUnreadableCancellationFileIsSetAsideAndTheStationRowFinishes)
+{
+    sale::TDadosCancelamento d;
+    d.operacao = sale::TOperacao::opCancelandoCupom;
+    d.notaId = 903;
+    d.flags = 65537;
+    sale::SalvarCancelamento(ArquivoCancelamento(), d);
+    QFile inteiro(ArquivoCancelamento());
+    ASSERT_TRUE(inteiro.open(QIODevice::ReadOnly));
+    const QByteArray gravado = inteiro.readAll();
+    inteiro.close();
+    ExecCommitted(QStringLiteral("insert into NOTAS (ID, MODELO, ESPECIE, ASTATUS, DOCUMENTO, SESTACAO, ACODEMPRESA) "
+                                 "values (903, '00', 'R', 'C', '000000080', 1, '01')"));
+    struct Caso
+    {
+        const char* nome;
+        QByteArray conteudo;
+        bool pendenteNoBanco;
+    };
+    const Caso casos[] = {
+        {"lixo", QByteArray("\xff\xfe{\"Operacao\":opCancel\x01"), true},
+        {"vazio", QByteArray(), true},
+        {"truncado", gravado.left(gravado.size() / 2), true},
+        {"truncado sem nada no banco", gravado.left(gravado.size() / 2), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_form.reset();
+        m_mensagens.clear();
+        const QDir pasta(m_pasta.path());
+        for (const QString& velho : pasta.entryList({QStringLiteral("cancelamento_bck.dat*")}, QDir::Files))
+            QFile::remove(m_pasta.filePath(velho));
+        QFile f(ArquivoCancelamento());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.conteudo);
+        f.close();
+        ExecCommitted(c.pendenteNoBanco
+                          ? QStringLiteral("update ESTACOES set NOTA_ID_CANC = 903, ESTAGIO_CANC = 65537 where ID = 1")
+                          : QStringLiteral("update ESTACOES set NOTA_ID_CANC = null, ESTAGIO_CANC = null where ID = 1"));
+        sale::TfrmVenda& form = Criar();
+        ASSERT_EQ(m_mensagens.size(), 1) << m_mensagens.join(u'\n').toStdString();
+        EXPECT_TRUE(m_mensagens[0].contains(
+            QStringLiteral("O arquivo de recuperação do cancelamento não pôde ser lido: ")))
+            << m_mensagens[0].toStdString();
+        EXPECT_TRUE(m_mensagens[0].endsWith(c.pendenteNoBanco
+                                                ? QStringLiteral("concluído com os dados gravados no banco.")
+                                                : QStringLiteral("Verifique o último cupom cancelado.")))
+            << m_mensagens[0].toStdString();
+        const QStringList separados = pasta.entryList({QStringLiteral("cancelamento_bck.dat.invalido-*")}, QDir::Files);
+        ASSERT_EQ(separados.size(), 1);
+        QFile separado(m_pasta.filePath(separados[0]));
+        ASSERT_TRUE(separado.open(QIODevice::ReadOnly));
+        EXPECT_EQ(separado.readAll(), c.conteudo); // whole, for IT
+        EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
+        EXPECT_EQ(form.Controlador().Operacao(), sale::TOperacao::opNenhuma);
+        EXPECT_EQ(CommittedRows(QStringLiteral("select coalesce(NOTA_ID_CANC, 0) || '|' || coalesce(ESTAGIO_CANC, 0) "
+                                               "from ESTACOES where ID = 1")),
+                  QStringList{"0|0"});
+    }
+}
+
 // The same with the till closed meanwhile: nothing can be finished; the operator is told and
 // the pending steps are dropped.
 TEST_P(CancelamentoDocumentoTest, APendingCancellationFoundWithTheTillClosedIsToldAndDropped)

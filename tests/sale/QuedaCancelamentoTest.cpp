@@ -6,6 +6,7 @@
 // screen resumes what was pending; then SEFAZ cancelled the document once, the row is "C" with
 // its cancellation data, stock, till, titles and the system log were reversed once, and nothing
 // stays pending. A document SEFAZ cancelled is never left regular here.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -138,7 +139,11 @@ protected:
     // checks everything was reversed exactly once (or, when nothing was committed before SEFAZ,
     // not at all).
     // Each of `quedasNaRetomada` ends one more screen in the middle of resuming it.
-    void MatarERetomar(const Ponto& p, Pagamento pagamento, const QStringList& quedasNaRetomada = {})
+    // `estrago`, when given, spoils the recovery file before the resuming run ("corrompido",
+    // "vazio" or "truncado"): that run sets it aside, says so once, and finishes from the
+    // station's row.
+    void MatarERetomar(const Ponto& p, Pagamento pagamento, const QStringList& quedasNaRetomada = {},
+                       const char* estrago = nullptr)
     {
         const QString ponto = QString::fromLatin1(p.morrer);
         const bool prazo = pagamento == Pagamento::Prazo;
@@ -175,10 +180,38 @@ protected:
             NuncaSoNaSefaz(pasta.path());
         }
 
+        if (estrago) {
+            SCOPED_TRACE(estrago);
+            ASSERT_TRUE(QFile::exists(arquivo));
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const QByteArray inteiro = f.readAll();
+            f.resize(0);
+            f.seek(0);
+            if (qstrcmp(estrago, "corrompido") == 0)
+                f.write("\xff\xfe{\"Operacao\":opCancel\x01");
+            else if (qstrcmp(estrago, "truncado") == 0)
+                f.write(inteiro.left(inteiro.size() / 2));
+            f.close();
+        }
         const Filho retomado = Rodar(pasta.path(), {});
         EXPECT_EQ(retomado.fim, QProcess::NormalExit);
         EXPECT_EQ(retomado.codigo, 0);
-        EXPECT_TRUE(retomado.mensagens.isEmpty()) << Junto(retomado.mensagens);
+        if (estrago) {
+            ASSERT_EQ(retomado.mensagens.size(), 1) << Junto(retomado.mensagens);
+            EXPECT_TRUE(retomado.mensagens[0].startsWith(
+                QStringLiteral("O arquivo de recuperação do cancelamento não pôde ser lido: ")))
+                << Junto(retomado.mensagens);
+            EXPECT_TRUE(retomado.mensagens[0].endsWith(
+                QStringLiteral("O cancelamento pendente será concluído com os dados gravados no banco.")))
+                << Junto(retomado.mensagens);
+            // Set aside whole for IT, never deleted.
+            const QStringList separados =
+                QDir(pasta.path()).entryList({QStringLiteral("cancelamento_bck.dat.invalido-*")}, QDir::Files);
+            EXPECT_EQ(separados.size(), 1);
+        } else {
+            EXPECT_TRUE(retomado.mensagens.isEmpty()) << Junto(retomado.mensagens);
+        }
 
         const QStringList notas = CommittedRows(QStringLiteral("select ID from NOTAS"));
         ASSERT_EQ(notas.size(), 1);
@@ -275,6 +308,14 @@ TEST_P(QuedaCancelamentoTest, ResumingScreensEndedAgainAndAgainStillFinishOnce)
                   {QStringLiteral("antes-sefaz"), QStringLiteral("depois-sefaz"), QStringLiteral("commit-1-antes"),
                    QStringLiteral("commit-1-depois"), QStringLiteral("commit-1-antes"),
                    QStringLiteral("commit-1-depois")});
+}
+
+// A recovery file cut short after the first commit: the restart sets it aside with a message
+// and finishes the cancellation from the station's row, reversing stock, receivables and till
+// movements once.
+TEST_P(QuedaCancelamentoTest, AnUnreadableRecoveryFileIsSetAsideAndTheStationsRowFinishesOnce)
+{
+    MatarERetomar(Ponto{"commit-1-depois", true, true, "135260000000999"}, Pagamento::Prazo, {}, "truncado");
 }
 
 } // namespace
