@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,12 @@ namespace printing {
 namespace {
 
 const QString kInvalidBarcodeContent = QStringLiteral("Conteúdo inválido para geração do código de barras");
+const QString kMsgModuloQR = QStringLiteral("Tamanho do módulo do QRCode inválido");
+const QString kMsgModeloQR = QStringLiteral("Modelo do QRCode inválido");
+const QString kMsgAlturaBarras = QStringLiteral("Altura do código de barras inválida");
+const QString kMsgLarguraBarras = QStringLiteral("Largura do módulo do código de barras inválida");
+const QString kMsgPosicaoTextoBarras = QStringLiteral("Posição do texto do código de barras inválida");
+const QString kMsgFonteBarras = QStringLiteral("Fonte do código de barras inválida");
 
 bool IsWordChar(QChar c)
 {
@@ -215,6 +222,9 @@ QByteArray ImageCommand(const QString& path)
     image = image.convertToFormat(QImage::Format_RGB888);
     const int width = image.width();
     const int height = image.height();
+    // The band's width is a two-byte field.
+    if (width > 0xFFFF)
+        throw core::EArgumentoInvalido(QStringLiteral("Imagem larga demais para a impressora"));
     std::vector<bool> dots(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         const uchar* line = image.constScanLine(y);
@@ -275,17 +285,20 @@ std::optional<QByteArray> SetCommand(const TCustomPosPrinter& printer, const TTa
     QByteArray out;
     if (tag.Has(u"ls") || tag.Has(u"line_spacing")) {
         out.append(Bytes({0x1B, 0x33}));
-        out.append(char(tag.NumberOr(u"ls", u"line_spacing", 31) & 0xFF));
+        out.append(TCustomPosPrinter::CheckedByte(tag.NumberOr(u"ls", u"line_spacing", 31), 0, 0xFF,
+                                                  QStringLiteral("Espaçamento entre linhas inválido")));
     }
     if (tag.Has(u"cp") || tag.Has(u"code_page"))
         out.append(printer.CodePageCommand(tag.Bundle()));
     if (tag.Has(u"lm") || tag.Has(u"left_margin")) {
         out.append(Bytes({0x1D, 0x4C}));
-        AppendWord(out, tag.NumberOr(u"lm", u"left_margin", 0));
+        TCustomPosPrinter::AppendCheckedWord(out, tag.NumberOr(u"lm", u"left_margin", 0),
+                                             QStringLiteral("Margem esquerda inválida"));
     }
     if (tag.Has(u"paw") || tag.Has(u"print_area_width")) {
         out.append(Bytes({0x1D, 0x57}));
-        AppendWord(out, tag.NumberOr(u"paw", u"print_area_width", 0));
+        TCustomPosPrinter::AppendCheckedWord(out, tag.NumberOr(u"paw", u"print_area_width", 0),
+                                             QStringLiteral("Largura da área de impressão inválida"));
     }
     return out;
 }
@@ -303,8 +316,9 @@ std::optional<QByteArray> BmpCommand(const TTag& tag)
     QByteArray out = Bytes({0x1D, 0x28, 0x4C, 0x06, 0x00, 0x30, 0x45});
     out.append(char('0' + key / 10));
     out.append(char('0' + key % 10));
-    out.append(char(tag.NumberOr(u"x", u"x", 1) & 0xFF));
-    out.append(char(tag.NumberOr(u"y", u"y", 1) & 0xFF));
+    const QString escala = QStringLiteral("Escala da imagem inválida");
+    out.append(TCustomPosPrinter::CheckedByte(tag.NumberOr(u"x", u"x", 1), 0, 0xFF, escala));
+    out.append(TCustomPosPrinter::CheckedByte(tag.NumberOr(u"y", u"y", 1), 0, 0xFF, escala));
     return out;
 }
 
@@ -484,16 +498,16 @@ QByteArray TCustomPosPrinter::CodePageCommand(const core::IBundlePtr& attributes
 QByteArray TCustomPosPrinter::QRCodeCommand(const QString& content, int errorLevel, int model, int moduleSize) const
 {
     const QByteArray data = content.toUtf8();
-    // The store command's length is two bytes wide.
-    if (data.size() + 3 > 0xFFFF)
-        throw core::EArgumentoInvalido(QStringLiteral("A quantidade de caracteres é maior que a capacidade do QRCode"));
+    // Also keeps the store command's two-byte length (len+3) whole.
+    CheckQRCapacity(data.size(), errorLevel);
     QByteArray out;
     out.reserve(data.size() + 40);
     out.append(Bytes({0x1D, 0x28, 0x6B, 0x04, 0x00, 0x31, 0x41}));
-    out.append(char(0x30 + model));
+    // The byte 30 plus the model: checked before the sum, which must not overflow.
+    out.append(char(0x30 + static_cast<unsigned char>(CheckedByte(model, 0, 0xFF - 0x30, kMsgModeloQR))));
     out.append('\0');
     out.append(Bytes({0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43}));
-    out.append(char(moduleSize & 0xFF));
+    out.append(CheckedByte(moduleSize, 0, 0xFF, kMsgModuloQR));
     out.append(Bytes({0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x45}));
     out.append(char(0x30 + errorLevel));
     out.append(Bytes({0x1D, 0x28, 0x6B}));
@@ -539,17 +553,20 @@ QByteArray TCustomPosPrinter::BarcodeCommand(TBarcodeKind kind, int height, int 
     QByteArray out;
     out.reserve(data.size() + 20);
     out.append(Bytes({0x1D, 0x68}));
-    out.append(char(height & 0xFF));
+    out.append(CheckedByte(height, 0, 0xFF, kMsgAlturaBarras));
     out.append(Bytes({0x1D, 0x77}));
-    out.append(char(moduleWidth & 0xFF));
+    out.append(CheckedByte(moduleWidth, 0, 0xFF, kMsgLarguraBarras));
     out.append(Bytes({0x1D, 0x66}));
-    out.append(char(font & 0xFF));
+    out.append(CheckedByte(font, 0, 0xFF, kMsgFonteBarras));
     out.append(Bytes({0x1D, 0x48}));
-    out.append(char('0' + textPosition));
+    // A digit character, "0" to "3".
+    out.append(char('0' + CheckedByte(textPosition, 0, 3, kMsgPosicaoTextoBarras)));
     out.append(Bytes({0x1D, 0x6B}));
     out.append(char(m));
     if (m >= 0x41) {
-        out.append(char(data.size() & 0xFF));
+        if (data.size() > 0xFF)
+            throw core::EValidationError(kInvalidBarcodeContent);
+        out.append(char(data.size()));
         out.append(data);
     } else {
         out.append(data);
@@ -604,6 +621,20 @@ void TCustomPosPrinter::CheckBarcodeContent(TBarcodeKind kind, const QString& co
     // Every symbology's length field is one byte wide.
     if (!ok || n > 255)
         throw core::EValidationError(kInvalidBarcodeContent);
+}
+
+char TCustomPosPrinter::CheckedByte(int value, int min, int max, const QString& message)
+{
+    if (value < std::max(min, 0) || value > std::min(max, 0xFF))
+        throw core::EArgumentoInvalido(message);
+    return static_cast<char>(static_cast<unsigned char>(value));
+}
+
+void TCustomPosPrinter::AppendCheckedWord(QByteArray& out, int value, const QString& message)
+{
+    if (value < 0 || value > 0xFFFF)
+        throw core::EArgumentoInvalido(message);
+    AppendWord(out, value);
 }
 
 QByteArray TCustomPosPrinter::InterpretTags(const QString& text)

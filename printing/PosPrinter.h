@@ -133,6 +133,16 @@ public:
     // não suportado".
     static void CheckBarcodeContent(TBarcodeKind kind, const QString& content);
 
+    // A value a command sends in one byte: outside `min`..`max` (within 0..255) it is refused
+    // with core::EArgumentoInvalido `message`, never cut into the bytes that follow.
+    static char CheckedByte(int value, int min, int max, const QString& message);
+    // A two-byte field, low byte first, checked the same way (0..65535).
+    static void AppendCheckedWord(QByteArray& out, int value, const QString& message);
+    // QR data over what the largest symbol holds in byte mode at the level cannot be printed:
+    // core::EArgumentoInvalido "A quantidade de caracteres é maior que a capacidade do QRCode".
+    // A level outside 0..3 raises "Nível de correção de erros do QRCode inválido".
+    static void CheckQRCapacity(qsizetype bytes, int errorLevel);
+
     const TCommandTable& CommandTable() const { return m_commandTable; }
     const IPrintingDevicePtr& Device() const { return m_device; }
 

@@ -24,11 +24,15 @@ void FillCommandTable(TCommandTable& table, std::initializer_list<TEntry> entrie
     Q_ASSERT(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }));
 }
 
-// The length fields of the QR commands are two bytes, low first.
-void AppendLowHigh(QByteArray& out, int value)
+const QString kMsgModuloQR = QStringLiteral("Tamanho do módulo do QRCode inválido");
+const QString kMsgCapacidadeQR = QStringLiteral("A quantidade de caracteres é maior que a capacidade do QRCode");
+
+// The length fields of the QR commands are two bytes, low first; every caller checked the
+// capacity first, which keeps them whole.
+void AppendLowHigh(QByteArray& out, qsizetype value)
 {
-    out.append(static_cast<char>(value & 0xFF));
-    out.append(static_cast<char>((value >> 8) & 0xFF));
+    const int campo = static_cast<int>(std::min<qsizetype>(value, 0x10000));
+    TCustomPosPrinter::AppendCheckedWord(out, campo, kMsgCapacidadeQR);
 }
 
 // The level indexes the models' tables: one outside them would send a wrong symbol.
@@ -44,12 +48,12 @@ void CheckErrorLevel(int errorLevel)
 
 QByteArray TDarumaPosPrinter::QRCodeCommand(const QString& content, int errorLevel, int, int moduleSize) const
 {
-    CheckErrorLevel(errorLevel);
     static constexpr char kLevelLetter[4] = {'0', 'M', 'Q', 'H'};
     const QByteArray data = content.toUtf8();
+    CheckQRCapacity(data.size(), errorLevel);
     QByteArray out = QByteArray::fromHex("1B81");
-    AppendLowHigh(out, static_cast<int>(data.size()) + 2);
-    out.append(static_cast<char>(moduleSize));
+    AppendLowHigh(out, data.size() + 2);
+    out.append(CheckedByte(moduleSize, 0, 0xFF, kMsgModuloQR));
     out.append(kLevelLetter[errorLevel]);
     out.append(data);
     return out;
@@ -129,12 +133,14 @@ void TBematechPosPrinter::LoadCommandTable()
 
 QByteArray TBematechPosPrinter::QRCodeCommand(const QString& content, int errorLevel, int, int moduleSize) const
 {
-    CheckErrorLevel(errorLevel);
     const QByteArray data = content.toUtf8();
+    CheckQRCapacity(data.size(), errorLevel);
     const int length = static_cast<int>(data.size());
     QByteArray out = QByteArray::fromHex("1D6B51");
     out.append(static_cast<char>(errorLevel));
-    out.append(static_cast<char>(moduleSize * 2));
+    // Twice the module size in one byte: checked before the product, which must not overflow.
+    const int modulo = static_cast<unsigned char>(CheckedByte(moduleSize, 0, 0xFF / 2, kMsgModuloQR));
+    out.append(static_cast<char>(2 * modulo));
     out.append(static_cast<char>(QRVersion(length, errorLevel)));
     out.append('\x01');
     // Low and high byte of the length: mod and div 256 (255 would corrupt long contents).
@@ -171,14 +177,23 @@ QByteArray TBematechPosPrinter::BarcodeCommand(TBarcodeKind kind, int height, in
     default: throw core::EArgumentoInvalido(QStringLiteral("Tipo de Código de Barras não suportado"));
     }
     const QByteArray bytes = core::ToCp1252(text);
+    // The asterisks added above count in the one-byte length.
+    if (static_cast<unsigned char>(symbology) >= 0x41 && bytes.size() > 0xFF)
+        throw core::EValidationError(QStringLiteral("Conteúdo inválido para geração do código de barras"));
+    const char altura = CheckedByte(height, 0, 0xFF, QStringLiteral("Altura do código de barras inválida"));
+    const char largura =
+        CheckedByte(moduleWidth, 0, 0xFF, QStringLiteral("Largura do módulo do código de barras inválida"));
+    const char posicao =
+        CheckedByte(textPosition, 0, 0xFF, QStringLiteral("Posição do texto do código de barras inválida"));
+    const char fonte = CheckedByte(font, 0, 0xFF, QStringLiteral("Fonte do código de barras inválida"));
 
     QByteArray out;
-    out.append("\x1D\x68", 2).append(static_cast<char>(height));
-    out.append("\x1D\x77", 2).append(static_cast<char>(moduleWidth));
-    out.append("\x1D\x48", 2).append(static_cast<char>(textPosition));
-    out.append("\x1D\x66", 2).append(static_cast<char>(font));
+    out.append("\x1D\x68", 2).append(altura);
+    out.append("\x1D\x77", 2).append(largura);
+    out.append("\x1D\x48", 2).append(posicao);
+    out.append("\x1D\x66", 2).append(fonte);
     out.append("\x1D\x6B\x84\x00\x00", 5);
-    out.append("\x1D\x48", 2).append(static_cast<char>(textPosition));
+    out.append("\x1D\x48", 2).append(posicao);
     out.append("\x1D\x6B", 2).append(symbology);
     if (static_cast<unsigned char>(symbology) >= 0x41)
         out.append(static_cast<char>(bytes.size()));
@@ -187,28 +202,36 @@ QByteArray TBematechPosPrinter::BarcodeCommand(TBarcodeKind kind, int height, in
     return out;
 }
 
+void TCustomPosPrinter::CheckQRCapacity(qsizetype bytes, int errorLevel)
+{
+    CheckErrorLevel(errorLevel);
+    if (bytes > kQRByteCapacity[39][errorLevel])
+        throw core::EArgumentoInvalido(kMsgCapacidadeQR);
+}
+
 int TBematechPosPrinter::QRVersion(int lengthInBytes, int errorLevel)
 {
     CheckErrorLevel(errorLevel);
     for (int version = 1; version <= 40; ++version)
         if (kQRByteCapacity[version - 1][errorLevel] >= lengthInBytes)
             return version;
-    throw core::EArgumentoInvalido(QStringLiteral("A quantidade de caracteres é maior que a capacidade do QRCode"));
+    throw core::EArgumentoInvalido(kMsgCapacidadeQR);
 }
 
 // ---- NITERE -----------------------------------------------------------------------------
 
 QByteArray TNiterePosPrinter::QRCodeCommand(const QString& content, int errorLevel, int model, int moduleSize) const
 {
-    CheckErrorLevel(errorLevel);
     const QByteArray data = content.toUtf8();
+    CheckQRCapacity(data.size(), errorLevel);
     QByteArray out;
     out.append(QByteArray::fromHex("1D286B03003141")).append(model == 2 ? '\x00' : '\x01');
-    out.append(QByteArray::fromHex("1D286B03003142")).append(static_cast<char>(std::max(2, moduleSize)));
+    out.append(QByteArray::fromHex("1D286B03003142"))
+        .append(CheckedByte(std::max(2, moduleSize), 0, 0xFF, kMsgModuloQR));
     out.append(QByteArray::fromHex("1D286B0300314300"));
     out.append(QByteArray::fromHex("1D286B03003145")).append(static_cast<char>(errorLevel + 1));
     out.append(QByteArray::fromHex("1D286B"));
-    AppendLowHigh(out, static_cast<int>(data.size()) + 3);
+    AppendLowHigh(out, data.size() + 3);
     out.append(QByteArray::fromHex("315031")).append(data);
     out.append(QByteArray::fromHex("1D286B0300315131"));
     return out;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <array>
 #include <algorithm>
 #include <vector>
 
@@ -274,4 +275,86 @@ TEST(PosPrinterModelsTest, BematechBarcodeChecksComeFirst)
         ExpectRaises<core::EArgumentoInvalido>(
             [&] { bematech.printer->BarcodeCommand(static_cast<TBarcodeKind>(kind), 50, 2, 0, 1, QStringLiteral("123")); },
             "Tipo de Código de Barras não suportado", std::to_string(kind));
+}
+
+// Numbers and lengths the commands carry in one or two bytes: every model prints them whole or
+// refuses the text with a message; nothing is cut into the bytes of other commands.
+TEST(PosPrinterModelsTest, TagNumbersAndLengthsPrintWholeOrAreRefused)
+{
+    const char* capacidade = "A quantidade de caracteres é maior que a capacidade do QRCode";
+    const char* modulo = "Tamanho do módulo do QRCode inválido";
+    const QString qr2953 = QStringLiteral("<qrcode>") + QString(2953, u'x') + QStringLiteral("</qrcode>");
+    struct Case
+    {
+        QString text;
+        // DARUMA, ELGIN, BEMATECH, NITERE: the refusal, or nullptr when it prints.
+        std::array<const char*, 4> refused;
+        QByteArray whole; // what a print holds, unbroken
+    };
+    const Case cases[] = {
+        {QStringLiteral("<qrcode>") + QString(65534, u'x') + QStringLiteral("</qrcode>"),
+         {capacidade, capacidade, capacidade, capacidade}, {}},
+        {qr2953, {nullptr, nullptr, nullptr, nullptr}, QByteArray(2953, 'x')},
+        {QStringLiteral("<qrcode>") + QString(2954, u'x') + QStringLiteral("</qrcode>"),
+         {capacidade, capacidade, capacidade, capacidade}, {}},
+        {QStringLiteral("<qrcode ecl=3>") + QString(1274, u'x') + QStringLiteral("</qrcode>"),
+         {capacidade, capacidade, capacidade, capacidade}, {}},
+        {QStringLiteral("<qrcode m=2147483647>abc</qrcode>"), {nullptr, "Modelo do QRCode inválido", nullptr, nullptr},
+         "abc"},
+        {QStringLiteral("<qrcode ms=1073741824>abc</qrcode>"), {modulo, modulo, modulo, modulo}, {}},
+        {QStringLiteral("<qrcode ms=256>abc</qrcode>"), {modulo, modulo, modulo, modulo}, {}},
+        // BEMATECH sends twice the size.
+        {QStringLiteral("<qrcode ms=128>abc</qrcode>"), {nullptr, nullptr, modulo, nullptr}, "abc"},
+        {QStringLiteral("<qrcode ecl=2147483647>abc</qrcode>"),
+         {"Nível de correção de erros do QRCode inválido", "Nível de correção de erros do QRCode inválido",
+          "Nível de correção de erros do QRCode inválido", "Nível de correção de erros do QRCode inválido"},
+         {}},
+        {QStringLiteral("<set ls=255>"), {nullptr, nullptr, nullptr, nullptr}, Hex("1B33FF")},
+        {QStringLiteral("<set ls=256>"),
+         {"Espaçamento entre linhas inválido", "Espaçamento entre linhas inválido", "Espaçamento entre linhas inválido",
+          "Espaçamento entre linhas inválido"},
+         {}},
+        {QStringLiteral("<set lm=65535>"), {nullptr, nullptr, nullptr, nullptr}, Hex("1D4CFFFF")},
+        {QStringLiteral("<set lm=65536>"),
+         {"Margem esquerda inválida", "Margem esquerda inválida", "Margem esquerda inválida", "Margem esquerda inválida"},
+         {}},
+        {QStringLiteral("<set paw=2147483647>"),
+         {"Largura da área de impressão inválida", "Largura da área de impressão inválida",
+          "Largura da área de impressão inválida", "Largura da área de impressão inválida"},
+         {}},
+        {QStringLiteral("<bmp i=1 x=256>"),
+         {"Escala da imagem inválida", "Escala da imagem inválida", "Escala da imagem inválida",
+          "Escala da imagem inválida"},
+         {}},
+        {QStringLiteral("<code128 h=256>12</code128>"),
+         {"Altura do código de barras inválida", "Altura do código de barras inválida",
+          "Altura do código de barras inválida", "Altura do código de barras inválida"},
+         {}},
+        {QStringLiteral("<code128 mw=2147483647>12</code128>"),
+         {"Largura do módulo do código de barras inválida", "Largura do módulo do código de barras inválida",
+          "Largura do módulo do código de barras inválida", "Largura do módulo do código de barras inválida"},
+         {}},
+        // 254 characters fit the one-byte length; BEMATECH's asterisks go in its zero-ended form.
+        {QStringLiteral("<code39>") + QString(254, u'A') + QStringLiteral("</code39>"),
+         {nullptr, nullptr, nullptr, nullptr}, QByteArray(254, 'A')},
+        {QStringLiteral("<code128 cs=\"B\">") + QString(254, u'A') + QStringLiteral("</code128>"),
+         {"Conteúdo inválido para geração do código de barras", "Conteúdo inválido para geração do código de barras",
+          "Conteúdo inválido para geração do código de barras", "Conteúdo inválido para geração do código de barras"},
+         {}},
+    };
+    const TPosPrinterModel models[] = {TPosPrinterModel::DARUMA, TPosPrinterModel::ELGIN, TPosPrinterModel::BEMATECH,
+                                       TPosPrinterModel::NITERE};
+    for (const Case& c : cases) {
+        for (size_t m = 0; m < 4; ++m) {
+            Station station(models[m]);
+            const std::string where = PrinterModelToString(models[m]).toStdString() + " " + c.text.left(40).toStdString();
+            try {
+                const QByteArray bytes = station.printer->InterpretTags(c.text);
+                EXPECT_EQ(c.refused[m], nullptr) << where << ": printed";
+                EXPECT_TRUE(bytes.contains(c.whole)) << where;
+            } catch (const core::Exception& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.refused[m] ? c.refused[m] : "(printed)")) << where;
+            }
+        }
+    }
 }
