@@ -223,7 +223,9 @@ protected:
         q.reset();
         if (tr.InTransaction())
             tr.Rollback();
-        db->Close();
+        // SetUp may have stopped before connecting (no server): nothing to close then.
+        if (db)
+            db->Close();
     }
 
     // The table modules' wiring: cached updates applied at once, rows written by the
