@@ -18,13 +18,6 @@ namespace printing {
 
 namespace {
 
-const QString kInvalidBarcodeContent = QStringLiteral("Conteúdo inválido para geração do código de barras");
-const QString kMsgModuloQR = QStringLiteral("Tamanho do módulo do QRCode inválido");
-const QString kMsgModeloQR = QStringLiteral("Modelo do QRCode inválido");
-const QString kMsgAlturaBarras = QStringLiteral("Altura do código de barras inválida");
-const QString kMsgLarguraBarras = QStringLiteral("Largura do módulo do código de barras inválida");
-const QString kMsgPosicaoTextoBarras = QStringLiteral("Posição do texto do código de barras inválida");
-const QString kMsgFonteBarras = QStringLiteral("Fonte do código de barras inválida");
 
 bool IsWordChar(QChar c)
 {

@@ -83,6 +83,17 @@ using TCommandTable = std::array<QByteArray, static_cast<size_t>(TPosTag::Count)
 // "bp", "/n", "n", "ac", ... "ae": the tag text of each entry.
 const std::array<QString, static_cast<size_t>(TPosTag::Count)>& PosTagNames();
 
+// The refusals of the drivers' commands.
+inline const QString kInvalidBarcodeContent = QStringLiteral("Conteúdo inválido para geração do código de barras");
+inline const QString kMsgCapacidadeQR =
+    QStringLiteral("A quantidade de caracteres é maior que a capacidade do QRCode");
+inline const QString kMsgModuloQR = QStringLiteral("Tamanho do módulo do QRCode inválido");
+inline const QString kMsgModeloQR = QStringLiteral("Modelo do QRCode inválido");
+inline const QString kMsgAlturaBarras = QStringLiteral("Altura do código de barras inválida");
+inline const QString kMsgLarguraBarras = QStringLiteral("Largura do módulo do código de barras inválida");
+inline const QString kMsgPosicaoTextoBarras = QStringLiteral("Posição do texto do código de barras inválida");
+inline const QString kMsgFonteBarras = QStringLiteral("Fonte do código de barras inválida");
+
 // The base driver (the ELGIN model's bytes). Drivers are made by CreatePosPrinter, which
 // loads the command table and sends the reset after construction.
 class TCustomPosPrinter : public IPosPrinter, public std::enable_shared_from_this<TCustomPosPrinter>

@@ -24,8 +24,6 @@ void FillCommandTable(TCommandTable& table, std::initializer_list<TEntry> entrie
     Q_ASSERT(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }));
 }
 
-const QString kMsgModuloQR = QStringLiteral("Tamanho do módulo do QRCode inválido");
-const QString kMsgCapacidadeQR = QStringLiteral("A quantidade de caracteres é maior que a capacidade do QRCode");
 
 // The length fields of the QR commands are two bytes, low first; every caller checked the
 // capacity first, which keeps them whole.
@@ -179,13 +177,11 @@ QByteArray TBematechPosPrinter::BarcodeCommand(TBarcodeKind kind, int height, in
     const QByteArray bytes = core::ToCp1252(text);
     // The asterisks added above count in the one-byte length.
     if (static_cast<unsigned char>(symbology) >= 0x41 && bytes.size() > 0xFF)
-        throw core::EValidationError(QStringLiteral("Conteúdo inválido para geração do código de barras"));
-    const char altura = CheckedByte(height, 0, 0xFF, QStringLiteral("Altura do código de barras inválida"));
-    const char largura =
-        CheckedByte(moduleWidth, 0, 0xFF, QStringLiteral("Largura do módulo do código de barras inválida"));
-    const char posicao =
-        CheckedByte(textPosition, 0, 0xFF, QStringLiteral("Posição do texto do código de barras inválida"));
-    const char fonte = CheckedByte(font, 0, 0xFF, QStringLiteral("Fonte do código de barras inválida"));
+        throw core::EValidationError(kInvalidBarcodeContent);
+    const char altura = CheckedByte(height, 0, 0xFF, kMsgAlturaBarras);
+    const char largura = CheckedByte(moduleWidth, 0, 0xFF, kMsgLarguraBarras);
+    const char posicao = CheckedByte(textPosition, 0, 0xFF, kMsgPosicaoTextoBarras);
+    const char fonte = CheckedByte(font, 0, 0xFF, kMsgFonteBarras);
 
     QByteArray out;
     out.append("\x1D\x68", 2).append(altura);
