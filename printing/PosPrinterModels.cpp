@@ -24,7 +24,6 @@ void FillCommandTable(TCommandTable& table, std::initializer_list<TEntry> entrie
     Q_ASSERT(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }));
 }
 
-
 // The length fields of the QR commands are two bytes, low first; every caller checked the
 // capacity first, which keeps them whole.
 void AppendLowHigh(QByteArray& out, qsizetype value)
@@ -175,7 +174,7 @@ QByteArray TBematechPosPrinter::BarcodeCommand(TBarcodeKind kind, int height, in
     default: throw core::EArgumentoInvalido(QStringLiteral("Tipo de Código de Barras não suportado"));
     }
     const QByteArray bytes = core::ToCp1252(text);
-    // The asterisks added above count in the one-byte length.
+    // The one-byte length counts the content as it is sent.
     if (static_cast<unsigned char>(symbology) >= 0x41 && bytes.size() > 0xFF)
         throw core::EValidationError(kInvalidBarcodeContent);
     const char altura = CheckedByte(height, 0, 0xFF, kMsgAlturaBarras);
