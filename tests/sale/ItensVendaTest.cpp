@@ -363,24 +363,27 @@ TEST_P(ItensVendaTest, CodesNoColumnHoldsAreProductsNotRegistered)
         bool barras;
         bool referencia;
     };
-    const QStringList entradas = {
-        QStringLiteral("789123456789012345678901234567"), // a 30-digit barcode
-        QString(400, u'9'),
-        QString(400, u'A'),
-        QStringLiteral("NAOHA") + QString(40, u' '),
-        QStringLiteral("2*") + QString(400, u'7'),
+    // What is typed, and what the line then holds: the typed line makes the first point the
+    // decimal comma and takes no second one.
+    const std::vector<std::pair<QString, QString>> entradas = {
+        {QStringLiteral("789123456789012345678901234567"), {}}, // a 30-digit barcode
+        {QString(400, u'9'), {}},
+        {QString(400, u'A'), {}},
+        {QStringLiteral("NAOHA") + QString(40, u' '), {}},
+        {QStringLiteral("2*") + QString(400, u'7'), {}},
+        {QStringLiteral("A-B./@ ").repeated(60), QStringLiteral("A-B,/@ ") + QStringLiteral("A-B/@ ").repeated(59)},
     };
     for (const Modo& modo : {Modo{"barras", true, false}, Modo{"referencia", false, true}, Modo{"codigo", false, false}}) {
         m_caixa->config.usarCodBarras = modo.barras;
         m_caixa->config.referenciaOuCodigo = modo.referencia;
         Criar();
-        for (const QString& entrada : entradas) {
+        for (const auto& [entrada, linha] : entradas) {
             SCOPED_TRACE(std::string(modo.nome) + ": " + entrada.left(12).toStdString());
             m_mensagens.clear();
             m_erros.clear();
             Digitar(entrada);
             EXPECT_EQ(m_mensagens, QStringList{QStringLiteral("AVISO IMPORTANTE|PRODUTO NÃO CADASTRADO: ") +
-                                               entrada});
+                                               (linha.isNull() ? entrada : linha)});
             EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
             EXPECT_EQ(Itens().Count(), 0);
         }
