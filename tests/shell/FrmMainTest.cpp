@@ -604,6 +604,38 @@ TEST_P(FrmMainTest, CouponCancellationKeepsTheTillMovementsWhileTheDeliveryIsOut
               3);
 }
 
+// Without the permission the coupon cancellation asks a user and password; a user who lacks
+// it too is refused with the security message, and the log says why (his code, never the
+// password).
+TEST_P(FrmMainTest, CouponCancellationByAUserWithoutTheRightIsRefusedAndLogged)
+{
+    Abrir();
+    shell::RegistrarSelecaoDocumentoMenu([](shell::TDocumentoSelecionado& d) {
+        d.id = 50;
+        return true;
+    });
+    auto menu = Menu();
+    {
+        controls_test::WhenModal<shell::TfrmPedeUsuarioESenhaOperador> senha(
+            [](shell::TfrmPedeUsuarioESenhaOperador* f) {
+                f->edtCodigo->setText(QStringLiteral("014321"));
+                // The button's own click: a mouse event needs the window active, which a loaded
+                // machine may not grant before the watchdog.
+                f->btnOk->Click();
+            });
+        Digitar(*menu, "/98");
+        Enter(*menu);
+        EXPECT_TRUE(senha.ran);
+    }
+    EXPECT_TRUE(m_tela.cancelamentos.empty());
+    ASSERT_EQ(m_avisos.size(), 1u);
+    EXPECT_EQ(S(m_avisos[0].texto),
+              "Você não tem permissão para efetuar esta operação. Contate o Administrador do Sistema");
+    EXPECT_EQ(LinhasCom("Falha na autorização: Usuário não tem a permissão necessária. Código do Usuário = 1").size(),
+              1);
+    EXPECT_TRUE(LinhasCom("4321").isEmpty()) << "the password is never logged";
+}
+
 TEST_P(FrmMainTest, CouponCancellationIsRefusedOnABlockedTill)
 {
     Abrir();
