@@ -18,6 +18,8 @@
 #include "data/LocalConfig.h"
 #include "data/NFCeConfig.h"
 #include "data/ServiceFactories.h"
+// The controller's interface only (it depends on nothing above this library): the XML options are set here.
+#include "nfe/NFeControlador.h"
 #include "platform/DataSet.h"
 
 namespace data {

@@ -41,8 +41,13 @@
 
 #include "core/Variant.h"
 #include "data/BizObj.h"
-#include "nfe/NFeControlador.h"
 #include "platform/IBQuery.h"
+
+// The NFC-e controller belongs to the fiscal library above this one: only its handle here.
+namespace nfe {
+class INFeControlador;
+using INFeControladorPtr = std::shared_ptr<INFeControlador>;
+} // namespace nfe
 
 namespace platform {
 class TIBDatabase;

@@ -14,12 +14,23 @@
 // Thread-safe: the registry and the global reference are guarded by a lock.
 #include <QString>
 #include <functional>
+#include <memory>
 
-#include "core/Exceptions.h"
-#include "nfe/NFeControlador.h"
 #include "core/Bundle.h"
-#include "remote/ImageServices.h"
-#include "remote/WmsClient.h"
+#include "core/Exceptions.h"
+
+// The services made here belong to the libraries above this one: only their handles here.
+namespace nfe {
+class INFeControlador;
+using INFeControladorPtr = std::shared_ptr<INFeControlador>;
+} // namespace nfe
+
+namespace remote {
+class IProductImagesServicesFactory;
+using IProductImagesServicesFactoryPtr = std::shared_ptr<IProductImagesServicesFactory>;
+class IWmsClient;
+using IWmsClientPtr = std::shared_ptr<IWmsClient>;
+} // namespace remote
 
 namespace data {
 

@@ -16,6 +16,8 @@
 #include "data/Empresas.h"
 #include "data/NFCeConfig.h"
 #include "data/ServiceFactories.h"
+#include "nfe/NFeControlador.h"
+#include "remote/ImageServices.h"
 #include "platform/DbTypes.h"
 #include "platform/IBQuery.h"
 

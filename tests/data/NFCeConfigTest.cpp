@@ -12,6 +12,8 @@
 #include "data/Empresas.h"
 #include "data/NFCeConfig.h"
 #include "data/ServiceFactories.h"
+#include "nfe/NFeControlador.h"
+#include "remote/ImageServices.h"
 
 namespace {
 
