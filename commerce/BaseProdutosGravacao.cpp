@@ -76,16 +76,6 @@ bool TipoLivre(const QString& tipo)
            tipo == core::TTiposProduto::MercadoriaInformatica() || tipo == core::TTiposProduto::Outros();
 }
 
-QString Texto(const Variant& valor)
-{
-    return valor.isNull() || valor.isEmpty() ? QString() : valor.toString();
-}
-
-bool Vazio(const Variant& valor)
-{
-    return Texto(valor).trimmed().isEmpty();
-}
-
 // Another row holds the code: the unique key on company and code refused it, or the insert
 // waited in vain for the unit of work that wrote it (an insert whose id comes from the
 // generator can wait on nothing else).
@@ -279,7 +269,7 @@ void TBaseProdutos::ValidarProduto(platform::TDataSet& dataSet)
 QString TBaseProdutos::GerarCodigo(bool comDigitoVerificador)
 {
     const QString numero =
-        Texto(data::ValorEscalar(GetDatabase(), GetTransaction(),
+        core::VarToText(data::ValorEscalar(GetDatabase(), GetTransaction(),
                       QStringLiteral("select gen_id(produtos_cod_idgen, 1) from rdb$database")));
     const int digitos = data::Config().GetQtdeDigCodProduto();
     if (!comDigitoVerificador)
@@ -311,7 +301,7 @@ qint64 TBaseProdutos::MaiorCodigoNumerico()
                                   QStringLiteral("select max(%1) from produtos where %1 starting with :prefixo")
                                       .arg(kExpressaoCodigoNumerico),
                                   {{QStringLiteral("prefixo"), Variant(prefixo)}});
-    return maior.isNull() ? 0 : Texto(maior).mid(prefixo.size()).toLongLong();
+    return maior.isNull() ? 0 : core::VarToText(maior).mid(prefixo.size()).toLongLong();
 }
 
 QString TBaseProdutos::PrimeiroCodigoLivre(const QString& depois)
@@ -362,7 +352,7 @@ QString TBaseProdutos::PrimeiroCodigoLivre(const QString& depois)
         try {
             comando.ExecQuery();
             if (!comando.Eof())
-                codigo = Texto(comando.Field(0));
+                codigo = core::VarToText(comando.Field(0));
             comando.Close();
         } catch (...) {
             erro = std::current_exception();
@@ -517,8 +507,8 @@ void TBaseProdutos::VerificarExclusao(platform::TDataSet& dataSet)
 void TBaseProdutos::VerificarMudancaTipo(platform::TDataSet& dataSet)
 {
     const TField& tipo = dataSet.FieldByName(QStringLiteral("tipoproduto"));
-    const QString antigo = Texto(tipo.OldValue()).trimmed();
-    const QString novo = Texto(tipo.NewValue()).trimmed();
+    const QString antigo = core::VarToText(tipo.OldValue()).trimmed();
+    const QString novo = core::VarToText(tipo.NewValue()).trimmed();
     if (antigo == novo || (TipoLivre(antigo) && TipoLivre(novo)))
         return;
     const Variant codigo = dataSet.FieldByName(QStringLiteral("acodproduto")).OldValue();
@@ -571,7 +561,7 @@ void TBaseProdutos::GravarAlteracao(platform::TDataSet& dataSet, platform::TUpda
                                               Variant(QStringLiteral("ID")), kExcluidasNaAlteracao);
             if (gerado && (m_regraCodigoGerado == TRegraCodigo::Maximo ||
                            m_regraCodigoGerado == TRegraCodigo::MaximoSemZeros)) {
-                const QString empresa = Texto(dataSet.FieldByName(QStringLiteral("acodempresa")).NewValue());
+                const QString empresa = core::VarToText(dataSet.FieldByName(QStringLiteral("acodempresa")).NewValue());
                 if (empresa != m_empresaCodigoGerado)
                     m_maiorCodigoGerado = 0;
                 m_empresaCodigoGerado = empresa;
@@ -581,7 +571,7 @@ void TBaseProdutos::GravarAlteracao(platform::TDataSet& dataSet, platform::TUpda
                 }
             }
             if (gerado && m_regraCodigoGerado == TRegraCodigo::PrimeiroLivre) {
-                m_empresaLivreGerado = Texto(dataSet.FieldByName(QStringLiteral("acodempresa")).NewValue());
+                m_empresaLivreGerado = core::VarToText(dataSet.FieldByName(QStringLiteral("acodempresa")).NewValue());
                 m_ultimoLivreGerado = codigo.AsString();
             }
             break;
@@ -737,12 +727,12 @@ void TBaseProdutos::dspDadosBeforeUpdateRecord(platform::TDataSet& delta, platfo
         id.SetNewValue(data::ValorEscalar(GetDatabase(), GetTransaction(),
                                QStringLiteral("select gen_id(PRODUTOS_IDGEN, 1) from rdb$database")));
     TField& empresa = delta.FieldByName(QStringLiteral("acodempresa"));
-    if (Vazio(empresa.NewValue()))
+    if (core::VarIsBlank(empresa.NewValue()))
         empresa.SetNewValue(Variant(data::EmpresaAtual()));
 
     TField& codigo = delta.FieldByName(QStringLiteral("acodproduto"));
     m_codigoGerado.clear();
-    if (Vazio(codigo.NewValue())) {
+    if (core::VarIsBlank(codigo.NewValue())) {
         // Not zero-filled here, as the provider always made them.
         const TRegraCodigo regra =
             data::Config().GetDigitoVerificador() ? TRegraCodigo::Gerador : TRegraCodigo::MaximoSemZeros;
@@ -752,7 +742,7 @@ void TBaseProdutos::dspDadosBeforeUpdateRecord(platform::TDataSet& delta, platfo
         m_regraCodigoGerado = regra;
     }
     TField& barras = delta.FieldByName(QStringLiteral("acodbarras"));
-    if (Vazio(barras.NewValue()))
+    if (core::VarIsBlank(barras.NewValue()))
         barras.SetNewValue(codigo.NewValue());
 }
 
@@ -760,8 +750,8 @@ void TBaseProdutos::dspDadosAfterUpdateRecord(platform::TDataSet& delta, platfor
 {
     if (kind == TUpdateKind::Delete || !data::Config().GetTemIntegracaoWms())
         return;
-    auto novo = [&](const char* campo) { return Texto(delta.FieldByName(QLatin1String(campo)).NewValue()).trimmed(); };
-    const QString idWms = Texto(delta.FieldByName(QStringLiteral("product_id")).OldValue()).trimmed();
+    auto novo = [&](const char* campo) { return core::VarToText(delta.FieldByName(QLatin1String(campo)).NewValue()).trimmed(); };
+    const QString idWms = core::VarToText(delta.FieldByName(QStringLiteral("product_id")).OldValue()).trimmed();
     const bool obter = kind == TUpdateKind::Insert || idWms.isEmpty();
     if (obter) {
         // Products get their id on the WMS only with the photo server in use.

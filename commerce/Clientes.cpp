@@ -39,16 +39,6 @@ const QString kMsgCPFDuplicado = QStringLiteral("Já existe um registro cadastra
 const QString kMsgCNPJDuplicado =
     QStringLiteral("Já existe um registro com o mesmo CNPJ e IE. Verifique e tente novamente");
 
-QString Texto(const Variant& valor)
-{
-    return valor.isNull() || valor.isEmpty() ? QString() : valor.toString();
-}
-
-bool Vazio(const Variant& valor)
-{
-    return Texto(valor).trimmed().isEmpty();
-}
-
 data::TTableDef Tabela()
 {
     return {.selectList = QStringLiteral("c.*"),
@@ -156,7 +146,7 @@ bool TClientes::LocalizarPorCNPJouCPF(const Variant& valor)
     // One value against two columns of different lengths: typed as the longer, so a CNPJ
     // too long for the CPF column still finds its customer by CNPJ.
     return Abrir(QStringLiteral("(c.acgc = cast(:cnpj_cpf as varchar(14)) or c.acpf = cast(:cnpj_cpf as varchar(14)))"),
-                 {{QStringLiteral("cnpj_cpf"), Variant(Texto(valor))}});
+                 {{QStringLiteral("cnpj_cpf"), Variant(core::VarToText(valor))}});
 }
 
 QString TClientes::CondicaoTipos(const QString& tiposCadastro)
@@ -346,8 +336,8 @@ void TClientes::ValidarVendedorOuCorretor(TField& campo, bool vendedor)
     if (consulta.Eof())
         throw core::EValidationError(vendedor ? QStringLiteral("Vendedor não cadastrado e/ou inválido.")
                                               : QStringLiteral("Corretor não cadastrado e/ou inválido."));
-    const QString tipo = Texto(consulta.FieldByName(QStringLiteral("ATIPO_VENDEDOR")));
-    const QString inativo = Texto(consulta.FieldByName(QStringLiteral("INATIVO")));
+    const QString tipo = core::VarToText(consulta.FieldByName(QStringLiteral("ATIPO_VENDEDOR")));
+    const QString inativo = core::VarToText(consulta.FieldByName(QStringLiteral("INATIVO")));
     consulta.Close();
     if (inativo == u"T")
         throw core::EValidationError(vendedor ? QStringLiteral("Vendedor inativo. Escolha outro e tente novamente.")
@@ -392,7 +382,7 @@ void TClientes::ValidarRegistro()
         if (!achou)
             throw core::EValidationError(vendedor ? QStringLiteral("Vendedor não cadastrado. Verifique e tente novamente")
                                                   : QStringLiteral("Corretor não cadastrado. Verifique e tente novamente"));
-        if (Texto(tipo) != (vendedor ? u"V" : u"C"))
+        if (core::VarToText(tipo) != (vendedor ? u"V" : u"C"))
             throw core::EValidationError(
                 vendedor ? QStringLiteral("O código informado no campo VENDEDOR corresponde a um corretor. Verifique e tente novamente")
                          : QStringLiteral("O código informado no campo CORRETOR corresponde a um vendedor. Verifique e tente novamente"));
@@ -432,7 +422,7 @@ void TClientes::VerificarDuplicados(TUpdateKind kind)
     const bool inclusao = kind == TUpdateKind::Insert;
 
     // Committed rows and this unit of work's own: the write transaction reads both.
-    if (!Vazio(cpf.NewValue()) && (inclusao || data::CampoAlterado(cpf))) {
+    if (!core::VarIsBlank(cpf.NewValue()) && (inclusao || data::CampoAlterado(cpf))) {
         const Variant n =
             inclusao ? data::ValorEscalar(GetDatabase(), GetTransaction(),
                                QStringLiteral("select count(*) from cliente where acpf = :acpf"),
@@ -444,11 +434,11 @@ void TClientes::VerificarDuplicados(TUpdateKind kind)
             throw core::EValidationError(kMsgCPFDuplicado);
     }
 
-    const bool verificarCnpj = inclusao ? !Vazio(cnpj.NewValue()) : (data::CampoAlterado(cnpj) || data::CampoAlterado(ie));
+    const bool verificarCnpj = inclusao ? !core::VarIsBlank(cnpj.NewValue()) : (data::CampoAlterado(cnpj) || data::CampoAlterado(ie));
     if (!verificarCnpj)
         return;
-    const QString valorCnpj = Texto(cnpj.NewValue()).trimmed();
-    const QString valorIe = Texto(ie.NewValue()).trimmed();
+    const QString valorCnpj = core::VarToText(cnpj.NewValue()).trimmed();
+    const QString valorIe = core::VarToText(ie.NewValue()).trimmed();
     QStringList condicoes;
     data::TParamValues valores;
     if (!inclusao) {

@@ -42,11 +42,6 @@ const std::pair<const char*, const char*> kCopiaCliente[] = {
     {"afone", "afone"},        {"aemail", "aemail"},      {"arg", "arg"},             {"acgf", "acgf"},
     {"ind_ie", "ind_ie"}};
 
-QString Texto(const Variant& valor)
-{
-    return valor.isNull() || valor.isEmpty() ? QString() : valor.toString();
-}
-
 QString MensagemDe(const std::exception& e)
 {
     if (const auto* ce = dynamic_cast<const core::Exception*>(&e))
@@ -141,7 +136,7 @@ struct TFornecedores::TDetalhe
     {
         const int indice = Indice(QStringLiteral("ID"));
         return std::find_if(linhas.begin(), linhas.end(), [&](const TLinha& l) {
-            return Texto(l.valores[static_cast<size_t>(indice)]) == Texto(id);
+            return core::VarToText(l.valores[static_cast<size_t>(indice)]) == core::VarToText(id);
         });
     }
 
@@ -639,7 +634,7 @@ void TFornecedores::VerificarClasse(TField& campo, bool subclasse)
     for (int r = 1; r <= cds.RecordCount(); ++r) {
         if (r == cds.RecNo())
             continue;
-        if (Texto(cds.RecordValue(r, indice)) == valor) {
+        if (core::VarToText(cds.RecordValue(r, indice)) == valor) {
             limpar();
             throw core::Exception(subclasse ? QStringLiteral("Sub Classe já cadastrada!")
                                             : QStringLiteral("Classe já cadastrada!"));
@@ -713,10 +708,10 @@ void TFornecedores::VerificarDuplicados(TUpdateKind kind)
     const bool inclusao = kind == TUpdateKind::Insert;
     const QString empresa = data::EmpresaAtual();
     TField& codigo = cdsDados.FieldByName(kChave);
-    const QString cpf = Texto(cdsDados.FieldByName(QStringLiteral("acpf")).NewValue()).trimmed();
-    const QString cnpj = Texto(cdsDados.FieldByName(QStringLiteral("acgc")).NewValue()).trimmed();
-    const QString ie = Texto(cdsDados.FieldByName(QStringLiteral("acgf")).NewValue()).trimmed();
-    const QString tipo = Texto(cdsDados.FieldByName(QStringLiteral("atipocadastro")).NewValue());
+    const QString cpf = core::VarToText(cdsDados.FieldByName(QStringLiteral("acpf")).NewValue()).trimmed();
+    const QString cnpj = core::VarToText(cdsDados.FieldByName(QStringLiteral("acgc")).NewValue()).trimmed();
+    const QString ie = core::VarToText(cdsDados.FieldByName(QStringLiteral("acgf")).NewValue()).trimmed();
+    const QString tipo = core::VarToText(cdsDados.FieldByName(QStringLiteral("atipocadastro")).NewValue());
 
     auto nova = [&] {
         data::ICriteriaPtr criteria = data::CriteriaFactory()->NovaCriteria();
@@ -797,7 +792,7 @@ QString TFornecedores::TextoExclusao(int codigo, const QString& razaoSocial, con
 
 void TFornecedores::RegistrarExclusao()
 {
-    auto antigo = [this](const char* nome) { return Texto(cdsDados.FieldByName(QLatin1String(nome)).OldValue()); };
+    auto antigo = [this](const char* nome) { return core::VarToText(cdsDados.FieldByName(QLatin1String(nome)).OldValue()); };
     const QString texto = TextoExclusao(cdsDados.FieldByName(kChave).OldValue().toInt(), antigo("arazaosocial"),
                                         antigo("atipo"), antigo("acpf"), antigo("arg"), antigo("acgc"), antigo("acgf"),
                                         antigo("afone"), antigo("acelular"), antigo("whatsapp"));

@@ -16,12 +16,6 @@ namespace {
 
 const QString kChave = QStringLiteral("ACODMECANICO");
 
-
-bool Vazio(const Variant& valor)
-{
-    return valor.isNull() || valor.isEmpty() || valor.toString().trimmed().isEmpty();
-}
-
 } // namespace
 
 TMecanicos::TMecanicos() : TPessoas(Tabela())
@@ -59,7 +53,7 @@ void TMecanicos::Init()
 
 void TMecanicos::AntesDeGravar()
 {
-    if (qryDados.State() == core::DataSetState::Insert && Vazio(GetCodigo())) {
+    if (qryDados.State() == core::DataSetState::Insert && core::VarIsBlank(GetCodigo())) {
         if (!GetTransaction()->InTransaction())
             GetTransaction()->StartTransaction();
         platform::TIBSQL gerador(GetDatabase(), GetTransaction());
@@ -68,14 +62,14 @@ void TMecanicos::AntesDeGravar()
         SetCodigo(gerador.Field(0));
         gerador.Close();
     }
-    if (Vazio(GetCodigo()))
+    if (core::VarIsBlank(GetCodigo()))
         throw core::EValidationError(kMsgMecanicoInvalido);
 }
 
 bool TMecanicos::Localizar(const Variant& key)
 {
     int codigo = 0;
-    if (Vazio(key) || !data::ChaveInteira(key, codigo))
+    if (core::VarIsBlank(key) || !data::ChaveInteira(key, codigo))
         return OpenWhere(QStringLiteral("ACODEMPRESA = :ACODEMPRESA AND ACODMECANICO is null"),
                          {{QStringLiteral("ACODEMPRESA"), data::EmpresaAtual()}});
     return OpenWhere(QStringLiteral("ACODEMPRESA = :ACODEMPRESA AND ACODMECANICO = :ACODMECANICO"),
@@ -101,7 +95,7 @@ bool TMecanicos::AbrirTodos(const QString& orderBy, int flags)
 bool TMecanicos::Existe(const Variant& key)
 {
     int codigo = 0;
-    if (Vazio(key) || !data::ChaveInteira(key, codigo))
+    if (core::VarIsBlank(key) || !data::ChaveInteira(key, codigo))
         return false;
     return ExistsWhere(QStringLiteral("ACODMECANICO = :ACODMECANICO AND ACODEMPRESA = :ACODEMPRESA"),
                        {{kChave, Variant(codigo)}, {QStringLiteral("ACODEMPRESA"), data::EmpresaAtual()}});

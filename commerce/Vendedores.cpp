@@ -23,11 +23,6 @@ namespace {
 
 const QString kChave = QStringLiteral("ACODVENDEDOR");
 
-bool Vazio(const Variant& valor)
-{
-    return valor.isNull() || valor.isEmpty() || valor.toString().trimmed().isEmpty();
-}
-
 } // namespace
 
 TVendedores::TVendedores() : TPessoas(Tabela())
@@ -222,7 +217,7 @@ void TVendedores::NovoRegistro()
 void TVendedores::AntesDeGravar()
 {
     // The code is drawn once, in the write transaction: a retried save keeps it.
-    if (qryDados.State() == core::DataSetState::Insert && Vazio(GetCodigo())) {
+    if (qryDados.State() == core::DataSetState::Insert && core::VarIsBlank(GetCodigo())) {
         IniciarTransacao();
         platform::TIBSQL gerador(GetDatabase(), GetTransaction());
         gerador.SetSQL(QStringLiteral("select gen_id(VENDEDORES_IDGEN, 1) from rdb$database"));

@@ -112,4 +112,22 @@ private:
     void detach();
 };
 
+// Null or unassigned: no value at all.
+inline bool VarIsNullOrEmpty(const Variant& v)
+{
+    return v.isNull() || v.isEmpty();
+}
+
+// No value, or a text of blanks only.
+inline bool VarIsBlank(const Variant& v)
+{
+    return VarIsNullOrEmpty(v) || v.toString().trimmed().isEmpty();
+}
+
+// The value as text; empty when there is none.
+inline QString VarToText(const Variant& v)
+{
+    return VarIsNullOrEmpty(v) ? QString() : v.toString();
+}
+
 } // namespace core

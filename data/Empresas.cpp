@@ -50,11 +50,6 @@ QString MensagemDe(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-bool Vazio(const Variant& v)
-{
-    return v.isNull() || v.isEmpty();
-}
-
 // ---- the statements of a changed row --------------------------------------------------------
 
 // The key of a row to write: its columns flagged pfInKey (one name, or an array of names).
@@ -346,7 +341,7 @@ void TEmpresas::Init()
         core::TValidadorCampos::ValidarURL(QStringLiteral("AENDERECOWEB"), v);
     });
     m_validacaoEmpresa->Regra(QStringLiteral("COD_MUNICIPIO"), [](const Variant& v) {
-        const QString codigo = Vazio(v) ? QString() : v.toString();
+        const QString codigo = core::VarIsNullOrEmpty(v) ? QString() : v.toString();
         if (!codigo.trimmed().isEmpty() && codigo.size() != 7)
             throw core::EValidationError(kMsgCodMunicipio);
     });
@@ -354,7 +349,7 @@ void TEmpresas::Init()
     // After qryCnae opens: a CNAE code set in it must exist.
     m_validacaoCnae = std::make_unique<TValidacao>(qryCnae);
     m_validacaoCnae->Regra(QStringLiteral("CODIGO"), [this](const Variant& v) {
-        const QString codigo = Vazio(v) ? QString() : v.toString();
+        const QString codigo = core::VarIsNullOrEmpty(v) ? QString() : v.toString();
         if (codigo.trimmed().isEmpty())
             return;
         platform::TIBSQL existe(GetDatabase(), GetTransaction());
@@ -522,7 +517,7 @@ void TEmpresas::cdsDadosAfterScroll()
 {
     SincronizarCnae();
     PublicarSeGlobal();
-    if (!Vazio(GetCodigo()) && OnEmpresaSelecionada)
+    if (!core::VarIsNullOrEmpty(GetCodigo()) && OnEmpresaSelecionada)
         OnEmpresaSelecionada();
 }
 
@@ -674,7 +669,7 @@ bool TEmpresas::CnaePendente() const
     const int indice = cdsDados.Fields().IndexOf(kCampoCnae);
     for (int r = 1; r <= cdsDados.RecordCount(); ++r) {
         const Variant id = cdsDados.RecordValue(r, indice);
-        if (Vazio(id))
+        if (core::VarIsNullOrEmpty(id))
             continue;
         const auto it = m_cnae.find(id.toInt());
         if (it != m_cnae.end() && it->second->Pendente())
@@ -778,7 +773,7 @@ void TEmpresas::AplicarEmpresa(TUpdateKind kind)
         GravarCnae(rows, codigoAntigo, codigoAntigo, true);
         Escrever(GetDatabase(), GetTransaction(), kTabelaEmpresas, kind, colunas);
         // The deletion goes to the system event log, in the same transaction.
-        const QString codigo = Vazio(codigoAntigo) ? QString() : codigoAntigo.toString();
+        const QString codigo = core::VarIsNullOrEmpty(codigoAntigo) ? QString() : codigoAntigo.toString();
         if (RegistroExclusao())
             RegistroExclusao()(GetDatabase(), GetTransaction(), codigo);
         else
@@ -805,7 +800,7 @@ void TEmpresas::AplicarSoCnae()
     const int indiceCodigo = cdsDados.Fields().IndexOf(QStringLiteral("ACODEMP"));
     for (int r = 1; r <= cdsDados.RecordCount(); ++r) {
         const Variant id = cdsDados.RecordValue(r, indiceCnae);
-        if (Vazio(id))
+        if (core::VarIsNullOrEmpty(id))
             continue;
         const auto it = m_cnae.find(id.toInt());
         if (it == m_cnae.end() || !it->second->Pendente())

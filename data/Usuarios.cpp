@@ -67,11 +67,6 @@ const QString kSqlPermissoes = QStringList{
     QStringLiteral("order by 1 desc, 2"),
 }.join(u'\n');
 
-bool Vazio(const Variant& v)
-{
-    return v.isNull() || v.isEmpty();
-}
-
 QString Flag(bool on)
 {
     return on ? QStringLiteral("T") : QStringLiteral("F");
@@ -111,7 +106,7 @@ std::optional<int> CodigoPosicionado(TUsuarios* usuarios)
     if (!dados.Active() || dados.IsEmpty())
         return std::nullopt;
     const Variant codigo = dados.FieldByName(kChave).Value();
-    if (Vazio(codigo))
+    if (core::VarIsNullOrEmpty(codigo))
         return std::nullopt;
     return codigo.toInt();
 }
@@ -303,7 +298,7 @@ void TCustomUsuarios::CarregarPermissoes()
     // Cleared first: a failed load must not leave the previous user's rights in place.
     m_permissoes->Clear();
     const Variant codigo = GetCodigo();
-    if (Vazio(codigo))
+    if (core::VarIsNullOrEmpty(codigo))
         return;
     const int codUsuario = codigo.toInt();
 
@@ -355,7 +350,7 @@ void TCustomUsuarios::qryDadosAfterOpen()
 void TCustomUsuarios::qryDadosAfterScroll()
 {
     AbrirGrupos();
-    if (m_carregarPermissoes && !Vazio(GetCodigo()))
+    if (m_carregarPermissoes && !core::VarIsNullOrEmpty(GetCodigo()))
         CarregarPermissoes();
 }
 
@@ -387,7 +382,7 @@ void TCustomUsuarios::qryDadosBeforePost()
 {
     m_validacao->ValidarAlterados();
     // The key comes from the generator when the new row is posted.
-    if (qryDados.State() == core::DataSetState::Insert && Vazio(GetCodigo())) {
+    if (qryDados.State() == core::DataSetState::Insert && core::VarIsNullOrEmpty(GetCodigo())) {
         TConsulta gerador(GetDatabase(), GetTransaction());
         gerador.GetSQL().SetText(QStringLiteral("select gen_id(USUARIOS_IDGEN, 1) from rdb$database"));
         gerador.Open();
@@ -445,7 +440,7 @@ bool TUsuarios::Localizar(const core::Variant& key)
     // One text for every key: a Null key is bound too, and meets no row.
     return OpenWhere(QStringLiteral("ACODEMPRESA = :ACODEMPRESA AND TIPO = 'U' AND ACODUSUARIO = :ACODUSUARIO"),
                      {{QStringLiteral("ACODEMPRESA"), Variant(EmpresaAtual())},
-                      {QStringLiteral("ACODUSUARIO"), Vazio(key) ? Variant::null() : key}});
+                      {QStringLiteral("ACODUSUARIO"), core::VarIsNullOrEmpty(key) ? Variant::null() : key}});
 }
 
 bool TUsuarios::AbrirTodos(const QString& orderBy, int)
@@ -457,7 +452,7 @@ bool TUsuarios::AbrirTodos(const QString& orderBy, int)
 
 bool TUsuarios::Existe(const core::Variant& key)
 {
-    if (Vazio(key))
+    if (core::VarIsNullOrEmpty(key))
         return false;
     return ExisteUsuario(QStringLiteral("acodusuario = :acodusuario and tipo = 'U'"), QStringLiteral("acodusuario"), key);
 }

@@ -67,11 +67,6 @@ const QString kMsgSemDados = QStringLiteral("Não foram passados os dados necess
 const QString kMsgSomenteSubclasses =
     QStringLiteral("Os títulos são localizados somente pelos módulos de contas (operação não disponível em TBaseTitulos)");
 
-bool Zero(double valor)
-{
-    return std::abs(valor) <= 0.0001;
-}
-
 int DiasInteiros(double dias)
 {
     return static_cast<int>(std::trunc(dias));
@@ -457,7 +452,7 @@ void TContasReceber::CalcularJurosMultaJson(const QJsonObject& dados, int& diasA
     const double abatimento = numero("vr_abatimento");
     const double desconto = numero("desconto");
     juros = 0;
-    multa = Zero(multaGravada) ? 0 : multaGravada;
+    multa = core::IsZero(multaGravada) ? 0 : multaGravada;
     valorAtualizado = 0;
 
     const QString status = dados.value(QLatin1String("status")).toString().trimmed();
@@ -466,7 +461,7 @@ void TContasReceber::CalcularJurosMultaJson(const QJsonObject& dados, int& diasA
             const data::TConfig& config = data::Config();
             const double base = valorNominal - abatimento;
             juros = core::RoundCents(base * config.GetJurosMora() * 0.01 * diasAtraso / 30);
-            if (Zero(multaGravada))
+            if (core::IsZero(multaGravada))
                 multa = core::RoundCents(base * config.GetPercMulta() * 0.01);
         }
         // What was already paid is not subtracted from an open title.

@@ -16,14 +16,9 @@ using core::Variant;
 
 namespace {
 
-bool Vazio(const Variant& v)
-{
-    return v.isNull() || v.isEmpty() || v.toString().trimmed().isEmpty();
-}
-
 bool Existe(const Variant& codigo)
 {
-    if (Vazio(codigo))
+    if (core::VarIsBlank(codigo))
         return false;
     commerce::TEntregadores entregadores;
     return entregadores.Existe(codigo);

@@ -36,16 +36,6 @@ using core::Variant;
 
 namespace {
 
-bool Vazio(const Variant& v)
-{
-    return v.isNull() || v.isEmpty();
-}
-
-QString Texto(const Variant& v)
-{
-    return Vazio(v) ? QString() : v.toString();
-}
-
 double Restante(const commerce::TzvVenda& venda)
 {
     return static_cast<double>(core::RoundCents(venda.GetTotal() - venda.Pagamentos().GetTotal()));
@@ -79,7 +69,7 @@ void RotuloPedido(const TDadosVenda& d, QString& sigla, int& numero)
 void VerificarContaCliente(TContextoVenda& ctx)
 {
     const TDadosVenda& d = ctx.dados;
-    if (!d.PedidoCarregado() || Vazio(d.clienteId) || !TemPagamentoPrazo(ctx.venda.Pagamentos()))
+    if (!d.PedidoCarregado() || core::VarIsNullOrEmpty(d.clienteId) || !TemPagamentoPrazo(ctx.venda.Pagamentos()))
         return;
     auto log = core::Logger();
     log->Debug(QStringLiteral("Verificando se o cliente pode gerar Contas a Receber"));
@@ -97,13 +87,13 @@ void VerificarVendedorECorretor(const TDadosVenda& d)
 {
     auto log = core::Logger();
     const bool registrar = data::Config().GetRegistrarComissoes();
-    if (registrar && !Vazio(d.vendedorId)) {
+    if (registrar && !core::VarIsNullOrEmpty(d.vendedorId)) {
         log->Debug(QStringLiteral("Verificando dados do vendedor para gerar suas comissões..."));
         commerce::TVendedores vendedores;
         if (!vendedores.Existe(d.vendedorId))
             throw core::ERecNotFoundError(kMsgVendedorComissao);
     }
-    if (Vazio(d.corretorId))
+    if (core::VarIsNullOrEmpty(d.corretorId))
         return;
     if (!registrar) {
         QString sigla;
@@ -418,11 +408,11 @@ void TAcoesVenda::PagamentoFiado()
 
     pagamentos.IniciarCodigoPagamento(kFormaPagamentoPrazo);
     d.clienteId = Variant(prazo.clienteId);
-    auto campo = [&cliente](const char* nome) { return Texto(cliente.GetFieldValue(QString::fromLatin1(nome))); };
+    auto campo = [&cliente](const char* nome) { return core::VarToText(cliente.GetFieldValue(QString::fromLatin1(nome))); };
     d.nomeConsumidor = campo("anome");
     d.enderecoConsumidor = campo("aendereco");
     const Variant numero = cliente.GetFieldValue(QStringLiteral("nnumero"));
-    d.numeroConsumidor = Vazio(numero) ? 0 : numero.toInt();
+    d.numeroConsumidor = core::VarIsNullOrEmpty(numero) ? 0 : numero.toInt();
     d.bairroConsumidor = campo("abairro");
     d.cidadeConsumidor = campo("acidade");
     d.ufConsumidor = campo("auf");
@@ -461,7 +451,7 @@ void LigarEventosCheques(platform::TDataSet& cheques, std::function<void()> salv
     platform::TDataSet* lista = &cheques;
     cheques.OnNewRecord = [lista] {
         const Variant categoria = data::Config().GetCategoriaIdVendas();
-        if (!Vazio(categoria))
+        if (!core::VarIsNullOrEmpty(categoria))
             lista->FieldByName(QStringLiteral("categoria_id")).SetValue(categoria);
         lista->FieldByName(QStringLiteral("situacao1")).SetAsString(QStringLiteral("O"));
     };

@@ -76,11 +76,6 @@ Variant Coluna(data::IConsulta& q, const char* nome)
     return f.IsNull() ? Variant::null() : f.Value();
 }
 
-bool Zero(double valor)
-{
-    return std::fabs(valor) <= 0.0001;
-}
-
 } // namespace
 
 void CancelarEntrega(int notaId, int flagsCancelamento, ICaixaMovimentosVenda* caixa)
@@ -102,10 +97,10 @@ void CancelarEntrega(int notaId, int flagsCancelamento, ICaixaMovimentosVenda* c
             throw core::EOperacaoInvalida(kMsgEntregaJaCancelada);
         if (status != QLatin1String("F") && status != QLatin1String("D")) {
             // Without the till the money would silently stay booked: refuse before any write.
-            if (!caixa && !(Zero(troco) && Zero(aReceber)))
+            if (!caixa && !(core::IsZero(troco) && core::IsZero(aReceber)))
                 throw core::EOperacaoInvalida(kMsgCaixaIndisponivelEntrega);
             if (caixa) {
-                if (!Zero(troco)) {
+                if (!core::IsZero(troco)) {
                     TVinculosMovimentoVenda v;
                     v.entregaId = Variant(entregaId);
                     v.pedidoId = pedidoId;

@@ -36,13 +36,6 @@ using core::Variant;
 
 namespace {
 
-constexpr double kTolerancia = 0.0001;
-
-bool Vazio(const Variant& v)
-{
-    return v.isNull() || v.isEmpty();
-}
-
 platform::TIBTransaction* Transacao()
 {
     return data::Connection().GetDefaultTransaction();
@@ -197,14 +190,14 @@ void TCarregamentoPedido::Carregar(records::TBasePedidos& pedidos, double totalP
     VenderItens(pedidos);
 
     const double desconto = pedidos.GetNValorDesc();
-    if (std::fabs(desconto) > kTolerancia) {
+    if (std::fabs(desconto) > core::AmountTolerance) {
         log->Debug(core::Format(QStringLiteral("Abrindo pedido: Aplicando desconto subtotal = %.2m"), desconto));
         m_itens.DarDescontoSubtotalValor(desconto);
     }
     const double frete = pedidos.GetVrFrete();
     const double ipi = pedidos.GetNValorIPI();
-    if (std::fabs(pedidos.GetPercentualAcrescimo()) > 0 || std::fabs(frete) > kTolerancia ||
-        std::fabs(ipi) > kTolerancia) {
+    if (std::fabs(pedidos.GetPercentualAcrescimo()) > 0 || std::fabs(frete) > core::AmountTolerance ||
+        std::fabs(ipi) > core::AmountTolerance) {
         const double acrescimo = pedidos.GetNValorAcres() + frete + ipi;
         log->Debug(core::Format(QStringLiteral("Abrindo pedido: Aplicando acréscimo subtotal = %.2m"), acrescimo));
         m_itens.DarAcrescimoSubtotalValor(acrescimo);
@@ -235,7 +228,7 @@ void TCarregamentoPedido::VenderItens(records::TBasePedidos& pedidos)
             log->Debug(core::Format(QStringLiteral("Faturando pedido: Vendendo item %s %f %.2m"),
                                     produtos->GetCodProduto(), i.quantidade, i.valorUnit));
             const core::IBundlePtr dados = core::TBundle::Create();
-            if (!Vazio(i.mecanicoId))
+            if (!core::VarIsNullOrEmpty(i.mecanicoId))
                 dados->SetInteger(QStringLiteral("Mecanico_ID"), i.mecanicoId.toInt());
             dados->SetInteger(QStringLiteral("Item_Pedido_ID"), i.itemId);
             m_itens.VenderItem(*produtos, dados->GetText(), i.valorUnit, i.quantidade);
@@ -261,7 +254,7 @@ void TCarregamentoPedido::VenderItens(records::TBasePedidos& pedidos)
             m_itens.DarDescontoUltimoItem(false, i.desconto);
             // The items unit only shows its refusal; an order loaded without its discount
             // would be sold dearer than agreed.
-            if (std::fabs(static_cast<double>(item->GetValorDesconto()) - i.desconto) > kTolerancia)
+            if (std::fabs(static_cast<double>(item->GetValorDesconto()) - i.desconto) > core::AmountTolerance)
                 throw core::EValidationError(kMsgDescontoItemPedido);
         }
         if (i.cancelado) {
@@ -289,7 +282,7 @@ void TCarregamentoPedido::LancarPagamento(records::TBasePedidos& pedidos, double
 
     const double valorPedido = pedidos.GetValorPedido();
     if (!equivDinheiro) {
-        if (valorPedido - pedidos.GetNValorEnt() > kTolerancia) {
+        if (valorPedido - pedidos.GetNValorEnt() > core::AmountTolerance) {
             log->Debug(core::Format(QStringLiteral("Abrindo pedido: Lançando pagamento de FP a prazo: %s"), forma));
             m_pagamentos.EfetuarPagamento(forma, debito ? 0 : 2, QString(), 1, totalParcelas);
         }
@@ -299,7 +292,7 @@ void TCarregamentoPedido::LancarPagamento(records::TBasePedidos& pedidos, double
 
     log->Debug(core::Format(QStringLiteral("Abrindo pedido: Lançando pagamento de FP à vista: %s"), forma));
     bool usouCredito = false;
-    if (!Vazio(d.clienteId)) {
+    if (!core::VarIsNullOrEmpty(d.clienteId)) {
         double saldo = 0;
         try {
             saldo = payments::NovosCreditos()->GetSaldoPorCodigo(d.clienteId.toInt());
@@ -308,7 +301,7 @@ void TCarregamentoPedido::LancarPagamento(records::TBasePedidos& pedidos, double
             log->Warn(e.message());
         }
         // A debt of the customer is no credit to spend.
-        if (saldo > kTolerancia &&
+        if (saldo > core::AmountTolerance &&
             Perguntar(core::Format(kMsgCreditoCliente, saldo), kTituloCreditoCliente)) {
             d.codigoDoPagamento = QStringLiteral("97");
             m_pagamentos.EfetuarPagamento(QStringLiteral("97"), 0, QString(), 1,
@@ -317,7 +310,7 @@ void TCarregamentoPedido::LancarPagamento(records::TBasePedidos& pedidos, double
         }
     }
     const double restante = Restante(m_ctx.venda);
-    if (std::fabs(restante) <= kTolerancia)
+    if (std::fabs(restante) <= core::AmountTolerance)
         return;
     if (forma == QLatin1String("00")) {
         m_pagamentos.ExecutarAcao(TAcaoVenda::actDinheiro);
@@ -329,7 +322,7 @@ void TCarregamentoPedido::LancarPagamento(records::TBasePedidos& pedidos, double
         d.codigoDoPagamento = QStringLiteral("82");
         double valor = restante;
         if (!usouCredito)
-            valor = d.vrTrocoPara > kTolerancia ? d.vrTrocoPara : valorPedido;
+            valor = d.vrTrocoPara > core::AmountTolerance ? d.vrTrocoPara : valorPedido;
         m_pagamentos.EfetuarPagamento(QStringLiteral("82"), 0, QString(), 1, valor);
     } else {
         m_pagamentos.ExecutarAcao(TAcaoVenda::actPagarOutros);

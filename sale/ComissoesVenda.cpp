@@ -40,11 +40,6 @@ namespace {
 
 constexpr double kMinimo = 0.01;
 
-bool Vazio(const Variant& v)
-{
-    return v.isNull() || v.isEmpty() || v.toString().trimmed().isEmpty();
-}
-
 commerce::TValor4 Valor4(double valor)
 {
     return std::llround(valor * 10000.0);
@@ -148,7 +143,7 @@ void ValidarConta(records::TContas& contas, commerce::TVendedores& participante,
 {
     Variant contaId;
     participante.GetContaId(contaId);
-    if (Vazio(contaId) || !contas.Localizar(contaId))
+    if (core::VarIsBlank(contaId) || !contas.Localizar(contaId))
         throw core::EValidationError(contaNaoEncontrada);
     if (contas.GetTipo() == 1)
         throw core::EOperacaoInvalida(tipoErrado);
@@ -286,7 +281,7 @@ void LancarComissoesPorClasse(TFechamentoEmCurso& f)
             const double valor = core::RoundCents(p.vendedor ? c.vrVendedor : c.vrCorretor);
             const double perc = p.vendedor ? c.percVendedor : c.percCorretor;
             const double base = p.vendedor ? c.bcVendedor : c.bcCorretor;
-            const bool temParticipante = !Vazio(p.id);
+            const bool temParticipante = !core::VarIsBlank(p.id);
             if (usarFatura) {
                 if (!temParticipante || valor <= 0.001) {
                     const QString quem = p.vendedor ? QStringLiteral("vendedor") : QStringLiteral("corretor");
@@ -355,7 +350,7 @@ void LancarComissoesPorClasse(TFechamentoEmCurso& f)
 void LancarComissaoCorretor(TFechamentoEmCurso& f)
 {
     const int numeroCaixa = NumeroCaixaFechamento(f);
-    if (Vazio(f.contexto.dados.corretorId))
+    if (core::VarIsBlank(f.contexto.dados.corretorId))
         return;
     if (data::Config().GetRegistrarComissoes()) {
         RegistrarComissaoCorretor(f);
@@ -456,7 +451,7 @@ void LancarComissaoVendedor(TFechamentoEmCurso& f)
     const int numeroCaixa = NumeroCaixaFechamento(f);
     TContextoVenda& ctx = f.contexto;
     TDadosVenda& d = ctx.dados;
-    if (Vazio(d.vendedorId))
+    if (core::VarIsBlank(d.vendedorId))
         return;
     if (!data::Config().GetRegistrarComissoes()) {
         const TRotulos r(f, numeroCaixa);

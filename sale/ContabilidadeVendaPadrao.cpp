@@ -24,14 +24,8 @@ using core::Variant;
 
 namespace {
 
-constexpr double kTolerancia = 0.0001;
 // Credits of this account in a normal transaction carry no status (as the ledger writes them).
 const QString kCICCSemStatus = QStringLiteral("1.1.01.07");
-
-bool Vazio(const Variant& v)
-{
-    return v.isNull() || v.isEmpty();
-}
 
 double Quatro(double valor)
 {
@@ -121,9 +115,9 @@ std::shared_ptr<TTransacaoContabilVendaPadrao> GerarTransacaoContabilVenda(const
     auto transacao = std::make_shared<TTransacaoContabilVendaPadrao>(descricao, notaId, pedidoId, data);
     const TReceitasVenda receitas = ReceitasVenda(venda);
     std::vector<std::tuple<int, int, double>> lancamentos;
-    if (std::fabs(receitas.servicos) > kTolerancia)
+    if (std::fabs(receitas.servicos) > core::AmountTolerance)
         lancamentos.emplace_back(Conta(kCICCCaixa), Conta(kCICCReceitaServicos), receitas.servicos);
-    if (std::fabs(receitas.mercadorias) > kTolerancia)
+    if (std::fabs(receitas.mercadorias) > core::AmountTolerance)
         lancamentos.emplace_back(Conta(kCICCCaixa), Conta(kCICCReceitaMercadorias), receitas.mercadorias);
     if (!lancamentos.empty())
         transacao->LancarVarios(lancamentos);
@@ -170,7 +164,7 @@ ITransacaoContabilVendaPtr TContabilidadeVendaPadrao::LocalizarTransacaoContabil
         TextoDocumentoVenda(n.FieldByName(QStringLiteral("modelo")).AsString(),
                             n.FieldByName(QStringLiteral("documento")).AsString()),
         Variant(notaId), n.FieldByName(QStringLiteral("pedido_id")).Value(),
-        Vazio(dvenda) ? core::DateTime::now() : dvenda.toDateTime());
+        core::VarIsNullOrEmpty(dvenda) ? core::DateTime::now() : dvenda.toDateTime());
     n.Close();
     return transacao;
 }
@@ -215,7 +209,7 @@ void EstornarTransacaoContabil(int notaId, const core::DateTime& dataHora, int c
         for (q.Open(); !q.GetEof(); q.Next()) {
             documento = q.FieldByName(QStringLiteral("documento")).AsString();
             const Variant valor = q.FieldByName(QStringLiteral("valor")).Value();
-            if (!Vazio(valor))
+            if (!core::VarIsNullOrEmpty(valor))
                 valores.push_back(std::fabs(valor.toDouble()));
         }
         q.Close();

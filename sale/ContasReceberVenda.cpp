@@ -49,11 +49,6 @@ platform::TIBTransaction* Transacao()
     return data::Connection().GetDefaultTransaction();
 }
 
-bool Vazio(const Variant& v)
-{
-    return v.isNull() || v.isEmpty() || v.toString().trimmed().isEmpty();
-}
-
 // A column of the instalment list by name (case does not matter); -1 when absent.
 int Coluna(const platform::TDataSet& ds, const QString& nome)
 {
@@ -141,13 +136,13 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
     log->Debug(QStringLiteral("TfrmVenda.GerarContasAReceber"));
     log->Debug(E(QStringLiteral("Gerando Contas a Receber")));
 
-    if (Vazio(g.clienteId) || !commerce::TClientes().Existe(g.clienteId))
+    if (core::VarIsBlank(g.clienteId) || !commerce::TClientes().Existe(g.clienteId))
         throw core::EValidationError(QStringLiteral("Nao pode gerar C/R para cliente não cadastrado"));
     const int clienteId = g.clienteId.toInt();
 
     double percComissao = 0;
     commerce::TFaturaComissoesPtr fatura;
-    if (g.codigoInstalacao == 40 && !Vazio(g.vendedorId)) {
+    if (g.codigoInstalacao == 40 && !core::VarIsBlank(g.vendedorId)) {
         commerce::TVendedores vendedores;
         if (!vendedores.Localizar(g.vendedorId))
             throw core::EValidationError(QStringLiteral("Cadastro do vendedor não encontrado"));
@@ -163,7 +158,7 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
         if (!contas.LocalizarPorCliente(Variant(clienteId)))
             throw core::ERecNotFoundError(
                 core::Format(QStringLiteral("Conta do cliente não encontrada (ID: %d)"), clienteId));
-        if (!Vazio(g.pedidoId))
+        if (!core::VarIsBlank(g.pedidoId))
             contas.DesabilitarVerificacaoLimite();
     }
 
@@ -195,7 +190,7 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
         log->Debug(E(QStringLiteral("Registrando conta a receber")));
 
         const Variant documentoLinha = Valor(cheques, rec, colDocumento);
-        const bool semDocumento = Vazio(documentoLinha);
+        const bool semDocumento = core::VarIsBlank(documentoLinha);
         QString documento = semDocumento ? QString() : documentoLinha.toString();
         if (semDocumento) {
             const int sequencia = data::TSequencias::Create()->ObterValorSequencia(
@@ -226,7 +221,7 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
                          : core::Format(QStringLiteral("REF %s A COMPLEMENTAR"), g.textoDocumento);
         Variant categoria = Variant::null();
         const Variant categoriaLinha = Valor(cheques, rec, colCategoria);
-        if (!Vazio(categoriaLinha) &&
+        if (!core::VarIsBlank(categoriaLinha) &&
             data::ValorEscalar(Banco(), Transacao(),
                                QStringLiteral("select count(*) from categoria where acodcategoria = :acodcategoria"),
                                {{QStringLiteral("acodcategoria"), categoriaLinha}})
@@ -301,7 +296,7 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
              {QStringLiteral("observacao"), Variant(observacao)},
              {QStringLiteral("categoria_id"), categoria},
              {QStringLiteral("situacao"), Variant(situacao)},
-             {QStringLiteral("pedido_id"), Vazio(g.pedidoId) ? Variant::null() : g.pedidoId},
+             {QStringLiteral("pedido_id"), core::VarIsBlank(g.pedidoId) ? Variant::null() : g.pedidoId},
              {QStringLiteral("data_hora_atual"), Variant(core::DateTime::now())},
              {QStringLiteral("agente_cobranca_id"), agenteId},
              {QStringLiteral("nosso_numero"), nossoNumero},
@@ -338,7 +333,7 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
                     core::Format(QStringLiteral("CR %s %s"), documento, g.textoDocumento),
                     commerce::TOrigemComissao::Venda, g.dataHoraVenda,
                     g.notaId < 0 ? std::nullopt : std::optional<int>(g.notaId),
-                    Vazio(g.pedidoId) ? std::nullopt : std::optional<int>(g.pedidoId.toInt()),
+                    core::VarIsBlank(g.pedidoId) ? std::nullopt : std::optional<int>(g.pedidoId.toInt()),
                     std::llround(valor * 10000.0), percComissao, std::llround(comissao * 10000.0), usuario, QString(),
                     id);
             } catch (const std::exception& erro) {

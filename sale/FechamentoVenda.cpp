@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "commerce/DocFiscal.h"
+#include "core/Rounding.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -57,11 +58,6 @@ platform::TIBDatabase* Banco()
 platform::TIBTransaction* Transacao()
 {
     return data::Connection().GetDefaultTransaction();
-}
-
-bool Zero(double v)
-{
-    return std::abs(v) < 0.0001;
 }
 
 } // namespace
@@ -537,7 +533,7 @@ struct TFechamentoVenda::Impl
             if (data::Config().GetRegistrarComissoes() && ctx.config.codigoInstalacao != 40)
                 servicos.LancarComissoesPorClasse(emCurso);
             servicos.BaixarEstoque(emCurso, d.dataHoraVenda);
-            if (Zero(d.vrDelivery)) {
+            if (core::IsZero(d.vrDelivery)) {
                 servicos.GerarContasReceber(emCurso);
                 if (condicoes.pedido)
                     servicos.AtualizarPagamentosPedido(emCurso);

@@ -23,7 +23,6 @@ namespace sale {
 
 namespace {
 
-constexpr double kTolerancia = 0.0001;
 constexpr int kTempoLimiteBalancaMs = 5000;
 const QString kTiposProduto = QStringLiteral("12345678SAP");
 
@@ -35,7 +34,7 @@ bool EhServico(const QString& tipo)
 // An order is loaded when its id holds a value (neither Null nor unassigned).
 bool TemFracao(double quantidade)
 {
-    return std::fabs(quantidade - std::trunc(quantidade)) > kTolerancia;
+    return std::fabs(quantidade - std::trunc(quantidade)) > core::AmountTolerance;
 }
 
 // The money-text conversion: pt-BR decimal comma; false for anything else.
@@ -168,7 +167,7 @@ bool TItensVenda::InterpretarCodigo(const QString& texto, double& quantidade, QS
             commerce::IProdutos* produtos = m_ctx.produtos.get();
             if (produtos && produtos->LocalizarPorCodigo(codigo)) {
                 const double preco = produtos->GetPreco(static_cast<int>(m_ctx.dados.tipoTabelaPrecos));
-                if (std::fabs(preco) > kTolerancia) {
+                if (std::fabs(preco) > core::AmountTolerance) {
                     quantidade = static_cast<double>(core::RoundABNT(precoEtiqueta / preco, 3));
                     ok = true;
                 }
@@ -181,7 +180,7 @@ bool TItensVenda::InterpretarCodigo(const QString& texto, double& quantidade, QS
             std::all_of(antes.begin(), antes.end(), [](QChar c) { return c.isDigit() || c == u','; });
         codigo = texto.mid(pos + 1);
         double valor = 0;
-        if (numerico && !antes.isEmpty() && TextoParaValor(antes, valor) && std::fabs(valor) > kTolerancia) {
+        if (numerico && !antes.isEmpty() && TextoParaValor(antes, valor) && std::fabs(valor) > core::AmountTolerance) {
             quantidade = valor;
             ok = true;
         } else if (!antes.isEmpty()) {
@@ -215,7 +214,7 @@ void TItensVenda::LocalizarProduto(const QString& entrada)
     double quantidade = 0;
     QString codigo;
     if (!InterpretarCodigo(entrada, quantidade, codigo)) {
-        if (quantidade <= kTolerancia)
+        if (quantidade <= core::AmountTolerance)
             throw core::EValidationError(
                 QStringLiteral("Quantidade do produto %s inválida. Apenas são permitidas quantidades positivas "
                                "maiores que zero."),
@@ -303,9 +302,9 @@ void TItensVenda::VerificarEstoqueDisponivel(commerce::IProdutos& produtos, doub
         if (!item->GetCancelado() && item->GetCodigo() == codigo)
             noCupom += static_cast<double>(item->GetQuant());
     }
-    if (disponivel - (quantidade + noCupom) < -kTolerancia) {
+    if (disponivel - (quantidade + noCupom) < -core::AmountTolerance) {
         const QString unidade = produtos.GetUnidade();
-        if (noCupom > kTolerancia)
+        if (noCupom > core::AmountTolerance)
             throw core::EValidationError(
                 QStringLiteral("Não há estoque suficiente do produto %s. Quantidade disponível: %2:g %1:s. Consta no "
                                "Cupom: %3:g %1:s, totalizando: %4:g"),
@@ -392,11 +391,11 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
     if (m_ctx.controlador.State() == TfrmVendaState::vsEmPagamento)
         throw core::EOperacaoInvalida(QStringLiteral("Não é possível adicionar novos itens. Cupom totalizado"));
     const QString codigo = produtos.GetCodProduto();
-    if (precoUnitario <= kTolerancia)
+    if (precoUnitario <= core::AmountTolerance)
         throw core::EValidationError(QStringLiteral("Valor unitário do produto %s inválido. Apenas são permitidos "
                                                     "valores positivos maiores que zero. Atualmente: %.2m"),
                                      codigo, precoUnitario);
-    if (quantidade <= kTolerancia)
+    if (quantidade <= core::AmountTolerance)
         throw core::EValidationError(QStringLiteral("Quantidade do produto %s inválida. Apenas são permitidas "
                                                     "quantidades positivas maiores que zero. Atualmente: %.2m"),
                                      codigo, quantidade);
@@ -648,7 +647,7 @@ void TItensVenda::EnterDescontoUnit(const QString& entrada)
     }
     const double maximo = m_ctx.config.maiorDescUnit;
     if (c.WaitState() == TWaitState::wsPercentual) {
-        if (valor > maximo + kTolerancia) {
+        if (valor > maximo + core::AmountTolerance) {
             m_ctx.tela.MensagemAviso(QStringLiteral("Desconto Unitário maior do que o desconto máximo permitido!"));
             c.SetWaitState(TWaitState::wsValor);
             return;
@@ -656,7 +655,7 @@ void TItensVenda::EnterDescontoUnit(const QString& entrada)
         DarDescontoUltimoItem(true, valor);
     } else {
         const double liquido = static_cast<double>(ultimo->GetValorLiquido());
-        if (liquido <= 0 || valor / liquido * 100 > maximo + kTolerancia) {
+        if (liquido <= 0 || valor / liquido * 100 > maximo + core::AmountTolerance) {
             m_ctx.tela.MensagemAviso(QStringLiteral("Desconto Unitário maior do que o desconto máximo permitido!"));
             c.SetWaitState(TWaitState::wsValor);
             return;
@@ -677,7 +676,7 @@ void TItensVenda::EnterDescontoSubtotal(const QString& entrada)
     const double maximo = m_ctx.config.maiorDescGlobal;
     const QString msg = QStringLiteral("Desconto Global maior do que o desconto máximo permitido!");
     if (c.WaitState() == TWaitState::wsPercentual) {
-        if (valor > maximo + kTolerancia) {
+        if (valor > maximo + core::AmountTolerance) {
             m_ctx.tela.MensagemAviso(msg);
             c.SetWaitState(TWaitState::wsValor);
             return;
@@ -687,7 +686,7 @@ void TItensVenda::EnterDescontoSubtotal(const QString& entrada)
         // Value discounts add up, so the limit applies to what the sale would then carry.
         const double base = static_cast<double>(m_ctx.venda.GetSubtotal());
         const double acumulado = static_cast<double>(m_ctx.venda.GetValorDesconto()) + valor;
-        if (base <= 0 || acumulado / base * 100 > maximo + kTolerancia) {
+        if (base <= 0 || acumulado / base * 100 > maximo + core::AmountTolerance) {
             m_ctx.tela.MensagemAviso(msg);
             c.SetWaitState(TWaitState::wsValor);
             return;
@@ -874,7 +873,7 @@ void TItensVenda::AplicarPrecosAtacado()
         it->second.quant += static_cast<double>(item->GetQuant());
     }
     for (const auto& [codigo, linha] : linhas) {
-        if (std::fabs(linha.qtAtacado) <= kTolerancia || linha.quant < linha.qtAtacado)
+        if (std::fabs(linha.qtAtacado) <= core::AmountTolerance || linha.quant < linha.qtAtacado)
             continue;
         const double varejo = static_cast<double>(core::RoundABNT(linha.prVarejo * linha.quant, 2));
         const double atacado = static_cast<double>(core::RoundABNT(linha.prAtacado * linha.quant, 2));

@@ -44,11 +44,6 @@ void Log(const QString& texto)
     core::Logger()->Info(texto);
 }
 
-bool Vazio(const core::Variant& v)
-{
-    return v.isNull() || v.isEmpty();
-}
-
 // A field edit greyed out of the operator's reach.
 void Travar(QWidget* w)
 {
@@ -160,7 +155,7 @@ bool TOutrasAcoesVenda::EditarDadosConsumidor(int modo)
     TDadosConsumidor c;
     c.Cep = d.cepConsumidor;
     c.UF = d.ufConsumidor.trimmed().isEmpty() ? data::Empresas().GetAUF() : d.ufConsumidor;
-    c.ClienteId = Vazio(d.clienteId) ? 0 : d.clienteId.toInt();
+    c.ClienteId = core::VarIsNullOrEmpty(d.clienteId) ? 0 : d.clienteId.toInt();
     c.Nome = d.nomeConsumidor;
     c.Logradouro = d.enderecoConsumidor;
     c.Bairro = d.bairroConsumidor;
@@ -184,7 +179,7 @@ bool TOutrasAcoesVenda::EditarDadosConsumidor(int modo)
         q.Close();
         q.ParamByName(QStringLiteral("id")).SetValue(core::Variant(d.pedidoId.toInt()));
         q.Open();
-        pedidoComCliente = !q.IsEmpty() && !Vazio(q.GetFieldValue(QStringLiteral("cliente_id")));
+        pedidoComCliente = !q.IsEmpty() && !core::VarIsNullOrEmpty(q.GetFieldValue(QStringLiteral("cliente_id")));
         q.Close();
     }
     const auto travar = [&dlg, &d] {

@@ -45,11 +45,6 @@ double Valor(const commerce::TItemPgto& p)
     return core::RoundCents(static_cast<double>(p.Valor()));
 }
 
-bool Zero(double valor, double tolerancia = 0.0001)
-{
-    return core::IsZero(valor, tolerancia);
-}
-
 // "1,234.56": "." is the decimal separator and "," the thousands separator, whatever the
 // station's locale says.
 bool LerValorTransacao(const QString& texto, double& valor)
@@ -264,7 +259,7 @@ void TPagamentosDocumento::GravarPagamentos(bool alternativo)
     const commerce::TItemsPgto& pgtos = m_ctx.venda.Pagamentos();
     const QString prefixo = alternativo ? QString() : core::Format(QStringLiteral("[E=%d] "), d.estagio);
 
-    if (Zero(d.vrDelivery)) {
+    if (core::IsZero(d.vrDelivery)) {
         for (int i = 0; i < pgtos.Count(); ++i) {
             const commerce::TItemPgto& p = *pgtos.GetItem(i);
             if (p.Codigo() == 0 || (p.Codigo() == 82 && !alternativo))
@@ -275,7 +270,7 @@ void TPagamentosDocumento::GravarPagamentos(bool alternativo)
                 BaixarCredito(p);
             GravarLinha(p, true, alternativo);
         }
-        if (!Zero(t.dinheiro)) {
+        if (!core::IsZero(t.dinheiro)) {
             if (troco > 0.001 || alternativo)
                 GravarLinhaSimples(kTroco, troco);
             const double liquido = core::RoundCents(t.total - (t.pagos - t.dinheiro));
@@ -392,7 +387,7 @@ double TPagamentosDocumento::RegistrarPagamentosCaixa()
     const commerce::TItemsPgto& pgtos = m_ctx.venda.Pagamentos();
     TVinculosMovimentoVenda vinculos = Vinculos(d, notaId);
 
-    if (!Zero(d.vrDelivery)) {
+    if (!core::IsZero(d.vrDelivery)) {
         m_caixa.AtualizarValorEmCaixa(kDelivery, d.vrDelivery);
         if (troco <= 0.001)
             m_caixa.LancarSaida(QStringLiteral("13"), kDelivery, vinculos, usuario, d.dataHoraVenda, 0,
@@ -462,9 +457,9 @@ double TPagamentosDocumento::RegistrarPagamentosCaixa()
     }
     somaDinheiro = core::RoundCents(somaDinheiro);
     somaOutros = core::RoundCents(somaOutros);
-    if (Zero(somaDinheiro) && core::CompareValue(somaOutros - t.total, 0.01) >= 0)
+    if (core::IsZero(somaDinheiro) && core::CompareValue(somaOutros - t.total, 0.01) >= 0)
         log->Warn(core::Format(QStringLiteral("[E=%d] Troco não é permitido para esta forma de pgto"), d.estagio));
-    if (Zero(somaDinheiro))
+    if (core::IsZero(somaDinheiro))
         return 0;
     const double liquido = core::RoundCents(t.total - (t.pagos - somaDinheiro));
     log->Debug(core::Format(QStringLiteral("[E=%d] Registrando entrada de %.2m em dinheiro no caixa"), d.estagio, liquido));

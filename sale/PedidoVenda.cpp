@@ -5,6 +5,7 @@
 
 #include "commerce/DocFiscal.h"
 #include "commerce/Vendedores.h"
+#include "core/Rounding.h"
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
@@ -29,18 +30,6 @@ using core::Variant;
 
 namespace {
 
-bool Vazio(const Variant& v)
-{
-    return v.isNull() || v.isEmpty();
-}
-
-QString Texto(const Variant& v)
-{
-    return Vazio(v) ? QString() : v.toString();
-}
-
-constexpr double kTolerancia = 0.0001;
-
 void AbortarSilencioso()
 {
     core::Logger()->Debug(QStringLiteral("Faturando pedido: Operação cancelada pelo usuário"));
@@ -56,15 +45,15 @@ void EditarConsumidor(const TFaturamentoPedido& s, bool obrigatorio)
 // The consumer's address from a row of CLIENTE (the customer's own) or ENDERECOS.
 void EnderecoDe(data::IConsulta& q, TDadosVenda& d)
 {
-    d.enderecoConsumidor = Texto(q.GetFieldValue(QStringLiteral("aendereco")));
-    d.bairroConsumidor = Texto(q.GetFieldValue(QStringLiteral("abairro")));
-    d.cidadeConsumidor = Texto(q.GetFieldValue(QStringLiteral("acidade")));
-    d.codMunicipioConsumidor = Texto(q.GetFieldValue(QStringLiteral("cod_municipio")));
-    d.ufConsumidor = Texto(q.GetFieldValue(QStringLiteral("auf")));
-    d.cepConsumidor = Texto(q.GetFieldValue(QStringLiteral("acep")));
+    d.enderecoConsumidor = core::VarToText(q.GetFieldValue(QStringLiteral("aendereco")));
+    d.bairroConsumidor = core::VarToText(q.GetFieldValue(QStringLiteral("abairro")));
+    d.cidadeConsumidor = core::VarToText(q.GetFieldValue(QStringLiteral("acidade")));
+    d.codMunicipioConsumidor = core::VarToText(q.GetFieldValue(QStringLiteral("cod_municipio")));
+    d.ufConsumidor = core::VarToText(q.GetFieldValue(QStringLiteral("auf")));
+    d.cepConsumidor = core::VarToText(q.GetFieldValue(QStringLiteral("acep")));
     const Variant numero = q.GetFieldValue(QStringLiteral("nnumero"));
-    d.numeroConsumidor = Vazio(numero) ? 0 : numero.toInt();
-    d.pontoReferencia = Texto(q.GetFieldValue(QStringLiteral("aponto_referencia")));
+    d.numeroConsumidor = core::VarIsNullOrEmpty(numero) ? 0 : numero.toInt();
+    d.pontoReferencia = core::VarToText(q.GetFieldValue(QStringLiteral("aponto_referencia")));
 }
 
 } // namespace
@@ -188,7 +177,7 @@ void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId,
             records::TFormasPgto formas;
             equivDinheiro = formas.Localizar(Variant(forma)) && formas.GetEquivDinheiro() != 0;
         }
-        if (!equivDinheiro && valorPedido - pedidos.GetNValorEnt() > kTolerancia) {
+        if (!equivDinheiro && valorPedido - pedidos.GetNValorEnt() > core::AmountTolerance) {
             if (forma != QLatin1String("97")) {
                 data::TConsulta q;
                 q.SetSQL({QStringLiteral("select coalesce(sum(valor), 0) from pedidos_cheques where pedido_id = :id")});
@@ -197,35 +186,35 @@ void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId,
                 totalParcelas = q.GetFields().Field(0).AsFloat();
                 q.Close();
             }
-            if (std::fabs(totalParcelas) < kTolerancia)
+            if (std::fabs(totalParcelas) < core::AmountTolerance)
                 throw core::EValidationError(kMsgSemParcelamento);
         }
     }
     d.observacoes.clear();
     d.codigoDoPagamento = QStringLiteral("00");
-    if (s.temServicos && std::fabs(valorPedido) > kTolerancia)
+    if (s.temServicos && std::fabs(valorPedido) > core::AmountTolerance)
         totalParcelas = TotalMercadoriasPedido(pedidoId) * (totalParcelas / valorPedido);
     copias.totalParcelas = totalParcelas;
 
     const Variant vendedor = pedidos.GetVendedorID();
-    if (!Vazio(vendedor) && s.setVendedor)
+    if (!core::VarIsNullOrEmpty(vendedor) && s.setVendedor)
         s.setVendedor(vendedor);
-    if (!Vazio(pedidos.GetCorretorID()))
+    if (!core::VarIsNullOrEmpty(pedidos.GetCorretorID()))
         d.corretorId = pedidos.GetCorretorID();
-    d.clienteId = Vazio(pedidos.GetClienteID()) ? Variant::null() : pedidos.GetClienteID();
+    d.clienteId = core::VarIsNullOrEmpty(pedidos.GetClienteID()) ? Variant::null() : pedidos.GetClienteID();
     copias.tipoFrete = pedidos.GetTipoFrete();
     copias.vrFrete = pedidos.GetVrFrete();
     copias.tipoPedido = pedidos.GetTipo();
-    d.transportadoraId = Vazio(pedidos.GetTranspID()) ? Variant::null() : pedidos.GetTranspID();
-    d.enderecoEntregaId = Vazio(pedidos.GetEndEntregaID()) ? Variant::null() : pedidos.GetEndEntregaID();
+    d.transportadoraId = core::VarIsNullOrEmpty(pedidos.GetTranspID()) ? Variant::null() : pedidos.GetTranspID();
+    d.enderecoEntregaId = core::VarIsNullOrEmpty(pedidos.GetEndEntregaID()) ? Variant::null() : pedidos.GetEndEntregaID();
     d.vrTrocoPara = pedidos.GetVrTrocoPara();
     const QString nome = pedidos.GetNomeCliente();
     d.nomeConsumidor = nome.trimmed() == QLatin1String("CONSUMIDOR") ? QString() : nome;
 
     data::TConfig& config = data::Config();
-    if (Vazio(d.clienteId)) {
+    if (core::VarIsNullOrEmpty(d.clienteId)) {
         if (config.GetExigirCpfCnpjNoCf()) {
-            if (valorPedido < config.GetLimiteMinCpfCnpjNoCf() - kTolerancia) {
+            if (valorPedido < config.GetLimiteMinCpfCnpjNoCf() - core::AmountTolerance) {
                 if (s.perguntar && s.perguntar(QStringLiteral("Deseja identificar o cliente?"),
                                                QStringLiteral("Dados do cliente"))) {
                     log->Debug(QStringLiteral(
@@ -257,7 +246,7 @@ void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId,
         if (c.GetEof())
             throw core::Exception(QStringLiteral("Cliente '%s' não encontrado"), d.clienteId.toString());
         bool enderecoEntrega = false;
-        if (!Vazio(d.enderecoEntregaId)) {
+        if (!core::VarIsNullOrEmpty(d.enderecoEntregaId)) {
             data::TConsulta e;
             e.SetSQL({QStringLiteral("select e.id end_entrega_id, e.cod_pais, e.aendereco, e.acidade, "),
                       QStringLiteral(" e.aponto_referencia, e.acep, e.cod_municipio, e.abairro, e.nnumero, e.auf "),
@@ -272,9 +261,9 @@ void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId,
         }
         if (!enderecoEntrega)
             EnderecoDe(c, d);
-        d.foneConsumidor = Texto(c.GetFieldValue(QStringLiteral("afone")));
-        const QString cnpj = Texto(c.GetFieldValue(QStringLiteral("acgc"))).trimmed();
-        const QString cpf = Texto(c.GetFieldValue(QStringLiteral("acpf"))).trimmed();
+        d.foneConsumidor = core::VarToText(c.GetFieldValue(QStringLiteral("afone")));
+        const QString cnpj = core::VarToText(c.GetFieldValue(QStringLiteral("acgc"))).trimmed();
+        const QString cpf = core::VarToText(c.GetFieldValue(QStringLiteral("acpf"))).trimmed();
         d.cpfCnpjConsumidor = cnpj.isEmpty() ? cpf : cnpj;
         try {
             d.creditoDisponivel = payments::NovosCreditos()->GetSaldoPorCodigo(d.clienteId.toInt());
@@ -283,12 +272,12 @@ void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId,
             log->Warn(e.message());
             d.creditoDisponivel = 0;
         }
-        const QString tipo = Texto(c.GetFieldValue(QStringLiteral("atipo")));
-        const QString cgf = Texto(c.GetFieldValue(QStringLiteral("acgf")));
+        const QString tipo = core::VarToText(c.GetFieldValue(QStringLiteral("atipo")));
+        const QString cgf = core::VarToText(c.GetFieldValue(QStringLiteral("acgf")));
         c.Close();
         if (tipo != QLatin1String("F") || !cpf.isEmpty()) {
             d.cgfConsumidor = cgf;
-        } else if (valorPedido >= config.GetLimiteMinCpfCnpjNoCf() - kTolerancia) {
+        } else if (valorPedido >= config.GetLimiteMinCpfCnpjNoCf() - core::AmountTolerance) {
             log->Debug(QStringLiteral("Faturando pedido: Operação ultrapassa o limite exigido p/ solicitar o CPF do cliente"));
             EditarConsumidor(s, true);
         }
@@ -296,13 +285,13 @@ void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId,
     }
 
     const Variant observacao = pedidos.GetObservacao();
-    if (!Vazio(observacao))
+    if (!core::VarIsNullOrEmpty(observacao))
         d.observacoes += observacao.toString() + QStringLiteral("\r\n");
     QString sigla;
     pedidos.GetSiglaTipo(sigla);
     d.observacoes += core::Format(QStringLiteral("%s%.10d  "), sigla, pedidos.GetNumero());
     QString nomeVendedor;
-    if (!Vazio(vendedor) && commerce::TVendedores::ObterNome(vendedor.toString(), nomeVendedor))
+    if (!core::VarIsNullOrEmpty(vendedor) && commerce::TVendedores::ObterNome(vendedor.toString(), nomeVendedor))
         d.observacoes += core::Format(QStringLiteral("Vendedor: %s  "), nomeVendedor);
 
     if (!s.carregarPedidoNaVenda)
