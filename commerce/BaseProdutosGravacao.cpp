@@ -750,7 +750,9 @@ void TBaseProdutos::dspDadosAfterUpdateRecord(platform::TDataSet& delta, platfor
 {
     if (kind == TUpdateKind::Delete || !data::Config().GetTemIntegracaoWms())
         return;
-    auto novo = [&](const char* campo) { return core::VarToText(delta.FieldByName(QLatin1String(campo)).NewValue()).trimmed(); };
+    auto novo = [&](const char* campo) {
+        return core::VarToText(delta.FieldByName(QLatin1String(campo)).NewValue()).trimmed();
+    };
     const QString idWms = core::VarToText(delta.FieldByName(QStringLiteral("product_id")).OldValue()).trimmed();
     const bool obter = kind == TUpdateKind::Insert || idWms.isEmpty();
     if (obter) {

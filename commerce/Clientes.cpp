@@ -434,7 +434,8 @@ void TClientes::VerificarDuplicados(TUpdateKind kind)
             throw core::EValidationError(kMsgCPFDuplicado);
     }
 
-    const bool verificarCnpj = inclusao ? !core::VarIsBlank(cnpj.NewValue()) : (data::CampoAlterado(cnpj) || data::CampoAlterado(ie));
+    const bool verificarCnpj =
+        inclusao ? !core::VarIsBlank(cnpj.NewValue()) : (data::CampoAlterado(cnpj) || data::CampoAlterado(ie));
     if (!verificarCnpj)
         return;
     const QString valorCnpj = core::VarToText(cnpj.NewValue()).trimmed();

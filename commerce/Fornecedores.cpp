@@ -792,7 +792,9 @@ QString TFornecedores::TextoExclusao(int codigo, const QString& razaoSocial, con
 
 void TFornecedores::RegistrarExclusao()
 {
-    auto antigo = [this](const char* nome) { return core::VarToText(cdsDados.FieldByName(QLatin1String(nome)).OldValue()); };
+    auto antigo = [this](const char* nome) {
+        return core::VarToText(cdsDados.FieldByName(QLatin1String(nome)).OldValue());
+    };
     const QString texto = TextoExclusao(cdsDados.FieldByName(kChave).OldValue().toInt(), antigo("arazaosocial"),
                                         antigo("atipo"), antigo("acpf"), antigo("arg"), antigo("acgc"), antigo("acgf"),
                                         antigo("afone"), antigo("acelular"), antigo("whatsapp"));

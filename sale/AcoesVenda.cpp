@@ -408,7 +408,9 @@ void TAcoesVenda::PagamentoFiado()
 
     pagamentos.IniciarCodigoPagamento(kFormaPagamentoPrazo);
     d.clienteId = Variant(prazo.clienteId);
-    auto campo = [&cliente](const char* nome) { return core::VarToText(cliente.GetFieldValue(QString::fromLatin1(nome))); };
+    auto campo = [&cliente](const char* nome) {
+        return core::VarToText(cliente.GetFieldValue(QString::fromLatin1(nome)));
+    };
     d.nomeConsumidor = campo("anome");
     d.enderecoConsumidor = campo("aendereco");
     const Variant numero = cliente.GetFieldValue(QStringLiteral("nnumero"));

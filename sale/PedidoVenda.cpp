@@ -206,7 +206,8 @@ void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId,
     copias.vrFrete = pedidos.GetVrFrete();
     copias.tipoPedido = pedidos.GetTipo();
     d.transportadoraId = core::VarIsNullOrEmpty(pedidos.GetTranspID()) ? Variant::null() : pedidos.GetTranspID();
-    d.enderecoEntregaId = core::VarIsNullOrEmpty(pedidos.GetEndEntregaID()) ? Variant::null() : pedidos.GetEndEntregaID();
+    d.enderecoEntregaId =
+        core::VarIsNullOrEmpty(pedidos.GetEndEntregaID()) ? Variant::null() : pedidos.GetEndEntregaID();
     d.vrTrocoPara = pedidos.GetVrTrocoPara();
     const QString nome = pedidos.GetNomeCliente();
     d.nomeConsumidor = nome.trimmed() == QLatin1String("CONSUMIDOR") ? QString() : nome;
