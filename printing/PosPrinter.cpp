@@ -18,7 +18,6 @@ namespace printing {
 
 namespace {
 
-
 bool IsWordChar(QChar c)
 {
     const char16_t u = c.unicode();

@@ -728,12 +728,14 @@ bool TCancelamentoDocumento::RecuperarCancelamento(bool caixaAberto, bool fecham
             m_aviso = QStringLiteral("O arquivo de recuperação do cancelamento não pôde ser lido: %1\r\n"
                                      "Ele foi guardado em %2.")
                           .arg(core::ExceptionMessage(erro), separado);
-            m_aviso += pendenteBanco
-                           ? QStringLiteral("\r\nO cancelamento pendente será concluído com os dados gravados no banco.")
-                           : QStringLiteral("\r\nVerifique o último cupom cancelado.");
             temArquivo = false;
-            if (!pendenteBanco)
+            if (!pendenteBanco) {
+                m_aviso += QStringLiteral("\r\nVerifique o último cupom cancelado.");
                 return false;
+            }
+            // With the till closed the branch below says what becomes of the pending steps.
+            if (caixaAberto && !fechamentoPendente)
+                m_aviso += QStringLiteral("\r\nO cancelamento pendente será concluído com os dados gravados no banco.");
         }
     }
     auto avisar = [this](const QString& texto) {

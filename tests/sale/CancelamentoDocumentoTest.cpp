@@ -494,12 +494,19 @@ TEST_P(CancelamentoDocumentoTest, AnUnreadableCancellationFileIsSetAsideAndTheSt
         const char* nome;
         QByteArray conteudo;
         bool pendenteNoBanco;
+        bool caixaAberto;
+        const char* fim; // how the message ends
     };
+    const char* concluido = "concluído com os dados gravados no banco.";
+    const char* verifique = "Verifique o último cupom cancelado.";
     const Caso casos[] = {
-        {"lixo", QByteArray("\xff\xfe{\"Operacao\":opCancel\x01"), true},
-        {"vazio", QByteArray(), true},
-        {"truncado", gravado.left(gravado.size() / 2), true},
-        {"truncado sem nada no banco", gravado.left(gravado.size() / 2), false},
+        {"lixo", QByteArray("\xff\xfe{\"Operacao\":opCancel\x01"), true, true, concluido},
+        {"vazio", QByteArray(), true, true, concluido},
+        {"truncado", gravado.left(gravado.size() / 2), true, true, concluido},
+        {"truncado sem nada no banco", gravado.left(gravado.size() / 2), false, true, verifique},
+        // The closed till drops the pending steps and says so; nothing promises to finish them.
+        {"truncado com o caixa fechado", gravado.left(gravado.size() / 2), true, false,
+         "fechado ou com fechamento pendente.\r\nVerifique o último cupom cancelado."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -515,15 +522,15 @@ TEST_P(CancelamentoDocumentoTest, AnUnreadableCancellationFileIsSetAsideAndTheSt
         ExecCommitted(c.pendenteNoBanco
                           ? QStringLiteral("update ESTACOES set NOTA_ID_CANC = 903, ESTAGIO_CANC = 65537 where ID = 1")
                           : QStringLiteral("update ESTACOES set NOTA_ID_CANC = null, ESTAGIO_CANC = null where ID = 1"));
+        m_caixa->situacao.caixaAberto = c.caixaAberto;
         sale::TfrmVenda& form = Criar();
         ASSERT_EQ(m_mensagens.size(), 1) << m_mensagens.join(u'\n').toStdString();
         EXPECT_TRUE(m_mensagens[0].contains(
             QStringLiteral("O arquivo de recuperação do cancelamento não pôde ser lido: ")))
             << m_mensagens[0].toStdString();
-        EXPECT_TRUE(m_mensagens[0].endsWith(c.pendenteNoBanco
-                                                ? QStringLiteral("concluído com os dados gravados no banco.")
-                                                : QStringLiteral("Verifique o último cupom cancelado.")))
-            << m_mensagens[0].toStdString();
+        EXPECT_TRUE(m_mensagens[0].endsWith(QString::fromUtf8(c.fim))) << m_mensagens[0].toStdString();
+        EXPECT_EQ(m_mensagens[0].count(QStringLiteral("concluído com os dados gravados")),
+                  c.caixaAberto && c.pendenteNoBanco ? 1 : 0);
         const QStringList separados = pasta.entryList({QStringLiteral("cancelamento_bck.dat.invalido-*")}, QDir::Files);
         ASSERT_EQ(separados.size(), 1);
         QFile separado(m_pasta.filePath(separados[0]));
@@ -535,6 +542,7 @@ TEST_P(CancelamentoDocumentoTest, AnUnreadableCancellationFileIsSetAsideAndTheSt
                                                "from ESTACOES where ID = 1")),
                   QStringList{"0|0"});
     }
+    m_caixa->situacao.caixaAberto = true;
 }
 
 // The same with the till closed meanwhile: nothing can be finished; the operator is told and
