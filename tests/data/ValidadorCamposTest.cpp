@@ -21,7 +21,7 @@ std::optional<QString> ErroDe(const std::function<void()>& call)
     return std::nullopt;
 }
 
-TEST(ValidadorCamposTest, PlatformFieldAdapters)
+TEST(ValidadorCamposDadosTest, PlatformFieldAdapters)
 {
     platform::TDataSet ds;
     ds.AddField(QStringLiteral("VALOR"), platform::FieldType::Double);

@@ -763,7 +763,7 @@ TEST(MessageBoxes, InputBoxReturnsTheTypedLineOnOkOnly)
 
 } // namespace
 
-TEST(SystemUtils, ForceForegroundWindowShowsTheWindow)
+TEST(SystemUtilsJanela, ForceForegroundWindowShowsTheWindow)
 {
     QWidget window;
     ForceForegroundWindow(&window);
