@@ -11,15 +11,14 @@
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
-#include "data/TableDataUpdater.h"
 #include "core/VarConst.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "data/LocalConfig.h"
 #include "data/NFCeConfig.h"
 #include "data/ServiceFactories.h"
-// The controller's interface only (it depends on nothing above this library): the XML options are set here.
-#include "nfe/NFeControlador.h"
+#include "data/TableDataUpdater.h"
 #include "platform/DataSet.h"
 
 namespace data {
@@ -425,7 +424,7 @@ bool TConfig::GetImprimirComprovanteEntrega() const
 
 bool TConfig::GetEmiCfDirSeTodosItEstf() const
 {
-    return GetFlag(QStringLiteral("emi_cf_dir_se_todos_it_estf")) || GetCodCliente() == 6;
+    return GetFlag(QStringLiteral("emi_cf_dir_se_todos_it_estf")) || GetCodCliente() == ciEmissaoDireta;
 }
 
 bool TConfig::GetPermFecharCxComCfePend() const { return GetFlag(QStringLiteral("perm_fechar_cx_com_cfe_pend")); }
@@ -646,16 +645,15 @@ nfe::INFeControladorPtr TConfig::CriarControladorNFCe()
     args.csc = m_nfceConfig->GetCsc();
     args.urlConsulta = args.ambiente == 1 ? m_nfceConfig->GetWsConsProd() : m_nfceConfig->GetWsConsHom();
     args.urlChave = m_nfceConfig->GetWsConsQrcodeChave();
+    args.gravarXml = gravarXml;
+    args.pastaXml = pastaXml;
 
     // Never the security code.
     core::Logger()->Debug(QStringLiteral("Criando o controlador da NFC-e: ambiente %1, UF da SEFAZ %2, id do token %3")
                               .arg(args.ambiente)
                               .arg(args.ufSefaz)
                               .arg(args.idToken));
-    nfe::INFeControladorPtr controlador = NovoControladorNFCe(args);
-    controlador->SetGravarXml(gravarXml);
-    controlador->SetPastaXml(pastaXml);
-    return controlador;
+    return NovoControladorNFCe(args);
 }
 
 nfe::INFeControladorPtr TConfig::GetControladorNFCe()

@@ -56,9 +56,12 @@ struct TNFCeControladorArgs
     QString csc;              // nfce_csc (secret)
     QString urlConsulta;      // nfce_ws_cons_prod (environment 1) or nfce_ws_cons_hom
     QString urlChave;         // nfce_ws_cons_qrcode_chave
+    bool gravarXml = false;   // gravar_xml_ws: keep the exchanges' XML files
+    QString pastaXml;         // pasta_xml_ws_nfce: where they are kept
 };
 
-// Makes a new controller; raises what the controller's constructor raises.
+// Makes a new controller set up from every field of the arguments, the XML files' two
+// included (SetGravarXml, SetPastaXml); raises what the controller's constructor raises.
 using TNFCeControladorCreator = std::function<nfe::INFeControladorPtr(const TNFCeControladorArgs& args)>;
 
 // Registers the NF-e subsystem's creator; an empty function removes it.

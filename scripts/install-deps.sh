@@ -5,7 +5,7 @@ set -euo pipefail
 
 # clang with its sanitizer and libFuzzer run-times builds the fuzz targets (scripts/fuzz.sh).
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config clang lld libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang lld libclang-rt-14-dev python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-serialport-dev libgl-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server

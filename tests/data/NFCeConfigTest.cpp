@@ -22,11 +22,16 @@ using testutil::S;
 
 using Column = std::pair<QString, QString>; // column, SQL literal
 
-// A controller that only records its configuration.
+// A controller that only records its configuration; made as a creator must make one, with
+// the XML files' settings of the arguments.
 class ControladorFalso : public nfe::INFeControlador
 {
 public:
-    explicit ControladorFalso(data::TNFCeControladorArgs args) : m_args(std::move(args)) {}
+    explicit ControladorFalso(data::TNFCeControladorArgs args) : m_args(std::move(args))
+    {
+        SetGravarXml(m_args.gravarXml);
+        SetPastaXml(m_args.pastaXml);
+    }
 
     const data::TNFCeControladorArgs& Args() const { return m_args; }
     int ChamadasSetGravarXml = 0;
