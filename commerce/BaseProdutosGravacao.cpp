@@ -25,6 +25,7 @@
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "data/TableDataUpdater.h"
 #include "platform/Database.h"
 #include "platform/DbTypes.h"
@@ -219,7 +220,8 @@ void TBaseProdutos::ValidarProduto(platform::TDataSet& dataSet)
     const TField& barras = dataSet.FieldByName(QStringLiteral("acodbarras"));
     const QString codBarras = barras.AsString().trimmed();
     if (!codBarras.isEmpty() && barras.NewValue() != barras.OldValue()) {
-        const bool porReferencia = data::Config().GetCodCliente() == 33 && data::Config().GetReferenciaOuCodigo() &&
+        const bool porReferencia = data::Config().GetCodCliente() == data::ciBarrasPorReferencia &&
+                                   data::Config().GetReferenciaOuCodigo() &&
                                    data::Config().GetQtdeDigCodProduto() > 0;
         QString sql = QStringLiteral("select count(*) from produtos"
                                      "  where acodbarras = :acodbarras and acodempresa = :acodempresa");
@@ -287,7 +289,7 @@ TBaseProdutos::TRegraCodigo TBaseProdutos::RegraCodigo() const
 {
     if (data::Config().GetDigitoVerificador())
         return TRegraCodigo::Gerador;
-    if (data::Config().GetCodCliente() == 5)
+    if (data::Config().GetCodCliente() == data::ciPrimeiroCodigoLivre)
         return TRegraCodigo::PrimeiroLivre;
     return TRegraCodigo::Maximo;
 }

@@ -11,6 +11,7 @@
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "data/TableDataUpdater.h"
 #include "data/ValidadorCampos.h"
 #include "platform/Database.h"
@@ -474,7 +475,7 @@ void TClientes::GravarAlteracao(TUpdateKind kind)
         if (codigo.NewValue().isNull() || codigo.NewValue().isEmpty())
             codigo.SetNewValue(data::ValorEscalar(GetDatabase(), GetTransaction(),
                                        QStringLiteral("select gen_id(clientes_idgen, 1) from rdb$database")));
-        if (data::ConfigCreated() && data::Config().GetCodCliente() == 4)
+        if (data::ConfigCreated() && data::Config().GetCodCliente() == data::ciContabil)
             PlanoContas()->ObterContaCliente(GetDatabase(), GetTransaction(), codigo.NewValue().toInt());
     }
     if (kind != TUpdateKind::Delete)

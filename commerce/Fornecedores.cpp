@@ -5,14 +5,15 @@
 #include <algorithm>
 
 #include "commerce/Financeiro.h"
-#include "core/DBUtils.h"
 #include "core/DateTime.h"
+#include "core/DBUtils.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Criteria.h"
+#include "data/Instalacao.h"
 #include "data/SysEventLog.h"
 #include "data/TableDataUpdater.h"
 #include "data/ValidadorCampos.h"
@@ -840,7 +841,7 @@ void TFornecedores::Aplicar(TUpdateKind kind)
         bool incluiu = kind == TUpdateKind::Insert;
         incluiu = m_contatos->Gravar(db, tr, chave) || incluiu;
         incluiu = m_fornecimentos->Gravar(db, tr, chave) || incluiu;
-        if (incluiu && data::ConfigCreated() && data::Config().GetCodCliente() == 4)
+        if (incluiu && data::ConfigCreated() && data::Config().GetCodCliente() == data::ciContabil)
             PlanoContas()->ObterContaFornecedor(db, tr, chave.toInt());
     }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "commerce/Financeiro.h"
+#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "data/Empresas.h"
 #include "data/Usuarios.h"
@@ -86,7 +87,7 @@ void TTransacaoContabil::Gravar()
     if (m_rowId > 0)
         throw core::EOperacaoInvalida(kMsgJaGravada);
     const QString status = m_status.trimmed();
-    const bool cancelamento = status == QLatin1String("C");
+    const bool cancelamento = status == core::TStatusDocFiscal::Cancelado();
     // The cancel marking selects the events by order or note: with neither it has nothing
     // to go by, and marking every posting of the ledger is never meant.
     if (cancelamento && SemValor(m_pedidoId) && SemValor(m_notaId))
@@ -136,7 +137,7 @@ void TTransacaoContabil::Gravar()
         if (status == QLatin1String("N")) {
             if (lancamento->GetContaCredito() != contaSemStatus)
                 statusLanc = Variant(status);
-        } else if (cancelamento || status == QLatin1String("M")) {
+        } else if (cancelamento || status == core::TStatusDocFiscal::CanceladoExtemporaneo()) {
             statusLanc = Variant(status);
         }
         const QString tipoCartao = lancamento->GetTipoOperacaoCartao().trimmed();

@@ -14,6 +14,7 @@
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "data/LocalConfig.h"
 #include "data/Sequencias.h"
 #include "platform/Database.h"
@@ -541,7 +542,7 @@ void TVXDatabaseManager::Correcao15()
     p.trabalho = [this](platform::TIBDatabase* db, platform::TIBTransaction* tr) {
         LogDebug(QStringLiteral("Inicialização: Configurando Formas de pgto para emitirem romaneio"));
         NotificarProgresso(QStringLiteral("Preparando os setores..."));
-        if (CodInstalacao(db, tr) == 6)
+        if (CodInstalacao(db, tr) == ciEmissaoDireta)
             ExecutarComando(db, tr, QStringLiteral("update formas_pgto set pode_emitir_romaneio = 'T' "));
         else
             ExecutarComando(db, tr, QStringLiteral("update formas_pgto set pode_emitir_romaneio = 'T' where is_cash = 'T'"));

@@ -7,6 +7,7 @@
 #include "core/BackgroundTaskRunner.h"
 #include "core/Exceptions.h"
 #include "core/VarConst.h"
+#include "data/Instalacao.h"
 #include "platform/IniFile.h"
 
 namespace data {
@@ -339,7 +340,7 @@ int TLocalConfig::GetImprimirCupomCaixa() const
     if (!provider)
         throw core::EOperacaoInvalida(
             QStringLiteral("Parâmetros da empresa não carregados: não é possível ler Miscelaneas.ImprimirCupomCaixa"));
-    return ReadInteger(QStringLiteral("Miscelaneas.ImprimirCupomCaixa"), provider() == 6 ? 0 : 1);
+    return ReadInteger(QStringLiteral("Miscelaneas.ImprimirCupomCaixa"), provider() == ciEmissaoDireta ? 0 : 1);
 }
 
 void TLocalConfig::SetCodClienteProvider(std::function<int()> provider)

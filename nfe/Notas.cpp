@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include "commerce/NCM.h"
+#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -44,7 +45,7 @@ std::shared_ptr<IEmissorNFCe>& Emissor()
 // ---- helpers ---------------------------------------------------------------------------------
 
 const QString kNamespaceNfe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
-const QString kStatusRegular = QStringLiteral("E");
+const QString kStatusRegular = core::TStatusDocFiscal::Regular();
 
 
 Extended Truncar2(Extended valor)
@@ -165,8 +166,9 @@ void TNotas::PreencherPadroes()
 
 bool TNotas::AbrirEmitidosNoPeriodo(const core::IPeriodo& periodo, int& quantidade, const QString& cfop)
 {
-    return AbrirEmitidos(periodo, quantidade, cfop, QStringLiteral("55"),
-                         {kStatusRegular, QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("M")});
+    return AbrirEmitidos(periodo, quantidade, cfop, core::TModelosDocFiscal::NFe(),
+                         {kStatusRegular, core::TStatusDocFiscal::RegularExtemporaneo(),
+                          core::TStatusDocFiscal::Cancelado(), core::TStatusDocFiscal::CanceladoExtemporaneo()});
 }
 
 // ---- what SEFAZ sends back -------------------------------------------------------------------
@@ -332,9 +334,9 @@ namespace {
 void MontarXmlProc(const QString& chave, const QString& nfe, const QString& aut, QString& texto)
 {
     const QString modelo = ModeloDaChave(chave);
-    if (modelo == QLatin1String("55") || modelo == QLatin1String("65"))
+    if (modelo == core::TModelosDocFiscal::NFe() || modelo == core::TModelosDocFiscal::NFCe())
         texto = InicioNfeProc() + DesdeNFe(nfe) + aut + QStringLiteral("</nfeProc>");
-    else if (modelo == QLatin1String("59"))
+    else if (modelo == core::TModelosDocFiscal::CFe())
         texto = nfe + aut;
 }
 
@@ -367,7 +369,8 @@ void TNotas::ValidarNotaAutorizada(const QString& chave)
     }
     const QString status = sql.Field(0).toString().trimmed();
     sql.Close();
-    if (status != kStatusRegular && status != QLatin1String("T") && status != QLatin1String("A"))
+    if (status != kStatusRegular && status != core::TStatusDocFiscal::RegularExtemporaneo() &&
+        status != core::TStatusDocFiscal::AguardandoAutorizacao())
         throw core::Exception(QStringLiteral("Operação inválida: Nota Fiscal não autorizada."));
 }
 

@@ -12,6 +12,7 @@
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "platform/DbTypes.h"
 
 namespace records {
@@ -93,7 +94,7 @@ void TAgentesCobranca::Init()
         FieldByName(QStringLiteral("EMITE_BOLETO")).SetAsString(QStringLiteral("T"));
         uint16_t major = 0, minor = 0, release = 0, build = 0;
         core::GetFileVersion(core::ProgramFilePath(), major, minor, release, build);
-        if (major > 7 || data::Config().GetCodCliente() == 4)
+        if (major > 7 || data::Config().GetCodCliente() == data::ciContabil)
             FieldByName(QStringLiteral("TIPO_IMPRESSAO_BOLETO")).SetAsString(QStringLiteral("F"));
     };
     // The key is drawn when a new row is posted, in the module's transaction.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "core/Rounding.h"
@@ -45,12 +46,14 @@ const QStringList& ColunasSeloTabela()
 constexpr double kAliquotaIssCabecalho = 0.05;
 
 // NF-e documents, regular or cancelled, on time or late.
-const QString kModeloNfe = QStringLiteral("55");
-const QStringList kStatusEmitidos{QStringLiteral("E"), QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("M")};
+const QString kModeloNfe = core::TModelosDocFiscal::NFe();
+const QStringList kStatusEmitidos{core::TStatusDocFiscal::Regular(), core::TStatusDocFiscal::RegularExtemporaneo(),
+                                  core::TStatusDocFiscal::Cancelado(),
+                                  core::TStatusDocFiscal::CanceladoExtemporaneo()};
 
 bool Ativo(const TNotas_Items& items)
 {
-    return items.GetAStatus() != QLatin1String("C");
+    return items.GetAStatus() != core::TStatusDocFiscal::Cancelado();
 }
 
 } // namespace
@@ -217,7 +220,7 @@ void TDocumentosFiscais::PreencherPadroes()
                                   {{QStringLiteral("id"), Variant(estacao)}}));
     SetSEstacao(Variant(estacao));
     SetEspecie(QStringLiteral("N"));
-    SetAStatus(QStringLiteral("E"));
+    SetAStatus(core::TStatusDocFiscal::Regular());
     SetModelo(QStringLiteral("01"));
     SetSerie(QStringLiteral("1"));
     SetTipoFatura(QStringLiteral("1"));
@@ -506,14 +509,14 @@ void TDocumentosFiscais::RatearFrete()
 void TDocumentosFiscais::Cancelar()
 {
     Edit();
-    SetAStatus(QStringLiteral("C"));
+    SetAStatus(core::TStatusDocFiscal::Cancelado());
     Save();
 }
 
 bool TDocumentosFiscais::IsCancelado() const
 {
     const QString status = GetAStatus();
-    return status == QLatin1String("C") || status == QLatin1String("M");
+    return status == core::TStatusDocFiscal::Cancelado() || status == core::TStatusDocFiscal::CanceladoExtemporaneo();
 }
 
 } // namespace records

@@ -8,6 +8,7 @@
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
+#include "data/Instalacao.h"
 #include "data/ValidadorCampos.h"
 #include "platform/DataSet.h"
 #include "platform/IBSQL.h"
@@ -230,7 +231,7 @@ void TFormasPgto::AntesDeGravar()
     if (flags == (kFlagForma | kFlagEquivDinheiro | kFlagCartao)) {
         if (tipoDoc != QLatin1String("T"))
             throw core::EValidationError(kMsgTipoDocCartao);
-        if (data::Config().GetCodCliente() == 4 && semAdministradora)
+        if (data::Config().GetCodCliente() == data::ciContabil && semAdministradora)
             throw core::EValidationError(kMsgAdministradora);
     }
     if (tipoDoc != QLatin1String("T") && !semAdministradora)
@@ -245,7 +246,7 @@ void TFormasPgto::AntesDeGravar()
     }
     if (flags == (kFlagForma | kFlagEquivDinheiro) && (tipoDoc == QLatin1String("B") || tipoDoc == QLatin1String("D")))
         throw core::EValidationError(kMsgAVistaTipoDoc);
-    if (data::Config().GetCodCliente() == 4 && (flags & kFlagCartao) != 0 &&
+    if (data::Config().GetCodCliente() == data::ciContabil && (flags & kFlagCartao) != 0 &&
         FieldByName(QStringLiteral("BANDEIRA_ID")).IsNull())
         throw core::EValidationError(kMsgBandeira);
     if (Flag("E_DEPOSITO_EM_CONTA")) {

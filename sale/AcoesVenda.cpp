@@ -8,16 +8,16 @@
 #include "core/Rounding.h"
 #include "data/Config.h"
 #include "data/Consulta.h"
-#include "data/Usuarios.h"
+#include "data/Instalacao.h"
 #include "data/SysEventLog.h"
+#include "data/Usuarios.h"
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
 #include "records/Contas.h"
 #include "records/FormasPgto.h"
 #include "records/Pedidos.h"
-#include "sale/EstoqueVenda.h"
-#include "sale/AuxiliaresFechamento.h"
 #include "sale/AutorizacaoVenda.h"
+#include "sale/AuxiliaresFechamento.h"
 #include "sale/CarregamentoPedido.h"
 #include "sale/CartoesVenda.h"
 #include "sale/ContasReceberVenda.h"
@@ -25,6 +25,7 @@
 #include "sale/DlgEscolheVendedor.h"
 #include "sale/DlgListaMensagens.h"
 #include "sale/DlgListaPedidosComErro.h"
+#include "sale/EstoqueVenda.h"
 #include "sale/PagamentosVenda.h"
 #include "sale/PedidoVenda.h"
 #include "sale/VerificacoesFechamento.h"
@@ -147,7 +148,7 @@ void ValidarFechamento(TContextoVenda& ctx, const TServicosAcoesVenda& s)
         s.verificarImpressora();
     ExigirVendedor(d, [&ctx, &s] { EscolherVendedorVenda(ctx, s); });
 
-    if (d.PedidoCarregado() && ctx.config.codigoInstalacao != 39) {
+    if (d.PedidoCarregado() && ctx.config.codigoInstalacao != data::ciSemExigirEntregador) {
         records::TPedidos pedidos;
         if (pedidos.Localizar(d.pedidoId) && pedidos.GetTipoEntrega() == QLatin1String("E"))
             ExigirEntregador(d, s.dialogoEntrega ? s.dialogoEntrega : DialogoEntregaPadrao(nullptr),

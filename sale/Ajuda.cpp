@@ -1,3 +1,4 @@
+#include "data/Instalacao.h"
 #include "sale/Ajuda.h"
 
 #include <QFont>
@@ -29,7 +30,7 @@ TfrmAjuda::TfrmAjuda(int codigoInstalacao, QWidget* parent) : QDialog(parent)
     lblTitulo->setAlignment(Qt::AlignCenter);
     lblTitulo->setGeometry(8, 8, kLargura - 16, 26);
 
-    const bool trocadas = codigoInstalacao == 6;
+    const bool trocadas = codigoInstalacao == data::ciEmissaoDireta;
     const QStringList teclas = {
         QStringLiteral("F2 - Cancelar Venda"),
         QStringLiteral("F4 - Cancelar Item"),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commerce/FaturaComissoes.h"
+#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -264,9 +265,9 @@ struct TCancelamentoDocumento::Execucao
             const QString modelo = documentos.GetModelo().trimmed();
             const QString status = documentos.GetAStatus().trimmed();
             statusInicial = status;
-            if (modelo == QLatin1String("59"))
+            if (modelo == core::TModelosDocFiscal::CFe())
                 throw core::EOperacaoInvalida(kMsgSemMFe);
-            if (modelo == QLatin1String("65") && status != QLatin1String("X"))
+            if (modelo == core::TModelosDocFiscal::NFCe() && status != core::TStatusDocFiscal::CanceladoNaSefaz())
                 controlador = data::Config().CriarControladorNFCe();
         }
         int anterior = Flags();
@@ -598,12 +599,12 @@ struct TCancelamentoDocumento::Execucao
         LocalizarDocumento();
         const QString modelo = documentos.GetModelo().trimmed();
         const int caixa = NumeroCaixa();
-        if (modelo == QLatin1String("59")) {
+        if (modelo == core::TModelosDocFiscal::CFe()) {
             Debug(E(core::Format(QStringLiteral("Solicitando o cancelamento do cupom: %s ao MFe. Caixa: %d"),
                                  c.m_chaveAcesso, caixa)));
             throw core::EOperacaoInvalida(kMsgSemMFe);
         }
-        if (modelo == QLatin1String("65")) {
+        if (modelo == core::TModelosDocFiscal::NFCe()) {
             Debug(E(core::Format(QStringLiteral("Solicitando o cancelamento do cupom: %s a sefaz. Caixa: %d"),
                                  documentos.GetChaveAcesso().toString(), caixa)));
             // The intent goes to disk first: a crash after the authority answered and before
@@ -814,7 +815,7 @@ void TCancelamentoDocumento::ContinuarCancelamento()
 void TCancelamentoDocumento::CancelarNaSefaz(Execucao& e)
 {
     const QString chave = e.documentos.GetChaveAcesso().toString();
-    if (e.statusInicial == QLatin1String("X")) {
+    if (e.statusInicial == core::TStatusDocFiscal::CanceladoNaSefaz()) {
         // Cancelled at SEFAZ already: only the row was behind.
         Comando(QStringLiteral("update notas set astatus = 'C' where id = :id"), {{QStringLiteral("id"), Variant(e.notaId)}});
         return;
@@ -881,18 +882,18 @@ void TCancelamentoDocumento::CancelarCupomComplementar(int id)
         m_ctx.controlador.UsuarioResponsavel(), data::LocalConfig()->GetEstacaoID());
     const QString modelo = documento.GetModelo().trimmed();
     const int caixa = m_caixa ? m_caixa->NumeroCaixa() : data::LocalConfig()->GetEstacaoID();
-    if (modelo == QLatin1String("59")) {
+    if (modelo == core::TModelosDocFiscal::CFe()) {
         Debug(core::Format(QStringLiteral("Solicitando o cancelamento do cupom: %s ao MFe. Caixa: %d"),
                            documento.GetChaveAcesso().toString(), caixa));
         throw core::EOperacaoInvalida(kMsgSemMFe);
     }
-    if (modelo == QLatin1String("65")) {
+    if (modelo == core::TModelosDocFiscal::NFCe()) {
         Debug(core::Format(QStringLiteral("Solicitando o cancelamento do cupom: %s a sefaz. Caixa: %d"),
                            documento.GetChaveAcesso().toString(), caixa));
         Execucao e{*this, m_ctx, m_tela, id, 0};
         e.LocalizarDocumento();
         e.statusInicial = documento.GetAStatus().trimmed();
-        if (e.statusInicial != QLatin1String("X"))
+        if (e.statusInicial != core::TStatusDocFiscal::CanceladoNaSefaz())
             e.controlador = data::Config().CriarControladorNFCe();
         CancelarNaSefaz(e);
     }

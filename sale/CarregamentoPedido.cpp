@@ -10,11 +10,12 @@
 #include "core/Format.h"
 #include "core/Logger.h"
 #include "core/Rounding.h"
+#include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
-#include "data/ComandoSql.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "data/ServiceFactories.h"
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
@@ -278,7 +279,8 @@ void TCarregamentoPedido::LancarPagamento(records::TBasePedidos& pedidos, double
     const bool debito = formas.GetECartaoDebito() == 1;
     const QString tipoDoc = formas.GetTipoDoc();
     m_ctx.tela.MostrarFormaPagamento(core::Format(QStringLiteral("%s-%s"), forma, descricao));
-    d.delivery = pedidos.GetTipoEntrega() == QLatin1String("E") && m_ctx.config.codigoInstalacao != 39;
+    d.delivery = pedidos.GetTipoEntrega() == QLatin1String("E") &&
+                 m_ctx.config.codigoInstalacao != data::ciSemExigirEntregador;
 
     const double valorPedido = pedidos.GetValorPedido();
     if (!equivDinheiro) {

@@ -11,6 +11,7 @@
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
+#include "data/Instalacao.h"
 #include "nfe/Notas.h"
 #include "records/ContasContabeis.h"
 #include "records/ContasReceber.h"
@@ -128,7 +129,7 @@ ITransacaoContabilVendaPtr TContabilidadeVendaPadrao::GerarTransacaoContabil(TCo
                                                                              nfe::TNotas& documentos,
                                                                              const QString& descricao)
 {
-    if (contexto.config.codigoInstalacao != 4)
+    if (contexto.config.codigoInstalacao != data::ciContabil)
         return nullptr;
     const TDadosVenda& d = contexto.dados;
     return GerarTransacaoContabilVenda(contexto.venda, documentos.IsEmpty() ? Variant::null() : Variant(documentos.GetID()),
@@ -176,7 +177,7 @@ void RegistrarContabilidadeVendaPadrao()
 
 void EstornarTransacaoContabil(int notaId, const core::DateTime& dataHora, int codigoInstalacao)
 {
-    if (codigoInstalacao != 4)
+    if (codigoInstalacao != data::ciContabil)
         return;
     auto log = core::Logger();
     log->Debug(QStringLiteral("Iniciando o cancelamento do lancamento contabil"));

@@ -14,6 +14,7 @@
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "data/LocalConfig.h"
 #include "data/Sequencias.h"
 #include "data/SysEventLog.h"
@@ -142,7 +143,7 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
 
     double percComissao = 0;
     commerce::TFaturaComissoesPtr fatura;
-    if (g.codigoInstalacao == 40 && !core::VarIsBlank(g.vendedorId)) {
+    if (g.codigoInstalacao == data::ciSemComissaoPorClasse && !core::VarIsBlank(g.vendedorId)) {
         commerce::TVendedores vendedores;
         if (!vendedores.Localizar(g.vendedorId))
             throw core::EValidationError(QStringLiteral("Cadastro do vendedor não encontrado"));
@@ -235,7 +236,7 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
         Variant agenteId = Variant::null();
         if (tipo != QLatin1String("B")) {
             log->Debug(E(QStringLiteral("O tipo de contas a receber não gera boleto")));
-            if (g.codigoInstalacao == 4) {
+            if (g.codigoInstalacao == data::ciContabil) {
                 if (tipo == QLatin1String("C"))
                     contaContabil = vencimento.isValid() && hoje >= vencimento ? QStringLiteral("1.1.01.05")
                                                                              : QStringLiteral("1.1.01.04.02");
@@ -258,11 +259,11 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
             contaNo = Variant(agentes->GetConta() + agentes->GetDigConta());
             log->Debug(E(core::Format(QStringLiteral("Obtendo o Nosso Número: %d, Agente de cobrança: %d"),
                                       nossoNumero.toInt(), agenteId.toInt())));
-            if (g.codigoInstalacao == 4)
+            if (g.codigoInstalacao == data::ciContabil)
                 contaContabil = QStringLiteral("1.1.01.04.03");
         }
         Variant contaCred = Variant::null();
-        if (g.codigoInstalacao == 4 && !contaContabil.isEmpty())
+        if (g.codigoInstalacao == data::ciContabil && !contaContabil.isEmpty())
             contaCred = Variant(records::TContasContabeis::LocalizarIDPorCICC(contaContabil));
 
         const int id = data::ProximoValorGerador(Banco(), Transacao(), QStringLiteral("CR_IDGEN")).toInt();
@@ -316,7 +317,7 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
             data::RegistrarLogSistemaXml(texto, 2, false, QString());
         }
 
-        if (g.codigoInstalacao == 4 && !contaContabil.isEmpty()) {
+        if (g.codigoInstalacao == data::ciContabil && !contaContabil.isEmpty()) {
             log->Debug(E(QStringLiteral("Efetuando lanc. contabil - Venda a Prazo Boleto/Cheque")));
             std::shared_ptr<ITransacaoContabilVenda> transacao = g.transacao;
             if (!transacao)
@@ -399,7 +400,7 @@ void GerarContasReceber(TFechamentoEmCurso& f)
         const Variant notaId = f.notaId < 0 ? Variant::null() : Variant(f.notaId);
         if (!comPedido) {
             log->Debug(QStringLiteral("Gerando o Contas A Receber Cartões Sem Pedido"));
-            const int conta = ctx.config.codigoInstalacao == 4
+            const int conta = ctx.config.codigoInstalacao == data::ciContabil
                                   ? records::TContasContabeis::LocalizarIDPorCICC(QStringLiteral("4.1.02"))
                                   : -1;
             CRAdmCartaoVenda().GerarCRAdmCartaoSemPedido(f.textoDocumento, ctx.venda.Pagamentos(), notaId,

@@ -1,3 +1,4 @@
+#include "data/Instalacao.h"
 #include "sale/ControladorVenda.h"
 
 #include <QElapsedTimer>
@@ -150,7 +151,7 @@ ControladorVenda::ControladorVenda(const TConfiguracaoVenda& config, IVisaoVenda
         def(A::actProcuraProduto, Qt::Key_F3);
         def(A::actCancelarItem, Qt::Key_F3, Qt::AltModifier);
     }
-    if (m_config.codigoInstalacao == 6) {
+    if (m_config.codigoInstalacao == data::ciEmissaoDireta) {
         def(A::actPagarOutros, Qt::Key_F8, Qt::ShiftModifier);
         def(A::actFiado, Qt::Key_F8);
     }
@@ -463,7 +464,7 @@ bool ControladorVenda::Habilitada(TAcaoVenda acao, bool ocupado) const
     case A::actAbrePedido:
         return c.visivel && !c.vendaAberta && livre;
     case A::actAbreCheques:
-        if (m_config.codigoInstalacao == 6)
+        if (m_config.codigoInstalacao == data::ciEmissaoDireta)
             return usual && !c.vendaAberta && c.caixaAberto;
         return usual && c.vendaAberta && livre;
     case A::actLancarNotaManual:

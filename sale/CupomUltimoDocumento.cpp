@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/ModoOperacao.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
@@ -65,7 +67,8 @@ void TCupomUltimoDocumento::TeclaFecharSemVenda()
     const TSituacaoCupomUltimo s = m_tela.SituacaoCupomUltimo();
     TUltimoCupom ultimo;
     if (!s.permiteEmissaoRomaneio || !c.ModoEmissao() || !ObterUltimoCupom(s.numeroCaixa, ultimo) ||
-        ultimo.finCupom.trimmed() != QLatin1String("1") || ultimo.modelo.trimmed() != QLatin1String("00")) {
+        ultimo.finCupom.trimmed() != QLatin1String("1") ||
+        ultimo.modelo.trimmed() != core::TModelosDocFiscal::Romaneio()) {
         c.MostrarMensagemTeclado(kMsgSemVendaEmAndamento);
         return;
     }
@@ -116,11 +119,11 @@ void TCupomUltimoDocumento::ValidarEmissaoPeloUltimoDocumento(nfe::TNotas& docum
 {
     const int id = documentos.GetID();
     const QString status = documentos.GetAStatus().trimmed();
-    if (status == QLatin1String("C") || status == QLatin1String("M"))
+    if (status == core::TStatusDocFiscal::Cancelado() || status == core::TStatusDocFiscal::CanceladoExtemporaneo())
         throw core::ERecNotFoundError(core::Format(kMsgDocumentoUltimoCancelado, id));
-    if (documentos.GetModelo().trimmed() != QLatin1String("00"))
+    if (documentos.GetModelo().trimmed() != core::TModelosDocFiscal::Romaneio())
         throw core::Exception(kMsgCupomJaEmitidoUltimo);
-    if (status != QLatin1String("E") && status != QLatin1String("T"))
+    if (status != core::TStatusDocFiscal::Regular() && status != core::TStatusDocFiscal::RegularExtemporaneo())
         throw core::Exception(kMsgDocumentoNaoAutorizadoUltimo);
     VerificarEnderecoConsumidor(m_ctx.dados);
 
@@ -149,7 +152,7 @@ void TCupomUltimoDocumento::Emitir(nfe::TNotas& documentos, int notaId)
     auto log = core::Logger();
     const int modo = m_tela.SituacaoCupomUltimo().modoOperacao;
     // Outside the NFC-e mode nothing would be issued: no receipt to print, no stock to take.
-    if (modo != 3)
+    if (modo != core::moNFCe)
         throw core::EOperacaoInvalida(kMsgCupomUltimoSoNFCe);
 
     log->Debug(QStringLiteral("Emitindo cupom fiscal pelo ultimo documento: modificando o setor..."));
@@ -190,12 +193,12 @@ void TCupomUltimoDocumento::AtualizarDocumento(nfe::TNotas& documentos)
     documentos.Edit();
     documentos.SetSerie(core::Format(QStringLiteral("%.3d"), serie));
     documentos.SetEspecie(QStringLiteral("C"));
-    documentos.SetModelo(QStringLiteral("65"));
+    documentos.SetModelo(core::TModelosDocFiscal::NFCe());
     documentos.SetAmbiente(Variant(ambiente));
     documentos.SetSetorID(Variant(1));
     const int numero = data::TSequencias::Create()->ProximoNumeroNFCeAmbiente(serie, ambiente, 1);
     documentos.SetDocumento(core::Format(QStringLiteral("%.9d"), numero));
-    documentos.SetAStatus(QStringLiteral("E"));
+    documentos.SetAStatus(core::TStatusDocFiscal::Regular());
     documentos.Save();
 
     // Each line saved before the issue, which reads the stored document.

@@ -5,17 +5,19 @@
 #include <cmath>
 #include <mutex>
 
-#include "commerce/NCM.h"
 #include "commerce/BaseProdutos.h"
 #include "commerce/DocFiscal.h"
 #include "commerce/Entregadores.h"
 #include "commerce/Mecanicos.h"
+#include "commerce/NCM.h"
 #include "commerce/Vendedores.h"
 #include "core/Bundle.h"
+#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
+#include "core/ModoOperacao.h"
 #include "core/Rounding.h"
 #include "core/Validadores.h"
 #include "data/ComandoSql.h"
@@ -23,6 +25,7 @@
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "data/LocalConfig.h"
 #include "data/NFCeConfig.h"
 #include "data/Sequencias.h"
@@ -169,7 +172,7 @@ bool TDocumentoVenda::EnviarClassesIbsCbs(const Variant& ambiente, const QString
     // The tax-reform tags go out from 2026 on, and in homologation already.
     const QDate hoje = g_hoje.isValid() ? g_hoje : QDate::currentDate();
     const bool vigente = hoje.year() > 2025 || ambiente.toInt() == 2;
-    return vigente && modelo == QStringLiteral("65") &&
+    return vigente && modelo == core::TModelosDocFiscal::NFCe() &&
            data::LocalConfig()->ReadBool(QStringLiteral("fiscal.enviar_tags_reforma_tributaria"), true);
 }
 
@@ -238,7 +241,7 @@ QString TDocumentoVenda::LinhasComerciais()
         if (vendedores.Localizar(m_ctx.dados.vendedorId))
             linhaVendedor = QStringLiteral("VEND: ") + vendedores.GetNome();
     }
-    if (!linhaVendedor.isEmpty() && data::Config().GetCodCliente() == 2)
+    if (!linhaVendedor.isEmpty() && data::Config().GetCodCliente() == data::ciTabelaPrecoDoVendedor)
         linhaVendedor += core::Format(QStringLiteral(" TP=%s"), pedido ? pedido->GetCodTabelaPreco() : QString());
     if (!linhaVendedor.isEmpty())
         adicionar(linhaVendedor);
@@ -330,15 +333,15 @@ void TDocumentoVenda::GravarCabecalho()
     // Drawn in every mode, inside the unit of work: a rollback gives the number back.
     const int numero = data::TSequencias::Create()->ProximoNumeroNFCe(serie, 1);
     n.SetDocumento(core::Format(QStringLiteral("%.9d"), numero));
-    if (dados.modoOperacao == 3) {
+    if (dados.modoOperacao == core::moNFCe) {
         n.SetSerie(core::Format(QStringLiteral("%.3d"), serie));
-        n.SetModelo(QStringLiteral("65"));
+        n.SetModelo(core::TModelosDocFiscal::NFCe());
         n.SetSetorID(Variant(1));
         n.SetAmbiente(Variant(ambiente));
-    } else if (dados.modoOperacao == 0) {
+    } else if (dados.modoOperacao == core::moSemTransmissao) {
         n.SetSerie(QStringLiteral("G"));
         n.SetEspecie(QStringLiteral("R"));
-        n.SetModelo(QStringLiteral("00"));
+        n.SetModelo(core::TModelosDocFiscal::Romaneio());
         n.SetSetorID(Variant(config.GetPermiteEmissaoRomaneio() ? 1001 : 1));
     }
     m_modelo = n.GetModelo();
@@ -377,7 +380,8 @@ void TDocumentoVenda::GravarCabecalho()
     n.SetACodCliente(dados.clienteId);
     n.SetANomeCliente(dados.nomeConsumidor);
 
-    n.SetAStatus(dados.modoOperacao != 0 || m_alternativo ? QStringLiteral("V") : QStringLiteral("P"));
+    const bool aEnviar = dados.modoOperacao != core::moSemTransmissao || m_alternativo;
+    n.SetAStatus(aEnviar ? core::TStatusDocFiscal::AguardandoEnvio() : core::TStatusDocFiscal::Pendente());
     n.SetFrete(QStringLiteral("9"));
     n.SetValorFrete(m_alternativo ? 0.0 : static_cast<double>(m_ctx.venda.GetValorAcrescimo()));
     // A company without the other-outputs type stores none rather than a type 0 that does not exist.
@@ -490,7 +494,7 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
     it.SetNValorDesc(static_cast<double>(item.GetValorDesconto()));
     const double liquido = subtotal - it.GetNValorDesc();
     it.SetNValorLiquido(liquido);
-    it.SetAStatus(QStringLiteral("E"));
+    it.SetAStatus(core::TStatusDocFiscal::Regular());
     it.SetNFatorRed(1);
     it.SetNPrecoCompra(produto.GetPrecoCompra());
     it.SetNPrecoCusto(produto.GetPrecoCusto());

@@ -6,15 +6,16 @@
 #include "commerce/Produtos.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/ModoOperacao.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
+#include "nfe/Notas.h"
 #include "records/DocumentosFiscais.h"
 #include "records/Pedidos.h"
 #include "sale/ContextoVenda.h"
 #include "sale/ControladorVenda.h"
 #include "sale/FechamentoVenda.h"
 #include "sale/VerificacoesVenda.h"
-#include "nfe/Notas.h"
 
 namespace sale {
 
@@ -131,7 +132,7 @@ TCabecalhoNota LerCabecalho(int notaId)
 
 int SetorEstoqueVenda(int modoOperacao, bool permiteEmissaoRomaneio)
 {
-    return modoOperacao == 0 && permiteEmissaoRomaneio ? kSetorRomaneio : 1;
+    return modoOperacao == core::moSemTransmissao && permiteEmissaoRomaneio ? kSetorRomaneio : 1;
 }
 
 void BaixarEstoqueDocumento(commerce::IProdutos& produtos, const TBaixaEstoqueDocumento& baixa,

@@ -6,11 +6,13 @@
 #include <QMutex>
 
 #include "core/AppPaths.h"
+#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Gancho.h"
 #include "core/JsonValue.h"
 #include "core/Logger.h"
+#include "core/ModoOperacao.h"
 #include "core/Rounding.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
@@ -40,9 +42,9 @@ namespace {
 
 core::TGancho<TImpressaoCFePdf> g_cfePdf;
 
-const QString kModeloCFe = QStringLiteral("59");
-const QString kModeloNFCe = QStringLiteral("65");
-const QString kModeloRomaneio = QStringLiteral("00");
+const QString kModeloCFe = core::TModelosDocFiscal::CFe();
+const QString kModeloNFCe = core::TModelosDocFiscal::NFCe();
+const QString kModeloRomaneio = core::TModelosDocFiscal::Romaneio();
 
 const QStringList kSqlPedidoDoCupom = {
     QStringLiteral("select"),
@@ -299,7 +301,7 @@ void ImprimirCupom(int notaId, int modoOperacao, int estagio)
     log->Debug(core::Format(QStringLiteral("[E=%d] Imprimindo o cupom..."), estagio));
 
     data::TLocalConfig& estacao = *data::LocalConfig();
-    if (modoOperacao == 0) {
+    if (modoOperacao == core::moSemTransmissao) {
         ImprimirExtratoRomaneio(notaId);
     } else {
         switch (estacao.ImpressoraCupomCaixa().GetTipoComunicacao()) {
@@ -310,20 +312,20 @@ void ImprimirCupom(int notaId, int modoOperacao, int estagio)
                                             email, QStringLiteral("selecionar"));
             break;
         case 4:
-            if (modoOperacao == 1) {
+            if (modoOperacao == core::moCFe) {
                 const TImpressaoCFePdf impressao = g_cfePdf.Atual();
                 if (!impressao)
                     throw core::EOperacaoInvalida(
                         QStringLiteral("A impressão do CF-e em PDF ainda não está disponível nesta versão."));
                 impressao(nfe::TNotas::ObterChaveAcessoPorId(notaId));
-            } else if (modoOperacao == 3) {
+            } else if (modoOperacao == core::moNFCe) {
                 throw core::EValidationError(kMsgNFCeEmPdfIndisponivel);
             }
             break;
         case 0:
         case 1:
         case 2:
-            if (modoOperacao == 3)
+            if (modoOperacao == core::moNFCe)
                 ImprimirExtratoNFCe(notaId);
             break;
         default:

@@ -6,27 +6,30 @@
 #include <cmath>
 
 #include "commerce/DocFiscal.h"
-#include "core/Rounding.h"
+#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/ModoOperacao.h"
+#include "core/Rounding.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
+#include "data/Instalacao.h"
 #include "data/LocalConfig.h"
 #include "data/SysEventLog.h"
-#include "nfe/Notas.h"
 #include "nfe/NfeErros.h"
+#include "nfe/Notas.h"
 #include "platform/DataSet.h"
 #include "records/FormasPgto.h"
 #include "records/Pedidos.h"
-#include "sale/ContextoVenda.h"
+#include "sale/AuxiliaresFechamento.h"
+#include "sale/CancelamentoDocumento.h"
 #include "sale/ComissoesVenda.h"
 #include "sale/ContabilidadeVenda.h"
 #include "sale/ContasReceberVenda.h"
+#include "sale/ContextoVenda.h"
 #include "sale/ControladorVenda.h"
-#include "sale/AuxiliaresFechamento.h"
-#include "sale/CancelamentoDocumento.h"
 #include "sale/DocumentoVenda.h"
 #include "sale/EntregasVendaPadrao.h"
 #include "sale/EstoqueVenda.h"
@@ -73,7 +76,7 @@ TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto, b
                  !records::TFormasPgto::EquivDinheiroPorCodigo(core::Format(QStringLiteral("%.2d"), codigo));
     }
     c.parcelas = aPrazo && temServicos;
-    c.fiado = aPrazo && !temServicos && !alternativo && contexto.dados.modoOperacao == 0;
+    c.fiado = aPrazo && !temServicos && !alternativo && contexto.dados.modoOperacao == core::moSemTransmissao;
     c.boletos = data::LocalConfig()->ReadBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), false) &&
                 contexto.dados.formaPgtoPedido == QLatin1String("04") && (!alternativo || aPrazo);
     c.entrega = !alternativo && contexto.dados.delivery && data::Config().GetImprimirComprovanteEntrega();
@@ -390,7 +393,7 @@ struct TFechamentoVenda::Impl
         condicoes.pedido = d.PedidoCarregado();
         // Stage 1 writes the delivery record of a delivery sale (the alternate mode writes none).
         condicoes.entrega = d.delivery && !alternativo;
-        condicoes.contabil = ctx.config.codigoInstalacao == 4 && !alternativo;
+        condicoes.contabil = ctx.config.codigoInstalacao == data::ciContabil && !alternativo;
         condicoes.tefHabilitado = data::Config().GetTefHabilitado();
         total = alternativo ? 8 : data::Config().GetTemIntegracaoAtivmob() ? 10 : 9;
         enviado = false;
@@ -403,7 +406,7 @@ struct TFechamentoVenda::Impl
         const int modoEstacao = f.m_modoEstacao >= 0 ? f.m_modoEstacao : d.modoOperacao;
         if (alternativo) {
             d.modoOperacao = modoEstacao;
-            if (d.modoOperacao != 3)
+            if (d.modoOperacao != core::moNFCe)
                 throw core::EValidationError(QStringLiteral("O Modo de Operação selecionado não é mais suportado"));
             tela.AbrirStatus(QStringLiteral("Fechando venda..."));
             return;
@@ -463,7 +466,7 @@ struct TFechamentoVenda::Impl
         Status(2);
         LocalizarDocumento();
         try {
-            if (d.modoOperacao == 3) {
+            if (d.modoOperacao == core::moNFCe) {
                 Debug(QStringLiteral("FecharVenda: Enviando NFCe p/ SEFAZ"));
                 try {
                     documentos.EnviarNFe(static_cast<int>(d.notaId), d.informarCpfNoCupom || alternativo);
@@ -530,7 +533,7 @@ struct TFechamentoVenda::Impl
                                        {QStringLiteral("cliente"), cliente}});
             }
             TFechamentoEmCurso emCurso = EmCurso();
-            if (data::Config().GetRegistrarComissoes() && ctx.config.codigoInstalacao != 40)
+            if (data::Config().GetRegistrarComissoes() && ctx.config.codigoInstalacao != data::ciSemComissaoPorClasse)
                 servicos.LancarComissoesPorClasse(emCurso);
             servicos.BaixarEstoque(emCurso, d.dataHoraVenda);
             if (core::IsZero(d.vrDelivery)) {
@@ -574,7 +577,7 @@ struct TFechamentoVenda::Impl
     // A picking list whose items are in sector 1's stock waits for its fiscal coupon.
     void SerieRomaneio()
     {
-        if (documentos.IsEmpty() || documentos.GetModelo() != QLatin1String("00") ||
+        if (documentos.IsEmpty() || documentos.GetModelo() != core::TModelosDocFiscal::Romaneio() ||
             documentos.GetSerie() == QLatin1String("F"))
             return;
         if (!TemItemComEstoqueSetor(ctx.venda, *ctx.produtos))
@@ -618,7 +621,7 @@ struct TFechamentoVenda::Impl
             LocalizarDocumento();
             Debug(QStringLiteral("Alterando o status do cupom p/ REGULAR"));
             documentos.Edit();
-            documentos.SetAStatus(QStringLiteral("E"));
+            documentos.SetAStatus(core::TStatusDocFiscal::Regular());
             documentos.Save();
             Concluir(6);
         } catch (...) {
@@ -636,7 +639,7 @@ struct TFechamentoVenda::Impl
         }
         try {
             LocalizarDocumento();
-            const int padrao = ctx.config.codigoInstalacao == 6 ? 0 : 1;
+            const int padrao = ctx.config.codigoInstalacao == data::ciEmissaoDireta ? 0 : 1;
             const int imprimir = data::LocalConfig()->ReadInteger(QStringLiteral("Miscelaneas.ImprimirCupomCaixa"), padrao);
             TFechamentoEmCurso emCurso = EmCurso();
             if (imprimir == 0) {
@@ -780,7 +783,7 @@ struct TFechamentoVenda::Impl
         documentos.SetDVendaAsDateTime(core::DateTime::now());
         documentos.SetChaveAcesso(Variant(d.chaveAcesso));
         documentos.SetNfeXml(xml);
-        documentos.SetAStatus(QStringLiteral("E"));
+        documentos.SetAStatus(core::TStatusDocFiscal::Regular());
         documentos.Save();
         Transacao()->CommitRetaining();
     }

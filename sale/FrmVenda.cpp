@@ -1,5 +1,6 @@
 #include "sale/FrmVenda.h"
 
+#include "core/ModoOperacao.h"
 #include "sale/FechamentoAlternativo.h"
 #include "sale/PagamentosDocumento.h"
 
@@ -29,26 +30,27 @@
 #include "core/Format.h"
 #include "core/Logger.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "data/LocalConfig.h"
 #include "platform/Balanca.h"
-#include "ui/DlgMsgOperador.h"
-#include "ui/StatusDialog.h"
-#include "sale/Ajuda.h"
 #include "platform/DataSet.h"
 #include "platform/DbTypes.h"
-#include "sale/AcoesEntrega.h"
 #include "records/Pedidos.h"
+#include "sale/AcoesEntrega.h"
+#include "sale/Ajuda.h"
 #include "sale/CarregamentoPedido.h"
-#include "sale/DlgEditarDadosConsumidor.h"
-#include "sale/PedidoVenda.h"
-#include "sale/VerificacoesFechamento.h"
-#include "ui/MessageBoxes.h"
 #include "sale/CupomFiscal.h"
+#include "sale/DlgEditarDadosConsumidor.h"
 #include "sale/ItensVenda.h"
 #include "sale/OutrasAcoesVenda.h"
+#include "sale/PedidoVenda.h"
 #include "sale/RecuperacaoVenda.h"
 #include "sale/SegundaViaCupom.h"
 #include "sale/TecladoAutom.h"
+#include "sale/VerificacoesFechamento.h"
+#include "ui/DlgMsgOperador.h"
+#include "ui/MessageBoxes.h"
+#include "ui/StatusDialog.h"
 
 namespace sale {
 
@@ -940,9 +942,9 @@ void TfrmVenda::AtualizarStatus()
     const TSituacaoCaixaVenda s = SituacaoCaixa();
     lblNumLoja->setText(Numero4(s.numeroLoja));
     lblNumCaixa->setText(Numero4(s.numeroCaixa));
-    lblModoOperacao->setText(s.modoOperacao == 0   ? QStringLiteral("Off-Line")
-                             : s.modoOperacao == 3 ? QStringLiteral("NFC-e")
-                                                   : QStringLiteral("Desconhecido"));
+    lblModoOperacao->setText(s.modoOperacao == core::moSemTransmissao ? QStringLiteral("Off-Line")
+                             : s.modoOperacao == core::moNFCe         ? QStringLiteral("NFC-e")
+                                                                      : QStringLiteral("Desconhecido"));
     switch (m_controlador.State()) {
     case TfrmVendaState::vsAdicionandoItem: SetTextoAvisos(QStringLiteral("Adicionando Item")); break;
     case TfrmVendaState::vsEmPagamento: SetTextoAvisos(QStringLiteral("Efetuando pagamento")); break;
@@ -1527,10 +1529,9 @@ void TfrmVenda::FecharVenda()
 {
     auto log = core::Logger();
     m_dados.modoOperacao = SituacaoCaixa().modoOperacao;
-    log->Debug(m_config.codigoInstalacao == 6 && m_config.permiteRomaneio ? QStringLiteral("KeyDown: Ctrl+F9")
-                                                                            : QStringLiteral("KeyDown: F9"));
-    log->Debug(m_config.codigoInstalacao == 6 && m_config.permiteRomaneio ? QStringLiteral("Processando tecla Ctrl+F9")
-                                                                            : QStringLiteral("Processando tecla F9"));
+    const bool trocadas = m_config.codigoInstalacao == data::ciEmissaoDireta && m_config.permiteRomaneio;
+    log->Debug(trocadas ? QStringLiteral("KeyDown: Ctrl+F9") : QStringLiteral("KeyDown: F9"));
+    log->Debug(trocadas ? QStringLiteral("Processando tecla Ctrl+F9") : QStringLiteral("Processando tecla F9"));
     ServicosFechamentoVenda().VerificarFechamento(*m_contexto);
     FecharVendaModoEmissao();
 }

@@ -9,6 +9,7 @@
 #include "core/Format.h"
 #include "core/Logger.h"
 #include "core/Rounding.h"
+#include "data/Instalacao.h"
 #include "data/Usuarios.h"
 #include "nfe/Notas.h"
 #include "payments/ServicosPagamento.h"
@@ -198,7 +199,7 @@ void TPagamentosDocumento::VerificarServicos()
             m_creditos = payments::NovosCreditos();
     if (m_ctx.dados.delivery)
         EntregasVenda();
-    if (m_ctx.config.codigoInstalacao == 4)
+    if (m_ctx.config.codigoInstalacao == data::ciContabil)
         ContabilidadeVenda();
 }
 
@@ -410,7 +411,7 @@ double TPagamentosDocumento::RegistrarPagamentosCaixa()
 
     log->Debug(QStringLiteral("Gerando lançamentos contabéis"));
     CarregarPedido();
-    if (m_ctx.config.codigoInstalacao == 4) {
+    if (m_ctx.config.codigoInstalacao == data::ciContabil) {
         m_transacao = ContabilidadeVenda().GerarTransacaoContabil(m_ctx, m_documentos, m_textoDocumento);
         d.flagsCancelamento |= kFlagContabil;
     }

@@ -6,6 +6,7 @@
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
 #include "core/Rounding.h"
+#include "data/Instalacao.h"
 #include "payments/ServicosPagamento.h"
 #include "records/FormasPgto.h"
 #include "sale/CupomFiscal.h"
@@ -236,7 +237,7 @@ void TPagamentosVenda::EscolherCartao()
     d.codBandeira = escolha.codigoBandeira;
     d.nomeBandeira = escolha.nomeBandeira;
     d.idPos = escolha.posId >= 0 ? core::Variant(escolha.posId) : core::Variant();
-    if (m_ctx.config.codigoInstalacao == 4 && escolha.dados) {
+    if (m_ctx.config.codigoInstalacao == data::ciContabil && escolha.dados) {
         const QString cartao = escolha.dados->GetStringDef(QStringLiteral("FormaPgto.Cartao"), QString());
         if (!cartao.isEmpty()) {
             log->Info(core::Format(QStringLiteral("Forma de Pagamento do Cartão (Bandeira): %s"), cartao));
@@ -553,7 +554,8 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
             core::Format(QStringLiteral("Forma de pagamento não encontrada. (Código da forma de pagamento: %s)"), codigo));
     const QString descricao = f.GetDescricao();
     const bool cartao = ECartao();
-    if (m_ctx.config.codigoInstalacao == 4 && (codigo == QLatin1String("02") || cartao) && codigoCartao.isEmpty())
+    if (m_ctx.config.codigoInstalacao == data::ciContabil && (codigo == QLatin1String("02") || cartao) &&
+        codigoCartao.isEmpty())
         throw core::EOperacaoInvalida(core::Format(QStringLiteral("Escolha a bandeira do cartão... %s-%s"), codigo, descricao));
     const int parcelas = qtdeParcelas > 0 ? qtdeParcelas : 1;
     if (static_cast<double>(core::TruncTo(valor / parcelas, -2)) < 0.01)
@@ -593,7 +595,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
         }
         // Re-read: the TEF path may have changed the form module's position.
         f.Localizar(core::Variant(codigo));
-        if (m_ctx.config.codigoInstalacao == 4 && !codigoCartao.isEmpty()) {
+        if (m_ctx.config.codigoInstalacao == data::ciContabil && !codigoCartao.isEmpty()) {
             log->Info(core::Format(QStringLiteral("Incluindo os pagamentos do cartão no cdsCartoes: CP=%s CPC=%s TP=%d"),
                                    codigo, codigoCartao, tipoFinanciamento));
             m_cartoes.push_back({codigo, codigoCartao, tipoFinanciamento});
@@ -642,7 +644,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
     m_ctx.tela.SalvarVenda();
 
     m_ctx.tela.LimparLinhas();
-    if (m_ctx.config.codigoInstalacao == 4 && !codigoCartao.isEmpty()) {
+    if (m_ctx.config.codigoInstalacao == data::ciContabil && !codigoCartao.isEmpty()) {
         records::TFormasPgto cartaoForma;
         if (cartaoForma.Localizar(core::Variant(codigoCartao)))
             m_ctx.tela.MostrarLinha(0, core::Format(QStringLiteral("Pago em (%s - %s): %.2n"), descricao,

@@ -21,6 +21,7 @@
 #include "core/JsonValue.h"
 #include "core/Logger.h"
 #include "core/VarSerialization.h"
+#include "data/Instalacao.h"
 #include "platform/DataSet.h"
 
 namespace sale {
@@ -384,7 +385,7 @@ core::JsonValue MontarObjetoRecuperacao(const TDadosRecuperacaoVenda& d, int cod
     o.Set(QStringLiteral("Operacao"), NomeOperacao(d.operacao));
     o.Set(QStringLiteral("ModoEmissaoNormal"), d.modoEmissaoNormal);
     o.Set(QStringLiteral("CodigoDoPagamento"), d.codigoDoPagamento);
-    if (codigoInstalacao == 4)
+    if (codigoInstalacao == data::ciContabil)
         o.Set(QStringLiteral("CodigoDoPagamentoCartao"), d.codigoDoPagamentoCartao);
     o.Set(QStringLiteral("NumCoo"), d.numCoo);
     o.Set(QStringLiteral("Modelo"), d.modelo);
@@ -472,7 +473,7 @@ TVendaRecuperada InterpretarRecuperacao(const QByteArray& bytes, int codigoInsta
     r.modoEmissaoInformado = raiz.Member(QStringLiteral("ModoEmissaoNormal")) != nullptr;
     d.modoEmissaoNormal = r.modoEmissaoInformado ? Booleano(raiz, QStringLiteral("ModoEmissaoNormal")) : true;
     d.codigoDoPagamento = TextoLivre(raiz, QStringLiteral("CodigoDoPagamento"));
-    if (codigoInstalacao == 4)
+    if (codigoInstalacao == data::ciContabil)
         d.codigoDoPagamentoCartao = TextoLivre(raiz, QStringLiteral("CodigoDoPagamentoCartao"));
     d.numCoo = TextoLivre(raiz, QStringLiteral("NumCoo"));
     d.modelo = TextoLivre(raiz, QStringLiteral("Modelo"));

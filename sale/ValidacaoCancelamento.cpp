@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/VarConst.h"
@@ -34,17 +35,19 @@ const QString kPergunta24Horas = QStringLiteral(
 
 constexpr int64_t kMsPorHora = 3600000;
 
-bool StatusEm(const QString& status, std::initializer_list<const char*> lista)
+using St = core::TStatusDocFiscal;
+
+bool StatusEm(const QString& status, std::initializer_list<QString> lista)
 {
-    for (const char* s : lista)
-        if (status == QLatin1String(s))
+    for (const QString& s : lista)
+        if (status == s)
             return true;
     return false;
 }
 
 QString NomeDocumento(const QString& modelo)
 {
-    return modelo == QLatin1String("59") ? QStringLiteral("CFe") : QStringLiteral("NFCe");
+    return modelo == core::TModelosDocFiscal::CFe() ? QStringLiteral("CFe") : QStringLiteral("NFCe");
 }
 
 // Whole hours between two moments, counted on whole milliseconds so that a day exactly
@@ -63,7 +66,7 @@ void ChecarEncontrado(nfe::TNotas& documentos, int id)
 
 void ChecarNaoCancelado(const nfe::TNotas& documentos, int id)
 {
-    if (StatusEm(documentos.GetAStatus().trimmed(), {"C", "M"}))
+    if (StatusEm(documentos.GetAStatus().trimmed(), {St::Cancelado(), St::CanceladoExtemporaneo()}))
         throw core::ERecNotFoundError(core::Format(QStringLiteral("Erro: O documento já foi cancelado. Id: %d"), id));
 }
 
@@ -71,7 +74,7 @@ void ChecarNaoCancelado(const nfe::TNotas& documentos, int id)
 // without one the check cannot be made and the cancellation is refused.
 void ChecarMFe(nfe::TNotas& documentos)
 {
-    if (documentos.GetModelo().trimmed() != QLatin1String("59"))
+    if (documentos.GetModelo().trimmed() != core::TModelosDocFiscal::CFe())
         return;
     const QString serieDocumento = documentos.FieldByName(QStringLiteral("NUMERO_SERIE_ECF")).AsString().trimmed();
     const core::ISATPtr sat = core::SATAtual();
@@ -91,20 +94,22 @@ void ChecarMFe(nfe::TNotas& documentos)
 void ChecarAutorizado(const nfe::TNotas& documentos)
 {
     const QString modelo = documentos.GetModelo().trimmed();
-    if (modelo != QLatin1String("59") && modelo != QLatin1String("65"))
+    if (modelo != core::TModelosDocFiscal::CFe() && modelo != core::TModelosDocFiscal::NFCe())
         return;
     const Variant chave = documentos.GetChaveAcesso();
     if (chave.isNull() || chave.isEmpty() || chave.toString().trimmed().isEmpty())
         return;
-    if (!StatusEm(documentos.GetAStatus().trimmed(), {"P", "E", "T", "X"}))
+    if (!StatusEm(documentos.GetAStatus().trimmed(),
+                  {St::Pendente(), St::Regular(), St::RegularExtemporaneo(), St::CanceladoNaSefaz()}))
         throw core::EValidationError(core::Format(
             QStringLiteral("Erro: Não é possível cancelar um %s que não foi autorizado"), NomeDocumento(modelo)));
 }
 
 void ChecarPrazo(const nfe::TNotas& documentos, const TPerguntaCancelamento& perguntar, const core::DateTime& agora)
 {
-    if (documentos.GetModelo().trimmed() != QLatin1String("65") ||
-        !StatusEm(documentos.GetAStatus().trimmed(), {"E", "T", "X"}))
+    if (documentos.GetModelo().trimmed() != core::TModelosDocFiscal::NFCe() ||
+        !StatusEm(documentos.GetAStatus().trimmed(),
+                  {St::Regular(), St::RegularExtemporaneo(), St::CanceladoNaSefaz()}))
         return;
     if (HorasEntre(documentos.GetDVendaAsDateTime(), agora) <= 23)
         return;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/CodeTables.h"
 #include "core/CryptService.h"
 #include "core/Exceptions.h"
 #include "core/FormatSettings.h"
@@ -282,14 +283,14 @@ void ContarDocumentos(data::IConnectionSession& sessao, const TValores& chave, s
     data::IConsultaPtr q = Abrir(sessao, kDocumentos, chave);
     bool primeiro[2] = {true, true};
     for (; !q->GetEof(); q->Next()) {
-        const bool ehCfe = q->GetFields()[0].AsString().trimmed() == QLatin1String("59");
+        const bool ehCfe = q->GetFields()[0].AsString().trimmed() == core::TModelosDocFiscal::CFe();
         TContador& c = ehCfe ? *cfe : *nfce;
         bool& inicial = primeiro[ehCfe ? 0 : 1];
         ++c.total;
         const QString status = q->GetFields()[2].AsString().trimmed();
-        if (status == QLatin1String("E"))
+        if (status == core::TStatusDocFiscal::Regular())
             ++c.status1;
-        else if (status == QLatin1String("C"))
+        else if (status == core::TStatusDocFiscal::Cancelado())
             ++c.status2;
         // The number column is text; a number that is not a whole one stays out of the range.
         bool ok = false;

@@ -10,6 +10,7 @@
 #include "core/Format.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
+#include "core/ModoOperacao.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
 #include "data/Connection.h"
@@ -166,7 +167,7 @@ void TSistemaPDV::EmitirCupom(int romaneioId, bool vinculacaoCompleta, int tabel
             q.ParamByName(QStringLiteral("nota_id")).SetAsString(QString::number(cupomId));
             q.Execute();
         }
-        if (modo == 3)
+        if (modo == core::moNFCe)
             cupom->EnviarNFe(cupomId, true);
         Transacao()->CommitRetaining();
     } catch (const core::EPosAutorizacaoNfeError&) {
@@ -184,7 +185,7 @@ void TSistemaPDV::EmitirCupom(int romaneioId, bool vinculacaoCompleta, int tabel
         throw;
     }
 
-    if (modo == 3) {
+    if (modo == core::moNFCe) {
         // Only read back for the log: the issue is committed and stands whatever happens here.
         try {
             if (cupom->Localizar(core::Variant(cupomId)))

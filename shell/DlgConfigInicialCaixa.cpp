@@ -23,12 +23,14 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/ModoOperacao.h"
 #include "core/Validadores.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
 #include "platform/IniFile.h"
@@ -332,7 +334,7 @@ void TfrmDlgConfigInicialCaixa::CriarPaginas()
     grpModo->addButton(rbModoCFe, 1);
     grpModo->addButton(rbModoNFCe, 3);
     rbModoRomaneio = nullptr;
-    if (data::ConfigCreated() && data::Config().GetCodCliente() == 1) {
+    if (data::ConfigCreated() && data::Config().GetCodCliente() == data::ciSemTransmissaoPermitida) {
         rbModoRomaneio = Nomeado(new QRadioButton(QStringLiteral("Romaneio de venda"), rgModoOperacao),
                                  "rbModoRomaneio");
         rbModoRomaneio->setGeometry(12, 80, 560, 22);
@@ -430,10 +432,10 @@ void TfrmDlgConfigInicialCaixa::Carregar()
 
     // The mode: 0 the picking list (when offered), 1 and 2 the first item, any other the second.
     m_modoAnterior = config->GetModoOperacaoCx();
-    if (m_modoAnterior == 0) {
+    if (m_modoAnterior == core::moSemTransmissao) {
         if (rbModoRomaneio)
             rbModoRomaneio->setChecked(true);
-    } else if (m_modoAnterior == 1 || m_modoAnterior == 2) {
+    } else if (m_modoAnterior == core::moCFe || m_modoAnterior == 2) {
         rbModoCFe->setChecked(true);
     } else {
         rbModoNFCe->setChecked(true);
@@ -513,7 +515,7 @@ void TfrmDlgConfigInicialCaixa::Carregar()
                                                       btnPastaArquivoRelatorio})
         w->setVisible(suporte || tipoRelatorio == 2);
     // Direct PDF only outside the NFC-e mode (or when the station already uses it).
-    rbPdfCupom->setVisible(m_modoAnterior != 3 || tipoCupom == 4);
+    rbPdfCupom->setVisible(m_modoAnterior != core::moNFCe || tipoCupom == 4);
 
     AtualizarCupom();
     AtualizarRelatorio();

@@ -1,5 +1,6 @@
 #include "shell/DlgMovimentCx.h"
 
+#include "data/Instalacao.h"
 #include "shell/DlgAbreFechaCx.h"
 
 #include <QAction>
@@ -80,7 +81,7 @@ TfrmDlgMovimentCx::TfrmDlgMovimentCx(int modo, QWidget* parent) : ui::TfrmDlgOkC
     setObjectName(QStringLiteral("frmDlgMovimentCx"));
     setToolTip(kDica);
     setWindowTitle(modo == mmcSangria ? kCaptionSangria : kCaptionSuprimento);
-    m_instalacao4 = data::ConfigCreated() && data::Config().GetCodCliente() == 4;
+    m_instalacao4 = data::ConfigCreated() && data::Config().GetCodCliente() == data::ciContabil;
 
     lblFormasPgto = NovoRotulo(this, "lblFormasPgto", QStringLiteral("Forma de Pagamento:"));
     dlcbFormasPgto = new QComboBox(this);

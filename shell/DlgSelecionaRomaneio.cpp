@@ -1,5 +1,6 @@
 #include "shell/DlgSelecionaRomaneio.h"
 
+#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "data/Consulta.h"
@@ -11,7 +12,7 @@ namespace shell {
 
 namespace {
 
-const QString kModeloRomaneio = QStringLiteral("00");
+const QString kModeloRomaneio = core::TModelosDocFiscal::Romaneio();
 const QString kEmitido = QStringLiteral("E");
 const QString kTransmitido = QStringLiteral("T");
 

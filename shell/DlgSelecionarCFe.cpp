@@ -1,5 +1,6 @@
 #include "shell/DlgSelecionarCFe.h"
 
+#include "core/CodeTables.h"
 #include "data/Consulta.h"
 #include "shell/Caixa.h"
 #include "ui/zvButton.h"
@@ -8,9 +9,9 @@ namespace shell {
 
 namespace {
 
-const QString kModeloRomaneio = QStringLiteral("00");
-const QString kModeloCFe = QStringLiteral("59");
-const QString kModeloNFCe = QStringLiteral("65");
+const QString kModeloRomaneio = core::TModelosDocFiscal::Romaneio();
+const QString kModeloCFe = core::TModelosDocFiscal::CFe();
+const QString kModeloNFCe = core::TModelosDocFiscal::NFCe();
 
 QStringList SqlDocumentos()
 {

@@ -16,15 +16,17 @@
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "core/ModoOperacao.h"
 #include "core/SystemUtils.h"
-#include "core/VXExceptions.h"
 #include "core/VarConst.h"
+#include "core/VXExceptions.h"
 #include "data/AddrBizObj.h"
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/DatabaseManager.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "data/LocalConfig.h"
 #include "data/NFCeConfig.h"
 #include "data/ServiceFactories.h"
@@ -451,9 +453,9 @@ void Tdm1::ValidarModoOperacaoBloco()
     const int modoEstacao = local->GetModoOperacaoCx();
     // 18.3 and 18.4
     if (!m_argumentos.isEmpty() && m_argumentos.first() == QStringLiteral("-emulador")) {
-        SetModoOperacao(0);
-    } else if (modoEstacao == 3) {
-        SetModoOperacao(3);
+        SetModoOperacao(core::moSemTransmissao);
+    } else if (modoEstacao == core::moNFCe) {
+        SetModoOperacao(core::moNFCe);
         const data::TNFCeConfig& nfce = config.GetNFCeConfig();
         if (Vazio(nfce.GetUfSefaz()))
             throw core::EValidationError(
@@ -478,12 +480,12 @@ void Tdm1::ValidarModoOperacaoBloco()
         if (nfce.GetIdToken() < 1)
             throw core::EValidationError(QStringLiteral("O Id do Token não foi informado corretamente.") +
                                          kContinuacaoB);
-    } else if (config.GetCodCliente() != 1 && modoEstacao == 0) {
+    } else if (config.GetCodCliente() != data::ciSemTransmissaoPermitida && modoEstacao == core::moSemTransmissao) {
         throw core::EValidationError(kMsgModoOperacao);
     }
 
     // 18.5
-    if (modoEstacao == -1 || modoEstacao == -2 || modoEstacao == -4)
+    if (modoEstacao == core::moNaoConfigurado || modoEstacao == -2 || modoEstacao == -4)
         throw core::EValidationError(kMsgModoOperacao);
 
     // 18.6
@@ -491,7 +493,7 @@ void Tdm1::ValidarModoOperacaoBloco()
     ValidarAdmCartaoPOS();
 
     // 18.7
-    if (ModoOperacao() == 3) {
+    if (ModoOperacao() == core::moNFCe) {
         const QString schemas = local->GetPastaSchemas();
         if (Vazio(schemas) || !QFileInfo(schemas).isDir())
             throw core::EValidationError(QStringLiteral("Não foi possível localizar os schemas dos xmls da NFCe.") +

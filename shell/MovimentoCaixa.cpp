@@ -10,6 +10,7 @@
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
+#include "data/Instalacao.h"
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
 #include "printing/Comprovante.h"
@@ -77,8 +78,8 @@ int RegistrarMovimentoCaixa(const TMovimentoCaixa& movimento, const core::DateTi
         }
 
         int contaFinanceira = -1;
-        if (data::Config().GetCodCliente() == 4 && data::ChaveInteira(movimento.contaFinanceira, contaFinanceira)
-            && contaFinanceira != -1) {
+        if (data::Config().GetCodCliente() == data::ciContabil &&
+            data::ChaveInteira(movimento.contaFinanceira, contaFinanceira) && contaFinanceira != -1) {
             const int contaCaixa = records::TContasContabeis::LocalizarIDPorCICC(kCICCCaixa);
             commerce::TTransacaoContabil transacaoContabil(conexao.GetDatabase(), transacao, movimento.motivo,
                                                            Variant::null(), Variant::null(), dataHora,

@@ -4,6 +4,7 @@
 
 #include "core/AppPaths.h"
 #include "core/Bundle.h"
+#include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -23,7 +24,7 @@ namespace shell {
 namespace {
 
 // NOTAS.modelo of an NFC-e: its XML is not a CF-e, and its extract is printed elsewhere.
-const QString kModeloNFCe = QStringLiteral("65");
+const QString kModeloNFCe = core::TModelosDocFiscal::NFCe();
 
 // The station's folder of saved CF-e XML joined with the file name ("/" on this platform).
 QString ArquivoNaPastaXml(const QString& nome)

@@ -18,6 +18,7 @@
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
+#include "data/Instalacao.h"
 #include "data/Sequencias.h"
 #include "data/ServiceFactories.h"
 #include "data/Usuarios.h"
@@ -382,7 +383,7 @@ struct TGeracao
 void Gerar(const TGeracao& g)
 {
     const bool semPedido = g.pedido == nullptr;
-    const bool ledger = data::Config().GetCodCliente() == 4 && (!semPedido || g.dadosCartao != nullptr);
+    const bool ledger = data::Config().GetCodCliente() == data::ciContabil && (!semPedido || g.dadosCartao != nullptr);
     Debug(semPedido ? QStringLiteral("Gerando CR adm cartão sem pedido") : QStringLiteral("Gerando CR adm cartão"));
 
     Variant pedidoId;
