@@ -28,8 +28,8 @@
 #include "commerce/Produtos.h"
 #include "data/ComandoSql.h"
 #include "data/Usuarios.h"
-#include "sale/ControladorVenda.h"
-#include "sale/FechamentoVenda.h"
+#include "salecore/ControladorVenda.h"
+#include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Caixa.h"
@@ -42,39 +42,39 @@ constexpr int kProdutos = 500;
 
 // The checks, printing and TEF of later units cost nothing here; stage 4 posts for real
 // unless `semLancamentos` (the stages' own cost, without stock, receivables and commissions).
-class ServicosVazios : public sale::IServicosFechamentoVenda
+class ServicosVazios : public salecore::IServicosFechamentoVenda
 {
 public:
     explicit ServicosVazios(bool semLancamentos) : m_semLancamentos(semLancamentos) {}
-    void VerificarFechamento(sale::TContextoVenda&) override {}
-    void AtualizarPagamentosPedido(sale::TFechamentoEmCurso&) override {}
-    void ImprimirDocumento(sale::TFechamentoEmCurso&) override {}
-    void ConcluirTransacoesTef(sale::TFechamentoEmCurso&) override {}
-    void ImprimirComprovantesFechamento(sale::TFechamentoEmCurso&) override {}
-    void BaixarEstoque(sale::TFechamentoEmCurso& f, const core::DateTime& dataHora) override
+    void VerificarFechamento(salecore::TContextoVenda&) override {}
+    void AtualizarPagamentosPedido(salecore::TFechamentoEmCurso&) override {}
+    void ImprimirDocumento(salecore::TFechamentoEmCurso&) override {}
+    void ConcluirTransacoesTef(salecore::TFechamentoEmCurso&) override {}
+    void ImprimirComprovantesFechamento(salecore::TFechamentoEmCurso&) override {}
+    void BaixarEstoque(salecore::TFechamentoEmCurso& f, const core::DateTime& dataHora) override
     {
         if (!m_semLancamentos)
-            sale::IServicosFechamentoVenda::BaixarEstoque(f, dataHora);
+            salecore::IServicosFechamentoVenda::BaixarEstoque(f, dataHora);
     }
-    void LancarComissoesPorClasse(sale::TFechamentoEmCurso& f) override
+    void LancarComissoesPorClasse(salecore::TFechamentoEmCurso& f) override
     {
         if (!m_semLancamentos)
-            sale::IServicosFechamentoVenda::LancarComissoesPorClasse(f);
+            salecore::IServicosFechamentoVenda::LancarComissoesPorClasse(f);
     }
-    void GerarContasReceber(sale::TFechamentoEmCurso& f) override
+    void GerarContasReceber(salecore::TFechamentoEmCurso& f) override
     {
         if (!m_semLancamentos)
-            sale::IServicosFechamentoVenda::GerarContasReceber(f);
+            salecore::IServicosFechamentoVenda::GerarContasReceber(f);
     }
-    void LancarComissaoCorretor(sale::TFechamentoEmCurso& f) override
+    void LancarComissaoCorretor(salecore::TFechamentoEmCurso& f) override
     {
         if (!m_semLancamentos)
-            sale::IServicosFechamentoVenda::LancarComissaoCorretor(f);
+            salecore::IServicosFechamentoVenda::LancarComissaoCorretor(f);
     }
-    void LancarComissaoVendedor(sale::TFechamentoEmCurso& f) override
+    void LancarComissaoVendedor(salecore::TFechamentoEmCurso& f) override
     {
         if (!m_semLancamentos)
-            sale::IServicosFechamentoVenda::LancarComissaoVendedor(f);
+            salecore::IServicosFechamentoVenda::LancarComissaoVendedor(f);
     }
 
 private:
@@ -97,9 +97,9 @@ public:
         return s;
     }
     QString NomeOperador() override { return QStringLiteral("OPERADOR"); }
-    sale::TConfiguracaoVenda Configuracao() override
+    salecore::TConfiguracaoVenda Configuracao() override
     {
-        sale::TConfiguracaoVenda c;
+        salecore::TConfiguracaoVenda c;
         c.usarCodBarras = false;
         c.arquivoRecuperacao = m_arquivo;
         return c;
@@ -109,7 +109,7 @@ public:
     commerce::IProdutosPtr CriarProdutos() override { return std::make_shared<commerce::TProdutosHack>(); }
     void AnexarEventosTef(tef::ITefService&) override {}
     void DesanexarEventosTef(tef::ITefService&) override {}
-    sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &m_movimentos; }
+    salecore::ICaixaMovimentosVenda* MovimentosCaixa() override { return &m_movimentos; }
     void AdicionarRomaneioPendente(int, const core::DateTime&) override {}
 
 private:
@@ -172,7 +172,7 @@ bool VendaPaga(sale::TfrmVenda& form, int itens)
     Tecla(form, Qt::Key_F5, QString());
     Digitar(form, QString::number(2 * itens));
     return form.Venda().Itens().Count() == itens &&
-           form.Controlador().State() == sale::TfrmVendaState::vsPagamentoRealizado;
+           form.Controlador().State() == salecore::TfrmVendaState::vsPagamentoRealizado;
 }
 
 void BM_FechamentoVenda(benchmark::State& state)
@@ -186,7 +186,7 @@ void BM_FechamentoVenda(benchmark::State& state)
         return;
     }
     const bool semLancamentos = state.range(1) == 0;
-    sale::RegistrarServicosFechamentoVenda(std::make_shared<ServicosVazios>(semLancamentos));
+    salecore::RegistrarServicosFechamentoVenda(std::make_shared<ServicosVazios>(semLancamentos));
     const int itens = static_cast<int>(state.range(0));
     const QString arquivo = dir.filePath(QStringLiteral("venda_bck.dat"));
     QString erro;
@@ -227,7 +227,7 @@ void BM_FechamentoVenda(benchmark::State& state)
                 if (fechou)
                     erro = QStringLiteral("the sale was not keyed and paid (%1 items, state %2) %3")
                                .arg(form.Venda().Itens().Count())
-                               .arg(sale::NomeState(form.Controlador().State()), erro);
+                               .arg(salecore::NomeState(form.Controlador().State()), erro);
                 fechou = false;
                 state.ResumeTiming();
                 break;
@@ -249,7 +249,7 @@ void BM_FechamentoVenda(benchmark::State& state)
         state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(itens) + " items" +
                        (semLancamentos ? ", stage 4 without postings" : ", stage 4 posting"));
     }
-    sale::RegistrarServicosFechamentoVenda(nullptr);
+    salecore::RegistrarServicosFechamentoVenda(nullptr);
     shell::FreeCaixa();
     data::FreeUsuarios();
     bench::CloseCompany();

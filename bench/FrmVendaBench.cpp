@@ -37,7 +37,7 @@ public:
         return s;
     }
     QString NomeOperador() override { return QStringLiteral("OPERADOR"); }
-    sale::TConfiguracaoVenda Configuracao() override { return {}; }
+    salecore::TConfiguracaoVenda Configuracao() override { return {}; }
     int TemaCaixa() override { return 2; }
     int QtdeRomaneiosPendentes() override { return 0; }
     void EmitirCupomRomaneioPendente() override {}
@@ -47,16 +47,16 @@ public:
 };
 
 // Stands in for the item routine: one item on the receipt for the scanned code.
-class ExecutorItem : public sale::IExecutorVenda
+class ExecutorItem : public salecore::IExecutorVenda
 {
 public:
     sale::TCupomFiscal* cupom = nullptr;
     int itens = 0;
     QString ultimo;
-    bool ExecutarAcao(sale::TAcaoVenda) override { return true; }
-    bool ExecutarEnter(sale::TRotinaEnter rotina, const QString& entrada) override
+    bool ExecutarAcao(salecore::TAcaoVenda) override { return true; }
+    bool ExecutarEnter(salecore::TRotinaEnter rotina, const QString& entrada) override
     {
-        if (rotina != sale::TRotinaEnter::NovoItem)
+        if (rotina != salecore::TRotinaEnter::NovoItem)
             return false;
         ultimo = entrada;
         cupom->Item(++itens, entrada, 1, 12.99, QStringLiteral("UN"), QStringLiteral("PRODUTO LIDO NO SCANNER"));
@@ -83,7 +83,7 @@ void BM_LeituraCodigoBarras(benchmark::State& state)
     }
     // A sale already under way: twenty items on the receipt.
     for (int i = 0; i < 20; ++i)
-        executor.ExecutarEnter(sale::TRotinaEnter::NovoItem, kCodigo);
+        executor.ExecutarEnter(salecore::TRotinaEnter::NovoItem, kCodigo);
     QApplication::processEvents();
 
     const int linhas = executor.cupom->count();

@@ -53,9 +53,9 @@ public:
         return s;
     }
     QString NomeOperador() override { return QStringLiteral("OPERADOR"); }
-    sale::TConfiguracaoVenda Configuracao() override
+    salecore::TConfiguracaoVenda Configuracao() override
     {
-        sale::TConfiguracaoVenda c;
+        salecore::TConfiguracaoVenda c;
         c.arquivoRecuperacao = m_arquivo;
         return c;
     }

@@ -2,7 +2,7 @@
 // never hands back both a subtotal discount and a surcharge.
 #include "core/Exceptions.h"
 #include "fuzz/FuzzTargets.h"
-#include "sale/RecuperacaoVenda.h"
+#include "salecore/RecuperacaoVenda.h"
 
 namespace fuzz {
 
@@ -10,24 +10,24 @@ void RecuperacaoVenda(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const int instalacao = (size % 2) ? 4 : 0;
-    sale::TVendaRecuperada lida;
+    salecore::TVendaRecuperada lida;
     try {
-        lida = sale::InterpretarRecuperacao(bytes, instalacao);
+        lida = salecore::InterpretarRecuperacao(bytes, instalacao);
     } catch (const core::Exception&) {
         return; // refused
     }
     Check(lida.vrDescontoTotal == 0 || lida.percAcrescimoTotal == 0, QStringLiteral("discount and surcharge both read"));
-    for (const sale::TPgtoRecuperacao& p : lida.pgtos)
+    for (const salecore::TPgtoRecuperacao& p : lida.pgtos)
         Check(p.codigo.size() >= 2, QStringLiteral("payment code '%1' not two digits").arg(p.codigo));
 
-    const QString primeira = sale::MontarJsonRecuperacao(lida.dados, instalacao);
-    sale::TVendaRecuperada relida;
+    const QString primeira = salecore::MontarJsonRecuperacao(lida.dados, instalacao);
+    salecore::TVendaRecuperada relida;
     try {
-        relida = sale::InterpretarRecuperacao(primeira.toUtf8(), instalacao);
+        relida = salecore::InterpretarRecuperacao(primeira.toUtf8(), instalacao);
     } catch (const core::Exception& e) {
         Check(false, QStringLiteral("what was read does not read back: ") + e.message());
     }
-    const QString segunda = sale::MontarJsonRecuperacao(relida.dados, instalacao);
+    const QString segunda = salecore::MontarJsonRecuperacao(relida.dados, instalacao);
     Check(primeira == segunda, QStringLiteral("written twice, not the same text:\n%1\n%2").arg(primeira, segunda));
 }
 

@@ -7,10 +7,12 @@
 #include "core/Format.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
-#include "sale/ContextoVenda.h"
+#include "sale/ContextoTelaVenda.h"
 #include "sale/DlgDadosDaEntrega.h"
 
 namespace sale {
+
+using namespace salecore;
 
 using core::Variant;
 

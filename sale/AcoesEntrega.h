@@ -9,9 +9,12 @@
 
 class QWidget;
 
+namespace salecore {
+struct TDadosVenda;
+} // namespace salecore
+
 namespace sale {
 
-struct TDadosVenda;
 
 // Adds a line to the coupon list.
 using TLinhaCupom = std::function<void(const QString& linha)>;
@@ -24,16 +27,16 @@ TDialogoEntrega DialogoEntregaPadrao(QWidget* parent);
 // Null clears the courier; an unregistered code raises core::EValidationError
 // kMsgEntregadorNaoCadastrado; a registered one is kept and, with its names found, the line
 // "Entregador: %.3d-%s-%s" goes to the coupon.
-void SetEntregador(TDadosVenda& dados, const core::Variant& codigo, const TLinhaCupom& linhaCupom);
+void SetEntregador(salecore::TDadosVenda& dados, const core::Variant& codigo, const TLinhaCupom& linhaCupom);
 
 // Alt+E: the dialog over copies of the sale's delivery data; on OK the sale is a delivery
 // with the chosen courier, address and remark. Cancel changes nothing. True on OK.
-bool DadosDaEntrega(TDadosVenda& dados, const TDialogoEntrega& dialogo, const TLinhaCupom& linhaCupom);
+bool DadosDaEntrega(salecore::TDadosVenda& dados, const TDialogoEntrega& dialogo, const TLinhaCupom& linhaCupom);
 // Alt+E is enabled with the till open, the screen visible and not busy.
 bool DadosDaEntregaHabilitado(bool caixaAberto, bool telaVisivel, bool ocupado);
 
 // Runs Alt+E, then requires a registered courier (core::EOperacaoInvalida kMsgExigirEntregador).
-bool ExigirEntregador(TDadosVenda& dados, const TDialogoEntrega& dialogo, const TLinhaCupom& linhaCupom);
+bool ExigirEntregador(salecore::TDadosVenda& dados, const TDialogoEntrega& dialogo, const TLinhaCupom& linhaCupom);
 
 // The change-for label: its text reduced to digits and the decimal separator, as a number.
 double GetTrocoPara(const QString& textoLabel);

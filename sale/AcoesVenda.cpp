@@ -17,21 +17,23 @@
 #include "records/FormasPgto.h"
 #include "records/Pedidos.h"
 #include "sale/AutorizacaoVenda.h"
-#include "sale/AuxiliaresFechamento.h"
+#include "salecore/AuxiliaresFechamento.h"
 #include "sale/CarregamentoPedido.h"
-#include "sale/CartoesVenda.h"
-#include "sale/ContasReceberVenda.h"
+#include "salecore/CartoesVenda.h"
+#include "salecore/ContasReceberVenda.h"
 #include "sale/DialogosAcoesVenda.h"
 #include "sale/DlgEscolheVendedor.h"
 #include "sale/DlgListaMensagens.h"
 #include "sale/DlgListaPedidosComErro.h"
-#include "sale/EstoqueVenda.h"
+#include "salecore/EstoqueVenda.h"
 #include "sale/PagamentosVenda.h"
-#include "sale/PedidoVenda.h"
-#include "sale/VerificacoesFechamento.h"
+#include "salecore/PedidoVenda.h"
+#include "salecore/VerificacoesFechamento.h"
 #include "ui/MessageBoxes.h"
 
 namespace sale {
+
+using namespace salecore;
 
 using core::Variant;
 
@@ -42,7 +44,7 @@ double Restante(const commerce::TzvVenda& venda)
     return static_cast<double>(core::RoundCents(venda.GetTotal() - venda.Pagamentos().GetTotal()));
 }
 
-bool EscolherVendedorVenda(TContextoVenda& ctx, const TServicosAcoesVenda& s)
+bool EscolherVendedorVenda(TContextoTelaVenda& ctx, const TServicosAcoesVenda& s)
 {
     core::Logger()->Debug(QStringLiteral("Comando solicitado (Alt+V): Escolhe Vendedor."));
     int codigo = -1;
@@ -67,7 +69,7 @@ void RotuloPedido(const TDadosVenda& d, QString& sigla, int& numero)
     }
 }
 
-void VerificarContaCliente(TContextoVenda& ctx)
+void VerificarContaCliente(TContextoTelaVenda& ctx)
 {
     const TDadosVenda& d = ctx.dados;
     if (!d.PedidoCarregado() || core::VarIsNullOrEmpty(d.clienteId) || !TemPagamentoPrazo(ctx.venda.Pagamentos()))
@@ -128,7 +130,7 @@ void VerificarEnderecoConsumidor(const TDadosVenda& d)
         throw core::EValidationError(kMsgUFConsumidor);
 }
 
-void ValidarFechamento(TContextoVenda& ctx, const TServicosAcoesVenda& s)
+void ValidarFechamento(TContextoTelaVenda& ctx, const TServicosAcoesVenda& s)
 {
     commerce::TzvVenda& venda = ctx.venda;
     TDadosVenda& d = ctx.dados;
@@ -164,7 +166,7 @@ void ValidarFechamento(TContextoVenda& ctx, const TServicosAcoesVenda& s)
 
 // ---- the unit ---------------------------------------------------------------------------------
 
-TAcoesVenda::TAcoesVenda(TContextoVenda& contexto, TServicosAcoesVenda servicos)
+TAcoesVenda::TAcoesVenda(TContextoTelaVenda& contexto, TServicosAcoesVenda servicos)
     : m_ctx(contexto), m_servicos(std::move(servicos)), m_verificacoes(std::make_unique<TVerificacoesPedido>())
 {
 }
@@ -389,7 +391,7 @@ void TAcoesVenda::PagamentoFiado()
     if (!ExecutarDlgPagamentoPrazo(valor, Situacao().dataMovimento, prazo)) {
         c.SetState(TfrmVendaState::vsEmPagamento);
         m_ctx.tela.LimparDisplay();
-        m_ctx.tela.SalvarVenda();
+        m_ctx.gravacao.SalvarVenda();
         return;
     }
 
@@ -444,7 +446,7 @@ void TAcoesVenda::PagamentoFiado()
     cheques.Post();
 
     pagamentos.EfetuarPagamento(kFormaPagamentoPrazo, kFinanciamentoPrazo, QString(), 1, valor);
-    m_ctx.tela.SalvarVenda();
+    m_ctx.gravacao.SalvarVenda();
 }
 
 // ---- the cheque list --------------------------------------------------------------------------

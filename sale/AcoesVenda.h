@@ -13,8 +13,8 @@
 
 #include "core/Exceptions.h"
 #include "sale/AcoesEntrega.h"
-#include "sale/ContextoVenda.h"
-#include "sale/ControladorVenda.h"
+#include "sale/ContextoTelaVenda.h"
+#include "salecore/ControladorVenda.h"
 
 namespace platform {
 class TDataSet;
@@ -127,22 +127,22 @@ struct TServicosAcoesVenda
 // The checks before a closing. No items: "Não há venda em andamento", not paid: "Pagamento
 // não realizado", both through the controller's refusal and then platform::EAbort. The
 // others raise with their messages; nothing is written but the broker's system-log line.
-void ValidarFechamento(TContextoVenda& contexto, const TServicosAcoesVenda& servicos);
+void ValidarFechamento(TContextoTelaVenda& contexto, const TServicosAcoesVenda& servicos);
 // With the company's inf_end_entg_cupom on, a consumer address needs its district, city and
 // state (EValidationError otherwise).
-void VerificarEnderecoConsumidor(const TDadosVenda& dados);
+void VerificarEnderecoConsumidor(const salecore::TDadosVenda& dados);
 
 class TAcoesVenda
 {
 public:
-    TAcoesVenda(TContextoVenda& contexto, TServicosAcoesVenda servicos);
+    TAcoesVenda(TContextoTelaVenda& contexto, TServicosAcoesVenda servicos);
     ~TAcoesVenda();
     TAcoesVenda(const TAcoesVenda&) = delete;
     TAcoesVenda& operator=(const TAcoesVenda&) = delete;
 
     // actAbrePedido, actAbreCupomPendente, actAbrePedidoComErro, actEscolherVendedor,
     // actFecharRomaneio and actFiado; false for any other action.
-    bool ExecutarAcao(TAcaoVenda acao);
+    bool ExecutarAcao(salecore::TAcaoVenda acao);
 
     // Ctrl+F10: an order chosen from the list, checked (pre-validation, NCM, WMS goods checks)
     // and loaded into the sale.
@@ -174,7 +174,7 @@ private:
     void ProcessarConferenciasWms(int pedidoId);
     bool LiberarConferenciasPendentes(int pedidoId);
 
-    TContextoVenda& m_ctx;
+    TContextoTelaVenda& m_ctx;
     TServicosAcoesVenda m_servicos;
     std::unique_ptr<TVerificacoesPedido> m_verificacoes;
 };

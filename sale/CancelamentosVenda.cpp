@@ -12,15 +12,17 @@
 #include "data/Connection.h"
 #include "data/SysEventLog.h"
 #include "records/Pedidos.h"
-#include "sale/CancelamentoDocumento.h"
-#include "sale/ContextoVenda.h"
+#include "salecore/CancelamentoDocumento.h"
+#include "sale/ContextoTelaVenda.h"
 #include "sale/CupomFiscal.h"
 #include "sale/ItensVenda.h"
-#include "sale/RecuperacaoCancelamento.h"
-#include "sale/ValidacaoCancelamento.h"
+#include "salecore/RecuperacaoCancelamento.h"
+#include "salecore/ValidacaoCancelamento.h"
 #include "tef/TefService.h"
 
 namespace sale {
+
+using namespace salecore;
 
 using core::Variant;
 using S = TfrmVendaState;
@@ -43,7 +45,7 @@ const QString kCaixaLivre = QStringLiteral("Caixa Livre");
 
 } // namespace
 
-TCancelamentosVenda::TCancelamentosVenda(TContextoVenda& contexto, ITelaCancelamentosVenda& tela, TItensVenda& itens,
+TCancelamentosVenda::TCancelamentosVenda(TContextoTelaVenda& contexto, ITelaCancelamentosVenda& tela, TItensVenda& itens,
                                          TCancelamentoDocumento& cancelamento)
     : m_ctx(contexto)
     , m_tela(tela)
@@ -230,7 +232,7 @@ void TCancelamentosVenda::CancelarPagamento()
     m_ctx.tela.EscreverDisplay(QStringLiteral("*** PAGAMENTO CANCELADO ***"));
     m_ctx.cupom.Texto(QStringLiteral("*** PAGAMENTO CANCELADO ***"));
     m_tela.ZerarValoresPagamento();
-    m_ctx.tela.SalvarVenda();
+    m_ctx.gravacao.SalvarVenda();
 }
 
 // ---- F2 ---------------------------------------------------------------------------------------
@@ -321,7 +323,7 @@ void TCancelamentosVenda::CancelarVenda()
             m_tela.MensagemOperador(core::ExceptionMessage(erro), kTitulo);
         }
     }
-    m_tela.ApagarArquivoRecuperacao();
+    m_ctx.gravacao.ApagarArquivoRecuperacao();
     if (!m_cancelamento.Arquivo().isEmpty() && QFile::exists(m_cancelamento.Arquivo()))
         ApagarArquivoDeCancelamento(m_cancelamento.Arquivo());
     Fim();

@@ -6,12 +6,15 @@
 // permission or a supervisor's access code, then for the item number or a confirmation.
 #include <QString>
 
-#include "sale/ControladorVenda.h"
+#include "salecore/ControladorVenda.h"
+
+namespace salecore {
+class TCancelamentoDocumento;
+} // namespace salecore
 
 namespace sale {
 
-struct TContextoVenda;
-class TCancelamentoDocumento;
+struct TContextoTelaVenda;
 class TItensVenda;
 
 // What the cancellations need of the form.
@@ -38,7 +41,6 @@ public:
     virtual void LimparFormaPgtoPedido() = 0;
     // cdsCartoes emptied.
     virtual void EsvaziarCartoes() = 0;
-    virtual void ApagarArquivoRecuperacao() = 0;
     // The payment labels zeroed and the product photo shown.
     virtual void ZerarValoresPagamento() = 0;
     // The sale's payment figures after a change of its payments.
@@ -51,11 +53,11 @@ inline const QString kMsgCupomNaoEncontrado = QStringLiteral("Cupom Fiscal não 
 class TCancelamentosVenda
 {
 public:
-    TCancelamentosVenda(TContextoVenda& contexto, ITelaCancelamentosVenda& tela, TItensVenda& itens,
-                        TCancelamentoDocumento& cancelamento);
+    TCancelamentosVenda(TContextoTelaVenda& contexto, ITelaCancelamentosVenda& tela, TItensVenda& itens,
+                        salecore::TCancelamentoDocumento& cancelamento);
 
-    bool ExecutarAcao(TAcaoVenda acao);
-    bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada);
+    bool ExecutarAcao(salecore::TAcaoVenda acao);
+    bool ExecutarEnter(salecore::TRotinaEnter rotina, const QString& entrada);
 
     void CancelarPagamento();
     void CancelarVenda();
@@ -73,10 +75,10 @@ private:
     void EnterProtegido(const QString& permissao, void (TCancelamentosVenda::*cancelar)(), bool prepararTela);
     void Fim();
 
-    TContextoVenda& m_ctx;
+    TContextoTelaVenda& m_ctx;
     ITelaCancelamentosVenda& m_tela;
     TItensVenda& m_itens;
-    TCancelamentoDocumento& m_cancelamento;
+    salecore::TCancelamentoDocumento& m_cancelamento;
 };
 
 } // namespace sale

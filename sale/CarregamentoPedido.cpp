@@ -23,8 +23,8 @@
 #include "records/Pedidos.h"
 #include "records/Pedidos_Cheques.h"
 #include "records/Pedidos_Items.h"
-#include "sale/ContextoVenda.h"
-#include "sale/ControladorVenda.h"
+#include "sale/ContextoTelaVenda.h"
+#include "salecore/ControladorVenda.h"
 #include "sale/DlgListagemItensPedidoNCMInvalidosCaixa.h"
 #include "sale/ItensVenda.h"
 #include "sale/PagamentosVenda.h"
@@ -32,6 +32,8 @@
 #include "ui/MessageBoxes.h"
 
 namespace sale {
+
+using namespace salecore;
 
 using core::Variant;
 
@@ -110,7 +112,7 @@ std::vector<TChequePedido> LerCheques(records::TBasePedidos& pedidos)
 
 } // namespace
 
-TCarregamentoPedido::TCarregamentoPedido(TContextoVenda& contexto, TItensVenda& itens, TPagamentosVenda& pagamentos,
+TCarregamentoPedido::TCarregamentoPedido(TContextoTelaVenda& contexto, TItensVenda& itens, TPagamentosVenda& pagamentos,
                                          platform::TDataSet& cheques, TServicosCarregamentoPedido servicos)
     : m_ctx(contexto), m_itens(itens), m_pagamentos(pagamentos), m_cheques(cheques), m_servicos(std::move(servicos))
 {
@@ -214,7 +216,7 @@ void TCarregamentoPedido::Carregar(records::TBasePedidos& pedidos, double totalP
     }
 
     Transacao()->CommitRetaining();
-    m_ctx.tela.SalvarVenda();
+    m_ctx.gravacao.SalvarVenda();
 }
 
 void TCarregamentoPedido::VenderItens(records::TBasePedidos& pedidos)

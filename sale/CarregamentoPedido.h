@@ -24,7 +24,7 @@ class TBasePedidos;
 
 namespace sale {
 
-struct TContextoVenda;
+struct TContextoTelaVenda;
 class TItensVenda;
 class TPagamentosVenda;
 
@@ -52,7 +52,7 @@ struct TServicosCarregamentoPedido
 class TCarregamentoPedido
 {
 public:
-    TCarregamentoPedido(TContextoVenda& contexto, TItensVenda& itens, TPagamentosVenda& pagamentos,
+    TCarregamentoPedido(TContextoTelaVenda& contexto, TItensVenda& itens, TPagamentosVenda& pagamentos,
                         platform::TDataSet& cheques, TServicosCarregamentoPedido servicos = {});
 
     // Loads the order `pedidos` is positioned on. `totalParcelas` is the order's instalment
@@ -68,7 +68,7 @@ private:
     bool Perguntar(const QString& texto, const QString& titulo);
     void Descartar();
 
-    TContextoVenda& m_ctx;
+    TContextoTelaVenda& m_ctx;
     TItensVenda& m_itens;
     TPagamentosVenda& m_pagamentos;
     platform::TDataSet& m_cheques;

@@ -18,15 +18,17 @@
 #include "records/Notas_Items.h"
 #include "records/Notas_Pgtos.h"
 #include "sale/AcoesVenda.h"
-#include "sale/ContextoVenda.h"
-#include "sale/ControladorVenda.h"
-#include "sale/DocumentoVenda.h"
-#include "sale/EstoqueVenda.h"
-#include "sale/ExtratosDocumento.h"
+#include "sale/ContextoTelaVenda.h"
+#include "salecore/ControladorVenda.h"
+#include "salecore/DocumentoVenda.h"
+#include "salecore/EstoqueVenda.h"
+#include "salecore/ExtratosDocumento.h"
 #include "sale/PagamentosVenda.h"
-#include "sale/ValidacaoCancelamento.h"
+#include "salecore/ValidacaoCancelamento.h"
 
 namespace sale {
+
+using namespace salecore;
 
 using core::Variant;
 
@@ -52,7 +54,7 @@ bool MesmoValor(double a, double b)
 
 } // namespace
 
-TCupomUltimoDocumento::TCupomUltimoDocumento(TContextoVenda& contexto, ITelaCupomUltimoDocumento& tela)
+TCupomUltimoDocumento::TCupomUltimoDocumento(TContextoTelaVenda& contexto, ITelaCupomUltimoDocumento& tela)
     : m_ctx(contexto), m_tela(tela)
 {
 }

@@ -21,7 +21,7 @@ class TNotas;
 
 namespace sale {
 
-struct TContextoVenda;
+struct TContextoTelaVenda;
 
 inline const QString kPerguntaEmitirCupomUltimo = QStringLiteral("Tem certeza que deseja emitir o cupom fiscal?");
 inline const QString kTituloEmitirCupomUltimo = QStringLiteral("Emissão do cupom fiscal");
@@ -78,7 +78,7 @@ public:
 class TCupomUltimoDocumento
 {
 public:
-    TCupomUltimoDocumento(TContextoVenda& contexto, ITelaCupomUltimoDocumento& tela);
+    TCupomUltimoDocumento(TContextoTelaVenda& contexto, ITelaCupomUltimoDocumento& tela);
     ~TCupomUltimoDocumento();
     TCupomUltimoDocumento(const TCupomUltimoDocumento&) = delete;
     TCupomUltimoDocumento& operator=(const TCupomUltimoDocumento&) = delete;
@@ -105,7 +105,7 @@ private:
     bool AtualizarMovimentos(nfe::TNotas& documentos, int notaId);
     void Imprimir(int notaId, int modoOperacao);
 
-    TContextoVenda& m_ctx;
+    TContextoTelaVenda& m_ctx;
     ITelaCupomUltimoDocumento& m_tela;
     std::shared_ptr<data::IConsulta> m_consultaEmitidos;
 };

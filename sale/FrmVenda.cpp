@@ -1,8 +1,8 @@
 #include "sale/FrmVenda.h"
 
 #include "core/ModoOperacao.h"
-#include "sale/FechamentoAlternativo.h"
-#include "sale/PagamentosDocumento.h"
+#include "salecore/FechamentoAlternativo.h"
+#include "salecore/PagamentosDocumento.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,19 +40,22 @@
 #include "sale/Ajuda.h"
 #include "sale/CarregamentoPedido.h"
 #include "sale/CupomFiscal.h"
+#include "sale/DlgAgenteCobranca.h"
 #include "sale/DlgEditarDadosConsumidor.h"
 #include "sale/ItensVenda.h"
 #include "sale/OutrasAcoesVenda.h"
-#include "sale/PedidoVenda.h"
-#include "sale/RecuperacaoVenda.h"
-#include "sale/SegundaViaCupom.h"
+#include "salecore/PedidoVenda.h"
+#include "salecore/RecuperacaoVenda.h"
+#include "salecore/SegundaViaCupom.h"
 #include "sale/TecladoAutom.h"
-#include "sale/VerificacoesFechamento.h"
+#include "salecore/VerificacoesFechamento.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StatusDialog.h"
 
 namespace sale {
+
+using namespace salecore;
 
 namespace {
 
@@ -61,34 +64,6 @@ std::shared_ptr<ICaixaTelaVenda> g_caixa;
 std::shared_ptr<IRetomadaVenda> g_retomada;
 TfrmVenda::TMostrarAviso g_mostrarAviso;
 TfrmVenda::TCriadorBalanca g_criadorBalanca;
-
-// The consumer's text fields: the screen keeps them as text, the recovery file as variants
-// (Null when empty).
-const std::pair<QString TDadosVenda::*, core::Variant TDadosRecuperacaoVenda::*> kCamposConsumidor[] = {
-    {&TDadosVenda::nomeConsumidor, &TDadosRecuperacaoVenda::nomeConsumidor},
-    {&TDadosVenda::enderecoConsumidor, &TDadosRecuperacaoVenda::enderecoConsumidor},
-    {&TDadosVenda::bairroConsumidor, &TDadosRecuperacaoVenda::bairroConsumidor},
-    {&TDadosVenda::cidadeConsumidor, &TDadosRecuperacaoVenda::cidadeConsumidor},
-    {&TDadosVenda::codMunicipioConsumidor, &TDadosRecuperacaoVenda::codMunicipioConsumidor},
-    {&TDadosVenda::ufConsumidor, &TDadosRecuperacaoVenda::ufConsumidor},
-    {&TDadosVenda::pontoReferencia, &TDadosRecuperacaoVenda::pontoReferencia},
-    {&TDadosVenda::cpfCnpjConsumidor, &TDadosRecuperacaoVenda::cpfCnpjConsumidor},
-    {&TDadosVenda::cepConsumidor, &TDadosRecuperacaoVenda::cepConsumidor},
-    {&TDadosVenda::foneConsumidor, &TDadosRecuperacaoVenda::foneConsumidor},
-    {&TDadosVenda::cgfConsumidor, &TDadosRecuperacaoVenda::cgfConsumidor},
-    {&TDadosVenda::observacoes, &TDadosRecuperacaoVenda::observacoes},
-    {&TDadosVenda::observacaoEntrega, &TDadosRecuperacaoVenda::observacaoEntrega},
-};
-
-// The sale's links to other records, kept as they are.
-const std::pair<core::Variant TDadosVenda::*, core::Variant TDadosRecuperacaoVenda::*> kVinculosVenda[] = {
-    {&TDadosVenda::corretorId, &TDadosRecuperacaoVenda::corretorId},
-    {&TDadosVenda::transportadoraId, &TDadosRecuperacaoVenda::transportadoraId},
-    {&TDadosVenda::enderecoEntregaId, &TDadosRecuperacaoVenda::enderecoEntregaId},
-    {&TDadosVenda::numeroNotaManual, &TDadosRecuperacaoVenda::numeroNotaManual},
-    {&TDadosVenda::codEntregador, &TDadosRecuperacaoVenda::codEntregador},
-    {&TDadosVenda::entregaId, &TDadosRecuperacaoVenda::entregaId},
-};
 
 // Between a title and its value in the values panel.
 constexpr int kEspacoValores = 6;
@@ -227,9 +202,21 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     : QWidget(parent)
     , m_caixa(std::move(caixa))
     , m_retomada(std::move(retomada))
-    , m_config(m_caixa ? m_caixa->Configuracao() : TConfiguracaoVenda{})
     , m_executor(std::make_unique<ExecutorFormulario>(*this))
-    , m_controlador(m_config, this, m_executor.get())
+    , lbxCupom(new TCupomFiscal(this))
+    , m_sessao(std::make_unique<TSessaoVenda>(
+          m_caixa ? m_caixa->Configuracao() : TConfiguracaoVenda{},
+          TVisoesSessaoVenda{this, m_executor.get(), *this, *this, *this},
+          m_caixa ? m_caixa->CriarProdutos() : nullptr, m_caixa ? m_caixa->MovimentosCaixa() : nullptr,
+          [this](const TContextoVenda& partes) {
+              return std::make_unique<TContextoTelaVenda>(TContextoTelaVenda{partes, *lbxCupom});
+          }))
+    , m_config(m_sessao->Config())
+    , m_controlador(m_sessao->Controlador())
+    , m_venda(m_sessao->Venda())
+    , m_dados(m_sessao->Dados())
+    , m_produtos(m_sessao->Produtos())
+    , m_contexto(static_cast<TContextoTelaVenda&>(m_sessao->Contexto()))
     , m_modos(std::make_unique<ModosVenda>(m_controlador))
 {
     setObjectName(QStringLiteral("frmVenda"));
@@ -272,8 +259,6 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
 
     log->Info(QStringLiteral("Inicialização: configurando PDV - criando objetos"));
     frmAjuda = new TfrmAjuda(m_config.codigoInstalacao, this);
-    m_venda.SetAcumularPgtos(false);
-    m_venda.SetTruncar(m_config.truncar);
     lbxCupom->SetTruncar(m_config.truncar);
     // The coupon copy on disk after every line; a failure there never reaches the list.
     lbxCupom->SetOnInsertion([this](TCupomFiscal*, int) {
@@ -298,16 +283,8 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
         }
     });
     m_venda.OnStateChange = [this](commerce::TzvDocFiscal*) { VendaStateChange(); };
-    m_produtos = m_caixa ? m_caixa->CriarProdutos() : nullptr;
-    m_cheques = std::make_unique<platform::TDataSet>();
-    DefinirCamposCheques(*m_cheques);
-    m_cheques->Open();
-    m_vales = std::make_unique<platform::TDataSet>();
-    DefinirCamposVales(*m_vales);
-    m_vales->Open();
-    m_contexto.reset(new TContextoVenda{m_controlador, *this, *lbxCupom, m_venda, m_dados, m_config, m_produtos});
-    m_itens = std::make_unique<TItensVenda>(*m_contexto);
-    m_pagamentos = std::make_unique<TPagamentosVenda>(*m_contexto);
+    m_itens = std::make_unique<TItensVenda>(m_contexto);
+    m_pagamentos = std::make_unique<TPagamentosVenda>(m_contexto);
     m_pagamentos->servicoTef = [this] { return m_tef.Service(); };
     m_pagamentos->permiteDigitarItem = [this] { return SituacaoCaixa().permiteDigitarItem; };
     m_pagamentos->mostrarAvisos = [this](const QString& texto) { SetTextoAvisos(texto); };
@@ -317,20 +294,10 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_pagamentos->aplicarPrecosAtacado = [this] { m_itens->AplicarPrecosAtacado(); };
     m_pagamentos->darDescontoSubtotalValor = [this](double valor) { m_itens->DarDescontoSubtotalValor(valor); };
     m_pagamentos->fecharVenda = [this] { FecharVenda(); };
-    m_fechamento = std::make_unique<TFechamentoVenda>(*m_contexto, *this, m_caixa ? m_caixa->MovimentosCaixa() : nullptr);
-    m_fechamento->SetListas(m_cheques.get(), m_vales.get());
-    m_cancelamento = std::make_unique<TCancelamentoDocumento>(*m_contexto, *this,
-                                                             m_caixa ? m_caixa->MovimentosCaixa() : nullptr);
-    if (!m_config.arquivoRecuperacao.isEmpty())
-        m_cancelamento->SetArquivo(
-            QFileInfo(m_config.arquivoRecuperacao).dir().filePath(QStringLiteral("cancelamento_bck.dat")));
-    m_fechamento->SetCancelamento(m_cancelamento.get());
-    m_cancelamentos = std::make_unique<TCancelamentosVenda>(*m_contexto, *this, *m_itens, *m_cancelamento);
-    m_cupomUltimo = std::make_unique<TCupomUltimoDocumento>(*m_contexto, *this);
+    m_cancelamentos = std::make_unique<TCancelamentosVenda>(m_contexto, *this, *m_itens, m_sessao->Cancelamento());
+    m_cupomUltimo = std::make_unique<TCupomUltimoDocumento>(m_contexto, *this);
     m_pagamentos->fecharSemVenda = [this] { m_cupomUltimo->TeclaFecharSemVenda(); };
     CriarAcoes();
-    m_recuperados = std::make_unique<TDadosRecuperacaoVenda>();
-    m_gravador = std::make_unique<TGravadorRecuperacao>();
     lblMainPanel->clear();
     PrepararTela();
     RecuperarVenda();
@@ -339,7 +306,7 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     log->Info(QStringLiteral("Inicialização: Configurando o uso da balança..."));
     if (m_config.usarBalanca)
         ConfigurarBalanca();
-    m_contexto->balanca = Balanca();
+    m_contexto.balanca = Balanca();
     Timer1Timer();
 }
 
@@ -502,7 +469,7 @@ void TfrmVenda::CriarControles()
 
     auto* corpo = new QHBoxLayout;
     principal->addLayout(corpo, 1);
-    lbxCupom = new TCupomFiscal(pnlPrincipal);
+    lbxCupom->setParent(pnlPrincipal);
     lbxCupom->setObjectName(QStringLiteral("lbxCupom"));
     lbxCupom->setFocusPolicy(Qt::NoFocus);
     corpo->addWidget(lbxCupom, 1);
@@ -697,18 +664,7 @@ void TfrmVenda::ReinicializarVariaveis()
     core::Logger()->Info(QStringLiteral("Reinicializando variáveis..."));
     // A new sale starts from nothing: no consumer, order, delivery, stage or cancellation flag
     // of the last one may reach it (its closing would skip the stages the last one passed).
-    TDadosVenda novo;
-    novo.recuperando = m_dados.recuperando;
-    if (data::EmpresasCreated())
-        novo.ufConsumidor = data::Empresas().GetAUF();
-    novo.modoOperacao = SituacaoCaixa().modoOperacao;
-    m_dados = novo;
-    if (m_recuperados)
-        *m_recuperados = TDadosRecuperacaoVenda{};
-    if (m_cheques) {
-        m_cheques->Close();
-        m_cheques->Open();
-    }
+    m_sessao->ReiniciarDados(SituacaoCaixa().modoOperacao);
     MostrarTabelaPrecos(m_dados.tipoTabelaPrecos);
     MostrarFotoProduto({});
     m_controlador.SetOperacao(TOperacao::opNenhuma);
@@ -847,7 +803,7 @@ void TfrmVenda::DadosDaEntrega()
 {
     if (sale::DadosDaEntrega(m_dados, DialogoEntregaPadrao(this),
                              [this](const QString& linha) { lbxCupom->Texto(linha); }))
-        SalvarVenda();
+        m_sessao->SalvarVenda();
 }
 
 void TfrmVenda::SetClienteId(std::optional<int> clienteId)
@@ -1070,58 +1026,6 @@ void TfrmVenda::Bipes(int vezes)
         QApplication::beep();
 }
 
-void TfrmVenda::SalvarVenda()
-{
-    // While the sale is rebuilt from the file, the file is what it is being rebuilt from.
-    if (m_dados.recuperando || m_config.arquivoRecuperacao.isEmpty())
-        return;
-    TDadosRecuperacaoVenda d = *m_recuperados;
-    d.tipoTabelaPrecos = m_dados.tipoTabelaPrecos;
-    d.operacao = m_controlador.Operacao();
-    d.modoEmissaoNormal = m_controlador.ModoEmissao();
-    d.codigoDoPagamento = m_dados.codigoDoPagamento;
-    d.codigoDoPagamentoCartao = m_dados.codigoDoPagamentoCartao;
-    d.modoOperacao = m_dados.modoOperacao;
-    d.produtoConsultado = m_dados.produtoConsultado;
-    d.qtdeParcelas = m_dados.qtdeParcelas;
-    d.idBandeira = m_dados.idBandeira;
-    d.codBandeira = m_dados.codBandeira;
-    d.nomeBandeira = m_dados.nomeBandeira;
-    d.usuarioResponsavel = m_controlador.UsuarioResponsavel();
-    d.clienteId = m_dados.clienteId;
-    for (const auto& [tela, arquivo] : kCamposConsumidor)
-        d.*arquivo = (m_dados.*tela).isEmpty() ? core::Variant::null() : core::Variant(m_dados.*tela);
-    for (const auto& [tela, arquivo] : kVinculosVenda)
-        d.*arquivo = m_dados.*tela;
-    d.notaManual = m_dados.notaManual;
-    d.delivery = m_dados.delivery;
-    d.vrDelivery = m_dados.vrDelivery;
-    d.notaId = m_dados.notaId;
-    d.modelo = m_dados.modelo;
-    d.chaveAcesso = m_dados.chaveAcesso;
-    d.numeroConsumidor = m_dados.numeroConsumidor;
-    d.vendedorId = m_dados.vendedorId;
-    d.vrTrocoPara = m_dados.vrTrocoPara;
-    d.creditoDisponivel = m_dados.creditoDisponivel;
-    d.pedidoId = m_dados.pedidoId;
-    d.stateAnterior = m_controlador.StateAnterior();
-    d.state = m_controlador.State();
-    d.waitState = m_controlador.WaitState();
-    d.estagio = m_dados.estagio;
-    d.flagsCancelamento = m_dados.flagsCancelamento;
-    d.venda = &m_venda;
-    d.cheques = m_cheques.get();
-    d.vales = m_vales.get();
-    // The content is taken now; the disk write and its sync run off the keyboard's thread.
-    m_gravador->Gravar(m_config.arquivoRecuperacao, MontarObjetoRecuperacao(d, m_config.codigoInstalacao, {}, false),
-                       ItensRecuperacao(m_venda));
-}
-
-void TfrmVenda::AguardarGravacaoVenda()
-{
-    m_gravador->Aguardar();
-}
-
 void TfrmVenda::RecuperarVenda()
 {
     auto log = core::Logger();
@@ -1167,16 +1071,8 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
     log->Info(core::Format(QStringLiteral("Inicialização: [Recuperação] Iniciando recuperação venda. Estagio = %d"),
                            r.estagio));
     m_controlador.SetOperacao(r.operacao);
-    *m_recuperados = r;
-
-    m_dados.produtoConsultado = r.produtoConsultado;
-    m_dados.qtdeParcelas = r.qtdeParcelas;
-    m_dados.idBandeira = r.idBandeira;
-    m_dados.codBandeira = r.codBandeira;
-    m_dados.nomeBandeira = r.nomeBandeira;
-    m_dados.codigoDoPagamentoCartao = r.codigoDoPagamentoCartao;
+    m_sessao->RestaurarDados(r);
     m_controlador.SetUsuarioResponsavel(r.usuarioResponsavel);
-    m_dados.modoOperacao = r.modoOperacao;
     // The switch moves only where its own rules let it, except for a closing under way: that
     // resumes with the routine it started with.
     if (lida.modoEmissaoInformado && r.modoEmissaoNormal != m_controlador.ModoEmissao()) {
@@ -1187,26 +1083,9 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
             SetModoEmissao(r.modoEmissaoNormal);
         }
     }
-    m_dados.clienteId = r.clienteId;
-    for (const auto& [tela, arquivo] : kCamposConsumidor)
-        m_dados.*tela = (r.*arquivo).isNull() || (r.*arquivo).isEmpty() ? QString() : (r.*arquivo).toString();
-    for (const auto& [tela, arquivo] : kVinculosVenda)
-        m_dados.*tela = r.*arquivo;
-    m_dados.notaManual = r.notaManual;
-    m_dados.delivery = r.delivery;
-    m_dados.vrDelivery = r.vrDelivery;
-    m_dados.notaId = r.notaId;
-    m_dados.modelo = r.modelo;
-    m_dados.chaveAcesso = r.chaveAcesso;
-    m_dados.numeroConsumidor = r.numeroConsumidor;
-    m_dados.vendedorId = r.vendedorId;
-    m_dados.vrTrocoPara = r.vrTrocoPara;
     lblTrocoPara->setText(core::Format(QStringLiteral("%.2n"), r.vrTrocoPara));
-    m_dados.creditoDisponivel = r.creditoDisponivel;
     lblCreditoDisponivel->setText(core::Format(QStringLiteral("%.2n"), r.creditoDisponivel));
-    m_dados.pedidoId = r.pedidoId;
     // The whole price table comes back, with its label.
-    m_dados.tipoTabelaPrecos = r.tipoTabelaPrecos;
     MostrarTabelaPrecos(r.tipoTabelaPrecos);
 
     m_controlador.SetState(TfrmVendaState::vsNone);
@@ -1293,7 +1172,7 @@ void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
     m_dados.codigoDoPagamento = r.codigoDoPagamento;
 
     log->Debug(QStringLiteral("Inicialização: [Recuperação] Recuperando cheques..."));
-    RestaurarCheques(*m_cheques, lida.cheques);
+    RestaurarCheques(m_sessao->Cheques(), lida.cheques);
 
     m_controlador.RestaurarStates(r.stateAnterior, r.state);
     m_controlador.SetWaitState(r.waitState);
@@ -1336,6 +1215,17 @@ void TfrmVenda::IniciarNovaVenda()
         lbxCupom->Cabecalho(c.nome, c.cpfCnpj, c.endereco, core::DateTime::fromQDateTime(dataHora), observacao);
     };
     sale::IniciarNovaVenda(caixa, m_dados.recuperando, passos);
+}
+
+int TfrmVenda::EscolherContaDeposito()
+{
+    TfrmDlgAgenteCobranca dlg;
+    dlg.setWindowTitle(QStringLiteral("Escolha o banco para o Depósito em Conta"));
+    dlg.AbrirLista();
+    dlg.setWindowModality(Qt::ApplicationModal);
+    if (dlg.exec() == ui::mrOk && !dlg.Consulta().IsEmpty())
+        return dlg.Consulta().FieldByName(QStringLiteral("CONTA_AGENTE_COB_ID")).AsInteger();
+    return 0;
 }
 
 void TfrmVenda::MostrarItemRemovido(int volumes)
@@ -1450,10 +1340,10 @@ void TfrmVenda::FormShow()
             core::Logger()->LogException(erro);
             MensagemErro(core::ExceptionMessage(erro), kTituloTelaVenda);
         }
-    } else if (pendente == TOperacao::opCancelandoCupom && m_cancelamento->NotaIdPendente() > 0) {
+    } else if (pendente == TOperacao::opCancelandoCupom && m_sessao->Cancelamento().NotaIdPendente() > 0) {
         // Resumed in either emission mode: a cancellation left half done must not be lost.
         core::Logger()->Info(QStringLiteral("Continuando o cancelamento do cupom..."));
-        m_cancelamento->ContinuarCancelamento();
+        m_sessao->Cancelamento().ContinuarCancelamento();
     } else if (pendente == TOperacao::opCancelandoCupom && m_retomada) {
         core::Logger()->Info(QStringLiteral("Continuando o cancelamento do cupom..."));
         m_controlador.SetOperacao(pendente);
@@ -1527,22 +1417,12 @@ void ICaixaTelaVenda::EmitirCupomRomaneioPendenteForcado()
 
 void TfrmVenda::FecharVenda()
 {
-    auto log = core::Logger();
-    m_dados.modoOperacao = SituacaoCaixa().modoOperacao;
-    const bool trocadas = m_config.codigoInstalacao == data::ciEmissaoDireta && m_config.permiteRomaneio;
-    log->Debug(trocadas ? QStringLiteral("KeyDown: Ctrl+F9") : QStringLiteral("KeyDown: F9"));
-    log->Debug(trocadas ? QStringLiteral("Processando tecla Ctrl+F9") : QStringLiteral("Processando tecla F9"));
-    ServicosFechamentoVenda().VerificarFechamento(*m_contexto);
-    FecharVendaModoEmissao();
+    m_sessao->FecharVenda(SituacaoCaixa().modoOperacao);
 }
 
 void TfrmVenda::FecharVendaModoEmissao()
 {
-    m_fechamento->SetModoOperacaoEstacao(SituacaoCaixa().modoOperacao);
-    if (!m_controlador.ModoEmissao())
-        TFechamentoAlternativo(*m_fechamento).FecharVenda1();
-    else
-        m_fechamento->FecharVenda();
+    m_sessao->FecharVendaModoEmissao(SituacaoCaixa().modoOperacao);
 }
 
 void TfrmVenda::MostrarAvisoFechamento(const QString& texto)
@@ -1628,22 +1508,6 @@ void TfrmVenda::RodapeCupom()
     lbxCupom->Texto(QString());
 }
 
-void TfrmVenda::SalvarVendaAgora()
-{
-    SalvarVenda();
-    AguardarGravacaoVenda();
-}
-
-void TfrmVenda::ApagarArquivoRecuperacao()
-{
-    // The last rewrite may still be on its way: it must not bring the file back.
-    AguardarGravacaoVenda();
-    const QString arquivo = m_config.arquivoRecuperacao;
-    if (arquivo.isEmpty())
-        return;
-    ApagarArquivoDeRecuperacao(arquivo, QFileInfo(arquivo).dir().filePath(QStringLiteral("venda_bck_temp.dat")));
-}
-
 void TfrmVenda::Pausa(int milissegundos)
 {
     if (milissegundos <= 0)
@@ -1696,10 +1560,9 @@ void TfrmVenda::CriarAcoes()
         // The alternate mode takes the run-time mode, not the picking list's.
         if (!m_controlador.ModoEmissao())
             return FecharVendaModoEmissao();
-        m_fechamento->SetModoOperacaoEstacao(m_dados.modoOperacao);
-        m_fechamento->FecharVenda();
+        m_sessao->FecharVendaModoEmissao(m_dados.modoOperacao);
     };
-    s.cheques = m_cheques.get();
+    s.cheques = &m_sessao->Cheques();
     s.pagamentos = m_pagamentos.get();
     // The order loading: the billing copies the order into the sale's data, the loader sells it.
     auto verificacoes = std::make_shared<TVerificacoesPedido>();
@@ -1707,11 +1570,11 @@ void TfrmVenda::CriarAcoes()
     TServicosCarregamentoPedido sc;
     sc.descartarVenda = [this] {
         m_venda.Limpar();
-        ApagarArquivoRecuperacao();
+        m_sessao->ApagarArquivoRecuperacao();
         PrepararTela();
         lblFormaPgtoPedido->clear();
     };
-    auto carregamento = std::make_shared<TCarregamentoPedido>(*m_contexto, *m_itens, *m_pagamentos, *m_cheques, sc);
+    auto carregamento = std::make_shared<TCarregamentoPedido>(m_contexto, *m_itens, *m_pagamentos, m_sessao->Cheques(), sc);
     s.faturarPedido = [this, carregamento](int pedidoId, bool efetuarPgtos) {
         records::TPedidos pedidos;
         TCopiasPedido copias;
@@ -1724,17 +1587,17 @@ void TfrmVenda::CriarAcoes()
         f.temServicos = m_itens->TemServicosNaVenda();
         f.carregarPedidoNaVenda = [&](int, bool comPagamento) {
             // The recovery file written at the end of the load keeps the order's copies.
-            m_recuperados->tipoFrete = copias.tipoFrete;
-            m_recuperados->valorFrete = copias.vrFrete;
-            m_recuperados->tipoPedido = copias.tipoPedido.isEmpty() ? core::Variant::null() : core::Variant(copias.tipoPedido);
-            m_recuperados->sumVrParcelado = copias.totalParcelas;
+            m_sessao->Recuperados().tipoFrete = copias.tipoFrete;
+            m_sessao->Recuperados().valorFrete = copias.vrFrete;
+            m_sessao->Recuperados().tipoPedido = copias.tipoPedido.isEmpty() ? core::Variant::null() : core::Variant(copias.tipoPedido);
+            m_sessao->Recuperados().sumVrParcelado = copias.totalParcelas;
             carregamento->CarregarPedidoNaVenda(pedidos, copias.totalParcelas, comPagamento);
         };
         FaturarPedido(m_dados, pedidos, pedidoId, efetuarPgtos, f, copias);
     };
-    m_acoes = std::make_unique<TAcoesVenda>(*m_contexto, std::move(s));
-    m_contexto->validarFechamento = [this] { m_acoes->ValidarFechamento(); };
-    LigarEventosCheques(*m_cheques, [this] { SalvarVenda(); });
+    m_acoes = std::make_unique<TAcoesVenda>(m_contexto, std::move(s));
+    m_contexto.validarFechamento = [this] { m_acoes->ValidarFechamento(); };
+    LigarEventosCheques(m_sessao->Cheques(), [this] { m_sessao->SalvarVenda(); });
 
     TServicosOutrasAcoes o;
     o.situacao = situacaoAcoes;
@@ -1742,10 +1605,10 @@ void TfrmVenda::CriarAcoes()
         lblCreditoDisponivel->setText(core::Format(QStringLiteral("%.2n"), m_dados.creditoDisponivel));
         VendaStateChange();
     };
-    o.cheques = m_cheques.get();
-    m_outrasAcoes = std::make_unique<TOutrasAcoesVenda>(*m_contexto, std::move(o));
-    m_outrasAcoes->LigarRegrasCheques(*m_cheques);
-    m_outrasAcoes->LigarRegrasCheques(*m_vales);
+    o.cheques = &m_sessao->Cheques();
+    m_outrasAcoes = std::make_unique<TOutrasAcoesVenda>(m_contexto, std::move(o));
+    m_outrasAcoes->LigarRegrasCheques(m_sessao->Cheques());
+    m_outrasAcoes->LigarRegrasCheques(m_sessao->Vales());
 }
 
 void TfrmVenda::RecuperarCancelamento()
@@ -1754,9 +1617,9 @@ void TfrmVenda::RecuperarCancelamento()
         return;
     const TSituacaoCaixaVenda s = SituacaoCaixa();
     try {
-        m_cancelamento->RecuperarCancelamento(s.caixaAberto, s.sessaoVencida);
-        if (!m_cancelamento->AvisoRecuperacao().isEmpty())
-            MostrarAvisoCriacao(m_cancelamento->AvisoRecuperacao(), kTituloTelaVenda);
+        m_sessao->Cancelamento().RecuperarCancelamento(s.caixaAberto, s.sessaoVencida);
+        if (!m_sessao->Cancelamento().AvisoRecuperacao().isEmpty())
+            MostrarAvisoCriacao(m_sessao->Cancelamento().AvisoRecuperacao(), kTituloTelaVenda);
     } catch (const std::exception& erro) {
         // The file stays for the next start; the screen goes on.
         core::Logger()->LogException(erro);

@@ -13,15 +13,16 @@
 #include "commerce/DocFiscal.h"
 #include "commerce/Produtos.h"
 #include "sale/AcoesVenda.h"
-#include "sale/CancelamentoDocumento.h"
+#include "salecore/CancelamentoDocumento.h"
 #include "sale/CancelamentosVenda.h"
-#include "sale/ContextoVenda.h"
-#include "sale/ControladorVenda.h"
+#include "sale/ContextoTelaVenda.h"
+#include "salecore/ControladorVenda.h"
 #include "sale/CupomUltimoDocumento.h"
-#include "sale/FechamentoVenda.h"
+#include "salecore/FechamentoVenda.h"
+#include "salecore/SessaoVenda.h"
 #include "sale/PagamentosVenda.h"
 #include "sale/TefVenda.h"
-#include "sale/VerificacoesFechamento.h"
+#include "salecore/VerificacoesFechamento.h"
 #include "sale/TelaVenda.h"
 #include "sale/TemaVenda.h"
 
@@ -39,18 +40,19 @@ namespace ui {
 class TfrmDlgStatus;
 }
 
+namespace salecore {
+struct TVendaRecuperada;
+class ICaixaMovimentosVenda;
+} // namespace salecore
+
 namespace sale {
 
 class TCupomFiscal;
 class TfrmAjuda;
-struct TDadosRecuperacaoVenda;
-struct TVendaRecuperada;
-class TGravadorRecuperacao;
 class TzvTecladoAutom;
 class TEspelhoDisplay;
 class TItensVenda;
 class TOutrasAcoesVenda;
-class ICaixaMovimentosVenda;
 
 // The till facts the screen reads at each key and status refresh.
 struct TSituacaoCaixaVenda
@@ -73,7 +75,7 @@ class ICaixaTelaVenda : public IEventosTefCaixa
 public:
     virtual TSituacaoCaixaVenda Situacao() = 0;
     virtual QString NomeOperador() = 0;
-    virtual TConfiguracaoVenda Configuracao() = 0;
+    virtual salecore::TConfiguracaoVenda Configuracao() = 0;
     // The station's colour theme number; read once, at creation.
     virtual int TemaCaixa() { return 0; }
     // The facade's queue of picking lists waiting for their coupon.
@@ -89,9 +91,9 @@ public:
     // The products module of the sale; null where there is no database.
     virtual commerce::IProdutosPtr CriarProdutos() = 0;
     // The checks of the protected prompts; null: every protected prompt is refused.
-    virtual IAutorizadorVenda* Autorizador() { return nullptr; }
+    virtual salecore::IAutorizadorVenda* Autorizador() { return nullptr; }
     // The open session's movements the closing books on; null where there is no till.
-    virtual ICaixaMovimentosVenda* MovimentosCaixa() { return nullptr; }
+    virtual salecore::ICaixaMovimentosVenda* MovimentosCaixa() { return nullptr; }
     // Ctrl+F12: the till's options menu over the screen; false when the till has none.
     virtual bool AbrirMenuCaixa(ITelaVenda& tela)
     {
@@ -106,7 +108,7 @@ class IRetomadaVenda
 {
 public:
     virtual ~IRetomadaVenda() = default;
-    virtual TOperacao OperacaoPendente() = 0;
+    virtual salecore::TOperacao OperacaoPendente() = 0;
     virtual void ContinuarCancelamento() = 0;
 };
 
@@ -127,11 +129,11 @@ inline const QString kPerguntaSair = QStringLiteral("Tem certeza que quer sair?"
 inline const QString kTituloSair = QStringLiteral("Sair do sistema");
 
 class TfrmVenda : public QWidget,
-                  public IVisaoVenda,
+                  public salecore::IVisaoVenda,
                   public ITelaVenda,
-                  public ITelaOperacoesVenda,
-                  public ITelaFechamentoVenda,
-                  public ITelaCancelamento,
+                  public salecore::ITelaOperacoesVenda,
+                  public salecore::ITelaFechamentoVenda,
+                  public salecore::ITelaCancelamento,
                   public ITelaCancelamentosVenda,
                   public ITelaCupomUltimoDocumento
 {
@@ -154,9 +156,9 @@ public:
     // A refusal or failure of a key, shown to the operator. Empty: a warning box.
     using TMostrarErro = std::function<void(const QString& texto)>;
 
-    ControladorVenda& Controlador() { return m_controlador; }
+    salecore::ControladorVenda& Controlador() { return m_controlador; }
     // The routines of the sale operations; the screen keeps consultation mode itself.
-    void SetExecutor(IExecutorVenda* executor);
+    void SetExecutor(salecore::IExecutorVenda* executor);
     void SetPerguntaSair(TPerguntaSair pergunta) { m_perguntaSair = std::move(pergunta); }
     void SetMostrarErro(TMostrarErro mostrar) { m_mostrarErro = std::move(mostrar); }
     // The operator message dialog and the warning box of the sale operations. Empty: the dialogs.
@@ -165,17 +167,16 @@ public:
     // Rebuilds the sale of the recovery file, once, at creation. A file that cannot be read or
     // rebuilt is set aside and the operator told; the screen goes on.
     void RecuperarVenda();
-    // Returns once the sale's last save is on disk (the closing and cancellations wait here);
-    // raises a write that failed.
-    void AguardarGravacaoVenda();
     // The receipt list's font size for its width (the current size between 601 and 650).
     static int TamanhoFonteCupom(int largura, int atual);
     // The sale document, the sale's data and what the sale operations share.
     commerce::TzvVenda& Venda() { return m_venda; }
     // The sale's cheque and voucher lists.
-    platform::TDataSet& Cheques() { return *m_cheques; }
-    TDadosVenda& Dados() { return m_dados; }
-    TContextoVenda& Contexto() { return *m_contexto; }
+    platform::TDataSet& Cheques() { return m_sessao->Cheques(); }
+    salecore::TDadosVenda& Dados() { return m_dados; }
+    TContextoTelaVenda& Contexto() { return m_contexto; }
+    // The sale session the form shows.
+    salecore::TSessaoVenda& Sessao() { return *m_sessao; }
     // Item entry and discounts.
     TItensVenda& Itens() { return *m_itens; }
     // Payment entry (payment keys, amount prompt, F9).
@@ -238,7 +239,7 @@ public:
     void MostrarFotoProduto(const QByteArray& foto) override;
     void MostrarUltimoItem(double quantidade, const QString& unidade, double valorUnitario, int volumes) override;
     void MostrarTotais(double subtotal, double total) override;
-    void MostrarTabelaPrecos(TTipoTabelaPrecos tipo) override;
+    void MostrarTabelaPrecos(salecore::TTipoTabelaPrecos tipo) override;
     void MostrarValoresPagamento(double recebido, double restante, bool troco, double trocoPara,
                                  double creditoDisponivel) override;
     void MostrarFormaPagamento(const QString& descricao) override;
@@ -246,10 +247,10 @@ public:
     void MensagemAviso(const QString& texto, const QString& titulo = QString()) override;
     void SomAviso() override;
     void Bipes(int vezes) override;
-    void SalvarVenda() override;
     void IniciarNovaVenda() override;
     void MostrarItemRemovido(int volumes) override;
     bool SessaoVencida() override { return SituacaoCaixa().sessaoVencida; }
+    int EscolherContaDeposito() override;
 
     // ---- ITelaVenda ----
     QWidget* Janela() override { return this; }
@@ -266,7 +267,7 @@ public:
     void FecharVendaModoEmissao();
     // The closing's yes/no questions. Empty: a question box.
     void SetPerguntar(TPerguntaSair perguntar) { m_perguntar = std::move(perguntar); }
-    TFechamentoVenda& Fechamento() { return *m_fechamento; }
+    salecore::TFechamentoVenda& Fechamento() { return m_sessao->Fechamento(); }
 
     // ---- ITelaFechamentoVenda ----
     void MostrarAvisoFechamento(const QString& texto) override;
@@ -281,8 +282,6 @@ public:
     bool TemServicosNaVenda() override;
     void AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda) override;
     void RodapeCupom() override;
-    void SalvarVendaAgora() override;
-    void ApagarArquivoRecuperacao() override;
     void Pausa(int milissegundos) override;
     void VendaConcluida() override;
     void FechamentoFalhou(bool novaVenda) override;
@@ -291,7 +290,7 @@ public:
     void MostrarAvisoCancelamento(const QString& texto) override { MostrarAvisoFechamento(texto); }
     void RemoverRomaneioPendente(int notaId) override;
     // The document cancellation and the cancellation keys.
-    TCancelamentoDocumento& Cancelamento() { return *m_cancelamento; }
+    salecore::TCancelamentoDocumento& Cancelamento() { return m_sessao->Cancelamento(); }
     TCancelamentosVenda& Cancelamentos() { return *m_cancelamentos; }
     // The order, seller, picking-list and on-account actions and the checks before closing.
     TAcoesVenda& Acoes() { return *m_acoes; }
@@ -318,7 +317,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void RecuperarVenda(const TVendaRecuperada& lida);
+    void RecuperarVenda(const salecore::TVendaRecuperada& lida);
     void CriarAcoes();
     // An interrupted document cancellation read back, right after the sale.
     void RecuperarCancelamento();
@@ -328,7 +327,7 @@ private:
     void ConfigurarTef();
     void ConfigurarBalanca();
     void MostrarAvisoCriacao(const QString& texto, const QString& titulo);
-    TCondicoesVenda Condicoes() const;
+    salecore::TCondicoesVenda Condicoes() const;
     TSituacaoCaixaVenda SituacaoCaixa() const;
     TCondicoesModo CondicoesModo() const;
     TAcoesModo AcoesModo();
@@ -336,30 +335,26 @@ private:
 
     std::shared_ptr<ICaixaTelaVenda> m_caixa;
     std::shared_ptr<IRetomadaVenda> m_retomada;
-    TConfiguracaoVenda m_config;
-    std::unique_ptr<IExecutorVenda> m_executor;
-    ControladorVenda m_controlador;
+    std::unique_ptr<salecore::IExecutorVenda> m_executor;
+    // Made before the session: the screen's context the session makes holds it.
+    TCupomFiscal* lbxCupom;
+    // The sale itself; the form shows it and feeds it keys. The references below are its parts.
+    std::unique_ptr<salecore::TSessaoVenda> m_sessao;
+    const salecore::TConfiguracaoVenda& m_config;
+    salecore::ControladorVenda& m_controlador;
+    commerce::TzvVenda& m_venda;
+    salecore::TDadosVenda& m_dados;
+    const commerce::IProdutosPtr& m_produtos;
+    TContextoTelaVenda& m_contexto;
     std::unique_ptr<ModosVenda> m_modos;
     int m_tema = 0;
-    commerce::TzvVenda m_venda;
-    TDadosVenda m_dados;
-    commerce::IProdutosPtr m_produtos;
-    // The recovery file's fields this screen does not use yet (closing, delivery, orders):
-    // kept as read so the next save writes them back.
-    std::unique_ptr<TDadosRecuperacaoVenda> m_recuperados;
-    std::unique_ptr<TGravadorRecuperacao> m_gravador;
-    std::unique_ptr<platform::TDataSet> m_cheques;
-    std::unique_ptr<platform::TDataSet> m_vales;
-    std::unique_ptr<TContextoVenda> m_contexto;
     std::unique_ptr<TItensVenda> m_itens;
     std::unique_ptr<TPagamentosVenda> m_pagamentos;
-    std::unique_ptr<TFechamentoVenda> m_fechamento;
-    std::unique_ptr<TCancelamentoDocumento> m_cancelamento;
     std::unique_ptr<TCancelamentosVenda> m_cancelamentos;
     std::unique_ptr<TAcoesVenda> m_acoes;
     std::unique_ptr<TOutrasAcoesVenda> m_outrasAcoes;
     std::unique_ptr<TCupomUltimoDocumento> m_cupomUltimo;
-    TVerificacaoImpressora m_impressora;
+    salecore::TVerificacaoImpressora m_impressora;
     ui::TfrmDlgStatus* m_status = nullptr;
     bool m_cursorOcupado = false;
     TPerguntaSair m_perguntaSair;
@@ -415,7 +410,6 @@ private:
     QLabel* lblEntrada = nullptr; // the typed line (the command line is invisible in the original)
     QLineEdit* edtQtdeRomPend = nullptr;
     QLineEdit* edtTimerCF = nullptr;
-    TCupomFiscal* lbxCupom = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* tmrEmitirCupom = nullptr;

@@ -7,6 +7,8 @@
 
 namespace sale {
 
+using namespace salecore;
+
 namespace {
 
 QLabel* Imagem(QWidget* parent, const QString& nome, const QImage& imagem)

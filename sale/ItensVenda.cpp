@@ -21,6 +21,8 @@
 
 namespace sale {
 
+using namespace salecore;
+
 namespace {
 
 constexpr int kTempoLimiteBalancaMs = 5000;
@@ -63,7 +65,7 @@ int ItensNaoCancelados(const commerce::TDFItems& itens)
 
 } // namespace
 
-TItensVenda::TItensVenda(TContextoVenda& contexto)
+TItensVenda::TItensVenda(TContextoTelaVenda& contexto)
     : m_ctx(contexto)
 {
     try {
@@ -445,7 +447,7 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
     }
     commerce::TDFItem* adicionado = m_ctx.venda.Itens().Adicionar(std::move(item));
     if (!m_ctx.dados.recuperando)
-        m_ctx.tela.SalvarVenda();
+        m_ctx.gravacao.SalvarVenda();
     m_ctx.cupom.Item(adicionado->Numero(), codigo, quantidade, precoUnitario, unidade, descricao);
 }
 
@@ -465,7 +467,7 @@ bool TItensVenda::CancelarItemPorNumero(int numero)
                                  static_cast<double>(item->GetValorLiquido())));
     Log()->Debug(core::Format(QStringLiteral("Item cancelado com sucesso, ID: %.d, Código: %s, Descrição: %s"),
                               numero, item->GetCodigo(), item->GetDescricao()));
-    m_ctx.tela.SalvarVenda();
+    m_ctx.gravacao.SalvarVenda();
     return true;
 }
 
@@ -664,7 +666,7 @@ void TItensVenda::EnterDescontoUnit(const QString& entrada)
     }
     c.SetState(TfrmVendaState::vsAdicionandoItem);
     // A discount is a save point too: a stop must not lose it.
-    m_ctx.tela.SalvarVenda();
+    m_ctx.gravacao.SalvarVenda();
 }
 
 void TItensVenda::EnterDescontoSubtotal(const QString& entrada)
@@ -695,7 +697,7 @@ void TItensVenda::EnterDescontoSubtotal(const QString& entrada)
     }
     c.SetWaitState(TWaitState::wsNone);
     c.SetState(TfrmVendaState::vsAguardandoPagamento);
-    m_ctx.tela.SalvarVenda();
+    m_ctx.gravacao.SalvarVenda();
 }
 
 // ---- discounts -------------------------------------------------------------------------------
@@ -756,7 +758,7 @@ void TItensVenda::CancelarDescontoItem(int indice)
     item->SetValorDesconto(0);
     m_ctx.cupom.CancelamentoDesconto(item->Numero());
     EscreverDisplay(core::Format(QStringLiteral("Cancelando desconto unitário no item %.3d"), item->Numero()));
-    m_ctx.tela.SalvarVenda();
+    m_ctx.gravacao.SalvarVenda();
 }
 
 void TItensVenda::DarDescontoSubtotalPercentual(double percentual)

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "commerce/Produtos.h"
-#include "sale/ContextoVenda.h"
-#include "sale/ControladorVenda.h"
+#include "sale/ContextoTelaVenda.h"
+#include "salecore/ControladorVenda.h"
 
 namespace data {
 class IConsulta;
@@ -26,16 +26,16 @@ using TIniciarPagamento = std::function<void()>;
 class TItensVenda
 {
 public:
-    explicit TItensVenda(TContextoVenda& contexto);
+    explicit TItensVenda(TContextoTelaVenda& contexto);
     ~TItensVenda();
     TItensVenda(const TItensVenda&) = delete;
     TItensVenda& operator=(const TItensVenda&) = delete;
 
     // The form's executor asks here first: NovoItem (only with a products module),
     // DescontoUnit and DescontoSubtotal; false for any other routine.
-    bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada);
+    bool ExecutarEnter(salecore::TRotinaEnter rotina, const QString& entrada);
     // The four discount keys; false for any other action.
-    bool ExecutarAcao(TAcaoVenda acao);
+    bool ExecutarAcao(salecore::TAcaoVenda acao);
 
     void SetIniciarPagamento(TIniciarPagamento iniciar) { m_iniciarPagamento = std::move(iniciar); }
 
@@ -89,7 +89,7 @@ private:
     void EscreverDisplay(const QString& texto);
     void IniciarPagamento();
 
-    TContextoVenda& m_ctx;
+    TContextoTelaVenda& m_ctx;
     TIniciarPagamento m_iniciarPagamento;
     bool m_venderSemEstoque = false;
     // Prepared once per screen, on first use.

@@ -34,6 +34,8 @@
 
 namespace sale {
 
+using namespace salecore;
+
 namespace {
 
 std::mutex g_mutexSupervisor;
@@ -61,7 +63,7 @@ void RegistrarSenhaSupervisorVenda(TSolicitarSenhaSupervisor rotina)
     g_supervisor = std::move(rotina);
 }
 
-TOutrasAcoesVenda::TOutrasAcoesVenda(TContextoVenda& contexto, TServicosOutrasAcoes servicos)
+TOutrasAcoesVenda::TOutrasAcoesVenda(TContextoTelaVenda& contexto, TServicosOutrasAcoes servicos)
     : m_ctx(contexto), m_servicos(std::move(servicos))
 {
 }
@@ -317,7 +319,7 @@ void TOutrasAcoesVenda::AbrirCheques()
     if (!confirmado) {
         cheques.CancelUpdates();
         // The recovery file follows the list back.
-        m_ctx.tela.SalvarVenda();
+        m_ctx.gravacao.SalvarVenda();
     }
 }
 

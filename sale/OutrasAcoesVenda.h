@@ -14,8 +14,8 @@
 #include "core/Bundle.h"
 #include "core/Variant.h"
 #include "sale/AcoesVenda.h"
-#include "sale/ContextoVenda.h"
-#include "sale/ControladorVenda.h"
+#include "sale/ContextoTelaVenda.h"
+#include "salecore/ControladorVenda.h"
 #include "sale/PagamentosVenda.h" // kMsgVendaNaoAberta
 
 namespace data {
@@ -91,14 +91,14 @@ struct TServicosOutrasAcoes
 class TOutrasAcoesVenda
 {
 public:
-    TOutrasAcoesVenda(TContextoVenda& contexto, TServicosOutrasAcoes servicos);
+    TOutrasAcoesVenda(TContextoTelaVenda& contexto, TServicosOutrasAcoes servicos);
     ~TOutrasAcoesVenda();
     TOutrasAcoesVenda(const TOutrasAcoesVenda&) = delete;
     TOutrasAcoesVenda& operator=(const TOutrasAcoesVenda&) = delete;
 
     // actProcuraProduto, actEditarDadosCliente, actCalculadora, actAbreCheques,
     // actTabelaPrecos, actLancarNotaManual, actAbrirGaveta and actMenuMFe; false otherwise.
-    bool ExecutarAcao(TAcaoVenda acao);
+    bool ExecutarAcao(salecore::TAcaoVenda acao);
 
     void ProcurarProduto();
     // The consumer dialog over the sale's consumer data; true on OK (the data copied back).
@@ -126,7 +126,7 @@ private:
     bool LocalizarCliente(const QString& digitos, int& codigo, QString& nome);
     int CadastrarClienteCheque(const QString& nome, const QString& fone, const QString& digitos);
 
-    TContextoVenda& m_ctx;
+    TContextoTelaVenda& m_ctx;
     TServicosOutrasAcoes m_servicos;
     bool m_regrasEmCurso = false;
     // Prepared once per screen, on first use, on the lookup session.

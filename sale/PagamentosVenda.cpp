@@ -14,6 +14,8 @@
 
 namespace sale {
 
+using namespace salecore;
+
 namespace {
 
 using S = TfrmVendaState;
@@ -41,7 +43,7 @@ double Cents(core::Extended v)
 
 } // namespace
 
-TPagamentosVenda::TPagamentosVenda(TContextoVenda& contexto)
+TPagamentosVenda::TPagamentosVenda(TContextoTelaVenda& contexto)
     : m_ctx(contexto)
 {
 }
@@ -167,7 +169,7 @@ void TPagamentosVenda::TeclaPagamento(TAcaoVenda acao)
         ~Salvar()
         {
             if (salvar)
-                p.m_ctx.tela.SalvarVenda();
+                p.m_ctx.gravacao.SalvarVenda();
         }
     } salvar{*this, acao != TAcaoVenda::actValeCredito};
 
@@ -641,7 +643,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
     m_ctx.venda.AdicionarPagamento(pgto);
     IniciarCodigoPagamento(QString());
     log->Info(QStringLiteral("Gravando arquivo de segurança para recuperação"));
-    m_ctx.tela.SalvarVenda();
+    m_ctx.gravacao.SalvarVenda();
 
     m_ctx.tela.LimparLinhas();
     if (m_ctx.config.codigoInstalacao == data::ciContabil && !codigoCartao.isEmpty()) {
@@ -692,7 +694,7 @@ void TPagamentosVenda::VendaPgtoChange()
         Controlador().SetState(S::vsPagamentoRealizado);
         log->Info(QStringLiteral("Pagamento realizado"));
         LinhasPagamentos();
-        m_ctx.tela.SalvarVenda();
+        m_ctx.gravacao.SalvarVenda();
     }
 }
 
@@ -707,7 +709,7 @@ void TPagamentosVenda::LinhasPagamentos()
             if (p->Efetuado() || (p->TransacaoId() >= 0) != comTef)
                 continue;
             m_ctx.cupom.LinhaValor(p->Descricao(), p->Valor());
-            m_ctx.tela.SalvarVenda();
+            m_ctx.gravacao.SalvarVenda();
             p->SetEfetuado(true);
         }
     }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/Bundle.h"
-#include "sale/ContextoVenda.h"
-#include "sale/ControladorVenda.h"
+#include "sale/ContextoTelaVenda.h"
+#include "salecore/ControladorVenda.h"
 
 namespace records {
 class TFormasPgto;
@@ -40,14 +40,14 @@ struct TCartaoVenda
 class TPagamentosVenda
 {
 public:
-    explicit TPagamentosVenda(TContextoVenda& contexto);
+    explicit TPagamentosVenda(TContextoTelaVenda& contexto);
     ~TPagamentosVenda();
     TPagamentosVenda(const TPagamentosVenda&) = delete;
     TPagamentosVenda& operator=(const TPagamentosVenda&) = delete;
 
     // The form's executor: false for anything that is not a payment key or the amount prompt.
-    bool ExecutarAcao(TAcaoVenda acao);
-    bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada);
+    bool ExecutarAcao(salecore::TAcaoVenda acao);
+    bool ExecutarEnter(salecore::TRotinaEnter rotina, const QString& entrada);
 
     void IniciarPagamento();
     void ProcessarValorPagamento(const QString& entrada);
@@ -89,8 +89,8 @@ public:
     void EsvaziarCartoes() { m_cartoes.clear(); }
 
 private:
-    ControladorVenda& Controlador() { return m_ctx.controlador; }
-    void TeclaPagamento(TAcaoVenda acao);
+    salecore::ControladorVenda& Controlador() { return m_ctx.controlador; }
+    void TeclaPagamento(salecore::TAcaoVenda acao);
     void EscolherCartao();
     void EscolherOutraForma();
     void MostrarRestante(const QString& descricao);
@@ -110,7 +110,7 @@ private:
     bool PagamentoPos(const core::IBundlePtr& dados, double& valor, double& taxaAdm, int& admId);
     void LinhasPagamentos();
 
-    TContextoVenda& m_ctx;
+    TContextoTelaVenda& m_ctx;
     std::unique_ptr<records::TFormasPgto> m_formas;
     std::vector<TCartaoVenda> m_cartoes;
     QString m_descricaoCartao; // the card form's description (installation code 4)

@@ -7,9 +7,11 @@
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "core/SystemUtils.h"
-#include "sale/ControladorVenda.h"
+#include "salecore/ControladorVenda.h"
 
 namespace sale {
+
+using namespace salecore;
 
 namespace {
 

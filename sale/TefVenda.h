@@ -7,9 +7,12 @@
 #include "core/Bundle.h"
 #include "tef/TefService.h"
 
+namespace salecore {
+struct TConfiguracaoVenda;
+} // namespace salecore
+
 namespace sale {
 
-struct TConfiguracaoVenda;
 
 // The till facade's four handlers of the service (operator messages, voucher printing, print
 // error, print cancellation).
@@ -34,11 +37,11 @@ public:
 
     // The service's "tef.cfg.*" keys; the file arquivoTefConf, when it exists, merged over them.
     // versaoPrograma is the program's "major.minor[...]" version.
-    static core::IBundlePtr Configuracao(const TConfiguracaoVenda& config, const QString& versaoPrograma,
+    static core::IBundlePtr Configuracao(const salecore::TConfiguracaoVenda& config, const QString& versaoPrograma,
                                          const QString& arquivoTefConf);
     // Creates the service, attaches the handlers and initialises it. On a failure all of it is
     // undone and the message returned.
-    std::optional<QString> Iniciar(const TConfiguracaoVenda& config, IEventosTefCaixa* eventos);
+    std::optional<QString> Iniciar(const salecore::TConfiguracaoVenda& config, IEventosTefCaixa* eventos);
     // Detaches the handlers and finishes the service; nothing when it was never set up.
     void Finalizar();
     bool Disponivel() const { return static_cast<bool>(m_service); }

@@ -7,7 +7,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Logger.h"
-#include "sale/ControladorVenda.h"
+#include "salecore/ControladorVenda.h"
 
 // Outside any namespace, as the resource initialiser requires; a static library's resources
 // are not registered until someone asks.
@@ -17,6 +17,8 @@ static void RegistrarRecursosTema()
 }
 
 namespace sale {
+
+using namespace salecore;
 
 namespace {
 

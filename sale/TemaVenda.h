@@ -13,9 +13,12 @@
 
 class QWidget;
 
+namespace salecore {
+class ControladorVenda;
+} // namespace salecore
+
 namespace sale {
 
-class ControladorVenda;
 
 // ---- Themes ---------------------------------------------------------------------------------
 
@@ -126,7 +129,7 @@ struct TAcoesModo
 class ModosVenda
 {
 public:
-    explicit ModosVenda(ControladorVenda& controlador);
+    explicit ModosVenda(salecore::ControladorVenda& controlador);
 
     // The theme's panel colour becomes the colour of the normal emission mode.
     void SetCorTema(const QColor& cor);
@@ -143,7 +146,7 @@ public:
 private:
     void Aplicar(const TAcoesModo& acoes, bool limparPainel) const;
 
-    ControladorVenda& m_controlador;
+    salecore::ControladorVenda& m_controlador;
     TCoresPaineis m_cores;
 };
 

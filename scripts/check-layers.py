@@ -19,6 +19,7 @@ LAYERS = [
     ["data", "db"],
     ["ui"],
     ["commerce", "records", "printing", "payments", "tef", "nfe_xml", "nfe", "sat", "ecf", "remote"],
+    ["salecore"],
     ["sale"],
     ["shell"],
 ]

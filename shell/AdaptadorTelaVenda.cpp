@@ -9,12 +9,12 @@
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
 #include "payments/CadastroFeriados.h"
-#include "sale/ContabilidadeVendaPadrao.h"
+#include "salecore/ContabilidadeVendaPadrao.h"
 #include "sale/DlgPagamentoPrazo.h"
-#include "sale/EntregasVendaPadrao.h"
-#include "sale/ExtratosDocumento.h"
+#include "salecore/EntregasVendaPadrao.h"
+#include "salecore/ExtratosDocumento.h"
 #include "sale/OutrasAcoesVenda.h"
-#include "sale/RecuperacaoVenda.h"
+#include "salecore/RecuperacaoVenda.h"
 #include "shell/Autorizacao.h"
 #include "shell/Caixa.h"
 #include "shell/DlgConfigInicialCaixa.h"
@@ -47,7 +47,7 @@ bool TAutorizadorTelaVenda::AutorizarCodigoAcesso(const QString& codigo, const Q
 }
 
 namespace {
-TVinculosMovimento Vinculos(const sale::TVinculosMovimentoVenda& v)
+TVinculosMovimento Vinculos(const salecore::TVinculosMovimentoVenda& v)
 {
     return TVinculosMovimento{v.notaId,    v.recebimentoId,  v.entregaId,      v.pagamentoId,     v.despesaId,
                               v.pedidoId,  v.creditoLancId,  v.adiantamentoId, v.ressarcimentoId};
@@ -70,14 +70,14 @@ core::Variant TCaixaMovimentosVenda::SessaoId()
 }
 
 int TCaixaMovimentosVenda::LancarEntrada(const QString& codOperacao, const QString& codPagamento,
-                                         const sale::TVinculosMovimentoVenda& v, int codUsuario,
+                                         const salecore::TVinculosMovimentoVenda& v, int codUsuario,
                                          const core::DateTime& dataHora, double valor, const QString& descricao)
 {
     return Caixa().LancarEntrada(codOperacao, codPagamento, Vinculos(v), codUsuario, dataHora, valor, descricao);
 }
 
 int TCaixaMovimentosVenda::LancarSaida(const QString& codOperacao, const QString& codPagamento,
-                                       const sale::TVinculosMovimentoVenda& v, int codUsuario,
+                                       const salecore::TVinculosMovimentoVenda& v, int codUsuario,
                                        const core::DateTime& dataHora, double valor, const QString& descricao)
 {
     return Caixa().LancarSaida(codOperacao, codPagamento, Vinculos(v), codUsuario, dataHora, valor, descricao);
@@ -126,9 +126,9 @@ QString TAdaptadorTelaVenda::NomeOperador()
     return nome;
 }
 
-sale::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
+salecore::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
 {
-    sale::TConfiguracaoVenda c;
+    salecore::TConfiguracaoVenda c;
     if (const auto local = data::LocalConfig()) {
         c.usarF1PraConsultaProduto = local->GetUsarF1PraConsultaProduto();
         c.usarMiniTeclado = local->GetUsarMiniTeclado();
@@ -145,7 +145,7 @@ sale::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
     c.maiorDescGlobal = config.GetMaiorDescGlobal();
     c.truncar = config.GetMetodoArred() == QStringLiteral("T");
     c.gerarCrAdmCartao = config.GetGerarCrAdmCartao();
-    c.arquivoRecuperacao = sale::CaminhoArquivoRecuperacao();
+    c.arquivoRecuperacao = salecore::CaminhoArquivoRecuperacao();
     if (const auto local = data::LocalConfig()) {
         c.intervaloRobo = local->ReadInteger(QStringLiteral("robo.intervalo"), c.intervaloRobo);
         c.pastaTef = local->ReadString(kCfgPastaTef, c.pastaTef);
@@ -228,14 +228,14 @@ void RegistrarTelaVendaCaixa()
 {
     sale::RegistrarCaixaTelaVenda(std::make_shared<TAdaptadorTelaVenda>());
     sale::RegistrarTelaVenda();
-    sale::RegistrarContabilidadeVendaPadrao();
-    sale::RegistrarEntregasVendaPadrao([] { return Caixa().GetNumeroCaixa(); });
+    salecore::RegistrarContabilidadeVendaPadrao();
+    salecore::RegistrarEntregasVendaPadrao([] { return Caixa().GetNumeroCaixa(); });
     RegistrarCRAdmCartaoVendaCaixa();
     payments::RegistrarServicoFeriados();
     sale::RegistrarDlgPagamentoPrazoPadrao(&SolicitarSenhaSupervisor);
     sale::RegistrarSenhaSupervisorVenda(&SolicitarSenhaSupervisor);
     // A CF-e printed to PDF (printer type 4) goes through the till facade's reprint.
-    sale::RegistrarImpressaoCFePdf([](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
+    salecore::RegistrarImpressaoCFePdf([](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
     // The options menu's actions that the till facade runs.
     RegistrarAcaoMenuCaixa(3, [] { SistemaPDV().LancarSuprimento(); });
     RegistrarAcaoMenuCaixa(4, [] { SistemaPDV().LancarSangria(); });

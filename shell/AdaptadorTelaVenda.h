@@ -2,13 +2,13 @@
 // The till shell's side of the sale screen: the till flags, the operator and the numbers the
 // screen shows, read from the till module, the facade and the station settings.
 #include "sale/FrmVenda.h"
-#include "sale/PagamentosDocumento.h"
+#include "salecore/PagamentosDocumento.h"
 
 namespace shell {
 
 // The protected prompts of the sale screen: the logged-in user's access right, else a typed
 // access code of a user who holds it.
-class TAutorizadorTelaVenda : public sale::IAutorizadorVenda
+class TAutorizadorTelaVenda : public salecore::IAutorizadorVenda
 {
 public:
     bool UsuarioTemPermissao(const QString& codigo, int& usuarioId) override;
@@ -17,14 +17,14 @@ public:
 };
 
 // The sale closing's movements, on the process-wide till module (shell::Caixa()).
-class TCaixaMovimentosVenda : public sale::ICaixaMovimentosVenda
+class TCaixaMovimentosVenda : public salecore::ICaixaMovimentosVenda
 {
 public:
     int NumeroCaixa() override;
     core::Variant SessaoId() override;
-    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const sale::TVinculosMovimentoVenda& v,
+    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimentoVenda& v,
                       int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override;
-    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const sale::TVinculosMovimentoVenda& v,
+    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimentoVenda& v,
                     int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override;
     void AtualizarValorEmCaixa(const QString& codPagamento, double valor) override;
     double SaldoDinheiro() override;
@@ -33,10 +33,10 @@ public:
 class TAdaptadorTelaVenda : public sale::ICaixaTelaVenda
 {
 public:
-    sale::IAutorizadorVenda* Autorizador() override { return &m_autorizador; }
+    salecore::IAutorizadorVenda* Autorizador() override { return &m_autorizador; }
     sale::TSituacaoCaixaVenda Situacao() override;
     QString NomeOperador() override;
-    sale::TConfiguracaoVenda Configuracao() override;
+    salecore::TConfiguracaoVenda Configuracao() override;
     int TemaCaixa() override;
     int QtdeRomaneiosPendentes() override;
     void AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda) override;
@@ -46,7 +46,7 @@ public:
     commerce::IProdutosPtr CriarProdutos() override;
     void AnexarEventosTef(tef::ITefService& service) override;
     void DesanexarEventosTef(tef::ITefService& service) override;
-    sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &m_movimentos; }
+    salecore::ICaixaMovimentosVenda* MovimentosCaixa() override { return &m_movimentos; }
     bool AbrirMenuCaixa(sale::ITelaVenda& tela) override;
 
 private:

@@ -30,7 +30,7 @@
 #include "data/Usuarios.h"
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
-#include "sale/ExtratosDocumento.h"
+#include "salecore/ExtratosDocumento.h"
 #include "sale/FrmVenda.h"
 #include "shell/Autorizacao.h"
 #include "shell/Caixa.h"
@@ -798,14 +798,14 @@ void TfrmMain::ReimprimirCupom()
     data::TLocalConfig& estacao = *data::LocalConfig();
     switch (RotaReimpressao(estacao.ImpressoraCupomCaixa().GetTipoComunicacao(), doc.modelo)) {
     case TRotaReimpressao::CupomCFe:
-        sale::ReimprimirCupom(doc.id);
+        salecore::ReimprimirCupom(doc.id);
         break;
     case TRotaReimpressao::ExtratoNFCe:
-        sale::ImprimirExtratoNFCe(doc.id);
+        salecore::ImprimirExtratoNFCe(doc.id);
         break;
     case TRotaReimpressao::ExtratoRomaneio:
-        sale::ImprimirExtratoRomaneio(doc.id);
-        sale::ImprimirComprovanteFiado(doc.id, false);
+        salecore::ImprimirExtratoRomaneio(doc.id);
+        salecore::ImprimirComprovanteFiado(doc.id, false);
         break;
     case TRotaReimpressao::DANFE:
         nfe::TNotas::ImprimirDANFEPorId(doc.id, estacao.ReadBool(QStringLiteral("Miscelaneas.EnviarEmailDANFE"), false),
@@ -821,7 +821,7 @@ void TfrmMain::ReimprimirCupom()
     }
     const QString st = doc.status.trimmed();
     if (st == core::TStatusDocFiscal::Cancelado() || st == core::TStatusDocFiscal::CanceladoExtemporaneo())
-        sale::ImprimirComprovanteCancelamento(doc.id, 0);
+        salecore::ImprimirComprovanteCancelamento(doc.id, 0);
 }
 
 void TfrmMain::Executar(sale::ITelaVenda* tela)

@@ -296,7 +296,7 @@ private:
 TSistemaPDV& CreateSistemaPDV();
 void FreeSistemaPDV();
 bool ExisteSistemaPDV();
-// Registers the facade's card receivables as the sale closing's (sale::ICRAdmCartaoVenda);
+// Registers the facade's card receivables as the sale closing's (salecore::ICRAdmCartaoVenda);
 // the program calls it once at start-up.
 void RegistrarCRAdmCartaoVendaCaixa();
 // The facade (made on first call, as Instance).

@@ -30,7 +30,7 @@
 #include "records/ContasReceber.h"
 #include "records/FormasPgto.h"
 #include "records/Pedidos.h"
-#include "sale/CartoesVenda.h"
+#include "salecore/CartoesVenda.h"
 #include "shell/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/ServicosSistemaPDV.h"
@@ -545,7 +545,7 @@ void Gerar(const TGeracao& g)
 }
 
 // The sale closing reaches the facade through this.
-class TCRAdmCartaoVendaCaixa : public sale::ICRAdmCartaoVenda
+class TCRAdmCartaoVendaCaixa : public salecore::ICRAdmCartaoVenda
 {
 public:
     void GerarCRAdmCartao(const QString& descricao, const commerce::TItemsPgto& pagamentos, const Variant& notaId,
@@ -702,7 +702,7 @@ void TSistemaPDV::ValidarAdmCartaoPOS()
 
 void RegistrarCRAdmCartaoVendaCaixa()
 {
-    sale::RegistrarCRAdmCartaoVenda(std::make_shared<TCRAdmCartaoVendaCaixa>());
+    salecore::RegistrarCRAdmCartaoVenda(std::make_shared<TCRAdmCartaoVendaCaixa>());
 }
 
 } // namespace shell

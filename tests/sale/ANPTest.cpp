@@ -7,7 +7,7 @@
 #include "../data/DataLayerFixture.h"
 #include "core/Exceptions.h"
 #include "core/VarConst.h"
-#include "sale/ANP.h"
+#include "salecore/ANP.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -42,7 +42,7 @@ PDV_DB_BACKENDS(ANPTest);
 
 TEST_P(ANPTest, LocalizarFindsTheCodeWithItsDescriptionAndNullFindsTheRowsWithoutCode)
 {
-    sale::TANP anp;
+    salecore::TANP anp;
     ASSERT_TRUE(anp.Localizar(Variant(QStringLiteral("810101001"))));
     EXPECT_EQ(S(anp.Descricao()), "ETANOL HIDRATADO COMUM");
     EXPECT_EQ(anp.RecordCount(), 1);
@@ -72,7 +72,7 @@ TEST_P(ANPTest, ExisteBindsTheCode)
         {"320102001' --", false},
         {"", false},
     };
-    sale::TANP anp;
+    salecore::TANP anp;
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.codigo);
         EXPECT_EQ(anp.Existe(Variant(QString::fromUtf8(caso.codigo))), caso.existe);
@@ -82,7 +82,7 @@ TEST_P(ANPTest, ExisteBindsTheCode)
 
 TEST_P(ANPTest, AbrirTodosOrdersAndRefusesAnythingButColumnNames)
 {
-    sale::TANP anp;
+    salecore::TANP anp;
     ASSERT_TRUE(anp.AbrirTodos(QStringLiteral("descricao desc")));
     QStringList descricoes;
     for (anp.First(); !anp.GetEof(); anp.Next())
@@ -93,7 +93,7 @@ TEST_P(ANPTest, AbrirTodosOrdersAndRefusesAnythingButColumnNames)
 
 TEST_P(ANPTest, RowsAreWrittenThroughTheModuleStatements)
 {
-    sale::TANP anp;
+    salecore::TANP anp;
     anp.Insert();
     anp.FieldByName("ID").SetAsInteger(10);
     anp.FieldByName("CODIGO").SetAsString("820101012");

@@ -19,19 +19,19 @@
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
 #include "sale/AcoesVenda.h"
-#include "sale/AuxiliaresFechamento.h"
-#include "sale/CartoesVenda.h"
+#include "salecore/AuxiliaresFechamento.h"
+#include "salecore/CartoesVenda.h"
 #include "sale/DialogosAcoesVenda.h"
 #include "sale/FrmVenda.h"
 #include "sale/PagamentosVenda.h"
-#include "sale/VerificacoesFechamento.h"
+#include "salecore/VerificacoesFechamento.h"
 #include "tests/CapturaLog.h"
 #include "tests/sale/CaixaComProdutos.h"
 
 namespace {
 
 using core::Variant;
-using sale::TAcaoVenda;
+using salecore::TAcaoVenda;
 using sale::TfrmVenda;
 
 // The message of what `f` raises; empty when it raises nothing.
@@ -93,7 +93,7 @@ protected:
         m_form.reset();
         sale::RegistrarDlgPagamentoPrazo({});
         sale::RegistrarDlgListaPedidos({});
-        sale::RegistrarCRAdmCartaoVenda(nullptr);
+        salecore::RegistrarCRAdmCartaoVenda(nullptr);
         payments::RegistrarServicosPagamento({});
         data::FreeSysEventLogger();
         data::FreeConfig();
@@ -206,7 +206,7 @@ public:
 };
 
 // A card check that refuses every sale.
-class CartoesRecusados : public sale::ICRAdmCartaoVenda
+class CartoesRecusados : public salecore::ICRAdmCartaoVenda
 {
 public:
     void GerarCRAdmCartao(const QString&, const commerce::TItemsPgto&, const Variant&, const Variant&,
@@ -247,7 +247,7 @@ TEST_P(AcoesVendaTest, EachCheckBeforeClosingRefusesWithItsTextOrLetsTheSaleThro
     auto endereco = [](const char* bairro, const char* cidade, const char* uf) {
         return [=](T& t, TfrmVenda& f) {
             t.Pagar("00", 10);
-            sale::TDadosVenda& d = f.Dados();
+            salecore::TDadosVenda& d = f.Dados();
             d.enderecoConsumidor = QStringLiteral("RUA A");
             d.bairroConsumidor = QString::fromLatin1(bairro);
             d.cidadeConsumidor = QString::fromLatin1(cidade);
@@ -261,15 +261,15 @@ TEST_P(AcoesVendaTest, EachCheckBeforeClosingRefusesWithItsTextOrLetsTheSaleThro
              while (itens.Count() > 0)
                  itens.Remover(itens.GetItem(0));
          },
-         sale::kMsgSemVendaEmAndamento},
-        {"not paid", nullptr, 0, [](T&, TfrmVenda&) {}, sale::kMsgPagamentoNaoRealizado},
+         salecore::kMsgSemVendaEmAndamento},
+        {"not paid", nullptr, 0, [](T&, TfrmVenda&) {}, salecore::kMsgPagamentoNaoRealizado},
         {"paid in cash", nullptr, 0, pago, {}},
         {"change on delivery beyond the till's cash", nullptr, 0,
          [](T& t, TfrmVenda&) {
              t.m_saldoDinheiro = 39.99;
              t.Pagar("82", 50);
          },
-         sale::kMsgSaldoTroco},
+         salecore::kMsgSaldoTroco},
         {"change on delivery the till covers", nullptr, 0,
          [](T& t, TfrmVenda&) {
              t.m_saldoDinheiro = 40;
@@ -277,7 +277,7 @@ TEST_P(AcoesVendaTest, EachCheckBeforeClosingRefusesWithItsTextOrLetsTheSaleThro
          },
          {}},
         {"seller required and none chosen", "EXIGIR_VENDEDOR_CX_STAND_ALONE = 'T'", 0, pago,
-         sale::kMsgVendedorNaoInformado},
+         salecore::kMsgVendedorNaoInformado},
         {"seller required and chosen", "EXIGIR_VENDEDOR_CX_STAND_ALONE = 'T'", 0,
          [](T& t, TfrmVenda&) {
              t.m_vendedorEscolhido = 3;
@@ -309,7 +309,7 @@ TEST_P(AcoesVendaTest, EachCheckBeforeClosingRefusesWithItsTextOrLetsTheSaleThro
         {"complete address", "INF_END_ENTG_CUPOM = 'T'", 0, endereco("CENTRO", "FORTALEZA", "CE"), {}},
         {"card administrators refused", "GERAR_CR_ADM_CARTAO = 'T'", 0,
          [](T& t, TfrmVenda&) {
-             sale::RegistrarCRAdmCartaoVenda(std::make_shared<CartoesRecusados>());
+             salecore::RegistrarCRAdmCartaoVenda(std::make_shared<CartoesRecusados>());
              t.Pagar("00", 10);
          },
          QStringLiteral("Administradora do cartão sem conta")},
@@ -340,7 +340,7 @@ TEST_P(AcoesVendaTest, EachCheckBeforeClosingRefusesWithItsTextOrLetsTheSaleThro
                                   "INF_END_ENTG_CUPOM = 'F', GERAR_CR_ADM_CARTAO = 'F', REGISTRAR_COMISSOES = 'F'"));
         if (c.parametros)
             Parametros(QString::fromLatin1(c.parametros));
-        sale::RegistrarCRAdmCartaoVenda(nullptr);
+        salecore::RegistrarCRAdmCartaoVenda(nullptr);
         m_saldoDinheiro = 0;
         m_vendedorEscolhido = 0;
         m_caixa->config.codigoInstalacao = c.instalacao;
@@ -404,7 +404,7 @@ TEST_P(AcoesVendaTest, TheOnAccountSaleRecordsTheCustomerTheInstalmentAndThePaym
     EXPECT_DOUBLE_EQ(m_valorDialogo, 25.5);
     EXPECT_EQ(m_vencimentoProposto, m_caixa->situacao.dataMovimento.date());
 
-    const sale::TDadosVenda& d = form.Dados();
+    const salecore::TDadosVenda& d = form.Dados();
     EXPECT_EQ(d.clienteId.toInt(), 7);
     EXPECT_EQ(d.nomeConsumidor, "MARIA DAS DORES");
     EXPECT_EQ(d.enderecoConsumidor, "RUA A");
@@ -478,9 +478,9 @@ TEST_P(AcoesVendaTest, ThePickingListCloseWithNoSaleGoesToTheChecksWhichRefuse)
 {
     Parametros(QStringLiteral("PERMITE_EMISSAO_ROMANEIO = 'T'"));
     TfrmVenda& form = Criar(0);
-    ASSERT_EQ(form.Controlador().Operacao(), sale::TOperacao::opNenhuma);
+    ASSERT_EQ(form.Controlador().Operacao(), salecore::TOperacao::opNenhuma);
     form.Dados().modoOperacao = 3;
-    EXPECT_EQ(Erro([&] { m_acoes->ExecutarAcao(TAcaoVenda::actFecharRomaneio); }), sale::kMsgSemVendaEmAndamento);
+    EXPECT_EQ(Erro([&] { m_acoes->ExecutarAcao(TAcaoVenda::actFecharRomaneio); }), salecore::kMsgSemVendaEmAndamento);
     EXPECT_EQ(form.Dados().modoOperacao, 0) << "the checks ran after the mode was set";
     EXPECT_EQ(m_fechamentos, 0);
 }

@@ -11,10 +11,10 @@ class CaixaComProdutos : public sale::ICaixaTelaVenda
 {
 public:
     sale::TSituacaoCaixaVenda situacao;
-    sale::TConfiguracaoVenda config;
+    salecore::TConfiguracaoVenda config;
     sale::TSituacaoCaixaVenda Situacao() override { return situacao; }
     QString NomeOperador() override { return QStringLiteral("MARIA CAIXA"); }
-    sale::TConfiguracaoVenda Configuracao() override { return config; }
+    salecore::TConfiguracaoVenda Configuracao() override { return config; }
     int QtdeRomaneiosPendentes() override { return 0; }
     void EmitirCupomRomaneioPendente() override {}
     commerce::IProdutosPtr CriarProdutos() override { return std::make_shared<commerce::TProdutosHack>(); }

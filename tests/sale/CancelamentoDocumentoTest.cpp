@@ -14,9 +14,9 @@
 #include "nfe/NFeControlador.h"
 #include "nfe/NfeErros.h"
 #include "nfe/Notas.h"
-#include "sale/CancelamentoDocumento.h"
+#include "salecore/CancelamentoDocumento.h"
 #include "sale/CupomFiscal.h"
-#include "sale/RecuperacaoCancelamento.h"
+#include "salecore/RecuperacaoCancelamento.h"
 #include "tests/sale/FechamentoFixture.h"
 #include "tests/sale/SefazDuplas.h"
 
@@ -105,7 +105,7 @@ protected:
     {
         nfe::RegistrarEmissorNFCe(nullptr);
         data::RegistrarCriadorControladorNFCe(nullptr);
-        sale::TCancelamentoDocumento::SetAoCommitar(nullptr);
+        salecore::TCancelamentoDocumento::SetAoCommitar(nullptr);
         sale::TfrmVenda::SetMostrarAvisoPadrao({});
         FechamentoFixture::TearDown();
     }
@@ -179,7 +179,7 @@ TEST_P(CancelamentoDocumentoTest, AnIssuedNfceIsCancelledWithAllItsReversalsBefo
     ASSERT_EQ(Gravado(QStringLiteral("select ASTATUS from NOTAS")), "E");
     m_caixa->autorizador.permissoes.remove(QStringLiteral("CANCELARCUPOM"));
     Tecla(Qt::Key_F2, Qt::AltModifier);
-    ASSERT_EQ(m_form->Controlador().WaitState(), sale::TWaitState::wsSenha);
+    ASSERT_EQ(m_form->Controlador().WaitState(), salecore::TWaitState::wsSenha);
     Digitar(m_caixa->autorizador.codigoSupervisor);
     ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
     ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
@@ -209,7 +209,7 @@ TEST_P(CancelamentoDocumentoTest, AnIssuedNfceIsCancelledWithAllItsReversalsBefo
     EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
     EXPECT_TRUE(LinhasCupom().contains("CUPOM CANCELADO")) << LinhasCupom().toStdString();
     EXPECT_TRUE(m_form->Timer2Ativo());
-    EXPECT_EQ(m_form->Controlador().Operacao(), sale::TOperacao::opNenhuma);
+    EXPECT_EQ(m_form->Controlador().Operacao(), salecore::TOperacao::opNenhuma);
     QDir().mkpath(QStringLiteral(PDV_RENDER_DIR));
     EXPECT_TRUE(m_form->grab().save(QStringLiteral(PDV_RENDER_DIR "/cupom_cancelado.png")));
 
@@ -317,7 +317,7 @@ TEST_P(CancelamentoDocumentoTest, ANegativePaymentRowIsCounterBookedAsIncoming)
         "insert into NOTAS_PGTOS (NOTA_ID, PGTO_ID, VALOR) values (900, '00', -7.7)",
         "insert into NOTAS_PGTOS (NOTA_ID, PGTO_ID, VALOR) values (900, '80', 7.7)",
     });
-    m_form->Cancelamento().EfetuarCancelamento(900, sale::fc::EstornoCaixa);
+    m_form->Cancelamento().EfetuarCancelamento(900, salecore::fc::EstornoCaixa);
     ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
     EXPECT_EQ(Contra(QStringLiteral("900")),
               (QStringList{"S|60|00|50.00|CAN CF 000000077", "E|60|00|7.70|CAN CF 000000077"}));
@@ -335,7 +335,7 @@ TEST_P(CancelamentoDocumentoTest, TheOrderGoesBackToPending)
         "insert into NOTAS (ID, MODELO, ESPECIE, ASTATUS, DOCUMENTO, SESTACAO, ACODEMPRESA, PEDIDO_ID) "
         "values (901, '65', 'C', 'V', '000000078', 1, '01', 70)",
     });
-    m_form->Cancelamento().EfetuarCancelamento(901, sale::fc::Pedido);
+    m_form->Cancelamento().EfetuarCancelamento(901, salecore::fc::Pedido);
     ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
     EXPECT_EQ(Gravado(QStringLiteral("select STATUS from PEDIDOS where ID = 70")), "P");
     EXPECT_EQ(Gravado(QStringLiteral("select count(*) from PEDIDOS_PGTOS where PEDIDO_ID = 70")), "0");
@@ -369,7 +369,7 @@ TEST_P(CancelamentoDocumentoTest, TheClosingFailureSetsUndoWhatStageOneWrote)
                                   .arg(c.pedido ? QString::number(id) : QStringLiteral("null")),
                               QStringLiteral("insert into NOTAS_PGTOS (NOTA_ID, PGTO_ID, VALOR) values (%1, '00', 42.3)")
                                   .arg(id)});
-            sale::TVinculosMovimentoVenda v;
+            salecore::TVinculosMovimentoVenda v;
             v.notaId = Variant(id);
             m_caixa->movimentos.LancarEntrada(QStringLiteral("10"), QStringLiteral("00"), v, 5, core::DateTime::now(),
                                               42.3, QStringLiteral("CF 0000000%1").arg(id));
@@ -397,7 +397,7 @@ TEST_P(CancelamentoDocumentoTest, ADocumentCancelledAtSefazOnlyIsMarkedWithoutAs
                                  "CHAVE_ACESSO, DVENDA) values (930, '65', 'C', 'X', '000000930', 1, '01', '%1', "
                                  "current_timestamp)")
                       .arg(kChave));
-    m_form->Cancelamento().EfetuarCancelamento(930, sale::fc::DocumentoEmitido | sale::fc::DocumentoCancelado);
+    m_form->Cancelamento().EfetuarCancelamento(930, salecore::fc::DocumentoEmitido | salecore::fc::DocumentoCancelado);
     ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
     EXPECT_TRUE(m_sefaz->chamadas.isEmpty());
     EXPECT_EQ(Gravado(QStringLiteral("select ASTATUS from NOTAS where ID = 930")), "C");
@@ -412,7 +412,7 @@ TEST_P(CancelamentoDocumentoTest, AStepFailingAfterThePointOfNoReturnStaysForThe
     data::Config().Recarregar();
     ASSERT_TRUE(data::Config().GetTefHabilitado());
     // A closing that failed after its document existed: the card transactions too.
-    m_form->Cancelamento().EfetuarCancelamento(id.toInt(), sale::fc::CancelamentoCupom | sale::fc::TransacoesTef);
+    m_form->Cancelamento().EfetuarCancelamento(id.toInt(), salecore::fc::CancelamentoCupom | salecore::fc::TransacoesTef);
     ASSERT_EQ(m_mensagens.size(), 1);
     EXPECT_EQ(m_mensagens[0], "Vendalux - Caixa|Ocorreu um erro tentanto efetuar o cancelamento:\r\nTEF não inicializado");
     // The reversals and the row are committed; what is left is recorded.
@@ -421,7 +421,7 @@ TEST_P(CancelamentoDocumentoTest, AStepFailingAfterThePointOfNoReturnStaysForThe
     EXPECT_EQ(Gravado(QStringLiteral("select NOTA_ID_CANC || '|' || ESTAGIO_CANC from ESTACOES where ID = 1")),
               id + "|" + QString::number(0x1000F));
     ASSERT_TRUE(QFile::exists(ArquivoCancelamento()));
-    EXPECT_EQ(sale::LerCancelamento(ArquivoCancelamento()).flags, 0x1000F);
+    EXPECT_EQ(salecore::LerCancelamento(ArquivoCancelamento()).flags, 0x1000F);
 
     // The card client is sorted out; the next start finishes without repeating a reversal.
     ExecCommitted(QStringLiteral("update TABPARAM set TEF_HABILITADO = 'F'"));
@@ -443,7 +443,7 @@ TEST_P(CancelamentoDocumentoTest, DeliveryStatusChoosesTheCancelReceiptFlags)
     Criar();
     ExecCommitted(QStringLiteral("insert into NOTAS (ID, MODELO, ESPECIE, ASTATUS, DOCUMENTO, SESTACAO, ACODEMPRESA) "
                                  "values (902, '65', 'C', 'E', '000000079', 1, '01')"));
-    EXPECT_EQ(sale::FlagsCancelamentoCupom(902), 0x2D37);
+    EXPECT_EQ(salecore::FlagsCancelamentoCupom(902), 0x2D37);
     for (const char* status : {"A", "E", "D", "F", "C"}) {
         SCOPED_TRACE(status);
         ExecCommitted(QStringLiteral("delete from ENTREGAS"));
@@ -451,7 +451,7 @@ TEST_P(CancelamentoDocumentoTest, DeliveryStatusChoosesTheCancelReceiptFlags)
                                      "'%1', '01')")
                           .arg(QLatin1String(status)));
         const bool semEstorno = QByteArray("AED").contains(status);
-        EXPECT_EQ(sale::FlagsCancelamentoCupom(902), semEstorno ? 0x2937 : 0x2D37);
+        EXPECT_EQ(salecore::FlagsCancelamentoCupom(902), semEstorno ? 0x2937 : 0x2D37);
     }
 }
 
@@ -466,7 +466,7 @@ TEST_P(CancelamentoDocumentoTest, ARestartFinishesTheStepsTheStationRowStillHold
     });
     sale::TfrmVenda& form = Criar();
     // The voucher's printer is not in this build: told in the log, the cancellation ends.
-    EXPECT_EQ(form.Controlador().Operacao(), sale::TOperacao::opNenhuma);
+    EXPECT_EQ(form.Controlador().Operacao(), salecore::TOperacao::opNenhuma);
     EXPECT_EQ(CommittedRows(QStringLiteral("select coalesce(NOTA_ID_CANC, 0) || '|' || coalesce(ESTAGIO_CANC, 0) from "
                                            "ESTACOES where ID = 1")),
               QStringList{"0|0"});
@@ -478,11 +478,11 @@ TEST_P(CancelamentoDocumentoTest, ARestartFinishesTheStepsTheStationRowStillHold
 // nothing pending in the row, the operator is told to check the last cancelled coupon.
 TEST_P(CancelamentoDocumentoTest, AnUnreadableCancellationFileIsSetAsideAndTheStationRowFinishes)
 {
-    sale::TDadosCancelamento d;
-    d.operacao = sale::TOperacao::opCancelandoCupom;
+    salecore::TDadosCancelamento d;
+    d.operacao = salecore::TOperacao::opCancelandoCupom;
     d.notaId = 903;
     d.flags = 65537;
-    sale::SalvarCancelamento(ArquivoCancelamento(), d);
+    salecore::SalvarCancelamento(ArquivoCancelamento(), d);
     QFile inteiro(ArquivoCancelamento());
     ASSERT_TRUE(inteiro.open(QIODevice::ReadOnly));
     const QByteArray gravado = inteiro.readAll();
@@ -537,7 +537,7 @@ TEST_P(CancelamentoDocumentoTest, AnUnreadableCancellationFileIsSetAsideAndTheSt
         ASSERT_TRUE(separado.open(QIODevice::ReadOnly));
         EXPECT_EQ(separado.readAll(), c.conteudo); // whole, for IT
         EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
-        EXPECT_EQ(form.Controlador().Operacao(), sale::TOperacao::opNenhuma);
+        EXPECT_EQ(form.Controlador().Operacao(), salecore::TOperacao::opNenhuma);
         EXPECT_EQ(CommittedRows(QStringLiteral("select coalesce(NOTA_ID_CANC, 0) || '|' || coalesce(ESTAGIO_CANC, 0) "
                                                "from ESTACOES where ID = 1")),
                   QStringList{"0|0"});
@@ -564,15 +564,15 @@ TEST_P(CancelamentoDocumentoTest, AnIntentLeftOnDiskIsRunAgainAndAnAlreadyCancel
 {
     ComSefaz();
     const QString id = VendaFechada(3);
-    sale::TDadosCancelamento d;
-    d.operacao = sale::TOperacao::opCancelandoCupom;
+    salecore::TDadosCancelamento d;
+    d.operacao = salecore::TOperacao::opCancelandoCupom;
     d.notaId = id.toInt();
     d.chaveAcesso = kChave;
-    d.prevState = sale::TfrmVendaState::vsAdicionandoItem;
-    d.state = sale::TfrmVendaState::vsCancelandoCupom;
-    d.waitState = sale::TWaitState::wsNone;
-    d.flags = sale::fc::CancelamentoCupom | sale::fc::AutoridadeSolicitada;
-    sale::SalvarCancelamento(ArquivoCancelamento(), d);
+    d.prevState = salecore::TfrmVendaState::vsAdicionandoItem;
+    d.state = salecore::TfrmVendaState::vsCancelandoCupom;
+    d.waitState = salecore::TWaitState::wsNone;
+    d.flags = salecore::fc::CancelamentoCupom | salecore::fc::AutoridadeSolicitada;
+    salecore::SalvarCancelamento(ArquivoCancelamento(), d);
     m_form.reset();
     // With the till closed the request waits, told to the operator.
     m_caixa->situacao.caixaAberto = false;
@@ -645,20 +645,20 @@ TEST_P(CancelamentoDocumentoTest, F4AsksUntilAnItemMatchesAndASupervisorCodeSkip
     Digitar(QStringLiteral("12"));
     Digitar(QStringLiteral("13"));
     Tecla(Qt::Key_F4);
-    EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsNumero);
+    EXPECT_EQ(form.Controlador().WaitState(), salecore::TWaitState::wsNumero);
     Digitar(QStringLiteral("7"));
-    EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsCancelandoItem);
-    EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsNumero);
+    EXPECT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsCancelandoItem);
+    EXPECT_EQ(form.Controlador().WaitState(), salecore::TWaitState::wsNumero);
     Digitar(QStringLiteral("2"));
-    EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsAdicionandoItem);
+    EXPECT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsAdicionandoItem);
     EXPECT_TRUE(form.Venda().Itens().GetItem(1)->GetCancelado());
     EXPECT_FALSE(form.Venda().Itens().GetItem(0)->GetCancelado());
 
     m_caixa->autorizador.permissoes.clear();
     Tecla(Qt::Key_F2);
-    EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsSenha);
+    EXPECT_EQ(form.Controlador().WaitState(), salecore::TWaitState::wsSenha);
     Digitar(QStringLiteral("000000"));
-    EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsSenha);
+    EXPECT_EQ(form.Controlador().WaitState(), salecore::TWaitState::wsSenha);
     // A refused code is told, and asked again.
     EXPECT_EQ(m_erros, QStringList{data::kMsgSenhaInvalidaCapsLock});
     m_erros.clear();
@@ -681,12 +681,12 @@ TEST_P(CancelamentoDocumentoTest, CtrlF4NeedsACompletePayment)
     m_erros.clear();
     Tecla(Qt::Key_F5);
     Digitar(QStringLiteral("40"));
-    ASSERT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsPagamentoRealizado);
+    ASSERT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsPagamentoRealizado);
     Tecla(Qt::Key_F4, Qt::ControlModifier);
     Digitar(QStringLiteral("S"));
     ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
     EXPECT_EQ(form.Venda().Pagamentos().Count(), 0);
-    EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsAdicionandoItem);
+    EXPECT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsAdicionandoItem);
     EXPECT_EQ(Gravado(QStringLiteral("select OBSERVACOES from LOG_SYS where TIPO = '08'")), "Pagamento cancelado");
 }
 

@@ -13,8 +13,8 @@
 #include "core/JsonValue.h"
 #include "data/Empresas.h"
 #include "data/ServiceFactories.h"
-#include "sale/CancelamentoEntrega.h"
-#include "sale/EntregasVendaPadrao.h"
+#include "salecore/CancelamentoEntrega.h"
+#include "salecore/EntregasVendaPadrao.h"
 #include "shell/AdaptadorTelaVenda.h"
 
 namespace {
@@ -30,7 +30,7 @@ constexpr int kFlags = 0x2D37;
 const QString kChaveApi = QStringLiteral("chave-ativmob-7c6b5a");
 
 // The platform client's stand-in: keeps what it was told and answers the reply set.
-class AtivMobGravado : public sale::IAtivMobClient
+class AtivMobGravado : public salecore::IAtivMobClient
 {
 public:
     core::JsonValue resposta;
@@ -84,12 +84,12 @@ protected:
         shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::encodeDateTime(2026, 3, 9, 8, 0, 0, 0));
         Confirmar();
         m_ativmob = std::make_shared<AtivMobGravado>();
-        sale::RegistrarAtivMobClient(m_ativmob);
+        salecore::RegistrarAtivMobClient(m_ativmob);
     }
 
     void TearDown() override
     {
-        sale::RegistrarAtivMobClient(nullptr);
+        salecore::RegistrarAtivMobClient(nullptr);
         testwms::TWmsClientGravador::Remover();
         CaixaSessaoFixture::TearDown();
     }
@@ -170,7 +170,7 @@ TEST_P(CancelamentoEntregaTest, EntregaAbertaDevolveODinheiroEFinalizadaSoMudaOS
         SCOPED_TRACE(std::string(c.status) + " troco " + std::to_string(c.troco));
         Preparar(QString::fromLatin1(c.status), c.troco, c.aReceber);
         m_log->Limpar();
-        sale::CancelarEntrega(kNota, kFlags, &m_caixa);
+        salecore::CancelarEntrega(kNota, kFlags, &m_caixa);
         Confirmar();
         EXPECT_EQ(J(Movimentos()), J(c.movimentos));
         EXPECT_EQ(Totais().toStdString(), c.totais);
@@ -187,14 +187,14 @@ TEST_P(CancelamentoEntregaTest, EntregaAbertaDevolveODinheiroEFinalizadaSoMudaOS
 TEST_P(CancelamentoEntregaTest, JaCanceladaRecusaESemEntregaNadaFaz)
 {
     Preparar(QStringLiteral("C"));
-    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { sale::CancelarEntrega(kNota, kFlags, &m_caixa); }),
+    EXPECT_EQ(MensagemDe<core::EOperacaoInvalida>([&] { salecore::CancelarEntrega(kNota, kFlags, &m_caixa); }),
               QStringLiteral("Erro: A entrega já encontra-se cancelada"));
     Confirmar();
     EXPECT_EQ(J(Movimentos()), J({}));
     EXPECT_EQ(Totais(), QStringLiteral("00=100.00 81=30.00 82=80.00"));
 
     Preparar(QStringLiteral("E"));
-    EXPECT_EQ(MensagemDe<core::Exception>([&] { sale::CancelarEntrega(502, kFlags, &m_caixa); }),
+    EXPECT_EQ(MensagemDe<core::Exception>([&] { salecore::CancelarEntrega(502, kFlags, &m_caixa); }),
               QStringLiteral("<nada>"));
     Confirmar();
     EXPECT_EQ(J(Movimentos()), J({}));
@@ -225,7 +225,7 @@ TEST_P(CancelamentoEntregaTest, SemCaixaSoCancelaQuandoNaoHaDinheiroAMover)
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.status) + " " + std::to_string(c.troco) + " " + std::to_string(c.aReceber));
         Preparar(QString::fromLatin1(c.status), c.troco, c.aReceber);
-        EXPECT_EQ(MensagemDe<core::Exception>([&] { sale::CancelarEntrega(kNota, kFlags, nullptr); }),
+        EXPECT_EQ(MensagemDe<core::Exception>([&] { salecore::CancelarEntrega(kNota, kFlags, nullptr); }),
                   QString::fromUtf8(c.mensagem));
         Confirmar();
         EXPECT_EQ(Status(), QString::fromLatin1(c.statusFinal));
@@ -256,7 +256,7 @@ TEST_P(CancelamentoEntregaTest, PlataformaGravaATransacaoSoQuandoRegistrada)
         Preparar(QStringLiteral("C"));
         m_ativmob->resposta = *c.resposta ? core::JsonValue::Parse(QString::fromLatin1(c.resposta)) : core::JsonValue();
         m_ativmob->cancelados.clear();
-        sale::CancelarEntregaAtivmob(kNota);
+        salecore::CancelarEntregaAtivmob(kNota);
         Confirmar();
         ASSERT_EQ(m_ativmob->cancelados.size(), 1);
         EXPECT_EQ(ValorGravado(QStringLiteral("select ATIVMOB_TRANSACAO_CANC_ID from ENTREGAS where ID = 900")),
@@ -282,7 +282,7 @@ TEST_P(CancelamentoEntregaTest, PlataformaSemPedidoESemEntrega)
     ExecCommittedAll({"update NOTAS set PEDIDO_ID = null where ID = 501", "update ENTREGAS set PEDIDO_ID = null"});
     Preparar(QStringLiteral("C"));
     m_ativmob->resposta = core::JsonValue::Parse(QStringLiteral("{\"resultCode\":0,\"transaction_id\":31}"));
-    sale::CancelarEntregaAtivmob(kNota);
+    salecore::CancelarEntregaAtivmob(kNota);
     Confirmar();
     ASSERT_EQ(m_ativmob->cancelados.size(), 1);
     EXPECT_EQ(m_ativmob->cancelados.first().second.Texto(QStringLiteral("orderNumber")), QStringLiteral("0000000000"));
@@ -291,7 +291,7 @@ TEST_P(CancelamentoEntregaTest, PlataformaSemPedidoESemEntrega)
     EXPECT_EQ(ValorGravado(QStringLiteral("select ATIVMOB_TRANSACAO_CANC_ID from PEDIDOS where ID = 77")),
               QStringLiteral("<null>"));
 
-    EXPECT_EQ(MensagemDe<core::ERecNotFoundError>([] { sale::CancelarEntregaAtivmob(502); }),
+    EXPECT_EQ(MensagemDe<core::ERecNotFoundError>([] { salecore::CancelarEntregaAtivmob(502); }),
               QStringLiteral("Erro: Não foi possível enviar a entrega pro Ativmob. Nenhum dado pra entrega foi localizado"));
     EXPECT_EQ(m_ativmob->cancelados.size(), 1);
 }
@@ -324,7 +324,7 @@ TEST_P(CancelamentoEntregaTest, AvisoAposOCommitSoParaEntregaCanceladaAindaNaoAv
                           QStringLiteral("update ENTREGAS set ATIVMOB_TRANSACAO_CANC_ID = %1").arg(c.cancId)});
         RelerParametros();
         m_ativmob->cancelados.clear();
-        EXPECT_EQ(sale::AvisarCancelamentoEntregaAtivmob(c.nota), c.avisa);
+        EXPECT_EQ(salecore::AvisarCancelamentoEntregaAtivmob(c.nota), c.avisa);
         Confirmar();
         EXPECT_EQ(m_ativmob->cancelados.size(), c.avisa ? 1 : 0);
         if (c.avisa) {
@@ -341,7 +341,7 @@ TEST_P(CancelamentoEntregaTest, ConferenciaWmsSemPedidoNadaFaz)
     for (int nota : {502, 9999}) {
         SCOPED_TRACE(nota);
         EXPECT_EQ(MensagemDe<core::Exception>(
-                      [&] { sale::CancelarConferenciaWms(nota, [&](const QString& s) { status << s; }); }),
+                      [&] { salecore::CancelarConferenciaWms(nota, [&](const QString& s) { status << s; }); }),
                   QStringLiteral("<nada>"));
     }
     EXPECT_TRUE(status.isEmpty());
@@ -351,13 +351,13 @@ TEST_P(CancelamentoEntregaTest, ConferenciaWmsSemPedidoNadaFaz)
 // and cancelled on the WMS; without a WMS client the factory's message reaches the caller.
 TEST_P(CancelamentoEntregaTest, ConferenciaWmsCancelaOPedidoDoDocumento)
 {
-    EXPECT_EQ(MensagemDe<data::EServicoIndisponivel>([] { sale::CancelarConferenciaWms(kNota, {}); }),
+    EXPECT_EQ(MensagemDe<data::EServicoIndisponivel>([] { salecore::CancelarConferenciaWms(kNota, {}); }),
               QStringLiteral("O cliente do servidor WMS (Fotos, Separação e Conferência) não está disponível nesta "
                              "versão do programa"));
 
     auto wms = testwms::TWmsClientGravador::Registrar();
     QStringList status;
-    sale::CancelarConferenciaWms(kNota, [&](const QString& s) { status << s; });
+    salecore::CancelarConferenciaWms(kNota, [&](const QString& s) { status << s; });
     EXPECT_EQ(wms->Operacoes(), (QStringList{"DesbloquearPedidoPorNumero", "CancelarPedidoPorNumero"}));
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.first(), QStringLiteral("Cancelando a conferência do pedido de mercadorias no servidor WMS..."));

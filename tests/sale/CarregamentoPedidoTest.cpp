@@ -28,7 +28,7 @@
 #include "sale/DialogosAcoesVenda.h"
 #include "sale/FrmVenda.h"
 #include "sale/PagamentosVenda.h"
-#include "sale/RecuperacaoVenda.h"
+#include "salecore/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
 #include "tests/sale/CaixaComProdutos.h"
 #include "tests/sale/CreditosComSaldo.h"
@@ -333,7 +333,7 @@ TEST_P(CarregamentoPedidoTest, CashOrderOffersTheCustomersCreditFirst)
         }
         EXPECT_EQ(Pagamentos(), c.pagamentosAntes);
         // The cash prompt waits for the rest: Enter pays it.
-        EXPECT_EQ(m_form->Controlador().State(), sale::TfrmVendaState::vsEmPagamento);
+        EXPECT_EQ(m_form->Controlador().State(), salecore::TfrmVendaState::vsEmPagamento);
         EXPECT_EQ(m_form->Dados().codigoDoPagamento, "00");
         QTest::keyClick(m_form.get(), Qt::Key_Return);
         EXPECT_EQ(Pagamentos(), c.pagamentosDepois);
@@ -391,10 +391,10 @@ TEST_P(CarregamentoPedidoTest, TermOrderEntersItsInstalmentsAndCheques)
                                    "DAV0000000123/B|P|001|001|000002|001|2030-02-10|120"}));
     EXPECT_FALSE(cheques.UpdatesPending());
     // A restart finds the order's instalment total and kind in the recovery file.
-    m_form->AguardarGravacaoVenda();
+    m_form->Sessao().AguardarGravacao();
     QFile gravado(m_caixa->config.arquivoRecuperacao);
     ASSERT_TRUE(gravado.open(QIODevice::ReadOnly));
-    const sale::TVendaRecuperada lida = sale::InterpretarRecuperacao(gravado.readAll(), 0);
+    const salecore::TVendaRecuperada lida = salecore::InterpretarRecuperacao(gravado.readAll(), 0);
     EXPECT_EQ(lida.dados.sumVrParcelado, 200);
     EXPECT_EQ(lida.dados.tipoPedido.toString(), "V");
     EXPECT_EQ(lida.dados.pedidoId.toInt(), 90);
@@ -463,7 +463,7 @@ TEST_P(CarregamentoPedidoTest, FailedLoadClearsTheSaleAndLeavesTheOrderAsItWas)
     ASSERT_EQ(m_erros.size(), 1);
     EsperarTelaSemVenda();
     // The first item had been written to the recovery file: a restart must not bring it back.
-    m_form->AguardarGravacaoVenda();
+    m_form->Sessao().AguardarGravacao();
     EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_EQ(StatusGravado(120), "A");
     // The screen's own transaction sees the status back too.
@@ -477,10 +477,10 @@ TEST_P(CarregamentoPedidoTest, FailedLoadClearsTheSaleAndLeavesTheOrderAsItWas)
     AbrirPedido(121);
     EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
     EXPECT_EQ(Itens(), QStringList{QStringLiteral("14x1")});
-    m_form->AguardarGravacaoVenda();
+    m_form->Sessao().AguardarGravacao();
     QFile gravado(arquivo);
     ASSERT_TRUE(gravado.open(QIODevice::ReadOnly));
-    const sale::TVendaRecuperada lida = sale::InterpretarRecuperacao(gravado.readAll(), 0);
+    const salecore::TVendaRecuperada lida = salecore::InterpretarRecuperacao(gravado.readAll(), 0);
     EXPECT_EQ(lida.dados.pedidoId.toInt(), 121);
     EXPECT_EQ(lida.itens.size(), 1u);
 }

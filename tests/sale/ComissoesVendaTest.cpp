@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Exceptions.h"
-#include "sale/ComissoesFaixas.h"
+#include "salecore/ComissoesFaixas.h"
 #include "records/Pedidos.h"
-#include "sale/ComissoesVenda.h"
+#include "salecore/ComissoesVenda.h"
 #include "tests/sale/ReceberFixture.h"
 
 namespace {
@@ -100,14 +100,14 @@ TEST_P(ComissoesVendaTest, FaixasDeDescontoEPrazo)
     for (const Caso& c : std::vector<Caso>{{30, 5, 3}, {31, 5.01, 0}, {0, 0, 3}, {10, 7, 2}, {30, 10, 2},
                                            {31, 5, 0}, {5, 10.5, 0}}) {
         SCOPED_TRACE(testing::Message() << c.prazo << " dias, " << c.desconto << " %");
-        EXPECT_DOUBLE_EQ(sale::TComissoes_Faixas::PercentualVendedor(c.prazo, c.desconto), c.vendedor);
+        EXPECT_DOUBLE_EQ(salecore::TComissoes_Faixas::PercentualVendedor(c.prazo, c.desconto), c.vendedor);
     }
-    EXPECT_DOUBLE_EQ(sale::TComissoes_Faixas::PercentualCorretor(500, 50), 1.25);
-    sale::TComissoes_Faixas faixas;
+    EXPECT_DOUBLE_EQ(salecore::TComissoes_Faixas::PercentualCorretor(500, 50), 1.25);
+    salecore::TComissoes_Faixas faixas;
     EXPECT_FALSE(faixas.Carregar(QStringLiteral("G")));
     EXPECT_DOUBLE_EQ(faixas.Percentual(0, 0), 0);
     ExecCommitted(QStringLiteral("delete from COMISSOES_FAIXAS where TIPO_PARTICIPANTE = 'C'"));
-    EXPECT_DOUBLE_EQ(sale::TComissoes_Faixas::PercentualCorretor(500, 50), 0);
+    EXPECT_DOUBLE_EQ(salecore::TComissoes_Faixas::PercentualCorretor(500, 50), 0);
 }
 
 // Broker 1.000,00 at 1,5 %: 15,00 written (credit or invoice entry), the empty range logged;
@@ -117,8 +117,8 @@ TEST_P(ComissoesVendaTest, CorretorNosDoisModos)
     m_dados.corretorId = Variant(9);
     VendaDeMil();
 
-    sale::TFechamentoEmCurso f = EmCurso();
-    sale::LancarComissaoCorretor(f);
+    salecore::TFechamentoEmCurso f = EmCurso();
+    salecore::LancarComissaoCorretor(f);
     Confirmar();
     EXPECT_EQ(Saldo(90), QStringLiteral("15.00"));
     EXPECT_EQ(J(Historico(90)), J({"CMS CX/CF 002/000000123 (% CORR: 1,50%, BC: 1000,00), MARIA|15.00"}));
@@ -131,7 +131,7 @@ TEST_P(ComissoesVendaTest, CorretorNosDoisModos)
     ExecCommittedAll({"delete from LOG_SYS", "update NOTAS set NVALORCOMISSAO_CORRETOR = null where ID = 501"});
     Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'T'"));
     ASSERT_TRUE(m_notas->Localizar(Variant(receber::kNota)));
-    sale::LancarComissaoCorretor(f);
+    salecore::LancarComissaoCorretor(f);
     Confirmar();
     EXPECT_EQ(J(Lancamentos()),
               J({"9|02|1000.0000|1.5000|15.0000|501|CMS CX/CF 002/000000123 (% CORR: 1,50%, BC: 1000,00), MARIA|"
@@ -165,8 +165,8 @@ TEST_P(ComissoesVendaTest, CorretorAPrazo)
         Pagamento(6, 1000);
         for (int d : c.dias)
             Cheque(QStringLiteral("X"), QStringLiteral("C"), hoje.addDays(d), 500);
-        sale::TFechamentoEmCurso f = EmCurso();
-        sale::LancarComissaoCorretor(f);
+        salecore::TFechamentoEmCurso f = EmCurso();
+        salecore::LancarComissaoCorretor(f);
         Confirmar();
         EXPECT_EQ(Saldo(90), QString::fromLatin1(c.saldo));
     }
@@ -184,8 +184,8 @@ TEST_P(ComissoesVendaTest, ValoresDeUmCentavoNaoGeramNada)
     for (const char* modo : {"'F'", "'T'"}) {
         SCOPED_TRACE(modo);
         Parametros(QStringLiteral("USAR_FATURA_COMISSOES = %1").arg(QLatin1String(modo)));
-        sale::TFechamentoEmCurso f = EmCurso();
-        sale::LancarComissaoCorretor(f);
+        salecore::TFechamentoEmCurso f = EmCurso();
+        salecore::LancarComissaoCorretor(f);
         Confirmar();
         EXPECT_EQ(Saldo(90), QStringLiteral("0.00"));
         EXPECT_TRUE(Historico(90).isEmpty());
@@ -228,12 +228,12 @@ TEST_P(ComissoesVendaTest, RecusasNadaGravam)
         ExecCommitted(QString::fromUtf8(c.preparo));
         m_dados.corretorId = c.corretor ? Variant(9) : Variant::null();
         m_dados.vendedorId = c.corretor ? Variant::null() : Variant(8);
-        sale::TFechamentoEmCurso f = EmCurso();
+        salecore::TFechamentoEmCurso f = EmCurso();
         EXPECT_EQ(Erro([&] {
                       if (c.corretor)
-                          sale::LancarComissaoCorretor(f);
+                          salecore::LancarComissaoCorretor(f);
                       else
-                          sale::LancarComissaoVendedor(f);
+                          salecore::LancarComissaoVendedor(f);
                   }),
                   c.erro);
         Confirmar(); // the closing logs the refusal and goes on
@@ -251,9 +251,9 @@ TEST_P(ComissoesVendaTest, RecusasNadaGravam)
     m_dados.corretorId = Variant(9);
     m_dados.vendedorId = Variant::null();
     receber::CaixaNumerado caixa(7);
-    sale::TFechamentoEmCurso f = EmCurso();
+    salecore::TFechamentoEmCurso f = EmCurso();
     f.caixa = &caixa;
-    sale::LancarComissaoCorretor(f);
+    salecore::LancarComissaoCorretor(f);
     Confirmar();
     EXPECT_EQ(Saldo(90), QStringLiteral("15.00"));
     EXPECT_EQ(J(Historico(90)), J({"CMS CX/CF 007/000000123 (% CORR: 1,50%, BC: 1000,00), MARIA|15.00"}));
@@ -267,9 +267,9 @@ TEST_P(ComissoesVendaTest, SemRegistroDeComissoes)
     VendaDeMil();
     m_dados.corretorId = Variant(9);
     m_dados.vendedorId = Variant(8);
-    sale::TFechamentoEmCurso f = EmCurso();
-    sale::LancarComissaoCorretor(f);
-    sale::LancarComissaoVendedor(f);
+    salecore::TFechamentoEmCurso f = EmCurso();
+    salecore::LancarComissaoCorretor(f);
+    salecore::LancarComissaoVendedor(f);
     Confirmar();
     EXPECT_EQ(J(LogSistema()),
               J({"Baixa no Caixa 002, Doc.: NFCE.000000123: Comissão não gerada o corretor, porque está o sistema não "
@@ -294,8 +294,8 @@ TEST_P(ComissoesVendaTest, VendedorNosDoisModos)
     Pagamento(0, 100);
 
     Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'T'"));
-    sale::TFechamentoEmCurso f = EmCurso();
-    sale::LancarComissaoVendedor(f);
+    salecore::TFechamentoEmCurso f = EmCurso();
+    salecore::LancarComissaoVendedor(f);
     Confirmar();
     EXPECT_EQ(J(Lancamentos()),
               J({"8|06|100.0000|2.0000|2.0000|501|CMS CX/CF 002/000000123 (% GBL: 2,00%, BC: 100,00), CONSUMIDOR|"
@@ -311,7 +311,7 @@ TEST_P(ComissoesVendaTest, VendedorNosDoisModos)
     ExecCommittedAll({"delete from LOG_SYS", "update NOTAS set NVALORCOMISSAO = null where ID = 501"});
     ASSERT_TRUE(m_notas->Localizar(Variant(receber::kNota)));
     Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'F'"));
-    sale::LancarComissaoVendedor(f);
+    salecore::LancarComissaoVendedor(f);
     Confirmar();
     EXPECT_EQ(J(Historico(80)), J({"CMS CX/CF 002/000000123 (% GBL: 2,00%, BC: 100,00), CONSUMIDOR|2.00"}));
     EXPECT_EQ(J(LogSistema()),
@@ -327,8 +327,8 @@ TEST_P(ComissoesVendaTest, ComissoesPorClasse)
     m_dados.corretorId = Variant(9);
 
     Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'T'"));
-    sale::TFechamentoEmCurso f = EmCurso();
-    sale::LancarComissoesPorClasse(f);
+    salecore::TFechamentoEmCurso f = EmCurso();
+    salecore::LancarComissoesPorClasse(f);
     Confirmar();
     const QString info = QStringLiteral("{\"itens\":[{\"cod_classe\":1,\"nota_id\":501,\"percentual\":%1,"
                                         "\"valor\":%2}]}");
@@ -344,7 +344,7 @@ TEST_P(ComissoesVendaTest, ComissoesPorClasse)
     ExecCommittedAll({"delete from LOG_SYS", "update NOTAS set NVALORCOMISSAO = null where ID = 501"});
     ASSERT_TRUE(m_notas->Localizar(Variant(receber::kNota)));
     Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'F'"));
-    sale::LancarComissoesPorClasse(f);
+    salecore::LancarComissoesPorClasse(f);
     Confirmar();
     EXPECT_EQ(J(Historico(80)), J({"CMS CX/CF 002/000000123 (% GRP (001-BEBIDAS): 2,00%, BC: 600,00), MARIA|12.00"}));
     EXPECT_EQ(J(Historico(90)), J({"CMS CX/CF 002/000000123 (% GRP (001-BEBIDAS): 1,00%, BC: 600,00), MARIA|6.00"}));
@@ -367,12 +367,12 @@ TEST_P(ComissoesVendaTest, LinhasComPedido)
     VendaDeMil();
 
     Parametros(QStringLiteral("REGISTRAR_COMISSOES = 'F'"));
-    sale::TFechamentoEmCurso f = EmCurso();
-    sale::LancarComissaoCorretor(f);
-    sale::LancarComissaoVendedor(f);
+    salecore::TFechamentoEmCurso f = EmCurso();
+    salecore::LancarComissaoCorretor(f);
+    salecore::LancarComissaoVendedor(f);
     Parametros(QStringLiteral("REGISTRAR_COMISSOES = 'T'"));
-    sale::LancarComissaoCorretor(f);
-    sale::LancarComissaoVendedor(f);
+    salecore::LancarComissaoCorretor(f);
+    salecore::LancarComissaoVendedor(f);
     Confirmar();
     const QString doc = QStringLiteral("Baixa no Caixa 002, Doc.: NFCE.000000123 Ped.: ") + pedido;
     const QString cf = QStringLiteral("Baixa no Caixa (") + pedido + QStringLiteral(")");
@@ -390,7 +390,7 @@ TEST_P(ComissoesVendaTest, LinhasComPedido)
 
 TEST(DescricaoComissao, DetalhesCompactos)
 {
-    EXPECT_EQ(sale::DetalhesComissao(2.5, 16, true).toStdString(),
+    EXPECT_EQ(salecore::DetalhesComissao(2.5, 16, true).toStdString(),
               "{\"perc_desc_venda\":2.5,\"prazo_medio\":16,\"venda_prazo\":true}");
 }
 

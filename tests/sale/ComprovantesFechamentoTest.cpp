@@ -5,8 +5,8 @@
 // come with the receipts subsystem, so reaching one shows as its own message.
 #include <gtest/gtest.h>
 
-#include "sale/ContasReceberVenda.h"
-#include "sale/FechamentoVenda.h"
+#include "salecore/ContasReceberVenda.h"
+#include "salecore/FechamentoVenda.h"
 #include "tests/sale/ReceberFixture.h"
 
 namespace {
@@ -43,8 +43,8 @@ TEST_P(ComprovantesFechamentoTest, ATermPaymentPrintsTheSplitForServicesAndTheVo
     // The document's title, as stage 4 leaves it for a term payment.
     Cheque(QStringLiteral("P1"), QStringLiteral("C"), QDate(2026, 4, 9), 120);
     Pagamento(6, 120);
-    sale::TFechamentoEmCurso receber = EmCurso();
-    sale::GerarContasReceber(receber);
+    salecore::TFechamentoEmCurso receber = EmCurso();
+    salecore::GerarContasReceber(receber);
     Confirmar();
     ASSERT_EQ(CommittedCount(QStringLiteral("CONTASRECEBER")), 1);
     for (const Caso& c : casos) {
@@ -52,11 +52,11 @@ TEST_P(ComprovantesFechamentoTest, ATermPaymentPrintsTheSplitForServicesAndTheVo
         m_venda.Pagamentos().Clear();
         Pagamento(c.aPrazo ? 6 : 0, 120);
         m_dados.modoOperacao = c.modo;
-        sale::TFechamentoEmCurso f = EmCurso();
+        salecore::TFechamentoEmCurso f = EmCurso();
         f.temServicos = c.servicos;
         f.alternativo = c.alternativo;
-        EXPECT_EQ(sale::ComprovantesFechamento(m_ctx, c.alternativo, c.servicos).Algum(), c.esperado != nada);
-        EXPECT_EQ(Erro([&f] { sale::ServicosFechamentoVenda().ImprimirComprovantesFechamento(f); }), c.esperado);
+        EXPECT_EQ(salecore::ComprovantesFechamento(m_ctx, c.alternativo, c.servicos).Algum(), c.esperado != nada);
+        EXPECT_EQ(Erro([&f] { salecore::ServicosFechamentoVenda().ImprimirComprovantesFechamento(f); }), c.esperado);
     }
 }
 

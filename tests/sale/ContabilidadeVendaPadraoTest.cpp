@@ -6,7 +6,7 @@
 
 #include "ServicosEstoqueFixture.h"
 #include "commerce/DocFiscal.h"
-#include "sale/ContabilidadeVendaPadrao.h"
+#include "salecore/ContabilidadeVendaPadrao.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -72,7 +72,7 @@ TEST_P(ContabilidadeVendaPadraoTest, RevenueIsPostedAsServicesAndGoods)
         for (const auto& [legenda, total, cancelado] : c.itens)
             Item(legenda, total, 1, cancelado);
         ++nota;
-        auto t = sale::GerarTransacaoContabilVenda(*m_venda, Variant(nota), Variant::null(), kVenda,
+        auto t = salecore::GerarTransacaoContabilVenda(*m_venda, Variant(nota), Variant::null(), kVenda,
                                                    QStringLiteral("NFC-e 000000123"));
         ASSERT_TRUE(t);
         EXPECT_GT(t->GetRowId(), 0);
@@ -85,7 +85,7 @@ TEST_P(ContabilidadeVendaPadraoTest, PaymentsJoinTheStoredTransactionAndAResumed
     Nota(7, QStringLiteral("000000123"));
     Confirmar();
     Item("T", 80, 1);
-    auto t = sale::GerarTransacaoContabilVenda(*m_venda, Variant(7), Variant::null(), kVenda, QStringLiteral("NFC-e 123"));
+    auto t = salecore::GerarTransacaoContabilVenda(*m_venda, Variant(7), Variant::null(), kVenda, QStringLiteral("NFC-e 123"));
     t->Lancar(QStringLiteral("1.1.01.07"), QStringLiteral("4.1.02"), 30);
     t->LancarDaConta(1, QStringLiteral("1.1.01.07"), 30);
 
@@ -93,7 +93,7 @@ TEST_P(ContabilidadeVendaPadraoTest, PaymentsJoinTheStoredTransactionAndAResumed
     EXPECT_EQ(Lancamentos(), QStringList({"1.1.01.01>4.1.02=80.00|N", "1.1.01.07>4.1.02=30.00|N",
                                           "1.1.01.01>1.1.01.07=30.00|-"}));
 
-    sale::TContabilidadeVendaPadrao contabilidade;
+    salecore::TContabilidadeVendaPadrao contabilidade;
     auto achada = contabilidade.LocalizarTransacaoContabil(7);
     ASSERT_TRUE(achada);
     achada->Lancar(QStringLiteral("1.1.01.01"), QStringLiteral("4.1.03"), 5);
@@ -106,7 +106,7 @@ TEST_P(ContabilidadeVendaPadraoTest, ASaleWithoutRevenueWritesOnItsFirstPosting)
 {
     Nota(8, QStringLiteral("000000124"));
     Confirmar();
-    sale::TContabilidadeVendaPadrao contabilidade;
+    salecore::TContabilidadeVendaPadrao contabilidade;
     auto t = contabilidade.LocalizarTransacaoContabil(8);
     ASSERT_TRUE(t);
     EXPECT_EQ(Contar(QStringLiteral("contas_contabeis_trans")), 0);
@@ -142,11 +142,11 @@ TEST_P(ContabilidadeVendaPadraoTest, ReversalDebitsTheRevenueOfTheOrderByTheCash
         // The sale's own postings, marked cancelled by the reversal.
         NovaVenda();
         Item("T", 80, 1);
-        sale::GerarTransacaoContabilVenda(*m_venda, Variant(nota),
+        salecore::GerarTransacaoContabilVenda(*m_venda, Variant(nota),
                                           c.tipoPedido ? Variant(nota + 100) : Variant::null(), kVenda,
                                           QStringLiteral("NFC-e"));
 
-        sale::EstornarTransacaoContabil(nota, kVenda, 4);
+        salecore::EstornarTransacaoContabil(nota, kVenda, 4);
 
         const QString condicao = QStringLiteral("t.nota_id = %1").arg(nota);
         EXPECT_EQ(Lancamentos(condicao),
@@ -164,7 +164,7 @@ TEST_P(ContabilidadeVendaPadraoTest, OtherInstallationsPostNothing)
     Nota(40, QStringLiteral("000000040"));
     PagamentoNota(40, "00", 50);
     Confirmar();
-    sale::EstornarTransacaoContabil(40, kVenda, 0);
+    salecore::EstornarTransacaoContabil(40, kVenda, 0);
     EXPECT_EQ(Contar(QStringLiteral("contas_contabeis_trans")), 0);
 }
 

@@ -7,9 +7,9 @@
 #include "core/Exceptions.h"
 #include "data/Sequencias.h"
 #include "records/Pedidos.h"
-#include "sale/ContabilidadeVenda.h"
-#include "sale/CartoesVenda.h"
-#include "sale/ContasReceberVenda.h"
+#include "salecore/ContabilidadeVenda.h"
+#include "salecore/CartoesVenda.h"
+#include "salecore/ContasReceberVenda.h"
 #include "tests/sale/ReceberFixture.h"
 
 namespace {
@@ -37,7 +37,7 @@ protected:
     // The titles of the sale's instalments, for the document's customer.
     void Gerar(const QString& forma = QStringLiteral("06"))
     {
-        sale::TGeracaoContasReceber g;
+        salecore::TGeracaoContasReceber g;
         g.clienteId = Variant(receber::kCliente);
         g.formaPgto = forma;
         g.textoDocumento = QStringLiteral("NFCE 000000123");
@@ -47,7 +47,7 @@ protected:
         g.numeroCaixa = receber::kCaixa;
         g.dataHoraVenda = m_dados.dataHoraVenda;
         g.estagio = 4;
-        sale::GerarContasAReceber(g);
+        salecore::GerarContasAReceber(g);
     }
 };
 
@@ -189,11 +189,11 @@ TEST_P(ContasReceberVendaTest, NadaGravado)
     Confirmar();
     EXPECT_EQ(CommittedCount(QStringLiteral("CONTASRECEBER")), 0);
 
-    sale::TGeracaoContasReceber g;
+    salecore::TGeracaoContasReceber g;
     g.cheques = &m_cheques;
     for (const Variant& cliente : {Variant::null(), Variant(QStringLiteral("  ")), Variant(99)}) {
         g.clienteId = cliente;
-        EXPECT_EQ(Erro([&] { sale::GerarContasAReceber(g); }),
+        EXPECT_EQ(Erro([&] { salecore::GerarContasAReceber(g); }),
                   "Nao pode gerar C/R para cliente não cadastrado");
     }
     EXPECT_EQ(CommittedCount(QStringLiteral("CONTASRECEBER")), 0);
@@ -231,27 +231,27 @@ TEST_P(ContasReceberVendaTest, PagamentoEVendaAPrazo)
             Pagamento(forma, 10);
         for (int d : caso.dias)
             Cheque(QStringLiteral("X"), QStringLiteral("C"), hoje.addDays(d), 10);
-        EXPECT_EQ(sale::TemPagamentoPrazo(m_venda.Pagamentos()), caso.pagamentoPrazo);
-        EXPECT_EQ(sale::VendaPrazo(m_venda.Pagamentos(), &m_cheques, hoje), caso.vendaPrazo);
+        EXPECT_EQ(salecore::TemPagamentoPrazo(m_venda.Pagamentos()), caso.pagamentoPrazo);
+        EXPECT_EQ(salecore::VendaPrazo(m_venda.Pagamentos(), &m_cheques, hoje), caso.vendaPrazo);
     }
     Pagamento(55, 1);
-    EXPECT_EQ(Erro([&] { sale::TemPagamentoPrazo(m_venda.Pagamentos()); }),
+    EXPECT_EQ(Erro([&] { salecore::TemPagamentoPrazo(m_venda.Pagamentos()); }),
               "Forma de pagamento não encontrada");
 }
 
 TEST_P(ContasReceberVendaTest, PrazoMedio)
 {
     const QDate base(2026, 3, 1);
-    EXPECT_EQ(sale::PrazoMedioCheques(100, base, &m_cheques), 0) << "no instalments";
+    EXPECT_EQ(salecore::PrazoMedioCheques(100, base, &m_cheques), 0) << "no instalments";
     Cheque(QStringLiteral("1"), QStringLiteral("C"), base.addDays(30), 100);
-    EXPECT_EQ(sale::PrazoMedioCheques(100, base, &m_cheques), 16) << "(100 + 3000) / 200 = 15.5";
-    EXPECT_EQ(sale::PrazoMedioCheques(0, base, &m_cheques), 30);
+    EXPECT_EQ(salecore::PrazoMedioCheques(100, base, &m_cheques), 16) << "(100 + 3000) / 200 = 15.5";
+    EXPECT_EQ(salecore::PrazoMedioCheques(0, base, &m_cheques), 30);
     Cheque(QStringLiteral("2"), QStringLiteral("C"), base.addDays(60), 300);
-    EXPECT_EQ(sale::PrazoMedioCheques(0, base, &m_cheques), 52) << "(3000 + 18000) / 400 = 52.5, half to even";
+    EXPECT_EQ(salecore::PrazoMedioCheques(0, base, &m_cheques), 52) << "(3000 + 18000) / 400 = 52.5, half to even";
 }
 
 // The card receivables' side, as the closing hands them over.
-class CartoesGravados : public sale::ICRAdmCartaoVenda
+class CartoesGravados : public salecore::ICRAdmCartaoVenda
 {
 public:
     void GerarCRAdmCartao(const QString& descricao, const commerce::TItemsPgto& pagamentos, const Variant& notaId,
@@ -283,27 +283,27 @@ public:
 TEST_P(ContasReceberVendaTest, EtapaDoFechamento)
 {
     auto cartoes = std::make_shared<CartoesGravados>();
-    sale::RegistrarCRAdmCartaoVenda(cartoes);
+    salecore::RegistrarCRAdmCartaoVenda(cartoes);
     Cheque(QStringLiteral("CH1"), QStringLiteral("C"), QDate(2027, 1, 5), 120);
     Pagamento(0, 10);
-    sale::TFechamentoEmCurso f = EmCurso();
-    sale::GerarContasReceber(f);
+    salecore::TFechamentoEmCurso f = EmCurso();
+    salecore::GerarContasReceber(f);
     Confirmar();
     EXPECT_EQ(CommittedCount(QStringLiteral("CONTASRECEBER")), 0) << "cash only";
     EXPECT_TRUE(cartoes->chamadas.isEmpty());
 
     Pagamento(6, 120);
     Parametros(QStringLiteral("GERAR_CR_ADM_CARTAO = 'T'"));
-    sale::GerarContasReceber(f);
+    salecore::GerarContasReceber(f);
     Confirmar();
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select CLIENTE_ID, VENDA_ID, DOCUMENTO, PEDIDO_ID from CONTASRECEBER"))),
               J({"7|501|CH1|<null>"}));
     EXPECT_EQ(J(cartoes->chamadas), J({"sem pedido|NFCE 000000123|2|501|7|-1|2026-03-09 10:30"}));
-    sale::RegistrarCRAdmCartaoVenda(nullptr);
+    salecore::RegistrarCRAdmCartaoVenda(nullptr);
 }
 
 // The ledger postings of installation code 4 kept as they are given.
-class TransacaoGravada : public sale::ITransacaoContabilVenda
+class TransacaoGravada : public salecore::ITransacaoContabilVenda
 {
 public:
     void Lancar(const QString& debito, const QString& credito, double valor) override
@@ -340,7 +340,7 @@ TEST_P(ContasReceberVendaTest, ContasContabeisDaInstalacao4)
         SCOPED_TRACE(servico ? "servico" : "mercadoria");
         ExecCommitted(QStringLiteral("delete from CONTASRECEBER"));
         transacao->lancamentos.clear();
-        sale::TGeracaoContasReceber g;
+        salecore::TGeracaoContasReceber g;
         g.clienteId = Variant(receber::kCliente);
         g.formaPgto = QStringLiteral("06");
         g.transacao = transacao;
@@ -351,7 +351,7 @@ TEST_P(ContasReceberVendaTest, ContasContabeisDaInstalacao4)
         g.cheques = &m_cheques;
         g.numeroCaixa = receber::kCaixa;
         g.codigoInstalacao = 4;
-        sale::GerarContasAReceber(g);
+        salecore::GerarContasAReceber(g);
         Confirmar();
         EXPECT_EQ(J(CommittedRows(QStringLiteral("select DOCUMENTO, CONTA_CRED_ID from CONTASRECEBER order by ID"))),
                   J({"1|11", "2|12", "3|13", "4|14", "5|<null>"}));
@@ -374,19 +374,19 @@ TEST_P(ContasReceberVendaTest, EtapaComPedido)
         "(78, '01', 4322, 'P', 'P', 8, '06', '2026-02-01 09:00:00')",
     });
     auto cartoes = std::make_shared<CartoesGravados>();
-    sale::RegistrarCRAdmCartaoVenda(cartoes);
+    salecore::RegistrarCRAdmCartaoVenda(cartoes);
     Parametros(QStringLiteral("GERAR_CR_ADM_CARTAO = 'T'"));
     Cheque(QStringLiteral("CH1"), QStringLiteral("C"), QDate(2027, 1, 5), 120);
     Pagamento(6, 120);
-    sale::TFechamentoEmCurso f = EmCurso();
+    salecore::TFechamentoEmCurso f = EmCurso();
 
     m_dados.pedidoId = Variant(77); // a credit voucher order: no title
-    sale::GerarContasReceber(f);
+    salecore::GerarContasReceber(f);
     Confirmar();
     EXPECT_EQ(CommittedCount(QStringLiteral("CONTASRECEBER")), 0);
 
     m_dados.pedidoId = Variant(78);
-    sale::GerarContasReceber(f);
+    salecore::GerarContasReceber(f);
     Confirmar();
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select CLIENTE_ID, VENDA_ID, PEDIDO_ID, cast(DATA_EMISSAO as date) "
                                              "from CONTASRECEBER"))),
@@ -394,8 +394,8 @@ TEST_P(ContasReceberVendaTest, EtapaComPedido)
     EXPECT_EQ(J(cartoes->chamadas), J({"pedido|NFCE 000000123|1|501|7", "pedido|NFCE 000000123|1|501|7"}));
 
     m_dados.pedidoId = Variant(79);
-    EXPECT_EQ(Erro([&] { sale::GerarContasReceber(f); }), "Pedido/OS (Id: 79) não encontrado");
-    sale::RegistrarCRAdmCartaoVenda(nullptr);
+    EXPECT_EQ(Erro([&] { salecore::GerarContasReceber(f); }), "Pedido/OS (Id: 79) não encontrado");
+    salecore::RegistrarCRAdmCartaoVenda(nullptr);
 }
 
 // Installation code 40: the seller's commission on each title goes to the seller's receivables
@@ -411,7 +411,7 @@ TEST_P(ContasReceberVendaTest, ComissaoDosTitulosNaInstalacao40)
     });
     Parametros(QStringLiteral("USAR_FATURA_COMISSOES = 'T'"));
     Cheque(QStringLiteral("CH1"), QStringLiteral("C"), QDate(2027, 1, 5), 100);
-    sale::TGeracaoContasReceber g;
+    salecore::TGeracaoContasReceber g;
     g.clienteId = Variant(receber::kCliente);
     g.formaPgto = QStringLiteral("06");
     g.textoDocumento = QStringLiteral("NFCE 000000123");
@@ -424,11 +424,11 @@ TEST_P(ContasReceberVendaTest, ComissaoDosTitulosNaInstalacao40)
     g.estagio = 4;
 
     g.vendedorId = Variant(18);
-    EXPECT_EQ(Erro([&] { sale::GerarContasAReceber(g); }), "Cadastro do vendedor não encontrado");
+    EXPECT_EQ(Erro([&] { salecore::GerarContasAReceber(g); }), "Cadastro do vendedor não encontrado");
     Desfazer();
     g.vendedorId = Variant(8);
 
-    sale::GerarContasAReceber(g);
+    salecore::GerarContasAReceber(g);
     Confirmar();
     EXPECT_EQ(J(CommittedRows(QStringLiteral(
                   "select l.COMISSOES_FATURA_ID, l.ORIGEM, cast(l.BASE_CALCULO as varchar(20)), "
@@ -439,7 +439,7 @@ TEST_P(ContasReceberVendaTest, ComissaoDosTitulosNaInstalacao40)
     // A document text too long for the entry's description: the title stands, the entry fails.
     ExecCommittedAll({"delete from TBL_COMISSOES_LANC", "delete from CONTASRECEBER", "delete from LOG_SYS"});
     g.textoDocumento = QString(250, u'X');
-    sale::GerarContasAReceber(g);
+    salecore::GerarContasAReceber(g);
     Confirmar();
     EXPECT_EQ(CommittedCount(QStringLiteral("CONTASRECEBER")), 1);
     EXPECT_EQ(CommittedCount(QStringLiteral("TBL_COMISSOES_LANC")), 0);

@@ -1,6 +1,6 @@
 // The sale screen's controller driven by keys and characters, with a recording view and
 // action handler; the guards read conditions the test sets.
-#include "sale/ControladorVenda.h"
+#include "salecore/ControladorVenda.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include "tests/CapturaLog.h"
 
-using namespace sale;
+using namespace salecore;
 using A = TAcaoVenda;
 using S = TfrmVendaState;
 using W = TWaitState;

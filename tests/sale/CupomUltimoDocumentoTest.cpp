@@ -14,7 +14,7 @@
 #include "nfe/Notas.h"
 #include "records/Notas_Items.h"
 #include "sale/CupomUltimoDocumento.h"
-#include "sale/DocumentoVenda.h"
+#include "salecore/DocumentoVenda.h"
 #include "tests/sale/FechamentoFixture.h"
 #include "tests/sale/SefazDuplas.h"
 
@@ -83,14 +83,14 @@ protected:
         m_caixa = caixa;
         m_emissor = std::make_shared<EmissorAnota>();
         nfe::RegistrarEmissorNFCe(m_emissor);
-        sale::TDocumentoVenda::EsquecerTipoNotaVendaPadrao();
-        sale::TDocumentoVenda::DefinirHoje(QDate(2026, 3, 2));
+        salecore::TDocumentoVenda::EsquecerTipoNotaVendaPadrao();
+        salecore::TDocumentoVenda::DefinirHoje(QDate(2026, 3, 2));
     }
     void TearDown() override
     {
         nfe::RegistrarEmissorNFCe(nullptr);
-        sale::TDocumentoVenda::DefinirHoje(QDate());
-        sale::TDocumentoVenda::EsquecerTipoNotaVendaPadrao();
+        salecore::TDocumentoVenda::DefinirHoje(QDate());
+        salecore::TDocumentoVenda::EsquecerTipoNotaVendaPadrao();
         FechamentoFixture::TearDown();
     }
 
@@ -196,7 +196,7 @@ TEST_P(CupomUltimoDocumentoTest, F9IssuesTheLastPickingListInPlace)
     EXPECT_EQ(depois.mid(2), (QStringList{"1|-1|VDA " + numero + "|" + QString::number(id),
                                           "00|CF " + numero + " DINHEIRO"}));
     EXPECT_TRUE(m_caixa->romaneios.isEmpty());
-    EXPECT_EQ(m_form->Controlador().Operacao(), sale::TOperacao::opNenhuma);
+    EXPECT_EQ(m_form->Controlador().Operacao(), salecore::TOperacao::opNenhuma);
     EXPECT_TRUE(m_form->Timer2Ativo());
 
     // Now the last document is an NFC-e: the key refuses and nothing is issued again.
@@ -292,7 +292,7 @@ TEST_P(CupomUltimoDocumentoTest, RefusalsOfTheDocumentWriteNothing)
         EXPECT_TRUE(m_emissor->chamadas.isEmpty());
         EXPECT_EQ(Estado(id), m_antes);
         EXPECT_EQ(m_caixa->romaneios, QList<int>{id});
-        EXPECT_EQ(m_form->Controlador().Operacao(), sale::TOperacao::opNenhuma);
+        EXPECT_EQ(m_form->Controlador().Operacao(), salecore::TOperacao::opNenhuma);
     }
 
     // A regular document linked with another total does not block.
@@ -387,7 +387,7 @@ TEST_P(CupomUltimoDocumentoTest, ReformClassesByYearAndEnvironment)
                                          "VR_BASE_IBS_CBS = null, VR_CBS = null, VR_IBS_UF = null where NOTA_ID = %1")
                               .arg(id)});
         data::Config().Recarregar();
-        sale::TDocumentoVenda::DefinirHoje(QDate(c.ano, 6, 1));
+        salecore::TDocumentoVenda::DefinirHoje(QDate(c.ano, 6, 1));
         Respostas(true, false);
         ASSERT_EQ(Emitir(id), "<nada>");
         EXPECT_EQ(Gravado(QStringLiteral("select coalesce(CST_IBS_CBS, '-') || '|' || coalesce(CLASS_TRIB_IBS_CBS, "

@@ -18,7 +18,7 @@
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
 #include "platform/SqlScript.h"
-#include "sale/DocumentoVenda.h"
+#include "salecore/DocumentoVenda.h"
 #include "sale/FrmVenda.h"
 #include "tests/CapturaLog.h"
 #include "tests/sale/CaixaComProdutos.h"
@@ -26,7 +26,7 @@
 namespace {
 
 using core::Variant;
-using sale::TDocumentoVenda;
+using salecore::TDocumentoVenda;
 
 // The store the closing holds; the issue is the NF-e subsystem's, so this one counts the
 // recomputations it is asked for.
@@ -91,7 +91,7 @@ protected:
         m_form->SetMostrarMensagem([](const QString&, const QString&) {});
         m_form->Venda().Limpar();
         m_form->Venda().Abrir();
-        sale::TDadosVenda& d = m_form->Dados();
+        salecore::TDadosVenda& d = m_form->Dados();
         d.modoOperacao = 3;
         d.dataHoraVenda = core::DateTime::now();
         d.notaId = -1;
@@ -233,7 +233,7 @@ TEST_P(DocumentoVendaTest, CabecalhoPorModoDeOperacaoComNumeroDoContadorNFCe)
 
 TEST_P(DocumentoVendaTest, CabecalhoLevaConsumidorDataEStatusSemPedido)
 {
-    sale::TDadosVenda& d = m_form->Dados();
+    salecore::TDadosVenda& d = m_form->Dados();
     d.nomeConsumidor = QStringLiteral("JOAO DA SILVA");
     d.enderecoConsumidor = QStringLiteral("RUA A");
     d.numeroConsumidor = 120;
@@ -297,7 +297,7 @@ TEST_P(DocumentoVendaTest, PedidoDaLinhasComerciaisParcelamentoECamposDaNota)
         "IND_PRES, IND_INTERMED, ACODINTERMED) values (70, '01', 123, 'V', 44, '08', 'ENTREGAR A TARDE', 'B', '4', '1', 9)",
     });
     data::Config().Recarregar();
-    sale::TDadosVenda& d = m_form->Dados();
+    salecore::TDadosVenda& d = m_form->Dados();
     d.pedidoId = Variant(70);
     d.vendedorId = Variant(5);
     d.delivery = true;

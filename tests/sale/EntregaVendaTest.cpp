@@ -19,11 +19,11 @@
 #include "data/LocalConfig.h"
 #include "data/ServiceFactories.h"
 #include "sale/AcoesEntrega.h"
-#include "sale/AuxiliaresFechamento.h"
-#include "sale/ContextoVenda.h"
+#include "salecore/AuxiliaresFechamento.h"
+#include "salecore/ContextoVenda.h"
 #include "sale/DlgDadosDaEntrega.h"
 #include "sale/DlgPesquisaEntregadores.h"
-#include "sale/EntregasVendaPadrao.h"
+#include "salecore/EntregasVendaPadrao.h"
 #include "sale/FrameEndereco.h"
 #include "tests/CapturaLog.h"
 #include "tests/LoopbackHttp.h"
@@ -49,7 +49,7 @@ void Ativar(QWidget* f)
 const QString kChaveApi = QStringLiteral("chave-secreta-9f8e7d");
 
 // The platform client's stand-in: keeps what it was sent and answers the reply set.
-class AtivMobGravado : public sale::IAtivMobClient
+class AtivMobGravado : public salecore::IAtivMobClient
 {
 public:
     core::JsonValue resposta;
@@ -63,7 +63,7 @@ public:
 };
 
 // The receipt builder's stand-in: the text names the data it was given.
-class ComprovanteGravado : public sale::IComprovanteEntrega
+class ComprovanteGravado : public salecore::IComprovanteEntrega
 {
 public:
     QList<core::JsonValue> dados;
@@ -105,9 +105,9 @@ protected:
 
     void TearDown() override
     {
-        sale::RegistrarAtivMobClient(nullptr);
-        sale::RegistrarComprovanteEntrega(nullptr);
-        sale::RegistrarEntregasVenda(nullptr);
+        salecore::RegistrarAtivMobClient(nullptr);
+        salecore::RegistrarComprovanteEntrega(nullptr);
+        salecore::RegistrarEntregasVenda(nullptr);
         CommerceFixture::TearDown();
     }
 
@@ -177,7 +177,7 @@ protected:
 
     int Registrar(int notaId, const Variant& pedidoId)
     {
-        sale::TEntregasVendaPadrao entregas([] { return 4; });
+        salecore::TEntregasVendaPadrao entregas([] { return 4; });
         const int id = entregas.RegistrarEntrega(Variant(1), notaId, pedidoId, 30.0, 19.5, QStringLiteral("PORTAO AZUL"));
         data::Connection().GetDefaultSession()->CommitRetaining();
         return id;
@@ -192,7 +192,7 @@ PDV_DB_BACKENDS(EntregaVendaTest);
 
 TEST_P(EntregaVendaTest, CancelarNaoMudaNadaDaVenda)
 {
-    sale::TDadosVenda dados;
+    salecore::TDadosVenda dados;
     dados.codEntregador = Variant(1);
     dados.observacaoEntrega = QStringLiteral("ANTES");
     dados.vrTrocoPara = 100;
@@ -218,7 +218,7 @@ TEST_P(EntregaVendaTest, CancelarNaoMudaNadaDaVenda)
 
 TEST_P(EntregaVendaTest, OkGravaOEnderecoEMarcaAVendaParaEntrega)
 {
-    sale::TDadosVenda dados;
+    salecore::TDadosVenda dados;
     dados.vrTrocoPara = 1234.5;
     controls_test::WhenModal<TfrmDlgDadosDaEntrega> ok([&](TfrmDlgDadosDaEntrega* dlg) {
         Ativar(dlg);
@@ -510,7 +510,7 @@ TEST_P(EntregaVendaTest, F3NoCodigoAbreAPesquisaEOEscolhidoPreencheOsNomes)
 
 TEST_P(EntregaVendaTest, SetEntregadorEExigirEntregador)
 {
-    sale::TDadosVenda dados;
+    salecore::TDadosVenda dados;
     QStringList linhas;
     const auto linha = [&](const QString& l) { linhas << l; };
     EXPECT_EQ(S(MensagemDe<core::EValidationError>([&] { sale::SetEntregador(dados, Variant(3), linha); })),
@@ -523,7 +523,7 @@ TEST_P(EntregaVendaTest, SetEntregadorEExigirEntregador)
     EXPECT_TRUE(dados.codEntregador.isNull());
 
     // The dialog cancelled with no courier: the closing does not start.
-    sale::TDadosVenda semEntregador;
+    salecore::TDadosVenda semEntregador;
     const auto cancelado = [](Variant&, Variant&, double, Variant&) { return false; };
     EXPECT_EQ(S(MensagemDe<core::EOperacaoInvalida>([&] { sale::ExigirEntregador(semEntregador, cancelado, linha); })),
               "O entregador não foi informado ou é inválido. Verifique e tente novamente");
@@ -571,8 +571,8 @@ TEST_P(EntregaVendaTest, PedidoComTransacaoDaPlataformaCriaALinhaComElaENaoEnvia
                                  .arg(id))),
               "TX-777|E|4|01|500|1950|3000|PORTAO AZUL");
     auto cliente = std::make_shared<AtivMobGravado>();
-    sale::RegistrarAtivMobClient(cliente);
-    EXPECT_FALSE(sale::EnviarEntregaAtivmob(900));
+    salecore::RegistrarAtivMobClient(cliente);
+    EXPECT_FALSE(salecore::EnviarEntregaAtivmob(900));
     EXPECT_TRUE(cliente->enviados.isEmpty());
 }
 
@@ -594,8 +594,8 @@ TEST_P(EntregaVendaTest, EnviarSemPedidoNaoAchaDadosDaEntrega)
     ExecCommitted(QStringLiteral("insert into ENDERECOS (ID, AENDERECO, NNUMERO) values (60, 'RUA B', 5)"));
     Venda(902, Variant::null(), Variant(60));
     Registrar(902, Variant::null());
-    sale::RegistrarAtivMobClient(std::make_shared<AtivMobGravado>());
-    EXPECT_EQ(S(MensagemDe<core::ERecNotFoundError>([] { sale::EnviarEntregaAtivmob(902); })),
+    salecore::RegistrarAtivMobClient(std::make_shared<AtivMobGravado>());
+    EXPECT_EQ(S(MensagemDe<core::ERecNotFoundError>([] { salecore::EnviarEntregaAtivmob(902); })),
               "Erro: Não foi possível enviar a entrega pro Ativmob. Nenhum dado pra entrega foi localizado");
 }
 
@@ -610,7 +610,7 @@ TEST_P(EntregaVendaTest, EnviarMontaOPedidoEGravaATransacaoSoQuandoAceito)
     Venda(903, Variant(501), Variant(60), QStringLiteral("MARIA"));
     const int id = Registrar(903, Variant(501));
     auto cliente = std::make_shared<AtivMobGravado>();
-    sale::RegistrarAtivMobClient(cliente);
+    salecore::RegistrarAtivMobClient(cliente);
     auto log = InstalarCapturaLog();
 
     struct Resposta
@@ -627,7 +627,7 @@ TEST_P(EntregaVendaTest, EnviarMontaOPedidoEGravaATransacaoSoQuandoAceito)
     for (const Resposta& r : respostas) {
         SCOPED_TRACE(r.json);
         cliente->resposta = core::JsonValue::Parse(QString::fromLatin1(r.json));
-        EXPECT_EQ(sale::EnviarEntregaAtivmob(903), r.aceita);
+        EXPECT_EQ(salecore::EnviarEntregaAtivmob(903), r.aceita);
         data::Connection().GetDefaultSession()->CommitRetaining();
         EXPECT_EQ(S(ValorGravado(QStringLiteral("select ATIVMOB_TRANSACAO_ID from ENTREGAS where ID = %1").arg(id))),
                   r.aceita ? "555" : "<null>");
@@ -644,7 +644,7 @@ TEST_P(EntregaVendaTest, EnviarMontaOPedidoEGravaATransacaoSoQuandoAceito)
     EXPECT_EQ(S(pedido.Texto(QStringLiteral("customer.email"))), "maria@exemplo.com");
     EXPECT_EQ(S(pedido.Texto(QStringLiteral("customer.document"))), "52998224725");
     // Sent once accepted: a resumed stage does not send it again.
-    EXPECT_FALSE(sale::EnviarEntregaAtivmob(903));
+    EXPECT_FALSE(salecore::EnviarEntregaAtivmob(903));
     EXPECT_EQ(cliente->enviados.size(), 4);
     for (const auto& [nivel, texto] : log->Linhas())
         EXPECT_FALSE(texto.contains(kChaveApi)) << S(texto);
@@ -657,8 +657,8 @@ TEST_P(EntregaVendaTest, SemClienteDaPlataformaAMensagemDizQueNaoHa)
     Pedido(502, QStringLiteral("V"), 1);
     Venda(904, Variant(502), Variant(60));
     Registrar(904, Variant(502));
-    EXPECT_EQ(S(MensagemDe<data::EServicoIndisponivel>([] { sale::EnviarEntregaAtivmob(904); })),
-              S(sale::kMsgAtivMobIndisponivel));
+    EXPECT_EQ(S(MensagemDe<data::EServicoIndisponivel>([] { salecore::EnviarEntregaAtivmob(904); })),
+              S(salecore::kMsgAtivMobIndisponivel));
 }
 
 TEST_P(EntregaVendaTest, ComprovanteGuardadoPeloIdDaEntregaEImpresso)
@@ -673,9 +673,9 @@ TEST_P(EntregaVendaTest, ComprovanteGuardadoPeloIdDaEntregaEImpresso)
     ASSERT_EQ(S(ValorGravado(QStringLiteral("select NUMERO from ENTREGAS where ID = %1").arg(id))), "1");
 
     auto comprovante = std::make_shared<ComprovanteGravado>();
-    sale::RegistrarComprovanteEntrega(comprovante);
+    salecore::RegistrarComprovanteEntrega(comprovante);
     QStringList impressos;
-    sale::ImprimirComprovanteEntrega(905, 4, Variant::null(), 100, [&](const QString& t) {
+    salecore::ImprimirComprovanteEntrega(905, 4, Variant::null(), 100, [&](const QString& t) {
         impressos << t;
         return true;
     });
@@ -697,7 +697,7 @@ TEST_P(EntregaVendaTest, ComprovanteGuardadoPeloIdDaEntregaEImpresso)
     EXPECT_EQ(S(d.Texto(QStringLiteral("entrega.entregador.nome"))), "JOAO DA MOTO");
 
     EXPECT_EQ(S(MensagemDe<core::EValidationError>([] {
-                  sale::ImprimirComprovanteEntrega(999, 4, Variant::null(), 0, [](const QString&) { return true; });
+                  salecore::ImprimirComprovanteEntrega(999, 4, Variant::null(), 0, [](const QString&) { return true; });
               })),
               "Dados da entrega não localizado. Verifique e tente novamente");
 }
@@ -730,13 +730,13 @@ TEST(EntregaVendaSaldoTroco, SoPagamentoNaEntregaExigeTrocoNoCaixa)
         };
         if (c.falha) {
             try {
-                sale::VerificarSaldoTroco(pagamentos, c.restante, saldo);
+                salecore::VerificarSaldoTroco(pagamentos, c.restante, saldo);
                 ADD_FAILURE() << "passou";
             } catch (const core::EValidationError& e) {
                 EXPECT_EQ(S(e.message()), "Não há saldo suficiente para troco. Faça um suprimento e tente novamente");
             }
         } else {
-            EXPECT_NO_THROW(sale::VerificarSaldoTroco(pagamentos, c.restante, saldo));
+            EXPECT_NO_THROW(salecore::VerificarSaldoTroco(pagamentos, c.restante, saldo));
         }
         if (c.codigo != 82) {
             EXPECT_EQ(consultas, 0);
@@ -747,7 +747,7 @@ TEST(EntregaVendaSaldoTroco, SoPagamentoNaEntregaExigeTrocoNoCaixa)
 TEST_P(EntregaVendaTest, TefDesligadoRegistraFalseEZero)
 {
     auto log = InstalarCapturaLog();
-    sale::ConcluirTransacoesTef(9);
+    salecore::ConcluirTransacoesTef(9);
     EXPECT_TRUE(log->Contem(core::LogLevel::Debug,
                             QStringLiteral("[E=9] Fechamento da venda: TefHabilitado = False; TransacoesAprovadas = 0")));
     RemoverCapturaLog(log);
@@ -782,7 +782,7 @@ TEST_P(EntregaVendaTest, BoletosSoDoAgenteQueEmiteEmLaser)
         auto log = InstalarCapturaLog();
         QString erro;
         try {
-            sale::ImprimirBoletos(12345, false);
+            salecore::ImprimirBoletos(12345, false);
         } catch (const core::Exception& e) {
             erro = e.message();
         }

@@ -8,7 +8,7 @@
 #include "commerce/Produtos.h"
 #include "core/Logger.h"
 #include "records/DocumentosFiscais.h"
-#include "sale/EstoqueVenda.h"
+#include "salecore/EstoqueVenda.h"
 #include "tests/CapturaLog.h"
 #include "tests/TestUtil.h"
 
@@ -36,9 +36,9 @@ protected:
         ServicosEstoqueFixture::TearDown();
     }
 
-    sale::TBaixaEstoqueDocumento Baixa(int nota, const Variant& pedido = Variant::null(), int setor = 1)
+    salecore::TBaixaEstoqueDocumento Baixa(int nota, const Variant& pedido = Variant::null(), int setor = 1)
     {
-        sale::TBaixaEstoqueDocumento b;
+        salecore::TBaixaEstoqueDocumento b;
         b.notaId = nota;
         b.documento = QStringLiteral("000000123");
         b.pedidoId = pedido;
@@ -73,7 +73,7 @@ TEST_P(EstoqueVendaTest, OneMovementPerProductAndUnitOfTheItemsInForce)
     ItemNota(7, 5, QStringLiteral("P2"), 4, "CX");
     Confirmar();
 
-    sale::BaixarEstoqueDocumento(*m_produtos, Baixa(7), kVenda);
+    salecore::BaixarEstoqueDocumento(*m_produtos, Baixa(7), kVenda);
 
     EXPECT_EQ(Movimentos(QStringLiteral("P1")), QStringList({"1:-3.5:VDA 000000123"}));
     QStringList p2 = Movimentos(QStringLiteral("P2"));
@@ -94,13 +94,13 @@ TEST_P(EstoqueVendaTest, PickingListModeDecrementsSector1001)
         int setor;
     };
     for (const Caso& c : {Caso{0, true, 1001}, Caso{0, false, 1}, Caso{3, true, 1}, Caso{3, false, 1}})
-        EXPECT_EQ(sale::SetorEstoqueVenda(c.modo, c.romaneio), c.setor) << c.modo << ' ' << c.romaneio;
+        EXPECT_EQ(salecore::SetorEstoqueVenda(c.modo, c.romaneio), c.setor) << c.modo << ' ' << c.romaneio;
 
     Produto(QStringLiteral("P1"), {{1, 10}, {1001, 10}});
     Nota(8, QStringLiteral("000000123"));
     ItemNota(8, 1, QStringLiteral("P1"), 2);
     Confirmar();
-    sale::BaixarEstoqueDocumento(*m_produtos, Baixa(8, Variant::null(), sale::SetorEstoqueVenda(0, true)), kVenda);
+    salecore::BaixarEstoqueDocumento(*m_produtos, Baixa(8, Variant::null(), salecore::SetorEstoqueVenda(0, true)), kVenda);
     EXPECT_EQ(Movimentos(QStringLiteral("P1")), QStringList({"1001:-2:VDA 000000123"}));
     EXPECT_QTD(Setor(QStringLiteral("P1"), 1), 10);
     EXPECT_QTD(Setor(QStringLiteral("P1"), 1001), 8);
@@ -117,7 +117,7 @@ TEST_P(EstoqueVendaTest, WithAnOrderTheTextNamesItAndItsCancelledItemStays)
     ItemNota(9, 2, QStringLiteral("P2"), 5, "UN", "C");
     Confirmar();
 
-    sale::BaixarEstoqueDocumento(*m_produtos, Baixa(9, Variant(31)), kVenda);
+    salecore::BaixarEstoqueDocumento(*m_produtos, Baixa(9, Variant(31)), kVenda);
 
     EXPECT_EQ(Movimentos(QStringLiteral("P1")), QStringList({"1:-2:VDA 000000123 PV0000000452"}));
     EXPECT_TRUE(Movimentos(QStringLiteral("P2")).isEmpty());
@@ -132,8 +132,8 @@ TEST_P(EstoqueVendaTest, AProductNoLongerRegisteredStopsTheDecrement)
     Confirmar();
     bool falhou = false;
     try {
-        sale::BaixarEstoqueDocumento(*m_produtos, Baixa(10), kVenda);
-    } catch (const sale::EFalhaAssercao& e) {
+        salecore::BaixarEstoqueDocumento(*m_produtos, Baixa(10), kVenda);
+    } catch (const salecore::EFalhaAssercao& e) {
         falhou = true;
         EXPECT_EQ(S(e.message()), "[E=4] Falha ao baixar o estoque. Produto 'SUMIU' não encontrado");
     }
@@ -162,7 +162,7 @@ TEST_P(EstoqueVendaTest, GroupedDecrementTakesTheWholeQuantityEvenShortOfStock)
         Confirmar();
         auto log = InstalarCapturaLog();
 
-        sale::BaixarEstoqueAgrupado(11, QStringLiteral("000000777"), kVenda);
+        salecore::BaixarEstoqueAgrupado(11, QStringLiteral("000000777"), kVenda);
 
         EXPECT_EQ(Movimentos(QStringLiteral("P1")), QStringList({"1:-5:VDA 000000777"}));
         EXPECT_QTD(Setor(QStringLiteral("P1"), 1), c.estoque - 5);
@@ -184,7 +184,7 @@ TEST_P(EstoqueVendaTest, ReturnPutsBackTheItemsInForceIntoTheDocumentsSector)
     ItemNota(12, 2, QStringLiteral("P1"), 9, "UN", "C");
     Confirmar();
 
-    sale::RetornarEstoque(12, 0x2D37, kVenda);
+    salecore::RetornarEstoque(12, 0x2D37, kVenda);
 
     const std::vector<TMov> diario = Diario(QStringLiteral("P1"));
     ASSERT_EQ(diario.size(), 1u);
@@ -201,7 +201,7 @@ TEST_P(EstoqueVendaTest, ReturnOfAProductGoneStopsTheCancellation)
     Nota(13, QStringLiteral("000000556"));
     ItemNota(13, 1, QStringLiteral("SUMIU"), 1);
     Confirmar();
-    EXPECT_EQ(S(MessageOf<sale::EFalhaAssercao>([] { sale::RetornarEstoque(13, 0, kVenda); })), "Erro: Produto: SUMIU não encontrado");
+    EXPECT_EQ(S(MessageOf<salecore::EFalhaAssercao>([] { salecore::RetornarEstoque(13, 0, kVenda); })), "Erro: Produto: SUMIU não encontrado");
 }
 
 TEST_P(EstoqueVendaTest, ComplementaryReturnIsDatedOnTheTillsDay)
@@ -213,7 +213,7 @@ TEST_P(EstoqueVendaTest, ComplementaryReturnIsDatedOnTheTillsDay)
     records::TDocumentosFiscais documento;
     ASSERT_TRUE(documento.Localizar(Variant(14)));
 
-    sale::RetornarEstoqueComplementar(documento, DateTime::encodeDateTime(2025, 3, 21, 0, 0, 0, 0));
+    salecore::RetornarEstoqueComplementar(documento, DateTime::encodeDateTime(2025, 3, 21, 0, 0, 0, 0));
 
     const std::vector<TMov> diario = Diario(QStringLiteral("P1"));
     ASSERT_EQ(diario.size(), 1u);
@@ -233,7 +233,7 @@ TEST_P(EstoqueVendaTest, LastDocumentReceiptDecrementsSector1AndSkipsUnknownProd
     records::TDocumentosFiscais documento;
     ASSERT_TRUE(documento.Localizar(Variant(15)));
 
-    sale::BaixarEstoqueUltimoDocumento(documento);
+    salecore::BaixarEstoqueUltimoDocumento(documento);
 
     EXPECT_EQ(Movimentos(QStringLiteral("P1")), QStringList({"1:-2:VDA 000000558", "1:-1:VDA 000000558"}));
     EXPECT_QTD(Setor(QStringLiteral("P1"), 1), 7);

@@ -17,8 +17,8 @@
 #include "data/Usuarios.h"
 #include "nfe/ImpressaoNotas.h"
 #include "printing/ExtratosVenda.h"
-#include "sale/ExtratosDocumento.h"
-#include "sale/PagamentosDocumento.h"
+#include "salecore/ExtratosDocumento.h"
+#include "salecore/PagamentosDocumento.h"
 #include "sat/CFe.h"
 #include "sat/CFeCanc.h"
 #include "tests/TestUtil.h"
@@ -156,7 +156,7 @@ void RemoverTudo()
     printing::DefinirImpressoraCaixa({});
     nfe::RegistrarImpressorDANFE({});
     nfe::RegistrarExportadorJsonNota({});
-    sale::RegistrarImpressaoCFePdf({});
+    salecore::RegistrarImpressaoCFePdf({});
 }
 
 // "key=value" per entry, in name order.
@@ -175,17 +175,17 @@ QString Indice(const QStringList& l, int i)
 }
 
 // A till that only tells its number and session.
-class CaixaNumerado : public sale::ICaixaMovimentosVenda
+class CaixaNumerado : public salecore::ICaixaMovimentosVenda
 {
 public:
     int NumeroCaixa() override { return 4; }
     Variant SessaoId() override { return Variant(77); }
-    int LancarEntrada(const QString&, const QString&, const sale::TVinculosMovimentoVenda&, int,
+    int LancarEntrada(const QString&, const QString&, const salecore::TVinculosMovimentoVenda&, int,
                       const core::DateTime&, double, const QString&) override
     {
         return 0;
     }
-    int LancarSaida(const QString&, const QString&, const sale::TVinculosMovimentoVenda&, int, const core::DateTime&,
+    int LancarSaida(const QString&, const QString&, const salecore::TVinculosMovimentoVenda&, int, const core::DateTime&,
                     double, const QString&) override
     {
         return 0;
@@ -280,7 +280,7 @@ protected:
 TEST_P(ExtratosDocumentoTest, CopiasImprimemOExtratoVariasVezes)
 {
     Estacao().ImpressoraCaixa().SetQtdeVias(2);
-    sale::ImprimirExtratoNFCe(kNFCe);
+    salecore::ImprimirExtratoNFCe(kNFCe);
     EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<NFCE>"), QStringLiteral("<NFCE>")}));
     ASSERT_EQ(m_registro.documentos.size(), 1);
     // The authorised document: the stored XML and its protocol inside nfeProc.
@@ -288,7 +288,7 @@ TEST_P(ExtratosDocumentoTest, CopiasImprimemOExtratoVariasVezes)
         << S(m_registro.documentos[0]);
 
     m_registro.impressos.clear();
-    sale::ReimprimirCupom(kCFe);
+    salecore::ReimprimirCupom(kCFe);
     EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<VENDA>"), QStringLiteral("<VENDA>"),
                                                  QStringLiteral("<CANC>"), QStringLiteral("<CANC>")}));
 }
@@ -302,14 +302,14 @@ TEST_P(ExtratosDocumentoTest, ImpressoraDaEstacao)
         return std::make_shared<ExtratoFixo>(QStringLiteral("EXTRATO 42"), c);
     });
     Estacao().ImpressoraCaixa().SetQtdeVias(2);
-    sale::ImprimirExtratoNFCe(kNFCe);
+    salecore::ImprimirExtratoNFCe(kNFCe);
     QFile prn(QDir(qEnvironmentVariable("PDV_HOME")).filePath(QStringLiteral("ImpressoraCaixa.prn")));
     ASSERT_TRUE(prn.open(QIODevice::ReadOnly));
     EXPECT_EQ(prn.readAll().count("EXTRATO 42"), 2);
 
     // A serial printer without its port: the message names the setting, nothing is built.
     Estacao().ImpressoraCaixa().SetTipoComunicacao(0);
-    EXPECT_EQ(Erro([] { sale::ImprimirExtratoNFCe(kNFCe); }),
+    EXPECT_EQ(Erro([] { salecore::ImprimirExtratoNFCe(kNFCe); }),
               "A porta serial da impressora não foi informada (configuração ImpressoraCaixa.Porta do vx_config.ini)");
 }
 
@@ -318,28 +318,28 @@ TEST_P(ExtratosDocumentoTest, ChavesDasConfiguracoesDoExtrato)
 {
     struct Caso
     {
-        sale::TTipoExtrato tipo;
+        salecore::TTipoExtrato tipo;
         bool estacaoPropria;
         const char* esperado;
     };
     const Caso casos[] = {
-        {sale::TTipoExtrato::NFCeVenda, false,
+        {salecore::TTipoExtrato::NFCeVenda, false,
          "extrato.impressao.ativar_guilhotina=True\nextrato.impressao.espacamento_entre_linhas=18\n"
          "extrato.impressao.imprimir_cabecalho=True\nextrato.impressao.qtde_linhas_avancar=5\n"
          "extrato.impressao.qtde_vias=1"},
-        {sale::TTipoExtrato::CFeVenda, false,
+        {salecore::TTipoExtrato::CFeVenda, false,
          "extrato.impressao.ativar_guilhotina=True\nextrato.impressao.espacamento_entre_linhas=18\n"
          "extrato.impressao.imprimir_cabecalho=True\nextrato.impressao.imprimir_code128_venda=True\n"
          "extrato.impressao.qtde_linhas_avancar=5\nextrato.impressao.qtde_vias=1"},
-        {sale::TTipoExtrato::CFeCancelamento, false,
+        {salecore::TTipoExtrato::CFeCancelamento, false,
          "extrato.impressao.ativar_guilhotina=True\nextrato.impressao.espacamento_entre_linhas=18\n"
          "extrato.impressao.imprimir_cabecalho=True\nextrato.impressao.imprimir_code128_canc=True\n"
          "extrato.impressao.qtde_linhas_avancar=5\nextrato.impressao.qtde_vias=1"},
-        {sale::TTipoExtrato::CFeVenda, true,
+        {salecore::TTipoExtrato::CFeVenda, true,
          "extrato.impressao.ativar_guilhotina=False\nextrato.impressao.espacamento_entre_linhas=24\n"
          "extrato.impressao.imprimir_cabecalho=False\nextrato.impressao.imprimir_code128_venda=False\n"
          "extrato.impressao.qtde_linhas_avancar=8\nextrato.impressao.qtde_vias=3"},
-        {sale::TTipoExtrato::CFeCancelamento, true,
+        {salecore::TTipoExtrato::CFeCancelamento, true,
          "extrato.impressao.ativar_guilhotina=False\nextrato.impressao.espacamento_entre_linhas=24\n"
          "extrato.impressao.imprimir_cabecalho=False\nextrato.impressao.imprimir_code128_canc=False\n"
          "extrato.impressao.qtde_linhas_avancar=8\nextrato.impressao.qtde_vias=3"},
@@ -354,7 +354,7 @@ TEST_P(ExtratosDocumentoTest, ChavesDasConfiguracoesDoExtrato)
             Estacao().WriteBool(QStringLiteral("Extrato.Imprimir_Code128_Venda"), false);
             Estacao().WriteBool(QStringLiteral("Extrato.Imprimir_Code128_Canc"), false);
         }
-        EXPECT_EQ(S(Chaves(sale::ConfiguracaoExtrato(c.tipo, QStringLiteral("DAV0000000123")))), c.esperado)
+        EXPECT_EQ(S(Chaves(salecore::ConfiguracaoExtrato(c.tipo, QStringLiteral("DAV0000000123")))), c.esperado)
             << static_cast<int>(c.tipo) << " estação própria " << c.estacaoPropria;
     }
 }
@@ -363,8 +363,8 @@ TEST_P(ExtratosDocumentoTest, ChavesDasConfiguracoesDoExtrato)
 TEST_P(ExtratosDocumentoTest, CodigoDoPedidoComConferenciaWms)
 {
     Parametros(QStringLiteral("TEM_INTEGRACAO_WMS = 'T', TEM_CONFERENCIA_MERCADORIAS_WMS = 'T'"));
-    sale::ImprimirExtratoNFCe(kNFCe);
-    sale::ReimprimirCupom(kCFe);
+    salecore::ImprimirExtratoNFCe(kNFCe);
+    salecore::ReimprimirCupom(kCFe);
     ASSERT_EQ(m_registro.configuracoes.size(), 3u);
     EXPECT_EQ(S(m_registro.configuracoes[0]->GetStringDef(QStringLiteral("num_pedido_wms"), QStringLiteral("<sem>"))),
               "DAV0000000123");
@@ -375,7 +375,7 @@ TEST_P(ExtratosDocumentoTest, CodigoDoPedidoComConferenciaWms)
     // Only the goods check together with the integration counts.
     m_registro.configuracoes.clear();
     Parametros(QStringLiteral("TEM_INTEGRACAO_WMS = 'T', TEM_CONFERENCIA_MERCADORIAS_WMS = 'F'"));
-    sale::ImprimirExtratoNFCe(kNFCe);
+    salecore::ImprimirExtratoNFCe(kNFCe);
     ASSERT_EQ(m_registro.configuracoes.size(), 1u);
     EXPECT_FALSE(m_registro.configuracoes[0]->Contains(QStringLiteral("num_pedido_wms")));
 }
@@ -389,17 +389,17 @@ TEST_P(ExtratosDocumentoTest, DescricaoDoPedidoPorTipo)
     };
     for (const auto& [tipo, esperado] : casos) {
         ExecCommitted(QStringLiteral("update PEDIDOS set TIPO = '%1' where ID = %2").arg(QLatin1String(tipo)).arg(kPedido));
-        EXPECT_EQ(S(sale::DescricaoPedidoDoCupom(kNFCe)), esperado) << tipo;
+        EXPECT_EQ(S(salecore::DescricaoPedidoDoCupom(kNFCe)), esperado) << tipo;
     }
-    EXPECT_EQ(S(sale::DescricaoPedidoDoCupom(kRomaneio)), "");
-    EXPECT_EQ(S(sale::DescricaoPedidoDoCupom(999999)), "");
+    EXPECT_EQ(S(salecore::DescricaoPedidoDoCupom(kRomaneio)), "");
+    EXPECT_EQ(S(salecore::DescricaoPedidoDoCupom(999999)), "");
 }
 
 // A cancelled CF-e reprinted: the sale extract from the document's XML, then the
 // cancellation extract from the cancellation's XML.
 TEST_P(ExtratosDocumentoTest, ReimpressaoDeCFeCanceladoImprimeVendaECancelamento)
 {
-    sale::ReimprimirCupom(kCFe);
+    salecore::ReimprimirCupom(kCFe);
     EXPECT_EQ(m_registro.documentos,
               QStringList({QStringLiteral("<CFe>venda</CFe>"), QStringLiteral("<CFe>cancelado</CFe>")}));
     EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<VENDA>"), QStringLiteral("<CANC>")}));
@@ -407,10 +407,10 @@ TEST_P(ExtratosDocumentoTest, ReimpressaoDeCFeCanceladoImprimeVendaECancelamento
     // Not cancelled: only the sale.
     m_registro = {};
     ExecCommitted(QStringLiteral("update NOTAS set CANC_XML = null where ID = %1").arg(kCFe));
-    sale::ReimprimirCupom(kCFe);
+    salecore::ReimprimirCupom(kCFe);
     EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<VENDA>")}));
 
-    EXPECT_EQ(Erro([] { sale::ReimprimirCupom(999999); }), "Erro: O cupom fiscal não foi localizado");
+    EXPECT_EQ(Erro([] { salecore::ReimprimirCupom(999999); }), "Erro: O cupom fiscal não foi localizado");
 }
 
 // "CFe.impressao_txt": each extract goes to a file of its own, nothing is printed, and a
@@ -419,7 +419,7 @@ TEST_P(ExtratosDocumentoTest, ImpressaoEmArquivoTexto)
 {
     Estacao().WriteBool(QStringLiteral("CFe.impressao_txt"), true);
     Estacao().ImpressoraCaixa().SetQtdeVias(2);
-    sale::ReimprimirCupom(kCFe);
+    salecore::ReimprimirCupom(kCFe);
     EXPECT_TRUE(m_registro.impressos.isEmpty());
     const QStringList todos = ArquivosTxt();
     ASSERT_EQ(todos.size(), 2) << S(todos.join(u' '));
@@ -438,8 +438,8 @@ TEST_P(ExtratosDocumentoTest, ImpressaoEmArquivoTexto)
     EXPECT_EQ(S(conteudo(arquivos[0])), "<VENDA>");
     EXPECT_EQ(S(conteudo(arquivos[1])), "<CANC>");
 
-    sale::ReimprimirCupom(kCFe);
-    sale::ImprimirExtratoCFe(QStringLiteral("<CFe>outro</CFe>"), QString(), QString());
+    salecore::ReimprimirCupom(kCFe);
+    salecore::ImprimirExtratoCFe(QStringLiteral("<CFe>outro</CFe>"), QString(), QString());
     EXPECT_EQ(ArquivosTxt().size(), 5) << S(ArquivosTxt().join(u' '));
     EXPECT_TRUE(m_registro.impressos.isEmpty());
 }
@@ -450,7 +450,7 @@ TEST_P(ExtratosDocumentoTest, ImprimirCupomPorTipoDeImpressoraEModo)
     std::vector<nfe::TImpressaoDANFE> danfes;
     nfe::RegistrarImpressorDANFE([&](const nfe::TImpressaoDANFE& d) { danfes.push_back(d); });
     QStringList pdfs;
-    sale::RegistrarImpressaoCFePdf([&](const QString& chave) { pdfs << chave; });
+    salecore::RegistrarImpressaoCFePdf([&](const QString& chave) { pdfs << chave; });
     QList<int> exportados;
     nfe::RegistrarExportadorJsonNota([&](int id) {
         exportados << id;
@@ -460,7 +460,7 @@ TEST_P(ExtratosDocumentoTest, ImprimirCupomPorTipoDeImpressoraEModo)
 
     // Mode 0: the picking-list extract from the exported receipt data, whatever the printer.
     Estacao().ImpressoraCupomCaixa().SetTipoComunicacao(3);
-    sale::ImprimirCupom(kRomaneio, 0, 7);
+    salecore::ImprimirCupom(kRomaneio, 0, 7);
     EXPECT_EQ(exportados, QList<int>({kRomaneio}));
     ASSERT_EQ(m_registro.dados.size(), 1u);
     EXPECT_EQ(S(m_registro.dados[0].ToJson()), "{\"documento\":\"R00042\"}");
@@ -470,7 +470,7 @@ TEST_P(ExtratosDocumentoTest, ImprimirCupomPorTipoDeImpressoraEModo)
     // 3: the DANFE, with the station's DANFE settings and the customer's NF-e address first.
     Estacao().WriteInteger(QStringLiteral("Miscelaneas.QtdeCopias_DANFE"), 2);
     Estacao().WriteBool(QStringLiteral("Miscelaneas.PreVisualizarDANFE"), false);
-    sale::ImprimirCupom(kNFCe, 3, 7);
+    salecore::ImprimirCupom(kNFCe, 3, 7);
     ASSERT_EQ(danfes.size(), 1u);
     EXPECT_EQ(danfes[0].notaId, kNFCe);
     EXPECT_TRUE(danfes[0].enviarEmail);
@@ -480,9 +480,9 @@ TEST_P(ExtratosDocumentoTest, ImprimirCupomPorTipoDeImpressoraEModo)
     EXPECT_EQ(S(danfes[0].impressora), "selecionar");
     // A blank NF-e address gives the general one; no customer, none.
     ExecCommitted(QStringLiteral("update NOTAS set ACODCLIENTE = 8 where ID = %1").arg(kNFCe));
-    sale::ImprimirCupom(kNFCe, 3, 7);
+    salecore::ImprimirCupom(kNFCe, 3, 7);
     ExecCommitted(QStringLiteral("update NOTAS set ACODCLIENTE = null where ID = %1").arg(kNFCe));
-    sale::ImprimirCupom(kNFCe, 3, 7);
+    salecore::ImprimirCupom(kNFCe, 3, 7);
     ASSERT_EQ(danfes.size(), 3u);
     EXPECT_EQ(S(danfes[1].email), "jose@casa.br");
     EXPECT_EQ(S(danfes[2].email), "");
@@ -490,16 +490,16 @@ TEST_P(ExtratosDocumentoTest, ImprimirCupomPorTipoDeImpressoraEModo)
 
     // 4: the CF-e to PDF by its access key; the NFC-e refused.
     Estacao().ImpressoraCupomCaixa().SetTipoComunicacao(4);
-    sale::ImprimirCupom(kCFe, 1, 7);
+    salecore::ImprimirCupom(kCFe, 1, 7);
     EXPECT_EQ(pdfs, QStringList({QStringLiteral("CFE3526")}));
-    EXPECT_EQ(Erro([] { sale::ImprimirCupom(kNFCe, 3, 7); }),
+    EXPECT_EQ(Erro([] { salecore::ImprimirCupom(kNFCe, 3, 7); }),
               "Impressão de NFC-e diretamente em PDF indisponível.\r\nEntre nas configurações do sistema "
               "(Ctrl+F12/Impressão de cupons) pra imprimir com o Unidanfe");
 
     // 0 to 2: the NFC-e extract on the till printer in NFC-e mode.
     for (int tipo : {0, 1, 2}) {
         Estacao().ImpressoraCupomCaixa().SetTipoComunicacao(tipo);
-        sale::ImprimirCupom(kNFCe, 3, 7);
+        salecore::ImprimirCupom(kNFCe, 3, 7);
     }
     EXPECT_EQ(m_registro.impressos.size(), 3);
     EXPECT_EQ(danfes.size(), 3u);
@@ -521,8 +521,8 @@ TEST_P(ExtratosDocumentoTest, ComprovanteFiadoPorDocumentoEPorPedido)
             .arg(kPedido),
     });
     CaixaNumerado caixa;
-    sale::ImprimirComprovanteFiado(kCFe, false, &caixa);
-    sale::ImprimirComprovanteFiado(kPedido, true);
+    salecore::ImprimirComprovanteFiado(kCFe, false, &caixa);
+    salecore::ImprimirComprovanteFiado(kPedido, true);
     ASSERT_EQ(m_registro.dados.size(), 2u);
     EXPECT_EQ(S(m_registro.dados[0].ToJson()),
               "{\"empresa\":{\"nome\":\"LOJA LTDA\",\"endereco\":\"RUA A\",\"bairro\":\"CENTRO\",\"cidade\":\"RECIFE\","
@@ -543,7 +543,7 @@ TEST_P(ExtratosDocumentoTest, ComprovanteFiadoPorDocumentoEPorPedido)
 
     // No titles: nothing built, nothing printed.
     m_registro = {};
-    sale::ImprimirComprovanteFiado(kNFCe, false);
+    salecore::ImprimirComprovanteFiado(kNFCe, false);
     EXPECT_TRUE(m_registro.dados.empty());
     EXPECT_TRUE(m_registro.impressos.isEmpty());
 }
@@ -557,7 +557,7 @@ TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoNFCe)
         ++perguntas;
         return false;
     };
-    sale::ImprimirComprovanteCancelamento(kNFCe, 0x2D37, pergunta);
+    salecore::ImprimirComprovanteCancelamento(kNFCe, 0x2D37, pergunta);
     ASSERT_EQ(m_registro.dados.size(), 1u);
     JsonValue dados = m_registro.dados[0];
     // The cancellation time in the station's offset; compared apart.
@@ -578,7 +578,7 @@ TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoNFCe)
     // The consumer's own state; no customer code, no sale date.
     m_registro = {};
     ExecCommitted(QStringLiteral("update NOTAS set AUF = 'PB', ACODCLIENTE = null, DVENDA = null where ID = %1").arg(kNFCe));
-    sale::ImprimirComprovanteCancelamento(kNFCe, 0x2D37, pergunta);
+    salecore::ImprimirComprovanteCancelamento(kNFCe, 0x2D37, pergunta);
     ASSERT_EQ(m_registro.dados.size(), 1u);
     EXPECT_EQ(S(m_registro.dados[0].Texto(QStringLiteral("cliente.uf"))), "PB");
     EXPECT_FALSE(m_registro.dados[0].Booleano(QStringLiteral("cliente.identificado")));
@@ -590,7 +590,7 @@ TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoNFCe)
 TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoPorModelo)
 {
     CaixaNumerado caixa;
-    sale::ImprimirComprovanteCancelamento(kRomaneio, 1, {}, &caixa);
+    salecore::ImprimirComprovanteCancelamento(kRomaneio, 1, {}, &caixa);
     ASSERT_EQ(m_registro.dados.size(), 1u);
     JsonValue dados = m_registro.dados[0];
     dados.Remove(QStringLiteral("empresa"));
@@ -600,18 +600,18 @@ TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoPorModelo)
     EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<CANC ROMANEIO>")}));
 
     m_registro = {};
-    sale::ImprimirComprovanteCancelamento(kCFe, 1, {}, &caixa);
+    salecore::ImprimirComprovanteCancelamento(kCFe, 1, {}, &caixa);
     EXPECT_EQ(m_registro.documentos, QStringList({QStringLiteral("<CFe>cancelado</CFe>")}));
     EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<CANC>")}));
     EXPECT_TRUE(m_registro.dados.empty());
 
     m_registro = {};
     ExecCommitted(QStringLiteral("update NOTAS set MODELO = '55' where ID = %1").arg(kNFCe));
-    sale::ImprimirComprovanteCancelamento(kNFCe, 1, {}, &caixa);
+    salecore::ImprimirComprovanteCancelamento(kNFCe, 1, {}, &caixa);
     EXPECT_TRUE(m_registro.impressos.isEmpty());
     EXPECT_TRUE(m_registro.dados.empty());
 
-    EXPECT_EQ(Erro([] { sale::ImprimirComprovanteCancelamento(999999, 1, {}); }),
+    EXPECT_EQ(Erro([] { salecore::ImprimirComprovanteCancelamento(999999, 1, {}); }),
               "Erro: Não foi possível imprimir o comprovante de cancelamento. Cupom não encontrado.");
 }
 
@@ -627,7 +627,7 @@ TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoTentaDeNovo)
         return respostas.isEmpty() ? false : respostas.takeFirst();
     };
     m_registro.falhas = 1;
-    sale::ImprimirComprovanteCancelamento(kNFCe, 1, pergunta);
+    salecore::ImprimirComprovanteCancelamento(kNFCe, 1, pergunta);
     EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<CANC NFCE>")}));
     ASSERT_EQ(perguntas.size(), 1);
     EXPECT_EQ(S(perguntas[0]),
@@ -638,7 +638,7 @@ TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoTentaDeNovo)
     m_registro = {};
     m_registro.falhas = 5;
     perguntas.clear();
-    sale::ImprimirComprovanteCancelamento(kNFCe, 1, pergunta);
+    salecore::ImprimirComprovanteCancelamento(kNFCe, 1, pergunta);
     EXPECT_EQ(perguntas.size(), 1);
     EXPECT_TRUE(m_registro.impressos.isEmpty());
 }
@@ -648,15 +648,15 @@ TEST_P(ExtratosDocumentoTest, SemConstrutorRegistrado)
 {
     RemoverTudo();
     printing::DefinirImpressoraCaixa([](const core::IBundlePtr&, const QString& texto) { g_registro->impressos << texto; });
-    EXPECT_EQ(Erro([] { sale::ImprimirExtratoNFCe(kNFCe); }),
+    EXPECT_EQ(Erro([] { salecore::ImprimirExtratoNFCe(kNFCe); }),
               "O extrato da NFC-e ainda não está disponível nesta versão.");
-    EXPECT_EQ(Erro([] { sale::ImprimirExtratoRomaneio(kRomaneio); }),
+    EXPECT_EQ(Erro([] { salecore::ImprimirExtratoRomaneio(kRomaneio); }),
               "A exportação dos dados do documento ainda não está disponível nesta versão.");
     nfe::RegistrarExportadorJsonNota([](int) { return QStringLiteral("{}"); });
-    EXPECT_EQ(Erro([] { sale::ImprimirExtratoRomaneio(kRomaneio); }),
+    EXPECT_EQ(Erro([] { salecore::ImprimirExtratoRomaneio(kRomaneio); }),
               "O extrato do romaneio ainda não está disponível nesta versão.");
     printing::RegistrarCriadorExtratoRomaneioVenda(Comprovante(QStringLiteral("<ROMANEIO>")));
-    EXPECT_EQ(Erro([] { sale::ImprimirExtratoRomaneio(kRomaneio); }),
+    EXPECT_EQ(Erro([] { salecore::ImprimirExtratoRomaneio(kRomaneio); }),
               "A impressão do extrato do romaneio ainda não está disponível nesta versão.");
     sat::RegistrarFabricaCFe([](const QString&) { return std::make_unique<CFeLido>(); });
     sat::RegistrarFabricaCFeCanc([](const QString&) { return std::make_unique<CFeCancLido>(); });
@@ -664,12 +664,12 @@ TEST_P(ExtratosDocumentoTest, SemConstrutorRegistrado)
         return std::make_shared<ExtratoFixo>(QStringLiteral("<VENDA>"), c);
     });
     // The sale extract is not printed when the cancellation's cannot be built.
-    EXPECT_EQ(Erro([] { sale::ReimprimirCupom(kCFe); }),
+    EXPECT_EQ(Erro([] { salecore::ReimprimirCupom(kCFe); }),
               "O extrato de cancelamento do CF-e ainda não está disponível nesta versão.");
-    EXPECT_EQ(Erro([] { sale::ImprimirCupom(kNFCe, 3, 7); }),
+    EXPECT_EQ(Erro([] { salecore::ImprimirCupom(kNFCe, 3, 7); }),
               "O extrato da NFC-e ainda não está disponível nesta versão.");
     QStringList perguntas;
-    sale::ImprimirComprovanteCancelamento(kNFCe, 1, [&](const QString& texto, const QString&) {
+    salecore::ImprimirComprovanteCancelamento(kNFCe, 1, [&](const QString& texto, const QString&) {
         perguntas << texto;
         return false;
     });

@@ -13,8 +13,8 @@
 #include "data/ServiceFactories.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/NfeErros.h"
-#include "sale/CancelamentoDocumento.h"
-#include "sale/FechamentoAlternativo.h"
+#include "salecore/CancelamentoDocumento.h"
+#include "salecore/FechamentoAlternativo.h"
 #include "tests/sale/FechamentoFixture.h"
 #include "tests/sale/SefazDuplas.h"
 #include "ui/StatusDialog.h"
@@ -26,7 +26,7 @@ inline void PrintTo(const QString& texto, std::ostream* os)
 
 namespace {
 
-using sale::TOperacao;
+using salecore::TOperacao;
 
 // SEFAZ's cancellation: the keys it was asked to void.
 class SefazCancela : public SefazSoCancelamento
@@ -91,7 +91,7 @@ protected:
     {
         nfe::RegistrarEmissorNFCe(nullptr);
         data::RegistrarCriadorControladorNFCe(nullptr);
-        sale::TCancelamentoDocumento::SetAoCommitar(nullptr);
+        salecore::TCancelamentoDocumento::SetAoCommitar(nullptr);
         FechamentoFixture::TearDown();
     }
 
@@ -115,7 +115,7 @@ protected:
             Digitar(codigo);
         Tecla(Qt::Key_F5);
         Digitar(pago);
-        EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsPagamentoRealizado)
+        EXPECT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsPagamentoRealizado)
             << (m_erros + m_mensagens).join(u'\n').toStdString();
         form.Controlador().SetModoEmissao(false);
         return form;
@@ -136,7 +136,7 @@ protected:
         nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
         m_servicos->semCancelamento = true; // the screen's own cancellation runs
         sale::TfrmVenda& form = VendaAlternativa({"20", "21"}, QStringLiteral("20"));
-        sale::TFechamentoVenda::SetAoCommitar([estagioQueFalha](int estagio, bool depois) {
+        salecore::TFechamentoVenda::SetAoCommitar([estagioQueFalha](int estagio, bool depois) {
             if (estagio == estagioQueFalha && !depois)
                 throw core::EValidationError(QStringLiteral("Falha simulada"));
         });
@@ -161,7 +161,7 @@ TEST_P(FechamentoAlternativoTest, ClosesTheNonSaleNfceInEightStagesWithTheTaxTab
     sale::TfrmVenda& form = VendaAlternativa();
     QList<int> flags;
     QStringList status;
-    sale::TFechamentoVenda::SetAoCommitar([&](int, bool depois) {
+    salecore::TFechamentoVenda::SetAoCommitar([&](int, bool depois) {
         if (!depois)
             return;
         flags << form.Dados().flagsCancelamento;
@@ -236,7 +236,7 @@ TEST_P(FechamentoAlternativoTest, ARefusalAtTheIssueRemovesTheDocumentAndKeepsTh
     nfe::RegistrarEmissorNFCe(std::make_shared<EmissorRejeita>());
     sale::TfrmVenda& form = VendaAlternativa();
     int estagioNaFalha = -1;
-    sale::TFechamentoVenda::SetAoCommitar([&](int estagio, bool depois) {
+    salecore::TFechamentoVenda::SetAoCommitar([&](int estagio, bool depois) {
         if (estagio == 1 && depois)
             estagioNaFalha = form.Dados().estagio;
     });
@@ -256,7 +256,7 @@ TEST_P(FechamentoAlternativoTest, ARefusalAtTheIssueRemovesTheDocumentAndKeepsTh
 
     // Accepted now: the same sale closes whole, once.
     nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
-    sale::TFechamentoVenda::SetAoCommitar(nullptr);
+    salecore::TFechamentoVenda::SetAoCommitar(nullptr);
     m_erros.clear();
     m_mensagens.clear();
     FecharCupom();
@@ -300,9 +300,9 @@ TEST_P(FechamentoAlternativoTest, TheAlternateClosingPrintsNoDeliveryReceipt)
 {
     sale::TfrmVenda& form = VendaAlternativa({"20"}, QStringLiteral("10"));
     form.Dados().delivery = true;
-    EXPECT_TRUE(sale::ComprovantesFechamento(form.Contexto()).entrega);
-    EXPECT_FALSE(sale::ComprovantesFechamento(form.Contexto(), true, false).Algum());
-    EXPECT_FALSE(sale::ComprovantesFechamento(form.Contexto(), true, true).Algum()); // cash: no split
+    EXPECT_TRUE(salecore::ComprovantesFechamento(form.Contexto()).entrega);
+    EXPECT_FALSE(salecore::ComprovantesFechamento(form.Contexto(), true, false).Algum());
+    EXPECT_FALSE(salecore::ComprovantesFechamento(form.Contexto(), true, true).Algum()); // cash: no split
 }
 
 } // namespace

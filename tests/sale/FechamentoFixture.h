@@ -16,9 +16,9 @@
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
 #include "data/Usuarios.h"
-#include "sale/FechamentoVenda.h"
+#include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
-#include "sale/SegundaViaCupom.h"
+#include "salecore/SegundaViaCupom.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
@@ -27,7 +27,7 @@
 
 // The protected prompts: the logged-in user holds the permissions listed; the supervisor's
 // access code grants any.
-class AutorizadorTeste : public sale::IAutorizadorVenda
+class AutorizadorTeste : public salecore::IAutorizadorVenda
 {
 public:
     QSet<QString> permissoes;
@@ -56,9 +56,9 @@ public:
 class CaixaFechamento : public CaixaComProdutos
 {
 public:
-    sale::IAutorizadorVenda* Autorizador() override { return &autorizador; }
+    salecore::IAutorizadorVenda* Autorizador() override { return &autorizador; }
     AutorizadorTeste autorizador;
-    sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &movimentos; }
+    salecore::ICaixaMovimentosVenda* MovimentosCaixa() override { return &movimentos; }
     void AdicionarRomaneioPendente(int notaId, const core::DateTime&) override { romaneios << notaId; }
     shell::TCaixaMovimentosVenda movimentos;
     QList<int> romaneios;
@@ -90,20 +90,20 @@ protected:
         shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
         data::Connection().GetDefaultTransaction()->CommitRetaining();
         m_servicos = std::make_shared<ServicosGravados>();
-        sale::RegistrarServicosFechamentoVenda(m_servicos);
+        salecore::RegistrarServicosFechamentoVenda(m_servicos);
         m_caixa = std::make_shared<CaixaFechamento>();
         // Emulator mode: no fiscal transmission.
         m_caixa->AbrirParaTeste(m_pasta.filePath(QStringLiteral("venda_bck.dat")), 0);
         // The coupon copies of the closings stay with the test.
-        sale::SetPastaSegundaViaCupom(m_pasta.path());
+        salecore::SetPastaSegundaViaCupom(m_pasta.path());
     }
 
     void TearDown() override
     {
         m_form.reset();
-        sale::TFechamentoVenda::SetAoCommitar(nullptr);
-        sale::RegistrarServicosFechamentoVenda(nullptr);
-        sale::SetPastaSegundaViaCupom(QString());
+        salecore::TFechamentoVenda::SetAoCommitar(nullptr);
+        salecore::RegistrarServicosFechamentoVenda(nullptr);
+        salecore::SetPastaSegundaViaCupom(QString());
         shell::FreeCaixa();
         data::FreeUsuarios();
         CommerceFixture::TearDown();

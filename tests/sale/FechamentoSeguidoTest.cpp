@@ -20,7 +20,7 @@ TEST_P(FechamentoSeguidoTest, TheNextSaleOnTheSameScreenIsStoredAndPostedToo)
     for (int venda = 1; venda <= 2; ++venda) {
         SCOPED_TRACE(venda);
         VendaPaga();
-        ASSERT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsPagamentoRealizado)
+        ASSERT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsPagamentoRealizado)
             << m_mensagens.join(u'\n').toStdString();
         Tecla(Qt::Key_F9);
         ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();

@@ -13,13 +13,13 @@
 #include "nfe/EmissorNFCe.h"
 #include "nfe/Notas.h"
 #include "nfe/NfeErros.h"
-#include "sale/RecuperacaoVenda.h"
+#include "salecore/RecuperacaoVenda.h"
 #include "tests/sale/FechamentoFixture.h"
 #include "ui/StatusDialog.h"
 
 namespace {
 
-using sale::TOperacao;
+using salecore::TOperacao;
 
 class FechamentoVendaTest : public FechamentoFixture
 {
@@ -36,18 +36,18 @@ TEST_P(FechamentoVendaTest, EmulatorClosingWalksTheStagesAndStoresThePickingList
     sale::TfrmVenda& form = Criar();
     VendaPaga();
     ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
-    ASSERT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsPagamentoRealizado)
+    ASSERT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsPagamentoRealizado)
         << m_mensagens.join(u'\n').toStdString();
 
     QList<int> flags;        // after each stage's commit
     int flagsNoArquivo = -1; // what the file held when stage 1 was about to commit
     QStringList status;
     QImage statusPng;
-    sale::TFechamentoVenda::SetAoCommitar([&](int estagio, bool depois) {
+    salecore::TFechamentoVenda::SetAoCommitar([&](int estagio, bool depois) {
         if (!depois) {
             if (estagio == 1) {
-                sale::TVendaRecuperada lida;
-                sale::LerArquivoRecuperacao(m_caixa->config.arquivoRecuperacao, 0, lida);
+                salecore::TVendaRecuperada lida;
+                salecore::LerArquivoRecuperacao(m_caixa->config.arquivoRecuperacao, 0, lida);
                 flagsNoArquivo = lida.dados.flagsCancelamento;
             }
             return;

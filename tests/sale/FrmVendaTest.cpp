@@ -21,7 +21,7 @@
 #include "../ui/ControlsTestUtil.h"
 #include "platform/Balanca.h"
 #include "sale/CupomFiscal.h"
-#include "sale/RecuperacaoVenda.h"
+#include "salecore/RecuperacaoVenda.h"
 #include "sale/TemaVenda.h"
 #include "tests/CapturaLog.h"
 #include "tests/tef/TefDuplo.h"
@@ -29,14 +29,14 @@
 namespace {
 
 using sale::TfrmVenda;
-using sale::TOperacao;
+using salecore::TOperacao;
 using sale::TSituacaoCaixaVenda;
 
 class CaixaFalso : public sale::ICaixaTelaVenda
 {
 public:
     TSituacaoCaixaVenda situacao;
-    sale::TConfiguracaoVenda config;
+    salecore::TConfiguracaoVenda config;
     QString operador = QStringLiteral("MARIA CAIXA");
     int tema = 0;
     int fila = 0;
@@ -45,7 +45,7 @@ public:
     TSituacaoCaixaVenda Situacao() override { return situacao; }
     int TemaCaixa() override { return tema; }
     QString NomeOperador() override { return operador; }
-    sale::TConfiguracaoVenda Configuracao() override { return config; }
+    salecore::TConfiguracaoVenda Configuracao() override { return config; }
     int QtdeRomaneiosPendentes() override { return fila; }
     void EmitirCupomRomaneioPendente() override
     {
@@ -68,22 +68,22 @@ public:
     void ContinuarCancelamento() override { chamadas << QStringLiteral("cancelamento"); }
 };
 
-class ExecutorFalso : public sale::IExecutorVenda
+class ExecutorFalso : public salecore::IExecutorVenda
 {
 public:
     QStringList enters;
-    std::vector<sale::TAcaoVenda> acoes;
+    std::vector<salecore::TAcaoVenda> acoes;
     bool falhar = false;
-    bool ExecutarAcao(sale::TAcaoVenda acao) override
+    bool ExecutarAcao(salecore::TAcaoVenda acao) override
     {
         acoes.push_back(acao);
         if (falhar)
-            throw sale::EVendaError(QStringLiteral("Venda sem itens"));
+            throw salecore::EVendaError(QStringLiteral("Venda sem itens"));
         return true;
     }
-    bool ExecutarEnter(sale::TRotinaEnter rotina, const QString& entrada) override
+    bool ExecutarEnter(salecore::TRotinaEnter rotina, const QString& entrada) override
     {
-        if (rotina == sale::TRotinaEnter::NovoItem)
+        if (rotina == salecore::TRotinaEnter::NovoItem)
             enters << entrada;
         return true;
     }
@@ -188,8 +188,8 @@ TEST_F(FrmVendaTest, CreationMakesAFramelessMainWindowReadyForItems)
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form.windowTitle(), sale::kTituloTelaVenda);
     EXPECT_EQ(form.Janela(), &form);
-    EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsAdicionandoItem);
-    EXPECT_EQ(form.Controlador().WaitState(), sale::TWaitState::wsNovoItem);
+    EXPECT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsAdicionandoItem);
+    EXPECT_EQ(form.Controlador().WaitState(), salecore::TWaitState::wsNovoItem);
     EXPECT_TRUE(form.Controlador().AcoesHabilitadas());
     EXPECT_EQ(Texto("lblOperador"), "MARIA CAIXA");
     EXPECT_NE(form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom")), nullptr);
@@ -448,7 +448,7 @@ TEST_F(FrmVendaTest, WithoutAResumerNothingIsPending)
     m_retomada.reset();
     TfrmVenda& form = Criar();
     EXPECT_EQ(form.Controlador().Operacao(), TOperacao::opNenhuma);
-    EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsAdicionandoItem);
+    EXPECT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsAdicionandoItem);
 }
 
 TEST_F(FrmVendaTest, ExitQuestionKeepsTheFormOnCancel)
@@ -610,7 +610,7 @@ TEST_F(FrmVendaTest, ModeKeysRefusedSilentlyKeepSwitchAndColours)
         {"F11 com caixa fechado", false, [](TSituacaoCaixaVenda& s, TfrmVenda&) { s.caixaAberto = false; }},
         {"F11 com sessao vencida", false, [](TSituacaoCaixaVenda& s, TfrmVenda&) { s.sessaoVencida = true; }},
         {"F11 em pagamento", false,
-         [](TSituacaoCaixaVenda&, TfrmVenda& f) { f.Controlador().SetState(sale::TfrmVendaState::vsEmPagamento); }},
+         [](TSituacaoCaixaVenda&, TfrmVenda& f) { f.Controlador().SetState(salecore::TfrmVendaState::vsEmPagamento); }},
     };
     m_caixa->tema = 1;
     for (const Caso& c : casos) {
@@ -830,15 +830,15 @@ TEST_F(FrmVendaTest, PaymentCreditAndPhotoLabelsFollowTheState)
     const char* credito[] = {"lblTituloCreditoDisponivel", "lblCreditoDisponivel"};
     struct Caso
     {
-        sale::TfrmVendaState state;
+        salecore::TfrmVendaState state;
         bool cliente, pagando, foto;
     };
     const Caso casos[] = {
-        {sale::TfrmVendaState::vsAdicionandoItem, true, false, true},
-        {sale::TfrmVendaState::vsEmPagamento, false, true, false},
-        {sale::TfrmVendaState::vsEmPagamento, true, true, false},
-        {sale::TfrmVendaState::vsPagamentoRealizado, true, true, false},
-        {sale::TfrmVendaState::vsCancelandoItem, true, false, false},
+        {salecore::TfrmVendaState::vsAdicionandoItem, true, false, true},
+        {salecore::TfrmVendaState::vsEmPagamento, false, true, false},
+        {salecore::TfrmVendaState::vsEmPagamento, true, true, false},
+        {salecore::TfrmVendaState::vsPagamentoRealizado, true, true, false},
+        {salecore::TfrmVendaState::vsCancelandoItem, true, false, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(static_cast<int>(c.state));
@@ -939,7 +939,7 @@ TEST_F(FrmVendaTefTest, FailedSetUpLeavesTefUnavailableAndTheScreenUsable)
         EXPECT_FALSE(tef::ExisteTefService());
         EXPECT_EQ(m_avisos, QStringList{QStringLiteral("Vendalux - Caixa|") + QString::fromUtf8(c.mensagem)});
         EXPECT_EQ(m_caixa->chamadas, c.caixa);
-        EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsAdicionandoItem);
+        EXPECT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsAdicionandoItem);
         m_form.reset();
         // Nothing was set up, so nothing is finished at the end.
         EXPECT_FALSE(m_tef->chamadas.contains(QStringLiteral("Finalizar")));
@@ -971,11 +971,11 @@ TEST_F(FrmVendaTefTest, FirstShowCancelsCardTransactionsOfASaleThatNeverClosed)
         QTemporaryDir pasta;
         m_caixa->config.arquivoRecuperacao.clear();
         if (c.estagio > 0) {
-            sale::TDadosRecuperacaoVenda d;
+            salecore::TDadosRecuperacaoVenda d;
             d.estagio = c.estagio;
             m_caixa->config.arquivoRecuperacao = pasta.filePath(QStringLiteral("venda_bck.dat"));
-            sale::GravarArquivoAtomico(m_caixa->config.arquivoRecuperacao,
-                                       sale::MontarJsonRecuperacao(d, 0).toUtf8());
+            salecore::GravarArquivoAtomico(m_caixa->config.arquivoRecuperacao,
+                                       salecore::MontarJsonRecuperacao(d, 0).toUtf8());
         }
         m_retomada->pendente = c.pendente;
         Criar();
@@ -988,7 +988,7 @@ TEST(TefVendaConfiguracao, TefConfFileIsMergedOverTheProgramsKeys)
 {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    sale::TConfiguracaoVenda config;
+    salecore::TConfiguracaoVenda config;
     config.pastaTef = QStringLiteral("/srv/tef");
     const QString arquivo = pasta.filePath(QStringLiteral("tef.conf"));
     {
@@ -1118,8 +1118,8 @@ TEST_F(FrmVendaTest, TheSaleIsSavedToItsRecoveryFileAndNowhereWithoutOne)
     // Without a file named the sale is kept in memory only.
     TfrmVenda& semArquivo = Criar();
     AbrirVendaComItem(semArquivo);
-    semArquivo.SalvarVenda();
-    semArquivo.AguardarGravacaoVenda();
+    semArquivo.Sessao().SalvarVenda();
+    semArquivo.Sessao().AguardarGravacao();
     EXPECT_TRUE(QDir(pasta.path()).entryList(QDir::Files).isEmpty());
     m_form.reset();
 
@@ -1128,22 +1128,22 @@ TEST_F(FrmVendaTest, TheSaleIsSavedToItsRecoveryFileAndNowhereWithoutOne)
     AbrirVendaComItem(form);
     form.Dados().cpfCnpjConsumidor = QStringLiteral("12345678909");
     form.Dados().tipoTabelaPrecos = core::TTipoTabelaPrecos::ttpPrecoB;
-    form.SalvarVenda();
-    form.AguardarGravacaoVenda();
-    sale::TVendaRecuperada lida;
-    ASSERT_EQ(sale::LerArquivoRecuperacao(arquivo, 0, lida).situacao, sale::TResultadoRecuperacao::Situacao::Lido);
+    form.Sessao().SalvarVenda();
+    form.Sessao().AguardarGravacao();
+    salecore::TVendaRecuperada lida;
+    ASSERT_EQ(salecore::LerArquivoRecuperacao(arquivo, 0, lida).situacao, salecore::TResultadoRecuperacao::Situacao::Lido);
     ASSERT_EQ(lida.itens.size(), 1u);
     EXPECT_EQ(lida.itens[0].codigo, "789123");
     EXPECT_DOUBLE_EQ(lida.itens[0].valorUnit, 9.0);
     EXPECT_EQ(lida.dados.cpfCnpjConsumidor.toString(), "12345678909");
     EXPECT_EQ(lida.dados.tipoTabelaPrecos, core::TTipoTabelaPrecos::ttpPrecoB);
-    EXPECT_EQ(lida.dados.state, sale::TfrmVendaState::vsAdicionandoItem);
+    EXPECT_EQ(lida.dados.state, salecore::TfrmVendaState::vsAdicionandoItem);
     // While the sale is rebuilt from the file, the file is left alone.
     const QByteArray antes = [&] { QFile f(arquivo); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     form.Dados().recuperando = true;
     form.Dados().cpfCnpjConsumidor = QStringLiteral("00000000000");
-    form.SalvarVenda();
-    form.AguardarGravacaoVenda();
+    form.Sessao().SalvarVenda();
+    form.Sessao().AguardarGravacao();
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), antes);
@@ -1159,7 +1159,7 @@ TEST_F(FrmVendaTest, TheClosingDataComeBackFromTheRecoveryFile)
     {
         TfrmVenda& form = Criar();
         AbrirVendaComItem(form);
-        sale::TDadosVenda& d = form.Dados();
+        salecore::TDadosVenda& d = form.Dados();
         d.foneConsumidor = QStringLiteral("8532221100");
         d.cgfConsumidor = QStringLiteral("061234567");
         d.observacoes = QStringLiteral("LINHA 1\r\nLINHA 2");
@@ -1176,12 +1176,12 @@ TEST_F(FrmVendaTest, TheClosingDataComeBackFromTheRecoveryFile)
         d.notaId = 1234;
         d.modelo = QStringLiteral("65");
         d.chaveAcesso = QStringLiteral("23261212345678000190650010000001231000001234");
-        form.SalvarVenda();
-        form.AguardarGravacaoVenda();
+        form.Sessao().SalvarVenda();
+        form.Sessao().AguardarGravacao();
         m_form.reset();
     }
     TfrmVenda& form = Criar();
-    const sale::TDadosVenda& d = form.Dados();
+    const salecore::TDadosVenda& d = form.Dados();
     EXPECT_EQ(d.foneConsumidor, "8532221100");
     EXPECT_EQ(d.cgfConsumidor, "061234567");
     EXPECT_EQ(d.observacoes, "LINHA 1\r\nLINHA 2");

@@ -28,8 +28,8 @@
 namespace {
 
 using sale::TfrmVenda;
-using sale::TfrmVendaState;
-using sale::TWaitState;
+using salecore::TfrmVendaState;
+using salecore::TWaitState;
 
 // A scale that answers what the test sets, or fails with its text.
 class BalancaFalsa : public platform::IBalanca
@@ -479,13 +479,13 @@ TEST_P(ItensVendaTest, WholesaleRepricingFromTheMinimumQuantity)
     {
         const char* nome;
         QStringList entradas;
-        sale::TTipoTabelaPrecos tabela;
+        salecore::TTipoTabelaPrecos tabela;
         double percentual; // 0: no discount
     };
     const Caso casos[] = {
-        {"cinco em dois itens", {"3*50", "2*50"}, sale::TTipoTabelaPrecos::ttpVarejoAP, 20},
-        {"quatro", {"4*50"}, sale::TTipoTabelaPrecos::ttpVarejoAP, 0},
-        {"tabela de preco A", {"5*50"}, sale::TTipoTabelaPrecos::ttpPrecoA, 0},
+        {"cinco em dois itens", {"3*50", "2*50"}, salecore::TTipoTabelaPrecos::ttpVarejoAP, 20},
+        {"quatro", {"4*50"}, salecore::TTipoTabelaPrecos::ttpVarejoAP, 0},
+        {"tabela de preco A", {"5*50"}, salecore::TTipoTabelaPrecos::ttpPrecoA, 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -576,7 +576,7 @@ TEST_P(ItensVendaTest, ASaleComesBackFromItsRecoveryFileExactlyAndOnlyOnce)
     Digitar(QStringLiteral("0,50"));
     Digitar(QStringLiteral("2,5*13"));
     ASSERT_TRUE(antes.Itens().CancelarItemPorNumero(3));
-    antes.SalvarVenda();
+    antes.Sessao().SalvarVenda();
     QTest::keyClick(&antes, Qt::Key_F5);
     Digitar(QStringLiteral("20"));
     ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
@@ -584,7 +584,7 @@ TEST_P(ItensVendaTest, ASaleComesBackFromItsRecoveryFileExactlyAndOnlyOnce)
     ASSERT_EQ(esperado.itens.size(), 3);
     ASSERT_EQ(esperado.pagamentos, QStringList{"0=20"});
     EXPECT_EQ(esperado.state, TfrmVendaState::vsEmPagamento);
-    antes.AguardarGravacaoVenda();
+    antes.Sessao().AguardarGravacao();
     const QByteArray gravado = Conteudo(arquivo);
     ASSERT_FALSE(gravado.isEmpty());
 
@@ -594,9 +594,9 @@ TEST_P(ItensVendaTest, ASaleComesBackFromItsRecoveryFileExactlyAndOnlyOnce)
     EXPECT_EQ(Retrato(depois), esperado);
     EXPECT_FALSE(depois.Dados().recuperando);
     // The rebuild wrote nothing; saving again writes the same sale, nothing doubled.
-    depois.AguardarGravacaoVenda();
+    depois.Sessao().AguardarGravacao();
     EXPECT_EQ(Conteudo(arquivo), gravado);
-    depois.SalvarVenda();
+    depois.Sessao().SalvarVenda();
     m_form.reset();
     Criar();
     EXPECT_EQ(Retrato(*m_form), esperado);
@@ -622,8 +622,8 @@ TEST_P(ItensVendaTest, ARebuiltDeliverySaleShowsItsCourierAgain)
         Digitar(QStringLiteral("12"));
         antes.Dados().delivery = true;
         antes.Dados().codEntregador = core::Variant(4);
-        antes.SalvarVenda();
-        antes.AguardarGravacaoVenda();
+        antes.Sessao().SalvarVenda();
+        antes.Sessao().AguardarGravacao();
         m_form.reset();
         if (removido)
             ExecCommitted(QStringLiteral("delete from ENTREGADORES where ACODENTREGADOR = 4"));
@@ -634,8 +634,8 @@ TEST_P(ItensVendaTest, ARebuiltDeliverySaleShowsItsCourierAgain)
         EXPECT_EQ(linhas.contains(QStringLiteral("Entregador: 004-JOAO DA MOTO-JOAO")), !removido)
             << linhas.join(u'\n').toStdString();
         depois.Venda().Limpar();
-        depois.SalvarVenda();
-        depois.AguardarGravacaoVenda();
+        depois.Sessao().SalvarVenda();
+        depois.Sessao().AguardarGravacao();
         m_form.reset();
     }
 }

@@ -52,7 +52,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace {
 
 using core::Variant;
-using sale::TAcaoVenda;
+using salecore::TAcaoVenda;
 using sale::TfrmVenda;
 
 // Runs `tratar` on the next modal window, once it is up (polled: no time is asserted).
@@ -221,7 +221,7 @@ TEST_P(OutrasAcoesVendaTest, F3FeedsTheChosenProductAsTypedKeepingATypedQuantity
         EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
         EXPECT_EQ(form.Controlador().Entrada(), QString::fromLatin1(c.esperado));
         EXPECT_FALSE(form.Controlador().Ocupado());
-        EXPECT_EQ(form.Controlador().State(), sale::TfrmVendaState::vsAdicionandoItem) << "no Enter was given";
+        EXPECT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsAdicionandoItem) << "no Enter was given";
     }
     EXPECT_TRUE(m_log->Contem(core::LogLevel::Info, QStringLiteral("Produto escolhido = 789123")));
 }
@@ -268,7 +268,7 @@ TEST_P(OutrasAcoesVendaTest, F10OnASaleFromAnOrderWithACustomerLocksWhatTheOrder
         SCOPED_TRACE(c.nome);
         m_erros.clear();
         TfrmVenda& form = Criar(true);
-        sale::TDadosVenda& d = form.Dados();
+        salecore::TDadosVenda& d = form.Dados();
         if (c.doPedido)
             d.pedidoId = Variant(41);
         d.nomeConsumidor = QStringLiteral("MARIA DAS DORES");

@@ -13,12 +13,11 @@
 #include "data/ServiceFactories.h"
 #include "nfe/Notas.h"
 #include "payments/ServicosPagamento.h"
-#include "sale/ContextoVenda.h"
-#include "sale/ControladorVenda.h"
-#include "sale/CupomFiscal.h"
-#include "sale/EntregasVenda.h"
-#include "sale/PagamentosDocumento.h"
-#include "sale/RecuperacaoVenda.h"
+#include "salecore/ContextoVenda.h"
+#include "salecore/ControladorVenda.h"
+#include "salecore/EntregasVenda.h"
+#include "salecore/PagamentosDocumento.h"
+#include "salecore/RecuperacaoVenda.h"
 #include "platform/DataSet.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "tests/sale/TelaMuda.h"
@@ -59,7 +58,7 @@ public:
 };
 
 // The delivery record, written on the default transaction like the real one.
-class EntregasNaTransacao : public sale::IEntregasVenda
+class EntregasNaTransacao : public salecore::IEntregasVenda
 {
 public:
     int RegistrarEntrega(const Variant& entregador, int notaId, const Variant& pedidoId, double aReceber,
@@ -79,10 +78,10 @@ public:
 };
 
 // The ledger side of installation code 4 is a later unit: this one keeps what it was given.
-class ContabilidadeGravada : public sale::IContabilidadeVenda
+class ContabilidadeGravada : public salecore::IContabilidadeVenda
 {
 public:
-    class Transacao : public sale::ITransacaoContabilVenda
+    class Transacao : public salecore::ITransacaoContabilVenda
     {
     public:
         explicit Transacao(QStringList& l) : lancamentos(l) {}
@@ -96,13 +95,13 @@ public:
         }
         QStringList& lancamentos;
     };
-    sale::ITransacaoContabilVendaPtr GerarTransacaoContabil(sale::TContextoVenda&, nfe::TNotas&,
+    salecore::ITransacaoContabilVendaPtr GerarTransacaoContabil(salecore::TContextoVenda&, nfe::TNotas&,
                                                             const QString& descricao) override
     {
         descricoes << descricao;
         return std::make_shared<Transacao>(lancamentos);
     }
-    sale::ITransacaoContabilVendaPtr LocalizarTransacaoContabil(int) override { return nullptr; }
+    salecore::ITransacaoContabilVendaPtr LocalizarTransacaoContabil(int) override { return nullptr; }
     QStringList descricoes;
     QStringList lancamentos;
 };
@@ -184,8 +183,8 @@ protected:
     void TearDown() override
     {
         payments::RegistrarServicosPagamento({});
-        sale::RegistrarEntregasVenda(nullptr);
-        sale::RegistrarContabilidadeVenda(nullptr);
+        salecore::RegistrarEntregasVenda(nullptr);
+        salecore::RegistrarContabilidadeVenda(nullptr);
         tef::RegistrarTefService(nullptr);
         m_notas.reset();
         CaixaSessaoFixture::TearDown();
@@ -212,7 +211,7 @@ protected:
     }
 
     // Stage 1's part of this unit, committed as the stage does.
-    double Fechar(sale::TPagamentosDocumento& pd)
+    double Fechar(salecore::TPagamentosDocumento& pd)
     {
         pd.GravarPagamentos();
         pd.RegistrarEntrega();
@@ -236,13 +235,12 @@ protected:
                                  .arg(kNota));
     }
 
-    sale::TConfiguracaoVenda m_config;
-    sale::ControladorVenda m_controlador{m_config};
+    salecore::TConfiguracaoVenda m_config;
+    salecore::ControladorVenda m_controlador{m_config};
     TelaMuda m_tela;
-    sale::TCupomFiscal m_cupom;
     commerce::TzvVenda m_venda;
-    sale::TDadosVenda m_dados;
-    sale::TContextoVenda m_ctx{m_controlador, m_tela, m_cupom, m_venda, m_dados, m_config, nullptr, nullptr};
+    salecore::TDadosVenda m_dados;
+    salecore::TContextoVenda m_ctx{m_controlador, m_tela, m_venda, m_dados, m_config, m_tela, nullptr, nullptr};
     // Made once the connection exists.
     std::unique_ptr<NotasTeste> m_notas;
     shell::TCaixaMovimentosVenda m_caixa;
@@ -294,7 +292,7 @@ TEST_P(PagamentosDocumentoTest, LinhasEMovimentosSemEntrega)
         m_venda.Abrir();
         m_log->Limpar();
         Venda(caso.total, caso.pgtos);
-        sale::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
+        salecore::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
         EXPECT_NEAR(Fechar(pd), caso.liquido, 0.001);
         EXPECT_EQ(J(LinhasNota()), J(caso.linhas));
         EXPECT_EQ(J(Movimentos()), J(caso.movimentos));
@@ -313,7 +311,7 @@ TEST_P(PagamentosDocumentoTest, LinhasEMovimentosSemEntrega)
 // the till, the change the courier takes out and the delivery record.
 TEST_P(PagamentosDocumentoTest, EntregaLancaAFormaDeliveryEOTrocoDoEntregador)
 {
-    sale::RegistrarEntregasVenda(std::make_shared<EntregasNaTransacao>());
+    salecore::RegistrarEntregasVenda(std::make_shared<EntregasNaTransacao>());
     const QString cartao = QStringLiteral("Transacao.NumAut=77\r\nTransacao.NSU=55\r\nAdm.Nome=REDE Y");
     struct Caso
     {
@@ -350,7 +348,7 @@ TEST_P(PagamentosDocumentoTest, EntregaLancaAFormaDeliveryEOTrocoDoEntregador)
         m_dados.entregaId = Variant::null();
         m_dados.flagsCancelamento = 0x88;
         Venda(120.00, caso.pgtos);
-        sale::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
+        salecore::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
         EXPECT_EQ(Fechar(pd), 0);
         EXPECT_NEAR(m_dados.vrDelivery, caso.delivery, 0.001);
         EXPECT_EQ(J(LinhasNota()), J(caso.linhas));
@@ -382,7 +380,7 @@ TEST_P(PagamentosDocumentoTest, CreditoDoClienteVoltaComOEstagio)
     m_dados.cpfCnpjConsumidor = QStringLiteral("12345678909");
     Venda(50.00, {{97, 25.00, {}}, {0, 25.00, {}}});
 
-    sale::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
+    salecore::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
     pd.GravarPagamentos();
     pd.RegistrarPagamentosCaixa();
     auto& transacao = *data::Connection().GetDefaultTransaction();
@@ -401,7 +399,7 @@ TEST_P(PagamentosDocumentoTest, CreditoDoClienteVoltaComOEstagio)
     m_venda.Limpar();
     m_venda.Abrir();
     Venda(50.00, {{3, 10.00, {}}, {97, 40.00, {}}});
-    sale::TPagamentosDocumento semSaldo(m_ctx, *m_notas, m_caixa);
+    salecore::TPagamentosDocumento semSaldo(m_ctx, *m_notas, m_caixa);
     try {
         semSaldo.GravarPagamentos();
         ADD_FAILURE() << "sem erro";
@@ -419,7 +417,7 @@ TEST_P(PagamentosDocumentoTest, PagamentosDoPedido)
     const QString cartao = QStringLiteral("Transacao.NumAut=X9\r\nCartao.DigitosIniciais=411111\r\n"
                                           "Cartao.NomeProprietario=ANA\r\nCartao.DataExpiracao=12/29");
     Venda(45.00, {{3, 30.00, cartao}, {0, 20.00, {}}});
-    sale::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
+    salecore::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
     EXPECT_NEAR(Fechar(pd), 15.00, 0.001);
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select PEDIDO_ID, PGTO_ID, cast(cast(VALOR as numeric(15,2)) as varchar(20)), NUM_AUT, "
                                              "DIG_INI_CARTAO, DONO_CARTAO, DATA_EXPIRACAO, MD5 is not null from "
@@ -440,9 +438,9 @@ TEST_P(PagamentosDocumentoTest, ContabilidadeDaInstalacao4)
     servicos.creditos = [creditos](platform::TIBDatabase*, platform::TIBTransaction*) { return creditos; };
     payments::RegistrarServicosPagamento(servicos);
     auto contabilidade = std::make_shared<ContabilidadeGravada>();
-    sale::RegistrarContabilidadeVenda(contabilidade);
+    salecore::RegistrarContabilidadeVenda(contabilidade);
     platform::TDataSet vales;
-    sale::DefinirCamposVales(vales);
+    salecore::DefinirCamposVales(vales);
     vales.Open();
     vales.Append();
     vales.FieldByName(QStringLiteral("Id")).SetAsInteger(1);
@@ -469,7 +467,7 @@ TEST_P(PagamentosDocumentoTest, ContabilidadeDaInstalacao4)
         m_venda.Limpar();
         m_venda.Abrir();
         Venda(50.00, {{97, 40.00, {}}, {3, 10.00, {}}});
-        sale::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
+        salecore::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
         pd.SetVales(&vales);
         Fechar(pd);
         EXPECT_EQ(contabilidade->descricoes, QStringList{QStringLiteral("NFCE 000000123")});
@@ -493,7 +491,7 @@ TEST_P(PagamentosDocumentoTest, DadosDaTransacaoTef)
     b->SetInteger(QStringLiteral("TransacaoId"), 1);
     b->SetString(QStringLiteral("DadosPgto"), QStringLiteral("Transacao.NumAut=OUTRA\r\nCartao.UltimosQuatroDigitos=9876"));
     m_venda.Pagamentos().AdicionarDeParametros(b);
-    sale::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
+    salecore::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
     Fechar(pd);
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select NSU, NUM_AUT, REDE_ADQ, NOME_CARTAO, QTD_PARC, DIG_FIN_CARTAO "
                                              "from NOTAS_PGTOS"))),
@@ -511,9 +509,9 @@ TEST_P(PagamentosDocumentoTest, ServicoAusenteRecusaAntesDeGravar)
         QString mensagem;
     };
     const std::vector<Caso> casos{
-        {"entrega", [this] { m_dados.delivery = true; }, {{3, 10.00, {}}}, sale::kMsgEntregasIndisponivel},
+        {"entrega", [this] { m_dados.delivery = true; }, {{3, 10.00, {}}}, salecore::kMsgEntregasIndisponivel},
         {"contabilidade", [this] { m_config.codigoInstalacao = 4; }, {{3, 10.00, {}}},
-         sale::kMsgContabilidadeIndisponivel},
+         salecore::kMsgContabilidadeIndisponivel},
         {"credito", [] {}, {{3, 5.00, {}}, {97, 5.00, {}}},
          QStringLiteral("O controle de crédito de clientes não está disponível nesta versão do programa")},
     };
@@ -525,7 +523,7 @@ TEST_P(PagamentosDocumentoTest, ServicoAusenteRecusaAntesDeGravar)
         m_venda.Abrir();
         caso.preparar();
         Venda(10.00, caso.pgtos);
-        sale::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
+        salecore::TPagamentosDocumento pd(m_ctx, *m_notas, m_caixa);
         try {
             pd.GravarPagamentos();
             ADD_FAILURE() << "sem erro";

@@ -6,7 +6,7 @@
 
 #include "core/Bundle.h"
 #include "records/Pedidos.h"
-#include "sale/FechamentoVenda.h"
+#include "salecore/FechamentoVenda.h"
 #include "tests/sale/ReceberFixture.h"
 
 namespace {
@@ -55,8 +55,8 @@ protected:
     // The closing's service as the program uses it (none registered over it).
     void Atualizar()
     {
-        sale::TFechamentoEmCurso f = EmCurso();
-        sale::ServicosFechamentoVenda().AtualizarPagamentosPedido(f);
+        salecore::TFechamentoEmCurso f = EmCurso();
+        salecore::ServicosFechamentoVenda().AtualizarPagamentosPedido(f);
     }
 };
 

@@ -27,12 +27,12 @@
 namespace {
 
 using sale::TfrmVenda;
-using sale::TfrmVendaState;
+using salecore::TfrmVendaState;
 
 class CaixaPagamentos : public sale::ICaixaTelaVenda
 {
 public:
-    sale::TConfiguracaoVenda config;
+    salecore::TConfiguracaoVenda config;
     sale::TSituacaoCaixaVenda Situacao() override
     {
         sale::TSituacaoCaixaVenda s;
@@ -44,7 +44,7 @@ public:
         return s;
     }
     QString NomeOperador() override { return QStringLiteral("MARIA CAIXA"); }
-    sale::TConfiguracaoVenda Configuracao() override { return config; }
+    salecore::TConfiguracaoVenda Configuracao() override { return config; }
     int QtdeRomaneiosPendentes() override { return 0; }
     void EmitirCupomRomaneioPendente() override {}
     commerce::IProdutosPtr CriarProdutos() override { return nullptr; }
@@ -308,7 +308,7 @@ TEST_P(PagamentosVendaTest, PaymentCannotStartWithoutGoodsToPay)
         item->SetLegenda(c.servico ? QStringLiteral("S") : QString());
         // F5 is off while every item is cancelled; the unit refuses as well when reached.
         try {
-            m_form->Pagamentos().ExecutarAcao(sale::TAcaoVenda::actDinheiro);
+            m_form->Pagamentos().ExecutarAcao(salecore::TAcaoVenda::actDinheiro);
             ADD_FAILURE() << "no refusal";
         } catch (const core::EOperacaoInvalida& e) {
             EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.erro));
@@ -335,9 +335,9 @@ TEST_P(PagamentosVendaTest, PaymentKeysRefuseWithoutAnOpenSaleOrOnAPaidOne)
         if (c.limpar)
             m_form->Venda().Limpar();
         try {
-            m_form->Pagamentos().ExecutarAcao(sale::TAcaoVenda::actCheque);
+            m_form->Pagamentos().ExecutarAcao(salecore::TAcaoVenda::actCheque);
             ADD_FAILURE() << "no refusal";
-        } catch (const sale::EVendaError& e) {
+        } catch (const salecore::EVendaError& e) {
             EXPECT_EQ(QString::fromUtf8(e.what()), c.erro);
         }
     }
@@ -445,7 +445,7 @@ TEST_P(PagamentosVendaTest, F9WhoseChecksRefuseChangesNothing)
 TEST_P(PagamentosVendaTest, IniciarCodigoPagamentoResetsTheTermsButNotThePos)
 {
     Criar();
-    sale::TDadosVenda& d = m_form->Dados();
+    salecore::TDadosVenda& d = m_form->Dados();
     d.codigoDoPagamentoCartao = QStringLiteral("03");
     d.tipoFinanciamento = 2;
     d.qtdeParcelas = 3;
@@ -467,7 +467,7 @@ TEST_P(PagamentosVendaTest, IniciarCodigoPagamentoResetsTheTermsButNotThePos)
 TEST_P(PagamentosVendaTest, AnOrdersPaymentFormAndChangeForBindOnlyCash)
 {
     auto carregarPedido = [this] {
-        sale::TDadosVenda& d = m_form->Dados();
+        salecore::TDadosVenda& d = m_form->Dados();
         d.pedidoId = core::Variant(15);
         d.formaPgtoPedido = QStringLiteral("00");
         d.vrTrocoPara = 50;

@@ -7,8 +7,8 @@
 #include "data/Config.h"
 #include "platform/DataSet.h"
 #include "records/Pedidos.h"
-#include "sale/ContextoVenda.h"
-#include "sale/PedidoVenda.h"
+#include "salecore/ContextoVenda.h"
+#include "salecore/PedidoVenda.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -46,9 +46,9 @@ protected:
         Confirmar();
     }
 
-    sale::TFaturamentoPedido Servicos()
+    salecore::TFaturamentoPedido Servicos()
     {
-        sale::TFaturamentoPedido s;
+        salecore::TFaturamentoPedido s;
         s.perguntar = [this](const QString& texto, const QString&) {
             m_perguntas << texto;
             return false;
@@ -83,7 +83,7 @@ TEST_P(PedidoVendaTest, ClosingSetsTheStatusTheBilledMarkAndTheQuantityServed)
         Exec(QStringLiteral("delete from pedidos"));
         PedidoCompleto();
 
-        sale::BaixarPedido(40, 77, c.servicos, 4);
+        salecore::BaixarPedido(40, 77, c.servicos, 4);
         Confirmar();
 
         EXPECT_EQ(S(Valor(QStringLiteral("select status || lfaturado || nota_id from pedidos where id = 40")).toString()),
@@ -104,24 +104,24 @@ TEST_P(PedidoVendaTest, OrderOfADocumentAndGoodsTotal)
     Nota(20, QStringLiteral("000000001"), 1, QStringLiteral("null"), QStringLiteral("40"));
     Nota(21, QStringLiteral("000000002"));
     Confirmar();
-    EXPECT_EQ(sale::PedidoIdDocumento(20).toInt(), 40);
-    EXPECT_TRUE(sale::PedidoIdDocumento(21).isNull());
-    EXPECT_TRUE(sale::PedidoIdDocumento(999).isNull());
+    EXPECT_EQ(salecore::PedidoIdDocumento(20).toInt(), 40);
+    EXPECT_TRUE(salecore::PedidoIdDocumento(21).isNull());
+    EXPECT_TRUE(salecore::PedidoIdDocumento(999).isNull());
     // Only the goods: 10 x 2 - 1.
-    EXPECT_QTD(sale::TotalMercadoriasPedido(40), 19);
+    EXPECT_QTD(salecore::TotalMercadoriasPedido(40), 19);
 }
 
 TEST_P(PedidoVendaTest, BillingRefusesAnOrderAlreadyBilledAndChangesNothing)
 {
     PedidoCompleto("T");
-    sale::TDadosVenda dados;
+    salecore::TDadosVenda dados;
     dados.observacoes = QStringLiteral("antes");
     dados.codigoDoPagamento = QStringLiteral("03");
     records::TPedidos pedidos;
-    sale::TCopiasPedido copias;
-    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { sale::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias); })),
+    salecore::TCopiasPedido copias;
+    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { salecore::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias); })),
               "Os itens desse pedido já foram faturados.");
-    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { sale::FaturarPedido(dados, pedidos, 41, true, Servicos(), copias); })),
+    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { salecore::FaturarPedido(dados, pedidos, 41, true, Servicos(), copias); })),
               "Pedido não encontrado");
     EXPECT_EQ(S(dados.observacoes), "antes");
     EXPECT_EQ(S(dados.codigoDoPagamento), "03");
@@ -133,21 +133,21 @@ TEST_P(PedidoVendaTest, TermOrderWithoutInstalmentsIsRefusedOnlyWhenPaymentsAreM
     PedidoCompleto();
     Exec(QStringLiteral("update pedidos set formapgto = '03', nvalor_ent = 20 where id = 40"));
     Confirmar();
-    sale::TDadosVenda dados;
+    salecore::TDadosVenda dados;
     records::TPedidos pedidos;
-    sale::TCopiasPedido copias;
-    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { sale::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias); })),
-              S(sale::kMsgSemParcelamento));
+    salecore::TCopiasPedido copias;
+    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { salecore::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias); })),
+              S(salecore::kMsgSemParcelamento));
     EXPECT_TRUE(m_carregados.isEmpty());
 
-    sale::FaturarPedido(dados, pedidos, 40, false, Servicos(), copias);
+    salecore::FaturarPedido(dados, pedidos, 40, false, Servicos(), copias);
     EXPECT_EQ(m_carregados, QStringList({"40:0"}));
 
     // With the instalments generated the order passes, and its total is kept.
     Exec(QStringLiteral("insert into pedidos_cheques (pedido_id, valor) values (40, 30)"));
     Exec(QStringLiteral("insert into pedidos_cheques (pedido_id, valor) values (40, 50)"));
     Confirmar();
-    sale::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias);
+    salecore::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias);
     EXPECT_QTD(copias.totalParcelas, 80);
     EXPECT_EQ(m_carregados.last(), QStringLiteral("40:1"));
 }
@@ -158,13 +158,13 @@ TEST_P(PedidoVendaTest, ConsumerOrderCopiesTheOrderAndLeavesTheNameEmpty)
     Exec(QStringLiteral("update pedidos set observacao = 'ENTREGAR CEDO', vr_troco_para = 150, tipo_frete = '1', "
                         "vr_frete = 7.5 where id = 40"));
     Confirmar();
-    sale::TDadosVenda dados;
+    salecore::TDadosVenda dados;
     dados.nomeConsumidor = QStringLiteral("FULANO");
     dados.enderecoConsumidor = QStringLiteral("RUA A");
     records::TPedidos pedidos;
-    sale::TCopiasPedido copias;
+    salecore::TCopiasPedido copias;
 
-    sale::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias);
+    salecore::FaturarPedido(dados, pedidos, 40, true, Servicos(), copias);
 
     EXPECT_EQ(S(dados.nomeConsumidor), "");
     EXPECT_EQ(S(dados.enderecoConsumidor), ""); // the company does not require the consumer
@@ -209,18 +209,18 @@ TEST_P(PedidoVendaTest, ConsumerIsAskedForByTheOrdersValueWhenTheCompanyRequires
         m_dialogos.clear();
         m_carregados.clear();
         m_dialogoOk = c.dialogoOk;
-        sale::TFaturamentoPedido s = Servicos();
+        salecore::TFaturamentoPedido s = Servicos();
         s.perguntar = [&](const QString& texto, const QString& titulo) {
             EXPECT_EQ(S(titulo), "Dados do cliente");
             m_perguntas << texto;
             return c.responde;
         };
-        sale::TDadosVenda dados;
+        salecore::TDadosVenda dados;
         records::TPedidos pedidos;
-        sale::TCopiasPedido copias;
+        salecore::TCopiasPedido copias;
         bool abortou = false;
         try {
-            sale::FaturarPedido(dados, pedidos, 40, false, s, copias);
+            salecore::FaturarPedido(dados, pedidos, 40, false, s, copias);
         } catch (const platform::EAbort&) {
             abortou = true;
         }
@@ -241,11 +241,11 @@ TEST_P(PedidoVendaTest, CustomerOrderTakesTheCustomersAddressAndTaxNumber)
                         "'85999990000')"));
     Exec(QStringLiteral("update pedidos set cliente_id = 9, nomecliente = 'JOSE' where id = 40"));
     Confirmar();
-    sale::TDadosVenda dados;
+    salecore::TDadosVenda dados;
     records::TPedidos pedidos;
-    sale::TCopiasPedido copias;
+    salecore::TCopiasPedido copias;
 
-    sale::FaturarPedido(dados, pedidos, 40, false, Servicos(), copias);
+    salecore::FaturarPedido(dados, pedidos, 40, false, Servicos(), copias);
 
     EXPECT_EQ(dados.clienteId.toInt(), 9);
     EXPECT_EQ(S(dados.nomeConsumidor), "JOSE");
@@ -260,13 +260,13 @@ TEST_P(PedidoVendaTest, CustomerOrderTakesTheCustomersAddressAndTaxNumber)
 TEST_P(PedidoVendaTest, WithoutItsLoaderTheBillingSaysSo)
 {
     PedidoCompleto();
-    sale::TDadosVenda dados;
+    salecore::TDadosVenda dados;
     records::TPedidos pedidos;
-    sale::TCopiasPedido copias;
-    sale::TFaturamentoPedido s = Servicos();
+    salecore::TCopiasPedido copias;
+    salecore::TFaturamentoPedido s = Servicos();
     s.carregarPedidoNaVenda = nullptr;
-    EXPECT_EQ(S(MessageOf<core::EOperacaoInvalida>([&] { sale::FaturarPedido(dados, pedidos, 40, false, s, copias); })),
-              S(sale::kMsgCarregarPedidoIndisponivel));
+    EXPECT_EQ(S(MessageOf<core::EOperacaoInvalida>([&] { salecore::FaturarPedido(dados, pedidos, 40, false, s, copias); })),
+              S(salecore::kMsgCarregarPedidoIndisponivel));
 }
 
 } // namespace

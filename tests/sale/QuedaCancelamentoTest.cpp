@@ -15,8 +15,8 @@
 
 #include "../commerce/CommerceFixture.h"
 #include "data/Usuarios.h"
-#include "sale/CancelamentoDocumento.h"
-#include "sale/RecuperacaoCancelamento.h"
+#include "salecore/CancelamentoDocumento.h"
+#include "salecore/RecuperacaoCancelamento.h"
 #include "shell/Caixa.h"
 #include "tests/sale/LojaFechamento.h"
 #include "tests/sale/RodarFilho.h"
@@ -123,8 +123,8 @@ protected:
             return;
         const QString arquivo = pasta + QStringLiteral("/cancelamento_bck.dat");
         ASSERT_TRUE(QFile::exists(arquivo));
-        const sale::TDadosCancelamento d = sale::LerCancelamento(arquivo);
-        EXPECT_TRUE(d.flags & sale::fc::AutoridadeSolicitada) << d.flags;
+        const salecore::TDadosCancelamento d = salecore::LerCancelamento(arquivo);
+        EXPECT_TRUE(d.flags & salecore::fc::AutoridadeSolicitada) << d.flags;
     }
 
     static QStringList Canceladas(const QString& pasta)

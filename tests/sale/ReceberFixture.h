@@ -22,12 +22,11 @@
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
 #include "records/ContasContabeis.h"
-#include "sale/ContextoVenda.h"
-#include "sale/ControladorVenda.h"
-#include "sale/CupomFiscal.h"
-#include "sale/FechamentoVenda.h"
-#include "sale/PagamentosDocumento.h"
-#include "sale/RecuperacaoVenda.h"
+#include "salecore/ContextoVenda.h"
+#include "salecore/ControladorVenda.h"
+#include "salecore/FechamentoVenda.h"
+#include "salecore/PagamentosDocumento.h"
+#include "salecore/RecuperacaoVenda.h"
 #include "tests/sale/TelaMuda.h"
 #include "tests/CapturaLog.h"
 
@@ -54,18 +53,18 @@ public:
 };
 
 // A till that only tells its number.
-class CaixaNumerado : public sale::ICaixaMovimentosVenda
+class CaixaNumerado : public salecore::ICaixaMovimentosVenda
 {
 public:
     explicit CaixaNumerado(int n) : numero(n) {}
     int NumeroCaixa() override { return numero; }
     core::Variant SessaoId() override { return core::Variant::null(); }
-    int LancarEntrada(const QString&, const QString&, const sale::TVinculosMovimentoVenda&, int,
+    int LancarEntrada(const QString&, const QString&, const salecore::TVinculosMovimentoVenda&, int,
                       const core::DateTime&, double, const QString&) override
     {
         return 0;
     }
-    int LancarSaida(const QString&, const QString&, const sale::TVinculosMovimentoVenda&, int, const core::DateTime&,
+    int LancarSaida(const QString&, const QString&, const salecore::TVinculosMovimentoVenda&, int, const core::DateTime&,
                     double, const QString&) override
     {
         return 0;
@@ -122,7 +121,7 @@ protected:
         usuarios->SetCarregarPermissoesAoPosicionar(false);
         ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
         payments::RegistrarServicosPagamento({.feriados = [this]() -> payments::IFeriados& { return m_feriados; }});
-        sale::DefinirCamposCheques(m_cheques);
+        salecore::DefinirCamposCheques(m_cheques);
         m_cheques.Open();
         m_venda.Abrir();
         m_dados.notaId = receber::kNota;
@@ -190,9 +189,9 @@ protected:
             p->SetCancelado(true);
     }
 
-    sale::TFechamentoEmCurso EmCurso()
+    salecore::TFechamentoEmCurso EmCurso()
     {
-        return sale::TFechamentoEmCurso{m_ctx, *m_notas, receber::kNota, QStringLiteral("NFCE 000000123"), 4, nullptr,
+        return salecore::TFechamentoEmCurso{m_ctx, *m_notas, receber::kNota, QStringLiteral("NFCE 000000123"), 4, nullptr,
                                         &m_cheques};
     }
 
@@ -214,12 +213,11 @@ protected:
     std::shared_ptr<CapturaLog> m_log;
     receber::FeriadosFixos m_feriados;
     platform::TDataSet m_cheques;
-    sale::TConfiguracaoVenda m_config;
-    sale::ControladorVenda m_controlador{m_config};
+    salecore::TConfiguracaoVenda m_config;
+    salecore::ControladorVenda m_controlador{m_config};
     TelaMuda m_tela;
-    sale::TCupomFiscal m_cupom;
     commerce::TzvVenda m_venda;
-    sale::TDadosVenda m_dados;
-    sale::TContextoVenda m_ctx{m_controlador, m_tela, m_cupom, m_venda, m_dados, m_config, nullptr, nullptr};
+    salecore::TDadosVenda m_dados;
+    salecore::TContextoVenda m_ctx{m_controlador, m_tela, m_venda, m_dados, m_config, m_tela, nullptr, nullptr};
     std::unique_ptr<NotasTeste> m_notas;
 };

@@ -11,13 +11,13 @@
 #include "core/AppPaths.h"
 #include "core/Exceptions.h"
 #include "core/JsonValue.h"
-#include "sale/RecuperacaoCancelamento.h"
-#include "sale/RecuperacaoVenda.h"
+#include "salecore/RecuperacaoCancelamento.h"
+#include "salecore/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
 #include "tests/sale/ArquivosTeste.h"
 
 using core::JsonValue;
-using namespace sale;
+using namespace salecore;
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "core/Cp1252.h"
 #include "core/JsonValue.h"
 #include "platform/DataSet.h"
-#include "sale/RecuperacaoVenda.h"
+#include "salecore/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
 #include "tests/sale/ArquivosTeste.h"
 
 using core::JsonValue;
 using core::Variant;
-using namespace sale;
+using namespace salecore;
 
 namespace {
 
@@ -602,7 +602,7 @@ TEST(GravadorRecuperacao, WritesTheNewestContentAndReportsAFailureAtTheNextCall)
     ASSERT_TRUE(pasta.isValid());
     const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
     {
-        sale::TGravadorRecuperacao gravador;
+        salecore::TGravadorRecuperacao gravador;
         for (int i = 0; i < 50; ++i)
             gravador.Gravar(arquivo, core::JsonValue(i));
         gravador.Aguardar();
@@ -612,14 +612,14 @@ TEST(GravadorRecuperacao, WritesTheNewestContentAndReportsAFailureAtTheNextCall)
     }
     {
         // What is handed over before the writer goes is written when it goes.
-        sale::TGravadorRecuperacao gravador;
+        salecore::TGravadorRecuperacao gravador;
         gravador.Gravar(arquivo, core::JsonValue(QStringLiteral("ultimo")));
     }
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "\"ultimo\"");
 
-    sale::TGravadorRecuperacao gravador;
+    salecore::TGravadorRecuperacao gravador;
     const QString impossivel = pasta.filePath(QStringLiteral("nao/existe/venda_bck.dat"));
     gravador.Gravar(impossivel, core::JsonValue(1));
     EXPECT_THROW(gravador.Aguardar(), core::EFileError);

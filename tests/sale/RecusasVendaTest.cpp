@@ -24,15 +24,15 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
-using sale::TfrmVendaState;
-using sale::TWaitState;
+using salecore::TfrmVendaState;
+using salecore::TWaitState;
 using controls_test::WhenModal;
 
 // The till's screen with the program's own authoriser of protected prompts.
 class CaixaAutorizadorReal : public CaixaFechamento
 {
 public:
-    sale::IAutorizadorVenda* Autorizador() override { return &real; }
+    salecore::IAutorizadorVenda* Autorizador() override { return &real; }
     shell::TAutorizadorTelaVenda real;
 };
 
@@ -176,16 +176,16 @@ TEST_P(RecusasVendaTest, CloseKeyAndQuantityRefusalsAreShownAndLogged)
         QString mensagem;
     };
     const Caso casos[] = {
-        {"f9_sem_venda", [] {}, [this] { Tecla(Qt::Key_F9); }, sale::kMsgSemVendaEmAndamento},
+        {"f9_sem_venda", [] {}, [this] { Tecla(Qt::Key_F9); }, salecore::kMsgSemVendaEmAndamento},
         {"quantidade_negativa", [] {}, [this] { Digitar(QStringLiteral("-2*12")); }, quantidade12},
         {"quantidade_com_letra", [] {}, [this] { Digitar(QStringLiteral("A*12")); }, quantidade12},
         {"f9_sem_pagamento", [this] { Digitar(QStringLiteral("12")); }, [this] { Tecla(Qt::Key_F9); },
-         sale::kMsgPagamentoNaoRealizado},
+         salecore::kMsgPagamentoNaoRealizado},
         {"f9_pagamento_parcial", [this] {
              Tecla(Qt::Key_F5);
              Digitar(QStringLiteral("10"));
          },
-         [this] { Tecla(Qt::Key_F9); }, sale::kMsgPagamentoNaoRealizado},
+         [this] { Tecla(Qt::Key_F9); }, salecore::kMsgPagamentoNaoRealizado},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -223,7 +223,7 @@ TEST_P(RecusasVendaTest, VolumesLeaveOutACancelledItemAlsoAfterRecovery)
     EXPECT_EQ(Texto("lblVolumes"), "2");
     Digitar(QStringLiteral("12"));
     EXPECT_EQ(Texto("lblVolumes"), "3");
-    antes.AguardarGravacaoVenda();
+    antes.Sessao().AguardarGravacao();
 
     // The program stops; the next screen rebuilds the sale from the file.
     m_form.reset();

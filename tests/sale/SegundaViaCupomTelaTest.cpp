@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "data/LocalConfig.h"
-#include "sale/SegundaViaCupom.h"
+#include "salecore/SegundaViaCupom.h"
 #include "tests/sale/FechamentoFixture.h"
 
 namespace {
@@ -18,11 +18,11 @@ protected:
     {
         SetUpFechamento();
         ASSERT_TRUE(m_programa.isValid());
-        sale::SetPastaSegundaViaCupom(m_programa.path());
+        salecore::SetPastaSegundaViaCupom(m_programa.path());
     }
     void TearDown() override
     {
-        sale::SetPastaSegundaViaCupom(QString());
+        salecore::SetPastaSegundaViaCupom(QString());
         FechamentoFixture::TearDown();
     }
     QTemporaryDir m_programa; // stands for the program's folder
@@ -43,7 +43,7 @@ TEST_P(SegundaViaCupomTela, ClosingLeavesTheCopyOfItsDocumentWhenTheStationKeeps
         ASSERT_GT(notaId, 0);
         const QString arquivo = QDir(m_programa.path())
                                     .filePath(QStringLiteral("cupom/") +
-                                              sale::NomeArquivoSegundaViaCupom(0, notaId, QDate::currentDate()));
+                                              salecore::NomeArquivoSegundaViaCupom(0, notaId, QDate::currentDate()));
         if (!ligado) {
             EXPECT_FALSE(QFile::exists(arquivo));
             continue;

@@ -12,7 +12,7 @@
 #include "core/VarConst.h"
 #include "data/Config.h"
 #include "data/Empresas.h"
-#include "sale/SegundaViaCupom.h"
+#include "salecore/SegundaViaCupom.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -21,7 +21,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
-using sale::TDadosSegundaViaCupom;
+using salecore::TDadosSegundaViaCupom;
 
 TDadosSegundaViaCupom Dados()
 {
@@ -49,7 +49,7 @@ QString Borda(QChar b, const QString& corpo)
 
 TEST(SegundaViaCupom, VoucherLinesFollowTheLayout)
 {
-    const QStringList linhas = sale::ComprovanteVendaPrazo(Dados(), 1234.5);
+    const QStringList linhas = salecore::ComprovanteVendaPrazo(Dados(), 1234.5);
     const QString tracos(41, u'-');
     const QStringList esperadas = {
         QString(),
@@ -90,7 +90,7 @@ TEST(SegundaViaCupom, LongTextsAreCutToTheBody)
     d.nomeCliente = QString(60, u'X');
     d.nomeFantasia = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQ"); // 43: one cut on each side
     d.clienteId = 0;
-    const QStringList linhas = sale::ComprovanteVendaPrazo(d, 0.1);
+    const QStringList linhas = salecore::ComprovanteVendaPrazo(d, 0.1);
     EXPECT_EQ(linhas[4], "|BCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOP|");
     EXPECT_EQ(linhas[10], "| Cliente  : 000000-" + QString(22, u'X') + "|");
     EXPECT_EQ(linhas[14], Borda(u'|', QStringLiteral(" Valor    : R$ 0,10 ").leftJustified(41)));
@@ -101,7 +101,7 @@ TEST(SegundaViaCupom, OneVoucherPerPaymentThatIsNotCashOrChange)
     struct Caso
     {
         const char* nome;
-        QList<sale::TPagamentoSegundaVia> pagamentos;
+        QList<salecore::TPagamentoSegundaVia> pagamentos;
         QStringList valores; // the vouchers' value lines, in order
     };
     const Caso casos[] = {
@@ -114,7 +114,7 @@ TEST(SegundaViaCupom, OneVoucherPerPaymentThatIsNotCashOrChange)
         SCOPED_TRACE(c.nome);
         TDadosSegundaViaCupom d = Dados();
         d.pagamentos = c.pagamentos;
-        const QString texto = sale::TextoSegundaViaCupom(d);
+        const QString texto = salecore::TextoSegundaViaCupom(d);
         EXPECT_EQ(texto.count(QStringLiteral("COMPROVANTE DE VENDA A PRAZO")), c.valores.size());
         QStringList valores;
         for (const QString& linha : texto.split(QStringLiteral("\r\n"))) {
@@ -131,7 +131,7 @@ TEST(SegundaViaCupom, TextHoldsTheCouponThenTheCommercialLinesThenTheVouchers)
     d.linhasComerciais = {QStringLiteral("OBRIGADO PELA PREFERENCIA"), QStringLiteral("   "), QString(),
                           QStringLiteral("VOLTE SEMPRE!")};
     d.pagamentos = {{"03", 5.0}};
-    const QString texto = sale::TextoSegundaViaCupom(d);
+    const QString texto = salecore::TextoSegundaViaCupom(d);
     ASSERT_TRUE(texto.endsWith(QStringLiteral("\r\n")));
     EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
     EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("\r[^\n]"))));
@@ -149,8 +149,8 @@ TEST(SegundaViaCupom, TextHoldsTheCouponThenTheCommercialLinesThenTheVouchers)
 
 TEST(SegundaViaCupom, FileNameCarriesNumberIdAndDate)
 {
-    EXPECT_EQ(sale::NomeArquivoSegundaViaCupom(4521, 77, QDate(2026, 4, 9)), "COO004521_ID000077_DT20260409.txt");
-    EXPECT_EQ(sale::NomeArquivoSegundaViaCupom(1234567, 1, QDate(2026, 12, 31)), "COO1234567_ID000001_DT20261231.txt");
+    EXPECT_EQ(salecore::NomeArquivoSegundaViaCupom(4521, 77, QDate(2026, 4, 9)), "COO004521_ID000077_DT20260409.txt");
+    EXPECT_EQ(salecore::NomeArquivoSegundaViaCupom(1234567, 1, QDate(2026, 12, 31)), "COO1234567_ID000001_DT20261231.txt");
 }
 
 TEST(SegundaViaCupom, FileIsSingleByteAndRewrittenWhole)
@@ -159,10 +159,10 @@ TEST(SegundaViaCupom, FileIsSingleByteAndRewrittenWhole)
     ASSERT_TRUE(pasta.isValid());
     const QDate dia(2026, 4, 9);
     // Nothing written for a blank text, and no folder made for it.
-    EXPECT_EQ(sale::GravarSegundaViaCupom(pasta.path(), 10, 20, dia, QStringLiteral(" \r\n")), "");
+    EXPECT_EQ(salecore::GravarSegundaViaCupom(pasta.path(), 10, 20, dia, QStringLiteral(" \r\n")), "");
     EXPECT_FALSE(QDir(pasta.path()).exists(QStringLiteral("cupom")));
 
-    const QString caminho = sale::GravarSegundaViaCupom(pasta.path(), 10, 20, dia,
+    const QString caminho = salecore::GravarSegundaViaCupom(pasta.path(), 10, 20, dia,
                                                         QStringLiteral("PÃO DE AÇÚCAR\r\nLINHA 2\r\nLINHA 3\r\n"));
     EXPECT_EQ(caminho, QDir(pasta.path()).filePath(QStringLiteral("cupom/COO000010_ID000020_DT20260409.txt")));
     QFile arquivo(caminho);
@@ -171,7 +171,7 @@ TEST(SegundaViaCupom, FileIsSingleByteAndRewrittenWhole)
     arquivo.close();
 
     // A shorter text later leaves nothing of the longer one.
-    sale::GravarSegundaViaCupom(pasta.path(), 10, 20, dia, QStringLiteral("UMA\r\n"));
+    salecore::GravarSegundaViaCupom(pasta.path(), 10, 20, dia, QStringLiteral("UMA\r\n"));
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
     EXPECT_EQ(arquivo.readAll(), QByteArray("UMA\r\n"));
 }
@@ -184,7 +184,7 @@ TEST(SegundaViaCupom, UnwritableFolderRaises)
     QFile bloqueio(QDir(pasta.path()).filePath(QStringLiteral("cupom")));
     ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
     bloqueio.close();
-    EXPECT_ANY_THROW(sale::GravarSegundaViaCupom(pasta.path(), 1, 2, QDate(2026, 1, 1), QStringLiteral("X\r\n")));
+    EXPECT_ANY_THROW(salecore::GravarSegundaViaCupom(pasta.path(), 1, 2, QDate(2026, 1, 1), QStringLiteral("X\r\n")));
 }
 
 class SegundaViaCupomDocumento : public DataLayerFixture
@@ -224,7 +224,7 @@ protected:
 
     QTemporaryDir m_pasta;
     commerce::TItemsPgto m_pagamentos;
-    sale::TOrigemSegundaViaCupom m_origem;
+    salecore::TOrigemSegundaViaCupom m_origem;
 };
 
 PDV_DB_BACKENDS(SegundaViaCupomDocumento);
@@ -233,9 +233,9 @@ TEST_P(SegundaViaCupomDocumento, NothingIsWrittenBeforeTheDocumentRowExists)
 {
     const QDate dia(2026, 4, 10);
     m_origem.notaId = -1;
-    EXPECT_EQ(sale::Armazenar2ViaCupom(m_origem, m_pasta.path(), dia), "");
+    EXPECT_EQ(salecore::Armazenar2ViaCupom(m_origem, m_pasta.path(), dia), "");
     m_origem.notaId = 77; // drawn, but its row not yet committed
-    EXPECT_EQ(sale::Armazenar2ViaCupom(m_origem, m_pasta.path(), dia), "");
+    EXPECT_EQ(salecore::Armazenar2ViaCupom(m_origem, m_pasta.path(), dia), "");
     EXPECT_FALSE(QDir(m_pasta.path()).exists(QStringLiteral("cupom")));
 }
 
@@ -244,7 +244,7 @@ TEST_P(SegundaViaCupomDocumento, CopyComesFromTheDocumentRowTheCompanyAndTheTill
     ExecCommitted("insert into notas (id, nnumero, documento, acodcliente, anomecliente) values "
                   "(77, 12, '000004521', 42, 'ANA')");
     m_origem.notaId = 77;
-    const QString caminho = sale::Armazenar2ViaCupom(m_origem, m_pasta.path(), QDate(2026, 4, 10));
+    const QString caminho = salecore::Armazenar2ViaCupom(m_origem, m_pasta.path(), QDate(2026, 4, 10));
     ASSERT_EQ(caminho, QDir(m_pasta.path()).filePath(QStringLiteral("cupom/COO000012_ID000077_DT20260410.txt")));
     QFile arquivo(caminho);
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));

@@ -11,7 +11,7 @@
 #include "core/Variant.h"
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
-#include "sale/FechamentoVenda.h"
+#include "salecore/FechamentoVenda.h"
 
 inline void GravarChamada(const QString& chamada, int notaId)
 {
@@ -20,7 +20,7 @@ inline void GravarChamada(const QString& chamada, int notaId)
                           {{QStringLiteral("c"), core::Variant(chamada)}, {QStringLiteral("n"), core::Variant(notaId)}});
 }
 
-class ServicosGravados : public sale::IServicosFechamentoVenda
+class ServicosGravados : public salecore::IServicosFechamentoVenda
 {
 public:
     bool semCancelamento = false; // the cancellation of this build: not there
@@ -29,7 +29,7 @@ public:
     bool lancamentosReais = false;    // stage 4's postings also run for real after their row
     QList<int> cancelamentos;     // the flags each cancellation was given
     std::function<void(int notaId, int flags)> aoCancelar;
-    void Chamar(const char* nome, sale::TFechamentoEmCurso& f)
+    void Chamar(const char* nome, salecore::TFechamentoEmCurso& f)
     {
         const QString chamada = QString::fromLatin1(nome);
         if (chamada == falharEm) {
@@ -39,51 +39,51 @@ public:
         }
         GravarChamada(chamada, f.notaId);
     }
-    void VerificarFechamento(sale::TContextoVenda&) override {}
-    void LancarComissoesPorClasse(sale::TFechamentoEmCurso& f) override
+    void VerificarFechamento(salecore::TContextoVenda&) override {}
+    void LancarComissoesPorClasse(salecore::TFechamentoEmCurso& f) override
     {
         Chamar("ComissoesPorClasse", f);
         if (lancamentosReais)
-            sale::IServicosFechamentoVenda::LancarComissoesPorClasse(f);
+            salecore::IServicosFechamentoVenda::LancarComissoesPorClasse(f);
     }
-    void BaixarEstoque(sale::TFechamentoEmCurso& f, const core::DateTime& dataHora) override
+    void BaixarEstoque(salecore::TFechamentoEmCurso& f, const core::DateTime& dataHora) override
     {
         Chamar("BaixarEstoque", f);
         if (lancamentosReais)
-            sale::IServicosFechamentoVenda::BaixarEstoque(f, dataHora);
+            salecore::IServicosFechamentoVenda::BaixarEstoque(f, dataHora);
     }
-    void GerarContasReceber(sale::TFechamentoEmCurso& f) override
+    void GerarContasReceber(salecore::TFechamentoEmCurso& f) override
     {
         Chamar("ContasReceber", f);
         if (lancamentosReais)
-            sale::IServicosFechamentoVenda::GerarContasReceber(f);
+            salecore::IServicosFechamentoVenda::GerarContasReceber(f);
     }
-    void AtualizarPagamentosPedido(sale::TFechamentoEmCurso& f) override { Chamar("PagamentosPedido", f); }
-    void BaixarPedido(sale::TFechamentoEmCurso& f) override
+    void AtualizarPagamentosPedido(salecore::TFechamentoEmCurso& f) override { Chamar("PagamentosPedido", f); }
+    void BaixarPedido(salecore::TFechamentoEmCurso& f) override
     {
         Chamar("BaixarPedido", f);
         if (lancamentosReais)
-            sale::IServicosFechamentoVenda::BaixarPedido(f);
+            salecore::IServicosFechamentoVenda::BaixarPedido(f);
     }
-    void LancarComissaoCorretor(sale::TFechamentoEmCurso& f) override
+    void LancarComissaoCorretor(salecore::TFechamentoEmCurso& f) override
     {
         Chamar("ComissaoCorretor", f);
         if (lancamentosReais)
-            sale::IServicosFechamentoVenda::LancarComissaoCorretor(f);
+            salecore::IServicosFechamentoVenda::LancarComissaoCorretor(f);
     }
-    void LancarComissaoVendedor(sale::TFechamentoEmCurso& f) override
+    void LancarComissaoVendedor(salecore::TFechamentoEmCurso& f) override
     {
         Chamar("ComissaoVendedor", f);
         if (lancamentosReais)
-            sale::IServicosFechamentoVenda::LancarComissaoVendedor(f);
+            salecore::IServicosFechamentoVenda::LancarComissaoVendedor(f);
     }
-    void ImprimirDocumento(sale::TFechamentoEmCurso& f) override { Chamar("Imprimir", f); }
-    void ConcluirTransacoesTef(sale::TFechamentoEmCurso& f) override { Chamar("ConcluirTef", f); }
-    void ImprimirComprovantesFechamento(sale::TFechamentoEmCurso& f) override { Chamar("Comprovantes", f); }
-    void EfetuarCancelamento(sale::TFechamentoEmCurso& f, int notaId, int flags) override
+    void ImprimirDocumento(salecore::TFechamentoEmCurso& f) override { Chamar("Imprimir", f); }
+    void ConcluirTransacoesTef(salecore::TFechamentoEmCurso& f) override { Chamar("ConcluirTef", f); }
+    void ImprimirComprovantesFechamento(salecore::TFechamentoEmCurso& f) override { Chamar("Comprovantes", f); }
+    void EfetuarCancelamento(salecore::TFechamentoEmCurso& f, int notaId, int flags) override
     {
         if (semCancelamento)
-            sale::IServicosFechamentoVenda::EfetuarCancelamento(f, notaId, flags);
+            salecore::IServicosFechamentoVenda::EfetuarCancelamento(f, notaId, flags);
         cancelamentos << flags;
         if (aoCancelar)
             aoCancelar(notaId, flags);

@@ -14,7 +14,7 @@
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "platform/DataSet.h"
-#include "sale/FechamentoVenda.h"
+#include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
 #include "tests/sale/SaidaFilho.h"
 

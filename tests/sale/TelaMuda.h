@@ -1,8 +1,9 @@
 #pragma once
-// The sale screen's side as the operation units see it, showing nothing; and the fiscal
-// store with its issuing left out. For tests that drive the units without a form.
+// The sale screen's side as the operation units see it, showing nothing and keeping no
+// recovery file; and the fiscal store with its issuing left out. For tests that drive the
+// units without a form.
 #include "nfe/Notas.h"
-#include "sale/ContextoVenda.h"
+#include "salecore/ContextoVenda.h"
 
 class NotasTeste : public nfe::TNotas
 {
@@ -11,7 +12,7 @@ public:
     void CalcularImpostos() override {}
 };
 
-class TelaMuda : public sale::ITelaOperacoesVenda
+class TelaMuda : public salecore::ITelaOperacoesVenda, public salecore::IGravacaoVenda
 {
 public:
     void MostrarLinha(int, const QString&) override {}
@@ -19,13 +20,15 @@ public:
     void MostrarFotoProduto(const QByteArray&) override {}
     void MostrarUltimoItem(double, const QString&, double, int) override {}
     void MostrarTotais(double, double) override {}
-    void MostrarTabelaPrecos(sale::TTipoTabelaPrecos) override {}
+    void MostrarTabelaPrecos(salecore::TTipoTabelaPrecos) override {}
     void MostrarValoresPagamento(double, double, bool, double, double) override {}
     void MostrarFormaPagamento(const QString&) override {}
     void MostrarMensagemOperador(const QString&, const QString&, bool) override {}
     void MensagemAviso(const QString&, const QString&) override {}
     void SomAviso() override {}
     void Bipes(int) override {}
-    void SalvarVenda() override {}
     void IniciarNovaVenda() override {}
+    void SalvarVenda() override {}
+    void SalvarVendaAgora() override {}
+    void ApagarArquivoRecuperacao() override {}
 };

@@ -10,10 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "core/Exceptions.h"
-#include "sale/ControladorVenda.h"
+#include "salecore/ControladorVenda.h"
 #include "tests/CapturaLog.h"
 
 using namespace sale;
+using namespace salecore;
 
 namespace {
 

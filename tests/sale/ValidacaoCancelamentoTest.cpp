@@ -10,7 +10,7 @@
 #include "core/VarConst.h"
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
-#include "sale/ValidacaoCancelamento.h"
+#include "salecore/ValidacaoCancelamento.h"
 #include "sat/SAT.h"
 
 namespace {
@@ -85,7 +85,7 @@ protected:
     {
         nfe::TNotas documentos;
         try {
-            const int estagio = sale::ValidarCancelamento(
+            const int estagio = salecore::ValidarCancelamento(
                 documentos, id, flags, sessao,
                 [&](const QString& texto, const QString& titulo) {
                     m_perguntas << titulo + u'|' + texto;
@@ -108,7 +108,7 @@ protected:
     {
         nfe::TNotas documento;
         try {
-            sale::ValidarCupomComplementar(
+            salecore::ValidarCupomComplementar(
                 documento, id,
                 [&](const QString& texto, const QString& titulo) {
                     m_perguntas << titulo + u'|' + texto;
@@ -318,18 +318,18 @@ TEST_P(UltimoCupomTest, MaisNovoDaEstacaoHoje)
     Cupom(16, 1, "S", "65", kHoje);               // another kind
     Confirmar();
 
-    sale::TUltimoCupom cupom;
-    ASSERT_TRUE(sale::ObterUltimoCupom(1, cupom));
+    salecore::TUltimoCupom cupom;
+    ASSERT_TRUE(salecore::ObterUltimoCupom(1, cupom));
     EXPECT_EQ(cupom.id, 11);
     EXPECT_EQ(cupom.modelo, QStringLiteral("00"));
     EXPECT_EQ(cupom.finCupom, QStringLiteral("2"));
 
     Cupom(17, 1, "C", "59", "current_timestamp");
-    ASSERT_TRUE(sale::ObterUltimoCupom(1, cupom));
+    ASSERT_TRUE(salecore::ObterUltimoCupom(1, cupom));
     EXPECT_EQ(cupom.id, 17);
     EXPECT_EQ(cupom.modelo, QStringLiteral("59"));
 
-    ASSERT_TRUE(sale::ObterUltimoCupom(2, cupom));
+    ASSERT_TRUE(salecore::ObterUltimoCupom(2, cupom));
     EXPECT_EQ(cupom.id, 13);
 }
 
@@ -338,10 +338,10 @@ TEST_P(UltimoCupomTest, NenhumHojeNestaEstacao)
     Cupom(14, 1, "C", "65", kOntem);
     Cupom(15, 3, "C", "65", kHoje);
     Cupom(12, 1, "C", "65", kHoje, "15");
-    sale::TUltimoCupom cupom;
+    salecore::TUltimoCupom cupom;
     cupom.id = 123;
-    EXPECT_FALSE(sale::ObterUltimoCupom(1, cupom));
-    EXPECT_FALSE(sale::ObterUltimoCupom(2, cupom));
+    EXPECT_FALSE(salecore::ObterUltimoCupom(1, cupom));
+    EXPECT_FALSE(salecore::ObterUltimoCupom(2, cupom));
 }
 
 } // namespace

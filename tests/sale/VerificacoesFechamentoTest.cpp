@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "ServicosEstoqueFixture.h"
-#include "sale/ContextoVenda.h"
-#include "sale/VerificacoesFechamento.h"
+#include "salecore/ContextoVenda.h"
+#include "salecore/VerificacoesFechamento.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -22,11 +22,11 @@ TEST(VerificacaoImpressoraTest, DanfeProgramNeedsItsFolderAndItsFile)
 {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    sale::TVerificacaoImpressora v;
+    salecore::TVerificacaoImpressora v;
     int testes = 0;
     v.testarImpressora = [&](const core::IBundlePtr&) { return ++testes > 0; };
-    sale::TImpressoraFechamento i;
-    i.tipoComunicacao = sale::kComunicacaoUniDanfe;
+    salecore::TImpressoraFechamento i;
+    i.tipoComunicacao = salecore::kComunicacaoUniDanfe;
 
     struct Caso
     {
@@ -54,8 +54,8 @@ TEST(VerificacaoImpressoraTest, DanfeProgramNeedsItsFolderAndItsFile)
 
 TEST(VerificacaoImpressoraTest, PrinterIsOpenedUntilItAnswersOnce)
 {
-    sale::TVerificacaoImpressora v;
-    sale::TImpressoraFechamento i;
+    salecore::TVerificacaoImpressora v;
+    salecore::TImpressoraFechamento i;
     i.tipoComunicacao = 1;
     int testes = 0;
     bool responde = false;
@@ -90,14 +90,14 @@ PDV_DB_BACKENDS(VendedorFechamentoTest);
 TEST_P(VendedorFechamentoTest, SellerMustExistAndShowsItsName)
 {
     Abrir(false);
-    sale::TDadosVenda d;
+    salecore::TDadosVenda d;
     QStringList nomes;
     auto mostrar = [&](const QString& nome) { nomes << nome; };
-    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { sale::SetVendedor(d, Variant(8), mostrar); })), "Vendedor não cadastrado");
+    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { salecore::SetVendedor(d, Variant(8), mostrar); })), "Vendedor não cadastrado");
     EXPECT_TRUE(d.vendedorId.isNull());
-    sale::SetVendedor(d, Variant(7), mostrar);
+    salecore::SetVendedor(d, Variant(7), mostrar);
     EXPECT_EQ(d.vendedorId.toInt(), 7);
-    sale::SetVendedor(d, Variant::null(), mostrar);
+    salecore::SetVendedor(d, Variant::null(), mostrar);
     EXPECT_TRUE(d.vendedorId.isNull());
     EXPECT_EQ(nomes, QStringList({"MARIA"}));
 }
@@ -105,11 +105,11 @@ TEST_P(VendedorFechamentoTest, SellerMustExistAndShowsItsName)
 TEST_P(VendedorFechamentoTest, StandAloneTillRequiresASeller)
 {
     Abrir(true);
-    sale::TDadosVenda d;
+    salecore::TDadosVenda d;
     int escolhas = 0;
-    EXPECT_EQ(S(MessageOf<core::EOperacaoInvalida>([&] { sale::ExigirVendedor(d, [&] { ++escolhas; }); })),
+    EXPECT_EQ(S(MessageOf<core::EOperacaoInvalida>([&] { salecore::ExigirVendedor(d, [&] { ++escolhas; }); })),
               "O vendedor não foi informado ou é inválido. Verifique e tente novamente");
-    EXPECT_TRUE(sale::ExigirVendedor(d, [&] {
+    EXPECT_TRUE(salecore::ExigirVendedor(d, [&] {
         ++escolhas;
         d.vendedorId = Variant(7);
     }));
@@ -117,16 +117,16 @@ TEST_P(VendedorFechamentoTest, StandAloneTillRequiresASeller)
     // An order brings its own seller: nothing is asked.
     d.vendedorId = Variant::null();
     d.pedidoId = Variant(40);
-    EXPECT_FALSE(sale::ExigirVendedor(d, [&] { ++escolhas; }));
+    EXPECT_FALSE(salecore::ExigirVendedor(d, [&] { ++escolhas; }));
     EXPECT_EQ(escolhas, 2);
 }
 
 TEST_P(VendedorFechamentoTest, NotRequiredWhenTheCompanyDoesNotAsk)
 {
     Abrir(false);
-    sale::TDadosVenda d;
+    salecore::TDadosVenda d;
     int escolhas = 0;
-    EXPECT_FALSE(sale::ExigirVendedor(d, [&] { ++escolhas; }));
+    EXPECT_FALSE(salecore::ExigirVendedor(d, [&] { ++escolhas; }));
     EXPECT_EQ(escolhas, 0);
 }
 

@@ -10,7 +10,7 @@
 #include "commerce/Produtos.h"
 #include "data/Config.h"
 #include "records/FormasPgto.h"
-#include "sale/VerificacoesVenda.h"
+#include "salecore/VerificacoesVenda.h"
 
 namespace {
 
@@ -103,8 +103,8 @@ TEST_P(VerificacoesVendaTest, StockOfTheTillSectorCoversItemsOrNot)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const auto venda = Venda(c.itens);
-        EXPECT_EQ(sale::TemItemComEstoqueSetor(*venda, *m_produtos), c.algumCoberto);
-        EXPECT_EQ(sale::TodosItensComEstoqueFiscal(*venda, *m_produtos, data::Config()), c.todosCobertos);
+        EXPECT_EQ(salecore::TemItemComEstoqueSetor(*venda, *m_produtos), c.algumCoberto);
+        EXPECT_EQ(salecore::TodosItensComEstoqueFiscal(*venda, *m_produtos, data::Config()), c.todosCobertos);
     }
 }
 
@@ -121,7 +121,7 @@ TEST_P(VerificacoesVendaTest, CouponPriceTableOneNeverIssuesDirectly)
         ExecCommitted(QStringLiteral("update TABPARAM set TABELA_PRECO_CUPOM = %1 where ACODEMPRESA = '01'")
                           .arg(QLatin1String(c.tabela)));
         data::Config().Recarregar();
-        EXPECT_EQ(sale::TodosItensComEstoqueFiscal(*venda, *m_produtos, data::Config()), c.todosCobertos);
+        EXPECT_EQ(salecore::TodosItensComEstoqueFiscal(*venda, *m_produtos, data::Config()), c.todosCobertos);
     }
 }
 
@@ -145,7 +145,7 @@ TEST_P(VerificacoesVendaTest, PaymentWhoseFormMayIssueAPickingList)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const auto venda = Venda({{"A", 1}}, c.pagamentos);
-        EXPECT_EQ(sale::TemPagamentoRomaneio(*venda, formas), c.esperado);
+        EXPECT_EQ(salecore::TemPagamentoRomaneio(*venda, formas), c.esperado);
     }
 }
 

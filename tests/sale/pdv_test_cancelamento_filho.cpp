@@ -41,8 +41,8 @@
 #include "nfe/Notas.h"
 #include "payments/CadastroFeriados.h"
 #include "platform/DataSet.h"
-#include "sale/CancelamentoDocumento.h"
-#include "sale/FechamentoVenda.h"
+#include "salecore/CancelamentoDocumento.h"
+#include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Caixa.h"
@@ -109,7 +109,7 @@ private:
 class MovimentosQueMorrem : public shell::TCaixaMovimentosVenda
 {
 public:
-    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const sale::TVinculosMovimentoVenda& v,
+    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimentoVenda& v,
                     int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override
     {
         const int id =
@@ -121,7 +121,7 @@ public:
 };
 
 // The logged-in operator holds every permission.
-class AutorizaTudo : public sale::IAutorizadorVenda
+class AutorizaTudo : public salecore::IAutorizadorVenda
 {
 public:
     bool UsuarioTemPermissao(const QString&, int& usuarioId) override
@@ -135,8 +135,8 @@ public:
 class CaixaCancelamento : public CaixaComProdutos
 {
 public:
-    sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &movimentos; }
-    sale::IAutorizadorVenda* Autorizador() override { return &autorizador; }
+    salecore::ICaixaMovimentosVenda* MovimentosCaixa() override { return &movimentos; }
+    salecore::IAutorizadorVenda* Autorizador() override { return &autorizador; }
     void AdicionarRomaneioPendente(int, const core::DateTime&) override {}
     MovimentosQueMorrem movimentos;
     AutorizaTudo autorizador;
@@ -187,7 +187,7 @@ int main(int argc, char** argv)
         auto servicos = std::make_shared<ServicosGravados>();
         servicos->lancamentosReais = true;
         servicos->semCancelamento = true;
-        sale::RegistrarServicosFechamentoVenda(servicos);
+        salecore::RegistrarServicosFechamentoVenda(servicos);
         nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChave));
         auto sefaz = std::make_shared<SefazEmArquivo>(args[3] + QStringLiteral("/sefaz_canceladas.txt"));
         data::RegistrarCriadorControladorNFCe(
@@ -199,7 +199,7 @@ int main(int argc, char** argv)
 
         // Set before the screen is made: its first showing may resume a cancellation.
         int commits = 0;
-        sale::TCancelamentoDocumento::SetAoCommitar([&commits](int, bool depois) {
+        salecore::TCancelamentoDocumento::SetAoCommitar([&commits](int, bool depois) {
             if (!depois)
                 ++commits;
             Morrer(QStringLiteral("commit-%1-%2").arg(commits).arg(depois ? QStringLiteral("depois")
@@ -212,7 +212,7 @@ int main(int argc, char** argv)
             VenderNoFilho(*form, aPrazo ? Parcelas : nullptr);
             QTest::keyClick(form.get(), Qt::Key_F9);
             QApplication::processEvents();
-            form->AguardarGravacaoVenda();
+            form->Sessao().AguardarGravacao();
             // The next sale's timer: the closed sale leaves the screen.
             form->Timer2Timer();
             form->Controlador().Timer2Tick();
@@ -227,10 +227,10 @@ int main(int argc, char** argv)
             Linha(QStringLiteral("nao morreu"));
         Linha(QStringLiteral("commits %1").arg(commits));
         form.reset();
-        sale::TCancelamentoDocumento::SetAoCommitar(nullptr);
+        salecore::TCancelamentoDocumento::SetAoCommitar(nullptr);
         data::RegistrarCriadorControladorNFCe(nullptr);
         nfe::RegistrarEmissorNFCe(nullptr);
-        sale::RegistrarServicosFechamentoVenda(nullptr);
+        salecore::RegistrarServicosFechamentoVenda(nullptr);
         shell::FreeCaixa();
         data::FreeUsuarios();
         data::FreeConfig();

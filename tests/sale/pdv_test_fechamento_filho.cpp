@@ -34,7 +34,7 @@
 #include "data/Usuarios.h"
 #include "payments/CadastroFeriados.h"
 #include "platform/DataSet.h"
-#include "sale/FechamentoVenda.h"
+#include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Caixa.h"
@@ -59,7 +59,7 @@ class MovimentosQueMatam : public shell::TCaixaMovimentosVenda
 {
 public:
     bool morrerNaEntrada = false;
-    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const sale::TVinculosMovimentoVenda& v,
+    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimentoVenda& v,
                       int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override
     {
         const int id =
@@ -73,7 +73,7 @@ public:
 class CaixaFechamento : public CaixaComProdutos
 {
 public:
-    sale::ICaixaMovimentosVenda* MovimentosCaixa() override { return &movimentos; }
+    salecore::ICaixaMovimentosVenda* MovimentosCaixa() override { return &movimentos; }
     void AdicionarRomaneioPendente(int, const core::DateTime&) override {}
     MovimentosQueMatam movimentos;
 };
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
         servicos->aoCancelar = [](int notaId, int flags) {
             Mensagem(QStringLiteral("cancelamento da nota %1 com flags %2").arg(notaId).arg(flags, 0, 16));
         };
-        sale::RegistrarServicosFechamentoVenda(servicos);
+        salecore::RegistrarServicosFechamentoVenda(servicos);
 
         auto caixa = std::make_shared<CaixaFechamento>();
         // Emulator mode: no fiscal transmission.
@@ -149,12 +149,12 @@ int main(int argc, char** argv)
         auto form = AbrirTelaFilho(caixa, [](const QString&) { return true; });
         if (vender) {
             VenderNoFilho(*form, aPrazo ? Parcelas : nullptr);
-            if (form->Controlador().State() != sale::TfrmVendaState::vsPagamentoRealizado)
-                Mensagem(QStringLiteral("venda não ficou paga: ") + sale::NomeState(form->Controlador().State()));
+            if (form->Controlador().State() != salecore::TfrmVendaState::vsPagamentoRealizado)
+                Mensagem(QStringLiteral("venda não ficou paga: ") + salecore::NomeState(form->Controlador().State()));
             form->Dados().vendedorId = core::Variant(8);
             caixa->movimentos.morrerNaEntrada = noCaixa;
             if (estagioMorte > 0)
-                sale::TFechamentoVenda::SetAoCommitar([=](int estagio, bool depois) {
+                salecore::TFechamentoVenda::SetAoCommitar([=](int estagio, bool depois) {
                     if (estagio == estagioMorte && depois == depoisDoCommit)
                         Morrer();
                 });
@@ -168,11 +168,11 @@ int main(int argc, char** argv)
             QApplication::processEvents();
             Linha(QStringLiteral("nao morreu"));
         }
-        form->AguardarGravacaoVenda();
+        form->Sessao().AguardarGravacao();
         Linha(QStringLiteral("estagio %1").arg(form->Dados().estagio));
         form.reset();
-        sale::TFechamentoVenda::SetAoCommitar(nullptr);
-        sale::RegistrarServicosFechamentoVenda(nullptr);
+        salecore::TFechamentoVenda::SetAoCommitar(nullptr);
+        salecore::RegistrarServicosFechamentoVenda(nullptr);
         nfe::RegistrarEmissorNFCe(nullptr);
         shell::FreeCaixa();
         data::FreeUsuarios();

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "commerce/DocFiscal.h"
-#include "sale/RecuperacaoVenda.h"
+#include "salecore/RecuperacaoVenda.h"
 
 int main(int argc, char** argv)
 {
@@ -25,10 +25,10 @@ int main(int argc, char** argv)
             item->SetDadosItem(QString(200, QChar(u'a' + i % 26)));
             venda.Itens().Adicionar(std::move(item));
         }
-        sale::TDadosRecuperacaoVenda dados;
+        salecore::TDadosRecuperacaoVenda dados;
         dados.numCoo = QString::number(versao);
         dados.venda = &venda;
-        sale::GravarArquivoAtomico(caminho, sale::MontarJsonRecuperacao(dados, 0).toUtf8());
+        salecore::GravarArquivoAtomico(caminho, salecore::MontarJsonRecuperacao(dados, 0).toUtf8());
         std::printf("%d\n", versao);
         std::fflush(stdout);
     }

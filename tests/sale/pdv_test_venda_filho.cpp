@@ -56,8 +56,8 @@ void Retrato(sale::TfrmVenda& form)
                   .arg(Numero(static_cast<double>(p->Valor())), p->Efetuado() ? QStringLiteral(" efetuado") : QString()));
     }
     Linha(QStringLiteral("total ") + form.findChild<QLabel*>(QStringLiteral("lblTotalGeral"))->text());
-    Linha(QStringLiteral("state ") + sale::NomeState(form.Controlador().State()));
-    Linha(QStringLiteral("wait ") + sale::NomeWaitState(form.Controlador().WaitState()));
+    Linha(QStringLiteral("state ") + salecore::NomeState(form.Controlador().State()));
+    Linha(QStringLiteral("wait ") + salecore::NomeWaitState(form.Controlador().WaitState()));
     // The header's date is the moment the sale was (re)opened.
     for (const QString& linha : form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"))->Linhas())
         if (!linha.startsWith(QStringLiteral("DATA")))
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
                 Teclar(form.get(), entradas[n]);
                 QApplication::processEvents();
                 // A step is done once its save is on disk (the screen writes it off its thread).
-                form->AguardarGravacaoVenda();
+                form->Sessao().AguardarGravacao();
                 Linha(QStringLiteral("passo %1").arg(n + 1));
                 if (retratos)
                     Retrato(*form);

@@ -110,7 +110,7 @@ TEST_P(AdaptadorTelaVendaTest, TefAndRobotSettingsOfStationAndCompany)
     ExecCommitted(QStringLiteral("update TABPARAM set tef_habilitado = 'T', robo_emi_cf_cx_ativo = 'F'"));
     data::FreeConfig();
     data::CreateConfig(QStringLiteral("01"));
-    const sale::TConfiguracaoVenda c = shell::TAdaptadorTelaVenda().Configuracao();
+    const salecore::TConfiguracaoVenda c = shell::TAdaptadorTelaVenda().Configuracao();
     EXPECT_TRUE(c.tefHabilitado);
     EXPECT_EQ(c.pastaTef, "/srv/tef_dial");
     EXPECT_EQ(c.registroTef, "48213");
@@ -123,11 +123,11 @@ TEST_P(AdaptadorTelaVendaTest, TefAndRobotSettingsOfStationAndCompany)
     WriteIni("[Estacao]\r\nID=3\r\n");
     data::FreeLocalConfig();
     data::CreateLocalConfig();
-    const sale::TConfiguracaoVenda padrao = shell::TAdaptadorTelaVenda().Configuracao();
+    const salecore::TConfiguracaoVenda padrao = shell::TAdaptadorTelaVenda().Configuracao();
     EXPECT_EQ(padrao.pastaTef, "c:\\tef_dial");
     EXPECT_EQ(padrao.registroTef, "");
     EXPECT_EQ(padrao.intervaloRobo, 20);
-    EXPECT_EQ(padrao.senhaRobo, sale::TConfiguracaoVenda().senhaRobo);
+    EXPECT_EQ(padrao.senhaRobo, salecore::TConfiguracaoVenda().senhaRobo);
 }
 
 TEST_P(AdaptadorTelaVendaTest, TefHandlersAndPickingListQueueGoThroughTheFacade)
@@ -154,7 +154,7 @@ TEST_P(AdaptadorTelaVendaTest, TefHandlersAndPickingListQueueGoThroughTheFacade)
 TEST_P(AdaptadorTelaVendaTest, ProtectedPromptsAskTheUsersRightsAndAccessCodes)
 {
     shell::TAdaptadorTelaVenda adaptador;
-    sale::IAutorizadorVenda* autorizador = adaptador.Autorizador();
+    salecore::IAutorizadorVenda* autorizador = adaptador.Autorizador();
     ASSERT_NE(autorizador, nullptr);
     int usuario = -7;
     // The operator holds no right on the permission, and a wrong or malformed code is refused;
@@ -204,7 +204,7 @@ TEST_P(AdaptadorTelaVendaTest, SaleScreenOverARealTillFollowsKeys)
     tela->Timer2Timer();
 
     // An access code typed at the password prompt never reaches the log.
-    tela->Controlador().SetWaitState(sale::TWaitState::wsSenha);
+    tela->Controlador().SetWaitState(salecore::TWaitState::wsSenha);
     QTest::keyClicks(tela, QStringLiteral("057391"));
     for (const auto& linha : m_log->Linhas())
         EXPECT_FALSE(linha.second.contains(QStringLiteral("7391"))) << linha.second.toStdString();

@@ -16,7 +16,7 @@
 #include "platform/DataSet.h"
 #include "records/Pedidos.h"
 #include "records/Servicos.h"
-#include "sale/CartoesVenda.h"
+#include "salecore/CartoesVenda.h"
 #include "shell/Caixa.h"
 #include "shell/SistemaPDV.h"
 #include "tests/TestUtil.h"
@@ -589,12 +589,12 @@ TEST_P(CartoesAdmTest, LedgerModeTakesTheAdministratorOfThePacketsCardForm)
 TEST_P(CartoesAdmTest, TheSaleClosingReachesTheFacadeOnceRegistered)
 {
     shell::RegistrarCRAdmCartaoVendaCaixa();
-    ASSERT_TRUE(sale::ExisteCRAdmCartaoVenda());
+    ASSERT_TRUE(salecore::ExisteCRAdmCartaoVenda());
     commerce::TItemsPgto lista;
     Adicionar(lista, Pgto{});
-    sale::CRAdmCartaoVenda().GerarCRAdmCartaoSemPedido(QStringLiteral("VENDA 700"), lista, Variant(700), Variant(55),
+    salecore::CRAdmCartaoVenda().GerarCRAdmCartaoSemPedido(QStringLiteral("VENDA 700"), lista, Variant(700), Variant(55),
                                                        Sexta(), -1, nullptr);
-    sale::RegistrarCRAdmCartaoVenda(nullptr);
+    salecore::RegistrarCRAdmCartaoVenda(nullptr);
     EXPECT_EQ(Titulos(), QStringList{"1|98.0000|2026-04-13|2026-04-13"});
 }
 

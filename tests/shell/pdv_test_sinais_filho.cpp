@@ -31,7 +31,7 @@
 #include "core/VersaoPrograma.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
-#include "sale/FechamentoVenda.h"
+#include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
 #include "shell/Dm1.h"
 #include "shell/Login.h"
@@ -190,7 +190,7 @@ private:
             }
             Em([] { return TelaLivre() != nullptr; }, [this] {
                 Teclar(QStringLiteral("789"), false);
-                TelaLivre()->AguardarGravacaoVenda();
+                TelaLivre()->Sessao().AguardarGravacao();
                 Pronto();
             });
         } else if (m_cenario == QLatin1String("menu")) {
@@ -201,7 +201,7 @@ private:
             Em([] { return Modal(QStringLiteral("frmMain")) != nullptr; }, Pronto);
         } else if (m_cenario == QLatin1String("fechando")) {
             const int parada = m_estagio;
-            sale::TFechamentoVenda::SetAoCommitar([parada](int estagio, bool depois) {
+            salecore::TFechamentoVenda::SetAoCommitar([parada](int estagio, bool depois) {
                 if (estagio == parada && !depois)
                     Pronto();
             });

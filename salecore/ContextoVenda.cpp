@@ -1,0 +1,19 @@
+#include "salecore/ContextoVenda.h"
+
+namespace salecore {
+
+QString DescricaoTipoTabelaPrecos(TTipoTabelaPrecos tipo)
+{
+    switch (tipo) {
+    case TTipoTabelaPrecos::ttpVarejoAV: return QStringLiteral("Varejo AV");
+    case TTipoTabelaPrecos::ttpVarejoAP: return QStringLiteral("Varejo AP");
+    case TTipoTabelaPrecos::ttpPrecoA: return QStringLiteral("Preço A");
+    case TTipoTabelaPrecos::ttpPrecoB: return QStringLiteral("Preço B");
+    case TTipoTabelaPrecos::ttpAtacadoAV: return QStringLiteral("Atacado AV");
+    case TTipoTabelaPrecos::ttpAtacadoAP: return QStringLiteral("Atacado AP");
+    case TTipoTabelaPrecos::ttpTransferencia: return QStringLiteral("Transferência");
+    }
+    return {};
+}
+
+} // namespace salecore

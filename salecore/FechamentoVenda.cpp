@@ -1,0 +1,888 @@
+#include "salecore/FechamentoVenda.h"
+
+#include <QFile>
+#include <QStringList>
+#include <functional>
+#include <cmath>
+
+#include "commerce/DocFiscal.h"
+#include "core/CodeTables.h"
+#include "core/Exceptions.h"
+#include "core/Format.h"
+#include "core/Logger.h"
+#include "core/ModoOperacao.h"
+#include "core/Rounding.h"
+#include "data/ComandoSql.h"
+#include "data/Config.h"
+#include "data/Connection.h"
+#include "data/Instalacao.h"
+#include "data/LocalConfig.h"
+#include "data/SysEventLog.h"
+#include "nfe/NfeErros.h"
+#include "nfe/Notas.h"
+#include "platform/DataSet.h"
+#include "records/FormasPgto.h"
+#include "records/Pedidos.h"
+#include "salecore/AuxiliaresFechamento.h"
+#include "salecore/CancelamentoDocumento.h"
+#include "salecore/ComissoesVenda.h"
+#include "salecore/ContabilidadeVenda.h"
+#include "salecore/ContasReceberVenda.h"
+#include "salecore/ContextoVenda.h"
+#include "salecore/ControladorVenda.h"
+#include "salecore/DocumentoVenda.h"
+#include "salecore/EntregasVendaPadrao.h"
+#include "salecore/EstoqueVenda.h"
+#include "salecore/ExtratosDocumento.h"
+#include "salecore/PagamentosDocumento.h"
+#include "salecore/PedidoVenda.h"
+#include "salecore/VerificacoesVenda.h"
+
+namespace salecore {
+
+using core::Variant;
+
+namespace {
+
+std::shared_ptr<IServicosFechamentoVenda> g_servicos;
+TFechamentoVenda::TAposCommit g_aoCommitar;
+
+[[noreturn]] void Indisponivel(const QString& oque)
+{
+    throw core::EOperacaoInvalida(oque + QStringLiteral(" ainda não está disponível nesta versão."));
+}
+
+platform::TIBDatabase* Banco()
+{
+    return data::Connection().GetDatabase();
+}
+
+platform::TIBTransaction* Transacao()
+{
+    return data::Connection().GetDefaultTransaction();
+}
+
+} // namespace
+
+TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto, bool alternativo, bool temServicos)
+{
+    TComprovantesFechamento c;
+    bool aPrazo = false;
+    const commerce::TItemsPgto& pgtos = contexto.venda.Pagamentos();
+    for (int i = 0; i < pgtos.Count() && !aPrazo; ++i) {
+        const int codigo = pgtos.GetItem(i)->Codigo();
+        aPrazo = codigo != 97 &&
+                 !records::TFormasPgto::EquivDinheiroPorCodigo(core::Format(QStringLiteral("%.2d"), codigo));
+    }
+    c.parcelas = aPrazo && temServicos;
+    c.fiado = aPrazo && !temServicos && !alternativo && contexto.dados.modoOperacao == core::moSemTransmissao;
+    c.boletos = data::LocalConfig()->ReadBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), false) &&
+                contexto.dados.formaPgtoPedido == QLatin1String("04") && (!alternativo || aPrazo);
+    c.entrega = !alternativo && contexto.dados.delivery && data::Config().GetImprimirComprovanteEntrega();
+    return c;
+}
+
+// ---- the flags ----------------------------------------------------------------------------
+
+int FlagsAposEstagio(int flags, int estagio, const TCondicoesFlags& c)
+{
+    switch (estagio) {
+    case 1:
+        flags |= fc::MovimentosCaixa | fc::TransacoesTef | fc::DocumentoTemporario;
+        if (c.pedido)
+            flags |= fc::Pedido;
+        if (c.entrega)
+            flags |= fc::Entrega;
+        if (c.contabil)
+            flags |= fc::LancamentosContabeis;
+        return flags;
+    case 2:
+        flags &= ~(fc::DocumentoTemporario | fc::MovimentosCaixa | fc::LancamentosContabeis);
+        return flags | fc::ImprimirCancelamento | fc::DocumentoEmitido | fc::DocumentoCancelado |
+               fc::EstornoCaixa | fc::EstornoContabil;
+    case 4: return flags | fc::Lancamentos;
+    case 5:
+    case 6: return flags & ~fc::Pedido;
+    case 8: return flags | fc::Impresso;
+    case 9: return c.tefHabilitado ? flags | fc::TefConfirmado : flags;
+    default: return flags;
+    }
+}
+
+int FlagsAposEstagioAlternativo(int flags, int estagio, const TCondicoesFlags& c)
+{
+    switch (estagio) {
+    case 1:
+        flags |= fc::TransacoesTef | fc::DocumentoTemporario;
+        return c.pedido ? flags | fc::Pedido : flags;
+    case 2: return (flags & ~fc::DocumentoTemporario) | fc::DocumentoEmitido | fc::DocumentoCancelado;
+    case 4: return flags | fc::Lancamentos;
+    case 5:
+    case 6: return flags & ~fc::Pedido;
+    case 8: return c.tefHabilitado ? flags | fc::TefConfirmado : flags;
+    default: return flags;
+    }
+}
+
+// ---- the services of later units ------------------------------------------------------------
+
+void IServicosFechamentoVenda::VerificarFechamento(TContextoVenda& contexto)
+{
+    if (!contexto.validarFechamento)
+        Indisponivel(QStringLiteral("A verificação antes do fechamento da venda"));
+    contexto.validarFechamento();
+}
+void IServicosFechamentoVenda::LancarComissoesPorClasse(TFechamentoEmCurso& f)
+{
+    salecore::LancarComissoesPorClasse(f);
+}
+void IServicosFechamentoVenda::BaixarEstoque(TFechamentoEmCurso& f, const core::DateTime& dataHora)
+{
+    salecore::BaixarEstoque(f, dataHora);
+}
+void IServicosFechamentoVenda::GerarContasReceber(TFechamentoEmCurso& f)
+{
+    salecore::GerarContasReceber(f);
+}
+void IServicosFechamentoVenda::AtualizarPagamentosPedido(TFechamentoEmCurso& f)
+{
+    salecore::AtualizarPagamentosPedido(f);
+}
+void IServicosFechamentoVenda::BaixarPedido(TFechamentoEmCurso& f)
+{
+    salecore::BaixarPedido(f, f.temServicos);
+}
+void IServicosFechamentoVenda::LancarComissaoCorretor(TFechamentoEmCurso& f)
+{
+    salecore::LancarComissaoCorretor(f);
+}
+void IServicosFechamentoVenda::LancarComissaoVendedor(TFechamentoEmCurso& f)
+{
+    salecore::LancarComissaoVendedor(f);
+}
+void IServicosFechamentoVenda::ImprimirDocumento(TFechamentoEmCurso& f)
+{
+    ImprimirCupom(f.notaId, f.contexto.dados.modoOperacao, f.estagio);
+}
+void IServicosFechamentoVenda::ConcluirTransacoesTef(TFechamentoEmCurso& f)
+{
+    salecore::ConcluirTransacoesTef(f);
+}
+void IServicosFechamentoVenda::EnviarEntregaPlataforma(TFechamentoEmCurso& f)
+{
+    EnviarEntregaAtivmob(f.notaId);
+}
+void IServicosFechamentoVenda::ImprimirComprovantesFechamento(TFechamentoEmCurso& f)
+{
+    // Each receipt on its own: one that cannot be printed does not keep back the others.
+    const TComprovantesFechamento c = ComprovantesFechamento(f.contexto, f.alternativo, f.temServicos);
+    QStringList erros;
+    const auto tentar = [&erros](const std::function<void()>& imprimir) {
+        try {
+            imprimir();
+        } catch (const std::exception& erro) {
+            erros << core::ExceptionMessage(erro);
+        }
+    };
+    if (c.parcelas || c.fiado)
+        core::Logger()->Debug(
+            QStringLiteral("Fechamento da venda: Imprimindo comprovante do desdobramento das parcelas..."));
+    if (c.parcelas)
+        tentar([] { Indisponivel(QStringLiteral("A impressão do comprovante das parcelas")); });
+    if (c.fiado)
+        tentar([&f] { ImprimirComprovanteFiado(f.notaId, false, f.caixa); });
+    if (c.boletos) {
+        core::Logger()->Debug(QStringLiteral("Fechamento da venda: Imprimindo Boleto"));
+        tentar([&f] { ImprimirBoletos(f.notaId, false); });
+    }
+    if (c.entrega)
+        tentar([&f] {
+            ImprimirComprovanteEntrega(f.notaId, f.caixa ? f.caixa->NumeroCaixa() : data::LocalConfig()->GetEstacaoID(),
+                                       f.caixa ? f.caixa->SessaoId() : Variant::null(), f.contexto.dados.vrTrocoPara);
+        });
+    if (!erros.isEmpty())
+        throw core::EOperacaoInvalida(erros.join(u'\n'));
+}
+void IServicosFechamentoVenda::EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags)
+{
+    if (!f.cancelamento)
+        Indisponivel(QStringLiteral("O cancelamento da venda"));
+    f.cancelamento->EfetuarCancelamento(notaId, flags);
+}
+
+void RegistrarServicosFechamentoVenda(std::shared_ptr<IServicosFechamentoVenda> servicos)
+{
+    g_servicos = std::move(servicos);
+}
+
+IServicosFechamentoVenda& ServicosFechamentoVenda()
+{
+    static IServicosFechamentoVenda padrao;
+    return g_servicos ? *g_servicos : padrao;
+}
+
+void TFechamentoVenda::SetAoCommitar(TAposCommit funcao)
+{
+    g_aoCommitar = std::move(funcao);
+}
+
+// ---- one run ------------------------------------------------------------------------------
+
+struct TFechamentoVenda::Impl
+{
+    TFechamentoVenda& f;
+    TContextoVenda& ctx;
+    TDadosVenda& d;
+    ITelaFechamentoVenda& tela;
+    IServicosFechamentoVenda& servicos = ServicosFechamentoVenda();
+    std::shared_ptr<core::ILogger> log = core::Logger();
+    nfe::TNotas documentos{Banco(), Transacao()};
+    TCondicoesFlags condicoes;
+    int total = 9;
+    Variant pedidoId;
+    bool enviado = false;
+    bool temServicos = false;
+    bool retomando = false; // the recovery file said a closing was under way
+    bool alternativo = false; // the alternate emission mode's closing
+    QString textoDocumento;
+    std::shared_ptr<ITransacaoContabilVenda> transacaoContabil;
+
+    Impl(TFechamentoVenda& fech, bool alt)
+        : f(fech), ctx(fech.m_ctx), d(fech.m_ctx.dados), tela(fech.m_tela), alternativo(alt)
+    {
+    }
+
+    int FlagsApos(int flags, int estagio) const
+    {
+        return alternativo ? FlagsAposEstagioAlternativo(flags, estagio, condicoes)
+                           : FlagsAposEstagio(flags, estagio, condicoes);
+    }
+
+    QString E(const QString& texto) const { return core::Format(QStringLiteral("[E=%d] "), d.estagio) + texto; }
+    void Debug(const QString& texto) const { log->Debug(E(texto)); }
+    void Status(int estagio)
+    {
+        tela.TextoStatus(core::Format(QStringLiteral("Fechando venda... (%d/%d)"), estagio, total));
+    }
+
+    TFechamentoEmCurso EmCurso()
+    {
+        return TFechamentoEmCurso{ctx,         documentos,  static_cast<int>(d.notaId), textoDocumento, d.estagio,
+                                  transacaoContabil, f.m_cheques, tela.TemServicosNaVenda(), f.m_caixa,
+                                  f.m_cancelamento, alternativo};
+    }
+
+    // The flags change with the commit: a stage rolled back leaves nothing for the
+    // cancellation to undo.
+    void Commitar(int estagio, int flags)
+    {
+        if (g_aoCommitar)
+            g_aoCommitar(estagio, false);
+        Transacao()->CommitRetaining();
+        d.flagsCancelamento = flags;
+        if (g_aoCommitar)
+            g_aoCommitar(estagio, true);
+    }
+
+    // The stage's number goes into the document row in the stage's own transaction, so the
+    // row and the work never disagree; the file follows after the commit.
+    void GravarEstagioNoDocumento(int estagio)
+    {
+        if (documentos.IsEmpty())
+            return;
+        documentos.Edit();
+        documentos.SetEstagioOperacaoVdaCx(estagio);
+        documentos.Save();
+    }
+
+    void Avancar(int estagio)
+    {
+        d.estagio = estagio;
+        ctx.gravacao.SalvarVenda();
+        if (ctx.controlador.Operacao() == TOperacao::opFechandoCupom)
+            Debug(QStringLiteral("Fechando cupom"));
+        else if (ctx.controlador.Operacao() == TOperacao::opCancelandoCupom)
+            Debug(QStringLiteral("Cancelando cupom"));
+    }
+
+    void Concluir(int estagio)
+    {
+        const int flags = FlagsApos(d.flagsCancelamento, estagio);
+        GravarEstagioNoDocumento(estagio);
+        Commitar(estagio, flags);
+        Avancar(estagio);
+    }
+
+    int IdDaEstacao()
+    {
+        const Variant v = data::ValorEscalar(Banco(), Transacao(),
+                                             QStringLiteral("select nota_id from estacoes where id = :id"),
+                                             {{QStringLiteral("id"), Variant(NumeroCaixa())}});
+        int id = -1;
+        return data::ChaveInteira(v, id) ? id : -1;
+    }
+
+    int NumeroCaixa() const { return f.m_caixa ? f.m_caixa->NumeroCaixa() : data::LocalConfig()->GetEstacaoID(); }
+
+    void LocalizarDocumento()
+    {
+        if (!documentos.IsEmpty()) {
+            d.notaId = documentos.GetID();
+            d.chaveAcesso = documentos.GetChaveAcesso().toString();
+            return;
+        }
+        int id = static_cast<int>(d.notaId);
+        if (id == -1 && retomando)
+            id = IdDaEstacao();
+        if (id == -1 && d.PedidoCarregado()) {
+            const Variant v = data::ValorEscalar(
+                Banco(), Transacao(),
+                QStringLiteral("select max(id) from notas where pedido_id = :pedido and especie = 'C' and tipo = 'S' "
+                               "and modelo in ('59', '65')"),
+                {{QStringLiteral("pedido"), d.pedidoId}});
+            data::ChaveInteira(v, id);
+        }
+        if (id == -1 || !documentos.LocalizarPorID(id))
+            throw core::EValidationError(core::Format(QStringLiteral("Documento não localizado: Nota Id: %d"), id));
+        d.notaId = id;
+        d.modelo = documentos.GetModelo();
+        d.chaveAcesso = documentos.GetChaveAcesso().toString();
+    }
+
+    // A resumed closing takes the higher of the file's stage and the row's, and the flags the
+    // stages in between would have set.
+    void Retomar()
+    {
+        // The station's binding is read only for a closing the file says was under way: a
+        // binding left by another sale is never taken for this one.
+        if (d.notaId == -1 && !retomando)
+            return;
+        try {
+            LocalizarDocumento();
+        } catch (const core::EValidationError&) {
+            return; // nothing of stage 1 was committed
+        }
+        const int doBanco = documentos.GetEstagioOperacaoVdaCx();
+        for (int e = d.estagio + 1; e <= doBanco; ++e)
+            d.flagsCancelamento = FlagsApos(d.flagsCancelamento, e);
+        if (doBanco > d.estagio) {
+            log->Info(core::Format(QStringLiteral("Fechamento retomado no estágio %d do documento (arquivo: %d)"),
+                                   doBanco, d.estagio));
+            d.estagio = doBanco;
+        }
+        // What stage 1 left in memory, rebuilt from what it stored.
+        textoDocumento = TextoDocumento();
+        const Variant delivery = data::ValorEscalar(
+            Banco(), Transacao(),
+            QStringLiteral("select sum(valor) from notas_pgtos where nota_id = :nota_id and pgto_id = '82'"),
+            {{QStringLiteral("nota_id"), Variant(static_cast<int>(d.notaId))}});
+        d.vrDelivery = delivery.isNull() ? 0.0 : delivery.toDouble();
+        if (condicoes.contabil && ExisteContabilidadeVenda())
+            transacaoContabil = ContabilidadeVenda().LocalizarTransacaoContabil(static_cast<int>(d.notaId));
+    }
+
+    QString TextoDocumento()
+    {
+        return TextoDocumentoVenda(documentos.GetModelo(), documentos.GetDocumento());
+    }
+
+    void Preparar()
+    {
+        log->Debug(alternativo ? QStringLiteral("TfrmVenda.FecharVenda1") : QStringLiteral("TfrmVenda.FecharVenda"));
+        condicoes.pedido = d.PedidoCarregado();
+        // Stage 1 writes the delivery record of a delivery sale (the alternate mode writes none).
+        condicoes.entrega = d.delivery && !alternativo;
+        condicoes.contabil = ctx.config.codigoInstalacao == data::ciContabil && !alternativo;
+        condicoes.tefHabilitado = data::Config().GetTefHabilitado();
+        total = alternativo ? 8 : data::Config().GetTemIntegracaoAtivmob() ? 10 : 9;
+        enviado = false;
+        temServicos = tela.TemServicosNaVenda();
+        retomando = ctx.controlador.Operacao() == TOperacao::opFechandoCupom;
+        d.dataHoraVenda = core::DateTime::now();
+        tela.CursorOcupado(true);
+        tela.MostrarAvisoFechamento(QStringLiteral("Fechando venda..."));
+        pedidoId = d.PedidoCarregado() ? d.pedidoId : Variant::null();
+        const int modoEstacao = f.m_modoEstacao >= 0 ? f.m_modoEstacao : d.modoOperacao;
+        if (alternativo) {
+            d.modoOperacao = modoEstacao;
+            if (d.modoOperacao != core::moNFCe)
+                throw core::EValidationError(QStringLiteral("O Modo de Operação selecionado não é mais suportado"));
+            tela.AbrirStatus(QStringLiteral("Fechando venda..."));
+            return;
+        }
+        records::TFormasPgto formas;
+        if (!TemPagamentoRomaneio(ctx.venda, formas) ||
+            (data::Config().GetEmiCfDirSeTodosItEstf() &&
+             TodosItensComEstoqueFiscal(ctx.venda, *ctx.produtos, data::Config())))
+            d.modoOperacao = modoEstacao;
+        tela.AbrirStatus(QStringLiteral("Fechando venda..."));
+    }
+
+    void Estagio1(TDocumentoVenda& documento, TPagamentosDocumento& pagamentos)
+    {
+        // The alternate mode's failure before the issue removes the document itself.
+        if (!alternativo) {
+            d.flagsCancelamento |= fc::MovimentosCaixa | fc::TransacoesTef;
+            if (condicoes.pedido)
+                d.flagsCancelamento |= fc::Pedido;
+        }
+        Status(1);
+        Debug(QStringLiteral("Iniciando o fechamento da venda..."));
+        tela.LimparEntrada();
+        ctx.controlador.SetOperacao(TOperacao::opFechandoCupom);
+        d.notaId = data::ProximoValorGerador(Banco(), Transacao(), QStringLiteral("notas_idgen")).toInt();
+        // On disk before the stage commits: a stop after the commit finds this document again
+        // instead of storing the sale twice.
+        ctx.gravacao.SalvarVendaAgora();
+        Debug(QStringLiteral("Calculando impostos..."));
+        documento.GravarDocumento();
+        if (alternativo) {
+            Debug(QStringLiteral("Registrando pagamentos..."));
+            pagamentos.GravarPagamentosAlternativo();
+            documento.CompletarDocumento();
+            textoDocumento = TextoDocumento();
+            d.modelo = documento.Modelo();
+            Concluir(1);
+            return;
+        }
+        pagamentos.GravarPagamentos();
+        documento.CompletarDocumento();
+        if (d.delivery) {
+            pagamentos.RegistrarEntrega();
+            condicoes.entrega = (d.flagsCancelamento & fc::Entrega) != 0;
+        }
+        pagamentos.RegistrarPagamentosCaixa();
+        textoDocumento = pagamentos.TextoDocumento();
+        transacaoContabil = pagamentos.TransacaoContabil();
+        if (textoDocumento.isEmpty())
+            textoDocumento = TextoDocumento();
+        d.modelo = documento.Modelo();
+        Concluir(1);
+    }
+
+    void Estagio2()
+    {
+        Status(2);
+        LocalizarDocumento();
+        try {
+            if (d.modoOperacao == core::moNFCe) {
+                Debug(QStringLiteral("FecharVenda: Enviando NFCe p/ SEFAZ"));
+                try {
+                    documentos.EnviarNFe(static_cast<int>(d.notaId), d.informarCpfNoCupom || alternativo);
+                } catch (const nfe::EPosAutorizacaoNfeError&) {
+                    // Authorised: from here a cancellation must void it at SEFAZ.
+                    d.flagsCancelamento = FlagsApos(d.flagsCancelamento, 2);
+                    Transacao()->CommitRetaining();
+                    ctx.gravacao.SalvarVenda();
+                    throw;
+                }
+                documentos.Refresh();
+                d.chaveAcesso = documentos.GetChaveAcesso().toString();
+                enviado = true;
+            }
+            Concluir(2);
+        } catch (...) {
+            Transacao()->RollbackRetaining();
+            throw;
+        }
+    }
+
+    void Estagio3()
+    {
+        Status(3);
+        LocalizarDocumento();
+        data::ExecutarComando(
+            Banco(), Transacao(),
+            QStringLiteral("update movcaixa set descricao = :descricao where nota_id = :nota_id and operacao = 'E'"),
+            {{QStringLiteral("descricao"), Variant(core::Format(QStringLiteral("CF %s"), documentos.GetDocumento()))},
+             {QStringLiteral("nota_id"), Variant(static_cast<int>(d.notaId))}});
+        Concluir(3);
+    }
+
+    void Estagio4()
+    {
+        Status(4);
+        if (alternativo) {
+            try {
+                LocalizarDocumento();
+                BaixarEstoqueAgrupado(static_cast<int>(d.notaId), documentos.GetDocumento(), d.dataHoraVenda);
+                Concluir(4);
+            } catch (...) {
+                log->Warn(QStringLiteral("Fechamento da venda: Rollback"));
+                Transacao()->RollbackRetaining();
+                while (f.m_vales && !f.m_vales->IsEmpty()) {
+                    f.m_vales->First();
+                    f.m_vales->Delete();
+                }
+                tela.CursorOcupado(false);
+                throw;
+            }
+            return;
+        }
+        try {
+            LocalizarDocumento();
+            const Variant cliente = documentos.GetACodCliente();
+            if (!cliente.isNull() && !cliente.toString().trimmed().isEmpty()) {
+                log->Debug(core::Format(QStringLiteral("Atualizando ultima compra do cliente %.6d"), cliente.toInt()));
+                data::ExecutarComando(Banco(), Transacao(),
+                                      QStringLiteral("update cliente set ddataultimacompra = :data, "
+                                                     "nvalorultcompra = :valor where acodcliente = :cliente"),
+                                      {{QStringLiteral("data"), Variant(d.dataHoraVenda)},
+                                       {QStringLiteral("valor"), Variant(documentos.GetValorContabil())},
+                                       {QStringLiteral("cliente"), cliente}});
+            }
+            TFechamentoEmCurso emCurso = EmCurso();
+            if (data::Config().GetRegistrarComissoes() && ctx.config.codigoInstalacao != data::ciSemComissaoPorClasse)
+                servicos.LancarComissoesPorClasse(emCurso);
+            servicos.BaixarEstoque(emCurso, d.dataHoraVenda);
+            if (core::IsZero(d.vrDelivery)) {
+                servicos.GerarContasReceber(emCurso);
+                if (condicoes.pedido)
+                    servicos.AtualizarPagamentosPedido(emCurso);
+            }
+            if (condicoes.pedido)
+                servicos.BaixarPedido(emCurso);
+            // Each commission on its own: a broker's failure no longer skips the seller's.
+            for (auto [lancar, nome] : {std::pair{&IServicosFechamentoVenda::LancarComissaoCorretor, "corretor"},
+                                        std::pair{&IServicosFechamentoVenda::LancarComissaoVendedor, "vendedor"}}) {
+                // What a failed commission wrote goes with it; the rest of the stage stays.
+                data::ExecutarComando(Banco(), Transacao(), QStringLiteral("savepoint comissao"), {});
+                try {
+                    (servicos.*lancar)(emCurso);
+                    data::ExecutarComando(Banco(), Transacao(), QStringLiteral("release savepoint comissao"), {});
+                } catch (const std::exception& erro) {
+                    data::ExecutarComando(Banco(), Transacao(), QStringLiteral("rollback to savepoint comissao"), {});
+                    log->LogException(erro);
+                    const QString texto = core::Format(QStringLiteral("Comissão do %s não gerada. Nota ID %d: %s"),
+                                                       QString::fromLatin1(nome), static_cast<int>(d.notaId),
+                                                       core::ExceptionMessage(erro));
+                    try {
+                        data::SysEventLogger()->RegistrarEventoUsuarioAtual(data::TipoEvento::ComissaoNaoGerada,
+                                                                            texto);
+                    } catch (const std::exception& falha) {
+                        log->LogException(falha);
+                    }
+                }
+            }
+            Concluir(4);
+        } catch (...) {
+            log->Warn(E(QStringLiteral("Fechamento da venda: Rollback")));
+            Transacao()->RollbackRetaining();
+            tela.CursorOcupado(false);
+            throw;
+        }
+    }
+
+    // A picking list whose items are in sector 1's stock waits for its fiscal coupon.
+    void SerieRomaneio()
+    {
+        if (documentos.IsEmpty() || documentos.GetModelo() != core::TModelosDocFiscal::Romaneio() ||
+            documentos.GetSerie() == QLatin1String("F"))
+            return;
+        if (!TemItemComEstoqueSetor(ctx.venda, *ctx.produtos))
+            return;
+        try {
+            tela.AdicionarRomaneioPendente(static_cast<int>(d.notaId), documentos.GetDVendaAsDateTime());
+            Debug(QStringLiteral("Alterando a série do romaneio p/ \"F\""));
+            documentos.Edit();
+            documentos.SetSerie(QStringLiteral("F"));
+            documentos.Save();
+            Transacao()->CommitRetaining();
+        } catch (...) {
+            Transacao()->RollbackRetaining();
+            throw;
+        }
+    }
+
+    void Estagio5()
+    {
+        Status(5);
+        LocalizarDocumento();
+        Debug(alternativo ? core::Format(QStringLiteral("Fechamento da venda: Estagio = %d"), d.estagio)
+                          : QStringLiteral("Finalizando a venda..."));
+        tela.RodapeCupom();
+        auto aoFechar = std::move(ctx.venda.OnFechar);
+        ctx.venda.OnFechar = nullptr;
+        try {
+            ctx.venda.Fechar();
+        } catch (...) {
+            ctx.venda.OnFechar = std::move(aoFechar);
+            throw;
+        }
+        ctx.venda.OnFechar = std::move(aoFechar);
+        Concluir(5);
+    }
+
+    void Estagio6()
+    {
+        Status(6);
+        try {
+            LocalizarDocumento();
+            Debug(QStringLiteral("Alterando o status do cupom p/ REGULAR"));
+            documentos.Edit();
+            documentos.SetAStatus(core::TStatusDocFiscal::Regular());
+            documentos.Save();
+            Concluir(6);
+        } catch (...) {
+            Transacao()->RollbackRetaining();
+            throw;
+        }
+    }
+
+    void Estagio7()
+    {
+        Status(7);
+        if (alternativo) {
+            Concluir(7); // the alternate mode prints no document
+            return;
+        }
+        try {
+            LocalizarDocumento();
+            const int padrao = ctx.config.codigoInstalacao == data::ciEmissaoDireta ? 0 : 1;
+            const int imprimir = data::LocalConfig()->ReadInteger(QStringLiteral("Miscelaneas.ImprimirCupomCaixa"), padrao);
+            TFechamentoEmCurso emCurso = EmCurso();
+            if (imprimir == 0) {
+                if (tela.Perguntar(QStringLiteral("Deseja imprimir?"), QStringLiteral("Vendalux - Caixa"))) {
+                    servicos.ImprimirDocumento(emCurso);
+                    Debug(core::Format(QStringLiteral("Imprimindo o cupom ID %d"), static_cast<int>(d.notaId)));
+                } else {
+                    Debug(core::Format(QStringLiteral("Operador decidiu não imprimir o cupom ID %d"),
+                                       static_cast<int>(d.notaId)));
+                }
+            } else if (imprimir == 1) {
+                servicos.ImprimirDocumento(emCurso);
+                Debug(core::Format(QStringLiteral("Imprimindo o cupom ID %d"), static_cast<int>(d.notaId)));
+            }
+        } catch (const std::exception& erro) {
+            log->Error(core::ExceptionMessage(erro));
+            tela.MensagemErro(QStringLiteral("Ocorreu um erro tentando imprimir o cupom: ") + core::ExceptionMessage(erro),
+                              QStringLiteral("Caixa"));
+        }
+        Concluir(7);
+    }
+
+    void Estagio8()
+    {
+        Status(8);
+        Concluir(8);
+    }
+
+    // The TEF conclusion: stage 9, the alternate mode's 8.
+    void EstagioTef(int estagio)
+    {
+        Status(estagio);
+        if (condicoes.tefHabilitado) {
+            Debug(QStringLiteral("Concluindo transacoes TEF"));
+            TFechamentoEmCurso emCurso = EmCurso();
+            servicos.ConcluirTransacoesTef(emCurso);
+        }
+        Concluir(estagio);
+    }
+
+    void Estagio10()
+    {
+        if (d.estagio <= 9 && d.delivery) {
+            tela.TextoStatus(core::Format(
+                QStringLiteral("Enviando dados da entrega para a plataforma Ativmob... (10/%d)"), total));
+            try {
+                LocalizarDocumento();
+                TFechamentoEmCurso emCurso = EmCurso();
+                servicos.EnviarEntregaPlataforma(emCurso);
+            } catch (const std::exception& erro) {
+                log->Error(core::ExceptionMessage(erro));
+                tela.MensagemErro(
+                    QStringLiteral("Ocorreu um erro tentando enviar os dados da entrega para a plataforma Ativmob: ") +
+                        core::ExceptionMessage(erro),
+                    QStringLiteral("Caixa"));
+            }
+        }
+        Concluir(10);
+    }
+
+    void DesvincularEstacao()
+    {
+        data::ExecutarComando(Banco(), Transacao(), QStringLiteral("update estacoes set nota_id = NULL where id = :id"),
+                              {{QStringLiteral("id"), Variant(NumeroCaixa())}});
+        Transacao()->CommitRetaining();
+    }
+
+    // The failure path: the error told once, the work undone by the cancellation, the
+    // silent abort in place of the error.
+    [[noreturn]] void Falhar(const QString& mensagem)
+    {
+        log->Error(mensagem);
+        tela.FecharStatus();
+        bool novaVenda = false;
+        try {
+            Transacao()->RollbackRetaining();
+            tela.MensagemOperador(QStringLiteral("Ocorreu um erro tentando fechar a venda:\r\n") + mensagem,
+                                  QStringLiteral("Vendalux - Caixa"));
+            TFechamentoEmCurso emCurso = EmCurso();
+            const int idDocumento = !documentos.IsEmpty() ? documentos.GetID() : -1;
+            // Before the issue the alternate mode keeps the paid sale on the screen; an
+            // authorised document is never removed, whatever stage it reached.
+            const bool emitido = enviado || (d.flagsCancelamento & fc::DocumentoEmitido) || d.estagio >= 2;
+            if (alternativo && !emitido) {
+                DesfazerAntesDaEmissao(idDocumento);
+            } else if (!condicoes.pedido && enviado && d.estagio == 1) {
+                Debug(QStringLiteral("Carregando o XML do cupom emitido para efetuar o cancelamento..."));
+                RegularizarAntesDeCancelar();
+                log->Debug(QStringLiteral("Efetuando o cancelamento..."));
+            } else {
+                Debug(QStringLiteral("Cancelando a operação"));
+            }
+            if (!alternativo || emitido) {
+                servicos.EfetuarCancelamento(emCurso, idDocumento, d.flagsCancelamento);
+                novaVenda = true;
+            }
+        } catch (const std::exception& erro) {
+            // The sale, its flags and its file stay for the operator and a later attempt.
+            log->LogException(erro);
+            tela.MensagemErro(core::ExceptionMessage(erro), QStringLiteral("Vendalux - Caixa"));
+        }
+        tela.CursorOcupado(false);
+        tela.FechamentoFalhou(novaVenda);
+        throw platform::EAbort();
+    }
+
+    // The alternate mode's failure before the issue: the order back to "P", the document
+    // removed, the sale ready to be closed again.
+    void DesfazerAntesDaEmissao(int idDocumento)
+    {
+        if (condicoes.pedido) {
+            records::TPedidos pedidos(Banco(), Transacao());
+            if (pedidos.Localizar(d.pedidoId))
+                pedidos.AlterarStatus(QStringLiteral("P"));
+        }
+        data::ExecutarComando(Banco(), Transacao(), QStringLiteral("update estacoes set nota_id = NULL where id = :id"),
+                              {{QStringLiteral("id"), Variant(NumeroCaixa())}});
+        if (idDocumento > 0) {
+            ExcluirLinhasDocumento(idDocumento);
+            documentos.Close();
+        }
+        d.estagio = 0;
+        d.notaId = -1;
+        ctx.gravacao.SalvarVenda();
+        Transacao()->CommitRetaining();
+    }
+
+    // The issued NFC-e's row brought back to regular, with its own number and series, so that
+    // the cancellation at SEFAZ finds it whole.
+    void RegularizarAntesDeCancelar()
+    {
+        LocalizarDocumento();
+        QString xml = documentos.GetNfeXml();
+        if (!d.arquivoXmlEmitido.isEmpty()) {
+            QFile arquivo(d.arquivoXmlEmitido);
+            if (arquivo.open(QIODevice::ReadOnly))
+                xml = QString::fromUtf8(arquivo.readAll());
+        }
+        Debug(QStringLiteral("Alterando o status do cupom p/ REGULAR antes de efetuar o cancelamento"));
+        documentos.Edit();
+        documentos.SetDVendaAsDateTime(core::DateTime::now());
+        documentos.SetChaveAcesso(Variant(d.chaveAcesso));
+        documentos.SetNfeXml(xml);
+        documentos.SetAStatus(core::TStatusDocFiscal::Regular());
+        documentos.Save();
+        Transacao()->CommitRetaining();
+    }
+
+    void Executar()
+    {
+        try {
+            Preparar();
+        } catch (...) {
+            tela.FecharStatus();
+            tela.CursorOcupado(false);
+            throw;
+        }
+        try {
+            Retomar();
+            TDocumentoVenda documento(ctx, documentos, f.m_cheques);
+            documento.SetAlternativo(alternativo);
+            if (!alternativo)
+                documento.LerClassesIbsCbs();
+            TPagamentosDocumento pagamentos(ctx, documentos, *f.m_caixa);
+            pagamentos.SetVales(f.m_vales);
+            try {
+                if (d.estagio == 0)
+                    Estagio1(documento, pagamentos);
+            } catch (...) {
+                tela.CursorOcupado(false);
+                throw;
+            }
+            if (d.estagio <= 1)
+                Estagio2();
+            if (d.estagio <= 2)
+                Estagio3();
+            if (d.estagio <= 3)
+                Estagio4();
+            if (!alternativo)
+                SerieRomaneio();
+            if (d.estagio <= 4)
+                Estagio5();
+            if (d.estagio <= 5)
+                Estagio6();
+            if (d.estagio <= 6)
+                Estagio7();
+            if (d.estagio <= 7 && alternativo)
+                EstagioTef(8);
+            else if (d.estagio <= 7)
+                Estagio8();
+            if (d.estagio <= 8 && !alternativo)
+                EstagioTef(9);
+            if (total == 10)
+                Estagio10();
+            DesvincularEstacao();
+            tela.FecharStatus();
+        } catch (const platform::EAbort&) {
+            Falhar(QStringLiteral("Operação interrompida"));
+        } catch (const std::exception& erro) {
+            Falhar(core::ExceptionMessage(erro));
+        }
+        Sucesso();
+    }
+
+    void Sucesso()
+    {
+        // The receipts after the stages; a sale that needs none asks nothing of the printing.
+        if (ComprovantesFechamento(ctx, alternativo, temServicos).Algum()) {
+            // The sale is stored, issued and posted: a receipt that cannot be printed is told and
+            // reprinted later, never left holding a finished sale on the screen and in its file.
+            try {
+                TFechamentoEmCurso emCurso = EmCurso();
+                servicos.ImprimirComprovantesFechamento(emCurso);
+            } catch (const std::exception& erro) {
+                log->LogException(erro);
+                tela.MensagemErro(core::ExceptionMessage(erro), QStringLiteral("Caixa"));
+            }
+        }
+        tela.CursorOcupado(false);
+        tela.Pausa(f.m_pausaFinal);
+        ctx.gravacao.ApagarArquivoRecuperacao();
+        log->Debug(QStringLiteral("Fechamento da venda: Emissão do cupom concluída com sucesso"));
+        tela.VendaConcluida();
+    }
+};
+
+TFechamentoVenda::TFechamentoVenda(TContextoVenda& contexto, ITelaFechamentoVenda& tela, ICaixaMovimentosVenda* caixa)
+    : m_ctx(contexto), m_tela(tela), m_caixa(caixa)
+{
+}
+
+TFechamentoVenda::~TFechamentoVenda() = default;
+
+void TFechamentoVenda::FecharVenda()
+{
+    Executar(false);
+}
+
+void TFechamentoVenda::Executar(bool alternativo)
+{
+    if (!m_caixa || !m_ctx.produtos)
+        throw core::EOperacaoInvalida(QStringLiteral("O caixa não está disponível para o fechamento da venda."));
+    Impl impl(*this, alternativo);
+    impl.Executar();
+}
+
+} // namespace salecore

@@ -1,0 +1,108 @@
+#pragma once
+// The sale in progress without its screen: the sale's controller, its document, its data, the
+// products, the cheque and voucher lists, the closing, the cancellation and the recovery
+// writer. The screen observes it through the view interfaces it hands over, and feeds it keys;
+// a headless caller (a test, a robot) drives the same session through the same calls.
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "commerce/DocFiscal.h"
+#include "commerce/Produtos.h"
+#include "salecore/ContextoVenda.h"
+#include "salecore/ControladorVenda.h"
+#include "salecore/RecuperacaoVenda.h"
+
+namespace platform {
+class TDataSet;
+}
+
+namespace salecore {
+
+class ICaixaMovimentosVenda;
+class ITelaCancelamento;
+class ITelaFechamentoVenda;
+class TCancelamentoDocumento;
+class TFechamentoVenda;
+
+// What the session shows and asks through: the controller's view and key routines (null:
+// none), the operations' screen side, the closing's and the cancellation's.
+struct TVisoesSessaoVenda
+{
+    IVisaoVenda* visao = nullptr;
+    IExecutorVenda* executor = nullptr;
+    ITelaOperacoesVenda& operacoes;
+    ITelaFechamentoVenda& fechamento;
+    ITelaCancelamento& cancelamento;
+};
+
+class TSessaoVenda final : public IGravacaoVenda
+{
+public:
+    // Makes the context the units share from the session's parts; a screen returns its own,
+    // larger one. Empty: the plain context.
+    using TCriadorContexto = std::function<std::unique_ptr<TContextoVenda>(const TContextoVenda& partes)>;
+
+    // `caixa`: the open session's movements the closing and the cancellation book on (null:
+    // no till).
+    TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessaoVenda& visoes, commerce::IProdutosPtr produtos,
+                 ICaixaMovimentosVenda* caixa, const TCriadorContexto& criarContexto = {});
+    // Waits for the last recovery write.
+    ~TSessaoVenda() override;
+    TSessaoVenda(const TSessaoVenda&) = delete;
+    TSessaoVenda& operator=(const TSessaoVenda&) = delete;
+
+    const TConfiguracaoVenda& Config() const { return m_config; }
+    ControladorVenda& Controlador() { return m_controlador; }
+    commerce::TzvVenda& Venda() { return m_venda; }
+    const commerce::TzvVenda& Venda() const { return m_venda; }
+    TDadosVenda& Dados() { return m_dados; }
+    const commerce::IProdutosPtr& Produtos() const { return m_produtos; }
+    // The sale's cheque (or instalment) list and its credit-voucher list.
+    platform::TDataSet& Cheques() { return *m_cheques; }
+    platform::TDataSet& Vales() { return *m_vales; }
+    TContextoVenda& Contexto() { return *m_contexto; }
+    TFechamentoVenda& Fechamento() { return *m_fechamento; }
+    TCancelamentoDocumento& Cancelamento() { return *m_cancelamento; }
+    // The recovery file's fields the sale does not use itself (closing, delivery, orders): kept
+    // as read so the next save writes them back.
+    TDadosRecuperacaoVenda& Recuperados() { return m_recuperados; }
+
+    // ---- the recovery file ----
+    void SalvarVenda() override;
+    void SalvarVendaAgora() override;
+    void ApagarArquivoRecuperacao() override;
+    // Returns once the last save is on disk; raises a write that failed.
+    void AguardarGravacao();
+    // The sale's data as the file kept it (the items, the screen's labels and the controller's
+    // states are the caller's).
+    void RestaurarDados(const TDadosRecuperacaoVenda& r);
+    // A new sale's data: nothing of the last one (consumer, order, delivery, stage,
+    // cancellation flags), the company's state for the consumer, an empty cheque list.
+    void ReiniciarDados(int modoOperacao);
+
+    // ---- the closing ----
+    // F9: the closing's checks, then the closing of the emission mode in use, in the station's
+    // operation mode.
+    void FecharVenda(int modoOperacaoEstacao);
+    // The closing of the emission mode in use, without the checks (a resumed closing, the
+    // picking list's).
+    void FecharVendaModoEmissao(int modoOperacaoEstacao);
+
+private:
+    TConfiguracaoVenda m_config;
+    ControladorVenda m_controlador;
+    commerce::TzvVenda m_venda;
+    TDadosVenda m_dados;
+    commerce::IProdutosPtr m_produtos;
+    TDadosRecuperacaoVenda m_recuperados;
+    std::unique_ptr<platform::TDataSet> m_cheques;
+    std::unique_ptr<platform::TDataSet> m_vales;
+    std::unique_ptr<TContextoVenda> m_contexto;
+    std::unique_ptr<TFechamentoVenda> m_fechamento;
+    std::unique_ptr<TCancelamentoDocumento> m_cancelamento;
+    // Declared last, so destroyed first: the last write is on disk before the sale goes.
+    std::unique_ptr<TGravadorRecuperacao> m_gravador;
+};
+
+} // namespace salecore

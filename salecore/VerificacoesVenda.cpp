@@ -1,0 +1,65 @@
+#include "salecore/VerificacoesVenda.h"
+
+#include <QString>
+#include <optional>
+
+#include "commerce/Estoque.h"
+#include "core/Variant.h"
+
+namespace salecore {
+
+namespace {
+
+// The item's product found, and the stock of the till's sector holding its quantity; nullopt
+// when the product is not found.
+std::optional<bool> EstoqueCobreItem(const commerce::TDFItem& item, commerce::IProdutos& produtos)
+{
+    if (!produtos.Localizar(core::Variant(item.GetCodigo())))
+        return std::nullopt;
+    const double estoque = produtos.GetEstoqueSetor(core::Variant(kSetorEstoqueCaixa), commerce::teAtual);
+    return static_cast<double>(item.GetQuant()) <= estoque + kToleranciaEstoque;
+}
+
+} // namespace
+
+bool TemPagamentoRomaneio(const commerce::TzvVenda& venda, records::TFormasPgto& formas)
+{
+    const commerce::TItemsPgto& pagamentos = venda.Pagamentos();
+    for (int i = 0; i < pagamentos.Count(); ++i) {
+        const QString codigo = QStringLiteral("%1").arg(pagamentos.GetItem(i)->Codigo(), 2, 10, QLatin1Char('0'));
+        if (formas.Localizar(core::Variant(codigo)) && formas.GetPodeEmitirRomaneio())
+            return true;
+    }
+    return false;
+}
+
+bool TemItemComEstoqueSetor(const commerce::TzvVenda& venda, commerce::IProdutos& produtos)
+{
+    const commerce::TDFItems& itens = venda.Itens();
+    for (int i = 0; i < itens.Count(); ++i) {
+        const commerce::TDFItem& item = *itens.GetItem(i);
+        if (item.GetCancelado())
+            continue;
+        if (EstoqueCobreItem(item, produtos).value_or(false))
+            return true;
+    }
+    return false;
+}
+
+bool TodosItensComEstoqueFiscal(const commerce::TzvVenda& venda, commerce::IProdutos& produtos,
+                                const data::TConfig& config)
+{
+    if (config.GetTabelaPrecoCupom() == 1)
+        return false;
+    const commerce::TDFItems& itens = venda.Itens();
+    for (int i = 0; i < itens.Count(); ++i) {
+        const commerce::TDFItem& item = *itens.GetItem(i);
+        if (item.GetCancelado())
+            continue;
+        if (!EstoqueCobreItem(item, produtos).value_or(true))
+            return false;
+    }
+    return true;
+}
+
+} // namespace salecore
