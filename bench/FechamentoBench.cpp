@@ -42,7 +42,7 @@ constexpr int kProdutos = 500;
 
 // The checks, printing and TEF of later units cost nothing here; stage 4 posts for real
 // unless `semLancamentos` (the stages' own cost, without stock, receivables and commissions).
-class ServicosVazios : public salecore::IServicosFechamentoVenda
+class ServicosVazios : public salecore::TServicosFechamentoVendaPadrao
 {
 public:
     explicit ServicosVazios(bool semLancamentos) : m_semLancamentos(semLancamentos) {}
@@ -54,27 +54,27 @@ public:
     void BaixarEstoque(salecore::TFechamentoEmCurso& f, const core::DateTime& dataHora) override
     {
         if (!m_semLancamentos)
-            salecore::IServicosFechamentoVenda::BaixarEstoque(f, dataHora);
+            salecore::TServicosFechamentoVendaPadrao::BaixarEstoque(f, dataHora);
     }
     void LancarComissoesPorClasse(salecore::TFechamentoEmCurso& f) override
     {
         if (!m_semLancamentos)
-            salecore::IServicosFechamentoVenda::LancarComissoesPorClasse(f);
+            salecore::TServicosFechamentoVendaPadrao::LancarComissoesPorClasse(f);
     }
     void GerarContasReceber(salecore::TFechamentoEmCurso& f) override
     {
         if (!m_semLancamentos)
-            salecore::IServicosFechamentoVenda::GerarContasReceber(f);
+            salecore::TServicosFechamentoVendaPadrao::GerarContasReceber(f);
     }
     void LancarComissaoCorretor(salecore::TFechamentoEmCurso& f) override
     {
         if (!m_semLancamentos)
-            salecore::IServicosFechamentoVenda::LancarComissaoCorretor(f);
+            salecore::TServicosFechamentoVendaPadrao::LancarComissaoCorretor(f);
     }
     void LancarComissaoVendedor(salecore::TFechamentoEmCurso& f) override
     {
         if (!m_semLancamentos)
-            salecore::IServicosFechamentoVenda::LancarComissaoVendedor(f);
+            salecore::TServicosFechamentoVendaPadrao::LancarComissaoVendedor(f);
     }
 
 private:

@@ -1525,7 +1525,6 @@ void TfrmVenda::VendaConcluida()
     LimparDisplay();
     EscreverDisplay(QStringLiteral("*** VENDA CONCLUIDA ***"));
     lblMainPanel->setText(QStringLiteral("Obrigado. Volte Sempre"));
-    m_controlador.SetOperacao(TOperacao::opNenhuma);
     IniciarTimer2();
 }
 
@@ -1671,11 +1670,8 @@ void TfrmVenda::PagamentosMudaram()
 
 void TfrmVenda::FechamentoFalhou(bool novaVenda)
 {
-    if (novaVenda) {
-        m_venda.Limpar();
-        m_controlador.SetOperacao(TOperacao::opNenhuma);
+    if (novaVenda)
         IniciarTimer2();
-    }
     LimparDisplay();
     lblFormaPgtoPedido->clear();
 }

@@ -473,7 +473,7 @@ struct TCancelamentoDocumento::Execucao
             if (!records::TFormasPgto::ObterDescricaoPorCodigo(l.pagamento, descricao))
                 throw core::ERecNotFoundError(
                     core::Format(QStringLiteral("Forma de pagamento não cadastrada (Cod: %s)"), l.pagamento));
-            TVinculosMovimentoVenda v;
+            TVinculosMovimento v;
             v.pedidoId = Pedido();
             v.notaId = Variant(notaId);
             v.entregaId = entrega;

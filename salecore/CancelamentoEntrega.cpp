@@ -101,7 +101,7 @@ void CancelarEntrega(int notaId, int flagsCancelamento, ICaixaMovimentosVenda* c
                 throw core::EOperacaoInvalida(kMsgCaixaIndisponivelEntrega);
             if (caixa) {
                 if (!core::IsZero(troco)) {
-                    TVinculosMovimentoVenda v;
+                    TVinculosMovimento v;
                     v.entregaId = Variant(entregaId);
                     v.pedidoId = pedidoId;
                     caixa->LancarEntrada(QStringLiteral("61"), QStringLiteral("00"), v,

@@ -44,13 +44,7 @@ using core::Variant;
 
 namespace {
 
-std::shared_ptr<IServicosFechamentoVenda> g_servicos;
 TFechamentoVenda::TAposCommit g_aoCommitar;
-
-[[noreturn]] void Indisponivel(const QString& oque)
-{
-    throw core::EOperacaoInvalida(oque + QStringLiteral(" ainda não está disponível nesta versão."));
-}
 
 platform::TIBDatabase* Banco()
 {
@@ -63,163 +57,6 @@ platform::TIBTransaction* Transacao()
 }
 
 } // namespace
-
-TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto, bool alternativo, bool temServicos)
-{
-    TComprovantesFechamento c;
-    bool aPrazo = false;
-    const commerce::TItemsPgto& pgtos = contexto.venda.Pagamentos();
-    for (int i = 0; i < pgtos.Count() && !aPrazo; ++i) {
-        const int codigo = pgtos.GetItem(i)->Codigo();
-        aPrazo = codigo != 97 &&
-                 !records::TFormasPgto::EquivDinheiroPorCodigo(core::Format(QStringLiteral("%.2d"), codigo));
-    }
-    c.parcelas = aPrazo && temServicos;
-    c.fiado = aPrazo && !temServicos && !alternativo && contexto.dados.modoOperacao == core::moSemTransmissao;
-    c.boletos = data::LocalConfig()->ReadBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), false) &&
-                contexto.dados.formaPgtoPedido == QLatin1String("04") && (!alternativo || aPrazo);
-    c.entrega = !alternativo && contexto.dados.delivery && data::Config().GetImprimirComprovanteEntrega();
-    return c;
-}
-
-// ---- the flags ----------------------------------------------------------------------------
-
-int FlagsAposEstagio(int flags, int estagio, const TCondicoesFlags& c)
-{
-    switch (estagio) {
-    case 1:
-        flags |= fc::MovimentosCaixa | fc::TransacoesTef | fc::DocumentoTemporario;
-        if (c.pedido)
-            flags |= fc::Pedido;
-        if (c.entrega)
-            flags |= fc::Entrega;
-        if (c.contabil)
-            flags |= fc::LancamentosContabeis;
-        return flags;
-    case 2:
-        flags &= ~(fc::DocumentoTemporario | fc::MovimentosCaixa | fc::LancamentosContabeis);
-        return flags | fc::ImprimirCancelamento | fc::DocumentoEmitido | fc::DocumentoCancelado |
-               fc::EstornoCaixa | fc::EstornoContabil;
-    case 4: return flags | fc::Lancamentos;
-    case 5:
-    case 6: return flags & ~fc::Pedido;
-    case 8: return flags | fc::Impresso;
-    case 9: return c.tefHabilitado ? flags | fc::TefConfirmado : flags;
-    default: return flags;
-    }
-}
-
-int FlagsAposEstagioAlternativo(int flags, int estagio, const TCondicoesFlags& c)
-{
-    switch (estagio) {
-    case 1:
-        flags |= fc::TransacoesTef | fc::DocumentoTemporario;
-        return c.pedido ? flags | fc::Pedido : flags;
-    case 2: return (flags & ~fc::DocumentoTemporario) | fc::DocumentoEmitido | fc::DocumentoCancelado;
-    case 4: return flags | fc::Lancamentos;
-    case 5:
-    case 6: return flags & ~fc::Pedido;
-    case 8: return c.tefHabilitado ? flags | fc::TefConfirmado : flags;
-    default: return flags;
-    }
-}
-
-// ---- the services of later units ------------------------------------------------------------
-
-void IServicosFechamentoVenda::VerificarFechamento(TContextoVenda& contexto)
-{
-    if (!contexto.validarFechamento)
-        Indisponivel(QStringLiteral("A verificação antes do fechamento da venda"));
-    contexto.validarFechamento();
-}
-void IServicosFechamentoVenda::LancarComissoesPorClasse(TFechamentoEmCurso& f)
-{
-    salecore::LancarComissoesPorClasse(f);
-}
-void IServicosFechamentoVenda::BaixarEstoque(TFechamentoEmCurso& f, const core::DateTime& dataHora)
-{
-    salecore::BaixarEstoque(f, dataHora);
-}
-void IServicosFechamentoVenda::GerarContasReceber(TFechamentoEmCurso& f)
-{
-    salecore::GerarContasReceber(f);
-}
-void IServicosFechamentoVenda::AtualizarPagamentosPedido(TFechamentoEmCurso& f)
-{
-    salecore::AtualizarPagamentosPedido(f);
-}
-void IServicosFechamentoVenda::BaixarPedido(TFechamentoEmCurso& f)
-{
-    salecore::BaixarPedido(f, f.temServicos);
-}
-void IServicosFechamentoVenda::LancarComissaoCorretor(TFechamentoEmCurso& f)
-{
-    salecore::LancarComissaoCorretor(f);
-}
-void IServicosFechamentoVenda::LancarComissaoVendedor(TFechamentoEmCurso& f)
-{
-    salecore::LancarComissaoVendedor(f);
-}
-void IServicosFechamentoVenda::ImprimirDocumento(TFechamentoEmCurso& f)
-{
-    ImprimirCupom(f.notaId, f.contexto.dados.modoOperacao, f.estagio);
-}
-void IServicosFechamentoVenda::ConcluirTransacoesTef(TFechamentoEmCurso& f)
-{
-    salecore::ConcluirTransacoesTef(f);
-}
-void IServicosFechamentoVenda::EnviarEntregaPlataforma(TFechamentoEmCurso& f)
-{
-    EnviarEntregaAtivmob(f.notaId);
-}
-void IServicosFechamentoVenda::ImprimirComprovantesFechamento(TFechamentoEmCurso& f)
-{
-    // Each receipt on its own: one that cannot be printed does not keep back the others.
-    const TComprovantesFechamento c = ComprovantesFechamento(f.contexto, f.alternativo, f.temServicos);
-    QStringList erros;
-    const auto tentar = [&erros](const std::function<void()>& imprimir) {
-        try {
-            imprimir();
-        } catch (const std::exception& erro) {
-            erros << core::ExceptionMessage(erro);
-        }
-    };
-    if (c.parcelas || c.fiado)
-        core::Logger()->Debug(
-            QStringLiteral("Fechamento da venda: Imprimindo comprovante do desdobramento das parcelas..."));
-    if (c.parcelas)
-        tentar([] { Indisponivel(QStringLiteral("A impressão do comprovante das parcelas")); });
-    if (c.fiado)
-        tentar([&f] { ImprimirComprovanteFiado(f.notaId, false, f.caixa); });
-    if (c.boletos) {
-        core::Logger()->Debug(QStringLiteral("Fechamento da venda: Imprimindo Boleto"));
-        tentar([&f] { ImprimirBoletos(f.notaId, false); });
-    }
-    if (c.entrega)
-        tentar([&f] {
-            ImprimirComprovanteEntrega(f.notaId, f.caixa ? f.caixa->NumeroCaixa() : data::LocalConfig()->GetEstacaoID(),
-                                       f.caixa ? f.caixa->SessaoId() : Variant::null(), f.contexto.dados.vrTrocoPara);
-        });
-    if (!erros.isEmpty())
-        throw core::EOperacaoInvalida(erros.join(u'\n'));
-}
-void IServicosFechamentoVenda::EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags)
-{
-    if (!f.cancelamento)
-        Indisponivel(QStringLiteral("O cancelamento da venda"));
-    f.cancelamento->EfetuarCancelamento(notaId, flags);
-}
-
-void RegistrarServicosFechamentoVenda(std::shared_ptr<IServicosFechamentoVenda> servicos)
-{
-    g_servicos = std::move(servicos);
-}
-
-IServicosFechamentoVenda& ServicosFechamentoVenda()
-{
-    static IServicosFechamentoVenda padrao;
-    return g_servicos ? *g_servicos : padrao;
-}
 
 void TFechamentoVenda::SetAoCommitar(TAposCommit funcao)
 {
@@ -741,6 +578,11 @@ struct TFechamentoVenda::Impl
             tela.MensagemErro(core::ExceptionMessage(erro), QStringLiteral("Vendalux - Caixa"));
         }
         tela.CursorOcupado(false);
+        // A cancelled sale leaves the session for the next one.
+        if (novaVenda) {
+            ctx.venda.Limpar();
+            ctx.controlador.SetOperacao(TOperacao::opNenhuma);
+        }
         tela.FechamentoFalhou(novaVenda);
         throw platform::EAbort();
     }
@@ -861,6 +703,7 @@ struct TFechamentoVenda::Impl
         tela.Pausa(f.m_pausaFinal);
         ctx.gravacao.ApagarArquivoRecuperacao();
         log->Debug(QStringLiteral("Fechamento da venda: Emissão do cupom concluída com sucesso"));
+        ctx.controlador.SetOperacao(TOperacao::opNenhuma);
         tela.VendaConcluida();
     }
 };

@@ -112,9 +112,9 @@ void PreencherPagamento(Modulo& m, const commerce::TItemPgto& p, const QString& 
     }
 }
 
-TVinculosMovimentoVenda Vinculos(const TDadosVenda& d, int notaId)
+TVinculosMovimento Vinculos(const TDadosVenda& d, int notaId)
 {
-    TVinculosMovimentoVenda v;
+    TVinculosMovimento v;
     v.notaId = core::Variant(notaId);
     v.pedidoId = d.PedidoCarregado() ? d.pedidoId : core::Variant::null();
     v.entregaId = d.entregaId;
@@ -377,7 +377,7 @@ double TPagamentosDocumento::RegistrarPagamentosCaixa()
     m_textoDocumento = TextoDocumentoVenda(modelo, documento);
     const int usuario = UsuarioAtual();
     const commerce::TItemsPgto& pgtos = m_ctx.venda.Pagamentos();
-    TVinculosMovimentoVenda vinculos = Vinculos(d, notaId);
+    TVinculosMovimento vinculos = Vinculos(d, notaId);
 
     if (!core::IsZero(d.vrDelivery)) {
         m_caixa.AtualizarValorEmCaixa(kDelivery, d.vrDelivery);
@@ -422,7 +422,7 @@ double TPagamentosDocumento::RegistrarPagamentosCaixa()
         }
         somaOutros += Valor(p);
         if (p.Codigo() == 97) {
-            TVinculosMovimentoVenda v = vinculos;
+            TVinculosMovimento v = vinculos;
             v.creditoLancId = core::Variant(IdPagamento(p).toInt());
             const QString texto =
                 semLinha ? core::Format(QStringLiteral("%s %.10d CRED NSU %s"), m_siglaPedido, m_numeroPedido,

@@ -46,14 +46,6 @@ bool TAutorizadorTelaVenda::AutorizarCodigoAcesso(const QString& codigo, const Q
     return true;
 }
 
-namespace {
-TVinculosMovimento Vinculos(const salecore::TVinculosMovimentoVenda& v)
-{
-    return TVinculosMovimento{v.notaId,    v.recebimentoId,  v.entregaId,      v.pagamentoId,     v.despesaId,
-                              v.pedidoId,  v.creditoLancId,  v.adiantamentoId, v.ressarcimentoId};
-}
-} // namespace
-
 double TCaixaMovimentosVenda::SaldoDinheiro()
 {
     return Caixa().GetSaldoDinheiro();
@@ -70,17 +62,17 @@ core::Variant TCaixaMovimentosVenda::SessaoId()
 }
 
 int TCaixaMovimentosVenda::LancarEntrada(const QString& codOperacao, const QString& codPagamento,
-                                         const salecore::TVinculosMovimentoVenda& v, int codUsuario,
+                                         const salecore::TVinculosMovimento& v, int codUsuario,
                                          const core::DateTime& dataHora, double valor, const QString& descricao)
 {
-    return Caixa().LancarEntrada(codOperacao, codPagamento, Vinculos(v), codUsuario, dataHora, valor, descricao);
+    return Caixa().LancarEntrada(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
 }
 
 int TCaixaMovimentosVenda::LancarSaida(const QString& codOperacao, const QString& codPagamento,
-                                       const salecore::TVinculosMovimentoVenda& v, int codUsuario,
+                                       const salecore::TVinculosMovimento& v, int codUsuario,
                                        const core::DateTime& dataHora, double valor, const QString& descricao)
 {
-    return Caixa().LancarSaida(codOperacao, codPagamento, Vinculos(v), codUsuario, dataHora, valor, descricao);
+    return Caixa().LancarSaida(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
 }
 
 void TCaixaMovimentosVenda::AtualizarValorEmCaixa(const QString& codPagamento, double valor)

@@ -22,9 +22,9 @@ class TCaixaMovimentosVenda : public salecore::ICaixaMovimentosVenda
 public:
     int NumeroCaixa() override;
     core::Variant SessaoId() override;
-    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimentoVenda& v,
+    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimento& v,
                       int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override;
-    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimentoVenda& v,
+    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimento& v,
                     int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override;
     void AtualizarValorEmCaixa(const QString& codPagamento, double valor) override;
     double SaldoDinheiro() override;

@@ -11,6 +11,7 @@
 #include "core/DateTime.h"
 #include "core/JsonValue.h"
 #include "core/Variant.h"
+#include "salecore/MovimentosCaixa.h"
 
 namespace platform {
 class TDataSet;
@@ -21,20 +22,8 @@ class IConnectionSession;
 
 namespace shell {
 
-// The nine records a movement may be linked to, each Null when absent, in the order of the
-// MOVCAIXA columns.
-struct TVinculosMovimento
-{
-    core::Variant notaId = core::Variant::null();
-    core::Variant recebimentoId = core::Variant::null();
-    core::Variant entregaId = core::Variant::null();
-    core::Variant pagamentoId = core::Variant::null();
-    core::Variant despesaId = core::Variant::null();
-    core::Variant pedidoId = core::Variant::null();
-    core::Variant creditoLancId = core::Variant::null();
-    core::Variant adiantamentoId = core::Variant::null();
-    core::Variant ressarcimentoId = core::Variant::null();
-};
+// A movement's links: the sale's closing books its movements in the same terms.
+using salecore::TVinculosMovimento;
 
 class TCaixa
 {

@@ -369,7 +369,7 @@ TEST_P(CancelamentoDocumentoTest, TheClosingFailureSetsUndoWhatStageOneWrote)
                                   .arg(c.pedido ? QString::number(id) : QStringLiteral("null")),
                               QStringLiteral("insert into NOTAS_PGTOS (NOTA_ID, PGTO_ID, VALOR) values (%1, '00', 42.3)")
                                   .arg(id)});
-            salecore::TVinculosMovimentoVenda v;
+            salecore::TVinculosMovimento v;
             v.notaId = Variant(id);
             m_caixa->movimentos.LancarEntrada(QStringLiteral("10"), QStringLiteral("00"), v, 5, core::DateTime::now(),
                                               42.3, QStringLiteral("CF 0000000%1").arg(id));

@@ -180,12 +180,12 @@ class CaixaNumerado : public salecore::ICaixaMovimentosVenda
 public:
     int NumeroCaixa() override { return 4; }
     Variant SessaoId() override { return Variant(77); }
-    int LancarEntrada(const QString&, const QString&, const salecore::TVinculosMovimentoVenda&, int,
+    int LancarEntrada(const QString&, const QString&, const salecore::TVinculosMovimento&, int,
                       const core::DateTime&, double, const QString&) override
     {
         return 0;
     }
-    int LancarSaida(const QString&, const QString&, const salecore::TVinculosMovimentoVenda&, int, const core::DateTime&,
+    int LancarSaida(const QString&, const QString&, const salecore::TVinculosMovimento&, int, const core::DateTime&,
                     double, const QString&) override
     {
         return 0;

@@ -59,12 +59,12 @@ public:
     explicit CaixaNumerado(int n) : numero(n) {}
     int NumeroCaixa() override { return numero; }
     core::Variant SessaoId() override { return core::Variant::null(); }
-    int LancarEntrada(const QString&, const QString&, const salecore::TVinculosMovimentoVenda&, int,
+    int LancarEntrada(const QString&, const QString&, const salecore::TVinculosMovimento&, int,
                       const core::DateTime&, double, const QString&) override
     {
         return 0;
     }
-    int LancarSaida(const QString&, const QString&, const salecore::TVinculosMovimentoVenda&, int, const core::DateTime&,
+    int LancarSaida(const QString&, const QString&, const salecore::TVinculosMovimento&, int, const core::DateTime&,
                     double, const QString&) override
     {
         return 0;

@@ -20,7 +20,7 @@ inline void GravarChamada(const QString& chamada, int notaId)
                           {{QStringLiteral("c"), core::Variant(chamada)}, {QStringLiteral("n"), core::Variant(notaId)}});
 }
 
-class ServicosGravados : public salecore::IServicosFechamentoVenda
+class ServicosGravados : public salecore::TServicosFechamentoVendaPadrao
 {
 public:
     bool semCancelamento = false; // the cancellation of this build: not there
@@ -44,38 +44,38 @@ public:
     {
         Chamar("ComissoesPorClasse", f);
         if (lancamentosReais)
-            salecore::IServicosFechamentoVenda::LancarComissoesPorClasse(f);
+            salecore::TServicosFechamentoVendaPadrao::LancarComissoesPorClasse(f);
     }
     void BaixarEstoque(salecore::TFechamentoEmCurso& f, const core::DateTime& dataHora) override
     {
         Chamar("BaixarEstoque", f);
         if (lancamentosReais)
-            salecore::IServicosFechamentoVenda::BaixarEstoque(f, dataHora);
+            salecore::TServicosFechamentoVendaPadrao::BaixarEstoque(f, dataHora);
     }
     void GerarContasReceber(salecore::TFechamentoEmCurso& f) override
     {
         Chamar("ContasReceber", f);
         if (lancamentosReais)
-            salecore::IServicosFechamentoVenda::GerarContasReceber(f);
+            salecore::TServicosFechamentoVendaPadrao::GerarContasReceber(f);
     }
     void AtualizarPagamentosPedido(salecore::TFechamentoEmCurso& f) override { Chamar("PagamentosPedido", f); }
     void BaixarPedido(salecore::TFechamentoEmCurso& f) override
     {
         Chamar("BaixarPedido", f);
         if (lancamentosReais)
-            salecore::IServicosFechamentoVenda::BaixarPedido(f);
+            salecore::TServicosFechamentoVendaPadrao::BaixarPedido(f);
     }
     void LancarComissaoCorretor(salecore::TFechamentoEmCurso& f) override
     {
         Chamar("ComissaoCorretor", f);
         if (lancamentosReais)
-            salecore::IServicosFechamentoVenda::LancarComissaoCorretor(f);
+            salecore::TServicosFechamentoVendaPadrao::LancarComissaoCorretor(f);
     }
     void LancarComissaoVendedor(salecore::TFechamentoEmCurso& f) override
     {
         Chamar("ComissaoVendedor", f);
         if (lancamentosReais)
-            salecore::IServicosFechamentoVenda::LancarComissaoVendedor(f);
+            salecore::TServicosFechamentoVendaPadrao::LancarComissaoVendedor(f);
     }
     void ImprimirDocumento(salecore::TFechamentoEmCurso& f) override { Chamar("Imprimir", f); }
     void ConcluirTransacoesTef(salecore::TFechamentoEmCurso& f) override { Chamar("ConcluirTef", f); }
@@ -83,7 +83,7 @@ public:
     void EfetuarCancelamento(salecore::TFechamentoEmCurso& f, int notaId, int flags) override
     {
         if (semCancelamento)
-            salecore::IServicosFechamentoVenda::EfetuarCancelamento(f, notaId, flags);
+            salecore::TServicosFechamentoVendaPadrao::EfetuarCancelamento(f, notaId, flags);
         cancelamentos << flags;
         if (aoCancelar)
             aoCancelar(notaId, flags);

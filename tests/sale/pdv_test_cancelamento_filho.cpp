@@ -109,7 +109,7 @@ private:
 class MovimentosQueMorrem : public shell::TCaixaMovimentosVenda
 {
 public:
-    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimentoVenda& v,
+    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimento& v,
                     int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override
     {
         const int id =

@@ -59,7 +59,7 @@ class MovimentosQueMatam : public shell::TCaixaMovimentosVenda
 {
 public:
     bool morrerNaEntrada = false;
-    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimentoVenda& v,
+    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimento& v,
                       int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override
     {
         const int id =

@@ -1,0 +1,199 @@
+// The sale session without a form: the demo sale rung up on the session's own document and
+// closed through the session alone stores the same rows, walks the same flags and keeps the same
+// recovery file as the closing by keys on the sale screen (FechamentoVendaTest); the session's
+// recovery file reads back as the sale it wrote.
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "commerce/DocFiscal.h"
+#include "core/Bundle.h"
+#include "salecore/CancelamentoDocumento.h"
+#include "salecore/FechamentoVenda.h"
+#include "salecore/RecuperacaoVenda.h"
+#include "salecore/SessaoVenda.h"
+#include "tests/sale/FechamentoFixture.h"
+#include "tests/sale/TelaMuda.h"
+
+namespace {
+
+// Every view of the session showing nothing; what a closing tells the operator is kept.
+class VisaoSemTela : public TelaMuda, public salecore::ITelaFechamentoVenda, public salecore::ITelaCancelamento
+{
+public:
+    void MostrarAvisoFechamento(const QString& texto) override { avisos << texto; }
+    void MostrarAvisoCancelamento(const QString& texto) override { avisos << texto; }
+    void AbrirStatus(const QString& texto) override { status << texto; }
+    void TextoStatus(const QString& texto) override { status << texto; }
+    void FecharStatus() override {}
+    void CursorOcupado(bool) override {}
+    bool Perguntar(const QString& texto, const QString&) override
+    {
+        mensagens << texto;
+        return false;
+    }
+    void MensagemErro(const QString& texto, const QString&) override { mensagens << texto; }
+    void MensagemOperador(const QString& texto, const QString&) override { mensagens << texto; }
+    void LimparEntrada() override {}
+    bool TemServicosNaVenda() override { return false; }
+    void AdicionarRomaneioPendente(int notaId, const core::DateTime&) override { romaneios << notaId; }
+    void RodapeCupom() override {}
+    void Pausa(int) override {}
+    void VendaConcluida() override { concluida = true; }
+    void FechamentoFalhou(bool) override { falhou = true; }
+    void PrepararTela() override {}
+    void RemoverRomaneioPendente(int) override {}
+
+    QStringList avisos, status, mensagens;
+    QList<int> romaneios;
+    bool concluida = false;
+    bool falhou = false;
+};
+
+class SessaoVendaTest : public FechamentoFixture
+{
+protected:
+    void SetUp() override { SetUpFechamento(QStringLiteral("TEF_HABILITADO"), QStringLiteral("'T'")); }
+    void TearDown() override
+    {
+        m_sessao.reset();
+        FechamentoFixture::TearDown();
+    }
+
+    salecore::TSessaoVenda& CriarSessao()
+    {
+        m_sessao = std::make_unique<salecore::TSessaoVenda>(
+            m_caixa->Configuracao(), salecore::TVisoesSessaoVenda{nullptr, nullptr, m_visao, m_visao, m_visao},
+            m_caixa->CriarProdutos(), m_caixa->MovimentosCaixa());
+        m_sessao->Fechamento().SetPausaFinal(0);
+        return *m_sessao;
+    }
+
+    // The demo sale as the screen rings it up: one "12" (42,30) paid with 50,00 cash.
+    void VendaPaga(salecore::TSessaoVenda& sessao)
+    {
+        commerce::IProdutos& produtos = *sessao.Produtos();
+        ASSERT_TRUE(produtos.LocalizarPorCodigo(QStringLiteral("12")));
+        sessao.Venda().Abrir();
+        auto item = std::make_unique<commerce::TDFItem>();
+        item->SetCodigo(produtos.GetCodProduto());
+        item->SetDisplayText(produtos.GetCodProduto());
+        item->SetDescricao(produtos.GetDescricao());
+        item->SetValorUnit(42.30);
+        item->SetTaxa(produtos.GetPosicaoAliquota());
+        item->SetUnidade(produtos.GetUnidade());
+        item->SetQuant(1);
+        item->SetLegenda(produtos.GetLegendaAliquota());
+        item->SetIsento(false);
+        item->SetDesconto(0);
+        item->SetTipoProduto(0);
+        sessao.Venda().Itens().Adicionar(std::move(item));
+        const core::IBundlePtr pgto = core::TBundle::Create();
+        pgto->SetInteger(QStringLiteral("Codigo"), 0);
+        pgto->SetString(QStringLiteral("Descricao"), QStringLiteral("DINHEIRO"));
+        pgto->SetFloat(QStringLiteral("Valor"), 50);
+        pgto->SetInteger(QStringLiteral("QtdeParcelas"), 1);
+        pgto->SetString(QStringLiteral("IdPagamento"), QString());
+        pgto->SetInteger(QStringLiteral("CodAdmCartao"), 0);
+        pgto->SetString(QStringLiteral("CodBandeiraCartao"), QStringLiteral("-1"));
+        pgto->SetInteger(QStringLiteral("TipoCartao"), 1);
+        pgto->SetFloat(QStringLiteral("PercTaxaADMCartao"), 0);
+        pgto->SetString(QStringLiteral("DadosPgto"), QString());
+        pgto->SetInteger(QStringLiteral("TransacaoId"), -1);
+        pgto->SetInteger(QStringLiteral("PosId"), -1);
+        pgto->SetInteger(QStringLiteral("TipoFinanciamento"), 0);
+        sessao.Venda().AdicionarPagamento(pgto);
+        sessao.Controlador().SetState(salecore::TfrmVendaState::vsPagamentoRealizado);
+        sessao.SalvarVendaAgora();
+    }
+
+    VisaoSemTela m_visao;
+    std::unique_ptr<salecore::TSessaoVenda> m_sessao;
+};
+
+PDV_DB_BACKENDS(SessaoVendaTest);
+
+// The same expectations as the closing by F9 on the screen, met with no form at all.
+TEST_P(SessaoVendaTest, TheDemoSaleClosesFromTheSessionAloneAsItDoesThroughTheForm)
+{
+    salecore::TSessaoVenda& sessao = CriarSessao();
+    VendaPaga(sessao);
+    const QString arquivo = m_caixa->config.arquivoRecuperacao;
+    ASSERT_TRUE(QFile::exists(arquivo));
+
+    QList<int> flags;
+    int flagsNoArquivo = -1;
+    salecore::TFechamentoVenda::SetAoCommitar([&](int estagio, bool depois) {
+        if (!depois) {
+            if (estagio == 1) {
+                salecore::TVendaRecuperada lida;
+                salecore::LerArquivoRecuperacao(arquivo, 0, lida);
+                flagsNoArquivo = lida.dados.flagsCancelamento;
+            }
+            return;
+        }
+        flags << sessao.Dados().flagsCancelamento;
+    });
+    sessao.FecharVenda(0);
+
+    EXPECT_TRUE(m_visao.mensagens.isEmpty()) << m_visao.mensagens.join(u'\n').toStdString();
+    EXPECT_FALSE(m_visao.falhou);
+    EXPECT_TRUE(m_visao.concluida);
+    EXPECT_EQ(flagsNoArquivo, 0x88);
+    EXPECT_EQ(flags, (QList<int>{0xC8, 0x2439, 0x2439, 0x2C39, 0x2C39, 0x2C39, 0x2C39, 0x2C3D, 0x2C3F}));
+    EXPECT_TRUE(m_visao.status.contains("Fechando venda... (1/9)")) << m_visao.status.join(u'|').toStdString();
+    EXPECT_EQ(m_visao.status.last(), "Fechando venda... (9/9)");
+
+    const QString id = sessao.Dados().notaId > 0 ? QString::number(sessao.Dados().notaId) : QString();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(CommittedRows(QStringLiteral("select MODELO || '|' || ESPECIE || '|' || SERIE || '|' || SETOR_ID || '|' "
+                                           "|| ASTATUS || '|' || DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+              QStringList{"00|R|G|1|E|000000001|9"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select PGTO_ID || '|' || cast(VALOR as numeric(15,2)) from NOTAS_PGTOS "
+                                           "where NOTA_ID = %1 order by ID")
+                                .arg(id)),
+              (QStringList{"80|7.70", "00|42.30"}));
+    EXPECT_EQ(CommittedRows(QStringLiteral("select OPERACAO || '|' || COD_OP || '|' || PAGAMENTO || '|' || "
+                                           "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO from MOVCAIXA "
+                                           "where NOTA_ID = %1")
+                                .arg(id)),
+              QStringList{"E|10|00|42.30|CF 000000001"});
+    EXPECT_EQ(Chamadas(), (QStringList{"BaixarEstoque", "ComissaoCorretor", "ComissaoVendedor", "ConcluirTef",
+                                       "ContasReceber"}));
+    EXPECT_EQ(Gravado(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), "<null>");
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_EQ(sessao.Controlador().Operacao(), salecore::TOperacao::opNenhuma);
+}
+
+// What the session writes is the sale it holds: the file reads back with its item, payment and
+// consumer; retiring it leaves nothing behind.
+TEST_P(SessaoVendaTest, TheSessionsRecoveryFileReadsBackAsTheSaleItHolds)
+{
+    salecore::TSessaoVenda& sessao = CriarSessao();
+    sessao.Dados().nomeConsumidor = QStringLiteral("MARIA DA SILVA");
+    sessao.Dados().cpfCnpjConsumidor = QStringLiteral("52998224725");
+    VendaPaga(sessao);
+
+    salecore::TVendaRecuperada lida;
+    const auto resultado = salecore::LerArquivoRecuperacao(m_caixa->config.arquivoRecuperacao, 0, lida);
+    ASSERT_EQ(resultado.situacao, salecore::TResultadoRecuperacao::Situacao::Lido) << resultado.erro.toStdString();
+    ASSERT_EQ(lida.itens.size(), 1u);
+    EXPECT_EQ(lida.itens[0].codigo, "12");
+    EXPECT_DOUBLE_EQ(lida.itens[0].valorUnit, 42.30);
+    ASSERT_EQ(lida.pgtos.size(), 1u);
+    EXPECT_EQ(lida.pgtos[0].codigo, "00");
+    EXPECT_DOUBLE_EQ(lida.pgtos[0].valor, 50);
+    EXPECT_EQ(lida.dados.nomeConsumidor.toString(), "MARIA DA SILVA");
+    EXPECT_EQ(lida.dados.cpfCnpjConsumidor.toString(), "52998224725");
+    EXPECT_EQ(lida.dados.state, salecore::TfrmVendaState::vsPagamentoRealizado);
+
+    // A new sale's data forgets the consumer; the next save writes no trace of him.
+    sessao.ReiniciarDados(0);
+    EXPECT_TRUE(sessao.Dados().nomeConsumidor.isEmpty());
+    sessao.RestaurarDados(lida.dados);
+    EXPECT_EQ(sessao.Dados().nomeConsumidor, "MARIA DA SILVA");
+
+    sessao.ApagarArquivoRecuperacao();
+    EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+}
+
+} // namespace
