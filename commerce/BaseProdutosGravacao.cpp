@@ -2,13 +2,8 @@
 // for the module's own rows and for a client dataset applying through the module.
 #include "commerce/BaseProdutos.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
-#include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +14,7 @@
 #include "core/CryptService.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Validadores.h"
 #include "core/VarConst.h"
 #include "core/ZvFunc.h"
@@ -27,11 +23,11 @@
 #include "data/Empresas.h"
 #include "data/Instalacao.h"
 #include "data/TableDataUpdater.h"
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/DbTypes.h"
 #include "platform/IBQuery.h"
 #include "platform/IBSQL.h"
-#include "ui/StatusDialog.h"
 
 namespace commerce {
 
@@ -329,67 +325,53 @@ QString TBaseProdutos::PrimeiroCodigoLivre(const QString& depois)
     data::IniciarSeInativa(&trsConsulta);
     comando.Prepare();
 
-    // The statement reads up to a million candidates: it runs on a worker while this
-    // thread keeps the status window alive, whose button asks the server to stop it.
-    std::atomic<bool> interrompido{false};
+    // The statement reads up to a million candidates: it runs behind the operator's status
+    // window, whose "Interromper" asks the server to stop it.
     platform::TIBDatabase* database = GetDatabase();
-    QPointer<ui::TfrmDlgStatus> janela;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        janela = ui::ShowStatusDialog(kMsgAguardeCodigo, QStringLiteral("Interromper"),
-                                      [&interrompido, database](ui::TfrmDlgStatus*) {
-                                          interrompido = true;
-                                          database->CancelOperation();
-                                      });
-    if (interrompido) {
-        if (janela)
-            janela->HideAndFree();
-        throw core::EValidationError(kMsgBuscaInterrompida);
-    }
-    std::mutex trava;
-    std::condition_variable fim;
-    bool terminado = false;
-    std::exception_ptr erro;
     QString codigo;
-    std::thread trabalho([&] {
-        try {
+    try {
+        core::MensagensOperador().Aguardar(kMsgAguardeCodigo, [&](core::IProgressoOperador& progresso) {
+            std::mutex trava;
+            std::condition_variable fim;
+            bool terminado = false;
+            // Asked again while the statement runs: a click that came before the server began
+            // it found nothing to stop.
+            std::thread vigia([&] {
+                std::unique_lock<std::mutex> lock(trava);
+                while (!fim.wait_for(lock, std::chrono::milliseconds(20), [&] { return terminado; }))
+                    if (progresso.Interromper().load())
+                        database->CancelOperation();
+            });
+            struct TFimVigia
+            {
+                std::mutex& trava;
+                std::condition_variable& fim;
+                bool& terminado;
+                std::thread& vigia;
+                ~TFimVigia()
+                {
+                    {
+                        std::lock_guard<std::mutex> lock(trava);
+                        terminado = true;
+                    }
+                    fim.notify_all();
+                    vigia.join();
+                }
+            } fimVigia{trava, fim, terminado, vigia};
+            if (progresso.Interromper().load())
+                return;
             comando.ExecQuery();
             if (!comando.Eof())
                 codigo = core::VarToText(comando.Field(0));
             comando.Close();
-        } catch (...) {
-            erro = std::current_exception();
-        }
-        std::lock_guard<std::mutex> lock(trava);
-        terminado = true;
-        fim.notify_all();
-    });
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(trava);
-            if (fim.wait_for(lock, std::chrono::milliseconds(20), [&] { return terminado; }))
-                break;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        // Asked again while it runs: a click that came before the server began the
-        // statement found nothing to stop.
-        if (interrompido)
-            database->CancelOperation();
-    }
-    trabalho.join();
-    if (janela)
-        janela->HideAndFree();
-
-    if (erro) {
-        try {
-            std::rethrow_exception(erro);
-        } catch (const platform::EDatabaseError& e) {
-            if (interrompido || e.HasGdsCode(kIscCancelled))
-                throw core::EValidationError(kMsgBuscaInterrompida);
-            throw;
-        }
-    }
-    if (interrompido)
+        });
+    } catch (const platform::EAbort&) {
         throw core::EValidationError(kMsgBuscaInterrompida);
+    } catch (const platform::EDatabaseError& e) {
+        if (e.HasGdsCode(kIscCancelled))
+            throw core::EValidationError(kMsgBuscaInterrompida);
+        throw;
+    }
     return codigo;
 }
 

@@ -10,6 +10,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Criteria.h"
@@ -20,7 +21,6 @@
 #include "platform/Database.h"
 #include "platform/IBQuery.h"
 #include "platform/IBSQL.h"
-#include "ui/MessageBoxes.h"
 
 namespace commerce {
 
@@ -648,8 +648,10 @@ void TFornecedores::VerificarClasse(TField& campo, bool subclasse)
                 {{QStringLiteral("codigo"), Variant(campo.AsInteger())}});
     const bool achou = !descricao.isNull();
     if (!achou) {
-        ui::ShowWarning(subclasse ? QStringLiteral("Sub-Classe não cadastrada!") : QStringLiteral("Classe não cadastrada!"),
-                        QStringLiteral("Aviso"));
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso,
+                                          subclasse ? QStringLiteral("Sub-Classe não cadastrada!")
+                                                    : QStringLiteral("Classe não cadastrada!"),
+                                          QStringLiteral("Aviso"));
         limpar();
         return;
     }
@@ -698,7 +700,7 @@ void TFornecedores::Save()
 
 void TFornecedores::Erro(const QString& mensagem)
 {
-    ui::ShowError(mensagem, kTituloErroAplicacao);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, mensagem, kTituloErroAplicacao);
 }
 
 // ---- saving ------------------------------------------------------------------------------------

@@ -7,13 +7,13 @@
 #include "core/DateTime.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Variant.h"
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
-#include "ui/MessageBoxes.h"
 
 namespace commerce {
 
@@ -52,7 +52,8 @@ void Avisar(const QString& mensagem)
 {
     core::Logger()->Warn(mensagem);
     // The box breaks its lines at "\n" only.
-    ui::ShowWarning(QString(mensagem).replace(u'\r', u'\n'), kCaptionAviso);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, QString(mensagem).replace(u'\r', u'\n'),
+                                      kCaptionAviso);
 }
 
 QString MensagemSemTabela(bool informarAdministrador)

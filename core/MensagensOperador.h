@@ -18,6 +18,14 @@ enum class TTipoMensagem
     Pergunta,
 };
 
+// How a message shows: the standard box, or the till's operator box (large, in the program's
+// colours) the till dialogs use.
+enum class TFormaMensagem
+{
+    Caixa,
+    Operador,
+};
+
 // What a waiting work sees of its status window.
 class IProgressoOperador
 {
@@ -34,10 +42,14 @@ class IMensagensOperador
 public:
     virtual ~IMensagensOperador() = default;
     // A box with OK; Pergunta is shown as Informacao.
-    virtual void Mostrar(TTipoMensagem tipo, const QString& texto, const QString& titulo) = 0;
+    virtual void Mostrar(TTipoMensagem tipo, const QString& texto, const QString& titulo,
+                         TFormaMensagem forma = TFormaMensagem::Caixa) = 0;
     // Sim and Não (Esc answers Não); true on Sim. Erro shows a failure that may be tried again.
+    // Sim is the default button unless `naoPadrao` (an Enter typed in haste answers Não).
     virtual bool Perguntar(const QString& texto, const QString& titulo,
-                           TTipoMensagem tipo = TTipoMensagem::Pergunta) = 0;
+                           TTipoMensagem tipo = TTipoMensagem::Pergunta, bool naoPadrao = false) = 0;
+    // The question icon, OK and Cancelar (Esc answers Cancelar); true on OK.
+    virtual bool Confirmar(const QString& texto, const QString& titulo) = 0;
     // Runs `trabalho` while a status window with `mensagem` shows and the screen's events go on
     // being handled; with `interrompivel` the window has "Interromper". The work touches no
     // widget. Its error reaches the caller; an interrupted work ends in the abort error

@@ -1,6 +1,7 @@
 #include "printing/ComprovantesCaixa.h"
 
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Rounding.h"
 #include "data/LocalConfig.h"
 #include "printing/ImpressorComprovante.h"
@@ -181,8 +182,7 @@ bool ImprimirRelatorioSessaoCaixa(TRelatorioSessaoCaixa relatorio, int numeroCai
     if (politica != 0 && politica != 1)
         return false;
     if (politica == 0
-        && !PerguntarImpressao(TTipoPergunta::Pergunta, QStringLiteral("Deseja imprimir?"),
-                               QStringLiteral("Vendalux - Caixa"))) {
+        && !core::MensagensOperador().Perguntar(QStringLiteral("Deseja imprimir?"), QStringLiteral("Vendalux - Caixa"))) {
         core::Logger()->Log(core::LogLevel::Debug,
                             core::Format(QStringLiteral("Operador decidiu não imprimir o relatório de %s do caixa. "
                                                         "(No. Caixa: %d, No. Sessão: %d)"),

@@ -1,18 +1,15 @@
 #include "printing/ImpressorComprovante.h"
 
 
-#include "core/Gancho.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "data/LocalConfig.h"
 #include "printing/PosPrinter.h"
-#include "ui/MessageBoxes.h"
 
 namespace printing {
 
 namespace {
-
-core::TGancho<TPerguntaImpressao> g_pergunta;
 
 bool SoBrancos(const QString& texto)
 {
@@ -23,18 +20,6 @@ bool SoBrancos(const QString& texto)
 }
 
 } // namespace
-
-TPerguntaImpressao DefinirPerguntaImpressao(TPerguntaImpressao pergunta)
-{
-    return g_pergunta.Definir(std::move(pergunta));
-}
-
-bool PerguntarImpressao(TTipoPergunta tipo, const QString& texto, const QString& titulo)
-{
-    if (const TPerguntaImpressao pergunta = g_pergunta.Atual())
-        return pergunta(tipo, texto, titulo);
-    return tipo == TTipoPergunta::Erro ? ui::AskYesNoError(texto, titulo) : ui::AskYesNo(texto, titulo);
-}
 
 bool TImpressorComprovanteTermico::Imprimir(const QString& texto)
 {
@@ -47,8 +32,8 @@ bool TImpressorComprovanteTermico::Imprimir(const QString& texto)
             ++via;
         } catch (const std::exception& e) {
             // The copies already out stay out: a retry goes on from the one that failed.
-            if (!PerguntarImpressao(TTipoPergunta::Erro, MensagemErro(core::ExceptionMessage(e)),
-                                    QStringLiteral("Imprimir")))
+            if (!core::MensagensOperador().Perguntar(MensagemErro(core::ExceptionMessage(e)), QStringLiteral("Imprimir"),
+                                                     core::TTipoMensagem::Erro))
                 return false;
         }
     }

@@ -9,18 +9,6 @@
 
 namespace printing {
 
-// The questions printing asks the operator, behind one hook so tests run headless.
-enum class TTipoPergunta {
-    Erro,     // error icon, Sim/Não: the retry question
-    Pergunta  // question icon, Sim/Não
-};
-// True for Sim.
-using TPerguntaImpressao = std::function<bool(TTipoPergunta tipo, const QString& texto, const QString& titulo)>;
-// Sets the hook and returns the previous one; an empty hook restores the message boxes.
-TPerguntaImpressao DefinirPerguntaImpressao(TPerguntaImpressao pergunta);
-// Asks through the hook.
-bool PerguntarImpressao(TTipoPergunta tipo, const QString& texto, const QString& titulo);
-
 class IImpressorComprovante
 {
 public:

@@ -8,6 +8,7 @@
 #include "commerce/Clientes.h"
 #include "core/AppPaths.h"
 #include "core/Exceptions.h"
+#include "core/MensagensOperador.h"
 #include "core/Rounding.h"
 #include "core/VXExceptions.h"
 #include "core/Validadores.h"
@@ -53,15 +54,13 @@ QString NumeroEndereco(data::TAddrBizObj& registro)
 
 } // namespace
 
-TBoletosCobranca::TBoletosCobranca(ui::INotificador& notificador)
-    : TDataSetBizObj(Tabela()), m_notificador(notificador)
+TBoletosCobranca::TBoletosCobranca() : TDataSetBizObj(Tabela())
 {
     Init();
 }
 
-TBoletosCobranca::TBoletosCobranca(platform::TIBDatabase* database, platform::TIBTransaction* transaction,
-                                   ui::INotificador& notificador)
-    : TDataSetBizObj(Tabela(), database, transaction), m_notificador(notificador)
+TBoletosCobranca::TBoletosCobranca(platform::TIBDatabase* database, platform::TIBTransaction* transaction)
+    : TDataSetBizObj(Tabela(), database, transaction)
 {
     Init();
 }
@@ -293,10 +292,11 @@ TResultadoBoletos TBoletosCobranca::ImprimirBoletos(int modo)
     const QString logo = QDir(m_pastaLogos).filePath(m_codBanco + QStringLiteral(".bmp"));
     if (QFileInfo(logo).isFile()) {
         pastaLogos = m_pastaLogos;
-    } else if (!m_notificador.Perguntar(QStringLiteral("Atenção! O logotipo (%1) correspondente ao banco (%2) não foi "
-                                                       "localizado, deseja continuar mesmo assim?")
-                                            .arg(logo, m_codBanco),
-                                        QStringLiteral("Imprimir boleto"))) {
+    } else if (!core::MensagensOperador().Perguntar(
+                   QStringLiteral("Atenção! O logotipo (%1) correspondente ao banco (%2) não foi "
+                                  "localizado, deseja continuar mesmo assim?")
+                       .arg(logo, m_codBanco),
+                   QStringLiteral("Imprimir boleto"))) {
         resultado.situacao = TResultadoBoletos::TSituacao::Cancelado;
         resultado.mensagem = QStringLiteral("Impressão dos boletos cancelada: logotipo (%1) do banco (%2) não "
                                             "localizado")
@@ -311,7 +311,8 @@ TResultadoBoletos TBoletosCobranca::ImprimirBoletos(int modo)
         resultado.situacao = TResultadoBoletos::TSituacao::Falhou;
         resultado.mensagem = mensagem;
         resultado.arquivo.clear();
-        m_notificador.Erro(QStringLiteral("Erro ao imprimir os boletos: %1").arg(mensagem), kCaptionErro);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro,
+                                          QStringLiteral("Erro ao imprimir os boletos: %1").arg(mensagem), kCaptionErro);
     }
     return resultado;
 }

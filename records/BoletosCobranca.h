@@ -22,7 +22,6 @@
 #include "data/DataSetBizObj.h"
 #include "platform/Boleto.h"
 #include "platform/EmailSmtp.h"
-#include "ui/Notificador.h"
 
 namespace records {
 
@@ -46,9 +45,8 @@ class TBoletosCobranca : public data::TDataSetBizObj
 public:
     enum TModo { ModoImprimir = 0, ModoPDF = 1, ModoHTML = 2, ModoEmail = 3 };
 
-    explicit TBoletosCobranca(ui::INotificador& notificador = ui::NotificadorPadrao());
-    TBoletosCobranca(platform::TIBDatabase* database, platform::TIBTransaction* transaction,
-                     ui::INotificador& notificador = ui::NotificadorPadrao());
+    TBoletosCobranca();
+    TBoletosCobranca(platform::TIBDatabase* database, platform::TIBTransaction* transaction);
     ~TBoletosCobranca() override;
 
     // The slip title with the id (bound); keys that are no whole number find nothing.
@@ -111,7 +109,6 @@ private:
     void Enviar(const QString& arquivoLayout, const QString& impressora, const QString& pastaLogos,
                 TResultadoBoletos& resultado, int modo);
 
-    ui::INotificador& m_notificador;
     std::unique_ptr<TAgentesCobranca> m_agentes;
     platform::TBoleto m_boleto;
     platform::TContaSmtp m_contaEmail;

@@ -4,8 +4,9 @@
 Each folder of the program is a static library (or a folder of interfaces only) on a layer.
 A folder may include and link the folders of its own layer and of the layers below, never
 those above; across the whole program the includes and the links form no cycle; a folder
-that includes a library's headers links that library (directly or through another); and the
-folders below the screens include no Qt Widgets header.
+that includes a library's headers links that library (directly or through another); the
+folders below the screens include no Qt Widgets header; and the domain folders that reach the
+operator through the message sink neither include nor link the screens' library.
 
   scripts/check-layers.py [source folder]
 """
@@ -26,6 +27,8 @@ LAYERS = [
 LAYER = {folder: n for n, folders in enumerate(LAYERS) for folder in folders}
 # Folders that must work without a screen: they reach the operator through the message sink.
 NO_WIDGETS = {"core", "platform", "data", "db"}
+# Folders that show nothing themselves: their messages go through core/MensagensOperador.h.
+NO_UI = {"commerce", "records", "printing"}
 WIDGETS_INCLUDE_DIR = "/usr/include/x86_64-linux-gnu/qt6/QtWidgets"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -106,6 +109,8 @@ def main():
                     includes[folder].add(head)
                     if LAYER[head] > LAYER[folder]:
                         faults.append(f"{where}: {folder} includes {name}, a layer above it")
+                    elif head == "ui" and folder in NO_UI:
+                        faults.append(f"{where}: {folder} includes {name}; it reaches the operator through the sink")
                 if folder in NO_WIDGETS and kind == "<":
                     base = name[len("QtWidgets/"):] if name.startswith("QtWidgets/") else name
                     if base in widgets:
@@ -119,6 +124,10 @@ def main():
             libraries[folder] = library
             links[library] = linked
     folder_of = {library: folder for folder, library in libraries.items()}
+    for folder in sorted(NO_UI & libraries.keys()):
+        if "ui" in libraries and libraries["ui"] in links[libraries[folder]]:
+            faults.append(f"{folder}/CMakeLists.txt: {libraries[folder]} links {libraries['ui']}; "
+                          "it reaches the operator through the sink")
     for library, linked in links.items():
         for other in linked:
             if other in folder_of and LAYER[folder_of[other]] > LAYER[folder_of[library]]:

@@ -10,10 +10,10 @@
 #include <QToolButton>
 #include <limits>
 
-#include "core/Gancho.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Permissoes.h"
 #include "core/VarConst.h"
 #include "data/Connection.h"
@@ -31,28 +31,13 @@ namespace shell {
 
 namespace {
 
-core::TGancho<TAvisoAutorizacao> g_aviso;
+using core::TFormaMensagem;
+using core::TTipoMensagem;
 
-void MostrarAviso(TTipoAvisoAutorizacao tipo, const QString& titulo, const QString& texto)
+void MostrarAviso(TTipoMensagem tipo, const QString& titulo, const QString& texto,
+                  TFormaMensagem forma = TFormaMensagem::Caixa)
 {
-    if (const TAvisoAutorizacao aviso = g_aviso.Atual()) {
-        aviso(tipo, titulo, texto);
-        return;
-    }
-    switch (tipo) {
-    case TTipoAvisoAutorizacao::Informacao:
-        ui::ShowInformation(texto, titulo);
-        break;
-    case TTipoAvisoAutorizacao::Advertencia:
-        ui::ShowWarning(texto, titulo);
-        break;
-    case TTipoAvisoAutorizacao::Erro:
-        ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtError, ui::mbOK);
-        break;
-    case TTipoAvisoAutorizacao::Operador:
-        ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtInformation, ui::mbOK);
-        break;
-    }
+    core::MensagensOperador().Mostrar(tipo, texto, titulo, forma);
 }
 
 const QString kAviso = QStringLiteral("Aviso");
@@ -63,7 +48,7 @@ void RelatarErro(const std::exception& e)
 {
     const QString mensagem = core::ExceptionMessage(e);
     core::Logger()->Error(mensagem);
-    MostrarAviso(TTipoAvisoAutorizacao::Erro, QGuiApplication::applicationDisplayName(), mensagem);
+    MostrarAviso(TTipoMensagem::Erro, QGuiApplication::applicationDisplayName(), mensagem, TFormaMensagem::Operador);
 }
 
 // A users module of its own on the lookup session: it sees what is committed now, writes
@@ -147,16 +132,12 @@ void ValidarSenhaSupervisor(const QString& nomeUsuario, const QString& senha, bo
     // The code only: never the typed password.
     core::Logger()->Info(core::Format(QStringLiteral("Falha na autorização do supervisor: %s. Código do Usuário = %d"),
                                       motivo, codUsuario));
-    MostrarAviso(TTipoAvisoAutorizacao::Operador, kAviso,
-                 sufixo.isEmpty() ? kMsgSenhaInvalidaCapsLock : kMsgSenhaInvalidaCapsLock + u'\n' + sufixo);
+    MostrarAviso(TTipoMensagem::Informacao, kAviso,
+                 sufixo.isEmpty() ? kMsgSenhaInvalidaCapsLock : kMsgSenhaInvalidaCapsLock + u'\n' + sufixo,
+                 TFormaMensagem::Operador);
 }
 
 } // namespace
-
-void SetAvisoAutorizacao(TAvisoAutorizacao aviso)
-{
-    g_aviso.Definir(std::move(aviso));
-}
 
 // ---- supervisor approval --------------------------------------------------------------------------
 
@@ -374,7 +355,7 @@ bool TfrmDlgCustomAutorizacao::LocalizarDigitado(bool& inativo)
     if (!numero || !m_usuarios->Localizar(core::Variant(codigo))) {
         lblNomeUsuario->clear();
         edtCodigo->setFocus(Qt::OtherFocusReason);
-        MostrarAviso(TTipoAvisoAutorizacao::Informacao, kAviso, kMsgUsuarioNaoCadastrado);
+        MostrarAviso(TTipoMensagem::Informacao, kAviso, kMsgUsuarioNaoCadastrado);
         return false;
     }
     lblNomeUsuario->setText(m_usuarios->GetNome());
@@ -419,14 +400,14 @@ void TfrmDlgCustomAutorizacao::btnOkClick()
         throw core::ESecurityError(kMsgAcessoNegado);
     }
     if (edtSenha->text() != m_usuarios->GetSenha()) {
-        MostrarAviso(TTipoAvisoAutorizacao::Advertencia, kAviso, kMsgSenhaInvalidaCapsLock);
+        MostrarAviso(TTipoMensagem::Aviso, kAviso, kMsgSenhaInvalidaCapsLock);
         edtSenha->setFocus(Qt::OtherFocusReason);
         edtSenha->selectAll();
         core::Logger()->Info(data::LinhaLogRecusaAcesso({data::TMotivoRecusaAcesso::SenhaInvalida, codUsuario}));
         return;
     }
     if (!m_usuarios->GetPermissoes().PodeAcessar(m_permissao)) {
-        MostrarAviso(TTipoAvisoAutorizacao::Advertencia, kAviso, kMsgSemPermissao);
+        MostrarAviso(TTipoMensagem::Aviso, kAviso, kMsgSemPermissao);
         core::Logger()->Info(data::LinhaLogRecusaAcesso({data::TMotivoRecusaAcesso::SemPermissao, codUsuario}));
         return;
     }

@@ -31,14 +31,10 @@ class TzvLabel;
 
 namespace shell {
 
-// The boxes of this unit. Informacao: message box captioned "Aviso" with the information
-// icon. Advertencia: the same with the warning icon. Erro: an error raised out of a handler,
-// as the last-resort handler shows it (error box under the application title). Operador:
-// the operator message box (information kind, OK button).
-enum class TTipoAvisoAutorizacao { Informacao, Advertencia, Erro, Operador };
-using TAvisoAutorizacao = std::function<void(TTipoAvisoAutorizacao tipo, const QString& titulo, const QString& texto)>;
-// Replaces the boxes (an empty function restores them).
-void SetAvisoAutorizacao(TAvisoAutorizacao aviso);
+// The messages of this unit, through core::MensagensOperador(): the box captioned "Aviso"
+// with the information or the warning icon; an error raised out of a handler in the operator
+// box of an error under the application title; a refused supervisor password in the operator
+// box (information kind).
 
 inline const QString& kMsgSenhaInvalidaCapsLock = data::kMsgSenhaInvalidaCapsLock;
 

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMutex>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
@@ -15,6 +14,7 @@
 #include "core/Format.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Rounding.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
@@ -33,30 +33,6 @@
 namespace shell {
 
 using core::Variant;
-
-namespace {
-
-QMutex g_avisoLock;
-TAvisoAbreFechaCx g_aviso;
-
-} // namespace
-
-void AvisarAbreFechaCx(TTipoAvisoAbreFechaCx tipo, const QString& titulo, const QString& texto)
-{
-    TAvisoAbreFechaCx aviso;
-    {
-        QMutexLocker lock(&g_avisoLock);
-        aviso = g_aviso;
-    }
-    if (aviso) {
-        aviso(tipo, titulo, texto);
-        return;
-    }
-    if (tipo == TTipoAvisoAbreFechaCx::Informacao)
-        ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtInformation, ui::mbOK);
-    else
-        MostrarMensagemOperador(texto, ui::mtError);
-}
 
 namespace {
 
@@ -118,12 +94,6 @@ void ConcluirFechamentoInterrompido(const Variant& conta)
 }
 
 } // namespace
-
-void SetAvisoAbreFechaCx(TAvisoAbreFechaCx aviso)
-{
-    QMutexLocker lock(&g_avisoLock);
-    g_aviso = std::move(aviso);
-}
 
 // ---- TfrmDlgAbreFechaCx -----------------------------------------------------------------------
 
@@ -277,14 +247,16 @@ void TfrmDlgAbreFechaCx::SelecionarConta(const Variant& id)
 void TfrmDlgAbreFechaCx::DesbloquearConta()
 {
     if (dlcbContas->isEnabled()) {
-        AvisarAbreFechaCx(TTipoAvisoAbreFechaCx::Informacao, kTituloConfiguracaoConta, kMsgJaDesbloqueada);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Informacao, kMsgJaDesbloqueada, kTituloConfiguracaoConta,
+                                          core::TFormaMensagem::Operador);
         return;
     }
     QString supervisor;
     if (!SolicitarSenhaSupervisor(supervisor))
         throw core::ESecurityError(kMsgDesbloqueioNegado);
     dlcbContas->setEnabled(true);
-    AvisarAbreFechaCx(TTipoAvisoAbreFechaCx::Informacao, kTituloConfiguracaoConta, kMsgDesbloqueada);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Informacao, kMsgDesbloqueada, kTituloConfiguracaoConta,
+                                      core::TFormaMensagem::Operador);
 }
 
 double TfrmDlgAbreFechaCx::ValorDigitado() const
@@ -349,7 +321,8 @@ void TfrmDlgAbreFechaCx::Executar(const std::function<void()>& acao)
     } catch (const std::exception& e) {
         const QString mensagem = core::ExceptionMessage(e);
         core::Logger()->Error(mensagem);
-        AvisarAbreFechaCx(TTipoAvisoAbreFechaCx::Erro, kTituloAplicacao, mensagem);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, mensagem, kTituloAplicacao,
+                                          core::TFormaMensagem::Operador);
     }
 }
 

@@ -26,14 +26,9 @@ void CarregarContasDoCaixa(QComboBox* contas);
 
 enum TModoAbreFechaCx : int { mafAbertura = 0, mafFechamento = 1 };
 
-// The boxes of the dialog. Informacao: information box under the given caption. Erro: an
-// error raised out of a handler, shown as the program's last-resort handler shows it.
-enum class TTipoAvisoAbreFechaCx { Informacao, Erro };
-using TAvisoAbreFechaCx = std::function<void(TTipoAvisoAbreFechaCx tipo, const QString& titulo, const QString& texto)>;
-// Replaces the boxes (an empty function restores them).
-void SetAvisoAbreFechaCx(TAvisoAbreFechaCx aviso);
-// Shows one of these boxes (through the replacement when one is set).
-void AvisarAbreFechaCx(TTipoAvisoAbreFechaCx tipo, const QString& titulo, const QString& texto);
+// The dialog's messages go through core::MensagensOperador(): the operator box of an
+// information under the given caption, and an error raised out of a handler in the operator
+// box under the application title.
 
 class TfrmDlgAbreFechaCx : public ui::TfrmDlgOkCancelHelpCaixa
 {

@@ -23,6 +23,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/ModoOperacao.h"
 #include "core/Validadores.h"
 #include "core/VarConst.h"
@@ -46,7 +47,6 @@ namespace shell {
 namespace {
 
 QMutex g_lock;
-TAvisoConfiguracao g_aviso;
 TEscolhaPasta g_escolhaPasta;
 TListaImpressoras g_listaImpressoras;
 std::atomic<bool> g_registrada{false};
@@ -56,18 +56,6 @@ F Ler(const F& f)
 {
     QMutexLocker lock(&g_lock);
     return f;
-}
-
-void Avisar(TTipoAvisoConfiguracao tipo, const QString& titulo, const QString& texto)
-{
-    if (const TAvisoConfiguracao aviso = Ler(g_aviso)) {
-        aviso(tipo, titulo, texto);
-        return;
-    }
-    if (tipo == TTipoAvisoConfiguracao::Informacao)
-        ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtInformation, ui::mbOK);
-    else
-        MostrarMensagemOperador(texto, ui::mtError);
 }
 
 QStringList Impressoras()
@@ -232,12 +220,6 @@ std::pair<QString, QString> Separar(const QString& caminho)
 }
 
 } // namespace
-
-void SetAvisoConfiguracao(TAvisoConfiguracao aviso)
-{
-    QMutexLocker lock(&g_lock);
-    g_aviso = std::move(aviso);
-}
 
 void SetEscolhaPastaConfiguracao(TEscolhaPasta escolha)
 {
@@ -646,8 +628,9 @@ void TfrmDlgConfigInicialCaixa::btnOkClick()
     core::Logger()->Info(core::Format(QStringLiteral("Configuração da estação gravada (modo de operação %d)"), modo));
     const bool mudou = modo != m_modoAnterior;
     done(ui::mrOk);
-    Avisar(TTipoAvisoConfiguracao::Informacao, kTituloMensagem,
-           m_primeiroUso || !mudou ? kMsgSucesso : kMsgSucessoReiniciar);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Informacao,
+                                      m_primeiroUso || !mudou ? kMsgSucesso : kMsgSucessoReiniciar, kTituloMensagem,
+                                      core::TFormaMensagem::Operador);
 }
 
 QString TfrmDlgConfigInicialCaixa::TextoPaginaTeste()
@@ -724,7 +707,8 @@ void TfrmDlgConfigInicialCaixa::Tratar(const std::function<void()>& acao)
     } catch (const std::exception& e) {
         const QString mensagem = core::ExceptionMessage(e);
         core::Logger()->Error(mensagem);
-        Avisar(TTipoAvisoConfiguracao::Erro, kTituloAplicacao, mensagem);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, mensagem, kTituloAplicacao,
+                                          core::TFormaMensagem::Operador);
     }
 }
 

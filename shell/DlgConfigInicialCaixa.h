@@ -29,14 +29,11 @@ namespace shell {
 
 // ---- what the dialog asks of the desktop (replaceable by tests) ----
 
-enum class TTipoAvisoConfiguracao { Informacao, Erro };
-using TAvisoConfiguracao = std::function<void(TTipoAvisoConfiguracao tipo, const QString& titulo, const QString& texto)>;
 // The folder chooser: the folder chosen, empty when the operator gave up.
 using TEscolhaPasta = std::function<QString(const QString& titulo, const QString& inicio)>;
 // The printers the system knows (the spooler's queues).
 using TListaImpressoras = std::function<QStringList()>;
 // Empty functions restore the program's own.
-void SetAvisoConfiguracao(TAvisoConfiguracao aviso);
 void SetEscolhaPastaConfiguracao(TEscolhaPasta escolha);
 void SetListaImpressorasConfiguracao(TListaImpressoras lista);
 

@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMutex>
 #include <QTableWidget>
 #include <QTimer>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "core/Format.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Rounding.h"
 #include "data/Connection.h"
 #include "data/SysEventLog.h"
@@ -31,8 +31,6 @@ namespace shell {
 
 namespace {
 
-QMutex g_avisoLock;
-TAvisoOperador g_aviso;
 
 QLabel* NovoRotulo(QWidget* parent, const char* nome, const QString& texto, int x, int y, int largura = 150)
 {
@@ -59,37 +57,6 @@ QString XmlLancamentos(const std::vector<TLancamentoOperador>& linhas)
 }
 
 } // namespace
-
-void SetAvisoOperador(TAvisoOperador aviso)
-{
-    QMutexLocker lock(&g_avisoLock);
-    g_aviso = std::move(aviso);
-}
-
-bool AvisarOperador(TTipoAvisoOperador tipo, const QString& titulo, const QString& texto)
-{
-    TAvisoOperador aviso;
-    {
-        QMutexLocker lock(&g_avisoLock);
-        aviso = g_aviso;
-    }
-    if (aviso)
-        return aviso(tipo, titulo, texto);
-    switch (tipo) {
-    case TTipoAvisoOperador::Informacao:
-        ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtInformation, ui::mbOK);
-        return true;
-    case TTipoAvisoOperador::Advertencia:
-        ui::ShowWarning(texto, titulo);
-        return true;
-    case TTipoAvisoOperador::Erro:
-        MostrarMensagemOperador(texto, ui::mtError);
-        return true;
-    case TTipoAvisoOperador::Pergunta:
-        return ui::AskYesNo(texto, titulo);
-    }
-    return false;
-}
 
 // ---- TfrmDlgEntSaiOperador ----------------------------------------------------------------------
 
@@ -284,7 +251,7 @@ void TfrmDlgEntSaiOperador::Confirmar()
     // The code as it stands now: it may have been changed without leaving its field.
     if (!LocalizarOperador()) {
         core::Logger()->Info(kLogTentativa);
-        AvisarOperador(TTipoAvisoOperador::Advertencia, kTituloAcessoNegado, kAcessoNegado);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, kAcessoNegado, kTituloAcessoNegado);
         return;
     }
     const QString info = core::Format(
@@ -293,7 +260,7 @@ void TfrmDlgEntSaiOperador::Confirmar()
     QString senha;
     if (!TfrmPedeSenhaOperador::Executar(senha, m_codOperador, kTituloSenha, info)) {
         core::Logger()->Info(kLogTentativa);
-        AvisarOperador(TTipoAvisoOperador::Advertencia, kTituloAcessoNegado, kAcessoNegado);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, kAcessoNegado, kTituloAcessoNegado);
         return;
     }
     core::Logger()->Info(core::Format(m_modo == kModoEntradaOperador ? kLogEntradaAutorizada : kLogSaidaAutorizada,
@@ -337,7 +304,8 @@ void TfrmDlgEntSaiOperador::Protegido(const std::function<void()>& acao)
     } catch (const std::exception& e) {
         const QString mensagem = core::ExceptionMessage(e);
         core::Logger()->Error(mensagem);
-        AvisarOperador(TTipoAvisoOperador::Erro, kCaption, mensagem);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, mensagem, kTituloAplicacao,
+                                          core::TFormaMensagem::Operador);
     }
 }
 

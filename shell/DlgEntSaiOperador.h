@@ -22,14 +22,9 @@ class TzvEdit;
 
 namespace shell {
 
-// The boxes of the till's operator operations. Informacao: the operator message box.
-// Advertencia: a warning box. Erro: a failure shown to the operator. Pergunta: Yes/No, true
-// on Yes (the others' answers are ignored).
-enum class TTipoAvisoOperador { Informacao, Advertencia, Erro, Pergunta };
-using TAvisoOperador = std::function<bool(TTipoAvisoOperador tipo, const QString& titulo, const QString& texto)>;
-// Replaces the boxes (an empty function restores them).
-void SetAvisoOperador(TAvisoOperador aviso);
-bool AvisarOperador(TTipoAvisoOperador tipo, const QString& titulo, const QString& texto);
+// The till's operator operations tell the operator through core::MensagensOperador(): the
+// operator box of an information, a warning box, a failure in the operator box under the
+// application title, and the Sim/Não question.
 
 // Modes of the dialog.
 constexpr int kModoSaidaOperador = 0;

@@ -10,10 +10,12 @@
 
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Rounding.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "shell/Caixa.h"
+#include "shell/Dm1.h"
 #include "shell/DlgPesquisaCentroCustos.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -264,7 +266,8 @@ void TfrmDlgLanDespesas::Executar(const std::function<void()>& acao)
     } catch (const std::exception& e) {
         const QString mensagem = core::ExceptionMessage(e);
         core::Logger()->Error(mensagem);
-        AvisarDespesa(mensagem);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, mensagem, kTituloAplicacao,
+                                          core::TFormaMensagem::Operador);
     }
 }
 

@@ -9,10 +9,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <cmath>
 
 #include "core/Format.h"
+#include "core/MensagensOperador.h"
 #include "core/Rounding.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
@@ -29,9 +29,6 @@ namespace shell {
 using core::Variant;
 
 namespace {
-
-QMutex g_avisoLock;
-TAvisoMovimentCx g_aviso;
 
 constexpr int kPapelValorEmCx = Qt::UserRole + 1;
 
@@ -54,25 +51,6 @@ bool TeclaEnter(int key)
 }
 
 } // namespace
-
-void SetAvisoMovimentCx(TAvisoMovimentCx aviso)
-{
-    QMutexLocker lock(&g_avisoLock);
-    g_aviso = std::move(aviso);
-}
-
-void AvisarMovimentCx(const QString& texto)
-{
-    TAvisoMovimentCx aviso;
-    {
-        QMutexLocker lock(&g_avisoLock);
-        aviso = g_aviso;
-    }
-    if (aviso)
-        aviso(texto);
-    else
-        MostrarMensagemOperador(texto, ui::mtWarning);
-}
 
 // ---- TfrmDlgMovimentCx ------------------------------------------------------------------------
 
@@ -372,7 +350,8 @@ void TfrmDlgMovimentCx::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
     if (TeclaEnter(key) && !btnOk->isEnabled() && focusWidget() != btnCancela && focusWidget() != btnAjuda
         && ((acordes & Qt::ControlModifier) || !ui::EnterAsTab())) {
         key = 0;
-        AvisarMovimentCx(Pendencia());
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, Pendencia(), kTituloAplicacao,
+                                          core::TFormaMensagem::Operador);
         return;
     }
     ui::TfrmDlgOkCancelHelpCaixa::FormKeyDown(key, shift);

@@ -24,10 +24,8 @@ namespace shell {
 
 enum TModoMovimentoCx : int { mmcSuprimento = 0, mmcSangria = 1 };
 
-// The boxes of the dialog (an empty function restores the operator message window).
-using TAvisoMovimentCx = std::function<void(const QString& texto)>;
-void SetAvisoMovimentCx(TAvisoMovimentCx aviso);
-void AvisarMovimentCx(const QString& texto);
+// The dialog's warnings go through core::MensagensOperador(), in the operator box under the
+// application title.
 
 class TfrmDlgMovimentCx : public ui::TfrmDlgOkCancelHelpCaixa
 {

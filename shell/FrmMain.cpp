@@ -19,6 +19,7 @@
 #include "core/Format.h"
 #include "core/Gancho.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/VXExceptions.h"
 #include "core/CodeTables.h"
 #include "data/ComandoSql.h"
@@ -128,35 +129,9 @@ QString Q(const char16_t* s)
 QMutex g_lock;
 std::map<int, TAcaoMenuCaixa> g_acoes;
 core::TGancho<TSelecaoDocumentoMenu> g_selecao;
-core::TGancho<TAvisoMenuCaixa> g_aviso;
-
-bool Avisar(TTipoAvisoMenu tipo, const QString& titulo, const QString& texto)
+void Informar(const QString& titulo, const QString& texto)
 {
-    if (const TAvisoMenuCaixa aviso = g_aviso.Atual())
-        return aviso(tipo, titulo, texto);
-    switch (tipo) {
-    case TTipoAvisoMenu::Mensagem:
-        ui::ShowInformation(texto, titulo);
-        return true;
-    case TTipoAvisoMenu::Pergunta:
-    {
-        // No is the default: an Enter typed in haste never closes the till over pending coupons.
-        QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No,
-                        QApplication::activeWindow());
-        box.setTextFormat(Qt::PlainText);
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
-        box.setDefaultButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-    }
-    case TTipoAvisoMenu::Informacao:
-        ui::ShowInformation(texto, titulo);
-        return true;
-    case TTipoAvisoMenu::Erro:
-        break;
-    }
-    MostrarMensagemOperador(texto, ui::mtError);
-    return true;
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Informacao, texto, titulo);
 }
 
 void Relatar(const std::exception& e)
@@ -164,7 +139,8 @@ void Relatar(const std::exception& e)
     if (dynamic_cast<const platform::EAbort*>(&e))
         return;
     core::Logger()->Error(core::ExceptionMessage(e));
-    Avisar(TTipoAvisoMenu::Erro, kTituloAplicacao, core::ExceptionMessage(e));
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, core::ExceptionMessage(e), kTituloAplicacao,
+                                      core::TFormaMensagem::Operador);
 }
 
 bool UsuarioAtualPode(const QString& permissao)
@@ -300,11 +276,6 @@ bool AcaoMenuCaixaRegistrada(int numero)
 void RegistrarSelecaoDocumentoMenu(TSelecaoDocumentoMenu selecao)
 {
     g_selecao.Definir(std::move(selecao));
-}
-
-void SetAvisoMenuCaixa(TAvisoMenuCaixa aviso)
-{
-    g_aviso.Definir(std::move(aviso));
 }
 
 int FlagsCancelamentoCupom(const QStringList& statusEntregas)
@@ -554,7 +525,7 @@ void TfrmMain::AcrescentarLetra(QChar c)
         return;
     m_letras.clear();
     m_pendentesPermitidos = true;
-    Avisar(TTipoAvisoMenu::Informacao, kTituloPendentesAutorizado, kMsgPendentesAutorizado);
+    Informar(kTituloPendentesAutorizado, kMsgPendentesAutorizado);
     const int caixa = ExisteCaixa() ? Caixa().GetNumeroCaixa() : 0;
     auto log = core::Logger();
     log->Info(core::Format(kLogPendentesAutorizado, caixa));
@@ -722,7 +693,7 @@ bool TfrmMain::VerificarFechamento()
     const int caixa = Caixa().GetNumeroCaixa();
     const int entregas = QtdeEntregasPendentes(caixa);
     if (entregas > 0) {
-        Avisar(TTipoAvisoMenu::Mensagem, kTituloAplicacao, core::Format(kMsgEntregasPendentes, entregas));
+        Informar(kTituloAplicacao, core::Format(kMsgEntregasPendentes, entregas));
         return false;
     }
     if (m_pendentesPermitidos)
@@ -731,8 +702,10 @@ bool TfrmMain::VerificarFechamento()
     if (cupons == 0)
         return true;
     if (data::Config().GetPermFecharCxComCfePend())
-        return Avisar(TTipoAvisoMenu::Pergunta, kTituloAplicacao, core::Format(kPerguntaCuponsPendentes, cupons));
-    Avisar(TTipoAvisoMenu::Mensagem, kTituloAplicacao, core::Format(kMsgCuponsPendentes, cupons));
+        // Não is the default: an Enter typed in haste never closes the till over pending coupons.
+        return core::MensagensOperador().Perguntar(core::Format(kPerguntaCuponsPendentes, cupons), kTituloAplicacao,
+                                                   core::TTipoMensagem::Pergunta, true);
+    Informar(kTituloAplicacao, core::Format(kMsgCuponsPendentes, cupons));
     return false;
 }
 

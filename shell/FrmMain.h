@@ -136,13 +136,9 @@ inline const QString kMsgSelecaoDocumentoIndisponivel =
 inline const QString kCfgCodigoServicoFabricante = QStringLiteral("Seguranca.CodigoServicoFabricante");
 inline const QString kCodigoServicoFabricantePadrao = QStringLiteral("mlrkZA");
 
-// ---- the boxes of the menu (tests answer them headless) ----
-// Mensagem: OK box under the application title. Pergunta: Yes/No under the application
-// title, No as default; true on Yes. Informacao: information box under the given title.
-// Erro: an error raised out of an action, as the last-resort handler reports it.
-enum class TTipoAvisoMenu { Mensagem, Pergunta, Informacao, Erro };
-using TAvisoMenuCaixa = std::function<bool(TTipoAvisoMenu tipo, const QString& titulo, const QString& texto)>;
-void SetAvisoMenuCaixa(TAvisoMenuCaixa aviso); // empty: the program's own boxes
+// The menu's messages go through core::MensagensOperador(): information boxes, the Sim/Não
+// question with Não as the default, and an error raised out of an action in the operator box
+// under the application title.
 
 class TfrmMain : public QDialog
 {

@@ -6,6 +6,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Rounding.h"
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
@@ -28,7 +29,6 @@ namespace {
 
 QMutex g_lock;
 TGeradorComprovanteDespesa g_gerador;
-TAvisoDespesa g_aviso;
 
 Variant ValorCentroCustos(const QString& sql, int codigo)
 {
@@ -47,19 +47,6 @@ QString Iso(const core::DateTime& dataHora)
 }
 
 } // namespace
-
-void AvisarDespesa(const QString& texto)
-{
-    TAvisoDespesa aviso;
-    {
-        QMutexLocker lock(&g_lock);
-        aviso = g_aviso;
-    }
-    if (aviso)
-        aviso(texto);
-    else
-        MostrarMensagemOperador(texto, ui::mtError);
-}
 
 namespace {
 
@@ -232,7 +219,8 @@ void RegistrarDespesa(const TDadosDespesa& dados)
     } catch (const std::exception& e) {
         const QString mensagem = core::Format(kMsgComprovanteDespesaFalhou, core::ExceptionMessage(e));
         core::Logger()->Error(mensagem);
-        AvisarDespesa(mensagem);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, mensagem, kTituloAplicacao,
+                                          core::TFormaMensagem::Operador);
     }
 }
 
@@ -244,12 +232,6 @@ bool LancarDespesa()
 bool TSistemaPDV::LancarDespesa()
 {
     return shell::LancarDespesa();
-}
-
-void SetAvisoDespesa(TAvisoDespesa aviso)
-{
-    QMutexLocker lock(&g_lock);
-    g_aviso = std::move(aviso);
 }
 
 } // namespace shell

@@ -68,10 +68,7 @@ void RegistrarDespesa(const TDadosDespesa& dados);
 // handler; true when it closed with OK.
 bool LancarDespesa();
 
-// Where the expense's refusals and a receipt failure are told (tests replace it; empty
-// restores the error box).
-using TAvisoDespesa = std::function<void(const QString& texto)>;
-void SetAvisoDespesa(TAvisoDespesa aviso);
-void AvisarDespesa(const QString& texto);
+// The expense's refusals and a receipt failure are told through core::MensagensOperador(), in
+// the operator box of an error under the application title.
 
 } // namespace shell

@@ -6,10 +6,10 @@
 #include <QShowEvent>
 #include <memory>
 
-#include "core/Gancho.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
@@ -18,7 +18,6 @@
 #include "shell/Dm1.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/ForegroundWindow.h"
-#include "ui/MessageBoxes.h"
 #include "ui/zvButton.h"
 #include "ui/zvLabel.h"
 
@@ -26,25 +25,10 @@ namespace shell {
 
 namespace {
 
-core::TGancho<TAvisoLogin> g_aviso;
-
-void MostrarAviso(TTipoAvisoLogin tipo, const QString& titulo, const QString& texto)
+// A refusal: the operator box of an information.
+void MostrarRecusa(const QString& titulo, const QString& texto)
 {
-    if (const TAvisoLogin aviso = g_aviso.Atual()) {
-        aviso(tipo, titulo, texto);
-        return;
-    }
-    switch (tipo) {
-    case TTipoAvisoLogin::Recusa:
-        ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtInformation, ui::mbOK);
-        break;
-    case TTipoAvisoLogin::Erro:
-        ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtError, ui::mbOK);
-        break;
-    case TTipoAvisoLogin::AcessoNegado:
-        ui::ShowError(texto, titulo);
-        break;
-    }
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Informacao, texto, titulo, core::TFormaMensagem::Operador);
 }
 
 // The caption of the operator's error messages.
@@ -96,11 +80,6 @@ bool ExecutarForm(TfrmLogin& form, QString& texto, const QString& titulo, const 
 
 } // namespace
 
-void SetAvisoLogin(TAvisoLogin aviso)
-{
-    g_aviso.Definir(std::move(aviso));
-}
-
 // ---- the check of an access code ------------------------------------------------------------------
 
 TResultadoAcesso VerificarCodigoAcesso(const QString& codigoAcesso, int& codUsuario, data::TUsuarios& usuarios)
@@ -143,7 +122,8 @@ bool ConcluirLogin(const QString& codigoAcesso)
     int codUsuario = 0;
     if (VerificarCodigoAcesso(codigoAcesso, codUsuario, *usuarios) != TResultadoAcesso::Aceito) {
         core::Logger()->Info(QStringLiteral("Falha de Logon: Código do usuário e/ou senha inválido(s)"));
-        MostrarAviso(TTipoAvisoLogin::AcessoNegado, QStringLiteral("Erro"), QStringLiteral("Acesso Negado"));
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, QStringLiteral("Acesso Negado"),
+                                          QStringLiteral("Erro"));
         return false;
     }
     core::Logger()->Info(core::Format(QStringLiteral("Sucesso de Logon: Usuario %.3d-%s"),
@@ -220,7 +200,8 @@ TfrmLogin::TfrmLogin(QWidget* parent) : ui::TfrmDlgGeneric(parent)
         } catch (const std::exception& e) {
             const QString mensagem = core::ExceptionMessage(e);
             core::Logger()->Error(mensagem);
-            MostrarAviso(TTipoAvisoLogin::Erro, TituloAplicacao(), mensagem);
+            core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, mensagem, TituloAplicacao(),
+                                              core::TFormaMensagem::Operador);
         }
     });
 
@@ -261,18 +242,18 @@ void TfrmLogin::RegistrarRecusa(const QString& motivo, int codUsuario)
     core::Logger()->Warn(QStringLiteral("Acesso recusado em %1%2: %3").arg(objectName(), usuario, motivo));
 }
 
-void TfrmLogin::Recusar(TTipoAvisoLogin tipo, const QString& titulo, const QString& mensagem)
+void TfrmLogin::Recusar(const QString& titulo, const QString& mensagem)
 {
     ++m_tentativas;
     if (m_maxTentativas > 0 && m_tentativas >= m_maxTentativas) {
         core::Logger()->Warn(QStringLiteral("Acesso cancelado em %1: %2 tentativas recusadas")
                                  .arg(objectName())
                                  .arg(m_tentativas));
-        MostrarAviso(tipo, titulo, mensagem + u'\n' + kMsgTentativasEsgotadas.arg(m_maxTentativas));
+        MostrarRecusa(titulo, mensagem + u'\n' + kMsgTentativasEsgotadas.arg(m_maxTentativas));
         done(ui::mrCancel);
         return;
     }
-    MostrarAviso(tipo, titulo, mensagem);
+    MostrarRecusa(titulo, mensagem);
     edtCodigo->setFocus();
     edtCodigo->selectAll();
 }
@@ -301,7 +282,7 @@ void TfrmLogin::btnOkClick()
                         codUsuario);
     }
     if (resultado != TResultadoAcesso::Aceito) {
-        Recusar(TTipoAvisoLogin::Recusa, kTituloAviso, CodigoUsuario > 0 ? kMsgBloqueadoOutroUsuario : kMsgSenhaInvalida);
+        Recusar(kTituloAviso, CodigoUsuario > 0 ? kMsgBloqueadoOutroUsuario : kMsgSenhaInvalida);
         return;
     }
     RegistrarOperadorNaConexao(nome, codUsuario);
@@ -339,7 +320,7 @@ void TfrmPedeSenhaOperador::btnOkClick()
         return;
     }
     RegistrarRecusa(QStringLiteral("senha inválida"), CodigoUsuario);
-    Recusar(TTipoAvisoLogin::Recusa, kTituloAviso, CodigoUsuario > 0 ? kMsgSenhaSemCodigo : kMsgSenhaInvalida);
+    Recusar(kTituloAviso, CodigoUsuario > 0 ? kMsgSenhaSemCodigo : kMsgSenhaInvalida);
 }
 
 // ---- TfrmPedeUsuarioESenhaOperador --------------------------------------------------------------
@@ -377,7 +358,7 @@ void TfrmPedeUsuarioESenhaOperador::btnOkClick()
     RegistrarRecusa(texto.size() < 3 ? QStringLiteral("código de acesso incompleto")
                                      : QStringLiteral("usuário inexistente ou senha inválida"),
                     codUsuario);
-    Recusar(TTipoAvisoLogin::Recusa, kTituloAviso, kMsgSenhaInvalida);
+    Recusar(kTituloAviso, kMsgSenhaInvalida);
 }
 
 } // namespace shell

@@ -46,13 +46,9 @@ bool ConcluirLogin(const QString& codigoAcesso);
 // short transaction of its own. Best effort: a failure is logged and nothing is shown.
 void RegistrarOperadorNaConexao(const QString& nomeUsuario, int codUsuario);
 
-// The boxes these dialogs show. Refusal: the operator message box titled "AVISO
-// IMPORTANTE" (information). Erro: the operator message box of an error, under the
-// application title. AcessoNegado: the error box captioned "Erro".
-enum class TTipoAvisoLogin { Recusa, Erro, AcessoNegado };
-using TAvisoLogin = std::function<void(TTipoAvisoLogin tipo, const QString& titulo, const QString& texto)>;
-// Replaces the boxes (an empty function restores them).
-void SetAvisoLogin(TAvisoLogin aviso);
+// The messages these dialogs show, through core::MensagensOperador(). A refusal: the operator
+// box of an information titled "AVISO IMPORTANTE". A failure: the operator box of an error,
+// under the application title. The denied access: the error box captioned "Erro".
 
 // The station setting with the number of refused attempts one dialog allows before it closes
 // as cancelled; 0 or less allows any number.
@@ -102,7 +98,7 @@ protected:
 
     // One refused attempt: the message (or, at the limit, the closing message and Cancel);
     // the typed text is selected for the next try.
-    void Recusar(TTipoAvisoLogin tipo, const QString& titulo, const QString& mensagem);
+    void Recusar(const QString& titulo, const QString& mensagem);
     // Logs a refusal with the user code only.
     void RegistrarRecusa(const QString& motivo, int codUsuario);
 

@@ -7,6 +7,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
@@ -20,6 +21,7 @@
 #include "records/ContasContabeis.h"
 #include "shell/Caixa.h"
 #include "shell/DlgMovimentCx.h"
+#include "shell/Dm1.h"
 #include "shell/SistemaPDV.h"
 
 namespace shell {
@@ -150,7 +152,8 @@ void ImprimirComprovanteMovimentoCaixa(const TMovimentoCaixa& movimento, int mov
             core::Format(movimento.sangria ? kMsgComprovanteSangriaFalhou : kMsgComprovanteSuprimentoFalhou,
                          core::ExceptionMessage(e));
         core::Logger()->Error(mensagem);
-        AvisarMovimentCx(mensagem);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, mensagem, kTituloAplicacao,
+                                          core::TFormaMensagem::Operador);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
@@ -172,13 +173,15 @@ void TSistemaPDV::BloquearDesbloquearCaixa()
         if (!SolicitarSenhaSupervisor(supervisor))
             throw core::ESecurityError(kMsgDesbloqueioNegado);
         caixa.SetBloqueadoPorUsuario(false);
-        AvisarOperador(TTipoAvisoOperador::Informacao, kTituloDesbloqueio, kMsgDesbloqueioRealizado);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Informacao, kMsgDesbloqueioRealizado, kTituloDesbloqueio,
+                                          core::TFormaMensagem::Operador);
         return;
     }
-    if (!AvisarOperador(TTipoAvisoOperador::Pergunta, kTituloBloqueio, kPerguntaBloqueio))
+    if (!core::MensagensOperador().Perguntar(kPerguntaBloqueio, kTituloBloqueio))
         return;
     caixa.SetBloqueadoPorUsuario(true);
-    AvisarOperador(TTipoAvisoOperador::Informacao, kTituloBloqueio, kMsgBloqueioRealizado);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Informacao, kMsgBloqueioRealizado, kTituloBloqueio,
+                                      core::TFormaMensagem::Operador);
 }
 
 void TSistemaPDV::AdministracaoTef()
@@ -189,7 +192,8 @@ void TSistemaPDV::AdministracaoTef()
     if (!resposta)
         return;
     if (resposta->GetCodigoRetorno() != QStringLiteral("0")) {
-        AvisarOperador(TTipoAvisoOperador::Advertencia, kTituloAvisoImportanteTef, resposta->GetMensagemOperador());
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, resposta->GetMensagemOperador(),
+                                          kTituloAvisoImportanteTef);
         return;
     }
     tef->ConcluirOperacoesPendentes();

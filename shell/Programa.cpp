@@ -26,6 +26,7 @@
 #include "shell/SinaisEncerramento.h"
 #include "shell/SistemaPDV.h"
 #include "shell/TemaSistema.h"
+#include "ui/MensagensOperadorTela.h"
 #include "ui/Splash.h"
 
 namespace shell {
@@ -150,6 +151,8 @@ int ExecutarPrograma(int argc, char** argv)
             core::FinalizeVarConst();
         }
     } fimVarConst;
+    // The libraries below the screens reach the operator through the screens' message sink.
+    ui::RegistrarServicosUi();
     // The registers reach the finance records through these; the check tasks are known by name.
     records::RegistrarServicos();
     data::RegistrarTarefasNotificacao();

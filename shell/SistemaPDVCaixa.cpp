@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "printing/ComprovantesCaixa.h"
 #include "printing/ImpressorComprovante.h"
 #include "sale/TelaVenda.h"
@@ -37,7 +38,8 @@ void ImprimirRelatorio(TRelatorioSessaoCaixa relatorio, int numeroCaixa, int ses
     } catch (const std::exception& e) {
         const QString mensagem = core::Format(falha, core::ExceptionMessage(e));
         core::Logger()->Error(mensagem);
-        AvisarAbreFechaCx(TTipoAvisoAbreFechaCx::Erro, kTituloAplicacao, mensagem);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, mensagem, kTituloAplicacao,
+                                          core::TFormaMensagem::Operador);
     }
 }
 

@@ -127,25 +127,70 @@ TStatusScope::~TStatusScope()
         m_window->HideAndFree();
 }
 
+namespace {
+
+// What the work on its thread sees: the flag, and a message handed to the window on the
+// screen's thread.
+class TProgressoStatus final : public IProgressoOperador
+{
+public:
+    TProgressoStatus(QObject* contexto, QPointer<TfrmDlgStatus>& janela) : m_contexto(contexto), m_janela(janela) {}
+    const std::atomic<bool>& Interromper() const override { return interromper; }
+    void Mensagem(const QString& texto) override
+    {
+        if (!m_contexto)
+            return;
+        // The context lives until the work has ended; the window may be gone by then.
+        QMetaObject::invokeMethod(
+            m_contexto,
+            [janela = &m_janela, texto] {
+                if (*janela)
+                    (*janela)->SetMessage(texto);
+            },
+            Qt::QueuedConnection);
+    }
+    std::atomic<bool> interromper{false};
+
+private:
+    QObject* m_contexto;
+    QPointer<TfrmDlgStatus>& m_janela;
+};
+
+} // namespace
+
 void ExecutarComStatus(const QString& mensagem,
                        const std::function<void(const std::atomic<bool>& interromper)>& trabalho)
 {
-    std::atomic<bool> interromper{false};
+    ExecutarComStatus(
+        mensagem, [&trabalho](IProgressoOperador& progresso) { trabalho(progresso.Interromper()); }, true);
+}
+
+void ExecutarComStatus(const QString& mensagem, const std::function<void(IProgressoOperador&)>& trabalho,
+                       bool interrompivel)
+{
+    QPointer<TfrmDlgStatus> janela;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        trabalho(interromper);
+        TProgressoStatus progresso(nullptr, janela);
+        trabalho(progresso);
+        if (progresso.interromper.load())
+            throw platform::EAbort();
         return;
     }
     // The window the operator was in gets the keys back when the status window goes.
     const QPointer<QWidget> anterior = QApplication::activeWindow();
     std::exception_ptr erro;
+    bool interrompido = false;
     {
         QEventLoop laco;
         std::atomic<bool> terminou{false};
-        TStatusScope status(mensagem, QStringLiteral("Interromper"),
-                            [&interromper](TfrmDlgStatus*) { interromper.store(true); });
+        TProgressoStatus progresso(&laco, janela);
+        TStatusCancelEvent cancelar;
+        if (interrompivel)
+            cancelar = [&progresso](TfrmDlgStatus*) { progresso.interromper.store(true); };
+        janela = ShowStatusDialog(mensagem, QStringLiteral("Interromper"), std::move(cancelar));
         std::thread executor([&] {
             try {
-                trabalho(interromper);
+                trabalho(progresso);
             } catch (...) {
                 erro = std::current_exception();
             }
@@ -156,12 +201,19 @@ void ExecutarComStatus(const QString& mensagem,
         laco.exec();
         // The loop also ends when the program is leaving: the work is then told to stop.
         if (!terminou.load())
-            interromper.store(true);
+            progresso.interromper.store(true);
         executor.join();
+        // Messages the work sent last are dropped with the window.
+        QCoreApplication::removePostedEvents(&laco);
+        if (janela) {
+            janela->OnCancel = {};
+            janela->HideAndFree();
+        }
+        interrompido = progresso.interromper.load();
     }
     if (anterior && anterior->isVisible())
         anterior->activateWindow();
-    if (interromper.load())
+    if (interrompido)
         throw platform::EAbort();
     if (erro)
         std::rethrow_exception(erro);

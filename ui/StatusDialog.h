@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 
+#include "core/MensagensOperador.h"
 #include "ui/DlgGeneric.h"
 
 namespace ui {
@@ -73,5 +74,9 @@ private:
 // on the calling thread.
 void ExecutarComStatus(const QString& mensagem,
                        const std::function<void(const std::atomic<bool>& interromper)>& trabalho);
+// The same, with the window's message kept up to date by the work; without `interrompivel`
+// the window has no button and Esc does nothing.
+void ExecutarComStatus(const QString& mensagem, const std::function<void(core::IProgressoOperador&)>& trabalho,
+                       bool interrompivel);
 
 } // namespace ui

@@ -22,6 +22,7 @@
 #include "platform/IBSQL.h"
 #include "platform/SqlScript.h"
 #include "tests/TestUtil.h"
+#include "ui/MensagensOperadorTela.h"
 #include "ui/StatusDialog.h"
 
 namespace {
@@ -471,6 +472,9 @@ TEST_P(BaseProdutosGravacaoTest, InterromperABuscaDoPrimeiroCodigoLivre)
     auto produtos = Modulo();
     produtos->Insert();
     produtos->SetDescricao(QStringLiteral("PRIMEIRO LIVRE"));
+    // The screen's sink, for its real window.
+    core::TServicoTemporario<core::IMensagensOperador> tela(core::kMensagensOperador,
+                                                            std::make_shared<ui::TMensagensOperadorTela>());
     bool clicado = false;
     QTimer clique;
     clique.setInterval(150);

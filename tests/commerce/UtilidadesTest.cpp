@@ -4,11 +4,8 @@
 // to the caller's pending work.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDate>
 #include <QFile>
-#include <QMessageBox>
-#include <QTimer>
 #include <vector>
 
 #include "CommerceFixture.h"
@@ -19,6 +16,7 @@
 #include "data/Consulta.h"
 #include "platform/DataSet.h"
 #include "platform/DbTypes.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -147,29 +145,23 @@ struct Caixa
 {
     QString titulo;
     QString texto;
-    QMessageBox::Icon icone;
+    core::TTipoMensagem icone;
 };
 
-// Answers every message box that comes up while it lives, keeping what each showed.
+// Puts a message double in while it lives and gives back what each message showed.
 class Caixas
 {
 public:
-    Caixas()
+    std::vector<Caixa> Lista() const
     {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                lista.push_back({box->windowTitle(), box->text(), box->icon()});
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start();
+        std::vector<Caixa> lista;
+        for (const testutil::TMensagemOperador& m : m_mensagens->Mensagens())
+            lista.push_back({m.titulo, m.texto, m.tipo});
+        return lista;
     }
 
-    std::vector<Caixa> lista;
-
 private:
-    QTimer m_timer;
+    testutil::TMensagensTemporarias m_mensagens;
 };
 
 const QString kSite = QStringLiteral("https://deolhonoimposto.ibpt.org.br");
@@ -276,12 +268,12 @@ TEST_P(IBPTaxTest, AvisaQuandoFaltamMenosDeDezDias)
         Caixas caixas;
         commerce::TUtilidades::VerificarTabelaIBPTax(true);
         if (c.avisa) {
-            ASSERT_EQ(caixas.lista.size(), 1u);
-            EXPECT_EQ(S(caixas.lista[0].titulo), "Aviso Importante");
-            EXPECT_EQ(S(caixas.lista[0].texto), S(MensagemVencendo(c.diasAteOFim)));
-            EXPECT_EQ(caixas.lista[0].icone, QMessageBox::Warning);
+            ASSERT_EQ(caixas.Lista().size(), 1u);
+            EXPECT_EQ(S(caixas.Lista()[0].titulo), "Aviso Importante");
+            EXPECT_EQ(S(caixas.Lista()[0].texto), S(MensagemVencendo(c.diasAteOFim)));
+            EXPECT_EQ(caixas.Lista()[0].icone, core::TTipoMensagem::Aviso);
         } else {
-            EXPECT_TRUE(caixas.lista.empty());
+            EXPECT_TRUE(caixas.Lista().empty());
         }
         EXPECT_EQ(S(ParametroGravado(QStringLiteral("TABELA_IBPT_ID"))), S(QString::number(id)));
         EXPECT_EQ(data::Config().GetTabelaIbptId().toInt(), id);
@@ -316,11 +308,11 @@ TEST_P(IBPTaxTest, SemTabelaVigenteAvisaUmaVezENaoMudaOParametro)
         SCOPED_TRACE(c.informarAdministrador);
         Caixas caixas;
         commerce::TUtilidades::VerificarTabelaIBPTax(c.informarAdministrador);
-        ASSERT_EQ(caixas.lista.size(), 1u);
-        EXPECT_EQ(S(caixas.lista[0].titulo), "Aviso Importante");
-        EXPECT_EQ(caixas.lista[0].icone, QMessageBox::Warning);
+        ASSERT_EQ(caixas.Lista().size(), 1u);
+        EXPECT_EQ(S(caixas.Lista()[0].titulo), "Aviso Importante");
+        EXPECT_EQ(caixas.Lista()[0].icone, core::TTipoMensagem::Aviso);
         // The box shows the carriage return as a line break.
-        EXPECT_EQ(S(caixas.lista[0].texto), S(QString(c.mensagem).replace(u'\r', u'\n')));
+        EXPECT_EQ(S(caixas.Lista()[0].texto), S(QString(c.mensagem).replace(u'\r', u'\n')));
         EXPECT_EQ(S(ParametroGravado(QStringLiteral("TABELA_IBPT_ID"))), "5");
         EXPECT_EQ(data::Config().GetTabelaIbptId().toInt(), 5);
     }
@@ -354,9 +346,9 @@ TEST_P(IBPTaxTest, ATabelaMaisNovaDecideOAvisoEOParametro)
         Tabela(7, -2, c.fimNova);
         Caixas caixas;
         commerce::TUtilidades::VerificarTabelaIBPTax(true);
-        ASSERT_EQ(caixas.lista.size(), c.avisa ? 1u : 0u);
+        ASSERT_EQ(caixas.Lista().size(), c.avisa ? 1u : 0u);
         if (c.avisa) {
-            EXPECT_EQ(S(caixas.lista[0].texto), S(MensagemVencendo(c.fimNova)));
+            EXPECT_EQ(S(caixas.Lista()[0].texto), S(MensagemVencendo(c.fimNova)));
         }
         EXPECT_EQ(S(ParametroGravado(QStringLiteral("TABELA_IBPT_ID"))), "7");
     }
@@ -371,7 +363,7 @@ TEST_P(IBPTaxTest, SoGravaEConfirmaQuandoATabelaMuda)
     TrabalhoPendente();
     Caixas caixas;
     commerce::TUtilidades::VerificarTabelaIBPTax(true);
-    EXPECT_TRUE(caixas.lista.empty());
+    EXPECT_TRUE(caixas.Lista().empty());
     EXPECT_EQ(CommittedCount(QStringLiteral("LOG_SYS")), 0);
     EXPECT_EQ(VistoPelaTransacaoPadrao(), 1);
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/MensagensOperador.h"
 #include "core/Servicos.h"
 
 namespace {
@@ -46,6 +47,19 @@ TEST_F(ServicosTest, AMissingServiceIsOneErrorNamingIt)
         FAIL() << "no error";
     } catch (const core::EServicoNaoRegistrado& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Serviço não registrado: contador de teste"));
+    }
+}
+
+// The libraries below the screens reach the operator only through the sink: a program that
+// registered none gets the one clear error, not a box or a crash.
+TEST_F(ServicosTest, AMissingOperatorMessageSinkIsTheMissingServiceError)
+{
+    core::TServicoTemporario<core::IMensagensOperador> nenhum(core::kMensagensOperador, nullptr);
+    try {
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, QStringLiteral("texto"), QStringLiteral("Aviso"));
+        FAIL() << "no error";
+    } catch (const core::EServicoNaoRegistrado& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Serviço não registrado: mensagens ao operador"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <deque>
+#include <optional>
 #include <set>
 
 #include "../data/StationFixture.h"
@@ -14,16 +15,17 @@
 #include "printing/ComprovantesCaixa.h"
 #include "printing/ImpressorComprovante.h"
 #include "tests/CapturaLog.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 
 namespace {
 
-using printing::TTipoPergunta;
+using core::TTipoMensagem;
 using testutil::S;
 
 struct Pergunta
 {
-    TTipoPergunta tipo;
+    TTipoMensagem tipo;
     QString texto;
     QString titulo;
 };
@@ -40,22 +42,23 @@ class PerguntasFixture
 protected:
     void Instalar()
     {
-        m_anterior = printing::DefinirPerguntaImpressao([this](TTipoPergunta tipo, const QString& texto, const QString& titulo) {
-            m_perguntas.push_back({tipo, texto, titulo});
+        m_mensagens.emplace();
+        (*m_mensagens)->responder = [this](const testutil::TMensagemOperador& m) {
+            m_perguntas.push_back({m.tipo, m.texto, m.titulo});
             if (m_respostas.empty())
                 return false;
             const bool r = m_respostas.front();
             m_respostas.pop_front();
             return r;
-        });
+        };
     }
-    void Remover() { printing::DefinirPerguntaImpressao(m_anterior); }
+    void Remover() { m_mensagens.reset(); }
 
     std::deque<bool> m_respostas;
     std::vector<Pergunta> m_perguntas;
 
 private:
-    printing::TPerguntaImpressao m_anterior;
+    std::optional<testutil::TMensagensTemporarias> m_mensagens;
 };
 
 class ImpressorComprovanteTest : public ::testing::Test, protected PerguntasFixture
@@ -113,7 +116,7 @@ TEST_F(ImpressorComprovanteTest, AFailureAnsweredNoReturnsFalse)
     m_respostas = {false};
     EXPECT_FALSE(printing::TImpressorComprovanteTermico(Dispositivo(2, semPasta)).Imprimir(kRecibo));
     ASSERT_EQ(m_perguntas.size(), 1u);
-    EXPECT_EQ(m_perguntas[0].tipo, TTipoPergunta::Erro);
+    EXPECT_EQ(m_perguntas[0].tipo, TTipoMensagem::Erro);
     EXPECT_EQ(m_perguntas[0].titulo, QStringLiteral("Imprimir"));
     const QString& texto = m_perguntas[0].texto;
     EXPECT_TRUE(texto.startsWith(QStringLiteral("Ocorreu um erro imprimindo o comprovante em FILE:") + semPasta + u'\n'))
@@ -292,7 +295,7 @@ TEST_F(ImpressoraCaixaEstacaoTest, SessionReceiptPolicy)
                   caso.imprime);
         ASSERT_EQ(m_perguntas.size(), caso.pergunta ? 1u : 0u);
         if (caso.pergunta) {
-            EXPECT_EQ(m_perguntas[0].tipo, TTipoPergunta::Pergunta);
+            EXPECT_EQ(m_perguntas[0].tipo, TTipoMensagem::Pergunta);
             EXPECT_EQ(m_perguntas[0].texto, perguntou);
             EXPECT_EQ(m_perguntas[0].titulo, QStringLiteral("Vendalux - Caixa"));
         }
@@ -312,7 +315,7 @@ TEST_F(ImpressoraCaixaEstacaoTest, AReceiptThatDidNotPrintIsLogged)
     m_respostas = {false};
     EXPECT_FALSE(printing::ImprimirRelatorioSessaoCaixa(printing::TRelatorioSessaoCaixa::Fechamento, 1, 12, Sessao()));
     ASSERT_EQ(m_perguntas.size(), 1u);
-    EXPECT_EQ(m_perguntas[0].tipo, TTipoPergunta::Erro);
+    EXPECT_EQ(m_perguntas[0].tipo, TTipoMensagem::Erro);
     EXPECT_TRUE(m_log->Contem(core::LogLevel::Warn,
                               QStringLiteral("O relatório de fechamento do caixa não foi impresso. (No. Caixa: 1, No. Sessão: 12)")));
 }

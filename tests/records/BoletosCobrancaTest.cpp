@@ -20,7 +20,7 @@
 #include "records/ContasReceber.h"
 #include "tests/TestUtil.h"
 #include "tests/platform/SmtpPeer.h"
-#include "ui/Notificador.h"
+#include "tests/MensagensOperadorTeste.h"
 
 namespace {
 
@@ -31,20 +31,29 @@ using records::TResultadoBoletos;
 using testutil::MessageOf;
 using testutil::S;
 
-// Answers the questions as told and keeps what was asked and shown.
-class NotificadorTeste : public ui::INotificador
+// Puts a message double in for the test, answers the questions as told and gives back
+// what was asked and shown.
+class NotificadorTeste
 {
 public:
-    bool resposta = true;
-    QStringList perguntas;
-    QStringList erros;
-    bool Perguntar(const QString& texto, const QString& titulo) override
+    NotificadorTeste()
     {
-        perguntas << titulo + u'|' + texto;
-        return resposta;
+        m_mensagens->responder = [this](const testutil::TMensagemOperador&) { return resposta; };
     }
-    void Erro(const QString& texto, const QString& titulo) override { erros << titulo + u'|' + texto; }
-    void Aviso(const QString&, const QString&) override {}
+    bool resposta = true;
+    QStringList Perguntas() const { return Mensagens(true, core::TTipoMensagem::Pergunta); }
+    QStringList Erros() const { return Mensagens(false, core::TTipoMensagem::Erro); }
+
+private:
+    QStringList Mensagens(bool pergunta, core::TTipoMensagem tipo) const
+    {
+        QStringList textos;
+        for (const testutil::TMensagemOperador& m : m_mensagens->Mensagens())
+            if (m.pergunta == pergunta && m.tipo == tipo)
+                textos << m.titulo + u'|' + m.texto;
+        return textos;
+    }
+    testutil::TMensagensTemporarias m_mensagens;
 };
 
 const QDate kHoje(2025, 6, 20);
@@ -139,9 +148,10 @@ protected:
     }
 
     // The module ready to output: printer "BOLETOS" installed, files to the test folder.
-    std::unique_ptr<TBoletosCobranca> Modulo(NotificadorTeste& notificador)
+    // The message double is the caller's.
+    std::unique_ptr<TBoletosCobranca> Modulo()
     {
-        auto boletos = std::make_unique<TBoletosCobranca>(notificador);
+        auto boletos = std::make_unique<TBoletosCobranca>();
         boletos->ImpressorasInstaladas = [] { return QStringList{QStringLiteral("OUTRA"), QStringLiteral("BOLETOS")}; };
         boletos->SetPastaSaida(m_saida.filePath(QStringLiteral("saida")));
         QDir().mkpath(boletos->GetPastaSaida());
@@ -158,7 +168,7 @@ TEST_P(BoletosCobrancaTest, BoletoDoTituloComValorDeHojeCedenteESacado)
 {
     Titulo(1, QStringLiteral("B"));
     NotificadorTeste notificador;
-    TBoletosCobranca boletos(notificador);
+    TBoletosCobranca boletos;
     boletos.AdicionarTitulo(1);
     const platform::TBoleto& boleto = boletos.Boleto();
     ASSERT_EQ(boleto.titulos.size(), 1u);
@@ -202,7 +212,7 @@ TEST_P(BoletosCobrancaTest, SacadoJuridicoSemEmailValido)
 {
     Titulo(1, QStringLiteral("B"), 8, QStringLiteral("null"));
     NotificadorTeste notificador;
-    TBoletosCobranca boletos(notificador);
+    TBoletosCobranca boletos;
     boletos.AdicionarTitulo(1);
     const platform::TTituloBoleto& t = boletos.Boleto().titulos.front();
     EXPECT_EQ(S(t.sacado.cnpjCpf), "11.222.333/0001-81");
@@ -233,7 +243,7 @@ TEST_P(BoletosCobrancaTest, NossoNumeroNaLarguraDoAgente)
         Agente(++agente, QStringLiteral("341"), c.digitos);
         Titulo(++id, QStringLiteral("B"), 7, QStringLiteral("null"), 42, agente);
         NotificadorTeste notificador;
-        TBoletosCobranca boletos(notificador);
+        TBoletosCobranca boletos;
         const QString erro = MessageOf<core::EValidationError>([&] { boletos.AdicionarTitulo(id); });
         if (*c.erro) {
             EXPECT_EQ(S(erro), c.erro) << c.digitos;
@@ -252,7 +262,7 @@ TEST_P(BoletosCobrancaTest, BancoPeloCodigoDoAgente)
     Titulo(1, QStringLiteral("B"), 7, QStringLiteral("null"), 42, 2);
     Titulo(2, QStringLiteral("B"), 7, QStringLiteral("null"), 43, 3);
     NotificadorTeste notificador;
-    TBoletosCobranca boletos(notificador);
+    TBoletosCobranca boletos;
     boletos.AdicionarTitulo(1);
     EXPECT_EQ(boletos.Boleto().banco, platform::TBancoBoleto::Santander);
     EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { boletos.AdicionarTitulo(2); })),
@@ -268,17 +278,17 @@ TEST_P(BoletosCobrancaTest, TitulosDaVendaSemOsCheques)
     Titulo(2, QStringLiteral("C"));
     Titulo(3, QStringLiteral("B"), 7, QStringLiteral("500"), 43);
     NotificadorTeste notificador;
-    TBoletosCobranca boletos(notificador);
+    TBoletosCobranca boletos;
     boletos.AdicionarTitulosDaVenda(500);
     ASSERT_EQ(boletos.Boleto().titulos.size(), 2u);
     EXPECT_EQ(S(boletos.Boleto().titulos[0].numeroDocumento), "DOC-1");
     EXPECT_EQ(S(boletos.Boleto().titulos[1].numeroDocumento), "DOC-3");
-    EXPECT_TRUE(notificador.perguntas.isEmpty());
-    EXPECT_TRUE(notificador.erros.isEmpty());
+    EXPECT_TRUE(notificador.Perguntas().isEmpty());
+    EXPECT_TRUE(notificador.Erros().isEmpty());
 
     // The same titles as an order's.
     ExecCommitted(QStringLiteral("update CONTASRECEBER set PEDIDO_ID = 800 where ID in (1, 2, 3)"));
-    TBoletosCobranca pedido(notificador);
+    TBoletosCobranca pedido;
     pedido.AdicionarTitulosDoPedido(800);
     EXPECT_EQ(pedido.Boleto().titulos.size(), 2u);
 }
@@ -290,7 +300,7 @@ TEST_P(BoletosCobrancaTest, FalhaNaVendaDeixaALista)
     Titulo(2, QStringLiteral("B"), 7, QStringLiteral("600"), 43);
     Titulo(3, QStringLiteral("B"), 99, QStringLiteral("600"), 44); // no such customer
     NotificadorTeste notificador;
-    TBoletosCobranca boletos(notificador);
+    TBoletosCobranca boletos;
     boletos.AdicionarTitulo(1);
     EXPECT_EQ(S(MessageOf<core::ERecNotFoundError>([&] { boletos.AdicionarTitulosDaVenda(600); })),
               "Sacado não informado ou é inválido.");
@@ -302,7 +312,7 @@ TEST_P(BoletosCobrancaTest, TituloAgenteVendaEPedidoInexistentes)
 {
     Titulo(1, QStringLiteral("B"), 7, QStringLiteral("null"), 42, 77);
     NotificadorTeste notificador;
-    TBoletosCobranca boletos(notificador);
+    TBoletosCobranca boletos;
     EXPECT_EQ(S(MessageOf<core::ERecNotFoundError>([&] { boletos.AdicionarTitulo(2); })), "Boleto não encontrado.");
     EXPECT_EQ(S(MessageOf<core::EArgumentoInvalido>([&] { boletos.AdicionarTitulo(1); })),
               "Agente de cobrança não cadastrado ou não foi informado corretamente nas configurações do sistema");
@@ -318,7 +328,7 @@ TEST_P(BoletosCobrancaTest, LocalizaSoBoletosComChaveLigada)
     Titulo(1, QStringLiteral("B"));
     Titulo(2, QStringLiteral("C"));
     NotificadorTeste notificador;
-    TBoletosCobranca boletos(notificador);
+    TBoletosCobranca boletos;
     EXPECT_TRUE(boletos.Localizar(1));
     EXPECT_FALSE(boletos.Localizar(2));
     EXPECT_FALSE(boletos.Localizar(QStringLiteral("1' or '1' = '1")));
@@ -332,7 +342,7 @@ TEST_P(BoletosCobrancaTest, LayoutEImpressoraVerificadosAntes)
 {
     Titulo(1, QStringLiteral("B"));
     NotificadorTeste notificador;
-    auto boletos = Modulo(notificador);
+    auto boletos = Modulo();
     boletos->AdicionarTitulo(1);
     const QString ausente = m_saida.filePath(QStringLiteral("nao-existe.fr3"));
     data::LocalConfig()->WriteString(QStringLiteral("Boletos.ArquivoBoletoFastReport"), ausente);
@@ -347,7 +357,7 @@ TEST_P(BoletosCobrancaTest, LayoutEImpressoraVerificadosAntes)
                   "Atenção! A impressora p/ impressão de boletos não está definida ou é inválida")
             << impressora;
     }
-    EXPECT_TRUE(notificador.perguntas.isEmpty());
+    EXPECT_TRUE(notificador.Perguntas().isEmpty());
     EXPECT_TRUE(QDir(boletos->GetPastaSaida()).isEmpty());
 }
 
@@ -356,7 +366,7 @@ TEST_P(BoletosCobrancaTest, LogoAusenteNaoCancelaSimSegueSemLogo)
     Titulo(1, QStringLiteral("B"));
     Layout();
     NotificadorTeste notificador;
-    auto boletos = Modulo(notificador);
+    auto boletos = Modulo();
     boletos->SetPastaLogos(PastaLogos(false));
     boletos->AdicionarTitulo(1);
 
@@ -366,7 +376,7 @@ TEST_P(BoletosCobrancaTest, LogoAusenteNaoCancelaSimSegueSemLogo)
     EXPECT_FALSE(cancelado.mensagem.isEmpty());
     EXPECT_TRUE(QDir(boletos->GetPastaSaida()).isEmpty());
     const QString logo = QDir(boletos->GetPastaLogos()).filePath(QStringLiteral("341.bmp"));
-    EXPECT_EQ(notificador.perguntas,
+    EXPECT_EQ(notificador.Perguntas(),
               QStringList{QStringLiteral("Imprimir boleto|Atenção! O logotipo (%1) correspondente ao banco (341) não "
                                          "foi localizado, deseja continuar mesmo assim?")
                               .arg(logo)});
@@ -376,7 +386,7 @@ TEST_P(BoletosCobrancaTest, LogoAusenteNaoCancelaSimSegueSemLogo)
     EXPECT_EQ(feito.situacao, TResultadoBoletos::TSituacao::Concluido) << S(feito.mensagem);
     EXPECT_TRUE(QFileInfo(feito.arquivo).isFile());
     EXPECT_EQ(S(boletos->PastaLogosUsada()), "");
-    EXPECT_TRUE(notificador.erros.isEmpty());
+    EXPECT_TRUE(notificador.Erros().isEmpty());
 }
 
 // The PDF is named after the first slip's digitable line and lands in the folder given.
@@ -385,12 +395,12 @@ TEST_P(BoletosCobrancaTest, PdfComONomeDaLinhaDigitavel)
     Titulo(1, QStringLiteral("B"));
     Layout();
     NotificadorTeste notificador;
-    auto boletos = Modulo(notificador);
+    auto boletos = Modulo();
     boletos->SetPastaLogos(PastaLogos(true));
     boletos->AdicionarTitulo(1);
     const TResultadoBoletos resultado = boletos->ImprimirBoletos(TBoletosCobranca::ModoPDF);
     ASSERT_EQ(resultado.situacao, TResultadoBoletos::TSituacao::Concluido) << S(resultado.mensagem);
-    EXPECT_TRUE(notificador.perguntas.isEmpty());
+    EXPECT_TRUE(notificador.Perguntas().isEmpty());
     EXPECT_EQ(S(boletos->PastaLogosUsada()), S(boletos->GetPastaLogos()));
     QString linha = boletos->Boleto().LinhaDigitavel(boletos->Boleto().titulos.front());
     linha.remove(QRegularExpression(QStringLiteral("[^0-9]")));
@@ -408,7 +418,7 @@ TEST_P(BoletosCobrancaTest, HtmlComALinhaDoFabricanteDaEstacao)
     Titulo(1, QStringLiteral("B"));
     Layout();
     NotificadorTeste notificador;
-    auto boletos = Modulo(notificador);
+    auto boletos = Modulo();
     boletos->SetPastaLogos(PastaLogos(true));
     boletos->AdicionarTitulo(1);
     const auto html = [&] {
@@ -433,13 +443,13 @@ TEST_P(BoletosCobrancaTest, ErroDeSaidaMostradoEDevolvido)
     Titulo(1, QStringLiteral("B"), 8, QStringLiteral("null")); // payer without a valid address
     Layout();
     NotificadorTeste notificador;
-    auto boletos = Modulo(notificador);
+    auto boletos = Modulo();
     boletos->SetPastaLogos(PastaLogos(true));
     boletos->AdicionarTitulo(1);
     const TResultadoBoletos resultado = boletos->ImprimirBoletos(TBoletosCobranca::ModoEmail);
     EXPECT_EQ(resultado.situacao, TResultadoBoletos::TSituacao::Falhou);
     EXPECT_EQ(S(resultado.mensagem), "O sacado COMERCIO XYZ LTDA não tem um e-mail válido para receber o boleto");
-    EXPECT_EQ(notificador.erros,
+    EXPECT_EQ(notificador.Erros(),
               QStringList{QStringLiteral("Imprimir Boleto|Erro ao imprimir os boletos: ") + resultado.mensagem});
 }
 
@@ -464,7 +474,7 @@ TEST_P(BoletosCobrancaTest, EmailChegaAoSacadoComOBoleto)
     Titulo(3, QStringLiteral("B"), 7, QStringLiteral("700"), 44);
     Layout();
     NotificadorTeste notificador;
-    auto boletos = Modulo(notificador);
+    auto boletos = Modulo();
     boletos->SetPastaLogos(PastaLogos(true));
     // The company's account, TLS by STARTTLS (type 2); the peer's certificate is its own.
     EXPECT_EQ(S(boletos->ContaEmail().servidor), "127.0.0.1");
@@ -476,7 +486,7 @@ TEST_P(BoletosCobrancaTest, EmailChegaAoSacadoComOBoleto)
 
     const TResultadoBoletos resultado = boletos->ImprimirBoletos(TBoletosCobranca::ModoEmail);
     ASSERT_EQ(resultado.situacao, TResultadoBoletos::TSituacao::Concluido) << S(resultado.mensagem);
-    EXPECT_TRUE(notificador.erros.isEmpty());
+    EXPECT_TRUE(notificador.Erros().isEmpty());
     const auto mails = peer.messages();
     ASSERT_EQ(mails.size(), 2u);
     const std::pair<const char*, std::vector<int>> esperados[] = {{"maria@exemplo.com.br", {0, 2}},

@@ -5,10 +5,6 @@
 // customer; the list filters; the deletion with its details and its event.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
-
 #include "RecordsFixture.h"
 #include "commerce/Fornecedores.h"
 #include "core/Exceptions.h"
@@ -16,6 +12,7 @@
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
 #include "records/Servicos.h"
+#include "tests/MensagensOperadorTeste.h"
 
 namespace {
 
@@ -26,29 +23,23 @@ struct Caixa
 {
     QString titulo;
     QString texto;
-    QMessageBox::Icon icone;
+    core::TTipoMensagem icone;
 };
 
-// Answers every message box that comes up while it lives, keeping what each showed.
+// Puts a message double in while it lives and gives back what each message showed.
 class Caixas
 {
 public:
-    Caixas()
+    std::vector<Caixa> Lista() const
     {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                lista.push_back({box->windowTitle(), box->text(), box->icon()});
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start();
+        std::vector<Caixa> lista;
+        for (const testutil::TMensagemOperador& m : m_mensagens->Mensagens())
+            lista.push_back({m.titulo, m.texto, m.tipo});
+        return lista;
     }
 
-    std::vector<Caixa> lista;
-
 private:
-    QTimer m_timer;
+    testutil::TMensagensTemporarias m_mensagens;
 };
 
 class FornecedoresTest : public RecordsFixture
@@ -224,11 +215,11 @@ TEST_P(FornecedoresTest, FalhaEmQualquerParteNaoGravaNada)
             f.FieldByName(QStringLiteral("acpf")).SetValue(Variant(QString::fromUtf8(caso.cpf)));
         Caixas caixas;
         EXPECT_THROW(f.Save(), platform::EAbort) << caso.nome;
-        ASSERT_EQ(caixas.lista.size(), 1u) << caso.nome;
-        EXPECT_EQ(caixas.lista[0].titulo, QStringLiteral("Erro aplicando alterações"));
-        EXPECT_EQ(caixas.lista[0].icone, QMessageBox::Critical);
+        ASSERT_EQ(caixas.Lista().size(), 1u) << caso.nome;
+        EXPECT_EQ(caixas.Lista()[0].titulo, QStringLiteral("Erro aplicando alterações"));
+        EXPECT_EQ(caixas.Lista()[0].icone, core::TTipoMensagem::Erro);
         if (*caso.mensagem) {
-            EXPECT_EQ(caixas.lista[0].texto, QString::fromUtf8(caso.mensagem));
+            EXPECT_EQ(caixas.Lista()[0].texto, QString::fromUtf8(caso.mensagem));
         }
         // Nothing of it in the unit of work, and the edit still there to be corrected.
         EXPECT_EQ(NaTransacao(QStringLiteral("select count(*) from FORNECEDOR where ARAZAOSOCIAL = '%1'")
@@ -283,11 +274,11 @@ TEST_P(FornecedoresTest, DuplicadosNaInclusaoSoNaEmpresa)
         Caixas caixas;
         if (caso.aceito) {
             EXPECT_NO_THROW(f.Save()) << caso.cpf << caso.cnpj << caso.ie << caso.tipo;
-            EXPECT_TRUE(caixas.lista.empty());
+            EXPECT_TRUE(caixas.Lista().empty());
         } else {
             EXPECT_THROW(f.Save(), platform::EAbort) << caso.cpf << caso.cnpj;
-            ASSERT_EQ(caixas.lista.size(), 1u);
-            EXPECT_EQ(caixas.lista[0].texto, *caso.cpf ? TFornecedores::kMsgCPFDuplicado
+            ASSERT_EQ(caixas.Lista().size(), 1u);
+            EXPECT_EQ(caixas.Lista()[0].texto, *caso.cpf ? TFornecedores::kMsgCPFDuplicado
                                                         : TFornecedores::kMsgCNPJDuplicado);
         }
         f.Cancel();
@@ -330,8 +321,8 @@ TEST_P(FornecedoresTest, DuplicadosNaAlteracao)
             EXPECT_NO_THROW(f.Save()) << caso.codigo;
         } else {
             EXPECT_THROW(f.Save(), platform::EAbort) << caso.codigo;
-            ASSERT_EQ(caixas.lista.size(), 1u);
-            EXPECT_EQ(caixas.lista[0].texto, caso.mensagem) << caso.codigo;
+            ASSERT_EQ(caixas.Lista().size(), 1u);
+            EXPECT_EQ(caixas.Lista()[0].texto, caso.mensagem) << caso.codigo;
         }
         f.Cancel();
         Desfazer();
@@ -394,9 +385,9 @@ TEST_P(FornecedoresTest, ClassesFornecidas)
     {
         Caixas caixas;
         classes.FieldByName(QStringLiteral("classe_id")).SetValue(Variant(99));
-        ASSERT_EQ(caixas.lista.size(), 1u);
-        EXPECT_EQ(caixas.lista[0].texto, QStringLiteral("Classe não cadastrada!"));
-        EXPECT_EQ(caixas.lista[0].titulo, QStringLiteral("Aviso"));
+        ASSERT_EQ(caixas.Lista().size(), 1u);
+        EXPECT_EQ(caixas.Lista()[0].texto, QStringLiteral("Classe não cadastrada!"));
+        EXPECT_EQ(caixas.Lista()[0].titulo, QStringLiteral("Aviso"));
         EXPECT_TRUE(classes.FieldByName(QStringLiteral("classe_id")).IsNull());
     }
     classes.FieldByName(QStringLiteral("classe_id")).SetValue(Variant(2));

@@ -31,6 +31,7 @@
 #include "shell/Login.h"
 #include "tests/CapturaLog.h"
 #include "data/Connection.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/PasswordDialog.h"
@@ -44,7 +45,6 @@ using core::Variant;
 using shell::TfrmDlgAutorizacaoCaixa;
 using shell::TfrmDlgCustomAutorizacao;
 using shell::TfrmDlgPesquisaUsuario;
-using shell::TTipoAvisoAutorizacao;
 using testutil::S;
 
 // Closes the dialog when the test's action leaves it open (a failed assertion returns
@@ -59,9 +59,26 @@ struct FecharAoSair
     }
 };
 
+// The boxes of these dialogs: "Aviso" with the information or the warning icon, the operator
+// box of an error raised out of a handler, and the operator box of a refused password.
+enum class TCaixaAutorizacao { Informacao, Advertencia, Erro, Operador, Outro };
+
+TCaixaAutorizacao TipoDoAviso(const testutil::TMensagemOperador& m)
+{
+    if (m.pergunta)
+        return TCaixaAutorizacao::Outro;
+    if (m.forma == core::TFormaMensagem::Operador)
+        return m.tipo == core::TTipoMensagem::Erro          ? TCaixaAutorizacao::Erro
+               : m.tipo == core::TTipoMensagem::Informacao ? TCaixaAutorizacao::Operador
+                                                           : TCaixaAutorizacao::Outro;
+    return m.tipo == core::TTipoMensagem::Informacao ? TCaixaAutorizacao::Informacao
+           : m.tipo == core::TTipoMensagem::Aviso    ? TCaixaAutorizacao::Advertencia
+                                                     : TCaixaAutorizacao::Outro;
+}
+
 struct TAviso
 {
-    TTipoAvisoAutorizacao tipo;
+    TCaixaAutorizacao tipo;
     QString titulo;
     QString texto;
 };
@@ -101,14 +118,13 @@ protected:
         data::CreateUsuarios();
         ASSERT_TRUE(data::Usuarios()->Localizar(Variant(2)));
         ASSERT_EQ(data::CodigoUsuarioAtual(), 2);
-        shell::SetAvisoAutorizacao([this](TTipoAvisoAutorizacao tipo, const QString& titulo, const QString& texto) {
-            m_avisos.push_back({tipo, titulo, texto});
-        });
+        m_operador->observar = [this](const testutil::TMensagemOperador& m) {
+            m_avisos.push_back({TipoDoAviso(m), m.titulo, m.texto});
+        };
     }
 
     void TearDown() override
     {
-        shell::SetAvisoAutorizacao(nullptr);
         data::FreeUsuarios();
         data::FreeEmpresas();
         RemoverCapturaLog(m_log);
@@ -186,6 +202,7 @@ protected:
 
     std::shared_ptr<CapturaLog> m_log;
     std::vector<TAviso> m_avisos;
+    testutil::TMensagensTemporarias m_operador;
 };
 
 PDV_DB_BACKENDS(AutorizacaoTest);
@@ -237,7 +254,7 @@ TEST_P(AutorizacaoTest, AnyoneElseGetsTheActiveSupervisorsAndTheCurrentUserNever
         QTest::mouseClick(f->btnOk, Qt::LeftButton);
         // Refused: the box, the dialog still open, the current user where it was.
         ASSERT_EQ(m_avisos.size(), 1u);
-        EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoAutorizacao::Operador);
+        EXPECT_EQ(m_avisos[0].tipo, TCaixaAutorizacao::Operador);
         EXPECT_EQ(S(m_avisos[0].titulo), "Aviso");
         EXPECT_EQ(S(m_avisos[0].texto), S(shell::kMsgSenhaInvalidaCapsLock));
         EXPECT_TRUE(f->isVisible());
@@ -291,7 +308,7 @@ TEST_P(AutorizacaoTest, TheSupervisorCheckAcceptsOnlyAnActiveSupervisorWithTheEx
             continue;
         }
         ASSERT_EQ(m_avisos.size(), 1u);
-        EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoAutorizacao::Operador);
+        EXPECT_EQ(m_avisos[0].tipo, TCaixaAutorizacao::Operador);
         EXPECT_EQ(S(m_avisos[0].titulo), "Aviso");
         EXPECT_EQ(S(m_avisos[0].texto), S(shell::kMsgSenhaInvalidaCapsLock));
         EXPECT_TRUE(m_log->Contem(core::LogLevel::Info, "Falha na autorização do supervisor: " + c.motivo));
@@ -336,7 +353,7 @@ TEST_P(AutorizacaoTest, AValidationThatFailsHalfwayLeavesTheCurrentUserAlone)
         QTest::mouseClick(f->btnOk, Qt::LeftButton);
         data::Connection().Open();
         ASSERT_EQ(m_avisos.size(), 1u);
-        EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoAutorizacao::Erro);
+        EXPECT_EQ(m_avisos[0].tipo, TCaixaAutorizacao::Erro);
         EXPECT_TRUE(f->isVisible());
         EsperarUsuarioAtualOperador();
         QTest::keyClick(f->edtSenha, Qt::Key_Escape);
@@ -465,11 +482,11 @@ TEST_P(AutorizacaoTest, LeavingTheCodeShowsTheNameOrRefusesTheCode)
     const std::vector<Caso> casos = {
         {"5", "COM PERMISSAO", true, {}},
         {"0", "ADMINISTRADOR", true, {}},
-        {"6", "INATIVO", false, {{TTipoAvisoAutorizacao::Erro, app, "Acesso negado"}}},
-        {"99", "", false, {{TTipoAvisoAutorizacao::Informacao, "Aviso", "Usuario não cadastrado"}}},
-        {"9", "", false, {{TTipoAvisoAutorizacao::Informacao, "Aviso", "Usuario não cadastrado"}}}, // other company
-        {"20", "", false, {{TTipoAvisoAutorizacao::Informacao, "Aviso", "Usuario não cadastrado"}}}, // a group
-        {"", "", false, {{TTipoAvisoAutorizacao::Informacao, "Aviso", "Usuario não cadastrado"}}},
+        {"6", "INATIVO", false, {{TCaixaAutorizacao::Erro, app, "Acesso negado"}}},
+        {"99", "", false, {{TCaixaAutorizacao::Informacao, "Aviso", "Usuario não cadastrado"}}},
+        {"9", "", false, {{TCaixaAutorizacao::Informacao, "Aviso", "Usuario não cadastrado"}}}, // other company
+        {"20", "", false, {{TCaixaAutorizacao::Informacao, "Aviso", "Usuario não cadastrado"}}}, // a group
+        {"", "", false, {{TCaixaAutorizacao::Informacao, "Aviso", "Usuario não cadastrado"}}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(S(c.codigo));
@@ -542,7 +559,7 @@ TEST_P(AutorizacaoTest, OkChecksThePasswordThenThePermission)
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->result(), 0);
         ASSERT_EQ(m_avisos.size(), 1u);
-        EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoAutorizacao::Advertencia);
+        EXPECT_EQ(m_avisos[0].tipo, TCaixaAutorizacao::Advertencia);
         EXPECT_EQ(S(m_avisos[0].titulo), "Aviso");
         EXPECT_EQ(S(m_avisos[0].texto), S(c.mensagem));
         EXPECT_TRUE(m_log->Contem(core::LogLevel::Info, c.log));
@@ -561,13 +578,13 @@ TEST_P(AutorizacaoTest, CtrlEnterWithAnInactiveOrUnknownUserIsRefused)
     {
         QString codigo;
         QString senha;
-        TTipoAvisoAutorizacao tipo;
+        TCaixaAutorizacao tipo;
         QString mensagem;
     };
     const std::vector<Caso> casos = {
-        {"6", "6666", TTipoAvisoAutorizacao::Erro, "Acesso negado"},
-        {"99", "5555", TTipoAvisoAutorizacao::Informacao, "Usuario não cadastrado"},
-        {"", "5555", TTipoAvisoAutorizacao::Informacao, "Usuario não cadastrado"},
+        {"6", "6666", TCaixaAutorizacao::Erro, "Acesso negado"},
+        {"99", "5555", TCaixaAutorizacao::Informacao, "Usuario não cadastrado"},
+        {"", "5555", TCaixaAutorizacao::Informacao, "Usuario não cadastrado"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(S(c.codigo));

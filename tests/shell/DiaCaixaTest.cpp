@@ -35,6 +35,7 @@
 #include "shell/LancamentoDespesa.h"
 #include "shell/Login.h"
 #include "shell/Programa.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "ui/zvEdit.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -85,22 +86,15 @@ protected:
             return false;
         };
         shell::SetDialogosInicio(dialogos);
-        shell::SetAvisoLogin(
-            [this](shell::TTipoAvisoLogin, const QString&, const QString& texto) { Anotar("login", texto); });
-        shell::SetAvisoMenuCaixa([this](shell::TTipoAvisoMenu tipo, const QString&, const QString& texto) {
-            Anotar(tipo == shell::TTipoAvisoMenu::Pergunta ? "pergunta do menu" : "menu", texto);
-            // Only the closing over the sale's pending coupon is agreed to.
-            return tipo != shell::TTipoAvisoMenu::Pergunta || texto == core::Format(shell::kPerguntaCuponsPendentes, 1);
-        });
-        shell::SetAvisoAbreFechaCx(
-            [this](shell::TTipoAvisoAbreFechaCx, const QString&, const QString& texto) { Anotar("abre/fecha", texto); });
-        shell::SetAvisoMovimentCx([this](const QString& texto) { Anotar("movimento", texto); });
-        shell::SetAvisoDespesa([this](const QString& texto) { Anotar("despesa", texto); });
-        m_pergunta = printing::DefinirPerguntaImpressao(
-            [this](printing::TTipoPergunta, const QString& texto, const QString&) {
-                Anotar("impressao", texto);
-                return false;
-            });
+        // The login's, the menu's, the till dialogs' and the expense's messages, and the
+        // questions (the receipts' print among them), come through the message sink.
+        m_operador->observar = [this](const testutil::TMensagemOperador& m) {
+            Anotar(m.pergunta ? "pergunta" : "mensagem", m.texto);
+        };
+        // Only the closing over the sale's pending coupon is agreed to.
+        m_operador->responder = [](const testutil::TMensagemOperador& m) {
+            return m.texto == core::Format(shell::kPerguntaCuponsPendentes, 1);
+        };
         sale::TfrmVenda::SetMostrarAvisoPadrao(
             [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
     }
@@ -110,12 +104,6 @@ protected:
         m_poll.stop();
         sale::RegistrarDlgListaPedidos({});
         sale::TfrmVenda::SetMostrarAvisoPadrao({});
-        printing::DefinirPerguntaImpressao(m_pergunta);
-        shell::SetAvisoDespesa(nullptr);
-        shell::SetAvisoMovimentCx(nullptr);
-        shell::SetAvisoAbreFechaCx(nullptr);
-        shell::SetAvisoMenuCaixa({});
-        shell::SetAvisoLogin({});
         shell::SetDialogosInicio({});
         QDir::setCurrent(m_pastaAntes);
         DataLayerFixture::TearDown();
@@ -466,7 +454,7 @@ protected:
     QString m_pastaAntes;
     QString m_impressora;
     QStringList m_mensagens;
-    printing::TPerguntaImpressao m_pergunta;
+    testutil::TMensagensTemporarias m_operador;
     std::vector<TEtapa> m_etapas;
     size_t m_atual = 0;
     QStringList m_concluidas;
@@ -552,9 +540,9 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
     EXPECT_EQ(J(m_mensagens),
               J({QStringLiteral("tela de venda: Ocorreu um erro tentando imprimir o cupom: A exportação dos dados do "
                                 "documento ainda não está disponível nesta versão."),
-                 QStringLiteral("despesa: ") + core::Format(shell::kMsgComprovanteDespesaFalhou,
-                                                            shell::kMsgComprovanteDespesaIndisponivel),
-                 QStringLiteral("pergunta do menu: ") + core::Format(shell::kPerguntaCuponsPendentes, 1)}))
+                 QStringLiteral("mensagem: ") + core::Format(shell::kMsgComprovanteDespesaFalhou,
+                                                             shell::kMsgComprovanteDespesaIndisponivel),
+                 QStringLiteral("pergunta: ") + core::Format(shell::kPerguntaCuponsPendentes, 1)}))
         << relato;
     EXPECT_EQ(J(m_painel), J({QStringLiteral("Caixa Fechado"), QStringLiteral("Caixa Livre"),
                               QStringLiteral("Caixa Fechado")}));

@@ -32,6 +32,7 @@
 #include "shell/Caixa.h"
 #include "shell/DlgAbreFechaCx.h"
 #include "shell/SistemaPDV.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 #include "ui/PasswordDialog.h"
 #include "ui/zvButton.h"
@@ -42,13 +43,16 @@ namespace {
 using controls_test::WhenModal;
 using core::Variant;
 using shell::TfrmDlgAbreFechaCx;
-using shell::TTipoAvisoAbreFechaCx;
 using testutil::MessageOf;
 using testutil::S;
 
+// The dialog's boxes: the operator box of an information, and the operator box of an error
+// (the authorisation's boxes are counted with the errors).
+enum class TCaixaAbreFecha { Informacao, Erro };
+
 struct TAviso
 {
-    TTipoAvisoAbreFechaCx tipo;
+    TCaixaAbreFecha tipo;
     QString titulo;
     QString texto;
 };
@@ -81,27 +85,25 @@ protected:
         Conta(5, "CONTA DO FORNECEDOR", "D", {{"FORNECEDOR_ID", "8"}});
         Conta(6, "GRUPO", "G");
         shell::CreateCaixa();
-        shell::SetAvisoAbreFechaCx([this](TTipoAvisoAbreFechaCx tipo, const QString& titulo, const QString& texto) {
-            m_avisos.push_back({tipo, titulo, texto});
-        });
-        shell::SetAvisoAutorizacao([this](shell::TTipoAvisoAutorizacao, const QString&, const QString& texto) {
-            m_avisos.push_back({TTipoAvisoAbreFechaCx::Erro, QStringLiteral("autorizacao"), texto});
-        });
-        m_pergunta = printing::DefinirPerguntaImpressao(
-            [this](printing::TTipoPergunta, const QString& texto, const QString&) {
-                m_perguntas << texto;
-                const bool resposta = m_respostas.empty() ? false : m_respostas.front();
-                if (!m_respostas.empty())
-                    m_respostas.pop_front();
-                return resposta;
-            });
+        // The dialog's and the authorisation's messages.
+        m_mensagens->observar = [this](const testutil::TMensagemOperador& m) {
+            if (m.pergunta)
+                return;
+            const bool informacao =
+                m.forma == core::TFormaMensagem::Operador && m.tipo == core::TTipoMensagem::Informacao;
+            m_avisos.push_back({informacao ? TCaixaAbreFecha::Informacao : TCaixaAbreFecha::Erro, m.titulo, m.texto});
+        };
+        m_mensagens->responder = [this](const testutil::TMensagemOperador& m) {
+            m_perguntas << m.texto;
+            const bool resposta = m_respostas.empty() ? false : m_respostas.front();
+            if (!m_respostas.empty())
+                m_respostas.pop_front();
+            return resposta;
+        };
     }
 
     void TearDown() override
     {
-        printing::DefinirPerguntaImpressao(m_pergunta);
-        shell::SetAvisoAbreFechaCx(nullptr);
-        shell::SetAvisoAutorizacao(nullptr);
         sale::RegistrarCriadorTelaVenda(nullptr);
         shell::FreeSistemaPDV();
         delete m_tela.data();
@@ -174,7 +176,7 @@ protected:
     std::vector<TAviso> m_avisos;
     QStringList m_perguntas;
     std::deque<bool> m_respostas;
-    printing::TPerguntaImpressao m_pergunta;
+    testutil::TMensagensTemporarias m_mensagens;
     QPointer<TelaVendaDupla> m_tela;
 };
 
@@ -283,7 +285,7 @@ TEST_P(DlgAbreFechaCxTest, BadAmountsAreRefusedWithAClearMessage)
         EXPECT_TRUE(operador.ran);
         EXPECT_EQ(J(Textos()), J({QString::fromUtf8(caso.mensagem)}));
         ASSERT_EQ(m_avisos.size(), 1u);
-        EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoAbreFechaCx::Erro);
+        EXPECT_EQ(m_avisos[0].tipo, TCaixaAbreFecha::Erro);
         EXPECT_EQ(CommittedCount("CAIXA"), 0);
         EXPECT_EQ(S(Saldo(kConta)), "1000.00");
         EXPECT_EQ(S(Ler("select ESTAGIO_ABERT_CX from ESTACOES where ID = 3")), "0");
@@ -356,7 +358,7 @@ TEST_P(DlgAbreFechaCxTest, TheClosingAccountIsUnlockedOnlyByASupervisorAndOnlyOn
         QTest::keyClick(f->edtValor, Qt::Key_D, Qt::ControlModifier);
         ASSERT_EQ(m_avisos.size(), 2u);
         for (const auto& aviso : m_avisos) {
-            EXPECT_EQ(aviso.tipo, TTipoAvisoAbreFechaCx::Informacao);
+            EXPECT_EQ(aviso.tipo, TCaixaAbreFecha::Informacao);
             EXPECT_EQ(S(aviso.titulo), "Configuração da conta");
         }
         EXPECT_EQ(J(Textos()), J({TfrmDlgAbreFechaCx::kMsgDesbloqueada, TfrmDlgAbreFechaCx::kMsgJaDesbloqueada}));

@@ -16,6 +16,7 @@
 #include "data/Usuarios.h"
 #include "sale/AutorizacaoVenda.h"
 #include "shell/DlgAutorizacao.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "ui/zvEdit.h"
 
 namespace {
@@ -46,15 +47,12 @@ protected:
         data::CreateEmpresas();
         data::CreateUsuarios();
         ASSERT_TRUE(data::Usuarios()->Localizar(Variant(2)));
-        shell::SetAvisoAutorizacao([this](shell::TTipoAvisoAutorizacao, const QString&, const QString& texto) {
-            m_avisos << texto;
-        });
+        m_operador->observar = [this](const testutil::TMensagemOperador& m) { m_avisos << m.texto; };
     }
 
     void TearDown() override
     {
         sale::RegistrarAutorizacaoVenda(nullptr);
-        shell::SetAvisoAutorizacao(nullptr);
         data::FreeUsuarios();
         data::FreeEmpresas();
         core::FinalizeVarConst();
@@ -75,6 +73,7 @@ protected:
     }
 
     QStringList m_avisos;
+    testutil::TMensagensTemporarias m_operador;
 };
 
 PDV_DB_BACKENDS(DlgAutorizacaoTest);

@@ -30,6 +30,7 @@
 #include "shell/Dm1.h"
 #include "shell/ServicosSistemaPDV.h"
 #include "shell/SistemaPDV.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 #include "ui/zvButton.h"
 
@@ -37,12 +38,23 @@ namespace {
 
 using controls_test::WhenModal;
 using shell::TfrmDlgConfigInicialCaixa;
-using shell::TTipoAvisoConfiguracao;
 using testutil::S;
+
+// The dialog's boxes: the operator box of an information or of an error.
+enum class TCaixaConfiguracao { Informacao, Erro, Outro };
+
+TCaixaConfiguracao TipoDoAviso(const testutil::TMensagemOperador& m)
+{
+    if (m.pergunta || m.forma != core::TFormaMensagem::Operador)
+        return TCaixaConfiguracao::Outro;
+    return m.tipo == core::TTipoMensagem::Informacao ? TCaixaConfiguracao::Informacao
+           : m.tipo == core::TTipoMensagem::Erro     ? TCaixaConfiguracao::Erro
+                                                     : TCaixaConfiguracao::Outro;
+}
 
 struct TAviso
 {
-    TTipoAvisoConfiguracao tipo;
+    TCaixaConfiguracao tipo;
     QString titulo;
     QString texto;
 };
@@ -67,15 +79,14 @@ protected:
             "insert into POS (ID, NOME, SERIAL, INATIVO) values (9, 'VELHO', 'V789', 'T')",
         });
         shell::SetModoOperacao(0);
-        shell::SetAvisoConfiguracao([this](TTipoAvisoConfiguracao tipo, const QString& titulo, const QString& texto) {
-            m_avisos.push_back({tipo, titulo, texto});
-        });
+        m_operador->observar = [this](const testutil::TMensagemOperador& m) {
+            m_avisos.push_back({TipoDoAviso(m), m.titulo, m.texto});
+        };
         shell::SetListaImpressorasConfiguracao([] { return QStringList{"Termica", "Laser"}; });
     }
 
     void TearDown() override
     {
-        shell::SetAvisoConfiguracao(nullptr);
         shell::SetListaImpressorasConfiguracao(nullptr);
         shell::SetEscolhaPastaConfiguracao(nullptr);
         shell::RemoverConfiguracaoEstacaoCaixa();
@@ -166,6 +177,7 @@ protected:
     QByteArray m_ini;
     QByteArray m_antes;
     std::vector<TAviso> m_avisos;
+    testutil::TMensagensTemporarias m_operador;
 };
 
 PDV_DB_BACKENDS(DlgConfigInicialCaixaTest);
@@ -295,7 +307,7 @@ TEST_P(DlgConfigInicialCaixaTest, KeysChangeTheSettingsAndANewModeAsksForARestar
     EXPECT_TRUE(operador.ran);
     EXPECT_FALSE(operador.timedOut);
     ASSERT_EQ(m_avisos.size(), 1u);
-    EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoConfiguracao::Informacao);
+    EXPECT_EQ(m_avisos[0].tipo, TCaixaConfiguracao::Informacao);
     EXPECT_EQ(S(m_avisos[0].titulo), "Configuração");
     EXPECT_EQ(S(m_avisos[0].texto), S(TfrmDlgConfigInicialCaixa::kMsgSucessoReiniciar));
     EXPECT_EQ(S(Valor("Dispositivos", "modo_operacao_cx")), "1");
@@ -366,7 +378,7 @@ TEST_P(DlgConfigInicialCaixaTest, RefusalsWriteNothingAndKeepTheDialogOpen)
         EXPECT_TRUE(abertoAposRecusa);
         EXPECT_EQ(J(Textos()), J({caso.mensagem}));
         ASSERT_EQ(m_avisos.size(), 1u);
-        EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoConfiguracao::Erro);
+        EXPECT_EQ(m_avisos[0].tipo, TCaixaConfiguracao::Erro);
         EXPECT_EQ(ReadIni(), m_antes) << "nothing written";
         EXPECT_GE(copiasAposRecusa, 1) << "the DANFE copies are put right to at least 1";
         EXPECT_TRUE(m_log->Contem(core::LogLevel::Error, caso.mensagem));

@@ -28,6 +28,7 @@
 #include "shell/FrmMain.h"
 #include "shell/Login.h"
 #include "shell/SistemaPDV.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 #include "ui/PasswordDialog.h"
 #include "ui/zvButton.h"
@@ -41,7 +42,6 @@ namespace {
 
 using shell::TCondicoesMenuCaixa;
 using shell::TfrmMain;
-using shell::TTipoAvisoMenu;
 using testutil::S;
 
 // ---- pure rules -----------------------------------------------------------------------------
@@ -151,9 +151,22 @@ public:
 
 using shelltest::TelaVendaDupla;
 
+// The menu's boxes: an information box, the Sim/Não question (Não by default) and the
+// operator box of an error.
+enum class TCaixaMenu { Informacao, Pergunta, Erro, Outro };
+
+TCaixaMenu TipoDoAviso(const testutil::TMensagemOperador& m)
+{
+    if (m.pergunta)
+        return m.naoPadrao && m.tipo == core::TTipoMensagem::Pergunta ? TCaixaMenu::Pergunta : TCaixaMenu::Outro;
+    if (m.forma == core::TFormaMensagem::Operador)
+        return m.tipo == core::TTipoMensagem::Erro ? TCaixaMenu::Erro : TCaixaMenu::Outro;
+    return m.tipo == core::TTipoMensagem::Informacao ? TCaixaMenu::Informacao : TCaixaMenu::Outro;
+}
+
 struct TAviso
 {
-    TTipoAvisoMenu tipo;
+    TCaixaMenu tipo;
     QString titulo;
     QString texto;
 };
@@ -170,10 +183,10 @@ protected:
                 data::SenhaParaArmazenar(QStringLiteral("4321")) + "', '01', 'T', 'F', 'F', 'U')",
         });
         shell::CreateCaixa();
-        shell::SetAvisoMenuCaixa([this](TTipoAvisoMenu tipo, const QString& titulo, const QString& texto) {
-            m_avisos.push_back({tipo, titulo, texto});
-            return m_resposta;
-        });
+        m_operador->responder = [this](const testutil::TMensagemOperador&) { return m_resposta; };
+        m_operador->observar = [this](const testutil::TMensagemOperador& m) {
+            m_avisos.push_back({TipoDoAviso(m), m.titulo, m.texto});
+        };
         for (int n : shell::NumerosAcoesMenu())
             if (n != 8 && n != 9 && n != 90 && n != 98)
                 shell::RegistrarAcaoMenuCaixa(n, [this, n] {
@@ -188,7 +201,6 @@ protected:
         for (int n : shell::NumerosAcoesMenu())
             shell::RegistrarAcaoMenuCaixa(n, nullptr);
         shell::RegistrarSelecaoDocumentoMenu(nullptr);
-        shell::SetAvisoMenuCaixa(nullptr);
         shell::FreeSistemaPDV();
         CaixaSessaoFixture::TearDown();
     }
@@ -266,6 +278,7 @@ protected:
     TelaMenuDupla m_tela;
     TfrmMain* m_menu = nullptr;
     std::vector<TAviso> m_avisos;
+    testutil::TMensagensTemporarias m_operador;
     bool m_resposta = false;
     std::vector<int> m_rodadas;
     bool m_ocupadoDurante = false;
@@ -365,7 +378,7 @@ TEST_P(FrmMainTest, WithoutThePermissionASupervisorApprovesOrTheRequestIsRefused
     }
     EXPECT_TRUE(m_rodadas.empty());
     ASSERT_EQ(m_avisos.size(), 1u);
-    EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoMenu::Erro);
+    EXPECT_EQ(m_avisos[0].tipo, TCaixaMenu::Erro);
     EXPECT_EQ(S(m_avisos[0].texto),
               "Você não tem permissão para efetuar esta operação. Contate o Administrador do Sistema");
     EXPECT_FALSE(menu->Ocupado());
@@ -463,7 +476,7 @@ TEST_P(FrmMainTest, APendingDeliveryBlocksTheClosingEvenWithPendingCouponsAllowe
     QTest::mouseClick(menu->Botao(5), Qt::LeftButton);
     EXPECT_EQ(m_rodadas, std::vector<int>{5});
     ASSERT_EQ(m_avisos.size(), 1u);
-    EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoMenu::Mensagem);
+    EXPECT_EQ(m_avisos[0].tipo, TCaixaMenu::Informacao);
     EXPECT_EQ(S(m_avisos[0].texto), "Há 1 entrega(s) pendente(s) e/ou aguardando devolução. Antes de fechar o caixa "
                                     "é preciso concluir o processo de devolução das mercadorias");
     EXPECT_TRUE(LinhasCom("actFecharCaixaExecute").size() == 1) << "the check comes before the permission";
@@ -494,7 +507,7 @@ TEST_P(FrmMainTest, PendingCouponsStopTheClosingOrAskByTheCompanyParameter)
     Enter(*menu);
     EXPECT_TRUE(m_rodadas.empty());
     ASSERT_EQ(m_avisos.size(), 1u);
-    EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoMenu::Mensagem);
+    EXPECT_EQ(m_avisos[0].tipo, TCaixaMenu::Informacao);
     EXPECT_EQ(S(m_avisos[0].texto),
               "Há 1 cupom(ns) pendente(s) de emissão. Antes de fechar o caixa é preciso concluir o processo de "
               "faturamento");
@@ -507,7 +520,7 @@ TEST_P(FrmMainTest, PendingCouponsStopTheClosingOrAskByTheCompanyParameter)
         Digitar(*menu, "/5");
         Enter(*menu);
         ASSERT_EQ(m_avisos.size(), 1u);
-        EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoMenu::Pergunta);
+        EXPECT_EQ(m_avisos[0].tipo, TCaixaMenu::Pergunta);
         EXPECT_EQ(S(m_avisos[0].texto), "Há 1 cupom(ns) pendente(s) de emissão. Deseja fechar o caixa mesmo assim?");
         EXPECT_EQ(m_rodadas.size(), sim ? 1u : 0u);
     }
@@ -534,7 +547,7 @@ TEST_P(FrmMainTest, TheMakersCodeAllowsPendingCouponsOnlyWhenTypedAloneAndIsNeve
     Digitar(*menu, "mlrkZA");
     EXPECT_TRUE(menu->CuponsPendentesPermitidos());
     ASSERT_EQ(m_avisos.size(), 1u);
-    EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoMenu::Informacao);
+    EXPECT_EQ(m_avisos[0].tipo, TCaixaMenu::Informacao);
     EXPECT_EQ(S(m_avisos[0].titulo), "Faturamento pendente");
     EXPECT_EQ(S(m_avisos[0].texto), "Fechamento com cupons pendentes autorizado pela Brivantec");
     EXPECT_EQ(LinhasCom("Fechamento do caixa 003 com cupons pendentes autorizado pela Brivantec").size(), 1);

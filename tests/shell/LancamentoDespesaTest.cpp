@@ -21,6 +21,7 @@
 #include "shell/DlgPesquisaCentroCustos.h"
 #include "shell/Dm1.h"
 #include "shell/LancamentoDespesa.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -55,7 +56,10 @@ protected:
         shell::CreateCaixa();
         shell::Caixa().AbrirCaixaEmEstagios(kConta, 100);
         ASSERT_TRUE(shell::Caixa().GetCaixaAberto());
-        shell::SetAvisoDespesa([this](const QString& texto) { m_avisos << texto; });
+        m_operador->observar = [this](const testutil::TMensagemOperador& m) {
+            if (!m.pergunta)
+                m_avisos << m.texto;
+        };
         shell::RegistrarGeradorComprovanteDespesa([this](const core::JsonValue& dados) {
             m_comprovantes.push_back(dados);
             return QStringLiteral("DESPESA %1\r\n").arg(dados.Inteiro(QStringLiteral("numero")));
@@ -65,7 +69,6 @@ protected:
     void TearDown() override
     {
         shell::RegistrarGeradorComprovanteDespesa(nullptr);
-        shell::SetAvisoDespesa(nullptr);
         shell::SetMonAttachmentId(0);
         CaixaSessaoFixture::TearDown();
     }
@@ -105,6 +108,7 @@ protected:
 
     QString m_saida;
     QStringList m_avisos;
+    testutil::TMensagensTemporarias m_operador;
     std::vector<core::JsonValue> m_comprovantes;
 };
 

@@ -25,7 +25,9 @@
 #include "shell/Dm1.h"
 #include "shell/Login.h"
 #include "tests/CapturaLog.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
+#include "ui/MensagensOperadorTela.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/zvButton.h"
 #include "ui/zvLabel.h"
@@ -36,14 +38,31 @@ using core::Variant;
 using shell::TfrmLogin;
 using shell::TfrmPedeSenhaOperador;
 using shell::TfrmPedeUsuarioESenhaOperador;
-using shell::TTipoAvisoLogin;
 using testutil::S;
 
 constexpr int kAttachment = 41;
 
+// The three boxes of these dialogs: the operator box of a refusal (information) or of an
+// error, and the standard error box of the denied access.
+enum class TCaixaLogin { Recusa, Erro, AcessoNegado, Outro };
+
+TCaixaLogin TipoDoAviso(const testutil::TMensagemOperador& m)
+{
+    const bool operador = m.forma == core::TFormaMensagem::Operador;
+    if (m.pergunta)
+        return TCaixaLogin::Outro;
+    if (operador && m.tipo == core::TTipoMensagem::Informacao)
+        return TCaixaLogin::Recusa;
+    if (operador && m.tipo == core::TTipoMensagem::Erro)
+        return TCaixaLogin::Erro;
+    if (!operador && m.tipo == core::TTipoMensagem::Erro)
+        return TCaixaLogin::AcessoNegado;
+    return TCaixaLogin::Outro;
+}
+
 struct TAviso
 {
-    TTipoAvisoLogin tipo;
+    TCaixaLogin tipo;
     QString titulo;
     QString texto;
 };
@@ -75,14 +94,13 @@ protected:
         ASSERT_EQ(data::EmpresaAtual(), "01");
         data::CreateUsuarios();
         shell::SetMonAttachmentId(kAttachment);
-        shell::SetAvisoLogin([this](TTipoAvisoLogin tipo, const QString& titulo, const QString& texto) {
-            m_avisos.push_back({tipo, titulo, texto});
-        });
+        m_operador->observar = [this](const testutil::TMensagemOperador& m) {
+            m_avisos.push_back({TipoDoAviso(m), m.titulo, m.texto});
+        };
     }
 
     void TearDown() override
     {
-        shell::SetAvisoLogin(nullptr);
         shell::SetMonAttachmentId(0);
         data::FreeUsuarios();
         data::FreeEmpresas();
@@ -139,6 +157,7 @@ protected:
 
     std::shared_ptr<CapturaLog> m_log;
     std::vector<TAviso> m_avisos;
+    testutil::TMensagensTemporarias m_operador;
 };
 
 PDV_DB_BACKENDS(LoginTest);
@@ -253,7 +272,7 @@ TEST_P(LoginTest, RefusedCodesShowTheirMessageSelectTheTextAndKeepTheDialogOpen)
         ASSERT_TRUE(controls_test::ShowActive(form));
         Entrar(form, c.digitado);
         ASSERT_EQ(m_avisos.size(), 1u);
-        EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoLogin::Recusa);
+        EXPECT_EQ(m_avisos[0].tipo, TCaixaLogin::Recusa);
         EXPECT_EQ(S(m_avisos[0].titulo), "AVISO IMPORTANTE");
         EXPECT_EQ(S(m_avisos[0].texto), S(c.mensagem));
         EXPECT_TRUE(form.isVisible());
@@ -276,7 +295,7 @@ TEST_P(LoginTest, OverLongAndOddCodesAreRefusedWithTheDialogsMessage)
             ASSERT_TRUE(controls_test::ShowActive(form));
             Entrar(form, digitado);
             ASSERT_EQ(m_avisos.size(), 1u);
-            EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoLogin::Recusa);
+            EXPECT_EQ(m_avisos[0].tipo, TCaixaLogin::Recusa);
             EXPECT_EQ(S(m_avisos[0].texto), S(TfrmLogin::kMsgSenhaInvalida));
             EXPECT_EQ(form.result(), 0);
         }
@@ -292,13 +311,13 @@ TEST_P(LoginTest, AShortCodeIsRefusedWithoutReadingTheDatabase)
 
     Entrar(form, "07");
     ASSERT_EQ(m_avisos.size(), 1u);
-    EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoLogin::Recusa);
+    EXPECT_EQ(m_avisos[0].tipo, TCaixaLogin::Recusa);
     EXPECT_EQ(S(m_avisos[0].texto), "Senha inválida");
 
     // A full code does read it: the closed connection's error is shown and logged.
     Entrar(form, "071234");
     ASSERT_EQ(m_avisos.size(), 2u);
-    EXPECT_EQ(m_avisos[1].tipo, TTipoAvisoLogin::Erro);
+    EXPECT_EQ(m_avisos[1].tipo, TCaixaLogin::Erro);
     EXPECT_TRUE(form.isVisible());
 }
 
@@ -312,7 +331,7 @@ TEST_P(LoginTest, ANonNumericUserCodeIsAnErrorThatLeavesTheDialogWaiting)
         ASSERT_TRUE(controls_test::ShowActive(form));
         Entrar(form, digitado);
         ASSERT_EQ(m_avisos.size(), 1u);
-        EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoLogin::Erro);
+        EXPECT_EQ(m_avisos[0].tipo, TCaixaLogin::Erro);
         EXPECT_EQ(S(m_avisos[0].texto), "Código inválido");
         EXPECT_EQ(m_avisos[0].titulo, QGuiApplication::applicationDisplayName());
         EXPECT_TRUE(m_log->Contem(core::LogLevel::Error, "Código inválido"));
@@ -411,7 +430,8 @@ TEST_P(LoginTest, ExecutarReplacesTheTextsAndReturnsTheTypedCodeOnlyOnOk)
 
 TEST_P(LoginTest, TheRealMessageBoxIsTitledAvisoImportante)
 {
-    shell::SetAvisoLogin(nullptr);
+    core::TServicoTemporario<core::IMensagensOperador> tela(core::kMensagensOperador,
+                                                            std::make_shared<ui::TMensagensOperadorTela>());
     TfrmLogin form;
     ASSERT_TRUE(controls_test::ShowActive(form));
     QString titulo;
@@ -544,15 +564,15 @@ TEST_P(LoginTest, TheUserAndPasswordPromptAcceptsAnyUserWithoutTouchingTheAttach
     {
         QString digitado;
         bool aceito;
-        TTipoAvisoLogin tipo;
+        TCaixaLogin tipo;
         QString mensagem;
     };
     const std::vector<Caso> casos = {
         {"021111", true, {}, {}},
         {"011234", true, {}, {}},
-        {"021112", false, TTipoAvisoLogin::Recusa, "Senha inválida"},
-        {"02", false, TTipoAvisoLogin::Recusa, "Senha inválida"},
-        {"ab123", false, TTipoAvisoLogin::Erro, "Código inválido"},
+        {"021112", false, TCaixaLogin::Recusa, "Senha inválida"},
+        {"02", false, TCaixaLogin::Recusa, "Senha inválida"},
+        {"ab123", false, TCaixaLogin::Erro, "Código inválido"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(S(c.digitado));
@@ -613,7 +633,7 @@ TEST_P(LoginTest, TheProgramsLoginChecksTheCodeOnTheGlobalUsersAndLogsTheOutcome
         } else {
             EXPECT_TRUE(m_log->Contem(core::LogLevel::Info, falha));
             ASSERT_EQ(m_avisos.size(), 1u);
-            EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoLogin::AcessoNegado);
+            EXPECT_EQ(m_avisos[0].tipo, TCaixaLogin::AcessoNegado);
             EXPECT_EQ(S(m_avisos[0].titulo), "Erro");
             EXPECT_EQ(S(m_avisos[0].texto), "Acesso Negado");
         }

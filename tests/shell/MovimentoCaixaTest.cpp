@@ -31,6 +31,7 @@
 #include "shell/DlgMovimentCx.h"
 #include "shell/MovimentoCaixa.h"
 #include "shell/SistemaPDV.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -69,18 +70,18 @@ protected:
             "update CAIXA_FP set VALOR_EM_CX = 120 where PAGAMENTO = '00'",
             "update CAIXA_FP set VALOR_EM_CX = 30 where PAGAMENTO = '02'",
         });
-        shell::SetAvisoMovimentCx([this](const QString& texto) { m_avisos << texto; });
-        m_pergunta = printing::DefinirPerguntaImpressao(
-            [this](printing::TTipoPergunta, const QString& texto, const QString&) {
-                m_perguntas << texto;
-                return false;
-            });
+        m_mensagens->observar = [this](const testutil::TMensagemOperador& m) {
+            if (!m.pergunta)
+                m_avisos << m.texto;
+        };
+        m_mensagens->responder = [this](const testutil::TMensagemOperador& m) {
+            m_perguntas << m.texto;
+            return false;
+        };
     }
 
     void TearDown() override
     {
-        printing::DefinirPerguntaImpressao(m_pergunta);
-        shell::SetAvisoMovimentCx(nullptr);
         CaixaSessaoFixture::TearDown();
     }
 
@@ -162,7 +163,7 @@ protected:
     QString m_saida;
     QStringList m_avisos;
     QStringList m_perguntas;
-    printing::TPerguntaImpressao m_pergunta;
+    testutil::TMensagensTemporarias m_mensagens;
 };
 
 PDV_DB_BACKENDS(MovimentoCaixaTest);

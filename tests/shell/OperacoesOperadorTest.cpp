@@ -35,6 +35,7 @@
 #include "shell/Login.h"
 #include "shell/OperacoesOperador.h"
 #include "shell/SistemaPDV.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 #include "tests/tef/TefDuplo.h"
 #include "ui/PasswordDialog.h"
@@ -52,13 +53,37 @@ namespace {
 
 using controls_test::WhenModal;
 using shell::TfrmDlgEntSaiOperador;
-using shell::TTipoAvisoOperador;
 using testutil::MessageOf;
 using testutil::S;
 
+// The boxes of the operator operations: the operator box of an information, a warning box,
+// the operator box of a failure, the Sim/Não question.
+enum class TCaixaOperador { Informacao, Advertencia, Erro, Pergunta, Outro };
+
+TCaixaOperador TipoDoAviso(const testutil::TMensagemOperador& m)
+{
+    if (m.pergunta)
+        return TCaixaOperador::Pergunta;
+    const bool operador = m.forma == core::TFormaMensagem::Operador;
+    if (operador && m.tipo == core::TTipoMensagem::Informacao)
+        return TCaixaOperador::Informacao;
+    if (operador && m.tipo == core::TTipoMensagem::Erro)
+        return TCaixaOperador::Erro;
+    if (!operador && m.tipo == core::TTipoMensagem::Aviso)
+        return TCaixaOperador::Advertencia;
+    return TCaixaOperador::Outro;
+}
+
+// The login's and the authorisation's boxes, told apart by their captions.
+bool DoLoginOuDaAutorizacao(const testutil::TMensagemOperador& m)
+{
+    return m.titulo == QStringLiteral("AVISO IMPORTANTE") || m.titulo == QStringLiteral("Aviso") ||
+           m.titulo == QStringLiteral("Erro");
+}
+
 struct TAviso
 {
-    TTipoAvisoOperador tipo;
+    TCaixaOperador tipo;
     QString titulo;
     QString texto;
 };
@@ -124,27 +149,23 @@ protected:
             "insert into TABPERM (ACODUSUARIO, ACODPROGRAMA, LACESSAR) values (8, 'FZ_ENT_OPERADOR', 'T')",
         });
         shell::CreateCaixa();
-        shell::SetAvisoOperador([this](TTipoAvisoOperador tipo, const QString& titulo, const QString& texto) {
-            m_avisos.push_back({tipo, titulo, texto});
-            if (tipo != TTipoAvisoOperador::Pergunta)
-                return true;
+        m_operador->responder = [this](const testutil::TMensagemOperador&) {
             const bool sim = !m_respostas.empty() && m_respostas.front();
             if (!m_respostas.empty())
                 m_respostas.pop_front();
             return sim;
-        });
-        shell::SetAvisoAutorizacao([this](shell::TTipoAvisoAutorizacao, const QString&, const QString& texto) {
-            m_outros << texto;
-        });
-        shell::SetAvisoLogin([this](shell::TTipoAvisoLogin, const QString&, const QString& texto) { m_outros << texto; });
+        };
+        m_operador->observar = [this](const testutil::TMensagemOperador& m) {
+            if (!m.pergunta && DoLoginOuDaAutorizacao(m))
+                m_outros << m.texto;
+            else
+                m_avisos.push_back({TipoDoAviso(m), m.titulo, m.texto});
+        };
     }
 
     void TearDown() override
     {
         tef::RegistrarTefService(nullptr);
-        shell::SetAvisoOperador(nullptr);
-        shell::SetAvisoAutorizacao(nullptr);
-        shell::SetAvisoLogin(nullptr);
         sale::RegistrarCaixaTelaVenda(nullptr);
         sale::RegistrarCriadorTelaVenda(nullptr);
         shell::FreeSistemaPDV();
@@ -220,6 +241,7 @@ protected:
     std::vector<TAviso> m_avisos;
     std::deque<bool> m_respostas;
     QStringList m_outros;
+    testutil::TMensagensTemporarias m_operador;
     QPointer<TelaVendaDupla> m_tela;
 };
 
@@ -274,7 +296,7 @@ TEST_P(OperacoesOperadorTest, LancarAddsALineOrRefusesWithTheRightMessage)
             EXPECT_TRUE(f.actDeletarPgtos->isEnabled());
         } else {
             ASSERT_EQ(m_avisos.size(), 1u);
-            EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoOperador::Erro);
+            EXPECT_EQ(m_avisos[0].tipo, TCaixaOperador::Erro);
             EXPECT_EQ(S(m_avisos[0].texto), S(c.erro));
             EXPECT_TRUE(f.Lancamentos().empty());
             EXPECT_EQ(S(f.lblTotal->text()), "0,00");
@@ -351,7 +373,7 @@ TEST_P(OperacoesOperadorTest, OkAsksTheOperatorsPasswordAndKeepsTheDeclaration)
         EXPECT_TRUE(f->isVisible()) << "refused: the dialog stays";
         EXPECT_EQ(f->Lancamentos().size(), 1u);
         ASSERT_EQ(m_avisos.size(), 1u);
-        EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoOperador::Advertencia);
+        EXPECT_EQ(m_avisos[0].tipo, TCaixaOperador::Advertencia);
         EXPECT_EQ(S(m_avisos[0].titulo), "Entrada/Saída operador");
         EXPECT_EQ(S(m_avisos[0].texto), "Acesso Negado");
         EXPECT_EQ(LinhasLog("Tentativa de entrada de operador no caixa").size(), 1);
@@ -459,7 +481,7 @@ TEST_P(OperacoesOperadorTest, BlockingAsksAndUnblockingTakesTheOwnCodeOrASupervi
     sistema.BloquearDesbloquearCaixa();
     EXPECT_FALSE(caixa.GetBloqueadoPorUsuario());
     ASSERT_EQ(m_avisos.size(), 1u);
-    EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoOperador::Pergunta);
+    EXPECT_EQ(m_avisos[0].tipo, TCaixaOperador::Pergunta);
     EXPECT_EQ(S(m_avisos[0].titulo), "Bloqueio de Caixa");
     EXPECT_EQ(S(m_avisos[0].texto), "Confirma o bloqueio do caixa?");
 
@@ -531,7 +553,7 @@ TEST_P(OperacoesOperadorTest, BlockingAsksAndUnblockingTakesTheOwnCodeOrASupervi
     }
     EXPECT_FALSE(caixa.GetBloqueadoPorUsuario());
     ASSERT_EQ(m_avisos.size(), 1u);
-    EXPECT_EQ(m_avisos[0].tipo, TTipoAvisoOperador::Informacao);
+    EXPECT_EQ(m_avisos[0].tipo, TCaixaOperador::Informacao);
     EXPECT_EQ(S(m_avisos[0].titulo), "Desbloqueio de Caixa");
     EXPECT_EQ(S(m_avisos[0].texto), "Desbloqueio de caixa realizado com sucesso.");
 }

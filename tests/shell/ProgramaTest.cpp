@@ -22,6 +22,7 @@
 #include "shell/Programa.h"
 #include "shell/ServicosSistemaPDV.h"
 #include "sale/FrmVenda.h"
+#include "tests/MensagensOperadorTeste.h"
 
 namespace {
 
@@ -216,7 +217,8 @@ TEST_P(ProgramaTest, LoggedInRunShowsTheSaleScreenAndEndsWhenItCloses)
 TEST_P(ProgramaTest, LoginDialogLogsTheOperatorInAndTheAttachmentRowNamesHim)
 {
     Estacao();
-    shell::SetAvisoLogin([this](shell::TTipoAvisoLogin, const QString&, const QString& texto) { m_mensagens << texto; });
+    testutil::TMensagensTemporarias operador;
+    operador->observar = [this](const testutil::TMensagemOperador& m) { m_mensagens << m.texto; };
     for (const bool entrar : {true, false}) {
         SCOPED_TRACE(entrar);
         m_log->Limpar();
@@ -255,7 +257,6 @@ TEST_P(ProgramaTest, LoginDialogLogsTheOperatorInAndTheAttachmentRowNamesHim)
         }
         EXPECT_TRUE(Log().contains(QStringLiteral("Sistema finalizado")));
     }
-    shell::SetAvisoLogin({});
     core::SetArquivoConfigLocal(IniPath());
     data::CreateLocalConfig();
     EXPECT_EQ(CommittedCount(QStringLiteral("mon_attachments where cod_usuario = 1 and cod_empresa = '01' and "

@@ -22,6 +22,7 @@
 #include "shell/Caixa.h"
 #include "shell/DlgAbreFechaCx.h"
 #include "shell/SistemaPDV.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
 
@@ -55,11 +56,16 @@ int main(int argc, char** argv)
             std::fputs("pdv_test_abrefecha_caixa: user 5 not found\n", stderr);
             return 1;
         }
-        printing::DefinirPerguntaImpressao([](printing::TTipoPergunta, const QString&, const QString&) { return true; });
-        shell::SetAvisoAbreFechaCx([&](shell::TTipoAvisoAbreFechaCx, const QString&, const QString& texto) {
-            std::fprintf(stderr, "pdv_test_abrefecha_caixa: %s\n", texto.toLocal8Bit().constData());
+        // Every question (the receipt's print) answered Sim; any message is a failure.
+        auto mensagens = std::make_shared<testutil::TMensagensOperadorTeste>();
+        mensagens->respostaPadrao = true;
+        mensagens->observar = [&](const testutil::TMensagemOperador& m) {
+            if (m.pergunta)
+                return;
+            std::fprintf(stderr, "pdv_test_abrefecha_caixa: %s\n", m.texto.toLocal8Bit().constData());
             resultado = 1;
-        });
+        };
+        core::RegistrarServico<core::IMensagensOperador>(core::kMensagensOperador, mensagens);
         shell::TCaixa::SetAposEstagio([&](const QString& qual, int estagio) {
             const QString esperado = abrir ? QStringLiteral("abertura") : QStringLiteral("fechamento");
             if (parada > 0 && qual == esperado && estagio == parada)

@@ -1,0 +1,144 @@
+#include "tests/MensagensOperadorTeste.h"
+
+#include <atomic>
+
+#include "platform/DataSet.h"
+
+namespace testutil {
+
+namespace {
+
+class TProgressoTeste final : public core::IProgressoOperador
+{
+public:
+    TProgressoTeste(bool interromper, std::mutex& trava, QStringList& esperas)
+        : m_interromper(interromper), m_trava(trava), m_esperas(esperas)
+    {
+    }
+    const std::atomic<bool>& Interromper() const override { return m_interromper; }
+    void Mensagem(const QString& texto) override
+    {
+        std::lock_guard lock(m_trava);
+        m_esperas << texto;
+    }
+
+private:
+    std::atomic<bool> m_interromper;
+    std::mutex& m_trava;
+    QStringList& m_esperas;
+};
+
+} // namespace
+
+void TMensagensOperadorTeste::Mostrar(core::TTipoMensagem tipo, const QString& texto, const QString& titulo,
+                                      core::TFormaMensagem forma)
+{
+    const TMensagemOperador mensagem{tipo, texto, titulo, false, false, forma};
+    std::function<void(const TMensagemOperador&)> observador;
+    {
+        std::lock_guard lock(m_trava);
+        m_mensagens.push_back(mensagem);
+        observador = observar;
+    }
+    if (observador)
+        observador(mensagem);
+}
+
+bool TMensagensOperadorTeste::Perguntar(const QString& texto, const QString& titulo, core::TTipoMensagem tipo,
+                                        bool naoPadrao)
+{
+    return Responder({tipo, texto, titulo, true, false, core::TFormaMensagem::Caixa, naoPadrao});
+}
+
+bool TMensagensOperadorTeste::Confirmar(const QString& texto, const QString& titulo)
+{
+    return Responder({core::TTipoMensagem::Pergunta, texto, titulo, true, false, core::TFormaMensagem::Caixa, false, true});
+}
+
+bool TMensagensOperadorTeste::Responder(TMensagemOperador mensagem)
+{
+    std::function<bool(const TMensagemOperador&)> rotina;
+    {
+        std::lock_guard lock(m_trava);
+        rotina = responder;
+        if (!rotina) {
+            mensagem.resposta = respostas.empty() ? respostaPadrao : respostas.front();
+            if (!respostas.empty())
+                respostas.pop_front();
+        }
+    }
+    // The routine may itself reach the double.
+    if (rotina)
+        mensagem.resposta = rotina(mensagem);
+    std::function<void(const TMensagemOperador&)> observador;
+    {
+        std::lock_guard lock(m_trava);
+        m_mensagens.push_back(mensagem);
+        observador = observar;
+    }
+    if (observador)
+        observador(mensagem);
+    return mensagem.resposta;
+}
+
+void TMensagensOperadorTeste::Aguardar(const QString& mensagem,
+                                       const std::function<void(core::IProgressoOperador&)>& trabalho, bool)
+{
+    {
+        std::lock_guard lock(m_trava);
+        m_esperas << mensagem;
+    }
+    TProgressoTeste progresso(interromper, m_trava, m_esperas);
+    trabalho(progresso);
+    if (progresso.Interromper().load())
+        throw platform::EAbort();
+}
+
+std::vector<TMensagemOperador> TMensagensOperadorTeste::Mensagens() const
+{
+    std::lock_guard lock(m_trava);
+    return m_mensagens;
+}
+
+QStringList TMensagensOperadorTeste::Textos() const
+{
+    QStringList textos;
+    for (const TMensagemOperador& m : Mensagens())
+        textos << m.texto;
+    return textos;
+}
+
+QStringList TMensagensOperadorTeste::Esperas() const
+{
+    std::lock_guard lock(m_trava);
+    return m_esperas;
+}
+
+void TMensagensOperadorTeste::Limpar()
+{
+    std::lock_guard lock(m_trava);
+    m_mensagens.clear();
+    m_esperas.clear();
+}
+
+TMensagensOperadorTeste& MensagensTeste()
+{
+    auto& sink = *core::Servico(core::kMensagensOperador);
+    auto* duplo = dynamic_cast<TMensagensOperadorTeste*>(&sink);
+    if (!duplo)
+        throw core::EAplicacaoLocalError(QStringLiteral("O serviço de mensagens registrado não é o duplo dos testes"));
+    return *duplo;
+}
+
+TMensagensTemporarias::TMensagensTemporarias()
+    : m_duplo(std::make_shared<TMensagensOperadorTeste>()), m_troca(core::kMensagensOperador, m_duplo)
+{
+}
+
+void RegistrarMensagensTeste()
+{
+    core::RegistrarServico<core::IMensagensOperador>(core::kMensagensOperador,
+                                                     std::make_shared<TMensagensOperadorTeste>());
+}
+
+} // namespace testutil

@@ -1,0 +1,85 @@
+#include "ui/MensagensOperadorTela.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <memory>
+
+#include "ui/DlgMsgOperador.h"
+#include "ui/MessageBoxes.h"
+#include "ui/StatusDialog.h"
+
+namespace ui {
+
+using core::TTipoMensagem;
+
+namespace {
+
+TMsgDlgType TipoCaixaOperador(TTipoMensagem tipo)
+{
+    switch (tipo) {
+    case TTipoMensagem::Erro: return mtError;
+    case TTipoMensagem::Aviso: return mtWarning;
+    case TTipoMensagem::Informacao:
+    case TTipoMensagem::Pergunta: break;
+    }
+    return mtInformation;
+}
+
+// Sim and Não with Não as the default button.
+bool PerguntarNaoPadrao(QMessageBox::Icon icone, const QString& texto, const QString& titulo)
+{
+    QMessageBox box(icone, titulo, texto, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    NomearBotoes(box);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+void TMensagensOperadorTela::Mostrar(TTipoMensagem tipo, const QString& texto, const QString& titulo,
+                                     core::TFormaMensagem forma)
+{
+    if (forma == core::TFormaMensagem::Operador) {
+        TfrmDlgMsgOperador::Execute(texto, titulo, TipoCaixaOperador(tipo), mbOK);
+        return;
+    }
+    switch (tipo) {
+    case TTipoMensagem::Erro: ShowError(texto, titulo); break;
+    case TTipoMensagem::Aviso: ShowWarning(texto, titulo); break;
+    case TTipoMensagem::Informacao:
+    case TTipoMensagem::Pergunta: ShowInformation(texto, titulo); break;
+    }
+}
+
+bool TMensagensOperadorTela::Perguntar(const QString& texto, const QString& titulo, TTipoMensagem tipo,
+                                       bool naoPadrao)
+{
+    if (naoPadrao)
+        return PerguntarNaoPadrao(tipo == TTipoMensagem::Erro ? QMessageBox::Critical : QMessageBox::Question, texto,
+                                  titulo);
+    return tipo == TTipoMensagem::Erro ? AskYesNoError(texto, titulo) : AskYesNo(texto, titulo);
+}
+
+bool TMensagensOperadorTela::Confirmar(const QString& texto, const QString& titulo)
+{
+    return AskOkCancel(texto, titulo);
+}
+
+void TMensagensOperadorTela::Aguardar(const QString& mensagem,
+                                      const std::function<void(core::IProgressoOperador&)>& trabalho,
+                                      bool interrompivel)
+{
+    ExecutarComStatus(mensagem, trabalho, interrompivel);
+}
+
+void RegistrarServicosUi()
+{
+    if (!core::ServicoRegistrado(core::kMensagensOperador))
+        core::RegistrarServico<core::IMensagensOperador>(core::kMensagensOperador,
+                                                         std::make_shared<TMensagensOperadorTela>());
+}
+
+} // namespace ui

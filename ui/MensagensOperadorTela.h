@@ -1,0 +1,24 @@
+#pragma once
+// The operator-message sink on the screen: the message boxes of ui/MessageBoxes.h and the
+// status window of ui/StatusDialog.h.
+#include "core/MensagensOperador.h"
+
+namespace ui {
+
+class TMensagensOperadorTela final : public core::IMensagensOperador
+{
+public:
+    void Mostrar(core::TTipoMensagem tipo, const QString& texto, const QString& titulo,
+                 core::TFormaMensagem forma = core::TFormaMensagem::Caixa) override;
+    bool Perguntar(const QString& texto, const QString& titulo, core::TTipoMensagem tipo = core::TTipoMensagem::Pergunta,
+                   bool naoPadrao = false) override;
+    bool Confirmar(const QString& texto, const QString& titulo) override;
+    void Aguardar(const QString& mensagem, const std::function<void(core::IProgressoOperador&)>& trabalho,
+                  bool interrompivel = true) override;
+};
+
+// Registers the services the screens' library offers: the operator-message sink. A sink
+// already registered (a test's double, through the whole program) is kept.
+void RegistrarServicosUi();
+
+} // namespace ui
