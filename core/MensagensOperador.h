@@ -47,7 +47,8 @@ public:
     // Sim and Não (Esc answers Não); true on Sim. Erro shows a failure that may be tried again.
     // Sim is the default button unless `naoPadrao` (an Enter typed in haste answers Não).
     virtual bool Perguntar(const QString& texto, const QString& titulo,
-                           TTipoMensagem tipo = TTipoMensagem::Pergunta, bool naoPadrao = false) = 0;
+                           TTipoMensagem tipo = TTipoMensagem::Pergunta, bool naoPadrao = false,
+                           TFormaMensagem forma = TFormaMensagem::Caixa) = 0;
     // The question icon, OK and Cancelar (Esc answers Cancelar); true on OK.
     virtual bool Confirmar(const QString& texto, const QString& titulo) = 0;
     // Runs `trabalho` while a status window with `mensagem` shows and the screen's events go on

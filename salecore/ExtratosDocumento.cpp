@@ -449,7 +449,8 @@ JsonValue DadosCancelamento(nfe::TNotas& n, ICaixaMovimentosVenda* caixa)
 
 bool PerguntaPadrao(const QString& texto, const QString& titulo)
 {
-    return core::MensagensOperador().Perguntar(texto, titulo, core::TTipoMensagem::Erro);
+    return core::MensagensOperador().Perguntar(texto, titulo, core::TTipoMensagem::Erro, false,
+                                               core::TFormaMensagem::Operador);
 }
 
 } // namespace

@@ -45,9 +45,9 @@ void TMensagensOperadorTeste::Mostrar(core::TTipoMensagem tipo, const QString& t
 }
 
 bool TMensagensOperadorTeste::Perguntar(const QString& texto, const QString& titulo, core::TTipoMensagem tipo,
-                                        bool naoPadrao)
+                                        bool naoPadrao, core::TFormaMensagem forma)
 {
-    return Responder({tipo, texto, titulo, true, false, core::TFormaMensagem::Caixa, naoPadrao});
+    return Responder({tipo, texto, titulo, true, false, forma, naoPadrao});
 }
 
 bool TMensagensOperadorTeste::Confirmar(const QString& texto, const QString& titulo)

@@ -55,8 +55,12 @@ void TMensagensOperadorTela::Mostrar(TTipoMensagem tipo, const QString& texto, c
 }
 
 bool TMensagensOperadorTela::Perguntar(const QString& texto, const QString& titulo, TTipoMensagem tipo,
-                                       bool naoPadrao)
+                                       bool naoPadrao, core::TFormaMensagem forma)
 {
+    if (forma == core::TFormaMensagem::Operador)
+        return TfrmDlgMsgOperador::Execute(texto, titulo, tipo == TTipoMensagem::Pergunta ? mtConfirmation
+                                                                                       : TipoCaixaOperador(tipo),
+                                           TMsgDlgButtons(mbYes | mbNo)) == mrYes;
     if (naoPadrao)
         return PerguntarNaoPadrao(tipo == TTipoMensagem::Erro ? QMessageBox::Critical : QMessageBox::Question, texto,
                                   titulo);

@@ -11,7 +11,7 @@ public:
     void Mostrar(core::TTipoMensagem tipo, const QString& texto, const QString& titulo,
                  core::TFormaMensagem forma = core::TFormaMensagem::Caixa) override;
     bool Perguntar(const QString& texto, const QString& titulo, core::TTipoMensagem tipo = core::TTipoMensagem::Pergunta,
-                   bool naoPadrao = false) override;
+                   bool naoPadrao = false, core::TFormaMensagem forma = core::TFormaMensagem::Caixa) override;
     bool Confirmar(const QString& texto, const QString& titulo) override;
     void Aguardar(const QString& mensagem, const std::function<void(core::IProgressoOperador&)>& trabalho,
                   bool interrompivel = true) override;

@@ -197,6 +197,29 @@ TEST(MensagensOperadorTela, TheOperatorBox)
     }
 }
 
+// A question in the operator box (the cancellation voucher's "try again"): Sim and Não answer.
+TEST(MensagensOperadorTela, AQuestionInTheOperatorBox)
+{
+    TMensagensOperadorTela tela;
+    for (const auto [resultado, esperado] : {std::pair{ui::mrYes, true}, std::pair{ui::mrNo, false}}) {
+        QString texto;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&, resultado = resultado] {
+            if (auto* box = qobject_cast<ui::TfrmDlgMsgOperador*>(QApplication::activeModalWidget())) {
+                timer.stop();
+                texto = box->lblMensagem->text();
+                box->done(resultado);
+            }
+        });
+        timer.start();
+        EXPECT_EQ(tela.Perguntar(QStringLiteral("Erro na impressora. Tentar novamente?"), QStringLiteral("Caixa"),
+                                 TTipoMensagem::Erro, false, core::TFormaMensagem::Operador),
+                  esperado);
+        EXPECT_EQ(S(texto), "Erro na impressora. Tentar novamente?");
+    }
+}
+
 ui::TfrmDlgStatus* JanelaDeStatus()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
