@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
-#include <atomic>
 #include <cstdio>
 
 #include "core/Exceptions.h"
@@ -47,9 +46,6 @@ namespace {
 
 QMutex g_lock;
 TAvisoConfiguracao g_aviso;
-TEscolhaPasta g_escolhaPasta;
-TListaImpressoras g_listaImpressoras;
-std::atomic<bool> g_registrada{false};
 
 template <typename F>
 F Ler(const F& f)
@@ -72,8 +68,8 @@ void Avisar(TTipoAvisoConfiguracao tipo, const QString& titulo, const QString& t
 
 QStringList Impressoras()
 {
-    if (const TListaImpressoras lista = Ler(g_listaImpressoras))
-        return lista();
+    if (const auto lista = core::ServicoOpcional(kListaImpressoras); lista && *lista)
+        return (*lista)();
     try {
         return platform::TSpoolerCups::Filas();
     } catch (const std::exception& e) {
@@ -237,18 +233,6 @@ void SetAvisoConfiguracao(TAvisoConfiguracao aviso)
 {
     QMutexLocker lock(&g_lock);
     g_aviso = std::move(aviso);
-}
-
-void SetEscolhaPastaConfiguracao(TEscolhaPasta escolha)
-{
-    QMutexLocker lock(&g_lock);
-    g_escolhaPasta = std::move(escolha);
-}
-
-void SetListaImpressorasConfiguracao(TListaImpressoras lista)
-{
-    QMutexLocker lock(&g_lock);
-    g_listaImpressoras = std::move(lista);
 }
 
 // ---- the settings file ----
@@ -542,8 +526,8 @@ void TfrmDlgConfigInicialCaixa::AtualizarRelatorio()
 void TfrmDlgConfigInicialCaixa::EscolherPasta(QLineEdit* edit)
 {
     QString pasta;
-    if (const TEscolhaPasta escolha = Ler(g_escolhaPasta))
-        pasta = escolha(kTituloPasta, edit->text());
+    if (const auto escolha = core::ServicoOpcional(kEscolhaPasta); escolha && *escolha)
+        pasta = (*escolha)(kTituloPasta, edit->text());
     else
         pasta = QFileDialog::getExistingDirectory(this, kTituloPasta, edit->text());
     if (!pasta.isEmpty())
@@ -738,21 +722,6 @@ bool TfrmDlgConfigInicialCaixa::Executar(bool primeiroUso, QWidget* parent)
 bool ExecutarConfiguracaoEstacao(bool primeiroUso, QWidget* parent)
 {
     return TfrmDlgConfigInicialCaixa::Executar(primeiroUso, parent);
-}
-
-void RegistrarConfiguracaoEstacaoCaixa()
-{
-    g_registrada = true;
-}
-
-void RemoverConfiguracaoEstacaoCaixa()
-{
-    g_registrada = false;
-}
-
-bool ConfiguracaoEstacaoCaixaRegistrada()
-{
-    return g_registrada;
 }
 
 } // namespace shell

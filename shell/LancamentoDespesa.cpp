@@ -27,7 +27,6 @@ using core::Variant;
 namespace {
 
 QMutex g_lock;
-TGeradorComprovanteDespesa g_gerador;
 TAvisoDespesa g_aviso;
 
 Variant ValorCentroCustos(const QString& sql, int codigo)
@@ -206,22 +205,12 @@ JsonValue ObterDadosComprovanteDespesa(int despesaId)
     return doc;
 }
 
-void RegistrarGeradorComprovanteDespesa(TGeradorComprovanteDespesa gerador)
-{
-    QMutexLocker lock(&g_lock);
-    g_gerador = std::move(gerador);
-}
-
 bool ImprimirComprovanteDespesa(int despesaId)
 {
-    TGeradorComprovanteDespesa gerador;
-    {
-        QMutexLocker lock(&g_lock);
-        gerador = g_gerador;
-    }
-    if (!gerador)
+    const auto gerador = core::ServicoOpcional(kGeradorComprovanteDespesa);
+    if (!gerador || !*gerador)
         throw core::EOperacaoInvalida(kMsgComprovanteDespesaIndisponivel);
-    return printing::TImpressorComprovante::Imprimir(gerador(ObterDadosComprovanteDespesa(despesaId)));
+    return printing::TImpressorComprovante::Imprimir((*gerador)(ObterDadosComprovanteDespesa(despesaId)));
 }
 
 void RegistrarDespesa(const TDadosDespesa& dados)

@@ -700,9 +700,9 @@ void TSistemaPDV::ValidarAdmCartaoPOS()
     }
 }
 
-void RegistrarCRAdmCartaoVendaCaixa()
+std::shared_ptr<sale::ICRAdmCartaoVenda> CriarCRAdmCartaoVendaCaixa()
 {
-    sale::RegistrarCRAdmCartaoVenda(std::make_shared<TCRAdmCartaoVendaCaixa>());
+    return std::make_shared<TCRAdmCartaoVendaCaixa>();
 }
 
 } // namespace shell

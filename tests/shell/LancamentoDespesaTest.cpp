@@ -56,7 +56,7 @@ protected:
         shell::Caixa().AbrirCaixaEmEstagios(kConta, 100);
         ASSERT_TRUE(shell::Caixa().GetCaixaAberto());
         shell::SetAvisoDespesa([this](const QString& texto) { m_avisos << texto; });
-        shell::RegistrarGeradorComprovanteDespesa([this](const core::JsonValue& dados) {
+        core::RegistrarServico(shell::kGeradorComprovanteDespesa, [this](const core::JsonValue& dados) {
             m_comprovantes.push_back(dados);
             return QStringLiteral("DESPESA %1\r\n").arg(dados.Inteiro(QStringLiteral("numero")));
         });
@@ -64,7 +64,7 @@ protected:
 
     void TearDown() override
     {
-        shell::RegistrarGeradorComprovanteDespesa(nullptr);
+        core::RemoverServico(shell::kGeradorComprovanteDespesa);
         shell::SetAvisoDespesa(nullptr);
         shell::SetMonAttachmentId(0);
         CaixaSessaoFixture::TearDown();
@@ -307,7 +307,7 @@ TEST_P(LancamentoDespesaTest, AnUnknownCostCentreIsNeverBooked)
 TEST_P(LancamentoDespesaTest, AReceiptThatCannotPrintLeavesTheExpenseBookedAndNamesNoOperatorWithoutAnAttachment)
 {
     shell::SetMonAttachmentId(0);
-    shell::RegistrarGeradorComprovanteDespesa(nullptr);
+    core::RemoverServico(shell::kGeradorComprovanteDespesa);
     EXPECT_NO_THROW(shell::RegistrarDespesa(Despesa(25.5)));
     EXPECT_EQ(J(m_avisos), J({QStringLiteral("A despesa foi registrada, mas o comprovante não foi impresso:\r\n") +
                               shell::kMsgComprovanteDespesaIndisponivel}));

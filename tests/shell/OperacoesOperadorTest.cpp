@@ -141,7 +141,7 @@ protected:
 
     void TearDown() override
     {
-        tef::RegistrarTefService(nullptr);
+        core::RemoverServico(tef::kTefService);
         shell::SetAvisoOperador(nullptr);
         shell::SetAvisoAutorizacao(nullptr);
         shell::SetAvisoLogin(nullptr);
@@ -630,7 +630,7 @@ protected:
         });
         Conta(20, "CONTA REDE CARTOES", "C", {{"CLIENTE_ID", "900"}, {"SALDO", "500.00"}, {"PERMITE_SALDO_NEGAT", "'T'"}});
         m_tef = std::make_shared<TefAdministrativo>();
-        tef::RegistrarTefService(m_tef);
+        core::RegistrarServico<tef::ITefService>(tef::kTefService, m_tef);
     }
 
     static QString Titulo(int id, int cliente, const char* status, const char* rede, const char* nsu, const char* valor)
@@ -762,7 +762,7 @@ TEST_P(TefAdministracaoTest, ACustomerWithoutAnAccountRollsTheWholeCancellationB
 
 TEST_P(TefAdministracaoTest, WithoutATefServiceItSaysSo)
 {
-    tef::RegistrarTefService(nullptr);
+    core::RemoverServico(tef::kTefService);
     EXPECT_EQ(S(MessageOf<core::EOperacaoInvalida>([] { shell::CreateSistemaPDV().AdministracaoTef(); })),
               S(tef::kMsgTefNaoInicializado));
 }

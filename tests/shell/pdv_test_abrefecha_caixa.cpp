@@ -60,7 +60,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pdv_test_abrefecha_caixa: %s\n", texto.toLocal8Bit().constData());
             resultado = 1;
         });
-        shell::TCaixa::SetAposEstagio([&](const QString& qual, int estagio) {
+        core::RegistrarServico(shell::kAposEstagioCaixa, [&](const QString& qual, int estagio) {
             const QString esperado = abrir ? QStringLiteral("abertura") : QStringLiteral("fechamento");
             if (parada > 0 && qual == esperado && estagio == parada)
                 _exit(3);
