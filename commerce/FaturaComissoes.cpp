@@ -27,9 +27,6 @@ bool ChaveDuplicada(const platform::EDatabaseError& e)
     return e.HasGdsCode(kIscNoDup) || e.HasGdsCode(kIscUniqueKeyViolation) || e.HasGdsCode(kIscLockConflict);
 }
 
-QMutex g_relogioLock;
-std::function<core::DateTime()> g_relogio;
-
 struct TOrigemInfo
 {
     TOrigemComissao origem;
@@ -187,20 +184,10 @@ TStatusFatura CodigoParaStatus(const QString& codigo)
         QStringLiteral("O sigla do status da comissão não foi informada corretamente ou é inválido"));
 }
 
-void DefinirRelogioComissoes(std::function<core::DateTime()> relogio)
-{
-    QMutexLocker locker(&g_relogioLock);
-    g_relogio = std::move(relogio);
-}
-
 core::DateTime AgoraComissoes()
 {
-    std::function<core::DateTime()> relogio;
-    {
-        QMutexLocker locker(&g_relogioLock);
-        relogio = g_relogio;
-    }
-    return relogio ? relogio() : core::DateTime::now();
+    const auto relogio = core::ServicoOpcional(kRelogioComissoes);
+    return relogio && *relogio ? (*relogio)() : core::DateTime::now();
 }
 
 // ---- construction ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "core/Servicos.h"
 #include "data/Connection.h"
 
 namespace commerce {
@@ -34,9 +35,10 @@ TTipoOpComissao CodigoParaTipoOp(const QString& codigo);
 QString StatusParaCodigo(TStatusFatura status);
 TStatusFatura CodigoParaStatus(const QString& codigo);
 
-// "Now" for the invoices (period choice, reversal stamps, closing stamp). An empty
-// function restores the system clock. Tests set it.
-void DefinirRelogioComissoes(std::function<core::DateTime()> relogio);
+// "Now" for the invoices (period choice, reversal stamps, closing stamp): the system clock
+// unless a clock is registered (tests).
+using TRelogioComissoes = std::function<core::DateTime()>;
+inline constexpr core::TChaveServico<TRelogioComissoes> kRelogioComissoes{"relógio das comissões"};
 core::DateTime AgoraComissoes();
 
 struct TLancamentoComissao

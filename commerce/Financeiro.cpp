@@ -1,25 +1,11 @@
 #include "commerce/Financeiro.h"
 
-#include <QMutex>
-
 #include "core/Exceptions.h"
 #include "data/ServiceFactories.h"
 
 namespace commerce {
 
 namespace {
-
-QMutex& Trava()
-{
-    static QMutex trava;
-    return trava;
-}
-
-TServicosFinanceiros& Registro()
-{
-    static TServicosFinanceiros registro;
-    return registro;
-}
 
 const QString kContasIndisponiveis =
     QStringLiteral("O cadastro de contas não está disponível nesta versão do programa");
@@ -30,22 +16,9 @@ const QString kWmsIndisponivel = QStringLiteral(
 
 } // namespace
 
-void RegistrarServicosFinanceiros(TServicosFinanceiros servicos)
-{
-    QMutexLocker lock(&Trava());
-    Registro() = std::move(servicos);
-}
-
 IContasPtr NovasContas(platform::TIBDatabase* database, platform::TIBTransaction* transaction)
 {
-    std::function<IContasPtr(platform::TIBDatabase*, platform::TIBTransaction*)> criar;
-    {
-        QMutexLocker lock(&Trava());
-        criar = Registro().contas;
-    }
-    if (!criar)
-        throw data::EServicoIndisponivel(kContasIndisponiveis);
-    IContasPtr contas = criar(database, transaction);
+    IContasPtr contas = (*data::ServicoDisponivel(kCriadorContas, kContasIndisponiveis))(database, transaction);
     if (!contas)
         throw core::EOperationError(kContasIndisponiveis);
     return contas;
@@ -53,22 +26,12 @@ IContasPtr NovasContas(platform::TIBDatabase* database, platform::TIBTransaction
 
 IPlanoContasPtr PlanoContas()
 {
-    QMutexLocker lock(&Trava());
-    if (!Registro().planoContas)
-        throw data::EServicoIndisponivel(kPlanoIndisponivel);
-    return Registro().planoContas;
+    return data::ServicoDisponivel(kPlanoContas, kPlanoIndisponivel);
 }
 
 IWmsProdutosPtr NovoServicoWms(const core::IConfigurationPtr& settings)
 {
-    std::function<IWmsProdutosPtr(const core::IConfigurationPtr&)> criar;
-    {
-        QMutexLocker lock(&Trava());
-        criar = Registro().wms;
-    }
-    if (!criar)
-        throw data::EServicoIndisponivel(kWmsIndisponivel);
-    IWmsProdutosPtr servico = criar(settings);
+    IWmsProdutosPtr servico = (*data::ServicoDisponivel(kCriadorServicoWms, kWmsIndisponivel))(settings);
     if (!servico)
         throw core::EOperationError(kWmsIndisponivel);
     return servico;

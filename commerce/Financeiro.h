@@ -3,18 +3,19 @@
 // subsystem (records/), which itself builds on this library: the money accounts, the chart
 // of accounts and the product link with the WMS service.
 //
-// records/ registers its implementations at start-up (records::RegistrarServicos). Until it
-// has, asking for one of them raises data::EServicoIndisponivel naming the service, and the
-// operation that needed it does nothing: no stand-in ever answers.
+// records/ registers its implementations under the keys below at start-up
+// (records::RegistrarServicos). Until it has, asking for one of them raises
+// data::EServicoIndisponivel naming the service, and the operation that needed it does
+// nothing: no stand-in ever answers.
 //
-// Thread-safe: the registry is guarded by a lock; the objects handed out belong to the
-// thread that asked for them.
+// The objects handed out belong to the thread that asked for them.
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "core/Bundle.h"
 #include "core/DateTime.h"
+#include "core/Servicos.h"
 #include "core/Variant.h"
 
 namespace platform {
@@ -92,17 +93,13 @@ public:
 };
 using IWmsProdutosPtr = std::shared_ptr<IWmsProdutos>;
 
-struct TServicosFinanceiros
-{
-    std::function<IContasPtr(platform::TIBDatabase* database, platform::TIBTransaction* transaction)> contas;
-    IPlanoContasPtr planoContas;
-    // The service on settings holding "server.end_point" and "server.api_key" (the
-    // service keeps its own copy); raises what the creation raises.
-    std::function<IWmsProdutosPtr(const core::IConfigurationPtr& settings)> wms;
-};
-
-// Replaces the registered services; empty members remove theirs.
-void RegistrarServicosFinanceiros(TServicosFinanceiros servicos);
+using TCriadorContas = std::function<IContasPtr(platform::TIBDatabase* database, platform::TIBTransaction* transaction)>;
+inline constexpr core::TChaveServico<TCriadorContas> kCriadorContas{"cadastro de contas"};
+inline constexpr core::TChaveServico<IPlanoContas> kPlanoContas{"plano de contas"};
+// The service on settings holding "server.end_point" and "server.api_key" (the service
+// keeps its own copy); raises what the creation raises.
+using TCriadorServicoWms = std::function<IWmsProdutosPtr(const core::IConfigurationPtr& settings)>;
+inline constexpr core::TChaveServico<TCriadorServicoWms> kCriadorServicoWms{"integração com o servidor WMS"};
 
 // A new accounts module on the database and transaction.
 IContasPtr NovasContas(platform::TIBDatabase* database, platform::TIBTransaction* transaction);

@@ -5,6 +5,7 @@
 // it, never a null call.
 #include <QString>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 
 #include "core/Exceptions.h"
@@ -39,11 +40,19 @@ std::shared_ptr<T> RegistrarServico(TChaveServico<T> chave, std::shared_ptr<T> s
         detalhe_servicos::Trocar(chave.nome, std::type_index(typeid(T)), std::move(servico)));
 }
 
-// The same for a value (a routine, a small object), kept in a shared copy.
+// The same for a value (a routine, a small object), kept in a shared copy; the key alone
+// names the type, so a lambda can be given as it is.
 template <typename T>
-std::shared_ptr<T> RegistrarServico(TChaveServico<T> chave, T valor)
+std::shared_ptr<T> RegistrarServico(TChaveServico<T> chave, std::type_identity_t<T> valor)
 {
     return RegistrarServico(chave, std::make_shared<T>(std::move(valor)));
+}
+
+// Removes the service under the key; returns what was there.
+template <typename T>
+std::shared_ptr<T> RemoverServico(TChaveServico<T> chave)
+{
+    return RegistrarServico(chave, std::shared_ptr<T>());
 }
 
 template <typename T>
@@ -91,5 +100,9 @@ private:
     TChaveServico<T> m_chave;
     std::shared_ptr<T> m_anterior;
 };
+
+// The key alone names the type.
+template <typename T, typename U>
+TServicoTemporario(TChaveServico<T>, U) -> TServicoTemporario<T>;
 
 } // namespace core

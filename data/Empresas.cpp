@@ -101,12 +101,6 @@ TEmpresaAtual& Atual()
     return atual;
 }
 
-TRegistroExclusaoEmpresa& RegistroExclusao()
-{
-    static TRegistroExclusaoEmpresa registro;
-    return registro;
-}
-
 } // namespace
 
 // ---- TClientDataSet ---------------------------------------------------------------------------
@@ -148,11 +142,6 @@ void TClientDataSet::InternalApply(TUpdateKind kind)
 }
 
 // ---- the event log of deletions ----------------------------------------------------------------
-
-void SetRegistroExclusaoEmpresa(TRegistroExclusaoEmpresa registro)
-{
-    RegistroExclusao() = std::move(registro);
-}
 
 QString TextoEmpresaExcluida(const QString& codigo)
 {
@@ -774,8 +763,8 @@ void TEmpresas::AplicarEmpresa(TUpdateKind kind)
         Escrever(GetDatabase(), GetTransaction(), kTabelaEmpresas, kind, colunas);
         // The deletion goes to the system event log, in the same transaction.
         const QString codigo = core::VarIsNullOrEmpty(codigoAntigo) ? QString() : codigoAntigo.toString();
-        if (RegistroExclusao())
-            RegistroExclusao()(GetDatabase(), GetTransaction(), codigo);
+        if (const auto registro = core::ServicoOpcional(kRegistroExclusaoEmpresa); registro && *registro)
+            (*registro)(GetDatabase(), GetTransaction(), codigo);
         else
             core::Logger()->Info(TextoEmpresaExcluida(codigo));
     } else {

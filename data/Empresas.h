@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Servicos.h"
 #include "core/Variant.h"
 #include "data/AddrBizObj.h"
 #include "platform/DataSet.h"
@@ -54,9 +55,10 @@ protected:
 // station, on the given database and transaction.
 using TRegistroExclusaoEmpresa =
     std::function<void(platform::TIBDatabase* database, platform::TIBTransaction* transaction, const QString& codigo)>;
-// Installs the writer (the event log installs it); an empty function removes it. Without
-// a writer the deletion is only written to the text log (INFO).
-void SetRegistroExclusaoEmpresa(TRegistroExclusaoEmpresa registro);
+// Registered by the event log (InstalarRegistroExclusaoEmpresa). Without a writer the
+// deletion is only written to the text log (INFO).
+inline constexpr core::TChaveServico<TRegistroExclusaoEmpresa> kRegistroExclusaoEmpresa{
+    "registro da exclusão de empresa"};
 // "EMPRESA EXCLUÍDA. CÓDIGO = %.2d" with the code: a numeric code in at least two digits
 // ("1" gives "01"), any other code as it is.
 QString TextoEmpresaExcluida(const QString& codigo);

@@ -4,20 +4,22 @@
 // product-image services factory (remote/ImageServices.h), with the process-wide image
 // services factory reference, and the WMS REST client (remote/WmsClient.h).
 //
-// Each subsystem registers its creator when it is linked in (at start-up). A creation asked
-// for while no creator is registered raises EServicoIndisponivel, naming the service: no
-// stand-in object is ever handed out.
+// Each subsystem registers its creator under its key (core/Servicos.h) when it is linked in
+// (at start-up). A creation asked for while no creator is registered raises
+// EServicoIndisponivel, naming the service: no stand-in object is ever handed out.
 //
 // Secrets: the NFC-e arguments carry the security code (CSC), the image services and the
 // WMS client settings the API key. Nothing here writes them anywhere; creators must not log them either.
 //
-// Thread-safe: the registry and the global reference are guarded by a lock.
+// Thread-safe: the registry guards the creators and the global reference.
 #include <QString>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
+#include "core/Servicos.h"
 
 // The services made here belong to the libraries above this one: only their handles here.
 namespace nfe {
@@ -40,6 +42,20 @@ class EServicoIndisponivel : public core::EOperacaoInvalida
 public:
     using EOperacaoInvalida::EOperacaoInvalida;
 };
+
+// The service under the key, for the services a build may lack: with none registered (or an
+// empty routine) EServicoIndisponivel with the operator's sentence, not the registry's error.
+template <typename T>
+std::shared_ptr<T> ServicoDisponivel(core::TChaveServico<T> chave, const QString& mensagem)
+{
+    std::shared_ptr<T> servico = core::ServicoOpcional(chave);
+    bool vazio = !servico;
+    if constexpr (std::is_constructible_v<bool, const T&>)
+        vazio = vazio || !static_cast<bool>(*servico);
+    if (vazio)
+        throw EServicoIndisponivel(mensagem);
+    return servico;
+}
 
 // ---- NFC-e controller -------------------------------------------------------------------
 
@@ -64,9 +80,8 @@ struct TNFCeControladorArgs
 // included (SetGravarXml, SetPastaXml); raises what the controller's constructor raises.
 using TNFCeControladorCreator = std::function<nfe::INFeControladorPtr(const TNFCeControladorArgs& args)>;
 
-// Registers the NF-e subsystem's creator; an empty function removes it.
-void RegistrarCriadorControladorNFCe(TNFCeControladorCreator creator);
-bool CriadorControladorNFCeRegistrado();
+// Registered by the NF-e subsystem.
+inline constexpr core::TChaveServico<TNFCeControladorCreator> kCriadorControladorNFCe{"controlador da NFC-e"};
 // A new controller from the registered creator. Raises EServicoIndisponivel
 // "O controlador da NFC-e (comunicação com a SEFAZ) não está disponível nesta versão do
 // programa" when none is registered; a creator that returns nothing raises
@@ -78,9 +93,9 @@ nfe::INFeControladorPtr NovoControladorNFCe(const TNFCeControladorArgs& args);
 using TProductImagesServicesFactoryCreator =
     std::function<remote::IProductImagesServicesFactoryPtr(const QString& endPoint, const QString& apiKey)>;
 
-// Registers the remote services subsystem's creator; an empty function removes it.
-void RegistrarCriadorServicosImagens(TProductImagesServicesFactoryCreator creator);
-bool CriadorServicosImagensRegistrado();
+// Registered by the remote services subsystem.
+inline constexpr core::TChaveServico<TProductImagesServicesFactoryCreator> kCriadorServicosImagens{
+    "criador dos serviços de imagens de produtos"};
 // A new factory on the end point and API key. Raises EServicoIndisponivel "Os serviços de
 // imagens de produtos não estão disponíveis nesta versão do programa" when no creator is
 // registered; a creator that returns nothing raises core::EOperationError.
@@ -88,14 +103,14 @@ remote::IProductImagesServicesFactoryPtr NovaProductImagesServicesFactory(const 
                                                                           const QString& apiKey);
 
 // The process-wide factory through which the product lookup reaches the image cache and
-// the image server. Assigned by TConfig::Recarregar (and by start-up) from end_point_wms and
-// api_key_wms. Raises EServicoIndisponivel when none is assigned (no creator registered, or
-// not yet created).
+// the image server, kept as a handle (the interface is not known here). Assigned by
+// TConfig::Recarregar (and by start-up) from end_point_wms and api_key_wms; replacing it
+// releases the one held before (a task still using it keeps it alive).
+inline constexpr core::TChaveServico<remote::IProductImagesServicesFactoryPtr> kServicosImagens{
+    "serviços de imagens de produtos"};
+// Raises EServicoIndisponivel when none is assigned (no creator registered, or not yet
+// created).
 remote::IProductImagesServicesFactoryPtr ProductImagesServicesFactory();
-bool ProductImagesServicesFactoryAtribuida();
-// Replaces the reference; the one held before is released (a task still using it keeps
-// it alive). Null releases it.
-void SetProductImagesServicesFactory(remote::IProductImagesServicesFactoryPtr factory);
 // Builds a factory with NovaProductImagesServicesFactory and assigns it when a creator is
 // registered; otherwise releases the reference. True when a factory was assigned.
 bool AtualizarProductImagesServicesFactory(const QString& endPoint, const QString& apiKey);
@@ -106,9 +121,8 @@ bool AtualizarProductImagesServicesFactory(const QString& endPoint, const QStrin
 // the client's constructor raises.
 using TWmsClientCreator = std::function<remote::IWmsClientPtr(const core::IConfigurationPtr& settings)>;
 
-// Registers the remote services subsystem's creator; an empty function removes it.
-void RegistrarCriadorClienteWms(TWmsClientCreator creator);
-bool CriadorClienteWmsRegistrado();
+// Registered by the remote services subsystem.
+inline constexpr core::TChaveServico<TWmsClientCreator> kCriadorClienteWms{"cliente do servidor WMS"};
 // A new client from the registered creator. Raises EServicoIndisponivel "O cliente do
 // servidor WMS (Fotos, Separação e Conferência) não está disponível nesta versão do
 // programa" when none is registered; a creator that returns nothing raises

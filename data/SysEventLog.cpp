@@ -190,11 +190,11 @@ void RegistrarLogSistemaXml(const QString& observacoes, uint8_t tipo, bool trans
 
 void InstalarRegistroExclusaoEmpresa()
 {
-    SetRegistroExclusaoEmpresa(
-        [](platform::TIBDatabase* database, platform::TIBTransaction* transaction, const QString& codigo) {
-            TSysEventLogger(database, transaction)
-                .RegistrarEventoUsuarioAtual(TipoEvento::RegistroExcluido, TextoEmpresaExcluida(codigo));
-        });
+    core::RegistrarServico(kRegistroExclusaoEmpresa, [](platform::TIBDatabase* database,
+                                                        platform::TIBTransaction* transaction, const QString& codigo) {
+        TSysEventLogger(database, transaction)
+            .RegistrarEventoUsuarioAtual(TipoEvento::RegistroExcluido, TextoEmpresaExcluida(codigo));
+    });
 }
 
 // ---- helpers -------------------------------------------------------------------------------------------------

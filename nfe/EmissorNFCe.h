@@ -1,8 +1,10 @@
 #pragma once
 // The NFC-e issuer behind TNotas::EnviarNFe: building, signing and sending the document to
-// SEFAZ come with a later subsystem, which registers its issuer here. Until one is
-// registered EnviarNFe refuses and changes nothing.
+// SEFAZ come with a later subsystem, which registers its issuer under kEmissorNFCe. Until one
+// is registered EnviarNFe refuses and changes nothing.
 #include <memory>
+
+#include "core/Servicos.h"
 
 namespace nfe {
 
@@ -18,9 +20,6 @@ public:
     virtual void Enviar(TNotas& notas, int notaId, bool incluirDocumentoConsumidor) = 0;
 };
 
-// Registers the issuer; null removes it.
-void RegistrarEmissorNFCe(std::shared_ptr<IEmissorNFCe> emissor);
-// The registered issuer, or null.
-std::shared_ptr<IEmissorNFCe> EmissorNFCe();
+inline constexpr core::TChaveServico<IEmissorNFCe> kEmissorNFCe{"emissor da NFC-e"};
 
 } // namespace nfe

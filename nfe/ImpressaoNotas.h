@@ -1,10 +1,12 @@
 #pragma once
 // The DANFE printing and the receipt-data export of a stored document (TNotas::ImprimirDANFEPorId
-// and TNotas::ExportarJson) go through makers the rest of the NF-e subsystem registers at
-// start-up; with none registered they raise core::EOperacaoInvalida
+// and TNotas::ExportarJson) go through makers the rest of the NF-e subsystem registers under
+// the keys below at start-up; with none registered they raise core::EOperacaoInvalida
 // "... ainda não está disponível nesta versão." and do nothing.
 #include <QString>
 #include <functional>
+
+#include "core/Servicos.h"
 
 namespace nfe {
 
@@ -18,11 +20,10 @@ struct TImpressaoDANFE
     QString impressora;
 };
 using TImpressorDANFE = std::function<void(const TImpressaoDANFE& impressao)>;
-// An empty function takes the registration away.
-void RegistrarImpressorDANFE(TImpressorDANFE impressor);
+inline constexpr core::TChaveServico<TImpressorDANFE> kImpressorDANFE{"impressão do DANFE"};
 
 // The receipt data JSON of the document of that id.
 using TExportadorJsonNota = std::function<QString(int notaId)>;
-void RegistrarExportadorJsonNota(TExportadorJsonNota exportador);
+inline constexpr core::TChaveServico<TExportadorJsonNota> kExportadorJsonNota{"exportação dos dados do documento"};
 
 } // namespace nfe

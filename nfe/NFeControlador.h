@@ -3,7 +3,7 @@
 // exchange of the program with the state tax authority goes through INFeControlador.
 //
 // Interface only. The NFC-e controller that implements it (TNFCe_Controlador400) comes with
-// the NF-e subsystem, which registers its creator with data::RegistrarCriadorControladorNFCe
+// the NF-e subsystem, which registers its creator under data::kCriadorControladorNFCe
 // (data/ServiceFactories.h); until then the company parameters' factory raises
 // data::EServicoIndisponivel instead of handing out a controller.
 //

@@ -1,8 +1,6 @@
 #include "nfe/Notas.h"
 
 #include <QDateTime>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -27,20 +25,6 @@ using core::Extended;
 using core::Variant;
 
 namespace {
-
-// ---- the registered issuer -------------------------------------------------------------------
-
-QMutex& TravaEmissor()
-{
-    static QMutex trava;
-    return trava;
-}
-
-std::shared_ptr<IEmissorNFCe>& Emissor()
-{
-    static std::shared_ptr<IEmissorNFCe> emissor;
-    return emissor;
-}
 
 // ---- helpers ---------------------------------------------------------------------------------
 
@@ -130,23 +114,11 @@ struct TRastro
 
 } // namespace
 
-void RegistrarEmissorNFCe(std::shared_ptr<IEmissorNFCe> emissor)
-{
-    QMutexLocker trava(&TravaEmissor());
-    Emissor() = std::move(emissor);
-}
-
-std::shared_ptr<IEmissorNFCe> EmissorNFCe()
-{
-    QMutexLocker trava(&TravaEmissor());
-    return Emissor();
-}
-
 // ---- issuing ---------------------------------------------------------------------------------
 
 void TNotas::EnviarNFe(int notaId, bool incluirDocumentoConsumidor)
 {
-    const std::shared_ptr<IEmissorNFCe> emissor = EmissorNFCe();
+    const std::shared_ptr<IEmissorNFCe> emissor = core::ServicoOpcional(kEmissorNFCe);
     if (!emissor)
         throw core::EOperacaoInvalida(QStringLiteral("O envio da NFC-e à SEFAZ não está disponível nesta versão."));
     if (!Localizar(Variant(notaId)))

@@ -181,10 +181,4 @@ QDate TFeriados::ProximoDiaDoMes(int dia, const QDate& hoje)
     return resultado;
 }
 
-void RegistrarServicoFeriados()
-{
-    static TServicoFeriados servico;
-    RegistrarFeriados([]() -> IFeriados& { return servico; });
-}
-
 } // namespace payments

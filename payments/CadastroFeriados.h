@@ -63,7 +63,8 @@ private:
     int m_observadorAbertura = -1;
 };
 
-// The holidays service over TFeriados, for the callers of payments::Feriados().
+// The holidays service over TFeriados, for the callers of payments::Feriados(); registered
+// by payments::RegistrarServicosPagamento.
 class TServicoFeriados final : public IFeriados
 {
 public:
@@ -71,9 +72,5 @@ public:
     QDate ProximoDiaUtil(const QDate& data) override { return TFeriados::ProximoDiaUtil(data); }
     QDate ProximoDiaDoMes(int dia) override { return TFeriados::ProximoDiaDoMes(dia); }
 };
-
-// Registers TServicoFeriados as the holidays service, leaving the other payment services
-// as they are. Called once at start-up.
-void RegistrarServicoFeriados();
 
 } // namespace payments

@@ -1,79 +1,48 @@
 #include "payments/ServicosPagamento.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 #include "data/ServiceFactories.h"
+#include "payments/CadastroFeriados.h"
 
 namespace payments {
 
 namespace {
 
-struct TRegistro
+template <typename T>
+std::shared_ptr<T> Disponivel(core::TChaveServico<T> chave, const char* servico)
 {
-    QMutex trava;
-    TServicosPagamento servicos;
-};
-
-TRegistro& Registro()
-{
-    static TRegistro registro;
-    return registro;
-}
-
-// A copy of one creator, taken under the lock; an empty one raises naming the service.
-template <typename F>
-F Criador(F TServicosPagamento::*membro, const char* servico)
-{
-    TRegistro& registro = Registro();
-    F criador;
-    {
-        QMutexLocker lock(&registro.trava);
-        criador = registro.servicos.*membro;
-    }
-    if (!criador)
-        throw data::EServicoIndisponivel(QString::fromUtf8(servico) +
-                                         QStringLiteral(" não está disponível nesta versão do programa"));
-    return criador;
+    return data::ServicoDisponivel(chave, QString::fromUtf8(servico) +
+                                              QStringLiteral(" não está disponível nesta versão do programa"));
 }
 
 } // namespace
 
-void RegistrarServicosPagamento(TServicosPagamento servicos)
+void RegistrarServicosPagamento()
 {
-    TRegistro& registro = Registro();
-    QMutexLocker lock(&registro.trava);
-    registro.servicos = std::move(servicos);
-}
-
-void RegistrarFeriados(std::function<IFeriados&()> feriados)
-{
-    TRegistro& registro = Registro();
-    QMutexLocker lock(&registro.trava);
-    registro.servicos.feriados = std::move(feriados);
+    core::RegistrarServico<IFeriados>(kFeriados, std::make_shared<TServicoFeriados>());
 }
 
 ICreditosPtr NovosCreditos(platform::TIBDatabase* database, platform::TIBTransaction* transaction)
 {
-    ICreditosPtr creditos = Criador(&TServicosPagamento::creditos, "O controle de crédito de clientes")(database, transaction);
+    ICreditosPtr creditos = (*Disponivel(kCriadorCreditos, "O controle de crédito de clientes"))(database, transaction);
     if (!creditos)
         throw core::EOperationError(QStringLiteral("O controle de crédito de clientes não pôde ser criado"));
     return creditos;
 }
 
+// The registered objects live until the process ends or a test takes them away after use.
 IFeriados& Feriados()
 {
-    return Criador(&TServicosPagamento::feriados, "O cadastro de feriados")();
+    return *Disponivel(kFeriados, "O cadastro de feriados");
 }
 
 ICartoes& Cartoes()
 {
-    return Criador(&TServicosPagamento::cartoes, "O cadastro de taxas de cartões")();
+    return *Disponivel(kCartoes, "O cadastro de taxas de cartões");
 }
 
 IPOSPtr NovoPOS()
 {
-    IPOSPtr pos = Criador(&TServicosPagamento::pos, "O cadastro de terminais POS")();
+    IPOSPtr pos = (*Disponivel(kCriadorPOS, "O cadastro de terminais POS"))();
     if (!pos)
         throw core::EOperationError(QStringLiteral("O cadastro de terminais POS não pôde ser criado"));
     return pos;
@@ -81,7 +50,7 @@ IPOSPtr NovoPOS()
 
 IDialogosPagamento& DialogosPagamento()
 {
-    return Criador(&TServicosPagamento::dialogos, "Os diálogos de pagamento")();
+    return *Disponivel(kDialogosPagamento, "Os diálogos de pagamento");
 }
 
 } // namespace payments

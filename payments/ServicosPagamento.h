@@ -1,12 +1,14 @@
 #pragma once
 // The seam through which the till and the sale screen reach the payments subsystem: its
-// customer-credit ledger, holidays, card tables, POS terminals and dialogs. The subsystem
-// registers its creators when it is linked in; asking for a service while none is
-// registered raises data::EServicoIndisponivel naming it: no stand-in is ever handed out.
+// customer-credit ledger, holidays, card tables, POS terminals and dialogs, each under its
+// key (core/Servicos.h). The subsystem registers them when it is linked in; asking for a
+// service while none is registered raises data::EServicoIndisponivel naming it: no stand-in
+// is ever handed out.
 //
-// Thread-safe registry; the services themselves belong to the user-interface thread.
+// The services themselves belong to the user-interface thread.
 #include <functional>
 
+#include "core/Servicos.h"
 #include "payments/Cartoes.h"
 #include "payments/Creditos.h"
 #include "payments/DialogosPagamento.h"
@@ -19,23 +21,20 @@ class TIBTransaction;
 
 namespace payments {
 
-struct TServicosPagamento
-{
-    // A ledger on the database and transaction given (Null: the global connection's).
-    std::function<ICreditosPtr(platform::TIBDatabase*, platform::TIBTransaction*)> creditos{};
-    std::function<IFeriados&()> feriados{};
-    std::function<ICartoes&()> cartoes{};
-    std::function<IPOSPtr()> pos{};
-    std::function<IDialogosPagamento&()> dialogos{};
-};
+// A ledger on the database and transaction given (Null: the global connection's).
+using TCriadorCreditos = std::function<ICreditosPtr(platform::TIBDatabase*, platform::TIBTransaction*)>;
+inline constexpr core::TChaveServico<TCriadorCreditos> kCriadorCreditos{"controle de crédito de clientes"};
+inline constexpr core::TChaveServico<IFeriados> kFeriados{"cadastro de feriados"};
+inline constexpr core::TChaveServico<ICartoes> kCartoes{"cadastro de taxas de cartões"};
+using TCriadorPOS = std::function<IPOSPtr()>;
+inline constexpr core::TChaveServico<TCriadorPOS> kCriadorPOS{"cadastro de terminais POS"};
+inline constexpr core::TChaveServico<IDialogosPagamento> kDialogosPagamento{"diálogos de pagamento"};
 
-// Replaces the registered creators; members left empty stay unavailable.
-void RegistrarServicosPagamento(TServicosPagamento servicos);
-// Replaces the holidays' creator alone; the other creators stay as registered.
-void RegistrarFeriados(std::function<IFeriados&()> feriados);
+// This library's own services: the holidays over table FERIADOS (TServicoFeriados).
+void RegistrarServicosPagamento();
 
 // Each raises data::EServicoIndisponivel "<serviço> não está disponível nesta versão do
-// programa" when its creator is not registered.
+// programa" when its service is not registered.
 ICreditosPtr NovosCreditos(platform::TIBDatabase* database = nullptr, platform::TIBTransaction* transaction = nullptr);
 IFeriados& Feriados();
 ICartoes& Cartoes();

@@ -1,7 +1,6 @@
 #include "printing/Comprovante.h"
 
 
-#include "core/Gancho.h"
 #include "core/FormatSettings.h"
 #include "core/Rounding.h"
 #include "data/Empresas.h"
@@ -16,12 +15,10 @@ namespace {
 // such character, so no document text holds it.
 constexpr QChar kMenorQue = QChar(0xE000);
 
-core::TGancho<TRelogioComprovantes> g_relogio;
-
 core::DateTime AgoraRelogio()
 {
-    const TRelogioComprovantes relogio = g_relogio.Atual();
-    return relogio ? relogio() : core::DateTime::now();
+    const auto relogio = core::ServicoOpcional(kRelogioComprovantes);
+    return relogio && *relogio ? (*relogio)() : core::DateTime::now();
 }
 
 QString Mascara(const QString& digitos, const QString& padrao)
@@ -41,11 +38,6 @@ const QString kAssOperador = QStringLiteral("Ass Operador  : ___________________
 const QString kAssSupervisor = QStringLiteral("Ass Supervisor: ____________________________________");
 
 } // namespace
-
-TRelogioComprovantes DefinirRelogioComprovantes(TRelogioComprovantes relogio)
-{
-    return g_relogio.Definir(std::move(relogio));
-}
 
 QString MascaraCNPJ(const QString& digitos)
 {

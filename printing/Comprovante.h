@@ -11,6 +11,7 @@
 
 #include "core/Bundle.h"
 #include "core/DateTime.h"
+#include "core/Servicos.h"
 #include "core/Format.h"
 #include "core/JsonValue.h"
 #include "core/StringBuilder.h"
@@ -29,10 +30,9 @@ public:
 };
 using IComprovantePtr = std::shared_ptr<IComprovante>;
 
-// The clock of the stamp and seal lines; returns the previous one (an empty one is the
-// system clock).
+// The clock of the stamp and seal lines: the system clock unless one is registered (tests).
 using TRelogioComprovantes = std::function<core::DateTime()>;
-TRelogioComprovantes DefinirRelogioComprovantes(TRelogioComprovantes relogio);
+inline constexpr core::TChaveServico<TRelogioComprovantes> kRelogioComprovantes{"relógio dos comprovantes"};
 
 // The receipts' rule lines.
 inline const QString kRegua55 = QStringLiteral("<ae>") + QString(55, u'-');

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/Servicos.h"
+
 class QBuffer;
 
 namespace printing {
@@ -66,11 +68,13 @@ using TCriadorEscPosPdfDevice = std::function<TEscPosVirtualDevicePtr(const QStr
 using TCriadorEscPosParser =
     std::function<IEscPosParserPtr(QBuffer& stream, TCustomEscPosVirtualDevice& device)>;
 
-// Registered once at start-up; empty functions take the registration away.
-void RegistrarEscPosPdf(TCriadorEscPosPdfDevice criadorDevice, TCriadorEscPosParser criadorParser);
+// Registered at start-up by the subsystem that renders the PDF.
+inline constexpr core::TChaveServico<TCriadorEscPosPdfDevice> kCriadorEscPosPdfDevice{"impressão em PDF"};
+inline constexpr core::TChaveServico<TCriadorEscPosParser> kCriadorEscPosParser{"leitura de ESC/POS"};
 // True when both makers are registered.
 bool EscPosPdfDisponivel();
-// core::EOperacaoInvalida when the maker is not registered.
+// core::EServicoNaoRegistrado when the maker is not registered, core::EOperacaoInvalida when
+// it makes none.
 TEscPosVirtualDevicePtr CriarEscPosPdfDevice(const QString& arquivo, int larguraPagina, int alturaPagina,
                                              int alturaLinha);
 IEscPosParserPtr CriarEscPosParser(QBuffer& stream, TCustomEscPosVirtualDevice& device);

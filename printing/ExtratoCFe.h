@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/Bundle.h"
+#include "core/Servicos.h"
 #include "sat/CFe.h"
 
 namespace printing {
@@ -36,10 +37,11 @@ inline const QString kExtratoImprimirCabecalho = QStringLiteral("extrato.impress
 // is built), its settings merged over the extract's defaults.
 using TCriadorExtratoCFeVenda =
     std::function<IExtratoPtr(const sat::TCFe& cfe, const core::IConfigurationPtr& configuracao)>;
-// Registered once at start-up; an empty function takes the registration away.
-void RegistrarCriadorExtratoCFeVenda(TCriadorExtratoCFeVenda criador);
+// Registered at start-up by the subsystem that lays it out.
+inline constexpr core::TChaveServico<TCriadorExtratoCFeVenda> kCriadorExtratoCFeVenda{"extrato do CF-e"};
 bool ExtratoCFeVendaDisponivel();
-// core::EOperacaoInvalida when no maker is registered.
+// core::EServicoNaoRegistrado when no maker is registered, core::EOperacaoInvalida when it
+// makes none.
 IExtratoPtr CriarExtratoCFeVenda(const sat::TCFe& cfe, const core::IConfigurationPtr& configuracao);
 
 } // namespace printing

@@ -1,8 +1,5 @@
-// The registered makers of a sale document's extracts and vouchers and the till printer hook.
-#include <QMutex>
-
+// The registered makers of a sale document's extracts and vouchers and the till printer.
 #include "core/Exceptions.h"
-#include "core/Gancho.h"
 #include "printing/ExtratosVenda.h"
 #include "printing/PosPrinter.h"
 
@@ -15,39 +12,17 @@ namespace {
     throw core::EOperacaoInvalida(QStringLiteral("%1 ainda não está disponível nesta versão.").arg(oque));
 }
 
-// One maker slot: set and read under a lock, called outside it.
+// The maker under the key, or an empty one.
 template <typename F>
-class TRegistro
+F Criador(core::TChaveServico<F> chave)
 {
-public:
-    void Registrar(F criador)
-    {
-        QMutexLocker lock(&m_lock);
-        m_criador = std::move(criador);
-    }
-    F Atual()
-    {
-        QMutexLocker lock(&m_lock);
-        return m_criador;
-    }
+    const auto criador = core::ServicoOpcional(chave);
+    return criador ? *criador : F();
+}
 
-private:
-    QMutex m_lock;
-    F m_criador;
-};
-
-TRegistro<TCriadorExtratoNFCeVenda> g_extratoNFCe;
-TRegistro<TCriadorExtratoCFeCancelamento> g_extratoCFeCanc;
-TRegistro<TCriadorComprovante> g_cancelamentoCupom;
-TRegistro<TCriadorComprovante> g_cancelamentoRomaneio;
-TRegistro<TCriadorComprovante> g_fiado;
-TRegistro<TCriadorComprovante> g_extratoRomaneio;
-TRegistro<TCriadorImpressorExtratoRomaneio> g_impressorRomaneio;
-core::TGancho<TImpressoraCaixa> g_impressora;
-
-IComprovantePtr Criar(TRegistro<TCriadorComprovante>& registro, TDadosComprovantePtr dados, const QString& oque)
+IComprovantePtr Criar(core::TChaveServico<TCriadorComprovante> chave, TDadosComprovantePtr dados, const QString& oque)
 {
-    const TCriadorComprovante criador = registro.Atual();
+    const TCriadorComprovante criador = Criador(chave);
     IComprovantePtr comprovante = criador ? criador(std::move(dados)) : nullptr;
     if (!comprovante)
         Indisponivel(oque);
@@ -56,96 +31,60 @@ IComprovantePtr Criar(TRegistro<TCriadorComprovante>& registro, TDadosComprovant
 
 } // namespace
 
-void RegistrarCriadorExtratoNFCeVenda(TCriadorExtratoNFCeVenda criador)
-{
-    g_extratoNFCe.Registrar(std::move(criador));
-}
-
 IExtratoPtr CriarExtratoNFCeVenda(const QString& xmlNFCe, const core::IConfigurationPtr& configuracao)
 {
-    const TCriadorExtratoNFCeVenda criador = g_extratoNFCe.Atual();
+    const TCriadorExtratoNFCeVenda criador = Criador(kCriadorExtratoNFCeVenda);
     IExtratoPtr extrato = criador ? criador(xmlNFCe, configuracao) : nullptr;
     if (!extrato)
         Indisponivel(QStringLiteral("O extrato da NFC-e"));
     return extrato;
 }
 
-void RegistrarCriadorExtratoCFeCancelamento(TCriadorExtratoCFeCancelamento criador)
-{
-    g_extratoCFeCanc.Registrar(std::move(criador));
-}
-
 IExtratoPtr CriarExtratoCFeCancelamento(const sat::TCFeCanc& cancelamento, const core::IConfigurationPtr& configuracao)
 {
-    const TCriadorExtratoCFeCancelamento criador = g_extratoCFeCanc.Atual();
+    const TCriadorExtratoCFeCancelamento criador = Criador(kCriadorExtratoCFeCancelamento);
     IExtratoPtr extrato = criador ? criador(cancelamento, configuracao) : nullptr;
     if (!extrato)
         Indisponivel(QStringLiteral("O extrato de cancelamento do CF-e"));
     return extrato;
 }
 
-void RegistrarCriadorComprovanteCancelamentoCupom(TCriadorComprovante criador)
-{
-    g_cancelamentoCupom.Registrar(std::move(criador));
-}
-
 IComprovantePtr CriarComprovanteCancelamentoCupom(TDadosComprovantePtr dados)
 {
-    return Criar(g_cancelamentoCupom, std::move(dados), QStringLiteral("O comprovante de cancelamento da NFC-e"));
-}
-
-void RegistrarCriadorComprovanteCancelamentoRomaneio(TCriadorComprovante criador)
-{
-    g_cancelamentoRomaneio.Registrar(std::move(criador));
+    return Criar(kCriadorComprovanteCancelamentoCupom, std::move(dados),
+                 QStringLiteral("O comprovante de cancelamento da NFC-e"));
 }
 
 IComprovantePtr CriarComprovanteCancelamentoRomaneio(TDadosComprovantePtr dados)
 {
-    return Criar(g_cancelamentoRomaneio, std::move(dados), QStringLiteral("O comprovante de cancelamento do romaneio"));
-}
-
-void RegistrarCriadorComprovanteFiado(TCriadorComprovante criador)
-{
-    g_fiado.Registrar(std::move(criador));
+    IComprovantePtr comprovante = (*core::Servico(kCriadorComprovanteCancelamentoRomaneio))(std::move(dados));
+    if (!comprovante)
+        Indisponivel(QStringLiteral("O comprovante de cancelamento do romaneio"));
+    return comprovante;
 }
 
 IComprovantePtr CriarComprovanteFiado(TDadosComprovantePtr dados)
 {
-    return Criar(g_fiado, std::move(dados), QStringLiteral("O comprovante de venda a prazo"));
-}
-
-void RegistrarCriadorExtratoRomaneioVenda(TCriadorComprovante criador)
-{
-    g_extratoRomaneio.Registrar(std::move(criador));
+    return Criar(kCriadorComprovanteFiado, std::move(dados), QStringLiteral("O comprovante de venda a prazo"));
 }
 
 IComprovantePtr CriarExtratoRomaneioVenda(TDadosComprovantePtr dados)
 {
-    return Criar(g_extratoRomaneio, std::move(dados), QStringLiteral("O extrato do romaneio"));
-}
-
-void RegistrarCriadorImpressorExtratoRomaneio(TCriadorImpressorExtratoRomaneio criador)
-{
-    g_impressorRomaneio.Registrar(std::move(criador));
+    return Criar(kCriadorExtratoRomaneioVenda, std::move(dados), QStringLiteral("O extrato do romaneio"));
 }
 
 IImpressorExtratoRomaneioPtr CriarImpressorExtratoRomaneio()
 {
-    const TCriadorImpressorExtratoRomaneio criador = g_impressorRomaneio.Atual();
+    const TCriadorImpressorExtratoRomaneio criador = Criador(kCriadorImpressorExtratoRomaneio);
     IImpressorExtratoRomaneioPtr impressor = criador ? criador() : nullptr;
     if (!impressor)
         Indisponivel(QStringLiteral("A impressão do extrato do romaneio"));
     return impressor;
 }
 
-TImpressoraCaixa DefinirImpressoraCaixa(TImpressoraCaixa impressora)
-{
-    return g_impressora.Definir(std::move(impressora));
-}
-
 void ImprimirNaImpressoraCaixa(const core::IBundlePtr& dispositivo, const QString& texto)
 {
-    if (const TImpressoraCaixa impressora = g_impressora.Atual())
+    if (const TImpressoraCaixa impressora = Criador(kImpressoraCaixa))
         impressora(dispositivo, texto);
     else
         PrintTextOnPosPrinter(dispositivo, texto);

@@ -72,26 +72,10 @@ int DiasInteiros(double dias)
     return static_cast<int>(std::trunc(dias));
 }
 
-std::mutex& TravaRelogio()
-{
-    static std::mutex trava;
-    return trava;
-}
-
-TContasReceber::TRelogio& Relogio()
-{
-    static TContasReceber::TRelogio relogio;
-    return relogio;
-}
-
 core::DateTime Hoje()
 {
-    TContasReceber::TRelogio relogio;
-    {
-        std::lock_guard trava(TravaRelogio());
-        relogio = Relogio();
-    }
-    return relogio ? relogio() : core::DateTime::today();
+    const auto relogio = core::ServicoOpcional(kHojeContasReceber);
+    return relogio && *relogio ? (*relogio)() : core::DateTime::today();
 }
 
 // One open title of a sale or order, as the cancellation reads it.
@@ -402,14 +386,6 @@ void TContasReceber::CancelarTitulosDoPedido(int pedidoId, platform::TIBTransact
 }
 
 // ---- interest and fine -----------------------------------------------------------------------
-
-TContasReceber::TRelogio TContasReceber::DefinirHoje(TRelogio hoje)
-{
-    std::lock_guard trava(TravaRelogio());
-    TRelogio anterior = std::move(Relogio());
-    Relogio() = std::move(hoje);
-    return anterior;
-}
 
 void TContasReceber::CalcularJurosMulta(platform::TDataSet& dataSet, int& diasAtraso, double& juros, double& multa,
                                         double& valorAtualizado)

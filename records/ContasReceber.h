@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "core/DateTime.h"
+#include "core/Servicos.h"
 #include "core/Variant.h"
 #include "data/DataSetBizObj.h"
 
@@ -129,13 +130,14 @@ public:
     static void CalcularJurosMultaJson(const QJsonObject& dados, int& diasAtraso, double& juros, double& multa,
                                        double& valorAtualizado);
 
-    // "Today" of the calculator; the system date unless a test sets it. Returns the
-    // previous one; an empty function restores the system date. Process-wide.
+    // "Today" of the calculator: the system date unless a clock is registered under
+    // kHojeContasReceber (tests).
     using TRelogio = std::function<core::DateTime()>;
-    static TRelogio DefinirHoje(TRelogio hoje);
 
 private:
     static data::TTableDef Tabela();
 };
+
+inline constexpr core::TChaveServico<TContasReceber::TRelogio> kHojeContasReceber{"data de hoje das contas a receber"};
 
 } // namespace records

@@ -11,23 +11,24 @@ namespace records {
 
 void RegistrarServicos()
 {
-    commerce::TServicosFinanceiros servicos;
-    servicos.contas = [](platform::TIBDatabase* database, platform::TIBTransaction* transaction) -> commerce::IContasPtr {
-        if (!database && !transaction)
-            return std::make_unique<TContas>();
-        return std::make_unique<TContas>(database, transaction);
-    };
-    servicos.planoContas = std::make_shared<TPlanoContas>();
+    core::RegistrarServico(commerce::kCriadorContas,
+                           [](platform::TIBDatabase* database, platform::TIBTransaction* transaction) -> commerce::IContasPtr {
+                               if (!database && !transaction)
+                                   return std::make_unique<TContas>();
+                               return std::make_unique<TContas>(database, transaction);
+                           });
+    core::RegistrarServico<commerce::IPlanoContas>(commerce::kPlanoContas, std::make_shared<TPlanoContas>());
     // The product register passes no session: the product operations need none.
-    servicos.wms = [](const core::IConfigurationPtr& settings) -> commerce::IWmsProdutosPtr {
+    core::RegistrarServico(commerce::kCriadorServicoWms, [](const core::IConfigurationPtr& settings) -> commerce::IWmsProdutosPtr {
         return TWmsConferenciaMercadoriasServicos::Create(nullptr, settings);
-    };
-    commerce::RegistrarServicosFinanceiros(std::move(servicos));
+    });
 }
 
 void RemoverServicos()
 {
-    commerce::RegistrarServicosFinanceiros({});
+    core::RemoverServico(commerce::kCriadorContas);
+    core::RemoverServico(commerce::kPlanoContas);
+    core::RemoverServico(commerce::kCriadorServicoWms);
 }
 
 } // namespace records

@@ -4,7 +4,7 @@
 // operations.
 namespace records {
 
-// Registers the three with commerce::RegistrarServicosFinanceiros, replacing what was there.
+// Registers the three under commerce's keys, replacing what was there.
 void RegistrarServicos();
 // Removes them; commerce then raises data::EServicoIndisponivel when asked.
 void RemoverServicos();

@@ -5,7 +5,7 @@
 //
 // Interface only. The implementations (TProductImagesServicesFactory, TImageCacheProvider,
 // TVxImagesServerClient) come with the remote services subsystem, which registers its
-// factory creator with data::RegistrarCriadorServicosImagens (data/ServiceFactories.h);
+// factory creator under data::kCriadorServicosImagens (data/ServiceFactories.h);
 // until then no factory is created and asking for one raises data::EServicoIndisponivel.
 // The providers that the product search uses (IProductImagesProvider and its factory)
 // belong to that subsystem's own headers.

@@ -3,7 +3,7 @@
 // uses it: the product, order and goods-check operations with the records they exchange.
 //
 // Interface only. The implementation (TWmsClient, over libcurl) comes with the remote
-// services subsystem, which registers its creator with data::RegistrarCriadorClienteWms
+// services subsystem, which registers its creator under data::kCriadorClienteWms
 // (data/ServiceFactories.h); until then no client is created and asking for one raises
 // data::EServicoIndisponivel.
 //

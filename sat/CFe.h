@@ -4,12 +4,12 @@
 // model, its reader and the layout writers belong to the SAT subsystem, which registers the
 // factory at start-up; until it does, no CF-e object can be made and the callers say so.
 #include <QIODevice>
-#include <QMutex>
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "core/Exceptions.h"
+#include "core/Servicos.h"
 
 namespace sat {
 
@@ -30,46 +30,20 @@ using TCFePtr = std::unique_ptr<TCFe>;
 // an empty document of that version; an unknown version raises.
 using TFabricaCFe = std::function<TCFePtr(const QString& versaoLayout)>;
 
-namespace detalhe {
-struct RegistroFabricaCFe
-{
-    QMutex lock;
-    TFabricaCFe fabrica;
-};
-inline RegistroFabricaCFe& FabricaCFe()
-{
-    static RegistroFabricaCFe registro;
-    return registro;
-}
-} // namespace detalhe
-
-// Registered once at start-up; an empty function takes the registration away.
-inline void RegistrarFabricaCFe(TFabricaCFe fabrica)
-{
-    auto& r = detalhe::FabricaCFe();
-    QMutexLocker lock(&r.lock);
-    r.fabrica = std::move(fabrica);
-}
+// Registered at start-up by the SAT subsystem.
+inline constexpr core::TChaveServico<TFabricaCFe> kFabricaCFe{"fábrica do CF-e"};
 
 inline bool FabricaCFeDisponivel()
 {
-    auto& r = detalhe::FabricaCFe();
-    QMutexLocker lock(&r.lock);
-    return static_cast<bool>(r.fabrica);
+    const auto fabrica = core::ServicoOpcional(kFabricaCFe);
+    return fabrica && *fabrica;
 }
 
-// The document of the version; core::EOperacaoInvalida when no factory is registered.
+// The document of the version; core::EServicoNaoRegistrado when no factory is registered,
+// core::EOperacaoInvalida when it makes none.
 inline TCFePtr CriarCFe(const QString& versaoLayout)
 {
-    TFabricaCFe fabrica;
-    {
-        auto& r = detalhe::FabricaCFe();
-        QMutexLocker lock(&r.lock);
-        fabrica = r.fabrica;
-    }
-    if (!fabrica)
-        throw core::EOperacaoInvalida(QStringLiteral("O CF-e não está disponível nesta versão."));
-    TCFePtr cfe = fabrica(versaoLayout);
+    TCFePtr cfe = (*core::Servico(kFabricaCFe))(versaoLayout);
     if (!cfe)
         throw core::EOperacaoInvalida(QStringLiteral("O CF-e não está disponível nesta versão."));
     return cfe;

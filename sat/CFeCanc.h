@@ -4,12 +4,12 @@
 // SAT/MF-e device returned. Like the coupon itself (sat/CFe.h), the model and its reader are
 // the SAT subsystem's, which registers the factory at start-up.
 #include <QIODevice>
-#include <QMutex>
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "core/Exceptions.h"
+#include "core/Servicos.h"
 
 namespace sat {
 
@@ -28,37 +28,14 @@ using TFabricaCFeCanc = std::function<TCFeCancPtr(const QString& versaoLayout)>;
 inline const QString kMsgCFeCancIndisponivel =
     QStringLiteral("O cancelamento do CF-e ainda não está disponível nesta versão.");
 
-namespace detalhe {
-struct RegistroFabricaCFeCanc
-{
-    QMutex lock;
-    TFabricaCFeCanc fabrica;
-};
-inline RegistroFabricaCFeCanc& FabricaCFeCanc()
-{
-    static RegistroFabricaCFeCanc registro;
-    return registro;
-}
-} // namespace detalhe
+// Registered at start-up by the SAT subsystem.
+inline constexpr core::TChaveServico<TFabricaCFeCanc> kFabricaCFeCanc{"fábrica do cancelamento do CF-e"};
 
-// Registered once at start-up; an empty function takes the registration away.
-inline void RegistrarFabricaCFeCanc(TFabricaCFeCanc fabrica)
-{
-    auto& r = detalhe::FabricaCFeCanc();
-    QMutexLocker lock(&r.lock);
-    r.fabrica = std::move(fabrica);
-}
-
-// core::EOperacaoInvalida kMsgCFeCancIndisponivel when no factory is registered.
+// core::EServicoNaoRegistrado when no factory is registered, core::EOperacaoInvalida
+// kMsgCFeCancIndisponivel when it makes none.
 inline TCFeCancPtr CriarCFeCanc(const QString& versaoLayout)
 {
-    TFabricaCFeCanc fabrica;
-    {
-        auto& r = detalhe::FabricaCFeCanc();
-        QMutexLocker lock(&r.lock);
-        fabrica = r.fabrica;
-    }
-    TCFeCancPtr canc = fabrica ? fabrica(versaoLayout) : nullptr;
+    TCFeCancPtr canc = (*core::Servico(kFabricaCFeCanc))(versaoLayout);
     if (!canc)
         throw core::EOperacaoInvalida(kMsgCFeCancIndisponivel);
     return canc;

@@ -26,9 +26,10 @@ LAYERS = [
 ]
 LAYER = {folder: n for n, folders in enumerate(LAYERS) for folder in folders}
 # Folders that must work without a screen: they reach the operator through the message sink.
-NO_WIDGETS = {"core", "platform", "data", "db"}
-# Folders that show nothing themselves: their messages go through core/MensagensOperador.h.
-NO_UI = {"commerce", "records", "printing"}
+NO_WIDGETS = {"core", "platform", "data", "db", "salecore"}
+# Folders that show nothing themselves: their messages go through core/MensagensOperador.h, and
+# neither they nor what they link reach the screens' library or Qt Widgets.
+NO_UI = {"commerce", "records", "printing", "salecore"}
 WIDGETS_INCLUDE_DIR = "/usr/include/x86_64-linux-gnu/qt6/QtWidgets"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -64,6 +65,8 @@ def cmake_links(root, folder):
                 links.update(w for w in words[words.index("DEPS") + 1:] if w.startswith("pdv_"))
         elif library and words and words[0] == library:
             links.update(w for w in words[1:] if w.startswith("pdv_"))
+    if library and re.search(r"\bQt6::Widgets\b", text):
+        links.add("Qt6::Widgets")
     return library, links
 
 
@@ -124,10 +127,7 @@ def main():
             libraries[folder] = library
             links[library] = linked
     folder_of = {library: folder for folder, library in libraries.items()}
-    for folder in sorted(NO_UI & libraries.keys()):
-        if "ui" in libraries and libraries["ui"] in links[libraries[folder]]:
-            faults.append(f"{folder}/CMakeLists.txt: {libraries[folder]} links {libraries['ui']}; "
-                          "it reaches the operator through the sink")
+    widget_links = {library for library, linked in links.items() if "Qt6::Widgets" in linked}
     for library, linked in links.items():
         for other in linked:
             if other in folder_of and LAYER[folder_of[other]] > LAYER[folder_of[library]]:
@@ -141,6 +141,15 @@ def main():
                     seen.add(nxt)
                     todo.append(nxt)
         return seen
+
+    for folder in sorted(NO_UI & libraries.keys()):
+        if "ui" in libraries and libraries["ui"] in reachable(libraries[folder]):
+            faults.append(f"{folder}/CMakeLists.txt: {libraries[folder]} links {libraries['ui']}, directly or "
+                          "through another library; it reaches the operator through the sink")
+        for reached in sorted({libraries[folder]} | (reachable(libraries[folder]) - {libraries.get("ui")})):
+            if reached in widget_links and reached in folder_of and folder_of[reached] not in ("platform",):
+                faults.append(f"{folder_of[reached]}/CMakeLists.txt: {reached} links Qt Widgets, which "
+                              f"{folder} reaches")
 
     for folder, used in includes.items():
         if folder not in libraries:

@@ -216,32 +216,4 @@ void TAdaptadorTelaVenda::DesanexarEventosTef(tef::ITefService& service)
     TSistemaPDV::DesanexarEventosTef(service);
 }
 
-void RegistrarTelaVendaCaixa()
-{
-    sale::RegistrarCaixaTelaVenda(std::make_shared<TAdaptadorTelaVenda>());
-    sale::RegistrarTelaVenda();
-    salecore::RegistrarContabilidadeVendaPadrao();
-    salecore::RegistrarEntregasVendaPadrao([] { return Caixa().GetNumeroCaixa(); });
-    RegistrarCRAdmCartaoVendaCaixa();
-    payments::RegistrarServicoFeriados();
-    sale::RegistrarDlgPagamentoPrazoPadrao(&SolicitarSenhaSupervisor);
-    sale::RegistrarSenhaSupervisorVenda(&SolicitarSenhaSupervisor);
-    // A CF-e printed to PDF (printer type 4) goes through the till facade's reprint.
-    salecore::RegistrarImpressaoCFePdf([](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
-    // The options menu's actions that the till facade runs.
-    RegistrarAcaoMenuCaixa(3, [] { SistemaPDV().LancarSuprimento(); });
-    RegistrarAcaoMenuCaixa(4, [] { SistemaPDV().LancarSangria(); });
-    RegistrarAcaoMenuCaixa(13, [] { SistemaPDV().LancarDespesa(); });
-    RegistrarAcaoMenuCaixa(17, [] { TfrmDlgSelecionaRomaneio::Executar(); });
-    RegistrarAcaoMenuCaixa(92, [] { SistemaPDV().BloquearDesbloquearCaixa(); });
-    RegistrarAcaoMenuCaixa(93, [] { SistemaPDV().AdministracaoTef(); });
-    RegistrarAcaoMenuCaixa(94, [] { SistemaPDV().EntradaOperador(); });
-    RegistrarAcaoMenuCaixa(95, [] { SistemaPDV().SaidaOperador(); });
-    RegistrarAcaoMenuCaixa(99, [] { ExecutarConfiguracaoEstacao(false); });
-    // Actions 90 and 98 pick the document in the list of this till's issued documents.
-    RegistrarSelecaoDocumentoMenu([](TDocumentoSelecionado& d) {
-        return TfrmDlgSelecionarCFe::Executar(d.chave, d.modelo, d.status, d.finCupom, d.email, d.id);
-    });
-}
-
 } // namespace shell

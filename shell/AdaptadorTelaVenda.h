@@ -60,7 +60,4 @@ inline const QString kCfgRegistroTef = QStringLiteral("TEF.RegistroCertificacao"
 // The password of the picking-list robot's switch (Ctrl+R); never logged.
 inline const QString kCfgSenhaRobo = QStringLiteral("Seguranca.SenhaRobo");
 
-// Registers the sale screen and this adapter; the program calls it once at start-up.
-void RegistrarTelaVendaCaixa();
-
 } // namespace shell

@@ -57,7 +57,6 @@ const QString kMensagemBloqueadoPorUsuario = QStringLiteral(
     "caixa e tente novamente");
 
 std::unique_ptr<TCaixa> g_caixa;
-TCaixa::TAposEstagio g_aposEstagio;
 
 platform::TIBDatabase* Banco()
 {
@@ -103,8 +102,8 @@ Variant NuloSeVazio(const Variant& valor)
 
 void AvisarEstagio(const QString& operacao, int estagio)
 {
-    if (g_aposEstagio)
-        g_aposEstagio(operacao, estagio);
+    if (const auto aviso = core::ServicoOpcional(kAposEstagioCaixa); aviso && *aviso)
+        (*aviso)(operacao, estagio);
 }
 
 core::ILoggerPtr Log()
@@ -599,11 +598,6 @@ void TCaixa::FecharCaixaEmEstagios(const Variant& contaId, double valorFechament
         AtualizarSituacao();
         throw;
     }
-}
-
-void TCaixa::SetAposEstagio(TAposEstagio funcao)
-{
-    g_aposEstagio = std::move(funcao);
 }
 
 // ---- the process-wide module ----------------------------------------------------------------

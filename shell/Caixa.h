@@ -10,6 +10,7 @@
 
 #include "core/DateTime.h"
 #include "core/JsonValue.h"
+#include "core/Servicos.h"
 #include "core/Variant.h"
 #include "salecore/MovimentosCaixa.h"
 
@@ -90,15 +91,16 @@ public:
     static bool ExisteSessao(int numeroCaixa, int sessaoId);
 
     // Told after each commit of the staged opening ("abertura": stages 1 and 2) and closing
-    // ("fechamento": 1, the session closed; 2, the station's stages cleared). Only the
-    // crash tests set it; empty by default.
+    // ("fechamento": 1, the session closed; 2, the station's stages cleared), under
+    // kAposEstagioCaixa. Only the crash tests register it.
     using TAposEstagio = std::function<void(const QString& operacao, int estagio)>;
-    static void SetAposEstagio(TAposEstagio funcao);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+inline constexpr core::TChaveServico<TCaixa::TAposEstagio> kAposEstagioCaixa{"aviso de estágio do caixa"};
 
 // Who and where the till's operations run: the logged-in user's code (0 when none) and name
 // (empty when none), and the station number of the station settings (1 without them).

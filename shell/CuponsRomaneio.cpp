@@ -1,7 +1,6 @@
 #include "shell/CuponsRomaneio.h"
 
 #include <QApplication>
-#include <QMutex>
 #include <QPointer>
 #include <cmath>
 #include <cstdlib>
@@ -27,15 +26,6 @@
 namespace shell {
 
 namespace {
-
-QMutex g_lock;
-TGeradorCupomRomaneio g_gerador;
-
-TGeradorCupomRomaneio Gerador()
-{
-    QMutexLocker lock(&g_lock);
-    return g_gerador;
-}
 
 platform::TIBTransaction* Transacao()
 {
@@ -68,12 +58,6 @@ struct CursorEspera
 };
 
 } // namespace
-
-void RegistrarGeradorCupomRomaneio(TGeradorCupomRomaneio gerador)
-{
-    QMutexLocker lock(&g_lock);
-    g_gerador = std::move(gerador);
-}
 
 int TabelaPrecosCupomRomaneio(int tabelaPrecoCupom)
 {
@@ -141,15 +125,15 @@ void TSistemaPDV::EmitirCupom(int romaneioId, bool vinculacaoCompleta, int tabel
 {
     CursorEspera cursor;
     auto log = core::Logger();
-    const TGeradorCupomRomaneio gerador = Gerador();
-    if (!gerador)
+    const auto gerador = core::ServicoOpcional(kGeradorCupomRomaneio);
+    if (!gerador || !*gerador)
         throw core::EOperacaoInvalida(kMsgCupomRomaneioIndisponivel);
     const int modo = ModoOperacao();
 
     std::unique_ptr<nfe::TCuponsFiscaisEletronicos> cupom;
     int cupomId = 0;
     try {
-        cupom = gerador(modo, romaneioId, tabelaPrecos, vinculacaoCompleta);
+        cupom = (*gerador)(modo, romaneioId, tabelaPrecos, vinculacaoCompleta);
         if (!cupom)
             throw core::EOperacaoInvalida(kMsgCupomRomaneioIndisponivel);
         cupomId = cupom->GetID();

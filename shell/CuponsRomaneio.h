@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/DateTime.h"
+#include "core/Servicos.h"
 
 namespace nfe {
 class TCuponsFiscaisEletronicos;
@@ -28,8 +29,7 @@ inline const QString kObservacaoMovEstoqueCupom = QStringLiteral("VDA %s");
 // prices; otherwise re-priced by that (0-based) price table.
 using TGeradorCupomRomaneio = std::function<std::unique_ptr<nfe::TCuponsFiscaisEletronicos>(
     int modoOperacao, int romaneioId, int tabelaPrecos, bool vinculacaoCompleta)>;
-// Null removes it.
-void RegistrarGeradorCupomRomaneio(TGeradorCupomRomaneio gerador);
+inline constexpr core::TChaveServico<TGeradorCupomRomaneio> kGeradorCupomRomaneio{"cupom fiscal de romaneios"};
 
 // The price-table index a coupon is re-priced with for the company parameter
 // tabela_preco_cupom; -1: no re-pricing (below 1).

@@ -68,9 +68,4 @@ bool TfrmDlgAutorizacao::Autorizar(const QString& codPermissao, int& codUsuario,
     return true;
 }
 
-void RegistrarAutorizacaoVendaCaixa()
-{
-    sale::RegistrarAutorizacaoVenda(&TfrmDlgAutorizacao::Autorizar);
-}
-
 } // namespace shell

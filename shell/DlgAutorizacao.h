@@ -29,7 +29,4 @@ public:
     static inline const QString kMsgPermissaoNaoCadastrada = QStringLiteral("Permissão não cadastrada: %s");
 };
 
-// Makes the dialog above the sale screen's authorisation routine (sale::AutorizarVenda).
-void RegistrarAutorizacaoVendaCaixa();
-
 } // namespace shell

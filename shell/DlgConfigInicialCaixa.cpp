@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
-#include <atomic>
 #include <cstdio>
 
 #include "core/Exceptions.h"
@@ -46,22 +45,10 @@ namespace shell {
 
 namespace {
 
-QMutex g_lock;
-TEscolhaPasta g_escolhaPasta;
-TListaImpressoras g_listaImpressoras;
-std::atomic<bool> g_registrada{false};
-
-template <typename F>
-F Ler(const F& f)
-{
-    QMutexLocker lock(&g_lock);
-    return f;
-}
-
 QStringList Impressoras()
 {
-    if (const TListaImpressoras lista = Ler(g_listaImpressoras))
-        return lista();
+    if (const auto lista = core::ServicoOpcional(kListaImpressoras); lista && *lista)
+        return (*lista)();
     try {
         return platform::TSpoolerCups::Filas();
     } catch (const std::exception& e) {
@@ -220,18 +207,6 @@ std::pair<QString, QString> Separar(const QString& caminho)
 }
 
 } // namespace
-
-void SetEscolhaPastaConfiguracao(TEscolhaPasta escolha)
-{
-    QMutexLocker lock(&g_lock);
-    g_escolhaPasta = std::move(escolha);
-}
-
-void SetListaImpressorasConfiguracao(TListaImpressoras lista)
-{
-    QMutexLocker lock(&g_lock);
-    g_listaImpressoras = std::move(lista);
-}
 
 // ---- the settings file ----
 
@@ -524,8 +499,8 @@ void TfrmDlgConfigInicialCaixa::AtualizarRelatorio()
 void TfrmDlgConfigInicialCaixa::EscolherPasta(QLineEdit* edit)
 {
     QString pasta;
-    if (const TEscolhaPasta escolha = Ler(g_escolhaPasta))
-        pasta = escolha(kTituloPasta, edit->text());
+    if (const auto escolha = core::ServicoOpcional(kEscolhaPasta); escolha && *escolha)
+        pasta = (*escolha)(kTituloPasta, edit->text());
     else
         pasta = QFileDialog::getExistingDirectory(this, kTituloPasta, edit->text());
     if (!pasta.isEmpty())
@@ -722,21 +697,6 @@ bool TfrmDlgConfigInicialCaixa::Executar(bool primeiroUso, QWidget* parent)
 bool ExecutarConfiguracaoEstacao(bool primeiroUso, QWidget* parent)
 {
     return TfrmDlgConfigInicialCaixa::Executar(primeiroUso, parent);
-}
-
-void RegistrarConfiguracaoEstacaoCaixa()
-{
-    g_registrada = true;
-}
-
-void RemoverConfiguracaoEstacaoCaixa()
-{
-    g_registrada = false;
-}
-
-bool ConfiguracaoEstacaoCaixaRegistrada()
-{
-    return g_registrada;
 }
 
 } // namespace shell

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/Servicos.h"
 #include "ui/DlgGeneric.h"
 
 class QButtonGroup;
@@ -33,9 +34,9 @@ namespace shell {
 using TEscolhaPasta = std::function<QString(const QString& titulo, const QString& inicio)>;
 // The printers the system knows (the spooler's queues).
 using TListaImpressoras = std::function<QStringList()>;
-// Empty functions restore the program's own.
-void SetEscolhaPastaConfiguracao(TEscolhaPasta escolha);
-void SetListaImpressorasConfiguracao(TListaImpressoras lista);
+// Without one registered, the desktop's folder dialog and the spooler's queues.
+inline constexpr core::TChaveServico<TEscolhaPasta> kEscolhaPasta{"escolha de pasta da configuração"};
+inline constexpr core::TChaveServico<TListaImpressoras> kListaImpressoras{"lista de impressoras da configuração"};
 
 // ---- the settings file, written whole ----
 
@@ -179,10 +180,10 @@ private:
 // The set-up from the options menu (false) or on first use (true); true when confirmed.
 bool ExecutarConfiguracaoEstacao(bool primeiroUso, QWidget* parent = nullptr);
 
-// The program's start-up installs the dialog as the facade's first-use set-up; until then the
-// facade tells the operator it is not available.
-void RegistrarConfiguracaoEstacaoCaixa();
-void RemoverConfiguracaoEstacaoCaixa();
-bool ConfiguracaoEstacaoCaixaRegistrada();
+// The program's start-up registers the dialog (ExecutarConfiguracaoEstacao) as the facade's
+// first-use set-up; until then the facade tells the operator it is not available. False when
+// the operator cancelled.
+using TConfiguracaoEstacao = std::function<bool(bool primeiroUso)>;
+inline constexpr core::TChaveServico<TConfiguracaoEstacao> kConfiguracaoEstacao{"configuração da estação"};
 
 } // namespace shell

@@ -58,7 +58,6 @@ core::Variant g_tipoNotaVendaPadrao = core::Variant::null();
 
 QMutex g_hooksLock;
 TDialogosInicio g_dialogos;
-TRelogioEstacao g_relogio;
 
 Tdm1* g_dm1 = nullptr;
 
@@ -212,20 +211,10 @@ void MostrarCaixaErro(const QString& mensagem, const QString& titulo)
     ui::ShowError(mensagem, titulo);
 }
 
-void SetRelogioEstacao(TRelogioEstacao relogio)
-{
-    QMutexLocker lock(&g_hooksLock);
-    g_relogio = std::move(relogio);
-}
-
 core::DateTime AgoraEstacao()
 {
-    TRelogioEstacao relogio;
-    {
-        QMutexLocker lock(&g_hooksLock);
-        relogio = g_relogio;
-    }
-    return relogio ? relogio() : core::DateTime::now();
+    const auto relogio = core::ServicoOpcional(kRelogioEstacao);
+    return relogio && *relogio ? (*relogio)() : core::DateTime::now();
 }
 
 // ---- Tdm1 -------------------------------------------------------------------------------
@@ -624,7 +613,7 @@ void Tdm1::DataModuleDestroy()
         m_cdsSituacao->Close();
         m_cdsTiposDoc->Close();
     });
-    passo([] { data::SetProductImagesServicesFactory(nullptr); });
+    passo([] { core::RemoverServico(data::kServicosImagens); });
     // 3.
     passo([] { core::SetSATAtual(nullptr); });
     // 4.

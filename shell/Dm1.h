@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/DateTime.h"
+#include "core/Servicos.h"
 #include "core/Variant.h"
 #include "ui/DlgMsgOperador.h"
 
@@ -66,9 +67,10 @@ void SetDialogosInicio(TDialogosInicio dialogos);
 void MostrarMensagemOperador(const QString& mensagem, ui::TMsgDlgType tipo);
 void MostrarCaixaErro(const QString& mensagem, const QString& titulo = QStringLiteral("Erro"));
 
-// The station's clock, compared with the server's at start-up; empty: the system clock.
+// The station's clock, compared with the server's at start-up; without one registered, the
+// system clock.
 using TRelogioEstacao = std::function<core::DateTime()>;
-void SetRelogioEstacao(TRelogioEstacao relogio);
+inline constexpr core::TChaveServico<TRelogioEstacao> kRelogioEstacao{"relógio da estação"};
 core::DateTime AgoraEstacao();
 
 // The message of the station clock check.

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMutex>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -17,7 +16,6 @@
 
 #include "core/Exceptions.h"
 #include "core/Format.h"
-#include "core/Gancho.h"
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
 #include "core/VXExceptions.h"
@@ -126,9 +124,16 @@ QString Q(const char16_t* s)
     return QString::fromUtf16(s);
 }
 
-QMutex g_lock;
-std::map<int, TAcaoMenuCaixa> g_acoes;
-core::TGancho<TSelecaoDocumentoMenu> g_selecao;
+// The registered action of the number, or an empty one.
+TAcaoMenuCaixa AcaoRegistrada(int numero)
+{
+    const auto acoes = core::ServicoOpcional(kAcoesMenuCaixa);
+    if (!acoes)
+        return {};
+    const auto it = acoes->find(numero);
+    return it != acoes->end() ? it->second : TAcaoMenuCaixa();
+}
+
 void Informar(const QString& titulo, const QString& texto)
 {
     core::MensagensOperador().Mostrar(core::TTipoMensagem::Informacao, texto, titulo);
@@ -258,24 +263,9 @@ QString LegendaAcaoMenu(int numero, bool bloqueado)
     return def ? Q(def->legenda) : QString();
 }
 
-void RegistrarAcaoMenuCaixa(int numero, TAcaoMenuCaixa acao)
-{
-    QMutexLocker lock(&g_lock);
-    if (acao)
-        g_acoes[numero] = std::move(acao);
-    else
-        g_acoes.erase(numero);
-}
-
 bool AcaoMenuCaixaRegistrada(int numero)
 {
-    QMutexLocker lock(&g_lock);
-    return g_acoes.count(numero) > 0;
-}
-
-void RegistrarSelecaoDocumentoMenu(TSelecaoDocumentoMenu selecao)
-{
-    g_selecao.Definir(std::move(selecao));
+    return static_cast<bool>(AcaoRegistrada(numero));
 }
 
 int FlagsCancelamentoCupom(const QStringList& statusEntregas)
@@ -675,13 +665,7 @@ void TfrmMain::Rodar(int numero)
 
 void TfrmMain::ChamarRegistrada(int numero)
 {
-    TAcaoMenuCaixa acao;
-    {
-        QMutexLocker lock(&g_lock);
-        const auto it = g_acoes.find(numero);
-        if (it != g_acoes.end())
-            acao = it->second;
-    }
+    const TAcaoMenuCaixa acao = AcaoRegistrada(numero);
     if (!acao)
         throw core::EOperacaoInvalida(
             core::Format(kMsgAcaoMenuIndisponivel, LegendaAcaoMenu(numero).remove(u'&')));
@@ -713,10 +697,10 @@ namespace {
 
 bool SelecionarDocumento(TDocumentoSelecionado& documento)
 {
-    const TSelecaoDocumentoMenu selecao = g_selecao.Atual();
-    if (!selecao)
+    const auto selecao = core::ServicoOpcional(kSelecaoDocumentoMenu);
+    if (!selecao || !*selecao)
         throw core::EOperacaoInvalida(kMsgSelecaoDocumentoIndisponivel);
-    return selecao(documento);
+    return (*selecao)(documento);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/Servicos.h"
+
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -65,11 +67,12 @@ const std::vector<int>& NumerosAcoesMenu();
 // The caption of the action (action 92 by the blocked flag); empty for an unknown number.
 QString LegendaAcaoMenu(int numero, bool bloqueado = false);
 
-// ---- the registry of the actions other units provide ----
-// An empty function removes the registration. Actions 1 and 5 default to the facade's
+// ---- the actions other units provide ----
+// The table of actions by number, registered whole. Actions 1 and 5 default to the facade's
 // opening and closing of the till; 8 and 9 belong to the menu itself.
 using TAcaoMenuCaixa = std::function<void()>;
-void RegistrarAcaoMenuCaixa(int numero, TAcaoMenuCaixa acao);
+using TAcoesMenuCaixa = std::map<int, TAcaoMenuCaixa>;
+inline constexpr core::TChaveServico<TAcoesMenuCaixa> kAcoesMenuCaixa{"ações do menu do caixa"};
 bool AcaoMenuCaixaRegistrada(int numero);
 
 // The document the issued-documents dialog returned.
@@ -84,7 +87,7 @@ struct TDocumentoSelecionado
 };
 // The issued-documents dialog: true when the operator picked one.
 using TSelecaoDocumentoMenu = std::function<bool(TDocumentoSelecionado& documento)>;
-void RegistrarSelecaoDocumentoMenu(TSelecaoDocumentoMenu selecao);
+inline constexpr core::TChaveServico<TSelecaoDocumentoMenu> kSelecaoDocumentoMenu{"seleção de documento do menu"};
 
 // ---- pure rules ----
 // The undo steps of the coupon cancellation: the delivery statuses of the document decide.

@@ -1,7 +1,6 @@
 #include "shell/LancamentoDespesa.h"
 
 #include <QDateTime>
-#include <QMutex>
 
 #include "core/Exceptions.h"
 #include "core/Format.h"
@@ -26,9 +25,6 @@ using core::JsonValue;
 using core::Variant;
 
 namespace {
-
-QMutex g_lock;
-TGeradorComprovanteDespesa g_gerador;
 
 Variant ValorCentroCustos(const QString& sql, int codigo)
 {
@@ -193,22 +189,12 @@ JsonValue ObterDadosComprovanteDespesa(int despesaId)
     return doc;
 }
 
-void RegistrarGeradorComprovanteDespesa(TGeradorComprovanteDespesa gerador)
-{
-    QMutexLocker lock(&g_lock);
-    g_gerador = std::move(gerador);
-}
-
 bool ImprimirComprovanteDespesa(int despesaId)
 {
-    TGeradorComprovanteDespesa gerador;
-    {
-        QMutexLocker lock(&g_lock);
-        gerador = g_gerador;
-    }
-    if (!gerador)
+    const auto gerador = core::ServicoOpcional(kGeradorComprovanteDespesa);
+    if (!gerador || !*gerador)
         throw core::EOperacaoInvalida(kMsgComprovanteDespesaIndisponivel);
-    return printing::TImpressorComprovante::Imprimir(gerador(ObterDadosComprovanteDespesa(despesaId)));
+    return printing::TImpressorComprovante::Imprimir((*gerador)(ObterDadosComprovanteDespesa(despesaId)));
 }
 
 void RegistrarDespesa(const TDadosDespesa& dados)

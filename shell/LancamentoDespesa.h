@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/JsonValue.h"
+#include "core/Servicos.h"
 #include "core/Variant.h"
 
 namespace shell {
@@ -54,7 +55,8 @@ core::JsonValue ObterDadosComprovanteDespesa(int despesaId);
 // The receipt text builder of an expense; until the printing side registers one, printing
 // an expense receipt raises core::EOperacaoInvalida kMsgComprovanteDespesaIndisponivel.
 using TGeradorComprovanteDespesa = std::function<QString(const core::JsonValue& dados)>;
-void RegistrarGeradorComprovanteDespesa(TGeradorComprovanteDespesa gerador);
+inline constexpr core::TChaveServico<TGeradorComprovanteDespesa> kGeradorComprovanteDespesa{
+    "comprovante de despesa"};
 
 // The receipt of the expense on the till printer; true when it printed.
 bool ImprimirComprovanteDespesa(int despesaId);

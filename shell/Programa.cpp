@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMutex>
 #include <QWidget>
 #include <memory>
 
@@ -15,7 +14,7 @@
 #include "data/Scheduler.h"
 #include "platform/DataSet.h"
 #include "platform/IniFile.h"
-#include "records/Servicos.h"
+#include "shell/ServicosPrograma.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/DlgAutorizacao.h"
 #include "shell/DlgConfigInicialCaixa.h"
@@ -32,9 +31,6 @@
 namespace shell {
 
 namespace {
-
-QMutex g_lock;
-TEtapaLogin g_etapaLogin;
 
 // Every exception that reaches the message loop goes to the last-resort handler.
 class TAplicacao : public QApplication
@@ -56,12 +52,8 @@ public:
 
 bool Login()
 {
-    TEtapaLogin etapa;
-    {
-        QMutexLocker lock(&g_lock);
-        etapa = g_etapaLogin;
-    }
-    return etapa ? etapa() : EfetuarLogin();
+    const auto etapa = core::ServicoOpcional(kEtapaLogin);
+    return etapa && *etapa ? (*etapa)() : EfetuarLogin();
 }
 
 // Reports a failure of the steps before the main data module.
@@ -75,12 +67,6 @@ void Relatar(const std::exception& e)
 }
 
 } // namespace
-
-void SetEtapaLogin(TEtapaLogin etapa)
-{
-    QMutexLocker lock(&g_lock);
-    g_etapaLogin = std::move(etapa);
-}
 
 void ConfigurarLog()
 {
@@ -151,17 +137,7 @@ int ExecutarPrograma(int argc, char** argv)
             core::FinalizeVarConst();
         }
     } fimVarConst;
-    // The libraries below the screens reach the operator through the screens' message sink.
-    ui::RegistrarServicosUi();
-    // The registers reach the finance records through these; the check tasks are known by name.
-    records::RegistrarServicos();
-    data::RegistrarTarefasNotificacao();
-    // The facade makes the sale screen at the end of the start-up; the screen's authorisation
-    // dialog stands on the till's.
-    RegistrarTelaVendaCaixa();
-    RegistrarAutorizacaoVendaCaixa();
-    // The facade's first-use set-up is the station set-up dialog.
-    RegistrarConfiguracaoEstacaoCaixa();
+    RegistrarServicosPrograma();
 
     // 6 to 8.
     int tema = 0;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "core/Servicos.h"
+
 namespace shell {
 
 inline const QString kMsgInstanciaUnica = QStringLiteral("Só é permitida uma instância da aplicação");
@@ -16,10 +18,10 @@ inline const QString kTituloCaixa = QStringLiteral("Caixa");
 // sequence that did not complete).
 int ExecutarPrograma(int argc, char** argv);
 
-// The login step; true when the operator is logged in. Empty: the program's login
-// (EfetuarLogin).
+// The login step; true when the operator is logged in. Without one registered, the program's
+// login (EfetuarLogin).
 using TEtapaLogin = std::function<bool()>;
-void SetEtapaLogin(TEtapaLogin etapa);
+inline constexpr core::TChaveServico<TEtapaLogin> kEtapaLogin{"etapa de login"};
 
 // The station setting "log.log_level" turned into the logger's level; raises
 // core::EArgumentoInvalido "LogLevel inválido" for a name outside the list ("OFF" too).

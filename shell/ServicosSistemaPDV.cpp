@@ -12,55 +12,20 @@ namespace shell {
 
 namespace {
 QMutex g_lock;
-TConfiguracaoInicial g_configuracaoInicial;
-TValidarAdmCartaoPOS g_validarAdmCartaoPOS;
-TCriarTelaVenda g_criarTelaVenda;
 QPointer<QWidget> g_telaVenda;
 
+// The routine under the key, or an empty one.
 template <typename F>
-F Ler(const F& f)
+F Ler(core::TChaveServico<F> chave)
 {
-    QMutexLocker lock(&g_lock);
-    return f;
+    const auto f = core::ServicoOpcional(chave);
+    return f ? *f : F();
 }
 } // namespace
 
-void RegistrarConfiguracaoInicial(TConfiguracaoInicial proc)
-{
-    QMutexLocker lock(&g_lock);
-    g_configuracaoInicial = std::move(proc);
-}
-
-void RegistrarValidarAdmCartaoPOS(TValidarAdmCartaoPOS proc)
-{
-    QMutexLocker lock(&g_lock);
-    g_validarAdmCartaoPOS = std::move(proc);
-}
-
-void RegistrarCriarTelaVenda(TCriarTelaVenda proc)
-{
-    QMutexLocker lock(&g_lock);
-    g_criarTelaVenda = std::move(proc);
-}
-
-bool ConfiguracaoInicialRegistrada()
-{
-    return static_cast<bool>(Ler(g_configuracaoInicial));
-}
-
-bool ValidarAdmCartaoPOSRegistrado()
-{
-    return static_cast<bool>(Ler(g_validarAdmCartaoPOS));
-}
-
-bool CriarTelaVendaRegistrado()
-{
-    return static_cast<bool>(Ler(g_criarTelaVenda));
-}
-
 bool ConfiguracaoInicial()
 {
-    if (const TConfiguracaoInicial proc = Ler(g_configuracaoInicial))
+    if (const TConfiguracaoInicial proc = Ler(kConfiguracaoInicial))
         return proc();
     core::Logger()->Warn(kMsgConfiguracaoInicialIndisponivel);
     MostrarMensagemOperador(kMsgConfiguracaoInicialIndisponivel, ui::mtWarning);
@@ -69,7 +34,7 @@ bool ConfiguracaoInicial()
 
 void ValidarAdmCartaoPOS()
 {
-    if (const TValidarAdmCartaoPOS proc = Ler(g_validarAdmCartaoPOS)) {
+    if (const TValidarAdmCartaoPOS proc = Ler(kValidarAdmCartaoPOS)) {
         proc();
         return;
     }
@@ -82,7 +47,7 @@ void ValidarAdmCartaoPOS()
 
 QWidget* CriarTelaVenda()
 {
-    const TCriarTelaVenda proc = Ler(g_criarTelaVenda);
+    const TCriarTelaVenda proc = Ler(kCriarTelaVenda);
     if (!proc)
         return nullptr;
     QWidget* tela = proc();

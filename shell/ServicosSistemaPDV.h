@@ -1,10 +1,13 @@
 #pragma once
 // The till facade's calls that the start-up makes and that later parts of the till
 // provide: the station set-up in first-use mode, the start-up check of the POS terminals'
-// card administrators and the creation of the sale screen. Each is registered by the part
-// that builds it; until then the start-up says so to the operator and changes nothing.
+// card administrators and the creation of the sale screen. Each is registered under its key
+// by the part that builds it (the till facade, while it exists); until then the start-up
+// says so to the operator and changes nothing.
 #include <QString>
 #include <functional>
+
+#include "core/Servicos.h"
 
 class QWidget;
 
@@ -18,13 +21,10 @@ using TValidarAdmCartaoPOS = std::function<void()>;
 // Creates the sale screen, which becomes the main form; the application owns it.
 using TCriarTelaVenda = std::function<QWidget*()>;
 
-// An empty function removes the registration.
-void RegistrarConfiguracaoInicial(TConfiguracaoInicial proc);
-void RegistrarValidarAdmCartaoPOS(TValidarAdmCartaoPOS proc);
-void RegistrarCriarTelaVenda(TCriarTelaVenda proc);
-bool ConfiguracaoInicialRegistrada();
-bool ValidarAdmCartaoPOSRegistrado();
-bool CriarTelaVendaRegistrado();
+inline constexpr core::TChaveServico<TConfiguracaoInicial> kConfiguracaoInicial{"configuração inicial do caixa"};
+inline constexpr core::TChaveServico<TValidarAdmCartaoPOS> kValidarAdmCartaoPOS{
+    "verificação das administradoras de cartão dos POS"};
+inline constexpr core::TChaveServico<TCriarTelaVenda> kCriarTelaVenda{"criação da tela de venda"};
 
 // The messages shown while a call is not available.
 inline const QString kMsgConfiguracaoInicialIndisponivel = QStringLiteral(

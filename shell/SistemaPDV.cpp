@@ -30,7 +30,6 @@ namespace {
 QMutex g_lock;
 std::unique_ptr<TSistemaPDV> g_sistema;
 TJanelasOperador g_janelas;
-TRelogioSistemaPDV g_relogio;
 
 TJanelasOperador Janelas()
 {
@@ -40,12 +39,8 @@ TJanelasOperador Janelas()
 
 core::DateTime Agora()
 {
-    TRelogioSistemaPDV relogio;
-    {
-        QMutexLocker lock(&g_lock);
-        relogio = g_relogio;
-    }
-    return relogio ? relogio() : core::DateTime::now();
+    const auto relogio = core::ServicoOpcional(kRelogioSistemaPDV);
+    return relogio && *relogio ? (*relogio)() : core::DateTime::now();
 }
 
 void MostrarMensagem(const QString& texto, const QString& titulo, bool modal, bool fonteGrande)
@@ -107,7 +102,7 @@ void MostrarErro(const QString& texto)
 // The start-up's calls go to the facade while it exists.
 void RegistrarChamadasInicio()
 {
-    RegistrarConfiguracaoInicial([] {
+    core::RegistrarServico(kConfiguracaoInicial, [] {
         try {
             SistemaPDV().ConfiguracaoInicial(true);
         } catch (const platform::EAbort&) {
@@ -115,15 +110,15 @@ void RegistrarChamadasInicio()
         }
         return true;
     });
-    RegistrarValidarAdmCartaoPOS([] { SistemaPDV().ValidarAdmCartaoPOS(); });
-    RegistrarCriarTelaVenda([] { return SistemaPDV().CriarTelaVenda(); });
+    core::RegistrarServico(kValidarAdmCartaoPOS, [] { SistemaPDV().ValidarAdmCartaoPOS(); });
+    core::RegistrarServico(kCriarTelaVenda, [] { return SistemaPDV().CriarTelaVenda(); });
 }
 
 void RemoverChamadasInicio()
 {
-    RegistrarConfiguracaoInicial(nullptr);
-    RegistrarValidarAdmCartaoPOS(nullptr);
-    RegistrarCriarTelaVenda(nullptr);
+    core::RemoverServico(kConfiguracaoInicial);
+    core::RemoverServico(kValidarAdmCartaoPOS);
+    core::RemoverServico(kCriarTelaVenda);
 }
 
 } // namespace
@@ -159,12 +154,6 @@ void SetJanelasOperador(TJanelasOperador janelas)
 {
     QMutexLocker lock(&g_lock);
     g_janelas = std::move(janelas);
-}
-
-void SetRelogioSistemaPDV(TRelogioSistemaPDV relogio)
-{
-    QMutexLocker lock(&g_lock);
-    g_relogio = std::move(relogio);
 }
 
 core::DateTime AgoraSistemaPDV()
@@ -220,8 +209,8 @@ void TSistemaPDV::FecharTelaVenda()
 
 void TSistemaPDV::ConfiguracaoInicial(bool primeiroUso)
 {
-    if (ConfiguracaoEstacaoCaixaRegistrada()) {
-        if (!ExecutarConfiguracaoEstacao(primeiroUso))
+    if (const auto configuracao = core::ServicoOpcional(kConfiguracaoEstacao); configuracao && *configuracao) {
+        if (!(*configuracao)(primeiroUso))
             throw platform::EAbort();
         return;
     }

@@ -13,6 +13,7 @@
 
 #include "core/DateTime.h"
 #include "core/Rounding.h"
+#include "core/Servicos.h"
 #include "core/Variant.h"
 #include "tef/TefService.h"
 
@@ -32,6 +33,9 @@ class TBasePedidos;
 }
 namespace sale {
 class ITelaVenda;
+}
+namespace salecore {
+class ICRAdmCartaoVenda;
 }
 
 namespace shell {
@@ -77,9 +81,9 @@ struct TJanelasOperador
 };
 void SetJanelasOperador(TJanelasOperador janelas);
 
-// The clock of the overdue rule; empty: the system clock.
+// The clock of the overdue rule; without one registered, the system clock.
 using TRelogioSistemaPDV = std::function<core::DateTime()>;
-void SetRelogioSistemaPDV(TRelogioSistemaPDV relogio);
+inline constexpr core::TChaveServico<TRelogioSistemaPDV> kRelogioSistemaPDV{"relógio do caixa"};
 // Now by that clock.
 core::DateTime AgoraSistemaPDV();
 
@@ -296,9 +300,9 @@ private:
 TSistemaPDV& CreateSistemaPDV();
 void FreeSistemaPDV();
 bool ExisteSistemaPDV();
-// Registers the facade's card receivables as the sale closing's (salecore::ICRAdmCartaoVenda);
-// the program calls it once at start-up.
-void RegistrarCRAdmCartaoVendaCaixa();
+// The facade's card receivables as the sale closing's (salecore::ICRAdmCartaoVenda); the
+// program's start-up registers them.
+std::shared_ptr<salecore::ICRAdmCartaoVenda> CriarCRAdmCartaoVendaCaixa();
 // The facade (made on first call, as Instance).
 TSistemaPDV& SistemaPDV();
 

@@ -700,9 +700,9 @@ void TSistemaPDV::ValidarAdmCartaoPOS()
     }
 }
 
-void RegistrarCRAdmCartaoVendaCaixa()
+std::shared_ptr<salecore::ICRAdmCartaoVenda> CriarCRAdmCartaoVendaCaixa()
 {
-    salecore::RegistrarCRAdmCartaoVenda(std::make_shared<TCRAdmCartaoVendaCaixa>());
+    return std::make_shared<TCRAdmCartaoVendaCaixa>();
 }
 
 } // namespace shell

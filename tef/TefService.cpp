@@ -1,61 +1,36 @@
 #include "tef/TefService.h"
 
-#include <QMutex>
-#include <utility>
-
 namespace tef {
-
-namespace {
-QMutex g_lock;
-ITefServicePtr g_service;
-TCriadorTefService g_criador;
-} // namespace
-
-void RegistrarCriadorTefService(TCriadorTefService criador)
-{
-    QMutexLocker lock(&g_lock);
-    g_criador = std::move(criador);
-}
 
 ITefServicePtr CriarTefService(const core::IBundlePtr& configuracao)
 {
-    TCriadorTefService criador;
-    {
-        QMutexLocker lock(&g_lock);
-        criador = g_criador;
-    }
-    if (!criador)
+    const auto criador = core::ServicoOpcional(kCriadorTefService);
+    if (!criador || !*criador)
         throw core::EOperacaoInvalida(kMsgTefIndisponivel);
-    ITefServicePtr service = criador(configuracao);
+    ITefServicePtr service = (*criador)(configuracao);
     if (!service)
         throw core::EOperacaoInvalida(kMsgTefIndisponivel);
-    RegistrarTefService(service);
+    // The one replaced goes here, outside the registry's lock: its destruction may call back.
+    core::RegistrarServico(kTefService, service);
+    return service;
+}
+
+ITefServicePtr TefService()
+{
+    ITefServicePtr service = core::ServicoOpcional(kTefService);
+    if (!service)
+        throw core::EOperacaoInvalida(kMsgTefNaoInicializado);
     return service;
 }
 
 void RegistrarTefService(ITefServicePtr service)
 {
-    ITefServicePtr anterior;
-    {
-        QMutexLocker lock(&g_lock);
-        anterior = std::exchange(g_service, std::move(service));
-    }
-    // The old service goes outside the lock: its destruction may call back.
-    anterior.reset();
-}
-
-ITefServicePtr TefService()
-{
-    QMutexLocker lock(&g_lock);
-    if (!g_service)
-        throw core::EOperacaoInvalida(kMsgTefNaoInicializado);
-    return g_service;
+    core::RegistrarServico(kTefService, std::move(service));
 }
 
 bool ExisteTefService()
 {
-    QMutexLocker lock(&g_lock);
-    return static_cast<bool>(g_service);
+    return core::ServicoRegistrado(kTefService);
 }
 
 } // namespace tef

@@ -11,6 +11,7 @@
 #include "core/Bundle.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "core/Servicos.h"
 
 namespace tef {
 
@@ -164,17 +165,20 @@ inline const QString kMsgTefIndisponivel =
     QStringLiteral("O serviço de TEF não está disponível nesta instalação");
 
 // Makes the service from its configuration bundle ("tef.cfg.*" keys); the exchange with the
-// payment client registers it. An empty function removes the registration.
+// payment client registers it.
 using TCriadorTefService = std::function<ITefServicePtr(const core::IBundlePtr& configuracao)>;
-void RegistrarCriadorTefService(TCriadorTefService criador);
-// Creates the service with the registered creator and keeps it as the run's one service.
-// Raises core::EOperacaoInvalida kMsgTefIndisponivel when no creator is registered.
+inline constexpr core::TChaveServico<TCriadorTefService> kCriadorTefService{"criador do serviço de TEF"};
+// Creates the service with the registered creator and registers it as the run's one service
+// (kTefService). Raises core::EOperacaoInvalida kMsgTefIndisponivel when no creator is
+// registered.
 ITefServicePtr CriarTefService(const core::IBundlePtr& configuracao);
 
-// The one service of the run; null releases it (at program end).
-void RegistrarTefService(ITefServicePtr service);
+// The one service of the run; removed at program end.
+inline constexpr core::TChaveServico<ITefService> kTefService{"serviço de TEF"};
 // Raises core::EOperacaoInvalida "TEF não inicializado" when no service was registered.
 ITefServicePtr TefService();
+// Null releases it.
+void RegistrarTefService(ITefServicePtr service);
 bool ExisteTefService();
 
 } // namespace tef

@@ -2,11 +2,20 @@
 // Small helpers shared by the test suites.
 #include <QString>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace testutil {
+
+// A handle on an object the test owns (a double kept as a member), to register it as a
+// service: the registry never frees it.
+template <typename I, typename T>
+std::shared_ptr<I> SemPosse(T& objeto)
+{
+    return std::shared_ptr<I>(std::shared_ptr<void>(), static_cast<I*>(&objeto));
+}
 
 inline std::string S(const QString& text)
 {

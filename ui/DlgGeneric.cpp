@@ -23,12 +23,6 @@ namespace ui {
 
 namespace {
 
-std::function<bool()>& EnterAsTabProvider()
-{
-    static std::function<bool()> provider;
-    return provider;
-}
-
 bool IsEnterKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -36,15 +30,10 @@ bool IsEnterKey(int key)
 
 } // namespace
 
-void SetEnterAsTabProvider(std::function<bool()> provider)
-{
-    EnterAsTabProvider() = std::move(provider);
-}
-
 bool EnterAsTab()
 {
-    const auto& provider = EnterAsTabProvider();
-    return provider ? provider() : false;
+    const auto provider = core::ServicoOpcional(kEnterComoTab);
+    return provider && *provider ? (*provider)() : false;
 }
 
 void FocusNextControl(QWidget* window)

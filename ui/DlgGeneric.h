@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <functional>
 
+#include "core/Servicos.h"
+
 class QKeyEvent;
 class QLabel;
 
@@ -32,8 +34,9 @@ enum TModalResult : int {
 };
 
 // Whether Enter in a dialog moves to the next control. The company parameter that
-// decides it comes later; until a provider is set the answer is false.
-void SetEnterAsTabProvider(std::function<bool()> provider);
+// decides it comes later; until a provider is registered the answer is false.
+using TEnterComoTab = std::function<bool()>;
+inline constexpr core::TChaveServico<TEnterComoTab> kEnterComoTab{"Enter como Tab"};
 bool EnterAsTab();
 
 // Moves the focus to the next control of the window that takes Tab (wrapping).

@@ -76,7 +76,9 @@ protected:
 
     void TearDown() override
     {
-        commerce::RegistrarServicosFinanceiros({});
+        core::RemoverServico(commerce::kCriadorContas);
+        core::RemoverServico(commerce::kPlanoContas);
+        core::RemoverServico(commerce::kCriadorServicoWms);
         CommerceFixture::TearDown();
     }
 
@@ -550,14 +552,15 @@ protected:
 
     void Registrar()
     {
-        commerce::TServicosFinanceiros servicos;
         auto gravador = wms;
-        servicos.wms = [gravador](const core::IConfigurationPtr& config) -> commerce::IWmsProdutosPtr {
-            gravador->endPoint = config->GetString(QStringLiteral("server.end_point"));
-            gravador->apiKey = config->GetString(QStringLiteral("server.api_key"));
-            return gravador;
-        };
-        commerce::RegistrarServicosFinanceiros(servicos);
+        core::RemoverServico(commerce::kCriadorContas);
+        core::RemoverServico(commerce::kPlanoContas);
+        core::RegistrarServico(commerce::kCriadorServicoWms,
+                               [gravador](const core::IConfigurationPtr& config) -> commerce::IWmsProdutosPtr {
+                                   gravador->endPoint = config->GetString(QStringLiteral("server.end_point"));
+                                   gravador->apiKey = config->GetString(QStringLiteral("server.api_key"));
+                                   return gravador;
+                               });
     }
 
     void Abrir()
@@ -649,7 +652,7 @@ TEST_P(BaseProdutosClienteTest, FalhaDoWmsNaoDeixaNada)
     EXPECT_EQ(ContarNaTransacao(QStringLiteral("PRODUTOS where ADESCRICAO = 'NAO MUDA'")), 0);
     cliente.CancelUpdates();
 
-    commerce::RegistrarServicosFinanceiros({});
+    core::RemoverServico(commerce::kCriadorServicoWms);
     Inserir(QStringLiteral("SEM SERVICO"));
     const QString mensagem = MensagemDe<core::EValidationError>([&] { cliente.ApplyUpdates(); });
     EXPECT_TRUE(mensagem.contains(QStringLiteral("não está disponível"))) << S(mensagem);

@@ -46,7 +46,7 @@ protected:
 
     void TearDown() override
     {
-        commerce::DefinirRelogioComissoes(nullptr);
+        core::RemoverServico(commerce::kRelogioComissoes);
         m_sessao.reset();
         CommerceFixture::TearDown();
     }
@@ -61,7 +61,7 @@ protected:
 
     static void Hoje(core::DateTime agora)
     {
-        commerce::DefinirRelogioComissoes([agora] { return agora; });
+        core::RegistrarServico(commerce::kRelogioComissoes, [agora] { return agora; });
     }
 
     // A value as the session reads it ("<null>", "<sem registro>").

@@ -77,6 +77,11 @@ TEST_F(ServicosTest, RegisteringReplacesAndHandsBackThePreviousAndNullRemoves)
     EXPECT_EQ(core::RegistrarServico(kContador, std::shared_ptr<IContador>())->Valor(), 2);
     EXPECT_FALSE(core::ServicoRegistrado(kContador));
     EXPECT_THROW(core::Servico(kContador), core::EServicoNaoRegistrado);
+
+    core::RegistrarServico<IContador>(kContador, std::make_shared<TContador>(3));
+    EXPECT_EQ(core::RemoverServico(kContador)->Valor(), 3);
+    EXPECT_FALSE(core::ServicoRegistrado(kContador));
+    EXPECT_EQ(core::RemoverServico(kContador), nullptr);
 }
 
 TEST_F(ServicosTest, RoutinesAreKeptByValueAndTheTemporaryPutsThePreviousBack)

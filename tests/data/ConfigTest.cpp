@@ -40,9 +40,9 @@ protected:
     void TearDown() override
     {
         data::FreeConfig();
-        data::SetProductImagesServicesFactory(nullptr);
-        data::RegistrarCriadorServicosImagens({});
-        data::RegistrarCriadorControladorNFCe({});
+        core::RemoverServico(data::kServicosImagens);
+        core::RemoverServico(data::kCriadorServicosImagens);
+        core::RemoverServico(data::kCriadorControladorNFCe);
         data::FreeEmpresas();
         core::FinalizeVarConst();
         DataLayerFixture::TearDown();
@@ -882,7 +882,7 @@ TEST_P(SecretsLogTest, NoSecretReachesTheLogAtDebugLevel)
 
     // Image services available: the factory is built from the key, which is not logged.
     QString chaveRecebida;
-    data::RegistrarCriadorServicosImagens([&](const QString&, const QString& apiKey) {
+    core::RegistrarServico(data::kCriadorServicosImagens, [&](const QString&, const QString& apiKey) {
         chaveRecebida = apiKey;
         return std::make_shared<FabricaImagensVazia>();
     });
@@ -891,7 +891,7 @@ TEST_P(SecretsLogTest, NoSecretReachesTheLogAtDebugLevel)
     data::TConfig c(QStringLiteral("01"));
     c.Recarregar();
     EXPECT_EQ(chaveRecebida, segredos[0]);
-    EXPECT_TRUE(data::ProductImagesServicesFactoryAtribuida());
+    EXPECT_TRUE(core::ServicoRegistrado(data::kServicosImagens));
     EXPECT_EQ(c.GetApiKeyWms(), segredos[0]);
     EXPECT_EQ(c.GetApiKeyAtivmob(), segredos[1]);
     EXPECT_EQ(c.GetNFCeConfig().GetCsc(), segredos[2]);
@@ -934,7 +934,7 @@ TEST_P(SecretsLogTest, NoSecretReachesTheLogAtDebugLevel)
         core::Logger()->LogException(e);
     }
     data::TNFCeControladorArgs recebidos;
-    data::RegistrarCriadorControladorNFCe([&](const data::TNFCeControladorArgs& args) -> nfe::INFeControladorPtr {
+    core::RegistrarServico(data::kCriadorControladorNFCe, [&](const data::TNFCeControladorArgs& args) -> nfe::INFeControladorPtr {
         recebidos = args;
         throw core::EOperationError(QStringLiteral("Biblioteca da NF-e ausente"));
     });

@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         data::FreeEmpresas();
-        data::SetRegistroExclusaoEmpresa({});
+        core::RemoverServico(data::kRegistroExclusaoEmpresa);
         DataLayerFixture::TearDown();
     }
 
@@ -329,7 +329,7 @@ TEST_P(EmpresasTest, DeletingACompanyDeletesItsCnaeRowsAndLogsTheDeletion)
     EmpresaGravada("05", "CINCO", {1, 2, 3});
     EmpresaGravada("06", "SEIS", {1});
     QStringList registros;
-    data::SetRegistroExclusaoEmpresa([&](platform::TIBDatabase* db, platform::TIBTransaction* tr, const QString& codigo) {
+    core::RegistrarServico(data::kRegistroExclusaoEmpresa, [&](platform::TIBDatabase* db, platform::TIBTransaction* tr, const QString& codigo) {
         EXPECT_EQ(db, data::Connection().GetDatabase());
         EXPECT_EQ(tr, data::Connection().GetDefaultTransaction());
         registros << data::TextoEmpresaExcluida(codigo);

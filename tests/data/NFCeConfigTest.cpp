@@ -104,9 +104,9 @@ protected:
     void TearDown() override
     {
         m_config.reset();
-        data::SetProductImagesServicesFactory(nullptr);
-        data::RegistrarCriadorServicosImagens({});
-        data::RegistrarCriadorControladorNFCe({});
+        core::RemoverServico(data::kServicosImagens);
+        core::RemoverServico(data::kCriadorServicosImagens);
+        core::RemoverServico(data::kCriadorControladorNFCe);
         data::FreeEmpresas();
         core::FinalizeVarConst();
         DataLayerFixture::TearDown();
@@ -136,7 +136,7 @@ protected:
     // Registers a creator that makes fake controllers and keeps the last one.
     void RegistrarControladorFalso()
     {
-        data::RegistrarCriadorControladorNFCe([this](const data::TNFCeControladorArgs& args) {
+        core::RegistrarServico(data::kCriadorControladorNFCe, [this](const data::TNFCeControladorArgs& args) {
             ++m_criados;
             auto controlador = std::make_shared<ControladorFalso>(args);
             m_ultimo = controlador;
@@ -252,7 +252,7 @@ TEST_P(NFCeConfigTest, EachAccountReadsTheColumnsOfItsSuffix)
 TEST_P(NFCeConfigTest, WithoutTheNFeSubsystemTheFactoryRaisesAClearError)
 {
     data::TConfig& c = Iniciar(ColunasNFCe());
-    EXPECT_FALSE(data::CriadorControladorNFCeRegistrado());
+    EXPECT_FALSE(core::ServicoRegistrado(data::kCriadorControladorNFCe));
     EXPECT_EQ(S(MessageOf<data::EServicoIndisponivel>([&] { c.CriarControladorNFCe(); })),
               "O controlador da NFC-e (comunicação com a SEFAZ) não está disponível nesta versão do programa");
     EXPECT_THROW(c.GetControladorNFCe(), core::EOperacaoInvalida);
@@ -349,11 +349,11 @@ TEST_P(NFCeConfigTest, EveryCallGivesANewControllerFromAFreshRow)
 TEST_P(NFCeConfigTest, ConstructorErrorsReachTheCaller)
 {
     data::TConfig& c = Iniciar(ColunasNFCe());
-    data::RegistrarCriadorControladorNFCe([](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr {
+    core::RegistrarServico(data::kCriadorControladorNFCe, [](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr {
         throw core::EOperationError(QStringLiteral("Pasta de Schemas inválida"));
     });
     EXPECT_EQ(S(MessageOf<core::EOperationError>([&] { c.CriarControladorNFCe(); })), "Pasta de Schemas inválida");
-    data::RegistrarCriadorControladorNFCe([](const data::TNFCeControladorArgs&) { return nfe::INFeControladorPtr(); });
+    core::RegistrarServico(data::kCriadorControladorNFCe, [](const data::TNFCeControladorArgs&) { return nfe::INFeControladorPtr(); });
     EXPECT_EQ(S(MessageOf<core::EOperationError>([&] { c.CriarControladorNFCe(); })),
               "O controlador da NFC-e não foi criado");
 }
@@ -363,7 +363,7 @@ TEST_P(NFCeConfigTest, ConstructorErrorsReachTheCaller)
 TEST_P(NFCeConfigTest, WithoutTheRemoteSubsystemNoImageFactoryIsMadeAndAskingRaises)
 {
     Iniciar({{"END_POINT_WMS", "'https://wms.exemplo'"}, {"API_KEY_WMS", "'k'"}});
-    EXPECT_FALSE(data::ProductImagesServicesFactoryAtribuida());
+    EXPECT_FALSE(core::ServicoRegistrado(data::kServicosImagens));
     EXPECT_EQ(S(MessageOf<data::EServicoIndisponivel>([] { data::ProductImagesServicesFactory(); })),
               "Os serviços de imagens de produtos não estão disponíveis nesta versão do programa");
     EXPECT_THROW(data::NovaProductImagesServicesFactory("x", "y"), data::EServicoIndisponivel);
@@ -371,7 +371,7 @@ TEST_P(NFCeConfigTest, WithoutTheRemoteSubsystemNoImageFactoryIsMadeAndAskingRai
 
 TEST_P(NFCeConfigTest, ReloadReplacesTheImageFactoryFromEndPointAndKey)
 {
-    data::RegistrarCriadorServicosImagens([](const QString& endPoint, const QString& apiKey) {
+    core::RegistrarServico(data::kCriadorServicosImagens, [](const QString& endPoint, const QString& apiKey) {
         return std::make_shared<FabricaImagensFalsa>(endPoint, apiKey);
     });
     data::TConfig& c = Iniciar({{"END_POINT_WMS", "'https://wms.exemplo'"}, {"API_KEY_WMS", "'chave-1'"}});
@@ -390,9 +390,9 @@ TEST_P(NFCeConfigTest, ReloadReplacesTheImageFactoryFromEndPointAndKey)
     EXPECT_TRUE(antiga.expired()); // the one held before was released
 
     // The subsystem gone again: the next reload releases the reference.
-    data::RegistrarCriadorServicosImagens({});
+    core::RemoverServico(data::kCriadorServicosImagens);
     c.Recarregar();
-    EXPECT_FALSE(data::ProductImagesServicesFactoryAtribuida());
+    EXPECT_FALSE(core::ServicoRegistrado(data::kServicosImagens));
 }
 
 } // namespace

@@ -32,7 +32,7 @@ protected:
 
     void TearDown() override
     {
-        data::SetRegistroExclusaoEmpresa({});
+        core::RemoverServico(data::kRegistroExclusaoEmpresa);
         data::FreeUsuarios();
         data::FreeSysEventLogger();
         data::FreeEmpresas();

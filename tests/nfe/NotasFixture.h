@@ -17,12 +17,12 @@ protected:
     {
         RecordsFixture::SetUp();
         ExecCommitted(QStringLiteral("update TABPARAM set TABELA_IBPT_ID = 1 where ACODEMPRESA = '01'"));
-        nfe::RegistrarEmissorNFCe(nullptr);
+        core::RemoverServico(nfe::kEmissorNFCe);
     }
 
     void TearDown() override
     {
-        nfe::RegistrarEmissorNFCe(nullptr);
+        core::RemoverServico(nfe::kEmissorNFCe);
         RecordsFixture::TearDown();
     }
 

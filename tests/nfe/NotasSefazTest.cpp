@@ -75,8 +75,8 @@ TEST_P(NotasSefazTest, SemEmissorRegistradoRecusaENadaMuda)
               "A|-");
 
     // Registered and then removed: refused again.
-    nfe::RegistrarEmissorNFCe(std::make_shared<EmissorDuplo>());
-    nfe::RegistrarEmissorNFCe(nullptr);
+    core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorDuplo>());
+    core::RemoverServico(nfe::kEmissorNFCe);
     EXPECT_EQ(S(MensagemDe<core::EOperacaoInvalida>([&] { notas.EnviarNFe(id, false); })),
               "O envio da NFC-e à SEFAZ não está disponível nesta versão.");
 }
@@ -86,7 +86,7 @@ TEST_P(NotasSefazTest, EmissorRegistradoRecebeALojaPosicionadaEGravaOEnvio)
     const int outro = Documento();
     const int id = Documento();
     auto duplo = std::make_shared<EmissorDuplo>();
-    nfe::RegistrarEmissorNFCe(duplo);
+    core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, duplo);
 
     nfe::TCuponsFiscaisEletronicos notas;
     ASSERT_TRUE(notas.Localizar(Variant(outro)));

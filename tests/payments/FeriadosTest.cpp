@@ -31,7 +31,7 @@ protected:
 
     void TearDown() override
     {
-        payments::RegistrarServicosPagamento({});
+        core::RemoverServico(payments::kFeriados);
         CommerceFixture::TearDown();
     }
 
@@ -99,7 +99,7 @@ TEST_P(FeriadosTest, EFeriadoSoComOsFeriadosDaEmpresaAtual)
 TEST_P(FeriadosTest, OServicoRegistradoSozinhoResponde)
 {
     Feriados();
-    payments::RegistrarServicoFeriados();
+    payments::RegistrarServicosPagamento();
     EXPECT_TRUE(payments::Feriados().EFeriado(D("2026-04-03")));
     EXPECT_EQ(payments::Feriados().ProximoDiaUtil(D("2026-04-02")), D("2026-04-06"));
 }

@@ -14,15 +14,24 @@ public:
     QDate ProximoDiaDoMes(int dia) override { return QDate(2026, 12, dia); }
 };
 
+void RemoverTodos()
+{
+    core::RemoverServico(payments::kCriadorCreditos);
+    core::RemoverServico(payments::kFeriados);
+    core::RemoverServico(payments::kCartoes);
+    core::RemoverServico(payments::kCriadorPOS);
+    core::RemoverServico(payments::kDialogosPagamento);
+}
+
 class ServicosPagamentoTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { payments::RegistrarServicosPagamento({}); }
+    void TearDown() override { RemoverTodos(); }
 };
 
 TEST_F(ServicosPagamentoTest, SemRegistroNenhumServicoEEntregue)
 {
-    payments::RegistrarServicosPagamento({});
+    RemoverTodos();
     struct TCaso
     {
         const char* servico;
@@ -48,29 +57,28 @@ TEST_F(ServicosPagamentoTest, SemRegistroNenhumServicoEEntregue)
 
 TEST_F(ServicosPagamentoTest, OServicoRegistradoEOEntregueEOsOutrosSeguemIndisponiveis)
 {
-    static TFeriadosFixos feriados;
-    payments::RegistrarServicosPagamento({.feriados = [] () -> payments::IFeriados& { return feriados; }});
+    auto feriados = std::make_shared<TFeriadosFixos>();
+    core::RegistrarServico<payments::IFeriados>(payments::kFeriados, feriados);
     EXPECT_TRUE(payments::Feriados().EFeriado(QDate(2026, 12, 25)));
-    EXPECT_EQ(&payments::Feriados(), &feriados);
+    EXPECT_EQ(&payments::Feriados(), feriados.get());
     EXPECT_THROW(payments::Cartoes(), data::EServicoIndisponivel);
 }
 
 TEST_F(ServicosPagamentoTest, CriadorQueNadaEntregaEUmErro)
 {
-    payments::RegistrarServicosPagamento({.creditos = [](platform::TIBDatabase*, platform::TIBTransaction*) {
-                                              return payments::ICreditosPtr();
-                                          },
-                                          .pos = [] { return payments::IPOSPtr(); }});
+    core::RegistrarServico(payments::kCriadorCreditos,
+                           [](platform::TIBDatabase*, platform::TIBTransaction*) { return payments::ICreditosPtr(); });
+    core::RegistrarServico(payments::kCriadorPOS, [] { return payments::IPOSPtr(); });
     EXPECT_THROW(payments::NovosCreditos(), core::EOperationError);
     EXPECT_THROW(payments::NovoPOS(), core::EOperationError);
 }
 
 TEST_F(ServicosPagamentoTest, FeriadosRegistradosSozinhosNaoDerrubamOsOutrosCriadores)
 {
-    static TFeriadosFixos feriados;
-    payments::RegistrarServicosPagamento({.pos = [] { return payments::IPOSPtr(); }});
-    payments::RegistrarFeriados([]() -> payments::IFeriados& { return feriados; });
-    EXPECT_EQ(&payments::Feriados(), &feriados);
+    auto feriados = std::make_shared<TFeriadosFixos>();
+    core::RegistrarServico(payments::kCriadorPOS, [] { return payments::IPOSPtr(); });
+    core::RegistrarServico<payments::IFeriados>(payments::kFeriados, feriados);
+    EXPECT_EQ(&payments::Feriados(), feriados.get());
     EXPECT_THROW(payments::NovoPOS(), core::EOperationError); // still registered, not unavailable
     EXPECT_THROW(payments::Cartoes(), data::EServicoIndisponivel);
 }

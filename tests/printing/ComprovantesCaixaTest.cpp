@@ -109,12 +109,12 @@ class ComprovantesCaixaTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_relogioAnterior = printing::DefinirRelogioComprovantes(
+        m_relogioAnterior = core::RegistrarServico(printing::kRelogioComprovantes,
             [] { return core::DateTime::encodeDateTime(2026, 12, 14, 8, 5, 0, 0); });
     }
-    void TearDown() override { printing::DefinirRelogioComprovantes(m_relogioAnterior); }
+    void TearDown() override { core::RegistrarServico(printing::kRelogioComprovantes, m_relogioAnterior); }
 
-    printing::TRelogioComprovantes m_relogioAnterior;
+    std::shared_ptr<printing::TRelogioComprovantes> m_relogioAnterior;
 };
 
 const QStringList kCabecalho = {

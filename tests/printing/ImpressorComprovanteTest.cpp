@@ -198,7 +198,7 @@ protected:
     {
         StationFixture::SetUp();
         Instalar();
-        m_relogio = printing::DefinirRelogioComprovantes([] { return core::DateTime::encodeDateTime(2026, 12, 14, 8, 5, 0, 0); });
+        m_relogio = core::RegistrarServico(printing::kRelogioComprovantes, [] { return core::DateTime::encodeDateTime(2026, 12, 14, 8, 5, 0, 0); });
         m_log = InstalarCapturaLog();
         m_saida = m_dir.filePath(QStringLiteral("saida"));
         ASSERT_TRUE(QDir().mkpath(m_saida));
@@ -206,7 +206,7 @@ protected:
     void TearDown() override
     {
         RemoverCapturaLog(m_log);
-        printing::DefinirRelogioComprovantes(m_relogio);
+        core::RegistrarServico(printing::kRelogioComprovantes, m_relogio);
         Remover();
         StationFixture::TearDown();
     }
@@ -234,7 +234,7 @@ protected:
     QString m_saida;
 
 private:
-    printing::TRelogioComprovantes m_relogio;
+    std::shared_ptr<printing::TRelogioComprovantes> m_relogio;
 };
 
 TEST_F(ImpressoraCaixaEstacaoTest, AnOpeningReceiptPrintsFromResetToCut)

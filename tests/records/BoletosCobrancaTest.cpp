@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         RecordsFixture::SetUp();
-        m_relogio = TContasReceber::DefinirHoje([] { return core::DateTime::fromQDate(kHoje); });
+        m_relogio = core::RegistrarServico(records::kHojeContasReceber, [] { return core::DateTime::fromQDate(kHoje); });
         // 3 % a month, 2 % fine; the company's data for the beneficiary.
         data::FreeConfig();
         data::FreeEmpresas();
@@ -89,7 +89,7 @@ protected:
 
     void TearDown() override
     {
-        TContasReceber::DefinirHoje(m_relogio);
+        core::RegistrarServico(records::kHojeContasReceber, m_relogio);
         RecordsFixture::TearDown();
     }
 
@@ -159,7 +159,7 @@ protected:
     }
 
     QTemporaryDir m_saida;
-    TContasReceber::TRelogio m_relogio;
+    std::shared_ptr<TContasReceber::TRelogio> m_relogio;
 };
 
 PDV_DB_BACKENDS(BoletosCobrancaTest);

@@ -41,13 +41,13 @@ protected:
     void SetUp() override
     {
         RecordsFixture::SetUp();
-        m_relogioAnterior = TContasReceber::DefinirHoje([] { return Hoje(); });
+        m_relogioAnterior = core::RegistrarServico(records::kHojeContasReceber, [] { return Hoje(); });
         Parametros(QStringLiteral("F"));
     }
 
     void TearDown() override
     {
-        TContasReceber::DefinirHoje(m_relogioAnterior);
+        core::RegistrarServico(records::kHojeContasReceber, m_relogioAnterior);
         RecordsFixture::TearDown();
     }
 
@@ -109,7 +109,7 @@ protected:
         return ValorGravado(QStringLiteral("select cast(SALDO as varchar(20)) from CONTAS where ID = %1").arg(conta));
     }
 
-    TContasReceber::TRelogio m_relogioAnterior;
+    std::shared_ptr<TContasReceber::TRelogio> m_relogioAnterior;
 };
 
 PDV_DB_BACKENDS(ContasReceberTest);
@@ -196,7 +196,7 @@ TEST_P(ContasReceberTest, CalculoSemDadosERelogioRestaurado)
               "Não foram passados os dados necessário para o cálculo dos juros e multa");
 
     // With the system date back, a title due ten days before the real today is ten days late.
-    TContasReceber::DefinirHoje({});
+    core::RemoverServico(records::kHojeContasReceber);
     QJsonObject o = Dados(kCasosCalculo[0]);
     const double dezDiasAtras = DateTime::today().value() - 10;
     o.insert(QStringLiteral("data_vencto"), dezDiasAtras);

@@ -180,7 +180,7 @@ public:
     {
         auto gravador = std::make_shared<TWmsClientGravador>();
         std::weak_ptr<TWmsClientGravador> fraco = gravador;
-        data::RegistrarCriadorClienteWms([fraco](const core::IConfigurationPtr& s) -> remote::IWmsClientPtr {
+        core::RegistrarServico(data::kCriadorClienteWms, [fraco](const core::IConfigurationPtr& s) -> remote::IWmsClientPtr {
             auto g = fraco.lock();
             if (g)
                 g->settings = s;
@@ -189,7 +189,7 @@ public:
         return gravador;
     }
 
-    static void Remover() { data::RegistrarCriadorClienteWms(nullptr); }
+    static void Remover() { core::RemoverServico(data::kCriadorClienteWms); }
 
 private:
     static void Responder(const TResposta& resposta)

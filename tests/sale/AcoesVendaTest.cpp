@@ -80,7 +80,7 @@ protected:
         });
         data::CreateEmpresas();
         data::CreateConfig(QStringLiteral("01"));
-        payments::RegistrarServicoFeriados();
+        payments::RegistrarServicosPagamento();
         m_caixa = std::make_shared<CaixaComProdutos>();
         m_caixa->situacao.caixaAberto = true;
         m_caixa->situacao.dataMovimento = QDateTime::currentDateTime();
@@ -94,7 +94,7 @@ protected:
         sale::RegistrarDlgPagamentoPrazo({});
         sale::RegistrarDlgListaPedidos({});
         salecore::RegistrarCRAdmCartaoVenda(nullptr);
-        payments::RegistrarServicosPagamento({});
+        core::RemoverServico(payments::kFeriados);
         data::FreeSysEventLogger();
         data::FreeConfig();
         data::FreeEmpresas();

@@ -103,22 +103,22 @@ protected:
     }
     void TearDown() override
     {
-        nfe::RegistrarEmissorNFCe(nullptr);
-        data::RegistrarCriadorControladorNFCe(nullptr);
+        core::RemoverServico(nfe::kEmissorNFCe);
+        core::RemoverServico(data::kCriadorControladorNFCe);
         salecore::TCancelamentoDocumento::SetAoCommitar(nullptr);
         sale::TfrmVenda::SetMostrarAvisoPadrao({});
         FechamentoFixture::TearDown();
     }
     void ComSefaz()
     {
-        data::RegistrarCriadorControladorNFCe([this](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr { return m_sefaz; });
+        core::RegistrarServico(data::kCriadorControladorNFCe, [this](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr { return m_sefaz; });
     }
     // A sale of one "12" (42,30) paid with 50,00 and closed; in mode 3 an authorised NFC-e.
     QString VendaFechada(int modo)
     {
         m_caixa->situacao.modoOperacao = modo;
         if (modo == 3)
-            nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChave));
+            core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChave));
         Criar();
         VendaPaga();
         Tecla(Qt::Key_F9);
@@ -232,7 +232,7 @@ TEST_P(CancelamentoDocumentoTest, WhenSefazRefusesOrIsMissingNothingChanges)
         SCOPED_TRACE(semCamada);
         m_sefaz->chamadas.clear();
         if (semCamada)
-            data::RegistrarCriadorControladorNFCe(nullptr);
+            core::RemoverServico(data::kCriadorControladorNFCe);
         else {
             ComSefaz();
             m_sefaz->erro = [] {
@@ -287,7 +287,7 @@ TEST_P(CancelamentoDocumentoTest, AClosingRefusedBySefazUndoesWhatStageOneWrote)
         }
     };
     m_caixa->situacao.modoOperacao = 3;
-    nfe::RegistrarEmissorNFCe(std::make_shared<EmissorRecusa>());
+    core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorRecusa>());
     std::optional<int> flagsDados;
     m_servicos->semCancelamento = true;
     m_servicos->aoCancelar = [&](int, int flags) { flagsDados = flags; };

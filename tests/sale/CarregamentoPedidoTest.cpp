@@ -76,11 +76,10 @@ protected:
         Produto(3, "14", "VINHO", "'1'", "'22030000'");
         Produto(4, "90", "INSTALACAO", "'2'", "null");
         m_creditos = std::make_shared<CreditosComSaldo>();
-        payments::TServicosPagamento servicos;
-        servicos.creditos = [this](platform::TIBDatabase*, platform::TIBTransaction*) -> payments::ICreditosPtr {
-            return m_creditos;
-        };
-        payments::RegistrarServicosPagamento(servicos);
+        core::RegistrarServico(payments::kCriadorCreditos,
+                               [this](platform::TIBDatabase*, platform::TIBTransaction*) -> payments::ICreditosPtr {
+                                   return m_creditos;
+                               });
         sale::RegistrarDlgListaPedidos([this](int& pedidoId, int modo) {
             ++m_listas;
             m_modoLista = modo;
@@ -100,7 +99,7 @@ protected:
         m_form.reset();
         sale::RegistrarDlgListaPedidos({});
         sale::RegistrarAutorizacaoVenda({});
-        payments::RegistrarServicosPagamento({});
+        core::RemoverServico(payments::kCriadorCreditos);
         data::FreeSysEventLogger();
         RemoverCapturaLog(m_log);
         CommerceFixture::TearDown();

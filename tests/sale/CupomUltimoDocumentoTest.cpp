@@ -82,13 +82,13 @@ protected:
         caixa->config.permiteRomaneio = true;
         m_caixa = caixa;
         m_emissor = std::make_shared<EmissorAnota>();
-        nfe::RegistrarEmissorNFCe(m_emissor);
+        core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, m_emissor);
         salecore::TDocumentoVenda::EsquecerTipoNotaVendaPadrao();
         salecore::TDocumentoVenda::DefinirHoje(QDate(2026, 3, 2));
     }
     void TearDown() override
     {
-        nfe::RegistrarEmissorNFCe(nullptr);
+        core::RemoverServico(nfe::kEmissorNFCe);
         salecore::TDocumentoVenda::DefinirHoje(QDate());
         salecore::TDocumentoVenda::EsquecerTipoNotaVendaPadrao();
         FechamentoFixture::TearDown();
@@ -323,14 +323,14 @@ TEST_P(CupomUltimoDocumentoTest, OutsideTheNfceModeTheReceiptIsRefused)
 TEST_P(CupomUltimoDocumentoTest, AFailedIssueKeepsThePickingListQueued)
 {
     const int id = RomaneioFechado();
-    nfe::RegistrarEmissorNFCe(std::make_shared<EmissorRecusa>());
+    core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorRecusa>());
     Respostas(true, true);
     EXPECT_EQ(Emitir(id), "Rejeição: 225 Falha no Schema XML");
     EXPECT_EQ(Estado(id), m_antes);
     EXPECT_EQ(m_caixa->romaneios, QList<int>{id});
     EXPECT_FALSE(m_perguntas.contains("Impressão de venda|Deseja imprimir?"));
 
-    nfe::RegistrarEmissorNFCe(m_emissor);
+    core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, m_emissor);
     Respostas(true, false);
     EXPECT_EQ(Emitir(id), "<nada>");
     EXPECT_EQ(Gravado(QStringLiteral("select ASTATUS || MODELO from NOTAS where ID = %1").arg(id)), "E65");

@@ -125,16 +125,18 @@ protected:
         m_creditos = std::make_shared<CreditosDeTeste>();
         m_creditos->porNumero[kCpfMaria] = 150.255;
         m_creditos->porCodigo[8] = 42.5;
-        payments::RegistrarServicosPagamento(
-            {.creditos = [this](platform::TIBDatabase*, platform::TIBTransaction*) -> payments::ICreditosPtr {
-                 return m_creditos;
-             },
-             .dialogos = [this]() -> payments::IDialogosPagamento& { return m_dialogos; }});
+        core::RegistrarServico(payments::kCriadorCreditos,
+                               [this](platform::TIBDatabase*, platform::TIBTransaction*) -> payments::ICreditosPtr {
+                                   return m_creditos;
+                               });
+        core::RegistrarServico(payments::kDialogosPagamento,
+                               testutil::SemPosse<payments::IDialogosPagamento>(m_dialogos));
     }
 
     void TearDown() override
     {
-        payments::RegistrarServicosPagamento({});
+        core::RemoverServico(payments::kCriadorCreditos);
+        core::RemoverServico(payments::kDialogosPagamento);
         core::SetCEPServiceBaseUrl(m_baseCEP);
         CommerceFixture::TearDown();
     }

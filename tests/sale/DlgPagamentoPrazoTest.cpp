@@ -25,6 +25,7 @@
 #include "payments/ServicosPagamento.h"
 #include "sale/DialogosAcoesVenda.h"
 #include "sale/DlgPagamentoPrazo.h"
+#include "tests/TestUtil.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -484,13 +485,8 @@ TEST_P(DlgPagamentoPrazoTest, F3InTheCodeSearchesTheCustomer)
     Cliente(1, QStringLiteral("ANA EM DIA"), 10);
     Conta(10, 1, 1000, 0);
     PesquisaClienteDupla pesquisa;
-    payments::TServicosPagamento servicos;
-    servicos.dialogos = [&pesquisa]() -> payments::IDialogosPagamento& { return pesquisa; };
-    payments::RegistrarServicosPagamento(servicos);
-    struct Restaurar
-    {
-        ~Restaurar() { payments::RegistrarServicosPagamento({}); }
-    } restaurar;
+    core::TServicoTemporario dialogos(payments::kDialogosPagamento,
+                                      testutil::SemPosse<payments::IDialogosPagamento>(pesquisa));
 
     TfrmDlgPagamentoPrazo f({});
     f.SetValor(10);

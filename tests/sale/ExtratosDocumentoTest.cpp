@@ -110,29 +110,29 @@ printing::TCriadorComprovante Comprovante(const QString& texto)
 
 void RegistrarTudo()
 {
-    sat::RegistrarFabricaCFe([](const QString&) { return std::make_unique<CFeLido>(); });
-    sat::RegistrarFabricaCFeCanc([](const QString&) { return std::make_unique<CFeCancLido>(); });
-    printing::RegistrarCriadorExtratoNFCeVenda([](const QString& xml, const core::IConfigurationPtr& c) {
+    core::RegistrarServico(sat::kFabricaCFe, [](const QString&) { return std::make_unique<CFeLido>(); });
+    core::RegistrarServico(sat::kFabricaCFeCanc, [](const QString&) { return std::make_unique<CFeCancLido>(); });
+    core::RegistrarServico(printing::kCriadorExtratoNFCeVenda, [](const QString& xml, const core::IConfigurationPtr& c) {
         g_registro->documentos << xml;
         g_registro->configuracoes.push_back(c);
         return std::make_shared<ExtratoFixo>(QStringLiteral("<NFCE>"), c);
     });
-    printing::RegistrarCriadorExtratoCFeVenda([](const sat::TCFe& cfe, const core::IConfigurationPtr& c) {
+    core::RegistrarServico(printing::kCriadorExtratoCFeVenda, [](const sat::TCFe& cfe, const core::IConfigurationPtr& c) {
         g_registro->documentos << dynamic_cast<const CFeLido&>(cfe).xml;
         g_registro->configuracoes.push_back(c);
         return std::make_shared<ExtratoFixo>(QStringLiteral("<VENDA>"), c);
     });
-    printing::RegistrarCriadorExtratoCFeCancelamento([](const sat::TCFeCanc& canc, const core::IConfigurationPtr& c) {
+    core::RegistrarServico(printing::kCriadorExtratoCFeCancelamento, [](const sat::TCFeCanc& canc, const core::IConfigurationPtr& c) {
         g_registro->documentos << dynamic_cast<const CFeCancLido&>(canc).xml;
         g_registro->configuracoes.push_back(c);
         return std::make_shared<ExtratoFixo>(QStringLiteral("<CANC>"), c);
     });
-    printing::RegistrarCriadorComprovanteCancelamentoCupom(Comprovante(QStringLiteral("<CANC NFCE>")));
-    printing::RegistrarCriadorComprovanteCancelamentoRomaneio(Comprovante(QStringLiteral("<CANC ROMANEIO>")));
-    printing::RegistrarCriadorComprovanteFiado(Comprovante(QStringLiteral("<FIADO>")));
-    printing::RegistrarCriadorExtratoRomaneioVenda(Comprovante(QStringLiteral("<ROMANEIO>")));
-    printing::RegistrarCriadorImpressorExtratoRomaneio([] { return std::make_shared<ImpressorRomaneioGravado>(); });
-    printing::DefinirImpressoraCaixa([](const core::IBundlePtr&, const QString& texto) {
+    core::RegistrarServico(printing::kCriadorComprovanteCancelamentoCupom, Comprovante(QStringLiteral("<CANC NFCE>")));
+    core::RegistrarServico(printing::kCriadorComprovanteCancelamentoRomaneio, Comprovante(QStringLiteral("<CANC ROMANEIO>")));
+    core::RegistrarServico(printing::kCriadorComprovanteFiado, Comprovante(QStringLiteral("<FIADO>")));
+    core::RegistrarServico(printing::kCriadorExtratoRomaneioVenda, Comprovante(QStringLiteral("<ROMANEIO>")));
+    core::RegistrarServico(printing::kCriadorImpressorExtratoRomaneio, [] { return std::make_shared<ImpressorRomaneioGravado>(); });
+    core::RegistrarServico(printing::kImpressoraCaixa, [](const core::IBundlePtr&, const QString& texto) {
         if (g_registro->falhas > 0) {
             --g_registro->falhas;
             throw core::EOperationError(QStringLiteral("Impressora sem papel"));
@@ -143,19 +143,19 @@ void RegistrarTudo()
 
 void RemoverTudo()
 {
-    sat::RegistrarFabricaCFe({});
-    sat::RegistrarFabricaCFeCanc({});
-    printing::RegistrarCriadorExtratoNFCeVenda({});
-    printing::RegistrarCriadorExtratoCFeVenda({});
-    printing::RegistrarCriadorExtratoCFeCancelamento({});
-    printing::RegistrarCriadorComprovanteCancelamentoCupom({});
-    printing::RegistrarCriadorComprovanteCancelamentoRomaneio({});
-    printing::RegistrarCriadorComprovanteFiado({});
-    printing::RegistrarCriadorExtratoRomaneioVenda({});
-    printing::RegistrarCriadorImpressorExtratoRomaneio({});
-    printing::DefinirImpressoraCaixa({});
-    nfe::RegistrarImpressorDANFE({});
-    nfe::RegistrarExportadorJsonNota({});
+    core::RemoverServico(sat::kFabricaCFe);
+    core::RemoverServico(sat::kFabricaCFeCanc);
+    core::RemoverServico(printing::kCriadorExtratoNFCeVenda);
+    core::RemoverServico(printing::kCriadorExtratoCFeVenda);
+    core::RemoverServico(printing::kCriadorExtratoCFeCancelamento);
+    core::RemoverServico(printing::kCriadorComprovanteCancelamentoCupom);
+    core::RemoverServico(printing::kCriadorComprovanteCancelamentoRomaneio);
+    core::RemoverServico(printing::kCriadorComprovanteFiado);
+    core::RemoverServico(printing::kCriadorExtratoRomaneioVenda);
+    core::RemoverServico(printing::kCriadorImpressorExtratoRomaneio);
+    core::RemoverServico(printing::kImpressoraCaixa);
+    core::RemoverServico(nfe::kImpressorDANFE);
+    core::RemoverServico(nfe::kExportadorJsonNota);
     salecore::RegistrarImpressaoCFePdf({});
 }
 
@@ -297,8 +297,8 @@ TEST_P(ExtratosDocumentoTest, CopiasImprimemOExtratoVariasVezes)
 // a printer of type file, each copy appended to "ImpressoraCaixa.prn" in the program folder.
 TEST_P(ExtratosDocumentoTest, ImpressoraDaEstacao)
 {
-    printing::DefinirImpressoraCaixa({});
-    printing::RegistrarCriadorExtratoNFCeVenda([](const QString&, const core::IConfigurationPtr& c) {
+    core::RemoverServico(printing::kImpressoraCaixa);
+    core::RegistrarServico(printing::kCriadorExtratoNFCeVenda, [](const QString&, const core::IConfigurationPtr& c) {
         return std::make_shared<ExtratoFixo>(QStringLiteral("EXTRATO 42"), c);
     });
     Estacao().ImpressoraCaixa().SetQtdeVias(2);
@@ -448,11 +448,11 @@ TEST_P(ExtratosDocumentoTest, ImpressaoEmArquivoTexto)
 TEST_P(ExtratosDocumentoTest, ImprimirCupomPorTipoDeImpressoraEModo)
 {
     std::vector<nfe::TImpressaoDANFE> danfes;
-    nfe::RegistrarImpressorDANFE([&](const nfe::TImpressaoDANFE& d) { danfes.push_back(d); });
+    core::RegistrarServico(nfe::kImpressorDANFE, [&](const nfe::TImpressaoDANFE& d) { danfes.push_back(d); });
     QStringList pdfs;
     salecore::RegistrarImpressaoCFePdf([&](const QString& chave) { pdfs << chave; });
     QList<int> exportados;
-    nfe::RegistrarExportadorJsonNota([&](int id) {
+    core::RegistrarServico(nfe::kExportadorJsonNota, [&](int id) {
         exportados << id;
         return QStringLiteral("{\"documento\":\"R00042\"}");
     });
@@ -647,20 +647,20 @@ TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoTentaDeNovo)
 TEST_P(ExtratosDocumentoTest, SemConstrutorRegistrado)
 {
     RemoverTudo();
-    printing::DefinirImpressoraCaixa([](const core::IBundlePtr&, const QString& texto) { g_registro->impressos << texto; });
+    core::RegistrarServico(printing::kImpressoraCaixa, [](const core::IBundlePtr&, const QString& texto) { g_registro->impressos << texto; });
     EXPECT_EQ(Erro([] { salecore::ImprimirExtratoNFCe(kNFCe); }),
               "O extrato da NFC-e ainda não está disponível nesta versão.");
     EXPECT_EQ(Erro([] { salecore::ImprimirExtratoRomaneio(kRomaneio); }),
               "A exportação dos dados do documento ainda não está disponível nesta versão.");
-    nfe::RegistrarExportadorJsonNota([](int) { return QStringLiteral("{}"); });
+    core::RegistrarServico(nfe::kExportadorJsonNota, [](int) { return QStringLiteral("{}"); });
     EXPECT_EQ(Erro([] { salecore::ImprimirExtratoRomaneio(kRomaneio); }),
               "O extrato do romaneio ainda não está disponível nesta versão.");
-    printing::RegistrarCriadorExtratoRomaneioVenda(Comprovante(QStringLiteral("<ROMANEIO>")));
+    core::RegistrarServico(printing::kCriadorExtratoRomaneioVenda, Comprovante(QStringLiteral("<ROMANEIO>")));
     EXPECT_EQ(Erro([] { salecore::ImprimirExtratoRomaneio(kRomaneio); }),
               "A impressão do extrato do romaneio ainda não está disponível nesta versão.");
-    sat::RegistrarFabricaCFe([](const QString&) { return std::make_unique<CFeLido>(); });
-    sat::RegistrarFabricaCFeCanc([](const QString&) { return std::make_unique<CFeCancLido>(); });
-    printing::RegistrarCriadorExtratoCFeVenda([](const sat::TCFe&, const core::IConfigurationPtr& c) {
+    core::RegistrarServico(sat::kFabricaCFe, [](const QString&) { return std::make_unique<CFeLido>(); });
+    core::RegistrarServico(sat::kFabricaCFeCanc, [](const QString&) { return std::make_unique<CFeCancLido>(); });
+    core::RegistrarServico(printing::kCriadorExtratoCFeVenda, [](const sat::TCFe&, const core::IConfigurationPtr& c) {
         return std::make_shared<ExtratoFixo>(QStringLiteral("<VENDA>"), c);
     });
     // The sale extract is not printed when the cancellation's cannot be built.

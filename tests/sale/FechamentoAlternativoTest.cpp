@@ -84,13 +84,13 @@ protected:
         m_caixa->config.permiteRomaneio = true; // the switch exists only where picking lists are allowed
         m_caixa->autorizador.permissoes = {QStringLiteral("CANCELARCUPOM")};
         m_sefaz = std::make_shared<SefazCancela>();
-        data::RegistrarCriadorControladorNFCe(
+        core::RegistrarServico(data::kCriadorControladorNFCe,
             [this](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr { return m_sefaz; });
     }
     void TearDown() override
     {
-        nfe::RegistrarEmissorNFCe(nullptr);
-        data::RegistrarCriadorControladorNFCe(nullptr);
+        core::RemoverServico(nfe::kEmissorNFCe);
+        core::RemoverServico(data::kCriadorControladorNFCe);
         salecore::TCancelamentoDocumento::SetAoCommitar(nullptr);
         FechamentoFixture::TearDown();
     }
@@ -133,7 +133,7 @@ protected:
     // The two products sold and paid; the stage's commit given fails.
     void Falhar(int estagioQueFalha, int flagsEsperadas, const QStringList& estoque)
     {
-        nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
+        core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
         m_servicos->semCancelamento = true; // the screen's own cancellation runs
         sale::TfrmVenda& form = VendaAlternativa({"20", "21"}, QStringLiteral("20"));
         salecore::TFechamentoVenda::SetAoCommitar([estagioQueFalha](int estagio, bool depois) {
@@ -157,7 +157,7 @@ PDV_DB_BACKENDS(FechamentoAlternativoTest);
 
 TEST_P(FechamentoAlternativoTest, ClosesTheNonSaleNfceInEightStagesWithTheTaxTableOfTheLegends)
 {
-    nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
+    core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
     sale::TfrmVenda& form = VendaAlternativa();
     QList<int> flags;
     QStringList status;
@@ -218,7 +218,7 @@ TEST_P(FechamentoAlternativoTest, ClosesTheNonSaleNfceInEightStagesWithTheTaxTab
 TEST_P(FechamentoAlternativoTest, AnyModeButNfceIsRefusedBeforeAnythingIsWritten)
 {
     m_caixa->situacao.modoOperacao = 0;
-    nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
+    core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
     sale::TfrmVenda& form = VendaAlternativa();
     FecharCupom();
 
@@ -233,7 +233,7 @@ TEST_P(FechamentoAlternativoTest, AnyModeButNfceIsRefusedBeforeAnythingIsWritten
 
 TEST_P(FechamentoAlternativoTest, ARefusalAtTheIssueRemovesTheDocumentAndKeepsTheSaleForAnotherTry)
 {
-    nfe::RegistrarEmissorNFCe(std::make_shared<EmissorRejeita>());
+    core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorRejeita>());
     sale::TfrmVenda& form = VendaAlternativa();
     int estagioNaFalha = -1;
     salecore::TFechamentoVenda::SetAoCommitar([&](int estagio, bool depois) {
@@ -255,7 +255,7 @@ TEST_P(FechamentoAlternativoTest, ARefusalAtTheIssueRemovesTheDocumentAndKeepsTh
     EXPECT_TRUE(Estoque().isEmpty());
 
     // Accepted now: the same sale closes whole, once.
-    nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
+    core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
     salecore::TFechamentoVenda::SetAoCommitar(nullptr);
     m_erros.clear();
     m_mensagens.clear();
@@ -286,7 +286,7 @@ TEST_P(FechamentoAlternativoTest, AFailureAfterTheStockStageVoidsTheNfceAndRetur
 
 TEST_P(FechamentoAlternativoTest, AnAuthorisedButUnstoredNfceKeepsItsRowForTheCancellation)
 {
-    nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutorizaSemGravar>());
+    core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutorizaSemGravar>());
     VendaAlternativa({"20"}, QStringLiteral("10"));
     FecharCupom();
 

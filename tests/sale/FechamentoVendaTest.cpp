@@ -116,11 +116,11 @@ public:
 TEST_P(FechamentoVendaTest, AnAuthorisedButUnstoredNfceIsCancelledWithTheIssuedFlags)
 {
     m_caixa->situacao.modoOperacao = 3;
-    nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutorizaSemGravar>());
+    core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutorizaSemGravar>());
     sale::TfrmVenda& form = Criar();
     VendaPaga();
     Tecla(Qt::Key_F9);
-    nfe::RegistrarEmissorNFCe(nullptr);
+    core::RemoverServico(nfe::kEmissorNFCe);
 
     EXPECT_EQ(m_servicos->cancelamentos, QList<int>{0x2439});
     ASSERT_EQ(m_mensagens.size(), 1);

@@ -875,12 +875,12 @@ protected:
     void TearDown() override
     {
         FrmVendaTest::TearDown();
-        tef::RegistrarCriadorTefService({});
-        tef::RegistrarTefService(nullptr);
+        core::RemoverServico(tef::kCriadorTefService);
+        core::RemoverServico(tef::kTefService);
     }
     void RegistrarCriador()
     {
-        tef::RegistrarCriadorTefService([this](const core::IBundlePtr& cfg) -> tef::ITefServicePtr {
+        core::RegistrarServico(tef::kCriadorTefService, [this](const core::IBundlePtr& cfg) -> tef::ITefServicePtr {
             m_configRecebida = cfg;
             return m_tef;
         });
@@ -933,7 +933,7 @@ TEST_F(FrmVendaTefTest, FailedSetUpLeavesTefUnavailableAndTheScreenUsable)
         if (c.criador)
             RegistrarCriador();
         else
-            tef::RegistrarCriadorTefService({});
+            core::RemoverServico(tef::kCriadorTefService);
         TfrmVenda& form = Criar();
         EXPECT_FALSE(form.TefDisponivel());
         EXPECT_FALSE(tef::ExisteTefService());

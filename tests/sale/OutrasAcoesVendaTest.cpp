@@ -131,7 +131,7 @@ protected:
         m_form.reset();
         sale::RegistrarPesquisaProdutoCaixa(nullptr);
         sale::RegistrarSenhaSupervisorVenda(nullptr);
-        payments::RegistrarServicosPagamento({});
+        core::RemoverServico(payments::kCriadorCreditos);
         data::FreeConfig();
         data::FreeEmpresas();
         RemoverCapturaLog(m_log);
@@ -322,10 +322,10 @@ TEST_P(OutrasAcoesVendaTest, F10OnASaleFromAnOrderWithACustomerLocksWhatTheOrder
 TEST_P(OutrasAcoesVendaTest, F10WithACustomerShowsItsCreditByCode)
 {
     auto creditos = std::make_shared<CreditosDeTeste>();
-    payments::RegistrarServicosPagamento(
-        {.creditos = [creditos](platform::TIBDatabase*, platform::TIBTransaction*) -> payments::ICreditosPtr {
-             return creditos;
-         }});
+    core::RegistrarServico(payments::kCriadorCreditos,
+                           [creditos](platform::TIBDatabase*, platform::TIBTransaction*) -> payments::ICreditosPtr {
+                               return creditos;
+                           });
     TfrmVenda& form = Criar(true);
     form.Dados().cpfCnpjConsumidor = QStringLiteral("12345678909");
     AoAbrirModal([](QWidget* w) {

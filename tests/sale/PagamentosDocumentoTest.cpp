@@ -182,10 +182,10 @@ protected:
 
     void TearDown() override
     {
-        payments::RegistrarServicosPagamento({});
+        core::RemoverServico(payments::kCriadorCreditos);
         salecore::RegistrarEntregasVenda(nullptr);
         salecore::RegistrarContabilidadeVenda(nullptr);
-        tef::RegistrarTefService(nullptr);
+        core::RemoverServico(tef::kTefService);
         m_notas.reset();
         CaixaSessaoFixture::TearDown();
     }
@@ -374,9 +374,8 @@ TEST_P(PagamentosDocumentoTest, CreditoDoClienteVoltaComOEstagio)
 {
     auto creditos = std::make_shared<CreditosNaTransacao>();
     creditos->saldo = 30;
-    payments::TServicosPagamento servicos;
-    servicos.creditos = [creditos](platform::TIBDatabase*, platform::TIBTransaction*) { return creditos; };
-    payments::RegistrarServicosPagamento(servicos);
+    core::RegistrarServico(payments::kCriadorCreditos,
+                           [creditos](platform::TIBDatabase*, platform::TIBTransaction*) { return creditos; });
     m_dados.cpfCnpjConsumidor = QStringLiteral("12345678909");
     Venda(50.00, {{97, 25.00, {}}, {0, 25.00, {}}});
 
@@ -434,9 +433,8 @@ TEST_P(PagamentosDocumentoTest, ContabilidadeDaInstalacao4)
 {
     auto creditos = std::make_shared<CreditosNaTransacao>();
     creditos->saldo = 100;
-    payments::TServicosPagamento servicos;
-    servicos.creditos = [creditos](platform::TIBDatabase*, platform::TIBTransaction*) { return creditos; };
-    payments::RegistrarServicosPagamento(servicos);
+    core::RegistrarServico(payments::kCriadorCreditos,
+                           [creditos](platform::TIBDatabase*, platform::TIBTransaction*) { return creditos; });
     auto contabilidade = std::make_shared<ContabilidadeGravada>();
     salecore::RegistrarContabilidadeVenda(contabilidade);
     platform::TDataSet vales;
@@ -481,7 +479,7 @@ TEST_P(PagamentosDocumentoTest, ContabilidadeDaInstalacao4)
 // transaction, over the payment data.
 TEST_P(PagamentosDocumentoTest, DadosDaTransacaoTef)
 {
-    tef::RegistrarTefService(std::make_shared<TefComTransacao>());
+    core::RegistrarServico<tef::ITefService>(tef::kTefService, std::make_shared<TefComTransacao>());
     Venda(30.00, {});
     const core::IBundlePtr b = core::TBundle::Create();
     b->SetInteger(QStringLiteral("Codigo"), 3);

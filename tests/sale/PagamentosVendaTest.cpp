@@ -94,9 +94,10 @@ protected:
     void TearDown() override
     {
         m_form.reset();
-        payments::RegistrarServicosPagamento({});
-        tef::RegistrarCriadorTefService({});
-        tef::RegistrarTefService(nullptr);
+        core::RemoverServico(payments::kCriadorCreditos);
+        core::RemoverServico(payments::kCartoes);
+        core::RemoverServico(tef::kCriadorTefService);
+        core::RemoverServico(tef::kTefService);
         data::FreeEmpresas();
         RemoverCapturaLog(m_log);
         core::FinalizeVarConst();
@@ -374,9 +375,8 @@ TEST_P(PagamentosVendaTest, CreditVoucherCountsTheCreditAlreadyUsedInTheSale)
 {
     auto creditos = std::make_shared<CreditosFalsos>();
     creditos->saldo = 8;
-    payments::TServicosPagamento servicos;
-    servicos.creditos = [creditos](platform::TIBDatabase*, platform::TIBTransaction*) { return creditos; };
-    payments::RegistrarServicosPagamento(servicos);
+    core::RegistrarServico(payments::kCriadorCreditos,
+                           [creditos](platform::TIBDatabase*, platform::TIBTransaction*) { return creditos; });
     Criar();
     m_form->Dados().clienteId = core::Variant(7);
     m_form->Dados().cpfCnpjConsumidor = QStringLiteral("12345678909");
@@ -576,7 +576,7 @@ public:
 TEST_P(PagamentosVendaTest, TefChecksTheCardTablesBeforeSendingAndTakesBackWhatItCannotRecord)
 {
     auto tef = std::make_shared<TefAprovando>();
-    tef::RegistrarCriadorTefService([tef](const core::IBundlePtr&) { return tef; });
+    core::RegistrarServico(tef::kCriadorTefService, [tef](const core::IBundlePtr&) { return tef; });
     m_caixa->config.tefHabilitado = true;
     Criar();
     ASSERT_TRUE(m_form->TefDisponivel());
@@ -594,9 +594,7 @@ TEST_P(PagamentosVendaTest, TefChecksTheCardTablesBeforeSendingAndTakesBackWhatI
     // taken back instead of being confirmed by the next request.
     auto cartoes = std::make_shared<CartoesFalsos>();
     cartoes->taxas[1] = 2.5;
-    payments::TServicosPagamento servicos;
-    servicos.cartoes = [cartoes]() -> payments::ICartoes& { return *cartoes; };
-    payments::RegistrarServicosPagamento(servicos);
+    core::RegistrarServico<payments::ICartoes>(payments::kCartoes, cartoes);
     m_erros.clear();
     m_form->Dados().codigoDoPagamento = QStringLiteral("02");
     Digitar("10");

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "../commerce/CommerceFixture.h"
+#include "tests/TestUtil.h"
 #include "commerce/DocFiscal.h"
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
@@ -120,7 +121,7 @@ protected:
         auto usuarios = data::CreateUsuarios();
         usuarios->SetCarregarPermissoesAoPosicionar(false);
         ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
-        payments::RegistrarServicosPagamento({.feriados = [this]() -> payments::IFeriados& { return m_feriados; }});
+        core::RegistrarServico(payments::kFeriados, testutil::SemPosse<payments::IFeriados>(m_feriados));
         salecore::DefinirCamposCheques(m_cheques);
         m_cheques.Open();
         m_venda.Abrir();
@@ -133,7 +134,7 @@ protected:
 
     void TearDown() override
     {
-        payments::RegistrarServicosPagamento({});
+        core::RemoverServico(payments::kFeriados);
         m_notas.reset();
         data::FreeUsuarios();
         core::ShutdownLogger();

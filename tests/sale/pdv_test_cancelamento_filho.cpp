@@ -39,7 +39,7 @@
 #include "nfe/NFeControlador.h"
 #include "nfe/NfeErros.h"
 #include "nfe/Notas.h"
-#include "payments/CadastroFeriados.h"
+#include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "salecore/FechamentoVenda.h"
@@ -183,14 +183,14 @@ int main(int argc, char** argv)
         if (!usuarios->Localizar(core::Variant(5)))
             throw core::EValidationError(QStringLiteral("operador 5 não cadastrado"));
         shell::CreateCaixa();
-        payments::RegistrarServicoFeriados();
+        payments::RegistrarServicosPagamento();
         auto servicos = std::make_shared<ServicosGravados>();
         servicos->lancamentosReais = true;
         servicos->semCancelamento = true;
         salecore::RegistrarServicosFechamentoVenda(servicos);
-        nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChave));
+        core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChave));
         auto sefaz = std::make_shared<SefazEmArquivo>(args[3] + QStringLiteral("/sefaz_canceladas.txt"));
-        data::RegistrarCriadorControladorNFCe(
+        core::RegistrarServico(data::kCriadorControladorNFCe,
             [sefaz](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr { return sefaz; });
 
         auto caixa = std::make_shared<CaixaCancelamento>();
@@ -228,8 +228,8 @@ int main(int argc, char** argv)
         Linha(QStringLiteral("commits %1").arg(commits));
         form.reset();
         salecore::TCancelamentoDocumento::SetAoCommitar(nullptr);
-        data::RegistrarCriadorControladorNFCe(nullptr);
-        nfe::RegistrarEmissorNFCe(nullptr);
+        core::RemoverServico(data::kCriadorControladorNFCe);
+        core::RemoverServico(nfe::kEmissorNFCe);
         salecore::RegistrarServicosFechamentoVenda(nullptr);
         shell::FreeCaixa();
         data::FreeUsuarios();

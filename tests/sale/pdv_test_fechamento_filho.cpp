@@ -32,7 +32,7 @@
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
-#include "payments/CadastroFeriados.h"
+#include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
 #include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
             throw core::EValidationError(QStringLiteral("operador 5 não cadastrado"));
         shell::CreateCaixa();
         // The program's start-up registers the holidays the titles' due dates move over.
-        payments::RegistrarServicoFeriados();
+        payments::RegistrarServicosPagamento();
         auto servicos = std::make_shared<ServicosGravados>();
         servicos->lancamentosReais = true;
         servicos->aoCancelar = [](int notaId, int flags) {
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         if (alternativo) {
             caixa->situacao.modoOperacao = 3;
             caixa->config.permiteRomaneio = true;
-            nfe::RegistrarEmissorNFCe(std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
+            core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
         }
         sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
 
@@ -173,7 +173,7 @@ int main(int argc, char** argv)
         form.reset();
         salecore::TFechamentoVenda::SetAoCommitar(nullptr);
         salecore::RegistrarServicosFechamentoVenda(nullptr);
-        nfe::RegistrarEmissorNFCe(nullptr);
+        core::RemoverServico(nfe::kEmissorNFCe);
         shell::FreeCaixa();
         data::FreeUsuarios();
         data::FreeConfig();

@@ -508,12 +508,12 @@ protected:
     void SetUp() override
     {
         CaixaDadosTest::SetUp();
-        m_relogio = printing::DefinirRelogioComprovantes(
+        m_relogio = core::RegistrarServico(printing::kRelogioComprovantes,
             [] { return core::DateTime::encodeDateTime(2026, 12, 14, 22, 5, 0, 0); });
     }
     void TearDown() override
     {
-        printing::DefinirRelogioComprovantes(m_relogio);
+        core::RegistrarServico(printing::kRelogioComprovantes, m_relogio);
         CaixaDadosTest::TearDown();
     }
 
@@ -535,7 +535,7 @@ protected:
         return i < 0 ? QStringList{QStringLiteral("<ausente: ") + inicio + u'>'} : linhas.mid(i, n);
     }
 
-    printing::TRelogioComprovantes m_relogio;
+    std::shared_ptr<printing::TRelogioComprovantes> m_relogio;
 };
 
 QString Sp(int n)

@@ -48,7 +48,7 @@ protected:
 
     void TearDown() override
     {
-        shell::TCaixa::SetAposEstagio(nullptr);
+        core::RemoverServico(shell::kAposEstagioCaixa);
         shell::FreeCaixa();
         data::FreeUsuarios();
         core::ShutdownLogger();

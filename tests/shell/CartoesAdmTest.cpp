@@ -114,7 +114,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_feriados.feriados = {kFeriado};
-        payments::RegistrarServicosPagamento({.feriados = [this]() -> payments::IFeriados& { return m_feriados; }});
+        core::RegistrarServico(payments::kFeriados, testutil::SemPosse<payments::IFeriados>(m_feriados));
         ExecCommittedAll({
             // "02" credit card paid at once (fixture), "04" debit card, "06" a card not paid at
             // once, "07" a credit card through TEF.
@@ -133,13 +133,13 @@ protected:
         shell::CreateCaixa().AbrirCaixa(QString(), 0, Sexta());
         Confirmar();
         m_tef = std::make_shared<TefTeste>();
-        tef::RegistrarTefService(m_tef);
+        core::RegistrarServico<tef::ITefService>(tef::kTefService, m_tef);
     }
 
     void TearDown() override
     {
-        tef::RegistrarTefService(nullptr);
-        payments::RegistrarServicosPagamento({});
+        core::RemoverServico(tef::kTefService);
+        core::RemoverServico(payments::kFeriados);
         records::RemoverServicos();
         shell::FreeSistemaPDV();
         CaixaSessaoFixture::TearDown();
@@ -588,7 +588,7 @@ TEST_P(CartoesAdmTest, LedgerModeTakesTheAdministratorOfThePacketsCardForm)
 
 TEST_P(CartoesAdmTest, TheSaleClosingReachesTheFacadeOnceRegistered)
 {
-    shell::RegistrarCRAdmCartaoVendaCaixa();
+    salecore::RegistrarCRAdmCartaoVenda(shell::CriarCRAdmCartaoVendaCaixa());
     ASSERT_TRUE(salecore::ExisteCRAdmCartaoVenda());
     commerce::TItemsPgto lista;
     Adicionar(lista, Pgto{});

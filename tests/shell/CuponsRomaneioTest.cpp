@@ -105,12 +105,12 @@ protected:
         CaixaSessaoFixture::SetUp();
         shell::CreateCaixa();
         shell::CreateSistemaPDV();
-        shell::SetRelogioSistemaPDV([this] { return m_agora; });
+        core::RegistrarServico(shell::kRelogioSistemaPDV, [this] { return m_agora; });
         m_gerador = std::make_shared<GeradorDuplo>();
-        shell::RegistrarGeradorCupomRomaneio(
+        core::RegistrarServico(shell::kGeradorCupomRomaneio, 
             [g = m_gerador](int m, int r, int t, bool c) { return (*g)(m, r, t, c); });
         m_emissor = std::make_shared<EmissorDuplo>();
-        nfe::RegistrarEmissorNFCe(m_emissor);
+        core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, m_emissor);
         shell::SetModoOperacao(0);
         ExecCommittedAll({
             "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL) values ('P1', '01', 1, 5)",
@@ -120,9 +120,9 @@ protected:
     }
     void TearDown() override
     {
-        shell::RegistrarGeradorCupomRomaneio(nullptr);
-        nfe::RegistrarEmissorNFCe(nullptr);
-        shell::SetRelogioSistemaPDV(nullptr);
+        core::RemoverServico(shell::kGeradorCupomRomaneio);
+        core::RemoverServico(nfe::kEmissorNFCe);
+        core::RemoverServico(shell::kRelogioSistemaPDV);
         shell::SetModoOperacao(0);
         sale::RegistrarCaixaTelaVenda(nullptr);
         sale::RegistrarCriadorTelaVenda({});
@@ -338,7 +338,7 @@ TEST_P(CuponsRomaneioTest, FailureIsNotifiedToTheUserDroppedAndNotRaised)
 
 TEST_P(CuponsRomaneioTest, WithoutTheCouponStoreEachAttemptFailsAndIsNotified)
 {
-    shell::RegistrarGeradorCupomRomaneio(nullptr);
+    core::RemoverServico(shell::kGeradorCupomRomaneio);
     Romaneio(1, "P1", 1);
     Enfileirar(1, m_agora);
     shell::SistemaPDV().EmitirCupomRomaneioPendente(true);
@@ -355,7 +355,7 @@ TEST_P(CuponsRomaneioTest, SaleScreenLoadsTheQueueAndCtrlEIssuesAtOnce)
     ExecCommitted(QStringLiteral("update TABPARAM set PERMITE_EMISSAO_ROMANEIO = 'T', ROBO_EMI_CF_CX_ATIVO = 'T'"));
     RelerParametros();
     Romaneio(1, "P1", 1, QStringLiteral("DVENDA = '2026-03-10 14:59:30'"));
-    shell::RegistrarTelaVendaCaixa();
+    shelltest::RegistrarTelaVendaCaixa();
     QWidget* janela = shell::SistemaPDV().CriarTelaVenda();
     ASSERT_NE(janela, nullptr);
     EXPECT_EQ(Fila().join(u','), QStringLiteral("1"));

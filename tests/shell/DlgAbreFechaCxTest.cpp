@@ -481,12 +481,12 @@ TEST_P(DlgAbreFechaCxTest, TheReceiptFollowsThePolicyAfterTheCommit)
 TEST_P(DlgAbreFechaCxTest, AnOpeningAfterAnInterruptedClosingOpens)
 {
     Abrir(100);
-    shell::TCaixa::SetAposEstagio([](const QString& operacao, int estagio) {
+    core::RegistrarServico(shell::kAposEstagioCaixa, [](const QString& operacao, int estagio) {
         if (operacao == QLatin1String("fechamento") && estagio == 1)
             throw core::EOperacaoInvalida(QStringLiteral("queda simulada"));
     });
     EXPECT_THROW(shell::Caixa().FecharCaixaEmEstagios(kConta, 100), core::EOperacaoInvalida);
-    shell::TCaixa::SetAposEstagio(nullptr);
+    core::RemoverServico(shell::kAposEstagioCaixa);
     ASSERT_FALSE(shell::Caixa().GetCaixaAberto());
     ASSERT_EQ(S(Ler("select ESTAGIO_ABERT_CX || '|' || ESTAGIO_FECHAM_CX from ESTACOES where ID = 3")), "2|1");
 

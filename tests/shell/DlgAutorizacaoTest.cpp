@@ -168,7 +168,7 @@ TEST_P(DlgAutorizacaoTest, TheSaleScreenReachesTheDialogOnceRegistered)
     int codigo = -1;
     QString nome;
     EXPECT_THROW(sale::AutorizarVenda("BX_CFE_SEM_CONF", codigo, QString(), nome), core::EOperacaoInvalida);
-    shell::RegistrarAutorizacaoVendaCaixa();
+    sale::RegistrarAutorizacaoVenda(&shell::TfrmDlgAutorizacao::Autorizar);
     WhenModal<TfrmDlgAutorizacao> janela([](TfrmDlgAutorizacao* f) { Preencher(f, "5", "5555"); });
     EXPECT_TRUE(sale::AutorizarVenda("BX_CFE_SEM_CONF", codigo, QString(), nome));
     EXPECT_TRUE(janela.ran);

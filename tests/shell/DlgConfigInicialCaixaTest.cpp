@@ -82,14 +82,14 @@ protected:
         m_operador->observar = [this](const testutil::TMensagemOperador& m) {
             m_avisos.push_back({TipoDoAviso(m), m.titulo, m.texto});
         };
-        shell::SetListaImpressorasConfiguracao([] { return QStringList{"Termica", "Laser"}; });
+        core::RegistrarServico(shell::kListaImpressoras, [] { return QStringList{"Termica", "Laser"}; });
     }
 
     void TearDown() override
     {
-        shell::SetListaImpressorasConfiguracao(nullptr);
-        shell::SetEscolhaPastaConfiguracao(nullptr);
-        shell::RemoverConfiguracaoEstacaoCaixa();
+        core::RemoverServico(shell::kListaImpressoras);
+        core::RemoverServico(shell::kEscolhaPasta);
+        core::RemoverServico(shell::kConfiguracaoEstacao);
         shell::FreeSistemaPDV();
         shell::SetModoOperacao(0);
         CaixaSessaoFixture::TearDown();
@@ -493,7 +493,7 @@ TEST_P(DlgConfigInicialCaixaTest, TheDeviceChosenEnablesItsControls)
     // "..." puts the chosen folder in its edit; giving up leaves it.
     QStringList inicios;
     QString resposta = m_saida;
-    shell::SetEscolhaPastaConfiguracao([&](const QString& titulo, const QString& inicio) {
+    core::RegistrarServico(shell::kEscolhaPasta, [&](const QString& titulo, const QString& inicio) {
         EXPECT_EQ(S(titulo), "Selecione a pasta");
         inicios << inicio;
         return resposta;
@@ -545,7 +545,8 @@ TEST_P(DlgConfigInicialCaixaTest, TheTestPageGoesToThePrinterOncePerCopy)
 TEST_P(DlgConfigInicialCaixaTest, FirstUseThroughTheFacadeSetsTheRunsModeOrEndsTheStart)
 {
     Ajustes("[Dispositivos]\r\nmodo_operacao_cx=3\r\n");
-    shell::RegistrarConfiguracaoEstacaoCaixa();
+    core::RegistrarServico(shell::kConfiguracaoEstacao,
+                           [](bool primeiroUso) { return shell::ExecutarConfiguracaoEstacao(primeiroUso); });
     shell::CreateSistemaPDV();
 
     // Cancelled: the start-up is told to stop, nothing is written.

@@ -85,7 +85,7 @@ protected:
             return m_respostasConexao-- > 0;
         };
         shell::SetDialogosInicio(dialogos);
-        shell::RegistrarCriarTelaVenda([this]() -> QWidget* {
+        core::RegistrarServico(shell::kCriarTelaVenda, [this]() -> QWidget* {
             ++m_telasVenda;
             return nullptr;
         });
@@ -98,11 +98,11 @@ protected:
     {
         m_modulo.reset();
         shell::SetDialogosInicio({});
-        shell::SetRelogioEstacao({});
-        shell::RegistrarCriarTelaVenda({});
-        shell::RegistrarValidarAdmCartaoPOS({});
-        shell::RegistrarConfiguracaoInicial({});
-        data::RegistrarCriadorControladorNFCe({});
+        core::RemoverServico(shell::kRelogioEstacao);
+        core::RemoverServico(shell::kCriarTelaVenda);
+        core::RemoverServico(shell::kValidarAdmCartaoPOS);
+        core::RemoverServico(shell::kConfiguracaoInicial);
+        core::RemoverServico(data::kCriadorControladorNFCe);
         RemoverCapturaLog(m_log);
         core::FinalizeVarConst();
         DataLayerFixture::TearDown();
@@ -217,7 +217,7 @@ TEST_P(Dm1Test, OperationModeChecksBlockTheTillShowAndWarnAndTheStartGoesOn)
     };
 
     Estacao();
-    data::RegistrarCriadorControladorNFCe([&](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr {
+    core::RegistrarServico(data::kCriadorControladorNFCe, [&](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr {
         throw core::Exception(sefaz);
     });
     for (const CasoModo& caso : casos) {
@@ -276,7 +276,7 @@ TEST_P(Dm1Test, PosCheckWithoutItsProviderWarnsOnlyWhenCardReceivablesAreOnAndNe
     const QString recusa = QStringLiteral(
         "A administradora do cartão não foi configurado corretamente no cadastro do POS: POS 1-123. O caixa "
         "ficará bloqueado");
-    shell::RegistrarValidarAdmCartaoPOS([&] { throw core::EValidationError(recusa); });
+    core::RegistrarServico(shell::kValidarAdmCartaoPOS, [&] { throw core::EValidationError(recusa); });
     Criar();
     EXPECT_TRUE(shell::InicializacaoConcluida());
     EXPECT_TRUE(shell::Caixa().GetBloqueado());
@@ -285,7 +285,7 @@ TEST_P(Dm1Test, PosCheckWithoutItsProviderWarnsOnlyWhenCardReceivablesAreOnAndNe
     Destruir();
 
     // Any other error leaves the block and ends the start-up.
-    shell::RegistrarValidarAdmCartaoPOS([] { throw core::EOperationError(QStringLiteral("falha inesperada")); });
+    core::RegistrarServico(shell::kValidarAdmCartaoPOS, [] { throw core::EOperationError(QStringLiteral("falha inesperada")); });
     Criar();
     EXPECT_FALSE(shell::InicializacaoConcluida());
     EXPECT_EQ(m_mensagens, QStringList{QStringLiteral("falha inesperada")});
@@ -304,7 +304,7 @@ TEST_P(Dm1Test, StationClockUpTo59SecondsOffPassesAndFrom60EndsTheStart)
     // station ahead and takes from one behind, so the edge behind is checked at 61 s.
     for (const int segundos : {59, -59, 60, -61, 3600}) {
         SCOPED_TRACE(segundos);
-        shell::SetRelogioEstacao([segundos] {
+        core::RegistrarServico(shell::kRelogioEstacao, [segundos] {
             return core::DateTime(core::DateTime::now().value() + segundos / 86400.0);
         });
         Criar();
@@ -409,7 +409,7 @@ TEST_P(Dm1Test, FirstUseRunsOnlyWhenTheStationWasNeverConfiguredAndACancelEndsSi
     Estacao();
     int chamadas = 0;
     bool resposta = false;
-    shell::RegistrarConfiguracaoInicial([&] {
+    core::RegistrarServico(shell::kConfiguracaoInicial, [&] {
         ++chamadas;
         return resposta;
     });
@@ -427,7 +427,7 @@ TEST_P(Dm1Test, FirstUseRunsOnlyWhenTheStationWasNeverConfiguredAndACancelEndsSi
     Destruir();
 
     // Without the set-up dialog: the operator is told, and the start goes on.
-    shell::RegistrarConfiguracaoInicial({});
+    core::RemoverServico(shell::kConfiguracaoInicial);
     Criar();
     EXPECT_TRUE(shell::InicializacaoConcluida());
     EXPECT_EQ(m_mensagens, QStringList{shell::kMsgConfiguracaoInicialIndisponivel});
@@ -493,7 +493,7 @@ TEST_P(Dm1Test, AfterTheStartADeletedCompanyIsWrittenToTheEventLog)
     Estacao();
     ExecCommitted(QStringLiteral("insert into cademp (acodemp, arazaosocial) values ('02', 'LOJA DOIS')"));
     // Nothing left installed by an earlier test: only the start-up may install it.
-    data::SetRegistroExclusaoEmpresa({});
+    core::RemoverServico(data::kRegistroExclusaoEmpresa);
     Criar();
     ASSERT_TRUE(shell::InicializacaoConcluida()) << m_mensagens.join("\n").toStdString();
     data::Usuarios()->SetCarregarPermissoesAoPosicionar(false);

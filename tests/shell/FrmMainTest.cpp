@@ -187,20 +187,21 @@ protected:
         m_operador->observar = [this](const testutil::TMensagemOperador& m) {
             m_avisos.push_back({TipoDoAviso(m), m.titulo, m.texto});
         };
+        shell::TAcoesMenuCaixa acoes;
         for (int n : shell::NumerosAcoesMenu())
             if (n != 8 && n != 9 && n != 90 && n != 98)
-                shell::RegistrarAcaoMenuCaixa(n, [this, n] {
+                acoes[n] = [this, n] {
                     m_rodadas.push_back(n);
                     if (m_menu)
                         m_ocupadoDurante = m_menu->Ocupado();
-                });
+                };
+        core::RegistrarServico(shell::kAcoesMenuCaixa, std::move(acoes));
     }
 
     void TearDown() override
     {
-        for (int n : shell::NumerosAcoesMenu())
-            shell::RegistrarAcaoMenuCaixa(n, nullptr);
-        shell::RegistrarSelecaoDocumentoMenu(nullptr);
+        core::RemoverServico(shell::kAcoesMenuCaixa);
+        core::RemoverServico(shell::kSelecaoDocumentoMenu);
         shell::FreeSistemaPDV();
         CaixaSessaoFixture::TearDown();
     }
@@ -437,7 +438,9 @@ TEST_P(FrmMainTest, AnActionNotYetWiredSaysSoAndTheMenuStaysUsable)
 {
     Abrir();
     Permitir({"LAN_DESPESAS"});
-    shell::RegistrarAcaoMenuCaixa(13, nullptr);
+    auto acoes = *core::Servico(shell::kAcoesMenuCaixa);
+    acoes.erase(13);
+    core::RegistrarServico(shell::kAcoesMenuCaixa, std::move(acoes));
     auto menu = Menu();
     Digitar(*menu, "/13");
     Enter(*menu);
@@ -599,7 +602,7 @@ TEST_P(FrmMainTest, CouponCancellationKeepsTheTillMovementsWhileTheDeliveryIsOut
         "insert into ENTREGAS (ID, NOTA_ID, STATUS) values (2, 51, 'F')",
     });
     int escolhido = 0;
-    shell::RegistrarSelecaoDocumentoMenu([&escolhido](shell::TDocumentoSelecionado& d) {
+    core::RegistrarServico(shell::kSelecaoDocumentoMenu, [&escolhido](shell::TDocumentoSelecionado& d) {
         d.id = escolhido;
         return escolhido != 0;
     });
@@ -623,7 +626,7 @@ TEST_P(FrmMainTest, CouponCancellationKeepsTheTillMovementsWhileTheDeliveryIsOut
 TEST_P(FrmMainTest, CouponCancellationByAUserWithoutTheRightIsRefusedAndLogged)
 {
     Abrir();
-    shell::RegistrarSelecaoDocumentoMenu([](shell::TDocumentoSelecionado& d) {
+    core::RegistrarServico(shell::kSelecaoDocumentoMenu, [](shell::TDocumentoSelecionado& d) {
         d.id = 50;
         return true;
     });
@@ -653,7 +656,7 @@ TEST_P(FrmMainTest, CouponCancellationIsRefusedOnABlockedTill)
 {
     Abrir();
     Permitir({"CANCELARCUPOM"});
-    shell::RegistrarSelecaoDocumentoMenu([](shell::TDocumentoSelecionado& d) {
+    core::RegistrarServico(shell::kSelecaoDocumentoMenu, [](shell::TDocumentoSelecionado& d) {
         d.id = 50;
         return true;
     });
@@ -730,8 +733,8 @@ TEST_P(FrmMainTest, TheReprintOfADanfePrinterGoesToTheDanfeWithTheStationsSettin
     EXPECT_EQ(S(m_avisos[0].texto), S(shell::kMsgSelecaoDocumentoIndisponivel));
 
     std::vector<nfe::TImpressaoDANFE> impressos;
-    nfe::RegistrarImpressorDANFE([&impressos](const nfe::TImpressaoDANFE& i) { impressos.push_back(i); });
-    shell::RegistrarSelecaoDocumentoMenu([](shell::TDocumentoSelecionado& d) {
+    core::RegistrarServico(nfe::kImpressorDANFE, [&impressos](const nfe::TImpressaoDANFE& i) { impressos.push_back(i); });
+    core::RegistrarServico(shell::kSelecaoDocumentoMenu, [](shell::TDocumentoSelecionado& d) {
         d.id = 60;
         d.modelo = QStringLiteral("65");
         d.status = QStringLiteral("E");
@@ -741,7 +744,7 @@ TEST_P(FrmMainTest, TheReprintOfADanfePrinterGoesToTheDanfeWithTheStationsSettin
     m_avisos.clear();
     Digitar(*menu, "/90");
     Enter(*menu);
-    nfe::RegistrarImpressorDANFE(nullptr);
+    core::RemoverServico(nfe::kImpressorDANFE);
     EXPECT_TRUE(m_avisos.empty());
     ASSERT_EQ(impressos.size(), 1u);
     EXPECT_EQ(impressos[0].notaId, 60);

@@ -60,7 +60,7 @@ protected:
             if (!m.pergunta)
                 m_avisos << m.texto;
         };
-        shell::RegistrarGeradorComprovanteDespesa([this](const core::JsonValue& dados) {
+        core::RegistrarServico(shell::kGeradorComprovanteDespesa, [this](const core::JsonValue& dados) {
             m_comprovantes.push_back(dados);
             return QStringLiteral("DESPESA %1\r\n").arg(dados.Inteiro(QStringLiteral("numero")));
         });
@@ -68,7 +68,7 @@ protected:
 
     void TearDown() override
     {
-        shell::RegistrarGeradorComprovanteDespesa(nullptr);
+        core::RemoverServico(shell::kGeradorComprovanteDespesa);
         shell::SetMonAttachmentId(0);
         CaixaSessaoFixture::TearDown();
     }
@@ -311,7 +311,7 @@ TEST_P(LancamentoDespesaTest, AnUnknownCostCentreIsNeverBooked)
 TEST_P(LancamentoDespesaTest, AReceiptThatCannotPrintLeavesTheExpenseBookedAndNamesNoOperatorWithoutAnAttachment)
 {
     shell::SetMonAttachmentId(0);
-    shell::RegistrarGeradorComprovanteDespesa(nullptr);
+    core::RemoverServico(shell::kGeradorComprovanteDespesa);
     EXPECT_NO_THROW(shell::RegistrarDespesa(Despesa(25.5)));
     EXPECT_EQ(J(m_avisos), J({QStringLiteral("A despesa foi registrada, mas o comprovante não foi impresso:\r\n") +
                               shell::kMsgComprovanteDespesaIndisponivel}));

@@ -165,7 +165,7 @@ protected:
 
     void TearDown() override
     {
-        tef::RegistrarTefService(nullptr);
+        core::RemoverServico(tef::kTefService);
         sale::RegistrarCaixaTelaVenda(nullptr);
         sale::RegistrarCriadorTelaVenda(nullptr);
         shell::FreeSistemaPDV();
@@ -652,7 +652,7 @@ protected:
         });
         Conta(20, "CONTA REDE CARTOES", "C", {{"CLIENTE_ID", "900"}, {"SALDO", "500.00"}, {"PERMITE_SALDO_NEGAT", "'T'"}});
         m_tef = std::make_shared<TefAdministrativo>();
-        tef::RegistrarTefService(m_tef);
+        core::RegistrarServico<tef::ITefService>(tef::kTefService, m_tef);
     }
 
     static QString Titulo(int id, int cliente, const char* status, const char* rede, const char* nsu, const char* valor)
@@ -784,7 +784,7 @@ TEST_P(TefAdministracaoTest, ACustomerWithoutAnAccountRollsTheWholeCancellationB
 
 TEST_P(TefAdministracaoTest, WithoutATefServiceItSaysSo)
 {
-    tef::RegistrarTefService(nullptr);
+    core::RemoverServico(tef::kTefService);
     EXPECT_EQ(S(MessageOf<core::EOperacaoInvalida>([] { shell::CreateSistemaPDV().AdministracaoTef(); })),
               S(tef::kMsgTefNaoInicializado));
 }

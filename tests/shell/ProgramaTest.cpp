@@ -97,7 +97,7 @@ protected:
     void TearDown() override
     {
         shell::SetDialogosInicio({});
-        shell::SetEtapaLogin({});
+        core::RemoverServico(shell::kEtapaLogin);
         RemoverCapturaLog(m_log);
         QDir::setCurrent(m_pastaAntes);
         DataLayerFixture::TearDown();
@@ -186,7 +186,7 @@ TEST_P(ProgramaTest, LoggedInRunShowsTheSaleScreenAndEndsWhenItCloses)
 {
     Estacao();
     int logins = 0;
-    shell::SetEtapaLogin([&] {
+    core::RegistrarServico(shell::kEtapaLogin, [&] {
         ++logins;
         EXPECT_TRUE(shell::InicializacaoConcluida());
         return true;
@@ -267,7 +267,7 @@ TEST_P(ProgramaTest, LoginDialogLogsTheOperatorInAndTheAttachmentRowNamesHim)
 TEST_P(ProgramaTest, RefusedLoginEndsWithoutTheSaleScreenMessage)
 {
     Estacao();
-    shell::SetEtapaLogin([] { return false; });
+    core::RegistrarServico(shell::kEtapaLogin, [] { return false; });
     EXPECT_EQ(Executar(), 0);
     EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join("\n").toStdString();
     EXPECT_TRUE(Log().contains(QStringLiteral("Sistema finalizado")));
@@ -297,7 +297,7 @@ TEST_P(ProgramaTest, StartUpFailuresStopBeforeTheLogin)
         if (caso.semBanco)
             QFile::remove(m_path);
         int logins = 0;
-        shell::SetEtapaLogin([&] { return ++logins > 0; });
+        core::RegistrarServico(shell::kEtapaLogin, [&] { return ++logins > 0; });
         EXPECT_EQ(Executar(), 1);
         EXPECT_EQ(logins, 0);
         ASSERT_EQ(m_mensagens.size(), 1);
@@ -316,7 +316,7 @@ TEST_P(ProgramaTest, SeveralCopiesSettingSkipsTheLock)
     Estacao({}, "PermiteMaisDeUmaInstancia=1\r\n");
     shell::TBloqueioInstancia outraCopia;
     ASSERT_TRUE(outraCopia.Adquirir());
-    shell::SetEtapaLogin([] { return false; });
+    core::RegistrarServico(shell::kEtapaLogin, [] { return false; });
     EXPECT_EQ(Executar(), 0);
     EXPECT_FALSE(m_mensagens.contains(shell::kMsgInstanciaUnica));
 

@@ -179,35 +179,44 @@ protected:
     // The stand-ins registered (or their registrations taken away).
     void Registrar(bool cfe, bool extrato, bool pdf)
     {
-        sat::RegistrarFabricaCFe(cfe ? sat::TFabricaCFe([this](const QString& versao) -> sat::TCFePtr {
-            m_reg.versoes << versao;
-            return std::make_unique<CFeDuplo>(m_reg);
-        })
-                                     : sat::TFabricaCFe());
-        printing::RegistrarCriadorExtratoCFeVenda(
-            extrato ? printing::TCriadorExtratoCFeVenda(
-                          [this](const sat::TCFe& c, const core::IConfigurationPtr& cfg) -> printing::IExtratoPtr {
-                              QStringList texto;
-                              for (const QString& k : {printing::kExtratoAtivarGuilhotina,
-                                                       printing::kExtratoQtdeLinhasAvancar,
-                                                       printing::kExtratoEspacamentoEntreLinhas,
-                                                       printing::kExtratoQtdeVias, printing::kExtratoImprimirCabecalho})
-                                  texto << cfg->GetStringDef(k, QStringLiteral("<ausente>"));
-                              m_reg.configuracoes << texto.join(u'|');
-                              return std::make_shared<ExtratoDuplo>(static_cast<const CFeDuplo&>(c), cfg);
-                          })
-                    : printing::TCriadorExtratoCFeVenda());
-        if (pdf)
-            printing::RegistrarEscPosPdf(
+        if (cfe)
+            core::RegistrarServico(sat::kFabricaCFe, [this](const QString& versao) -> sat::TCFePtr {
+                m_reg.versoes << versao;
+                return std::make_unique<CFeDuplo>(m_reg);
+            });
+        else
+            core::RemoverServico(sat::kFabricaCFe);
+        if (extrato)
+            core::RegistrarServico(
+                printing::kCriadorExtratoCFeVenda,
+                [this](const sat::TCFe& c, const core::IConfigurationPtr& cfg) -> printing::IExtratoPtr {
+                    QStringList texto;
+                    for (const QString& k :
+                         {printing::kExtratoAtivarGuilhotina, printing::kExtratoQtdeLinhasAvancar,
+                          printing::kExtratoEspacamentoEntreLinhas, printing::kExtratoQtdeVias,
+                          printing::kExtratoImprimirCabecalho})
+                        texto << cfg->GetStringDef(k, QStringLiteral("<ausente>"));
+                    m_reg.configuracoes << texto.join(u'|');
+                    return std::make_shared<ExtratoDuplo>(static_cast<const CFeDuplo&>(c), cfg);
+                });
+        else
+            core::RemoverServico(printing::kCriadorExtratoCFeVenda);
+        if (pdf) {
+            core::RegistrarServico(
+                printing::kCriadorEscPosPdfDevice,
                 [this](const QString& arquivo, int w, int h, int l) -> printing::TEscPosVirtualDevicePtr {
                     m_reg.dispositivos << QStringLiteral("%1|%2|%3|%4").arg(arquivo).arg(w).arg(h).arg(l);
                     return std::make_unique<PdfDuplo>(m_reg, arquivo);
-                },
+                });
+            core::RegistrarServico(
+                printing::kCriadorEscPosParser,
                 [this](QBuffer& stream, printing::TCustomEscPosVirtualDevice& device) -> printing::IEscPosParserPtr {
                     return std::make_unique<ParserDuplo>(m_reg, stream, device);
                 });
-        else
-            printing::RegistrarEscPosPdf({}, {});
+        } else {
+            core::RemoverServico(printing::kCriadorEscPosPdfDevice);
+            core::RemoverServico(printing::kCriadorEscPosParser);
+        }
     }
     void RegistrarTodos() { Registrar(true, true, true); }
 

@@ -161,7 +161,7 @@ TEST_F(SistemaPDVTest, AFilaDeRomaneiosSaiNaOrdemEmQueEntrou)
 
 TEST_F(SistemaPDVTest, OInicioCriaATelaDeVendaPelaFachada)
 {
-    EXPECT_FALSE(shell::CriarTelaVendaRegistrado());
+    EXPECT_FALSE(core::ServicoRegistrado(shell::kCriarTelaVenda));
     TSistemaPDV& sistema = shell::CreateSistemaPDV();
     EXPECT_EQ(&TSistemaPDV::Instance(), &sistema);
     EXPECT_EQ(sistema.TelaVenda(), nullptr);
@@ -189,9 +189,9 @@ TEST_F(SistemaPDVTest, OInicioCriaATelaDeVendaPelaFachada)
     EXPECT_NO_THROW(sistema.FecharTelaVenda());
 
     shell::FreeSistemaPDV();
-    EXPECT_FALSE(shell::CriarTelaVendaRegistrado());
-    EXPECT_FALSE(shell::ConfiguracaoInicialRegistrada());
-    EXPECT_FALSE(shell::ValidarAdmCartaoPOSRegistrado());
+    EXPECT_FALSE(core::ServicoRegistrado(shell::kCriarTelaVenda));
+    EXPECT_FALSE(core::ServicoRegistrado(shell::kConfiguracaoInicial));
+    EXPECT_FALSE(core::ServicoRegistrado(shell::kValidarAdmCartaoPOS));
     shell::EsquecerTelaVenda();
 }
 
@@ -489,13 +489,13 @@ class SessaoVencidaTest : public CaixaSessaoFixture
 protected:
     void TearDown() override
     {
-        shell::SetRelogioSistemaPDV(nullptr);
+        core::RemoverServico(shell::kRelogioSistemaPDV);
         shell::FreeSistemaPDV();
         CaixaSessaoFixture::TearDown();
     }
     bool VencidaEm(const DateTime& agora)
     {
-        shell::SetRelogioSistemaPDV([agora] { return agora; });
+        core::RegistrarServico(shell::kRelogioSistemaPDV, [agora] { return agora; });
         return shell::SistemaPDV().SessaoCaixaVencida();
     }
 };

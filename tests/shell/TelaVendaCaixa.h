@@ -5,15 +5,30 @@
 #include <memory>
 
 #include "sale/FrmVenda.h"
+#include "payments/ServicosPagamento.h"
+#include "salecore/ContabilidadeVendaPadrao.h"
+#include "salecore/EntregasVendaPadrao.h"
 #include "shell/AdaptadorTelaVenda.h"
+#include "shell/Caixa.h"
+#include "shell/ServicosPrograma.h"
 #include "shell/SistemaPDV.h"
 
 namespace shelltest {
 
+// The sale screen's services as the program's start-up registers them.
+inline void RegistrarTelaVendaCaixa()
+{
+    payments::RegistrarServicosPagamento();
+    sale::RegistrarTelaVenda();
+    salecore::RegistrarContabilidadeVendaPadrao();
+    salecore::RegistrarEntregasVendaPadrao([] { return shell::Caixa().GetNumeroCaixa(); });
+    shell::RegistrarServicosShell();
+}
+
 // Null when the facade made another kind of screen.
 inline std::unique_ptr<sale::TfrmVenda> TelaVendaDoCaixa()
 {
-    shell::RegistrarTelaVendaCaixa();
+    shelltest::RegistrarTelaVendaCaixa();
     QWidget* janela = shell::SistemaPDV().CriarTelaVenda();
     auto* tela = dynamic_cast<sale::TfrmVenda*>(janela);
     if (!tela) {

@@ -66,7 +66,7 @@ int main(int argc, char** argv)
             resultado = 1;
         };
         core::RegistrarServico<core::IMensagensOperador>(core::kMensagensOperador, mensagens);
-        shell::TCaixa::SetAposEstagio([&](const QString& qual, int estagio) {
+        core::RegistrarServico(shell::kAposEstagioCaixa, [&](const QString& qual, int estagio) {
             const QString esperado = abrir ? QStringLiteral("abertura") : QStringLiteral("fechamento");
             if (parada > 0 && qual == esperado && estagio == parada)
                 _exit(3);

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         data::CreateConnection().SetDatabaseName(QString::fromLocal8Bit(argv[2]));
         data::Connection().Open();
         data::CreateEmpresas();
-        shell::TCaixa::SetAposEstagio([&](const QString& qual, int estagio) {
+        core::RegistrarServico(shell::kAposEstagioCaixa, [&](const QString& qual, int estagio) {
             const QString esperado = operacao == QLatin1String("abrir") ? QStringLiteral("abertura")
                                                                         : QStringLiteral("fechamento");
             if (qual == esperado && estagio == parada)

@@ -285,7 +285,7 @@ int main(int argc, char** argv)
     shell::SetDialogosInicio(dialogos);
     sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
     // The poll starts inside the program, which makes the application object.
-    shell::SetEtapaLogin([&] {
+    core::RegistrarServico(shell::kEtapaLogin, [&] {
         roteiro.Iniciar();
         return cenario == QLatin1String("login") ? shell::EfetuarLogin() : shell::ConcluirLogin(QStringLiteral("011234"));
     });

@@ -26,11 +26,11 @@ TEST(TefServiceTest, SemServicoRegistradoOAcessoERecusado)
     auto servico = std::make_shared<ServicoMinimo>();
     servico->liberados = &liberados;
     tef::ITefService* bruto = servico.get();
-    tef::RegistrarTefService(std::move(servico));
+    core::RegistrarServico<tef::ITefService>(tef::kTefService, std::move(servico));
     EXPECT_TRUE(tef::ExisteTefService());
     EXPECT_EQ(tef::TefService().get(), bruto);
 
-    tef::RegistrarTefService(nullptr);
+    core::RemoverServico(tef::kTefService);
     EXPECT_EQ(liberados, 1);
     EXPECT_THROW(tef::TefService(), core::EOperacaoInvalida);
 }

@@ -110,8 +110,10 @@ private:
 class EnterAsTabGuard
 {
 public:
-    explicit EnterAsTabGuard(bool on = true) { ui::SetEnterAsTabProvider([on] { return on; }); }
-    ~EnterAsTabGuard() { ui::SetEnterAsTabProvider({}); }
+    explicit EnterAsTabGuard(bool on = true) : m_provider(ui::kEnterComoTab, [on] { return on; }) {}
+
+private:
+    core::TServicoTemporario<ui::TEnterComoTab> m_provider;
 };
 
 // What the operator message box says while f runs ("" when none came up); the box is closed.

@@ -1,0 +1,79 @@
+#include "shell/ServicosPrograma.h"
+
+#include <memory>
+
+#include "core/Servicos.h"
+#include "data/Servicos.h"
+#include "payments/ServicosPagamento.h"
+#include "records/Servicos.h"
+#include "sale/AutorizacaoVenda.h"
+#include "salecore/CartoesVenda.h"
+#include "salecore/ContabilidadeVendaPadrao.h"
+#include "sale/DlgPagamentoPrazo.h"
+#include "salecore/EntregasVendaPadrao.h"
+#include "salecore/ExtratosDocumento.h"
+#include "sale/FrmVenda.h"
+#include "sale/OutrasAcoesVenda.h"
+#include "shell/AdaptadorTelaVenda.h"
+#include "shell/Autorizacao.h"
+#include "shell/Caixa.h"
+#include "shell/DlgAutorizacao.h"
+#include "shell/DlgConfigInicialCaixa.h"
+#include "shell/DlgSelecionaRomaneio.h"
+#include "shell/DlgSelecionarCFe.h"
+#include "shell/FrmMain.h"
+#include "shell/SistemaPDV.h"
+#include "ui/MensagensOperadorTela.h"
+
+namespace shell {
+
+void RegistrarServicosPrograma()
+{
+    // core, platform, commerce, printing, nfe, sat and tef register nothing of their own:
+    // their readers fall back to the system's clock, printer and dialogs, or say the service
+    // is not available.
+    data::RegistrarServicosData();
+    // The libraries below the screens reach the operator through the screens' message sink.
+    ui::RegistrarServicosUi();
+    // The registers reach the finance records through these.
+    records::RegistrarServicos();
+    payments::RegistrarServicosPagamento();
+    // The sale screen and its closing's defaults; the deliveries are numbered by this till.
+    sale::RegistrarTelaVenda();
+    salecore::RegistrarContabilidadeVendaPadrao();
+    salecore::RegistrarEntregasVendaPadrao([] { return Caixa().GetNumeroCaixa(); });
+    RegistrarServicosShell();
+}
+
+void RegistrarServicosShell()
+{
+    sale::RegistrarCaixaTelaVenda(std::make_shared<TAdaptadorTelaVenda>());
+    // The screen's authorisation dialog stands on the till's.
+    sale::RegistrarAutorizacaoVenda(&TfrmDlgAutorizacao::Autorizar);
+    salecore::RegistrarCRAdmCartaoVenda(CriarCRAdmCartaoVendaCaixa());
+    sale::RegistrarDlgPagamentoPrazoPadrao(&SolicitarSenhaSupervisor);
+    sale::RegistrarSenhaSupervisorVenda(&SolicitarSenhaSupervisor);
+    // A CF-e printed to PDF (printer type 4) goes through the till facade's reprint.
+    salecore::RegistrarImpressaoCFePdf([](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
+    // The options menu's actions that the till facade runs.
+    core::RegistrarServico(kAcoesMenuCaixa, TAcoesMenuCaixa{
+                                                {3, [] { SistemaPDV().LancarSuprimento(); }},
+                                                {4, [] { SistemaPDV().LancarSangria(); }},
+                                                {13, [] { SistemaPDV().LancarDespesa(); }},
+                                                {17, [] { TfrmDlgSelecionaRomaneio::Executar(); }},
+                                                {92, [] { SistemaPDV().BloquearDesbloquearCaixa(); }},
+                                                {93, [] { SistemaPDV().AdministracaoTef(); }},
+                                                {94, [] { SistemaPDV().EntradaOperador(); }},
+                                                {95, [] { SistemaPDV().SaidaOperador(); }},
+                                                {99, [] { ExecutarConfiguracaoEstacao(false); }},
+                                            });
+    // Actions 90 and 98 pick the document in the list of this till's issued documents.
+    core::RegistrarServico(kSelecaoDocumentoMenu, [](TDocumentoSelecionado& d) {
+        return TfrmDlgSelecionarCFe::Executar(d.chave, d.modelo, d.status, d.finCupom, d.email, d.id);
+    });
+    // The facade's first-use set-up is the station set-up dialog.
+    core::RegistrarServico(kConfiguracaoEstacao,
+                           [](bool primeiroUso) { return ExecutarConfiguracaoEstacao(primeiroUso); });
+}
+
+} // namespace shell
