@@ -186,7 +186,7 @@ void BM_FechamentoVenda(benchmark::State& state)
         return;
     }
     const bool semLancamentos = state.range(1) == 0;
-    salecore::RegistrarServicosFechamentoVenda(std::make_shared<ServicosVazios>(semLancamentos));
+    core::RegistrarServico<salecore::IServicosFechamentoVenda>(salecore::kServicosFechamentoVenda, std::make_shared<ServicosVazios>(semLancamentos));
     const int itens = static_cast<int>(state.range(0));
     const QString arquivo = dir.filePath(QStringLiteral("venda_bck.dat"));
     QString erro;
@@ -249,7 +249,7 @@ void BM_FechamentoVenda(benchmark::State& state)
         state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(itens) + " items" +
                        (semLancamentos ? ", stage 4 without postings" : ", stage 4 posting"));
     }
-    salecore::RegistrarServicosFechamentoVenda(nullptr);
+    core::RemoverServico(salecore::kServicosFechamentoVenda);
     shell::FreeCaixa();
     data::FreeUsuarios();
     bench::CloseCompany();

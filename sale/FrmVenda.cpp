@@ -1573,7 +1573,8 @@ void TfrmVenda::CriarAcoes()
         PrepararTela();
         lblFormaPgtoPedido->clear();
     };
-    auto carregamento = std::make_shared<TCarregamentoPedido>(m_contexto, *m_itens, *m_pagamentos, m_sessao->Cheques(), sc);
+    auto carregamento =
+        std::make_shared<TCarregamentoPedido>(m_contexto, *m_itens, *m_pagamentos, m_sessao->Cheques(), sc);
     s.faturarPedido = [this, carregamento](int pedidoId, bool efetuarPgtos) {
         records::TPedidos pedidos;
         TCopiasPedido copias;
@@ -1588,7 +1589,8 @@ void TfrmVenda::CriarAcoes()
             // The recovery file written at the end of the load keeps the order's copies.
             m_sessao->Recuperados().tipoFrete = copias.tipoFrete;
             m_sessao->Recuperados().valorFrete = copias.vrFrete;
-            m_sessao->Recuperados().tipoPedido = copias.tipoPedido.isEmpty() ? core::Variant::null() : core::Variant(copias.tipoPedido);
+            m_sessao->Recuperados().tipoPedido =
+                copias.tipoPedido.isEmpty() ? core::Variant::null() : core::Variant(copias.tipoPedido);
             m_sessao->Recuperados().sumVrParcelado = copias.totalParcelas;
             carregamento->CarregarPedidoNaVenda(pedidos, copias.totalParcelas, comPagamento);
         };

@@ -8,6 +8,7 @@
 
 #include "core/DateTime.h"
 #include "core/Variant.h"
+#include "core/Servicos.h"
 
 namespace commerce {
 class TItemsPgto;
@@ -43,7 +44,7 @@ inline const QString kMsgCRAdmCartaoIndisponivel =
     QStringLiteral("As contas a receber das administradoras de cartão não estão disponíveis nesta versão do programa");
 
 // Null removes the registration.
-void RegistrarCRAdmCartaoVenda(std::shared_ptr<ICRAdmCartaoVenda> cartoes);
+inline constexpr core::TChaveServico<ICRAdmCartaoVenda> kCRAdmCartaoVenda{"contas a receber das administradoras de cartão"};
 bool ExisteCRAdmCartaoVenda();
 // Raises data::EServicoIndisponivel kMsgCRAdmCartaoIndisponivel when none is registered.
 ICRAdmCartaoVenda& CRAdmCartaoVenda();

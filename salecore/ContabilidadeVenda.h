@@ -5,6 +5,7 @@
 // installation code 4 is refused before its closing writes anything.
 #include <QString>
 #include <memory>
+#include "core/Servicos.h"
 
 namespace nfe {
 class TNotas;
@@ -41,7 +42,7 @@ inline const QString kMsgContabilidadeIndisponivel =
     QStringLiteral("A contabilização das vendas não está disponível nesta versão do programa");
 
 // Null removes the registration.
-void RegistrarContabilidadeVenda(std::shared_ptr<IContabilidadeVenda> contabilidade);
+inline constexpr core::TChaveServico<IContabilidadeVenda> kContabilidadeVenda{"contabilidade da venda"};
 bool ExisteContabilidadeVenda();
 // Raises data::EServicoIndisponivel kMsgContabilidadeIndisponivel when none is registered.
 IContabilidadeVenda& ContabilidadeVenda();

@@ -172,7 +172,7 @@ ITransacaoContabilVendaPtr TContabilidadeVendaPadrao::LocalizarTransacaoContabil
 
 void RegistrarContabilidadeVendaPadrao()
 {
-    RegistrarContabilidadeVenda(std::make_shared<TContabilidadeVendaPadrao>());
+    core::RegistrarServico<IContabilidadeVenda>(kContabilidadeVenda, std::make_shared<TContabilidadeVendaPadrao>());
 }
 
 void EstornarTransacaoContabil(int notaId, const core::DateTime& dataHora, int codigoInstalacao)

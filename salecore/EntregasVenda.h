@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/Variant.h"
+#include "core/Servicos.h"
 
 namespace salecore {
 
@@ -22,7 +23,7 @@ inline const QString kMsgEntregasIndisponivel =
     QStringLiteral("O registro de entregas não está disponível nesta versão do programa");
 
 // Null removes the registration.
-void RegistrarEntregasVenda(std::shared_ptr<IEntregasVenda> entregas);
+inline constexpr core::TChaveServico<IEntregasVenda> kEntregasVenda{"entregas da venda"};
 bool ExisteEntregasVenda();
 // Raises data::EServicoIndisponivel kMsgEntregasIndisponivel when none is registered.
 IEntregasVenda& EntregasVenda();

@@ -24,16 +24,14 @@ using core::Variant;
 
 namespace {
 
-std::shared_ptr<IComprovanteEntrega>& Comprovante()
+std::shared_ptr<IComprovanteEntrega> Comprovante()
 {
-    static std::shared_ptr<IComprovanteEntrega> registrado;
-    return registrado;
+    return core::ServicoOpcional(kComprovanteEntrega);
 }
 
-std::shared_ptr<IAtivMobClient>& Cliente()
+std::shared_ptr<IAtivMobClient> Cliente()
 {
-    static std::shared_ptr<IAtivMobClient> registrado;
-    return registrado;
+    return core::ServicoOpcional(kAtivMobClient);
 }
 
 data::IConsultaPtr ConsultaPadrao(const QString& sql)
@@ -89,21 +87,11 @@ const QString kSqlAtivmob = QStringLiteral(
 
 } // namespace
 
-void RegistrarComprovanteEntrega(std::shared_ptr<IComprovanteEntrega> comprovante)
-{
-    Comprovante() = std::move(comprovante);
-}
-
 IComprovanteEntrega& ComprovanteEntrega()
 {
     if (!Comprovante())
         throw data::EServicoIndisponivel(kMsgComprovanteEntregaIndisponivel);
     return *Comprovante();
-}
-
-void RegistrarAtivMobClient(std::shared_ptr<IAtivMobClient> cliente)
-{
-    Cliente() = std::move(cliente);
 }
 
 IAtivMobClient& AtivMobClient()
@@ -186,7 +174,7 @@ int TEntregasVendaPadrao::RegistrarEntrega(const Variant& codEntregador, int not
 
 void RegistrarEntregasVendaPadrao(std::function<int()> numeroCaixa)
 {
-    RegistrarEntregasVenda(std::make_shared<TEntregasVendaPadrao>(std::move(numeroCaixa)));
+    core::RegistrarServico<IEntregasVenda>(kEntregasVenda, std::make_shared<TEntregasVendaPadrao>(std::move(numeroCaixa)));
 }
 
 JsonValue DadosComprovanteEntrega(int notaId, int numeroCaixa, const Variant& sessaoId, double vrTrocoPara,

@@ -10,6 +10,7 @@
 #include "core/JsonValue.h"
 #include "core/Variant.h"
 #include "salecore/EntregasVenda.h"
+#include "core/Servicos.h"
 
 namespace salecore {
 
@@ -22,7 +23,7 @@ public:
 };
 inline const QString kMsgComprovanteEntregaIndisponivel =
     QStringLiteral("O comprovante de entrega não está disponível nesta versão.");
-void RegistrarComprovanteEntrega(std::shared_ptr<IComprovanteEntrega> comprovante); // null removes it
+inline constexpr core::TChaveServico<IComprovanteEntrega> kComprovanteEntrega{"comprovante de entrega"};
 IComprovanteEntrega& ComprovanteEntrega(); // data::EServicoIndisponivel while none
 
 // The delivery platform's client: posts an order, returns the platform's reply document.
@@ -39,7 +40,7 @@ public:
 };
 inline const QString kMsgAtivMobIndisponivel =
     QStringLiteral("A integração com a plataforma de entregas Ativmob não está disponível nesta versão.");
-void RegistrarAtivMobClient(std::shared_ptr<IAtivMobClient> cliente); // null removes it
+inline constexpr core::TChaveServico<IAtivMobClient> kAtivMobClient{"cliente da plataforma de entregas"};
 IAtivMobClient& AtivMobClient(); // data::EServicoIndisponivel while none
 
 // The platform client's configuration from the company parameters ("server.end_point",

@@ -9,7 +9,6 @@
 #include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
-#include "core/Gancho.h"
 #include "core/JsonValue.h"
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
@@ -38,8 +37,6 @@ using core::JsonValue;
 using core::Variant;
 
 namespace {
-
-core::TGancho<TImpressaoCFePdf> g_cfePdf;
 
 const QString kModeloCFe = core::TModelosDocFiscal::CFe();
 const QString kModeloNFCe = core::TModelosDocFiscal::NFCe();
@@ -278,11 +275,6 @@ QString DescricaoPedidoDoCupom(int notaId)
                          q->FieldByName(QStringLiteral("NUM_PED")).AsInteger());
 }
 
-void RegistrarImpressaoCFePdf(TImpressaoCFePdf impressao)
-{
-    g_cfePdf.Definir(std::move(impressao));
-}
-
 void ImprimirCupom(int notaId, int modoOperacao, int estagio)
 {
     QString email;
@@ -312,11 +304,11 @@ void ImprimirCupom(int notaId, int modoOperacao, int estagio)
             break;
         case 4:
             if (modoOperacao == core::moCFe) {
-                const TImpressaoCFePdf impressao = g_cfePdf.Atual();
-                if (!impressao)
+                const auto impressao = core::ServicoOpcional(kImpressaoCFePdf);
+                if (!impressao || !*impressao)
                     throw core::EOperacaoInvalida(
                         QStringLiteral("A impressão do CF-e em PDF ainda não está disponível nesta versão."));
-                impressao(nfe::TNotas::ObterChaveAcessoPorId(notaId));
+                (*impressao)(nfe::TNotas::ObterChaveAcessoPorId(notaId));
             } else if (modoOperacao == core::moNFCe) {
                 throw core::EValidationError(kMsgNFCeEmPdfIndisponivel);
             }

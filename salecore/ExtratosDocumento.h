@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/Bundle.h"
+#include "core/Servicos.h"
 
 namespace salecore {
 
@@ -46,7 +47,7 @@ QString DescricaoPedidoDoCupom(int notaId);
 void ImprimirCupom(int notaId, int modoOperacao, int estagio);
 // The CF-e of an access key printed to PDF: the till facade's, registered at start-up.
 using TImpressaoCFePdf = std::function<void(const QString& chaveAcesso)>;
-void RegistrarImpressaoCFePdf(TImpressaoCFePdf impressao); // empty removes it
+inline constexpr core::TChaveServico<TImpressaoCFePdf> kImpressaoCFePdf{"impressão do CF-e em PDF"};
 
 // The picking-list extract of the document (its receipt data exported by the fiscal store).
 void ImprimirExtratoRomaneio(int notaId);

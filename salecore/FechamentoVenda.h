@@ -9,22 +9,13 @@
 #include <memory>
 
 #include "core/DateTime.h"
-#include "core/Variant.h"
 #include "salecore/ServicosFechamentoVenda.h"
 
-namespace nfe {
-class TNotas;
-}
 namespace platform {
 class TDataSet;
 }
 
 namespace salecore {
-
-struct TContextoVenda;
-class ICaixaMovimentosVenda;
-class ITransacaoContabilVenda;
-class TCancelamentoDocumento;
 
 // The screen's side of a closing.
 class ITelaFechamentoVenda

@@ -32,7 +32,8 @@ public:
     virtual core::Variant SessaoId() = 0;
     // Movements update the running amount of their form themselves.
     virtual int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& v,
-                              int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) = 0;
+                              int codUsuario, const core::DateTime& dataHora, double valor,
+                              const QString& descricao) = 0;
     virtual int LancarSaida(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& v,
                             int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) = 0;
     // Adds the signed amount to the running amount of the form; raises when the session has no

@@ -33,27 +33,19 @@ namespace salecore {
 using core::Variant;
 
 namespace {
-std::shared_ptr<IContabilidadeVenda>& Contabilidade()
+std::shared_ptr<IContabilidadeVenda> Contabilidade()
 {
-    static std::shared_ptr<IContabilidadeVenda> registrada;
-    return registrada;
+    return core::ServicoOpcional(kContabilidadeVenda);
 }
-std::shared_ptr<IEntregasVenda>& Entregas()
+std::shared_ptr<IEntregasVenda> Entregas()
 {
-    static std::shared_ptr<IEntregasVenda> registrada;
-    return registrada;
+    return core::ServicoOpcional(kEntregasVenda);
 }
-std::shared_ptr<ICRAdmCartaoVenda>& Cartoes()
+std::shared_ptr<ICRAdmCartaoVenda> Cartoes()
 {
-    static std::shared_ptr<ICRAdmCartaoVenda> registrada;
-    return registrada;
+    return core::ServicoOpcional(kCRAdmCartaoVenda);
 }
 } // namespace
-
-void RegistrarContabilidadeVenda(std::shared_ptr<IContabilidadeVenda> contabilidade)
-{
-    Contabilidade() = std::move(contabilidade);
-}
 
 bool ExisteContabilidadeVenda()
 {
@@ -67,11 +59,6 @@ IContabilidadeVenda& ContabilidadeVenda()
     return *Contabilidade();
 }
 
-void RegistrarEntregasVenda(std::shared_ptr<IEntregasVenda> entregas)
-{
-    Entregas() = std::move(entregas);
-}
-
 bool ExisteEntregasVenda()
 {
     return Entregas() != nullptr;
@@ -82,11 +69,6 @@ IEntregasVenda& EntregasVenda()
     if (!Entregas())
         throw data::EServicoIndisponivel(kMsgEntregasIndisponivel);
     return *Entregas();
-}
-
-void RegistrarCRAdmCartaoVenda(std::shared_ptr<ICRAdmCartaoVenda> cartoes)
-{
-    Cartoes() = std::move(cartoes);
 }
 
 bool ExisteCRAdmCartaoVenda()
@@ -102,8 +84,6 @@ ICRAdmCartaoVenda& CRAdmCartaoVenda()
 }
 
 namespace {
-
-std::shared_ptr<IServicosFechamentoVenda> g_servicos;
 
 [[noreturn]] void Indisponivel(const QString& oque)
 {
@@ -258,15 +238,11 @@ void TServicosFechamentoVendaPadrao::EfetuarCancelamento(TFechamentoEmCurso& f, 
     f.cancelamento->EfetuarCancelamento(notaId, flags);
 }
 
-void RegistrarServicosFechamentoVenda(std::shared_ptr<IServicosFechamentoVenda> servicos)
-{
-    g_servicos = std::move(servicos);
-}
-
 IServicosFechamentoVenda& ServicosFechamentoVenda()
 {
     static TServicosFechamentoVendaPadrao padrao;
-    return g_servicos ? *g_servicos : padrao;
+    const auto registrados = core::ServicoOpcional(kServicosFechamentoVenda);
+    return registrados ? *registrados : padrao;
 }
 
 } // namespace salecore

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/DateTime.h"
+#include "core/Servicos.h"
 
 namespace nfe {
 class TNotas;
@@ -141,9 +142,8 @@ public:
     void EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags) override;
 };
 
-// Null puts the default services back.
-void RegistrarServicosFechamentoVenda(std::shared_ptr<IServicosFechamentoVenda> servicos);
+// The closing's services; without one registered, the default ones.
+inline constexpr core::TChaveServico<IServicosFechamentoVenda> kServicosFechamentoVenda{"serviços do fechamento da venda"};
 IServicosFechamentoVenda& ServicosFechamentoVenda();
-
 
 } // namespace salecore

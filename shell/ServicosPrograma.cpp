@@ -50,11 +50,11 @@ void RegistrarServicosShell()
     sale::RegistrarCaixaTelaVenda(std::make_shared<TAdaptadorTelaVenda>());
     // The screen's authorisation dialog stands on the till's.
     sale::RegistrarAutorizacaoVenda(&TfrmDlgAutorizacao::Autorizar);
-    salecore::RegistrarCRAdmCartaoVenda(CriarCRAdmCartaoVendaCaixa());
+    core::RegistrarServico<salecore::ICRAdmCartaoVenda>(salecore::kCRAdmCartaoVenda, CriarCRAdmCartaoVendaCaixa());
     sale::RegistrarDlgPagamentoPrazoPadrao(&SolicitarSenhaSupervisor);
     sale::RegistrarSenhaSupervisorVenda(&SolicitarSenhaSupervisor);
     // A CF-e printed to PDF (printer type 4) goes through the till facade's reprint.
-    salecore::RegistrarImpressaoCFePdf([](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
+    core::RegistrarServico(salecore::kImpressaoCFePdf, [](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
     // The options menu's actions that the till facade runs.
     core::RegistrarServico(kAcoesMenuCaixa, TAcoesMenuCaixa{
                                                 {3, [] { SistemaPDV().LancarSuprimento(); }},

@@ -93,7 +93,7 @@ protected:
         m_form.reset();
         sale::RegistrarDlgPagamentoPrazo({});
         sale::RegistrarDlgListaPedidos({});
-        salecore::RegistrarCRAdmCartaoVenda(nullptr);
+        core::RemoverServico(salecore::kCRAdmCartaoVenda);
         core::RemoverServico(payments::kFeriados);
         data::FreeSysEventLogger();
         data::FreeConfig();
@@ -309,7 +309,7 @@ TEST_P(AcoesVendaTest, EachCheckBeforeClosingRefusesWithItsTextOrLetsTheSaleThro
         {"complete address", "INF_END_ENTG_CUPOM = 'T'", 0, endereco("CENTRO", "FORTALEZA", "CE"), {}},
         {"card administrators refused", "GERAR_CR_ADM_CARTAO = 'T'", 0,
          [](T& t, TfrmVenda&) {
-             salecore::RegistrarCRAdmCartaoVenda(std::make_shared<CartoesRecusados>());
+             core::RegistrarServico<salecore::ICRAdmCartaoVenda>(salecore::kCRAdmCartaoVenda, std::make_shared<CartoesRecusados>());
              t.Pagar("00", 10);
          },
          QStringLiteral("Administradora do cartão sem conta")},
@@ -340,7 +340,7 @@ TEST_P(AcoesVendaTest, EachCheckBeforeClosingRefusesWithItsTextOrLetsTheSaleThro
                                   "INF_END_ENTG_CUPOM = 'F', GERAR_CR_ADM_CARTAO = 'F', REGISTRAR_COMISSOES = 'F'"));
         if (c.parametros)
             Parametros(QString::fromLatin1(c.parametros));
-        salecore::RegistrarCRAdmCartaoVenda(nullptr);
+        core::RemoverServico(salecore::kCRAdmCartaoVenda);
         m_saldoDinheiro = 0;
         m_vendedorEscolhido = 0;
         m_caixa->config.codigoInstalacao = c.instalacao;

@@ -84,12 +84,12 @@ protected:
         shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::encodeDateTime(2026, 3, 9, 8, 0, 0, 0));
         Confirmar();
         m_ativmob = std::make_shared<AtivMobGravado>();
-        salecore::RegistrarAtivMobClient(m_ativmob);
+        core::RegistrarServico<salecore::IAtivMobClient>(salecore::kAtivMobClient, m_ativmob);
     }
 
     void TearDown() override
     {
-        salecore::RegistrarAtivMobClient(nullptr);
+        core::RemoverServico(salecore::kAtivMobClient);
         testwms::TWmsClientGravador::Remover();
         CaixaSessaoFixture::TearDown();
     }

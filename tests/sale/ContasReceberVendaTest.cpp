@@ -283,7 +283,7 @@ public:
 TEST_P(ContasReceberVendaTest, EtapaDoFechamento)
 {
     auto cartoes = std::make_shared<CartoesGravados>();
-    salecore::RegistrarCRAdmCartaoVenda(cartoes);
+    core::RegistrarServico<salecore::ICRAdmCartaoVenda>(salecore::kCRAdmCartaoVenda, cartoes);
     Cheque(QStringLiteral("CH1"), QStringLiteral("C"), QDate(2027, 1, 5), 120);
     Pagamento(0, 10);
     salecore::TFechamentoEmCurso f = EmCurso();
@@ -299,7 +299,7 @@ TEST_P(ContasReceberVendaTest, EtapaDoFechamento)
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select CLIENTE_ID, VENDA_ID, DOCUMENTO, PEDIDO_ID from CONTASRECEBER"))),
               J({"7|501|CH1|<null>"}));
     EXPECT_EQ(J(cartoes->chamadas), J({"sem pedido|NFCE 000000123|2|501|7|-1|2026-03-09 10:30"}));
-    salecore::RegistrarCRAdmCartaoVenda(nullptr);
+    core::RemoverServico(salecore::kCRAdmCartaoVenda);
 }
 
 // The ledger postings of installation code 4 kept as they are given.
@@ -374,7 +374,7 @@ TEST_P(ContasReceberVendaTest, EtapaComPedido)
         "(78, '01', 4322, 'P', 'P', 8, '06', '2026-02-01 09:00:00')",
     });
     auto cartoes = std::make_shared<CartoesGravados>();
-    salecore::RegistrarCRAdmCartaoVenda(cartoes);
+    core::RegistrarServico<salecore::ICRAdmCartaoVenda>(salecore::kCRAdmCartaoVenda, cartoes);
     Parametros(QStringLiteral("GERAR_CR_ADM_CARTAO = 'T'"));
     Cheque(QStringLiteral("CH1"), QStringLiteral("C"), QDate(2027, 1, 5), 120);
     Pagamento(6, 120);
@@ -395,7 +395,7 @@ TEST_P(ContasReceberVendaTest, EtapaComPedido)
 
     m_dados.pedidoId = Variant(79);
     EXPECT_EQ(Erro([&] { salecore::GerarContasReceber(f); }), "Pedido/OS (Id: 79) não encontrado");
-    salecore::RegistrarCRAdmCartaoVenda(nullptr);
+    core::RemoverServico(salecore::kCRAdmCartaoVenda);
 }
 
 // Installation code 40: the seller's commission on each title goes to the seller's receivables

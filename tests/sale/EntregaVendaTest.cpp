@@ -105,9 +105,9 @@ protected:
 
     void TearDown() override
     {
-        salecore::RegistrarAtivMobClient(nullptr);
-        salecore::RegistrarComprovanteEntrega(nullptr);
-        salecore::RegistrarEntregasVenda(nullptr);
+        core::RemoverServico(salecore::kAtivMobClient);
+        core::RemoverServico(salecore::kComprovanteEntrega);
+        core::RemoverServico(salecore::kEntregasVenda);
         CommerceFixture::TearDown();
     }
 
@@ -571,7 +571,7 @@ TEST_P(EntregaVendaTest, PedidoComTransacaoDaPlataformaCriaALinhaComElaENaoEnvia
                                  .arg(id))),
               "TX-777|E|4|01|500|1950|3000|PORTAO AZUL");
     auto cliente = std::make_shared<AtivMobGravado>();
-    salecore::RegistrarAtivMobClient(cliente);
+    core::RegistrarServico<salecore::IAtivMobClient>(salecore::kAtivMobClient, cliente);
     EXPECT_FALSE(salecore::EnviarEntregaAtivmob(900));
     EXPECT_TRUE(cliente->enviados.isEmpty());
 }
@@ -594,7 +594,7 @@ TEST_P(EntregaVendaTest, EnviarSemPedidoNaoAchaDadosDaEntrega)
     ExecCommitted(QStringLiteral("insert into ENDERECOS (ID, AENDERECO, NNUMERO) values (60, 'RUA B', 5)"));
     Venda(902, Variant::null(), Variant(60));
     Registrar(902, Variant::null());
-    salecore::RegistrarAtivMobClient(std::make_shared<AtivMobGravado>());
+    core::RegistrarServico<salecore::IAtivMobClient>(salecore::kAtivMobClient, std::make_shared<AtivMobGravado>());
     EXPECT_EQ(S(MensagemDe<core::ERecNotFoundError>([] { salecore::EnviarEntregaAtivmob(902); })),
               "Erro: Não foi possível enviar a entrega pro Ativmob. Nenhum dado pra entrega foi localizado");
 }
@@ -610,7 +610,7 @@ TEST_P(EntregaVendaTest, EnviarMontaOPedidoEGravaATransacaoSoQuandoAceito)
     Venda(903, Variant(501), Variant(60), QStringLiteral("MARIA"));
     const int id = Registrar(903, Variant(501));
     auto cliente = std::make_shared<AtivMobGravado>();
-    salecore::RegistrarAtivMobClient(cliente);
+    core::RegistrarServico<salecore::IAtivMobClient>(salecore::kAtivMobClient, cliente);
     auto log = InstalarCapturaLog();
 
     struct Resposta
@@ -673,7 +673,7 @@ TEST_P(EntregaVendaTest, ComprovanteGuardadoPeloIdDaEntregaEImpresso)
     ASSERT_EQ(S(ValorGravado(QStringLiteral("select NUMERO from ENTREGAS where ID = %1").arg(id))), "1");
 
     auto comprovante = std::make_shared<ComprovanteGravado>();
-    salecore::RegistrarComprovanteEntrega(comprovante);
+    core::RegistrarServico<salecore::IComprovanteEntrega>(salecore::kComprovanteEntrega, comprovante);
     QStringList impressos;
     salecore::ImprimirComprovanteEntrega(905, 4, Variant::null(), 100, [&](const QString& t) {
         impressos << t;

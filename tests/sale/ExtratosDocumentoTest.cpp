@@ -156,7 +156,7 @@ void RemoverTudo()
     core::RemoverServico(printing::kImpressoraCaixa);
     core::RemoverServico(nfe::kImpressorDANFE);
     core::RemoverServico(nfe::kExportadorJsonNota);
-    salecore::RegistrarImpressaoCFePdf({});
+    core::RemoverServico(salecore::kImpressaoCFePdf);
 }
 
 // "key=value" per entry, in name order.
@@ -450,7 +450,7 @@ TEST_P(ExtratosDocumentoTest, ImprimirCupomPorTipoDeImpressoraEModo)
     std::vector<nfe::TImpressaoDANFE> danfes;
     core::RegistrarServico(nfe::kImpressorDANFE, [&](const nfe::TImpressaoDANFE& d) { danfes.push_back(d); });
     QStringList pdfs;
-    salecore::RegistrarImpressaoCFePdf([&](const QString& chave) { pdfs << chave; });
+    core::RegistrarServico(salecore::kImpressaoCFePdf, [&](const QString& chave) { pdfs << chave; });
     QList<int> exportados;
     core::RegistrarServico(nfe::kExportadorJsonNota, [&](int id) {
         exportados << id;

@@ -90,7 +90,7 @@ protected:
         shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
         data::Connection().GetDefaultTransaction()->CommitRetaining();
         m_servicos = std::make_shared<ServicosGravados>();
-        salecore::RegistrarServicosFechamentoVenda(m_servicos);
+        core::RegistrarServico<salecore::IServicosFechamentoVenda>(salecore::kServicosFechamentoVenda, m_servicos);
         m_caixa = std::make_shared<CaixaFechamento>();
         // Emulator mode: no fiscal transmission.
         m_caixa->AbrirParaTeste(m_pasta.filePath(QStringLiteral("venda_bck.dat")), 0);
@@ -102,7 +102,7 @@ protected:
     {
         m_form.reset();
         salecore::TFechamentoVenda::SetAoCommitar(nullptr);
-        salecore::RegistrarServicosFechamentoVenda(nullptr);
+        core::RemoverServico(salecore::kServicosFechamentoVenda);
         salecore::SetPastaSegundaViaCupom(QString());
         shell::FreeCaixa();
         data::FreeUsuarios();
@@ -165,6 +165,29 @@ protected:
         return CommittedRows(QStringLiteral("select CHAMADA from FECHAMENTO_CHAMADAS order by CHAMADA"));
     }
     QString Gravado(const QString& select) const { return ValorGravado(select); }
+    // What the demo sale's emulator closing stores: the picking list, its payment rows with the
+    // change, its till movement, stage 4's calls, the station's row free.
+    void ConferirVendaDemoFechada(int64_t notaId)
+    {
+        ASSERT_GT(notaId, 0);
+        const QString id = QString::number(notaId);
+        EXPECT_EQ(CommittedRows(QStringLiteral("select MODELO || '|' || ESPECIE || '|' || SERIE || '|' || SETOR_ID "
+                                               "|| '|' || ASTATUS || '|' || DOCUMENTO || '|' || "
+                                               "ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+                  QStringList{"00|R|G|1|E|000000001|9"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select PGTO_ID || '|' || cast(VALOR as numeric(15,2)) "
+                                               "from NOTAS_PGTOS where NOTA_ID = %1 order by ID")
+                                    .arg(id)),
+                  (QStringList{"80|7.70", "00|42.30"}));
+        EXPECT_EQ(CommittedRows(QStringLiteral("select OPERACAO || '|' || COD_OP || '|' || PAGAMENTO || '|' || "
+                                               "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO "
+                                               "from MOVCAIXA where NOTA_ID = %1")
+                                    .arg(id)),
+                  QStringList{"E|10|00|42.30|CF 000000001"});
+        EXPECT_EQ(Chamadas(), (QStringList{"BaixarEstoque", "ComissaoCorretor", "ComissaoVendedor", "ConcluirTef",
+                                           "ContasReceber"}));
+        EXPECT_EQ(Gravado(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), "<null>");
+    }
 
     QTemporaryDir m_pasta;
     std::shared_ptr<ServicosGravados> m_servicos;

@@ -69,23 +69,7 @@ TEST_P(FechamentoVendaTest, EmulatorClosingWalksTheStagesAndStoresThePickingList
     EXPECT_EQ(status.value(0), "Fechando venda... (1/9)");
     EXPECT_EQ(status.value(8), "Fechando venda... (9/9)");
 
-    const QString id = form.Dados().notaId > 0 ? QString::number(form.Dados().notaId) : QString();
-    ASSERT_FALSE(id.isEmpty());
-    EXPECT_EQ(CommittedRows(QStringLiteral("select MODELO || '|' || ESPECIE || '|' || SERIE || '|' || SETOR_ID || '|' "
-                                           "|| ASTATUS || '|' || DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
-              QStringList{"00|R|G|1|E|000000001|9"});
-    EXPECT_EQ(CommittedRows(QStringLiteral("select PGTO_ID || '|' || cast(VALOR as numeric(15,2)) from NOTAS_PGTOS "
-                                           "where NOTA_ID = %1 order by ID")
-                                .arg(id)),
-              (QStringList{"80|7.70", "00|42.30"}));
-    EXPECT_EQ(CommittedRows(QStringLiteral("select OPERACAO || '|' || COD_OP || '|' || PAGAMENTO || '|' || "
-                                           "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO from MOVCAIXA "
-                                           "where NOTA_ID = %1")
-                                .arg(id)),
-              QStringList{"E|10|00|42.30|CF 000000001"});
-    EXPECT_EQ(Chamadas(), (QStringList{"BaixarEstoque", "ComissaoCorretor", "ComissaoVendedor", "ConcluirTef",
-                                       "ContasReceber"}));
-    EXPECT_EQ(Gravado(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), "<null>");
+    ConferirVendaDemoFechada(form.Dados().notaId);
     EXPECT_EQ(Gravado(QStringLiteral("select NUM_NOTA from ULTIMOS_NUMEROS_NFCE")), "1");
 
     // The success screen; the file is gone, the next sale's timer runs.

@@ -183,8 +183,8 @@ protected:
     void TearDown() override
     {
         core::RemoverServico(payments::kCriadorCreditos);
-        salecore::RegistrarEntregasVenda(nullptr);
-        salecore::RegistrarContabilidadeVenda(nullptr);
+        core::RemoverServico(salecore::kEntregasVenda);
+        core::RemoverServico(salecore::kContabilidadeVenda);
         core::RemoverServico(tef::kTefService);
         m_notas.reset();
         CaixaSessaoFixture::TearDown();
@@ -311,7 +311,7 @@ TEST_P(PagamentosDocumentoTest, LinhasEMovimentosSemEntrega)
 // the till, the change the courier takes out and the delivery record.
 TEST_P(PagamentosDocumentoTest, EntregaLancaAFormaDeliveryEOTrocoDoEntregador)
 {
-    salecore::RegistrarEntregasVenda(std::make_shared<EntregasNaTransacao>());
+    core::RegistrarServico<salecore::IEntregasVenda>(salecore::kEntregasVenda, std::make_shared<EntregasNaTransacao>());
     const QString cartao = QStringLiteral("Transacao.NumAut=77\r\nTransacao.NSU=55\r\nAdm.Nome=REDE Y");
     struct Caso
     {
@@ -436,7 +436,7 @@ TEST_P(PagamentosDocumentoTest, ContabilidadeDaInstalacao4)
     core::RegistrarServico(payments::kCriadorCreditos,
                            [creditos](platform::TIBDatabase*, platform::TIBTransaction*) { return creditos; });
     auto contabilidade = std::make_shared<ContabilidadeGravada>();
-    salecore::RegistrarContabilidadeVenda(contabilidade);
+    core::RegistrarServico<salecore::IContabilidadeVenda>(salecore::kContabilidadeVenda, contabilidade);
     platform::TDataSet vales;
     salecore::DefinirCamposVales(vales);
     vales.Open();

@@ -112,7 +112,7 @@ protected:
 
 PDV_DB_BACKENDS(SessaoVendaTest);
 
-// The same expectations as the closing by F9 on the screen, met with no form at all.
+// The closing by F9 on the screen's expectations, met with no form at all.
 TEST_P(SessaoVendaTest, TheDemoSaleClosesFromTheSessionAloneAsItDoesThroughTheForm)
 {
     salecore::TSessaoVenda& sessao = CriarSessao();
@@ -143,23 +143,7 @@ TEST_P(SessaoVendaTest, TheDemoSaleClosesFromTheSessionAloneAsItDoesThroughTheFo
     EXPECT_TRUE(m_visao.status.contains("Fechando venda... (1/9)")) << m_visao.status.join(u'|').toStdString();
     EXPECT_EQ(m_visao.status.last(), "Fechando venda... (9/9)");
 
-    const QString id = sessao.Dados().notaId > 0 ? QString::number(sessao.Dados().notaId) : QString();
-    ASSERT_FALSE(id.isEmpty());
-    EXPECT_EQ(CommittedRows(QStringLiteral("select MODELO || '|' || ESPECIE || '|' || SERIE || '|' || SETOR_ID || '|' "
-                                           "|| ASTATUS || '|' || DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
-              QStringList{"00|R|G|1|E|000000001|9"});
-    EXPECT_EQ(CommittedRows(QStringLiteral("select PGTO_ID || '|' || cast(VALOR as numeric(15,2)) from NOTAS_PGTOS "
-                                           "where NOTA_ID = %1 order by ID")
-                                .arg(id)),
-              (QStringList{"80|7.70", "00|42.30"}));
-    EXPECT_EQ(CommittedRows(QStringLiteral("select OPERACAO || '|' || COD_OP || '|' || PAGAMENTO || '|' || "
-                                           "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO from MOVCAIXA "
-                                           "where NOTA_ID = %1")
-                                .arg(id)),
-              QStringList{"E|10|00|42.30|CF 000000001"});
-    EXPECT_EQ(Chamadas(), (QStringList{"BaixarEstoque", "ComissaoCorretor", "ComissaoVendedor", "ConcluirTef",
-                                       "ContasReceber"}));
-    EXPECT_EQ(Gravado(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), "<null>");
+    ConferirVendaDemoFechada(sessao.Dados().notaId);
     EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_EQ(sessao.Controlador().Operacao(), salecore::TOperacao::opNenhuma);
 }

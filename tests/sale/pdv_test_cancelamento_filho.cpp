@@ -187,7 +187,7 @@ int main(int argc, char** argv)
         auto servicos = std::make_shared<ServicosGravados>();
         servicos->lancamentosReais = true;
         servicos->semCancelamento = true;
-        salecore::RegistrarServicosFechamentoVenda(servicos);
+        core::RegistrarServico<salecore::IServicosFechamentoVenda>(salecore::kServicosFechamentoVenda, servicos);
         core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChave));
         auto sefaz = std::make_shared<SefazEmArquivo>(args[3] + QStringLiteral("/sefaz_canceladas.txt"));
         core::RegistrarServico(data::kCriadorControladorNFCe,
@@ -230,7 +230,7 @@ int main(int argc, char** argv)
         salecore::TCancelamentoDocumento::SetAoCommitar(nullptr);
         core::RemoverServico(data::kCriadorControladorNFCe);
         core::RemoverServico(nfe::kEmissorNFCe);
-        salecore::RegistrarServicosFechamentoVenda(nullptr);
+        core::RemoverServico(salecore::kServicosFechamentoVenda);
         shell::FreeCaixa();
         data::FreeUsuarios();
         data::FreeConfig();

@@ -133,7 +133,7 @@ int main(int argc, char** argv)
         servicos->aoCancelar = [](int notaId, int flags) {
             Mensagem(QStringLiteral("cancelamento da nota %1 com flags %2").arg(notaId).arg(flags, 0, 16));
         };
-        salecore::RegistrarServicosFechamentoVenda(servicos);
+        core::RegistrarServico<salecore::IServicosFechamentoVenda>(salecore::kServicosFechamentoVenda, servicos);
 
         auto caixa = std::make_shared<CaixaFechamento>();
         // Emulator mode: no fiscal transmission.
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
         Linha(QStringLiteral("estagio %1").arg(form->Dados().estagio));
         form.reset();
         salecore::TFechamentoVenda::SetAoCommitar(nullptr);
-        salecore::RegistrarServicosFechamentoVenda(nullptr);
+        core::RemoverServico(salecore::kServicosFechamentoVenda);
         core::RemoverServico(nfe::kEmissorNFCe);
         shell::FreeCaixa();
         data::FreeUsuarios();

@@ -588,13 +588,13 @@ TEST_P(CartoesAdmTest, LedgerModeTakesTheAdministratorOfThePacketsCardForm)
 
 TEST_P(CartoesAdmTest, TheSaleClosingReachesTheFacadeOnceRegistered)
 {
-    salecore::RegistrarCRAdmCartaoVenda(shell::CriarCRAdmCartaoVendaCaixa());
+    core::RegistrarServico<salecore::ICRAdmCartaoVenda>(salecore::kCRAdmCartaoVenda, shell::CriarCRAdmCartaoVendaCaixa());
     ASSERT_TRUE(salecore::ExisteCRAdmCartaoVenda());
     commerce::TItemsPgto lista;
     Adicionar(lista, Pgto{});
     salecore::CRAdmCartaoVenda().GerarCRAdmCartaoSemPedido(QStringLiteral("VENDA 700"), lista, Variant(700), Variant(55),
                                                        Sexta(), -1, nullptr);
-    salecore::RegistrarCRAdmCartaoVenda(nullptr);
+    core::RemoverServico(salecore::kCRAdmCartaoVenda);
     EXPECT_EQ(Titulos(), QStringList{"1|98.0000|2026-04-13|2026-04-13"});
 }
 
