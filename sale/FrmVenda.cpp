@@ -1,9 +1,5 @@
 #include "sale/FrmVenda.h"
 
-#include "core/ModoOperacao.h"
-#include "salecore/FechamentoAlternativo.h"
-#include "salecore/PagamentosDocumento.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,9 +14,6 @@
 #include <QMutex>
 #include <QPixmap>
 #include <QEventLoop>
-#include <QFile>
-#include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -29,8 +22,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
-#include "data/Empresas.h"
-#include "data/Instalacao.h"
+#include "core/ModoOperacao.h"
 #include "data/LocalConfig.h"
 #include "platform/Balanca.h"
 #include "platform/DataSet.h"
@@ -44,10 +36,11 @@
 #include "sale/DlgEditarDadosConsumidor.h"
 #include "sale/ItensVenda.h"
 #include "sale/OutrasAcoesVenda.h"
+#include "sale/TecladoAutom.h"
+#include "salecore/MovimentosCaixa.h"
 #include "salecore/PedidoVenda.h"
 #include "salecore/RecuperacaoVenda.h"
 #include "salecore/SegundaViaCupom.h"
-#include "sale/TecladoAutom.h"
 #include "salecore/VerificacoesFechamento.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/MessageBoxes.h"

@@ -73,14 +73,8 @@ TSessaoVenda::TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessao
     m_fechamento->SetCancelamento(m_cancelamento.get());
 }
 
-TSessaoVenda::~TSessaoVenda()
-{
-    try {
-        m_gravador->Aguardar();
-    } catch (const std::exception& erro) {
-        core::Logger()->LogException(erro);
-    }
-}
+// The writer, destroyed first, waits for the last write.
+TSessaoVenda::~TSessaoVenda() = default;
 
 void TSessaoVenda::SalvarVenda()
 {
