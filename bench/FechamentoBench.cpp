@@ -32,7 +32,7 @@
 #include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 
 using bench::Tecla;
 
@@ -115,7 +115,7 @@ public:
 private:
     QString m_arquivo;
     QDateTime m_abertura = QDateTime::currentDateTime();
-    shell::TCaixaMovimentosVenda m_movimentos;
+    salecore::TCaixaMovimentosVenda m_movimentos;
 };
 
 void Executar(const QString& sql)
@@ -152,7 +152,7 @@ bool PrepararLoja()
     usuarios->SetCarregarPermissoesAoPosicionar(false);
     if (!usuarios->Localizar(core::Variant(5)))
         return false;
-    shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
+    salecore::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
     data::Connection().GetDefaultTransaction()->CommitRetaining();
     return true;
 }
@@ -250,7 +250,7 @@ void BM_FechamentoVenda(benchmark::State& state)
                        (semLancamentos ? ", stage 4 without postings" : ", stage 4 posting"));
     }
     core::RemoverServico(salecore::kServicosFechamentoVenda);
-    shell::FreeCaixa();
+    salecore::FreeCaixa();
     data::FreeUsuarios();
     bench::CloseCompany();
 }

@@ -17,7 +17,7 @@ std::optional<bool> EstoqueCobreItem(const commerce::TDFItem& item, commerce::IP
     if (!produtos.Localizar(core::Variant(item.GetCodigo())))
         return std::nullopt;
     const double estoque = produtos.GetEstoqueSetor(core::Variant(kSetorEstoqueCaixa), commerce::teAtual);
-    return static_cast<double>(item.GetQuant()) <= estoque + kToleranciaEstoque;
+    return static_cast<double>(item.GetQuant()) <= estoque + commerce::kToleranciaEstoque;
 }
 
 } // namespace

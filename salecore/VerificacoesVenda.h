@@ -4,6 +4,7 @@
 // coupon), and whether every item has stock for the fiscal document itself. Each reads the sale
 // as it is in memory and the modules it is given; none writes anything.
 #include "commerce/DocFiscal.h"
+#include "commerce/Estoque.h"
 #include "commerce/Produtos.h"
 #include "data/Config.h"
 #include "records/FormasPgto.h"
@@ -12,8 +13,6 @@ namespace salecore {
 
 // The stock sector the till sells from, read as the available stock.
 inline constexpr int kSetorEstoqueCaixa = 1;
-// Stock quantities compare with this tolerance.
-inline constexpr double kToleranciaEstoque = 0.0001;
 
 // True when a payment of the sale, in order, has a form that may issue a picking list (a form
 // not found counts as no).

@@ -16,7 +16,7 @@
 #include "sale/OutrasAcoesVenda.h"
 #include "salecore/RecuperacaoVenda.h"
 #include "shell/Autorizacao.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgConfigInicialCaixa.h"
 #include "shell/DlgSelecionaRomaneio.h"
 #include "shell/DlgSelecionarCFe.h"
@@ -26,66 +26,12 @@
 
 namespace shell {
 
-bool TAutorizadorTelaVenda::UsuarioTemPermissao(const QString& codigo, int& usuarioId)
-{
-    const std::optional<int> atual = data::CodigoUsuarioAtual();
-    const auto usuarios = data::Usuarios();
-    if (!atual || !usuarios || !usuarios->GetPermissoes().PodeAcessar(codigo))
-        return false;
-    usuarioId = *atual;
-    return true;
-}
-
-bool TAutorizadorTelaVenda::AutorizarCodigoAcesso(const QString& codigo, const QString& codigoAcesso,
-                                                  int& usuarioId, data::TRecusaAcesso& recusa)
-{
-    int usuario = 0;
-    if (!data::AutorizarUsuario(codigo, codigoAcesso, usuario, &recusa))
-        return false;
-    usuarioId = usuario;
-    return true;
-}
-
-double TCaixaMovimentosVenda::SaldoDinheiro()
-{
-    return Caixa().GetSaldoDinheiro();
-}
-
-int TCaixaMovimentosVenda::NumeroCaixa()
-{
-    return Caixa().GetNumeroCaixa();
-}
-
-core::Variant TCaixaMovimentosVenda::SessaoId()
-{
-    return Caixa().GetSessaoId();
-}
-
-int TCaixaMovimentosVenda::LancarEntrada(const QString& codOperacao, const QString& codPagamento,
-                                         const salecore::TVinculosMovimento& v, int codUsuario,
-                                         const core::DateTime& dataHora, double valor, const QString& descricao)
-{
-    return Caixa().LancarEntrada(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
-}
-
-int TCaixaMovimentosVenda::LancarSaida(const QString& codOperacao, const QString& codPagamento,
-                                       const salecore::TVinculosMovimento& v, int codUsuario,
-                                       const core::DateTime& dataHora, double valor, const QString& descricao)
-{
-    return Caixa().LancarSaida(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
-}
-
-void TCaixaMovimentosVenda::AtualizarValorEmCaixa(const QString& codPagamento, double valor)
-{
-    Caixa().AtualizarValorEmCaixa(codPagamento, valor);
-}
-
 sale::TSituacaoCaixaVenda TAdaptadorTelaVenda::Situacao()
 {
     sale::TSituacaoCaixaVenda s;
     // Without a till module the screen reads a closed till.
-    if (ExisteCaixa()) {
-        TCaixa& caixa = Caixa();
+    if (salecore::ExisteCaixa()) {
+        salecore::TCaixa& caixa = salecore::Caixa();
         s.caixaAberto = caixa.GetCaixaAberto();
         s.bloqueado = caixa.GetBloqueado();
         s.bloqueadoPorUsuario = caixa.GetBloqueadoPorUsuario();

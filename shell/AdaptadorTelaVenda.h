@@ -2,33 +2,11 @@
 // The till shell's side of the sale screen: the till flags, the operator and the numbers the
 // screen shows, read from the till module, the facade and the station settings.
 #include "sale/FrmVenda.h"
+#include "salecore/AutorizadorVenda.h"
+#include "salecore/CaixaMovimentosVenda.h"
 #include "salecore/PagamentosDocumento.h"
 
 namespace shell {
-
-// The protected prompts of the sale screen: the logged-in user's access right, else a typed
-// access code of a user who holds it.
-class TAutorizadorTelaVenda : public salecore::IAutorizadorVenda
-{
-public:
-    bool UsuarioTemPermissao(const QString& codigo, int& usuarioId) override;
-    bool AutorizarCodigoAcesso(const QString& codigo, const QString& codigoAcesso, int& usuarioId,
-                               data::TRecusaAcesso& recusa) override;
-};
-
-// The sale closing's movements, on the process-wide till module (shell::Caixa()).
-class TCaixaMovimentosVenda : public salecore::ICaixaMovimentosVenda
-{
-public:
-    int NumeroCaixa() override;
-    core::Variant SessaoId() override;
-    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimento& v,
-                      int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override;
-    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimento& v,
-                    int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override;
-    void AtualizarValorEmCaixa(const QString& codPagamento, double valor) override;
-    double SaldoDinheiro() override;
-};
 
 class TAdaptadorTelaVenda : public sale::ICaixaTelaVenda
 {
@@ -50,8 +28,8 @@ public:
     bool AbrirMenuCaixa(sale::ITelaVenda& tela) override;
 
 private:
-    TAutorizadorTelaVenda m_autorizador;
-    TCaixaMovimentosVenda m_movimentos;
+    salecore::TAutorizadorVenda m_autorizador;
+    salecore::TCaixaMovimentosVenda m_movimentos;
 };
 
 // Station settings of the TEF set-up (section "TEF"); the registration is never logged.

@@ -18,7 +18,7 @@
 #include "data/Notificacoes.h"
 #include "data/Usuarios.h"
 #include "nfe/Notas.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/SistemaPDV.h"
 #include "ui/StatusDialog.h"
@@ -98,7 +98,7 @@ void TSistemaPDV::CarregarRomaneiosPendentes()
     }
     data::IConsulta& q = *m_qryRomaneiosPendentes;
     q.Close();
-    q.ParamByName(QStringLiteral("estacao_id")).SetValue(core::Variant(Caixa().GetNumeroCaixa()));
+    q.ParamByName(QStringLiteral("estacao_id")).SetValue(core::Variant(salecore::Caixa().GetNumeroCaixa()));
     q.ParamByName(QStringLiteral("fin_cupom")).SetValue(core::Variant(QStringLiteral("1")));
     q.Open();
     for (; !q.GetEof(); q.Next()) {

@@ -23,7 +23,7 @@
 #include "data/LocalConfig.h"
 #include "records/Contas.h"
 #include "shell/Autorizacao.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/zvButton.h"
@@ -81,7 +81,7 @@ std::optional<std::pair<int, int>> EstagiosEstacao(int estacao)
 // finished first (its first stage is not run again), so the till opens.
 void ConcluirFechamentoInterrompido(const Variant& conta)
 {
-    TCaixa& caixa = Caixa();
+    salecore::TCaixa& caixa = salecore::Caixa();
     if (caixa.GetCaixaAberto())
         return;
     const auto estagios = EstagiosEstacao(caixa.GetNumeroCaixa());
@@ -165,7 +165,7 @@ void TfrmDlgAbreFechaCx::FormCreate()
     spdCadeado->hide();
     actDesbloquearConta->setEnabled(false);
 
-    TCaixa& caixa = Caixa();
+    salecore::TCaixa& caixa = salecore::Caixa();
     if (m_modo == mafFechamento) {
         setWindowTitle(kCaptionFechamento);
         btnOk->setEnabled(caixa.GetCaixaAberto());
@@ -284,12 +284,12 @@ void TfrmDlgAbreFechaCx::btnOkClick()
         throw core::EValidationError(kMsgContaInvalida);
 
     if (m_modo == mafFechamento) {
-        Caixa().FecharCaixaEmEstagios(conta, valor);
+        salecore::Caixa().FecharCaixaEmEstagios(conta, valor);
     } else {
         if (std::fabs(valor) > 0.0001 && valor - contas.GetSaldo() > 0.0001)
             throw core::EOperacaoInvalida(kMsgSaldoInsuficiente);
         ConcluirFechamentoInterrompido(conta);
-        Caixa().AbrirCaixaEmEstagios(conta, valor);
+        salecore::Caixa().AbrirCaixaEmEstagios(conta, valor);
     }
     done(ui::mrOk);
 }
@@ -335,7 +335,7 @@ bool AbrirDialogoAberturaFechamento(int modo)
     if (modo == mafFechamento) {
         dialogo.setWindowTitle(TfrmDlgAbreFechaCx::kCaptionFechamento);
         dialogo.btnOk->SetCaption(QStringLiteral("Fechar Cx."));
-        dialogo.edtData->SetAsDateTime(Caixa().GetDataMovimento().datePart());
+        dialogo.edtData->SetAsDateTime(salecore::Caixa().GetDataMovimento().datePart());
     }
     dialogo.setWindowModality(Qt::ApplicationModal);
     return dialogo.exec() == ui::mrOk;

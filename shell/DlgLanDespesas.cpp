@@ -14,7 +14,7 @@
 #include "core/Rounding.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/DlgPesquisaCentroCustos.h"
 #include "ui/zvButton.h"
@@ -213,7 +213,7 @@ void TfrmDlgLanDespesas::PesquisarCentroCustos()
 void TfrmDlgLanDespesas::actOkExecute()
 {
     const TDadosDespesa dados = Dados();
-    if (dados.valor - Caixa().GetSaldoDinheiro() > 0.0001) {
+    if (dados.valor - salecore::Caixa().GetSaldoDinheiro() > 0.0001) {
         edtValor->setFocus();
         throw core::EOperacaoInvalida(kMsgSaldoIndisponivel);
     }

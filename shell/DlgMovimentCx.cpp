@@ -19,7 +19,7 @@
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/Empresas.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -180,7 +180,7 @@ void TfrmDlgMovimentCx::CarregarFormasPgto()
                      QStringLiteral("where f.acodempresa = :acodempresa and f.caixa_id = :caixa_id and "
                                     "f.sessao_id = :sessao_id and bin_and(fp.flags, 2) = 0 and fp.linativo = 'F'"),
                      QStringLiteral("order by fp.codigo")});
-    TCaixa& caixa = Caixa();
+    salecore::TCaixa& caixa = salecore::Caixa();
     IBQuery1.ParamByName(QStringLiteral("acodempresa")).SetValue(Variant(data::EmpresaAtual()));
     IBQuery1.ParamByName(QStringLiteral("caixa_id")).SetValue(Variant(caixa.GetNumeroCaixa()));
     IBQuery1.ParamByName(QStringLiteral("sessao_id")).SetValue(caixa.GetSessaoId());

@@ -2,7 +2,7 @@
 
 #include "core/CodeTables.h"
 #include "data/Consulta.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "ui/zvButton.h"
 
 namespace shell {
@@ -60,7 +60,7 @@ TfrmDlgSelecionarCFe::TfrmDlgSelecionarCFe(int estacao, QWidget* parent)
 bool TfrmDlgSelecionarCFe::Executar(QString& chaveAcesso, QString& modelo, QString& status, QString& finCupom,
                                     QString& email, int& id, QWidget* parent)
 {
-    TfrmDlgSelecionarCFe dlg(Caixa().GetNumeroCaixa(), parent);
+    TfrmDlgSelecionarCFe dlg(salecore::Caixa().GetNumeroCaixa(), parent);
     if (dlg.exec() != ui::mrOk)
         return false;
     TCFeEscolhido escolhido;

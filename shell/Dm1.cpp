@@ -41,7 +41,7 @@
 #include "records/Prazos.h"
 #include "records/TiposNota.h"
 #include "sat/SAT.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/Estacoes.h"
 #include "shell/ServicosSistemaPDV.h"
 #include "ui/MessageBoxes.h"
@@ -288,7 +288,7 @@ void Tdm1::dm1Create()
     // 12.
     ui::SetSplashVersion(VersaoPrograma());
     // 13.
-    CreateCaixa();
+    salecore::CreateCaixa();
 
     // 14.
     Splash(QStringLiteral("Configurando outros aspectos do sistema...Aguarde."));
@@ -419,7 +419,7 @@ void Tdm1::ValidarModoOperacao()
         if (!EhErroDeValidacao(e))
             throw;
         const QString mensagem = core::ExceptionMessage(e);
-        Caixa().SetBloqueado(true);
+        salecore::Caixa().SetBloqueado(true);
         MostrarMensagemOperador(mensagem, ui::mtError);
         core::Logger()->Warn(mensagem);
     }
@@ -596,8 +596,8 @@ void Tdm1::DataModuleDestroy()
     passo([this] { m_produtos.reset(); });
     passo([this] { m_formasPgto.reset(); });
     passo([] {
-        if (ExisteCaixa())
-            FreeCaixa();
+        if (salecore::ExisteCaixa())
+            salecore::FreeCaixa();
     });
     passo([] {
         if (data::ConfigCreated())

@@ -32,7 +32,7 @@
 #include "salecore/ExtratosDocumento.h"
 #include "sale/FrmVenda.h"
 #include "shell/Autorizacao.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/Login.h"
 #include "shell/SistemaPDV.h"
@@ -424,9 +424,9 @@ void TfrmMain::showEvent(QShowEvent* event)
 TCondicoesMenuCaixa TfrmMain::Condicoes() const
 {
     TCondicoesMenuCaixa c;
-    if (ExisteCaixa()) {
-        c.aberto = Caixa().GetCaixaAberto();
-        c.bloqueado = Caixa().GetBloqueadoPorUsuario();
+    if (salecore::ExisteCaixa()) {
+        c.aberto = salecore::Caixa().GetCaixaAberto();
+        c.bloqueado = salecore::Caixa().GetBloqueadoPorUsuario();
         c.vencido = SistemaPDV().SessaoCaixaVencida();
     }
     c.venda = m_tela.DocumentoAberto();
@@ -516,11 +516,11 @@ void TfrmMain::AcrescentarLetra(QChar c)
     m_letras.clear();
     m_pendentesPermitidos = true;
     Informar(kTituloPendentesAutorizado, kMsgPendentesAutorizado);
-    const int caixa = ExisteCaixa() ? Caixa().GetNumeroCaixa() : 0;
+    const int caixa = salecore::ExisteCaixa() ? salecore::Caixa().GetNumeroCaixa() : 0;
     auto log = core::Logger();
     log->Info(core::Format(kLogPendentesAutorizado, caixa));
     log->Info(core::Format(QStringLiteral("Código de serviço do fabricante usado no caixa %.3d pelo usuário %s"),
-                           caixa, NomeUsuarioAtual()));
+                           caixa, salecore::NomeUsuarioAtual()));
 }
 
 void TfrmMain::EntrarModoComando()
@@ -575,7 +575,7 @@ void TfrmMain::ExigirPermissao(int numero)
 {
     const TDefAcao& a = *Def(numero);
     const QString permissao = Q(a.permissao);
-    const QString usuario = NomeUsuarioAtual();
+    const QString usuario = salecore::NomeUsuarioAtual();
     auto log = core::Logger();
     if (UsuarioAtualPode(permissao)) {
         log->Debug(core::Format(QStringLiteral("Função ") + Q(a.handler) +
@@ -595,7 +595,7 @@ void TfrmMain::LogSolicitacao(int numero)
 {
     core::Logger()->Debug(core::Format(
         QStringLiteral("Função ") + Q(Def(numero)->handler) + QStringLiteral(" requisitada pelo usuário %s"),
-        NomeUsuarioAtual()));
+        salecore::NomeUsuarioAtual()));
 }
 
 void TfrmMain::Rodar(int numero)
@@ -674,7 +674,7 @@ void TfrmMain::ChamarRegistrada(int numero)
 
 bool TfrmMain::VerificarFechamento()
 {
-    const int caixa = Caixa().GetNumeroCaixa();
+    const int caixa = salecore::Caixa().GetNumeroCaixa();
     const int entregas = QtdeEntregasPendentes(caixa);
     if (entregas > 0) {
         Informar(kTituloAplicacao, core::Format(kMsgEntregasPendentes, entregas));
@@ -710,10 +710,10 @@ void TfrmMain::CancelarCupom()
     const TCondicoesMenuCaixa c = Condicoes();
     if (!c.aberto || c.vencido || !isVisible())
         return;
-    if (Caixa().GetBloqueado())
+    if (salecore::Caixa().GetBloqueado())
         throw core::EOperacaoInvalida(kMsgCaixaBloqueadoMenu);
-    if (Caixa().GetBloqueadoPorUsuario())
-        throw core::EOperacaoInvalida(core::Format(kMsgCaixaBloqueadoUsuarioMenu, NomeUsuarioAtual()));
+    if (salecore::Caixa().GetBloqueadoPorUsuario())
+        throw core::EOperacaoInvalida(core::Format(kMsgCaixaBloqueadoUsuarioMenu, salecore::NomeUsuarioAtual()));
 
     TDocumentoSelecionado doc;
     if (!SelecionarDocumento(doc))
@@ -721,7 +721,7 @@ void TfrmMain::CancelarCupom()
     const int flags = FlagsCancelamentoCupomNota(doc.id);
     const ui::TStatusScope status(kStatusCancelandoDocumento, QStringLiteral("Interromper"), [](ui::TfrmDlgStatus*) {});
     auto log = core::Logger();
-    const QString usuario = NomeUsuarioAtual();
+    const QString usuario = salecore::NomeUsuarioAtual();
     if (UsuarioAtualPode(QStringLiteral("CANCELARCUPOM"))) {
         log->Debug(core::Format(QStringLiteral("Função actCancelarCupomExecute requisitada pelo usuário %s com "
                                                "permissão concedida a função"),

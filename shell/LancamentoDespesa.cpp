@@ -14,7 +14,7 @@
 #include "data/Sequencias.h"
 #include "printing/Comprovante.h"
 #include "printing/ImpressorComprovante.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgLanDespesas.h"
 #include "shell/Dm1.h"
 #include "shell/SistemaPDV.h"
@@ -117,9 +117,9 @@ int GravarDespesa(const TDadosDespesa& dados)
                               {{QStringLiteral("despesa_id"), Variant(id)},
                                {QStringLiteral("pgto_id"), Variant(QStringLiteral("00"))},
                                {QStringLiteral("valor"), Variant(valor)}});
-        TVinculosMovimento vinculos;
+        salecore::TVinculosMovimento vinculos;
         vinculos.despesaId = Variant(id);
-        Caixa().LancarSaidaTotalizada(QStringLiteral("82"), QStringLiteral("00"), vinculos, QStringLiteral("00"),
+        salecore::Caixa().LancarSaidaTotalizada(QStringLiteral("82"), QStringLiteral("00"), vinculos, QStringLiteral("00"),
                                       core::DateTime::now(), valor, dados.descricao);
         transacao->CommitRetaining();
         core::Logger()->Info(core::Format(QStringLiteral("Despesa registrada. (Id: %d; Número: %d; Valor: %.2f)"), id,
@@ -165,7 +165,7 @@ JsonValue ObterDadosComprovanteDespesa(int despesaId)
     doc.Put(QStringLiteral("operador.nome"), nomeOperador);
     doc.Put(QStringLiteral("descricao"), despesa.FieldByName(QStringLiteral("descricao")).AsString());
 
-    TCaixa& caixa = Caixa();
+    salecore::TCaixa& caixa = salecore::Caixa();
     const Variant sessao = caixa.GetSessaoId();
     doc.Put(QStringLiteral("caixa.numero"), caixa.GetNumeroCaixa());
     doc.Put(QStringLiteral("caixa.sessao"), sessao.isNull() ? 0 : sessao.toInt());

@@ -19,7 +19,7 @@
 #include "printing/ImpressorComprovante.h"
 #include "records/Contas.h"
 #include "records/ContasContabeis.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgMovimentCx.h"
 #include "shell/Dm1.h"
 #include "shell/SistemaPDV.h"
@@ -55,8 +55,8 @@ int RegistrarMovimentoCaixa(const TMovimentoCaixa& movimento, const core::DateTi
     platform::TIBTransaction* transacao = conexao.GetDefaultTransaction();
     data::IniciarSeInativa(transacao);
     try {
-        TCaixa& caixa = Caixa();
-        const TVinculosMovimento semVinculos;
+        salecore::TCaixa& caixa = salecore::Caixa();
+        const salecore::TVinculosMovimento semVinculos;
         const int id = movimento.sangria
                            ? caixa.LancarSaidaTotalizada(QStringLiteral("50"), movimento.codPagamento, semVinculos,
                                                          QStringLiteral("94"), dataHora, movimento.valor,
@@ -70,12 +70,12 @@ int RegistrarMovimentoCaixa(const TMovimentoCaixa& movimento, const core::DateTi
             // An account gone meanwhile must not leave the money booked on the till alone.
             if (!contas.Localizar(movimento.conta))
                 throw core::EValidationError(kMsgContaMovimentoInvalida);
-            const QString historico = HistoricoMovimentoCaixa(movimento.sangria, EstacaoAtual(), movimento.motivo);
+            const QString historico = HistoricoMovimentoCaixa(movimento.sangria, salecore::EstacaoAtual(), movimento.motivo);
             if (movimento.sangria)
-                contas.Creditar(historico, UsuarioAtual(), movimento.valor, dataHora, Variant::null(),
+                contas.Creditar(historico, salecore::UsuarioAtual(), movimento.valor, dataHora, Variant::null(),
                                 Variant::null());
             else
-                contas.Debitar(historico, UsuarioAtual(), movimento.valor, dataHora, Variant(QStringLiteral("00")),
+                contas.Debitar(historico, salecore::UsuarioAtual(), movimento.valor, dataHora, Variant(QStringLiteral("00")),
                                Variant::null());
         }
 
@@ -120,9 +120,9 @@ core::JsonValue DadosComprovanteMovimentoCaixa(const TMovimentoCaixa& movimento,
         doc.Put(QStringLiteral("pgto.descricao"), QStringLiteral("DESCONHECIDO"));
     doc.Put(QStringLiteral("data_hora"), Iso(dataHora));
     doc.Put(QStringLiteral("valor"), movimento.valor);
-    doc.Put(QStringLiteral("operador.cod"), UsuarioAtual());
-    doc.Put(QStringLiteral("operador.nome"), NomeUsuarioAtual());
-    TCaixa& caixa = Caixa();
+    doc.Put(QStringLiteral("operador.cod"), salecore::UsuarioAtual());
+    doc.Put(QStringLiteral("operador.nome"), salecore::NomeUsuarioAtual());
+    salecore::TCaixa& caixa = salecore::Caixa();
     doc.Put(QStringLiteral("caixa.numero"), caixa.GetNumeroCaixa());
     const Variant sessao = caixa.GetSessaoId();
     doc.Put(QStringLiteral("caixa.sessao"), sessao.isNull() ? 0 : sessao.toInt());
@@ -146,7 +146,7 @@ void ImprimirComprovanteMovimentoCaixa(const TMovimentoCaixa& movimento, int mov
         if (!printing::TImpressorComprovante::Imprimir(comprovante->GerarTexto()))
             core::Logger()->Warn(core::Format(QStringLiteral("O comprovante de %s não foi impresso. (No. Caixa: %d, "
                                                              "Movimento: %d)"),
-                                              Nome(movimento.sangria), Caixa().GetNumeroCaixa(), movimentoId));
+                                              Nome(movimento.sangria), salecore::Caixa().GetNumeroCaixa(), movimentoId));
     } catch (const std::exception& e) {
         const QString mensagem =
             core::Format(movimento.sangria ? kMsgComprovanteSangriaFalhou : kMsgComprovanteSuprimentoFalhou,

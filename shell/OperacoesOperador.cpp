@@ -16,7 +16,7 @@
 #include "records/Contas.h"
 #include "sale/TelaVenda.h"
 #include "shell/Autorizacao.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgEntSaiOperador.h"
 #include "shell/Login.h"
 #include "shell/SistemaPDV.h"
@@ -157,7 +157,7 @@ void TSistemaPDV::BloquearDesbloquearCaixa()
 {
     if (VendaEmAndamentoTela(*this))
         throw core::EValidationError(kMsgBloqueioComVenda);
-    TCaixa& caixa = Caixa();
+    salecore::TCaixa& caixa = salecore::Caixa();
     if (caixa.GetBloqueadoPorUsuario()) {
         QString codigoAcesso;
         const int usuario = data::CodigoUsuarioAtual().value_or(0);

@@ -16,7 +16,7 @@
 #include "sale/OutrasAcoesVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Autorizacao.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgAutorizacao.h"
 #include "shell/DlgConfigInicialCaixa.h"
 #include "shell/DlgSelecionaRomaneio.h"
@@ -41,7 +41,7 @@ void RegistrarServicosPrograma()
     // The sale screen and its closing's defaults; the deliveries are numbered by this till.
     sale::RegistrarTelaVenda();
     salecore::RegistrarContabilidadeVendaPadrao();
-    salecore::RegistrarEntregasVendaPadrao([] { return Caixa().GetNumeroCaixa(); });
+    salecore::RegistrarEntregasVendaPadrao([] { return salecore::Caixa().GetNumeroCaixa(); });
     RegistrarServicosShell();
 }
 

@@ -15,7 +15,7 @@
 #include "platform/DataSet.h"
 #include "printing/PosPrinter.h"
 #include "sale/TelaVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgConfigInicialCaixa.h"
 #include "shell/Dm1.h"
 #include "shell/ServicosSistemaPDV.h"
@@ -221,9 +221,9 @@ void TSistemaPDV::ConfiguracaoInicial(bool primeiroUso)
 
 bool TSistemaPDV::SessaoCaixaVencida() const
 {
-    if (!ExisteCaixa() || !Caixa().GetCaixaAberto())
+    if (!salecore::ExisteCaixa() || !salecore::Caixa().GetCaixaAberto())
         return false;
-    const double limite = std::floor(Caixa().GetDataMovimento().value()) + 26.0 / 24.0;
+    const double limite = std::floor(salecore::Caixa().GetDataMovimento().value()) + 26.0 / 24.0;
     // Whole milliseconds, so 02:00:00 itself is not past the limit whatever the rounding.
     const double excesso = (Agora().value() - limite) * 86400000.0;
     return std::llround(excesso) > 0;

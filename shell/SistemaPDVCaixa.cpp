@@ -8,7 +8,7 @@
 #include "printing/ComprovantesCaixa.h"
 #include "printing/ImpressorComprovante.h"
 #include "sale/TelaVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/DlgAbreFechaCx.h"
 #include "shell/SistemaPDV.h"
@@ -22,8 +22,8 @@ using printing::TRelatorioSessaoCaixa;
 printing::TDadosComprovantePtr DadosSessao(TRelatorioSessaoCaixa relatorio, int numeroCaixa, int sessaoId)
 {
     return std::make_shared<const core::JsonValue>(relatorio == TRelatorioSessaoCaixa::Abertura
-                                                       ? TCaixa::ObterDadosAbertura(numeroCaixa, sessaoId)
-                                                       : TCaixa::ObterDadosFechamento(numeroCaixa, sessaoId));
+                                                       ? salecore::TCaixa::ObterDadosAbertura(numeroCaixa, sessaoId)
+                                                       : salecore::TCaixa::ObterDadosFechamento(numeroCaixa, sessaoId));
 }
 
 // The receipt comes after the work's commit: whatever goes wrong here is told to the operator
@@ -69,7 +69,7 @@ void TSistemaPDV::AbrirCaixa()
         throw core::EOperacaoInvalida(kMsgVendaEmAndamentoCaixa);
     if (!AbrirDialogoAberturaFechamento(mafAbertura))
         return;
-    TCaixa& caixa = Caixa();
+    salecore::TCaixa& caixa = salecore::Caixa();
     const core::Variant sessao = caixa.GetSessaoId();
     // No session loaded: there is nothing to print.
     if (sessao.isNull())
@@ -81,7 +81,7 @@ void TSistemaPDV::FecharCaixa()
 {
     if (VendaEmAndamento(*this))
         throw core::EValidationError(kMsgVendaEmAndamentoCaixa);
-    TCaixa& caixa = Caixa();
+    salecore::TCaixa& caixa = salecore::Caixa();
     // Read before: the closing ends the session.
     const core::Variant sessao = caixa.GetSessaoId();
     if (!AbrirDialogoAberturaFechamento(mafFechamento))

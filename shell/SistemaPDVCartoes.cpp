@@ -31,7 +31,7 @@
 #include "records/FormasPgto.h"
 #include "records/Pedidos.h"
 #include "salecore/CartoesVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/ServicosSistemaPDV.h"
 #include "shell/SistemaPDV.h"
@@ -356,14 +356,14 @@ QString NovoDocumento(int numeroCaixa)
 
 int NumeroCaixa()
 {
-    return ExisteCaixa() ? Caixa().GetNumeroCaixa() : 0;
+    return salecore::ExisteCaixa() ? salecore::Caixa().GetNumeroCaixa() : 0;
 }
 
 int SessaoCaixa()
 {
-    if (!ExisteCaixa())
+    if (!salecore::ExisteCaixa())
         return 0;
-    const Variant sessao = Caixa().GetSessaoId();
+    const Variant sessao = salecore::Caixa().GetSessaoId();
     return TemValor(sessao) ? sessao.toInt() : 0;
 }
 
@@ -535,7 +535,7 @@ void Gerar(const TGeracao& g)
             g.pedido->GetSiglaTipo(sigla);
             descricao = sigla + core::Format(QStringLiteral("%.10d"), g.pedido->IsEmpty() ? 0 : g.pedido->GetNumero());
         }
-        contas.Creditar(descricao, UsuarioAtual(), total, g.dataHora, Variant(), Variant());
+        contas.Creditar(descricao, salecore::UsuarioAtual(), total, g.dataHora, Variant(), Variant());
     }
 
     if (transContabil) {

@@ -8,14 +8,14 @@
 #include <memory>
 
 #include "../records/WmsClientGravador.h"
-#include "../shell/CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "core/Exceptions.h"
 #include "core/JsonValue.h"
 #include "data/Empresas.h"
 #include "data/ServiceFactories.h"
 #include "salecore/CancelamentoEntrega.h"
 #include "salecore/EntregasVendaPadrao.h"
-#include "shell/AdaptadorTelaVenda.h"
+#include "salecore/CaixaMovimentosVenda.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ protected:
         data::FreeEmpresas();
         data::CreateEmpresas();
         RelerParametros();
-        shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::encodeDateTime(2026, 3, 9, 8, 0, 0, 0));
+        salecore::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::encodeDateTime(2026, 3, 9, 8, 0, 0, 0));
         Confirmar();
         m_ativmob = std::make_shared<AtivMobGravado>();
         core::RegistrarServico<salecore::IAtivMobClient>(salecore::kAtivMobClient, m_ativmob);
@@ -138,7 +138,7 @@ protected:
         return ValorGravado(QStringLiteral("select STATUS from ENTREGAS where ID = %1").arg(kEntrega));
     }
 
-    shell::TCaixaMovimentosVenda m_caixa;
+    salecore::TCaixaMovimentosVenda m_caixa;
     std::shared_ptr<AtivMobGravado> m_ativmob;
 };
 
@@ -148,7 +148,7 @@ PDV_DB_BACKENDS(CancelamentoEntregaTest);
 // only change status. The platform is never told from here, though the integration is on.
 TEST_P(CancelamentoEntregaTest, EntregaAbertaDevolveODinheiroEFinalizadaSoMudaOStatus)
 {
-    const QString sessao = shell::Caixa().GetSessaoId().toString();
+    const QString sessao = salecore::Caixa().GetSessaoId().toString();
     const QString devolucao =
         QStringLiteral("E|61|00|20.00|DEVOLUÇÃO DE TROCO DELIVERY|<null>|77|900|5|%1").arg(sessao);
     struct Caso

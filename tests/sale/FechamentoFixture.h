@@ -19,8 +19,8 @@
 #include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
 #include "salecore/SegundaViaCupom.h"
-#include "shell/AdaptadorTelaVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/CaixaMovimentosVenda.h"
+#include "salecore/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
 #include "tests/sale/LojaFechamento.h"
 #include "tests/sale/ServicosGravados.h"
@@ -60,7 +60,7 @@ public:
     AutorizadorTeste autorizador;
     salecore::ICaixaMovimentosVenda* MovimentosCaixa() override { return &movimentos; }
     void AdicionarRomaneioPendente(int notaId, const core::DateTime&) override { romaneios << notaId; }
-    shell::TCaixaMovimentosVenda movimentos;
+    salecore::TCaixaMovimentosVenda movimentos;
     QList<int> romaneios;
 };
 
@@ -87,7 +87,7 @@ protected:
         auto usuarios = data::CreateUsuarios();
         usuarios->SetCarregarPermissoesAoPosicionar(false);
         ASSERT_TRUE(usuarios->Localizar(core::Variant(5)));
-        shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
+        salecore::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
         data::Connection().GetDefaultTransaction()->CommitRetaining();
         m_servicos = std::make_shared<ServicosGravados>();
         core::RegistrarServico<salecore::IServicosFechamentoVenda>(salecore::kServicosFechamentoVenda, m_servicos);
@@ -104,7 +104,7 @@ protected:
         salecore::TFechamentoVenda::SetAoCommitar(nullptr);
         core::RemoverServico(salecore::kServicosFechamentoVenda);
         salecore::SetPastaSegundaViaCupom(QString());
-        shell::FreeCaixa();
+        salecore::FreeCaixa();
         data::FreeUsuarios();
         CommerceFixture::TearDown();
     }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "../shell/CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "commerce/DocFiscal.h"
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
@@ -19,7 +19,7 @@
 #include "salecore/PagamentosDocumento.h"
 #include "salecore/RecuperacaoVenda.h"
 #include "platform/DataSet.h"
-#include "shell/AdaptadorTelaVenda.h"
+#include "salecore/CaixaMovimentosVenda.h"
 #include "tests/sale/TelaMuda.h"
 #include "tests/sale/CreditosComSaldo.h"
 #include "tests/tef/TefDuplo.h"
@@ -170,7 +170,7 @@ protected:
                            "'P', 'P')")
                 .arg(kPedido),
         });
-        shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::encodeDateTime(2026, 3, 9, 8, 0, 0, 0));
+        salecore::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::encodeDateTime(2026, 3, 9, 8, 0, 0, 0));
         Confirmar();
         m_notas = std::make_unique<NotasTeste>();
         ASSERT_TRUE(m_notas->Localizar(Variant(kNota)));
@@ -243,7 +243,7 @@ protected:
     salecore::TContextoVenda m_ctx{m_controlador, m_tela, m_venda, m_dados, m_config, m_tela, nullptr, nullptr};
     // Made once the connection exists.
     std::unique_ptr<NotasTeste> m_notas;
-    shell::TCaixaMovimentosVenda m_caixa;
+    salecore::TCaixaMovimentosVenda m_caixa;
 };
 
 PDV_DB_BACKENDS(PagamentosDocumentoTest);

@@ -17,7 +17,7 @@
 #include "data/Usuarios.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "salecore/RecuperacaoCancelamento.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "tests/sale/LojaFechamento.h"
 #include "tests/sale/RodarFilho.h"
 
@@ -75,7 +75,7 @@ protected:
 
     void TearDown() override
     {
-        shell::FreeCaixa();
+        salecore::FreeCaixa();
         data::FreeUsuarios();
         CommerceFixture::TearDown();
     }

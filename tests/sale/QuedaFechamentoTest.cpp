@@ -17,7 +17,7 @@
 #include "tests/sale/LojaFechamento.h"
 #include "tests/sale/RodarFilho.h"
 #include "data/Usuarios.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ protected:
 
     void TearDown() override
     {
-        shell::FreeCaixa();
+        salecore::FreeCaixa();
         data::FreeUsuarios();
         CommerceFixture::TearDown();
     }

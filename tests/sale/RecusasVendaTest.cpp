@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "FechamentoFixture.h"
+#include "salecore/AutorizadorVenda.h"
 #include "data/RecusaAcesso.h"
 #include "data/Usuarios.h"
 #include "sale/TecladoAutom.h"
@@ -33,7 +34,7 @@ class CaixaAutorizadorReal : public CaixaFechamento
 {
 public:
     salecore::IAutorizadorVenda* Autorizador() override { return &real; }
-    shell::TAutorizadorTelaVenda real;
+    salecore::TAutorizadorVenda real;
 };
 
 class RecusasVendaTest : public FechamentoFixture

@@ -12,7 +12,7 @@
 #include "data/Consulta.h"
 #include "data/Empresas.h"
 #include "data/Usuarios.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 
 struct Filho
 {
@@ -54,9 +54,9 @@ inline void AbrirCaixaEFecharBanco(int operador = 5)
     auto usuarios = data::CreateUsuarios();
     usuarios->SetCarregarPermissoesAoPosicionar(false);
     ASSERT_TRUE(usuarios->Localizar(core::Variant(operador)));
-    shell::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
+    salecore::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
     data::Connection().GetDefaultTransaction()->CommitRetaining();
-    shell::FreeCaixa();
+    salecore::FreeCaixa();
     data::FreeUsuarios();
     data::FreeConfig();
     data::FreeEmpresas();

@@ -44,8 +44,8 @@
 #include "salecore/CancelamentoDocumento.h"
 #include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
-#include "shell/AdaptadorTelaVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/CaixaMovimentosVenda.h"
+#include "salecore/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
 #include "tests/sale/ParcelasFilho.h"
 #include "tests/sale/SaidaFilho.h"
@@ -106,14 +106,14 @@ private:
 };
 
 // The shell's real till movements; the counter-movement of a cancellation can end the process.
-class MovimentosQueMorrem : public shell::TCaixaMovimentosVenda
+class MovimentosQueMorrem : public salecore::TCaixaMovimentosVenda
 {
 public:
     int LancarSaida(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimento& v,
                     int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override
     {
         const int id =
-            shell::TCaixaMovimentosVenda::LancarSaida(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
+            salecore::TCaixaMovimentosVenda::LancarSaida(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
         if (codOperacao == QLatin1String("60"))
             Morrer(QStringLiteral("meio"));
         return id;
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         usuarios->SetCarregarPermissoesAoPosicionar(false);
         if (!usuarios->Localizar(core::Variant(5)))
             throw core::EValidationError(QStringLiteral("operador 5 não cadastrado"));
-        shell::CreateCaixa();
+        salecore::CreateCaixa();
         payments::RegistrarServicosPagamento();
         auto servicos = std::make_shared<ServicosGravados>();
         servicos->lancamentosReais = true;
@@ -231,7 +231,7 @@ int main(int argc, char** argv)
         core::RemoverServico(data::kCriadorControladorNFCe);
         core::RemoverServico(nfe::kEmissorNFCe);
         core::RemoverServico(salecore::kServicosFechamentoVenda);
-        shell::FreeCaixa();
+        salecore::FreeCaixa();
         data::FreeUsuarios();
         data::FreeConfig();
         data::FreeEmpresas();

@@ -36,8 +36,8 @@
 #include "platform/DataSet.h"
 #include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
-#include "shell/AdaptadorTelaVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/CaixaMovimentosVenda.h"
+#include "salecore/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
 #include "tests/sale/ParcelasFilho.h"
 #include "tests/sale/SaidaFilho.h"
@@ -55,7 +55,7 @@ namespace {
 }
 
 // The shell's real till movements; optionally the process dies right after the first entry.
-class MovimentosQueMatam : public shell::TCaixaMovimentosVenda
+class MovimentosQueMatam : public salecore::TCaixaMovimentosVenda
 {
 public:
     bool morrerNaEntrada = false;
@@ -63,7 +63,7 @@ public:
                       int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override
     {
         const int id =
-            shell::TCaixaMovimentosVenda::LancarEntrada(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
+            salecore::TCaixaMovimentosVenda::LancarEntrada(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
         if (morrerNaEntrada)
             Morrer();
         return id;
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         usuarios->SetCarregarPermissoesAoPosicionar(false);
         if (!usuarios->Localizar(core::Variant(5)))
             throw core::EValidationError(QStringLiteral("operador 5 não cadastrado"));
-        shell::CreateCaixa();
+        salecore::CreateCaixa();
         // The program's start-up registers the holidays the titles' due dates move over.
         payments::RegistrarServicosPagamento();
         auto servicos = std::make_shared<ServicosGravados>();
@@ -174,7 +174,7 @@ int main(int argc, char** argv)
         salecore::TFechamentoVenda::SetAoCommitar(nullptr);
         core::RemoverServico(salecore::kServicosFechamentoVenda);
         core::RemoverServico(nfe::kEmissorNFCe);
-        shell::FreeCaixa();
+        salecore::FreeCaixa();
         data::FreeUsuarios();
         data::FreeConfig();
         data::FreeEmpresas();

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "TelaVendaCaixa.h"
 #include "data/Config.h"
 #include "data/LocalConfig.h"
@@ -62,7 +62,7 @@ TEST_P(AdaptadorTelaVendaTest, SituacaoDoCaixaReal)
                                          "values (%1, '01', 3, %2, 1)")
                               .arg(id++)
                               .arg(QString::fromLatin1(c.sessao)));
-        shell::TCaixa& caixa = shell::CreateCaixa();
+        salecore::TCaixa& caixa = salecore::CreateCaixa();
         caixa.SetBloqueado(c.bloqueado);
         caixa.SetBloqueadoPorUsuario(c.porUsuario);
         shell::TAdaptadorTelaVenda adaptador;
@@ -74,7 +74,7 @@ TEST_P(AdaptadorTelaVendaTest, SituacaoDoCaixaReal)
         EXPECT_EQ(s.numeroCaixa, kEstacao);
         EXPECT_EQ(s.numeroLoja, 1);
         EXPECT_EQ(adaptador.NomeOperador(), "OPERADOR");
-        shell::FreeCaixa();
+        salecore::FreeCaixa();
     }
 }
 
@@ -175,7 +175,7 @@ TEST_P(AdaptadorTelaVendaTest, SaleScreenOverARealTillFollowsKeys)
 {
     // A station where product codes may be typed.
     data::LocalConfig()->WriteBool(QStringLiteral("Data Location.ModoStandAlone"), true);
-    shell::TCaixa& caixa = shell::CreateCaixa();
+    salecore::TCaixa& caixa = salecore::CreateCaixa();
     caixa.AbrirCaixaEmEstagios(core::Variant(kConta), 100.0);
     ASSERT_TRUE(caixa.GetCaixaAberto());
     shell::CreateSistemaPDV();

@@ -7,7 +7,7 @@
 #include <QDate>
 #include <set>
 
-#include "CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "commerce/DocFiscal.h"
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
@@ -17,7 +17,7 @@
 #include "records/Pedidos.h"
 #include "records/Servicos.h"
 #include "salecore/CartoesVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/SistemaPDV.h"
 #include "tests/TestUtil.h"
 #include "tests/tef/TefDuplo.h"
@@ -130,7 +130,7 @@ protected:
         });
         Conta(kContaAdm, "ADM REDE", "C", {{"CLIENTE_ID", "900"}});
         Conta(21, "ADM BLOQUEADA", "C", {{"CLIENTE_ID", "902"}, {"BLOQUEADA", "'T'"}});
-        shell::CreateCaixa().AbrirCaixa(QString(), 0, Sexta());
+        salecore::CreateCaixa().AbrirCaixa(QString(), 0, Sexta());
         Confirmar();
         m_tef = std::make_shared<TefTeste>();
         core::RegistrarServico<tef::ITefService>(tef::kTefService, m_tef);

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../ui/ControlsTestUtil.h"
-#include "CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "ListaDocumentosTeclas.h"
 #include "Retrato.h"
 #include "TelaVendaCaixa.h"
@@ -103,7 +103,7 @@ protected:
     void SetUp() override
     {
         CaixaSessaoFixture::SetUp();
-        shell::CreateCaixa();
+        salecore::CreateCaixa();
         shell::CreateSistemaPDV();
         core::RegistrarServico(shell::kRelogioSistemaPDV, [this] { return m_agora; });
         m_gerador = std::make_shared<GeradorDuplo>();
@@ -584,8 +584,8 @@ TEST_P(DlgSelecionaRomaneioTest, OkIssuesOneCouponAtATimeAndTheListStaysOpen)
 
 TEST_P(DlgSelecionaRomaneioTest, OptionsMenuActionSeventeenOpensTheList)
 {
-    shell::Caixa().AbrirCaixaEmEstagios(core::Variant(kConta), 0);
-    ASSERT_TRUE(shell::Caixa().GetCaixaAberto());
+    salecore::Caixa().AbrirCaixaEmEstagios(core::Variant(kConta), 0);
+    ASSERT_TRUE(salecore::Caixa().GetCaixaAberto());
     const std::unique_ptr<sale::TfrmVenda> janela = shelltest::TelaVendaDoCaixa();
     ASSERT_NE(janela, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));

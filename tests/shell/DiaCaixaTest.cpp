@@ -26,7 +26,7 @@
 #include "printing/ImpressorComprovante.h"
 #include "sale/DialogosAcoesVenda.h"
 #include "sale/FrmVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgAbreFechaCx.h"
 #include "shell/DlgLanDespesas.h"
 #include "shell/DlgMovimentCx.h"
@@ -523,7 +523,7 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
     // 6. The till closed with what the drawer holds, into the account it came from.
     ComandoNoMenu(5, QStringLiteral("frmDlgAbreFechaCx"), [&caixaAntesFechar](QWidget* w) {
         auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
-        caixaAntesFechar = shell::Caixa().GetSaldoDinheiro();
+        caixaAntesFechar = salecore::Caixa().GetSaldoDinheiro();
         Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
         Digitar(f->edtValor, QStringLiteral("129,90"));
         Depois([f] { QTest::keyClick(f->edtValor, Qt::Key_Return); });

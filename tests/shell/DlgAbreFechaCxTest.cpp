@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "../ui/ControlsTestUtil.h"
-#include "CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "Retrato.h"
 #include "TelaVendaDupla.h"
 #include "core/Exceptions.h"
@@ -29,7 +29,7 @@
 #include "printing/ImpressorComprovante.h"
 #include "sale/TelaVenda.h"
 #include "shell/Autorizacao.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgAbreFechaCx.h"
 #include "shell/SistemaPDV.h"
 #include "tests/MensagensOperadorTeste.h"
@@ -84,7 +84,7 @@ protected:
         Conta(4, "CONTA DO CLIENTE", "D", {{"CLIENTE_ID", "7"}});
         Conta(5, "CONTA DO FORNECEDOR", "D", {{"FORNECEDOR_ID", "8"}});
         Conta(6, "GRUPO", "G");
-        shell::CreateCaixa();
+        salecore::CreateCaixa();
         // The dialog's and the authorisation's messages.
         m_mensagens->observar = [this](const testutil::TMensagemOperador& m) {
             if (m.pergunta)
@@ -154,8 +154,8 @@ protected:
 
     void Abrir(double valor, int conta = kConta)
     {
-        shell::Caixa().AbrirCaixaEmEstagios(conta, valor);
-        ASSERT_TRUE(shell::Caixa().GetCaixaAberto());
+        salecore::Caixa().AbrirCaixaEmEstagios(conta, valor);
+        ASSERT_TRUE(salecore::Caixa().GetCaixaAberto());
     }
 
     // The facade with a sale screen whose document is open or not.
@@ -230,7 +230,7 @@ TEST_P(DlgAbreFechaCxTest, AnOpeningAboveTheAccountsBalanceIsRefusedAndNothingIs
     EXPECT_TRUE(operador.ran);
     EXPECT_FALSE(operador.timedOut);
     EXPECT_EQ(m_avisos.size(), 1u);
-    EXPECT_TRUE(shell::Caixa().GetCaixaAberto());
+    EXPECT_TRUE(salecore::Caixa().GetCaixaAberto());
     EXPECT_EQ(J(CommittedRows("select cast(cast(SALDO_INICIAL as numeric(15,2)) as varchar(20)), STATUS from CAIXA")), J({"40.00|1"}));
     EXPECT_EQ(S(Saldo(2)), "10.00");
 }
@@ -316,7 +316,7 @@ TEST_P(DlgAbreFechaCxTest, AnAccountThatIsNotThereIsRefusedBeforeAnyWork)
     });
     EXPECT_FALSE(shell::AbrirDialogoAberturaFechamento(1));
     EXPECT_EQ(J(Textos()), J({"Conta inválida"}));
-    EXPECT_TRUE(shell::Caixa().GetCaixaAberto());
+    EXPECT_TRUE(salecore::Caixa().GetCaixaAberto());
     EXPECT_EQ(CommittedCount("CAIXA where STATUS = 1"), 1);
     EXPECT_EQ(CommittedCount("MOVCAIXA where COD_OP = '98'"), 0);
 }
@@ -329,7 +329,7 @@ TEST_P(DlgAbreFechaCxTest, TheClosingAccountIsUnlockedOnlyByASupervisorAndOnlyOn
     WhenModal<TfrmDlgAbreFechaCx> operador([&](TfrmDlgAbreFechaCx* f) {
         EXPECT_EQ(S(f->windowTitle()), "Fechamento do Caixa");
         EXPECT_EQ(S(f->btnOk->Caption()), "Fechar Cx.");
-        EXPECT_EQ(f->edtData->GetAsDateTime(), shell::Caixa().GetDataMovimento().datePart());
+        EXPECT_EQ(f->edtData->GetAsDateTime(), salecore::Caixa().GetDataMovimento().datePart());
         EXPECT_FALSE(f->dlcbContas->isEnabled());
         EXPECT_EQ(S(f->dlcbContas->currentText()), "CAIXA GERAL");
         {
@@ -370,7 +370,7 @@ TEST_P(DlgAbreFechaCxTest, TheClosingAccountIsUnlockedOnlyByASupervisorAndOnlyOn
     EXPECT_TRUE(shell::AbrirDialogoAberturaFechamento(1));
     EXPECT_EQ(pedidos, 2);
     EXPECT_FALSE(operador.timedOut);
-    EXPECT_FALSE(shell::Caixa().GetCaixaAberto());
+    EXPECT_FALSE(salecore::Caixa().GetCaixaAberto());
     EXPECT_EQ(S(Saldo(2)), "100.00");
     EXPECT_EQ(S(Saldo(kConta)), "900.00");
     EXPECT_EQ(J(CommittedRows("select STATUS, cast(cast(VR_FECHAMENTO as numeric(15,2)) as varchar(20)) from CAIXA")), J({"0|100.00"}));
@@ -386,7 +386,7 @@ TEST_P(DlgAbreFechaCxTest, NoOpeningOrClosingWhileASaleIsInProgress)
     EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { sistema.FecharCaixa(); })),
               S(shell::kMsgVendaEmAndamentoCaixa));
     EXPECT_FALSE(operador.ran) << "no dialog while a sale is open";
-    EXPECT_TRUE(shell::Caixa().GetCaixaAberto());
+    EXPECT_TRUE(salecore::Caixa().GetCaixaAberto());
 
     // Without a sale in progress the dialog comes.
     m_tela->documentoAberto = false;
@@ -430,8 +430,8 @@ TEST_P(DlgAbreFechaCxTest, TheReceiptFollowsThePolicyAfterTheCommit)
             });
             sistema.AbrirCaixa();
             ASSERT_TRUE(abre.ran);
-            ASSERT_TRUE(shell::Caixa().GetCaixaAberto());
-            sessao = shell::Caixa().GetSessaoId().toInt();
+            ASSERT_TRUE(salecore::Caixa().GetCaixaAberto());
+            sessao = salecore::Caixa().GetSessaoId().toInt();
         }
         EXPECT_EQ(Impresso().contains("ABERTURA DO CAIXA"), caso.imprime);
         {
@@ -442,7 +442,7 @@ TEST_P(DlgAbreFechaCxTest, TheReceiptFollowsThePolicyAfterTheCommit)
             sistema.FecharCaixa();
             ASSERT_TRUE(fecha.ran);
         }
-        EXPECT_FALSE(shell::Caixa().GetCaixaAberto());
+        EXPECT_FALSE(salecore::Caixa().GetCaixaAberto());
         EXPECT_EQ(Impresso().contains("FECHAMENTO DO CAIXA"), caso.imprime);
         EXPECT_EQ(m_perguntas.size(), caso.perguntas);
         const QString sufixo = QStringLiteral(" do caixa. (No. Caixa: 3, No. Sessão: %1)").arg(sessao);
@@ -469,25 +469,25 @@ TEST_P(DlgAbreFechaCxTest, TheReceiptFollowsThePolicyAfterTheCommit)
     sistema.AbrirCaixa();
     EXPECT_TRUE(abre.ran);
     EXPECT_FALSE(abre.timedOut);
-    ASSERT_TRUE(shell::Caixa().GetCaixaAberto());
+    ASSERT_TRUE(salecore::Caixa().GetCaixaAberto());
     EXPECT_EQ(CommittedCount("CAIXA where STATUS = 1"), 1);
     EXPECT_TRUE(m_log->Contem(core::LogLevel::Warn,
                               QStringLiteral("O relatório de abertura do caixa não foi impresso. (No. Caixa: 3, "
                                              "No. Sessão: %1)")
-                                  .arg(shell::Caixa().GetSessaoId().toInt())));
+                                  .arg(salecore::Caixa().GetSessaoId().toInt())));
 }
 
 // A closing that died after its first commit: the next opening finishes it and opens.
 TEST_P(DlgAbreFechaCxTest, AnOpeningAfterAnInterruptedClosingOpens)
 {
     Abrir(100);
-    core::RegistrarServico(shell::kAposEstagioCaixa, [](const QString& operacao, int estagio) {
+    core::RegistrarServico(salecore::kAposEstagioCaixa, [](const QString& operacao, int estagio) {
         if (operacao == QLatin1String("fechamento") && estagio == 1)
             throw core::EOperacaoInvalida(QStringLiteral("queda simulada"));
     });
-    EXPECT_THROW(shell::Caixa().FecharCaixaEmEstagios(kConta, 100), core::EOperacaoInvalida);
-    core::RemoverServico(shell::kAposEstagioCaixa);
-    ASSERT_FALSE(shell::Caixa().GetCaixaAberto());
+    EXPECT_THROW(salecore::Caixa().FecharCaixaEmEstagios(kConta, 100), core::EOperacaoInvalida);
+    core::RemoverServico(salecore::kAposEstagioCaixa);
+    ASSERT_FALSE(salecore::Caixa().GetCaixaAberto());
     ASSERT_EQ(S(Ler("select ESTAGIO_ABERT_CX || '|' || ESTAGIO_FECHAM_CX from ESTACOES where ID = 3")), "2|1");
 
     WhenModal<TfrmDlgAbreFechaCx> operador([&](TfrmDlgAbreFechaCx* f) {
@@ -497,7 +497,7 @@ TEST_P(DlgAbreFechaCxTest, AnOpeningAfterAnInterruptedClosingOpens)
     });
     EXPECT_TRUE(shell::AbrirDialogoAberturaFechamento(0));
     EXPECT_TRUE(m_avisos.empty()) << J(Textos());
-    EXPECT_TRUE(shell::Caixa().GetCaixaAberto());
+    EXPECT_TRUE(salecore::Caixa().GetCaixaAberto());
     EXPECT_EQ(J(CommittedRows("select STATUS, cast(cast(SALDO_INICIAL as numeric(15,2)) as varchar(20)) from CAIXA order by PK_ID")),
               J({"0|100.00", "1|30.00"}));
     // 1000 - 100 opened + 100 back at the closing - 30 opened again.
@@ -539,7 +539,7 @@ TEST_P(DlgAbreFechaCxProcessoTest, KilledBeforeTheReceiptTheWorkIsDoneOnce)
     Ajustes("[Miscelaneas]\r\nImprimirRelAbertFechCaixa=1\r\n");
     EXPECT_EQ(Processo(QStringLiteral("abrir"), 2, 100), 3) << "did not die after the opening's commit";
     EXPECT_TRUE(Impresso().isEmpty()) << "died before the receipt";
-    EXPECT_TRUE(shell::Caixa().GetCaixaAberto());
+    EXPECT_TRUE(salecore::Caixa().GetCaixaAberto());
     EXPECT_EQ(Processo(QStringLiteral("abrir"), 0, 100), 4) << "the opening dialog of an open till cannot OK";
     EXPECT_EQ(J(CommittedRows("select STATUS, cast(cast(SALDO_INICIAL as numeric(15,2)) as varchar(20)) from CAIXA")), J({"1|100.00"}));
     EXPECT_EQ(S(Saldo(kConta)), "900.00");
@@ -548,7 +548,7 @@ TEST_P(DlgAbreFechaCxProcessoTest, KilledBeforeTheReceiptTheWorkIsDoneOnce)
 
     EXPECT_EQ(Processo(QStringLiteral("fechar"), 2, 100), 3) << "did not die after the closing's last commit";
     EXPECT_TRUE(Impresso().isEmpty());
-    EXPECT_FALSE(shell::Caixa().GetCaixaAberto());
+    EXPECT_FALSE(salecore::Caixa().GetCaixaAberto());
     EXPECT_EQ(Processo(QStringLiteral("fechar"), 0, 100), 4) << "the closing dialog of a closed till cannot OK";
     EXPECT_EQ(J(CommittedRows("select STATUS, cast(cast(VR_FECHAMENTO as numeric(15,2)) as varchar(20)) from CAIXA")), J({"0|100.00"}));
     EXPECT_EQ(S(Saldo(kConta)), "1000.00");

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "../ui/ControlsTestUtil.h"
-#include "CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "Retrato.h"
 #include "core/Exceptions.h"
 #include "data/Config.h"

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "../ui/ControlsTestUtil.h"
-#include "CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "Retrato.h"
 #include "ListaDocumentosTeclas.h"
 #include "core/Exceptions.h"
 #include "data/LocalConfig.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgSelecionarCFe.h"
 #include "shell/FmePeriodo.h"
 #include "tests/TestUtil.h"
@@ -292,8 +292,8 @@ TEST_P(DlgSelecionarCFeTest, AColumnTitleSortsAndTogglesKeepingTheCurrentDocumen
 
 TEST_P(DlgSelecionarCFeTest, TheChosenRowIsHandedBackByEnterCtrlEnterOrDoubleClick)
 {
-    shell::CreateCaixa();
-    ASSERT_EQ(shell::Caixa().GetNumeroCaixa(), kEstacao);
+    salecore::CreateCaixa();
+    ASSERT_EQ(salecore::Caixa().GetNumeroCaixa(), kEstacao);
     enum Modo { Enter, CtrlEnter, DuploClique };
     struct Caso
     {
@@ -353,7 +353,7 @@ TEST_P(DlgSelecionarCFeTest, TheChosenRowIsHandedBackByEnterCtrlEnterOrDoubleCli
 
 TEST_P(DlgSelecionarCFeTest, OkOnAnEmptyListSaysSoAndCancelLeavesTheOutputsAlone)
 {
-    shell::CreateCaixa();
+    salecore::CreateCaixa();
     WhenModal<TfrmDlgSelecionarCFe> lista([&](TfrmDlgSelecionarCFe* f) {
         Periodo(*f, QStringLiteral("01/01/2020"), QStringLiteral("02/01/2020"));
         EXPECT_TRUE(Ids(*f).isEmpty());

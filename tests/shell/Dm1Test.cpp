@@ -22,7 +22,7 @@
 #include "data/Empresas.h"
 #include "data/ServiceFactories.h"
 #include "data/Usuarios.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/InstanciaUnica.h"
 #include "shell/Programa.h"
@@ -237,8 +237,8 @@ TEST_P(Dm1Test, OperationModeChecksBlockTheTillShowAndWarnAndTheStartGoesOn)
         EXPECT_TRUE(shell::InicializacaoConcluida());
         EXPECT_EQ(m_telasVenda, 1) << "the sale screen is created in every case";
         EXPECT_EQ(shell::ModoOperacao(), caso.modoOperacao);
-        ASSERT_TRUE(shell::ExisteCaixa());
-        EXPECT_EQ(shell::Caixa().GetBloqueado(), caso.bloqueado);
+        ASSERT_TRUE(salecore::ExisteCaixa());
+        EXPECT_EQ(salecore::Caixa().GetBloqueado(), caso.bloqueado);
         if (caso.mensagem.isEmpty()) {
             EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join("\n---\n").toStdString();
         } else if (caso.mensagem == QStringLiteral("<sefaz>")) {
@@ -262,7 +262,7 @@ TEST_P(Dm1Test, PosCheckWithoutItsProviderWarnsOnlyWhenCardReceivablesAreOnAndNe
         ExecCommitted(QStringLiteral("update tabparam set gerar_cr_adm_cartao = '%1'").arg(gerar ? 'T' : 'F'));
         Criar();
         EXPECT_TRUE(shell::InicializacaoConcluida());
-        EXPECT_FALSE(shell::Caixa().GetBloqueado());
+        EXPECT_FALSE(salecore::Caixa().GetBloqueado());
         if (gerar) {
             EXPECT_EQ(m_mensagens, QStringList{shell::kMsgValidacaoPOSIndisponivel});
             EXPECT_TRUE(m_log->Contem(core::LogLevel::Warn, shell::kMsgValidacaoPOSIndisponivel));
@@ -279,7 +279,7 @@ TEST_P(Dm1Test, PosCheckWithoutItsProviderWarnsOnlyWhenCardReceivablesAreOnAndNe
     core::RegistrarServico(shell::kValidarAdmCartaoPOS, [&] { throw core::EValidationError(recusa); });
     Criar();
     EXPECT_TRUE(shell::InicializacaoConcluida());
-    EXPECT_TRUE(shell::Caixa().GetBloqueado());
+    EXPECT_TRUE(salecore::Caixa().GetBloqueado());
     EXPECT_EQ(m_mensagens, QStringList{recusa});
     EXPECT_TRUE(m_log->Contem(core::LogLevel::Warn, recusa));
     Destruir();
@@ -317,7 +317,7 @@ TEST_P(Dm1Test, StationClockUpTo59SecondsOffPassesAndFrom60EndsTheStart)
             EXPECT_TRUE(m_log->Contem(core::LogLevel::Error, relogio));
             // Nothing after the clock check was made.
             EXPECT_FALSE(data::ConfigCreated());
-            EXPECT_FALSE(shell::ExisteCaixa());
+            EXPECT_FALSE(salecore::ExisteCaixa());
         }
         Destruir();
         EXPECT_FALSE(data::ConnectionCreated());
@@ -444,7 +444,7 @@ TEST_P(Dm1Test, GlobalsAreCreatedInOrderAndAllFreedAtShutDown)
     EXPECT_TRUE(data::ConfigCreated());
     EXPECT_TRUE(data::EmpresasCreated());
     EXPECT_TRUE(data::Usuarios());
-    EXPECT_TRUE(shell::ExisteCaixa());
+    EXPECT_TRUE(salecore::ExisteCaixa());
     EXPECT_TRUE(data::ImageListsCreated());
     EXPECT_TRUE(m_modulo->FormasPgto() && m_modulo->Contas() && m_modulo->Produtos() && m_modulo->Vendedores() &&
                 m_modulo->Clientes() && m_modulo->ContasReceber() && m_modulo->Prazos() && m_modulo->Criptor());
@@ -480,7 +480,7 @@ TEST_P(Dm1Test, GlobalsAreCreatedInOrderAndAllFreedAtShutDown)
     EXPECT_FALSE(data::ConfigCreated());
     EXPECT_FALSE(data::EmpresasCreated());
     EXPECT_FALSE(data::Usuarios());
-    EXPECT_FALSE(shell::ExisteCaixa());
+    EXPECT_FALSE(salecore::ExisteCaixa());
     EXPECT_FALSE(data::ImageListsCreated());
     EXPECT_FALSE(data::ConnectionCreated());
     EXPECT_FALSE(core::SATAtual());

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../ui/ControlsTestUtil.h"
-#include "CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "Retrato.h"
 #include "TelaVendaDupla.h"
 #include "core/VXExceptions.h"
@@ -24,7 +24,7 @@
 #include "nfe/ImpressaoNotas.h"
 #include "sale/TelaVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/FrmMain.h"
 #include "shell/Login.h"
 #include "shell/SistemaPDV.h"
@@ -182,7 +182,7 @@ protected:
             "INATIVO, TIPO) values (1, 'SUPERVISOR', '" +
                 data::SenhaParaArmazenar(QStringLiteral("4321")) + "', '01', 'T', 'F', 'F', 'U')",
         });
-        shell::CreateCaixa();
+        salecore::CreateCaixa();
         m_operador->responder = [this](const testutil::TMensagemOperador&) { return m_resposta; };
         m_operador->observar = [this](const testutil::TMensagemOperador& m) {
             m_avisos.push_back({TipoDoAviso(m), m.titulo, m.texto});
@@ -206,7 +206,7 @@ protected:
         CaixaSessaoFixture::TearDown();
     }
 
-    void Abrir() { shell::Caixa().AbrirCaixaEmEstagios(kConta, 0); ASSERT_TRUE(shell::Caixa().GetCaixaAberto()); }
+    void Abrir() { salecore::Caixa().AbrirCaixaEmEstagios(kConta, 0); ASSERT_TRUE(salecore::Caixa().GetCaixaAberto()); }
 
     // Grants the logged-in operator (5) the permissions.
     void Permitir(const QStringList& codigos)
@@ -660,14 +660,14 @@ TEST_P(FrmMainTest, CouponCancellationIsRefusedOnABlockedTill)
         d.id = 50;
         return true;
     });
-    shell::Caixa().SetBloqueado(true);
+    salecore::Caixa().SetBloqueado(true);
     auto menu = Menu();
     Digitar(*menu, "/98");
     Enter(*menu);
     EXPECT_TRUE(m_tela.cancelamentos.empty());
     ASSERT_EQ(m_avisos.size(), 1u);
     EXPECT_EQ(S(m_avisos[0].texto), S(shell::kMsgCaixaBloqueadoMenu));
-    shell::Caixa().SetBloqueado(false);
+    salecore::Caixa().SetBloqueado(false);
 }
 
 TEST_P(FrmMainTest, ABlockedTillOffersItsReleaseAndTheStatesFollowTheTill)
@@ -677,11 +677,11 @@ TEST_P(FrmMainTest, ABlockedTillOffersItsReleaseAndTheStatesFollowTheTill)
     EXPECT_FALSE(menu->Botao(2)->isEnabled());
     EXPECT_EQ(S(menu->Botao(92)->text()), "92. Bloquear Caixa");
     EXPECT_GE(m_tela.status, 1) << "the sale screen's status panel is refreshed";
-    shell::Caixa().SetBloqueadoPorUsuario(true);
+    salecore::Caixa().SetBloqueadoPorUsuario(true);
     menu->AtualizarAcoes();
     EXPECT_EQ(S(menu->Botao(92)->text()), "92. Liberar Caixa");
     EXPECT_FALSE(menu->Botao(1)->isEnabled());
-    shell::Caixa().SetBloqueadoPorUsuario(false);
+    salecore::Caixa().SetBloqueadoPorUsuario(false);
     m_tela.documentoAberto = true;
     menu->AtualizarAcoes();
     for (int n : shell::NumerosAcoesMenu())

@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "../ui/ControlsTestUtil.h"
-#include "CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "Retrato.h"
 #include "core/Exceptions.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgLanDespesas.h"
 #include "shell/DlgPesquisaCentroCustos.h"
 #include "shell/Dm1.h"
@@ -53,9 +53,9 @@ protected:
             "insert into MON_ATTACHMENTS (MON_ATTACHMENT_ID, COD_EMPRESA, COD_USUARIO) values (77, '01', 5)",
         });
         shell::SetMonAttachmentId(kAnexo);
-        shell::CreateCaixa();
-        shell::Caixa().AbrirCaixaEmEstagios(kConta, 100);
-        ASSERT_TRUE(shell::Caixa().GetCaixaAberto());
+        salecore::CreateCaixa();
+        salecore::Caixa().AbrirCaixaEmEstagios(kConta, 100);
+        ASSERT_TRUE(salecore::Caixa().GetCaixaAberto());
         m_operador->observar = [this](const testutil::TMensagemOperador& m) {
             if (!m.pergunta)
                 m_avisos << m.texto;
@@ -215,7 +215,7 @@ TEST_P(LancamentoDespesaTest, TheChecksOfOkComeInOrderAndTheLastPassBooksTheExpe
                               "numeric(15,2)) as varchar(20)), m.DESCRICAO from MOVCAIXA m inner join DESPESAS d on d.ID = "
                               "m.DESPESA_ID")),
               J({"82|00|S|100.00|GORJETA DO ENTREGADOR"}));
-    EXPECT_NEAR(shell::Caixa().GetSaldoDinheiro(), 0, 0.0001) << "an expense equal to the cash held is accepted";
+    EXPECT_NEAR(salecore::Caixa().GetSaldoDinheiro(), 0, 0.0001) << "an expense equal to the cash held is accepted";
 
     // The receipt came after the commit, from the stored rows.
     ASSERT_EQ(m_comprovantes.size(), 1u);
@@ -227,7 +227,7 @@ TEST_P(LancamentoDespesaTest, TheChecksOfOkComeInOrderAndTheLastPassBooksTheExpe
     EXPECT_EQ(doc.Numero(QStringLiteral("valor")), 100.0);
     EXPECT_EQ(S(doc.Texto(QStringLiteral("descricao"))), "GORJETA DO ENTREGADOR");
     EXPECT_EQ(doc.Inteiro(QStringLiteral("caixa.numero")), kEstacao);
-    EXPECT_EQ(doc.Inteiro(QStringLiteral("caixa.sessao")), shell::Caixa().GetSessaoId().toInt());
+    EXPECT_EQ(doc.Inteiro(QStringLiteral("caixa.sessao")), salecore::Caixa().GetSessaoId().toInt());
     EXPECT_EQ(QString::number(doc.Inteiro(QStringLiteral("cgo"))),
               CommittedRows("select m.ID from MOVCAIXA m where m.COD_OP = '82'").value(0));
     core::DateTime dh;
@@ -321,7 +321,7 @@ TEST_P(LancamentoDespesaTest, AReceiptThatCannotPrintLeavesTheExpenseBookedAndNa
     EXPECT_TRUE(doc.Nulo(QStringLiteral("operador.cod")));
     EXPECT_EQ(S(doc.Texto(QStringLiteral("operador.nome"))), "");
     EXPECT_EQ(doc.Numero(QStringLiteral("valor")), 25.5);
-    EXPECT_NEAR(shell::Caixa().GetSaldoDinheiro(), 74.5, 0.0001);
+    EXPECT_NEAR(salecore::Caixa().GetSaldoDinheiro(), 74.5, 0.0001);
     // The second expense takes the next number.
     shell::RegistrarDespesa(Despesa(1));
     EXPECT_EQ(J(CommittedRows("select NUMERO from DESPESAS order by NUMERO")), J({"1", "2"}));

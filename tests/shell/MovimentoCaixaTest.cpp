@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "../ui/ControlsTestUtil.h"
-#include "CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "Retrato.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
@@ -27,7 +27,7 @@
 #include "records/Contas.h"
 #include "records/ContasContabeis.h"
 #include "records/Servicos.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgMovimentCx.h"
 #include "shell/MovimentoCaixa.h"
 #include "shell/SistemaPDV.h"
@@ -62,9 +62,9 @@ protected:
         // The shop's own accounts; a customer's account is not offered.
         Conta(2, "RESERVA", "D", {{"SALDO", "50"}});
         Conta(4, "CONTA DO CLIENTE", "D", {{"CLIENTE_ID", "7"}});
-        shell::CreateCaixa();
-        shell::Caixa().AbrirCaixaEmEstagios(kConta, 0);
-        ASSERT_TRUE(shell::Caixa().GetCaixaAberto());
+        salecore::CreateCaixa();
+        salecore::Caixa().AbrirCaixaEmEstagios(kConta, 0);
+        ASSERT_TRUE(salecore::Caixa().GetCaixaAberto());
         // 120,00 held in cash, 30,00 in card.
         ExecCommittedAll({
             "update CAIXA_FP set VALOR_EM_CX = 120 where PAGAMENTO = '00'",
@@ -391,7 +391,7 @@ TEST_P(MovimentoCaixaTest, OnlyTheAccountHistoryIsCutTo50Characters)
     EXPECT_EQ(doc.Inteiro(QStringLiteral("cgo")), 77);
     EXPECT_EQ(doc.Texto(QStringLiteral("pgto.descricao")), QStringLiteral("DINHEIRO"));
     EXPECT_EQ(doc.Inteiro(QStringLiteral("caixa.numero")), 3);
-    EXPECT_EQ(doc.Inteiro(QStringLiteral("caixa.sessao")), shell::Caixa().GetSessaoId().toInt());
+    EXPECT_EQ(doc.Inteiro(QStringLiteral("caixa.sessao")), salecore::Caixa().GetSessaoId().toInt());
     core::DateTime quando;
     EXPECT_TRUE(doc.DataHoraIso(QStringLiteral("data_hora"), quando));
 }

@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "../ui/ControlsTestUtil.h"
-#include "CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "Retrato.h"
 #include "TelaVendaCaixa.h"
 #include "TelaVendaDupla.h"
@@ -30,7 +30,7 @@
 #include "sale/TelaVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Autorizacao.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgEntSaiOperador.h"
 #include "shell/Login.h"
 #include "shell/OperacoesOperador.h"
@@ -148,7 +148,7 @@ protected:
             Usuario(8, "GERENTE", "8888", "F"),
             "insert into TABPERM (ACODUSUARIO, ACODPROGRAMA, LACESSAR) values (8, 'FZ_ENT_OPERADOR', 'T')",
         });
-        shell::CreateCaixa();
+        salecore::CreateCaixa();
         m_operador->responder = [this](const testutil::TMensagemOperador&) {
             const bool sim = !m_respostas.empty() && m_respostas.front();
             if (!m_respostas.empty())
@@ -348,7 +348,7 @@ TEST_P(OperacoesOperadorTest, TheOperatorsCodeFillsTheNameOrSaysItIsUnknown)
 // in the system log; the till itself is not touched.
 TEST_P(OperacoesOperadorTest, OkAsksTheOperatorsPasswordAndKeepsTheDeclaration)
 {
-    shell::Caixa().AbrirCaixaEmEstagios(core::Variant(kConta), 100.0);
+    salecore::Caixa().AbrirCaixaEmEstagios(core::Variant(kConta), 100.0);
     const int movimentos = CommittedCount(QStringLiteral("MOVCAIXA"));
     const QString dinheiro = QString::number(ValorEmCaixa(QStringLiteral("00")), 'f', 2);
     int pedidos = 0;
@@ -470,7 +470,7 @@ TEST_P(OperacoesOperadorTest, TheEntryNeedsAnAuthorisationAndLogsWhoGaveIt)
 TEST_P(OperacoesOperadorTest, BlockingAsksAndUnblockingTakesTheOwnCodeOrASupervisor)
 {
     shell::TSistemaPDV& sistema = ComTelaVenda(true);
-    shell::TCaixa& caixa = shell::Caixa();
+    salecore::TCaixa& caixa = salecore::Caixa();
     EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { sistema.BloquearDesbloquearCaixa(); })),
               S(shell::kMsgBloqueioComVenda));
     EXPECT_TRUE(m_avisos.empty()) << "no question during a sale";
@@ -565,7 +565,7 @@ TEST_P(OperacoesOperadorTest, OnlyTheCurrentUsersOwnCodeUnblocks)
     ExecCommitted(Usuario(0, "ADMINISTRADOR", "0000", "F"));
     ASSERT_TRUE(data::Usuarios()->Localizar(core::Variant(0)));
     shell::TSistemaPDV& sistema = shell::CreateSistemaPDV();
-    shell::Caixa().SetBloqueadoPorUsuario(true);
+    salecore::Caixa().SetBloqueadoPorUsuario(true);
     {
         WhenModal<shell::TfrmLogin> login([](shell::TfrmLogin* l) {
             ASSERT_TRUE(controls_test::ShowActive(*l));
@@ -582,21 +582,21 @@ TEST_P(OperacoesOperadorTest, OnlyTheCurrentUsersOwnCodeUnblocks)
         EXPECT_TRUE(login.ran);
         EXPECT_EQ(pedidos, 1);
     }
-    EXPECT_TRUE(shell::Caixa().GetBloqueadoPorUsuario());
+    EXPECT_TRUE(salecore::Caixa().GetBloqueadoPorUsuario());
     WhenModal<shell::TfrmLogin> login([](shell::TfrmLogin* l) {
         ASSERT_TRUE(controls_test::ShowActive(*l));
         QTest::keyClicks(l->edtCodigo, "000000");
         QTest::keyClick(l->edtCodigo, Qt::Key_Return);
     });
     sistema.BloquearDesbloquearCaixa();
-    EXPECT_FALSE(shell::Caixa().GetBloqueadoPorUsuario());
+    EXPECT_FALSE(salecore::Caixa().GetBloqueadoPorUsuario());
     EXPECT_TRUE(m_avisos.empty());
 }
 
 TEST_P(OperacoesOperadorTest, TheSaleScreenRefusesKeysWhileTheTillIsBlocked)
 {
     data::LocalConfig()->WriteBool(QStringLiteral("Data Location.ModoStandAlone"), true);
-    shell::TCaixa& caixa = shell::Caixa();
+    salecore::TCaixa& caixa = salecore::Caixa();
     caixa.AbrirCaixaEmEstagios(core::Variant(kConta), 100.0);
     ASSERT_TRUE(caixa.GetCaixaAberto());
     shell::CreateSistemaPDV();

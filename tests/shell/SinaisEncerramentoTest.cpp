@@ -22,7 +22,7 @@
 #include "data/Consulta.h"
 #include "data/Empresas.h"
 #include "data/Usuarios.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/InstanciaUnica.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "../data/StationFixture.h"
-#include "CaixaSessaoFixture.h"
+#include "../salecore/CaixaSessaoFixture.h"
 #include "core/Cp1252.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
@@ -22,7 +22,7 @@
 #include "platform/DataSet.h"
 #include "printing/PosPrinter.h"
 #include "sale/TelaVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/ServicosSistemaPDV.h"
 #include "shell/SistemaPDV.h"
@@ -507,8 +507,8 @@ TEST_P(SessaoVencidaTest, AbertaVenceAsDuasHorasDoDiaSeguinte)
     EXPECT_FALSE(VencidaEm(DateTime::encodeDateTime(2030, 1, 1, 0, 0, 0, 0))) << "sem caixa";
     ExecCommitted("insert into CAIXA (PK_ID, ACODEMPRESA, ID, DATA, DH_ABERTURA, STATUS) "
                   "values (43, '01', 3, '2026-03-04', '2026-03-04 08:00:00', 1)");
-    shell::CreateCaixa();
-    ASSERT_TRUE(shell::Caixa().GetCaixaAberto());
+    salecore::CreateCaixa();
+    ASSERT_TRUE(salecore::Caixa().GetCaixaAberto());
 
     const struct
     {
@@ -525,8 +525,8 @@ TEST_P(SessaoVencidaTest, AbertaVenceAsDuasHorasDoDiaSeguinte)
         EXPECT_EQ(VencidaEm(c.agora), c.vencida) << c.agora.value();
 
     ExecCommitted("update CAIXA set STATUS = 0, DATAHORA_FECHAMENTO = '2026-03-09 10:00:00' where PK_ID = 43");
-    shell::Caixa().AtualizarSituacao();
-    ASSERT_FALSE(shell::Caixa().GetCaixaAberto());
+    salecore::Caixa().AtualizarSituacao();
+    ASSERT_FALSE(salecore::Caixa().GetCaixaAberto());
     EXPECT_FALSE(VencidaEm(DateTime::encodeDateTime(2026, 3, 9, 10, 0, 0, 0)));
     EXPECT_FALSE(VencidaEm(DateTime::encodeDateTime(2026, 3, 5, 2, 0, 1, 0)));
 }

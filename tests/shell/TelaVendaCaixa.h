@@ -9,7 +9,7 @@
 #include "salecore/ContabilidadeVendaPadrao.h"
 #include "salecore/EntregasVendaPadrao.h"
 #include "shell/AdaptadorTelaVenda.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/ServicosPrograma.h"
 #include "shell/SistemaPDV.h"
 
@@ -21,7 +21,7 @@ inline void RegistrarTelaVendaCaixa()
     payments::RegistrarServicosPagamento();
     sale::RegistrarTelaVenda();
     salecore::RegistrarContabilidadeVendaPadrao();
-    salecore::RegistrarEntregasVendaPadrao([] { return shell::Caixa().GetNumeroCaixa(); });
+    salecore::RegistrarEntregasVendaPadrao([] { return salecore::Caixa().GetNumeroCaixa(); });
     shell::RegistrarServicosShell();
 }
 

@@ -19,7 +19,7 @@
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
 #include "printing/ImpressorComprovante.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "shell/DlgAbreFechaCx.h"
 #include "shell/SistemaPDV.h"
 #include "tests/MensagensOperadorTeste.h"
@@ -66,12 +66,12 @@ int main(int argc, char** argv)
             resultado = 1;
         };
         core::RegistrarServico<core::IMensagensOperador>(core::kMensagensOperador, mensagens);
-        core::RegistrarServico(shell::kAposEstagioCaixa, [&](const QString& qual, int estagio) {
+        core::RegistrarServico(salecore::kAposEstagioCaixa, [&](const QString& qual, int estagio) {
             const QString esperado = abrir ? QStringLiteral("abertura") : QStringLiteral("fechamento");
             if (parada > 0 && qual == esperado && estagio == parada)
                 _exit(3);
         });
-        shell::CreateCaixa();
+        salecore::CreateCaixa();
 
         QTimer operador;
         operador.setInterval(10);
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         else
             sistema.FecharCaixa();
         shell::FreeSistemaPDV();
-        shell::FreeCaixa();
+        salecore::FreeCaixa();
         data::FreeUsuarios();
         data::FreeConfig();
         data::FreeEmpresas();

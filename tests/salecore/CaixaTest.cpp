@@ -6,15 +6,15 @@
 #include "CaixaSessaoFixture.h"
 #include "core/Exceptions.h"
 #include "data/LocalConfig.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "tests/TestUtil.h"
 
 namespace {
 
 using core::DateTime;
 using core::Variant;
-using shell::TCaixa;
-using shell::TVinculosMovimento;
+using salecore::TCaixa;
+using salecore::TVinculosMovimento;
 using testutil::MessageOf;
 using testutil::S;
 
@@ -29,7 +29,7 @@ protected:
     // A new open session of this till with an opening amount of 0, uncommitted.
     TCaixa& Aberto()
     {
-        TCaixa& caixa = shell::CreateCaixa();
+        TCaixa& caixa = salecore::CreateCaixa();
         caixa.AbrirCaixa(QString(), 0, Quando());
         return caixa;
     }
@@ -47,19 +47,19 @@ TEST_P(CaixaTest, CriacaoCarregaASessaoAbertaDaEstacao)
         "insert into CAIXA (PK_ID, ACODEMPRESA, ID, DATA, STATUS) values (42, '01', 3, '2026-03-03', 0)",
     });
     {
-        TCaixa& caixa = shell::CreateCaixa();
+        TCaixa& caixa = salecore::CreateCaixa();
         EXPECT_EQ(caixa.GetNumeroCaixa(), kEstacao);
         EXPECT_FALSE(caixa.GetCaixaAberto());
         EXPECT_TRUE(caixa.GetSessaoId().isNull());
-        EXPECT_THROW(shell::CreateCaixa(), core::EOperacaoInvalida);
-        shell::FreeCaixa();
+        EXPECT_THROW(salecore::CreateCaixa(), core::EOperacaoInvalida);
+        salecore::FreeCaixa();
     }
-    EXPECT_FALSE(shell::ExisteCaixa());
-    EXPECT_THROW(shell::Caixa(), core::EOperacaoInvalida);
+    EXPECT_FALSE(salecore::ExisteCaixa());
+    EXPECT_THROW(salecore::Caixa(), core::EOperacaoInvalida);
 
     ExecCommitted("insert into CAIXA (PK_ID, ACODEMPRESA, ID, DATA, STATUS) values (43, '01', 3, '2026-03-04', 1)");
-    TCaixa& caixa = shell::CreateCaixa();
-    EXPECT_TRUE(shell::ExisteCaixa());
+    TCaixa& caixa = salecore::CreateCaixa();
+    EXPECT_TRUE(salecore::ExisteCaixa());
     EXPECT_TRUE(caixa.GetCaixaAberto());
     EXPECT_EQ(caixa.GetSessaoId().toInt(), 43);
     EXPECT_EQ(caixa.GetDataMovimento(), DateTime::encodeDate(2026, 3, 4));
@@ -73,7 +73,7 @@ TEST_P(CaixaTest, CriacaoCarregaASessaoAbertaDaEstacao)
 TEST_P(CaixaTest, SemAEstacaoNaConfiguracaoOCaixaE1)
 {
     data::LocalConfig()->DeleteKey(QStringLiteral("Estacao.ID"));
-    EXPECT_EQ(shell::CreateCaixa().GetNumeroCaixa(), 1);
+    EXPECT_EQ(salecore::CreateCaixa().GetNumeroCaixa(), 1);
 }
 
 TEST_P(CaixaTest, Bloqueios)
@@ -96,7 +96,7 @@ TEST_P(CaixaTest, Bloqueios)
          "Não é possível executar essa função neste momento. O caixa está bloqueado. Regularize a situação e tente "
          "novamente"},
     };
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     for (const Caso& c : casos) {
         caixa.SetBloqueado(c.bloqueado);
         caixa.SetBloqueadoPorUsuario(c.porUsuario);
@@ -110,7 +110,7 @@ TEST_P(CaixaTest, BloqueioPorUsuarioNomeiaQuemBloqueou)
 {
     ExecCommitted(QStringLiteral(
         "insert into USUARIOS (ACODUSUARIO, ANOMEUSUARIO, ACODEMPRESA, TIPO) values (6, 'SUPERVISORA', '01', 'U')"));
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     caixa.SetBloqueadoPorUsuario(true);
     EXPECT_EQ(caixa.GetNomeUsuarioBloqueio(), "OPERADOR");
     // Another user logs in while the till stays blocked: the message still names the blocker,
@@ -167,7 +167,7 @@ TEST_P(CaixaTest, ValoresEmCaixaDosMovimentos)
          0},
         {"an out movement of another operation subtracts", {saida("21", "00", 7.5)}, -7.5, 0, 0, 0},
     };
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         caixa.AbrirCaixa(QString(), 0, Quando());
@@ -222,7 +222,7 @@ TEST_P(CaixaTest, OMovimentoGravaTodasAsColunas)
 
 TEST_P(CaixaTest, SemSessaoNenhumMovimentoEGravado)
 {
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     EXPECT_THROW(caixa.LancarEntrada("49", "00", TVinculosMovimento{}, 5, Quando(), 10, "X"), core::EValidationError);
     EXPECT_EQ(S(Ler("select count(*) from MOVCAIXA")), "0");
 }
@@ -255,7 +255,7 @@ TEST_P(CaixaTest, SaldosDinheiroEEmCaixa)
 
 TEST_P(CaixaTest, AbrirCaixa)
 {
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     const int movimento = caixa.AbrirCaixa(QStringLiteral("CAIXA GERAL"), 150.005, Quando());
     EXPECT_TRUE(caixa.GetCaixaAberto());
     EXPECT_EQ(caixa.GetDataMovimento(), DateTime::encodeDate(2026, 3, 9));
@@ -278,15 +278,15 @@ TEST_P(CaixaTest, AbrirCaixa)
     EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { caixa.AbrirCaixa(QString(), 1, Quando()); })),
               "O caixa já está aberto");
     // Another module instance of the same till sees the committed session too.
-    shell::FreeCaixa();
-    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { shell::CreateCaixa().AbrirCaixa("  ", 1, Quando()); })),
+    salecore::FreeCaixa();
+    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { salecore::CreateCaixa().AbrirCaixa("  ", 1, Quando()); })),
               "O caixa já está aberto");
     EXPECT_EQ(CommittedCount(QStringLiteral("CAIXA")), 1);
 }
 
 TEST_P(CaixaTest, DescricaoDaAberturaEmBranco)
 {
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     const int movimento = caixa.AbrirCaixa(QStringLiteral("   "), 0, Quando());
     EXPECT_EQ(S(Ler(QStringLiteral("select DESCRICAO from MOVCAIXA where ID = %1").arg(movimento))),
               "Abertura do Caixa");

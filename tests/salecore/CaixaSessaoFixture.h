@@ -12,7 +12,7 @@
 #include "data/Connection.h"
 #include "data/Usuarios.h"
 #include "platform/Database.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "tests/CapturaLog.h"
 
 // Rows read back, compared as one text so a failure shows them whole.
@@ -48,8 +48,8 @@ protected:
 
     void TearDown() override
     {
-        core::RemoverServico(shell::kAposEstagioCaixa);
-        shell::FreeCaixa();
+        core::RemoverServico(salecore::kAposEstagioCaixa);
+        salecore::FreeCaixa();
         data::FreeUsuarios();
         core::ShutdownLogger();
         RecordsFixture::TearDown();
@@ -59,7 +59,7 @@ protected:
     // engine keeps a file to one process), then takes it again as start-up does.
     void Desligar()
     {
-        shell::FreeCaixa();
+        salecore::FreeCaixa();
         data::FreeUsuarios();
         data::FreeConfig();
         data::FreeEmpresas();
@@ -74,7 +74,7 @@ protected:
         data::CreateEmpresas();
         data::CreateConfig(QStringLiteral("01"));
         Login();
-        shell::CreateCaixa();
+        salecore::CreateCaixa();
     }
 
     static void Login()
@@ -100,7 +100,7 @@ protected:
     // The running amount of the form in the loaded session, in the default transaction.
     static double ValorEmCaixa(const QString& forma)
     {
-        const core::Variant sessao = shell::Caixa().GetSessaoId();
+        const core::Variant sessao = salecore::Caixa().GetSessaoId();
         return data::ValorEscalar(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction(),
                                   QStringLiteral("select valor_em_cx from caixa_fp where sessao_id = :s and "
                                                  "pagamento = :p"),

@@ -1,4 +1,4 @@
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 
 #include <optional>
 #include <vector>
@@ -18,7 +18,7 @@
 #include "platform/IBSQL.h"
 #include "records/Contas.h"
 
-namespace shell {
+namespace salecore {
 
 using core::DateTime;
 using core::Variant;
@@ -646,4 +646,4 @@ int EstacaoAtual()
     return config ? config->GetEstacaoID() : 1;
 }
 
-} // namespace shell
+} // namespace salecore

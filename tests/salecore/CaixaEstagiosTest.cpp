@@ -9,15 +9,15 @@
 #include "core/Exceptions.h"
 #include "data/Config.h"
 #include "data/Empresas.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 #include "tests/TestUtil.h"
 
 namespace {
 
 using core::DateTime;
 using core::Variant;
-using shell::TCaixa;
-using shell::TVinculosMovimento;
+using salecore::TCaixa;
+using salecore::TVinculosMovimento;
 using testutil::MessageOf;
 using testutil::S;
 
@@ -62,7 +62,7 @@ PDV_DB_BACKENDS(CaixaEstagiosTest);
 
 TEST_P(CaixaEstagiosTest, AberturaDebitaAContaEAbreASessao)
 {
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     const DateTime antes = DateTime::now();
     caixa.AbrirCaixaEmEstagios(kConta, 150.004);
     EXPECT_TRUE(caixa.GetCaixaAberto());
@@ -97,7 +97,7 @@ TEST_P(CaixaEstagiosTest, AberturaComUmCentavoNaoDebita)
 {
     for (double valor : {0.01, 0.0}) {
         SCOPED_TRACE(valor);
-        TCaixa& caixa = shell::CreateCaixa();
+        TCaixa& caixa = salecore::CreateCaixa();
         caixa.AbrirCaixaEmEstagios(kConta, valor);
         EXPECT_TRUE(caixa.GetCaixaAberto());
         EXPECT_EQ(S(Saldo()), "1000.00");
@@ -106,13 +106,13 @@ TEST_P(CaixaEstagiosTest, AberturaComUmCentavoNaoDebita)
         EXPECT_DOUBLE_EQ(ValorEmCaixa("00"), valor);
         ExecCommittedAll({"delete from MOVCAIXA", "delete from CAIXA_FP", "delete from CAIXA",
                           "update ESTACOES set ESTAGIO_ABERT_CX = 0"});
-        shell::FreeCaixa();
+        salecore::FreeCaixa();
     }
 }
 
 TEST_P(CaixaEstagiosTest, ContaInvalida)
 {
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     for (const Variant& conta : {Variant::null(), Variant()}) {
         EXPECT_EQ(S(MessageOf<core::EArgumentoInvalido>([&] { caixa.AbrirCaixaEmEstagios(conta, 10); })),
                   "Conta inválida");
@@ -134,7 +134,7 @@ TEST_P(CaixaEstagiosTest, ContaInvalida)
 TEST_P(CaixaEstagiosTest, FalhaNoEstagio2DesfazODebito)
 {
     ExecCommitted("insert into CAIXA (PK_ID, ACODEMPRESA, ID, DATA, STATUS) values (77, '01', 3, '2026-03-01', 1)");
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     ASSERT_EQ(caixa.GetSessaoId().toInt(), 77);
     EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { caixa.AbrirCaixaEmEstagios(kConta, 40); })),
               "O caixa já está aberto");
@@ -147,7 +147,7 @@ TEST_P(CaixaEstagiosTest, FalhaNoEstagio2DesfazODebito)
 
 TEST_P(CaixaEstagiosTest, FechamentoCreditaODinheiroEZeraOsEstagios)
 {
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     caixa.AbrirCaixaEmEstagios(kConta, 150);
     const QString sessao = caixa.GetSessaoId().toString();
     const QString dataCaixa = core::DateToStr(caixa.GetDataMovimento());
@@ -176,7 +176,7 @@ TEST_P(CaixaEstagiosTest, FechamentoCreditaODinheiroEZeraOsEstagios)
 
 TEST_P(CaixaEstagiosTest, FechamentoRecusadoMantemASessao)
 {
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     caixa.AbrirCaixaEmEstagios(kConta, 150);
     caixa.LancarSaida("80", "02", TVinculosMovimento{}, 5, DateTime::now(), 1, "PAGAMENTO");
     Confirmar();
@@ -192,7 +192,7 @@ TEST_P(CaixaEstagiosTest, FechamentoRecusadoMantemASessao)
 TEST_P(CaixaEstagiosTest, EstacaoSemRegistroNaoAbre)
 {
     ExecCommitted("delete from ESTACOES");
-    TCaixa& caixa = shell::CreateCaixa();
+    TCaixa& caixa = salecore::CreateCaixa();
     EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { caixa.AbrirCaixaEmEstagios(kConta, 10); })),
               "A estação 3 não está cadastrada. Verifique a configuração da estação e tente novamente");
     EXPECT_EQ(CommittedCount("CAIXA"), 0);
@@ -213,9 +213,9 @@ TEST_P(CaixaEstagiosTest, AberturaInterrompidaERetomada)
             EXPECT_EQ(S(Saldo()), "1000.00");
             // The crash was on another day: the resumed opening keeps that day.
             ExecCommitted("update ESTACOES set DATA_ABERT_CX = '2026-01-15 10:20:30'");
-            shell::Caixa().CarregarSessaoAberta();
+            salecore::Caixa().CarregarSessaoAberta();
         }
-        TCaixa& caixa = shell::Caixa();
+        TCaixa& caixa = salecore::Caixa();
         caixa.AbrirCaixaEmEstagios(kConta, 999);
         EXPECT_TRUE(caixa.GetCaixaAberto());
         EXPECT_EQ(S(Saldo()), "850.00");
@@ -235,7 +235,7 @@ TEST_P(CaixaEstagiosTest, AberturaInterrompidaERetomada)
         ExecCommittedAll({"delete from MOVCAIXA", "delete from CAIXA_FP", "delete from CAIXA",
                           "delete from HISTORICOCONTAS", "update CONTAS set SALDO = 1000",
                           "update ESTACOES set ESTAGIO_ABERT_CX = 0, VR_SUPRIM_CX = 0, DATA_ABERT_CX = null"});
-        shell::Caixa().CarregarSessaoAberta();
+        salecore::Caixa().CarregarSessaoAberta();
     }
 }
 
@@ -246,7 +246,7 @@ TEST_P(CaixaEstagiosTest, FechamentoInterrompidoERetomado)
     for (int estagio : {1, 2}) {
         SCOPED_TRACE(estagio);
         {
-            TCaixa& caixa = shell::CreateCaixa();
+            TCaixa& caixa = salecore::CreateCaixa();
             caixa.AbrirCaixaEmEstagios(kConta, 150);
             caixa.LancarEntrada("49", "00", TVinculosMovimento{}, 5, DateTime::now(), 50, "SUPRIMENTO");
             Confirmar();
@@ -255,7 +255,7 @@ TEST_P(CaixaEstagiosTest, FechamentoInterrompidoERetomado)
         if (HasFailure())
             return;
         EXPECT_EQ(J(CommittedRows("select STATUS from CAIXA")), J(QStringList{"0"}));
-        TCaixa& caixa = shell::Caixa();
+        TCaixa& caixa = salecore::Caixa();
         EXPECT_FALSE(caixa.GetCaixaAberto());
         caixa.FecharCaixaEmEstagios(kConta, 999);
         EXPECT_EQ(S(Saldo()), "1050.00");
@@ -265,7 +265,7 @@ TEST_P(CaixaEstagiosTest, FechamentoInterrompidoERetomado)
         EXPECT_EQ(S(Estacao()), "0|0.00|null|1|1");
         ExecCommittedAll({"delete from MOVCAIXA", "delete from CAIXA_FP", "delete from CAIXA",
                           "delete from HISTORICOCONTAS", "update CONTAS set SALDO = 1000"});
-        shell::FreeCaixa();
+        salecore::FreeCaixa();
     }
 }
 

@@ -14,14 +14,14 @@
 #include "data/Usuarios.h"
 #include "platform/DataSet.h"
 #include "printing/ComprovantesCaixa.h"
-#include "shell/Caixa.h"
-#include "shell/CaixaDados.h"
+#include "salecore/Caixa.h"
+#include "salecore/CaixaDados.h"
 
 namespace {
 
 using core::JsonValue;
 using core::Variant;
-using shell::TCaixa;
+using salecore::TCaixa;
 using testutil::S;
 
 constexpr int kCaixa = 3;
@@ -491,7 +491,7 @@ TEST_P(CaixaDadosTest, MovementListGroupedInTimeOrder)
     QStringList mostrado;
     for (const char* nome : {"datacaixa", "hora", "num_cupom", "num_recbto", "num_pgto", "num_entrega", "num_adiantamento",
                              "num_ressarcimento", "num_despesa", "vr_ent", "vr_sai", "descricao"})
-        mostrado << shell::TextoMovimento(dados.FieldByName(QLatin1String(nome)));
+        mostrado << salecore::TextoMovimento(dados.FieldByName(QLatin1String(nome)));
     EXPECT_EQ(S(mostrado.join(u'|')), "14/12/2026|12:01:00||000031|000003|000005|000004|000009|000017|1.234,50|3,00|MOV 21");
 
     // Descending, into the same data set again.

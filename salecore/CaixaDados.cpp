@@ -19,10 +19,10 @@
 #include "platform/DataSet.h"
 #include "platform/IBQuery.h"
 #include "printing/Comprovante.h"
-#include "shell/Caixa.h"
-#include "shell/CaixaDados.h"
+#include "salecore/Caixa.h"
+#include "salecore/CaixaDados.h"
 
-namespace shell {
+namespace salecore {
 
 using core::JsonValue;
 using core::Variant;
@@ -504,4 +504,4 @@ QString TextoMovimento(const platform::TField& campo)
     return campo.AsString();
 }
 
-} // namespace shell
+} // namespace salecore

@@ -21,10 +21,7 @@ namespace data {
 class IConnectionSession;
 }
 
-namespace shell {
-
-// A movement's links: the sale's closing books its movements in the same terms.
-using salecore::TVinculosMovimento;
+namespace salecore {
 
 class TCaixa
 {
@@ -115,4 +112,4 @@ void FreeCaixa();
 TCaixa& Caixa();
 bool ExisteCaixa();
 
-} // namespace shell
+} // namespace salecore

@@ -11,7 +11,7 @@
 #include "data/Connection.h"
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
-#include "shell/Caixa.h"
+#include "salecore/Caixa.h"
 
 int main(int argc, char** argv)
 {
@@ -31,13 +31,13 @@ int main(int argc, char** argv)
         data::CreateConnection().SetDatabaseName(QString::fromLocal8Bit(argv[2]));
         data::Connection().Open();
         data::CreateEmpresas();
-        core::RegistrarServico(shell::kAposEstagioCaixa, [&](const QString& qual, int estagio) {
+        core::RegistrarServico(salecore::kAposEstagioCaixa, [&](const QString& qual, int estagio) {
             const QString esperado = operacao == QLatin1String("abrir") ? QStringLiteral("abertura")
                                                                         : QStringLiteral("fechamento");
             if (qual == esperado && estagio == parada)
                 _exit(3);
         });
-        shell::TCaixa& caixa = shell::CreateCaixa();
+        salecore::TCaixa& caixa = salecore::CreateCaixa();
         const int conta = QString::fromLocal8Bit(argv[5]).toInt();
         const double valor = QString::fromLocal8Bit(argv[6]).toDouble();
         if (operacao == QLatin1String("abrir"))

@@ -6,7 +6,7 @@ namespace platform {
 class TField;
 }
 
-namespace shell {
+namespace salecore {
 
 // The text a field of the movement list shows: "datacaixa" as "dd/mm/yyyy", "hora" as
 // "hh:nn:ss", "vr_ent" and "vr_sai" with thousands and two decimals ("1.234,50"), the six
@@ -14,4 +14,4 @@ namespace shell {
 // Null field shows nothing.
 QString TextoMovimento(const platform::TField& campo);
 
-} // namespace shell
+} // namespace salecore
