@@ -279,7 +279,6 @@ void TCupomFiscal::DescontoSubtotal(core::Extended valor)
 {
     const core::Extended v = Centavos(valor);
     Adicionar(LinhaMonetaria(QStringLiteral("DESCONTO SUBTOTAL:"), v));
-    m_subtotal -= v;
     Concluir();
 }
 
@@ -287,14 +286,12 @@ void TCupomFiscal::AcrescimoSubtotal(core::Extended valor)
 {
     const core::Extended v = Centavos(valor);
     Adicionar(LinhaMonetaria(QStringLiteral("ACRESCIMO SUBTOTAL:"), v));
-    m_subtotal += v;
     Concluir();
 }
 
 void TCupomFiscal::Totalizar(core::Extended total, core::Extended descontoItens, core::Extended percDescontoItens,
                              core::Extended totalBruto)
 {
-    m_subtotal = total;
     Adicionar(core::Format(QStringLiteral("%30s%18s"), QString(), Tracos(18)));
     Adicionar(LinhaMonetaria(QStringLiteral("VALOR TOTAL BRUTO"), totalBruto));
     Adicionar(core::Format(QStringLiteral("%-30.30s%18.2f"), QStringLiteral("PERC. DESC. ITENS"),
@@ -346,7 +343,6 @@ void TCupomFiscal::Item(int numero, const QString& codigo, core::Extended quanti
                         const QString& unidade, const QString& descricao)
 {
     const core::Extended valorLinha = Centavos(precoUnitario * quantidade);
-    m_subtotal += valorLinha;
     m_qtdeTotal += quantidade;
     const QString texto = core::zvfunc::RemoveAccents(descricao);
     Adicionar(core::Format(QStringLiteral("%.3d %s %s"), numero, core::zvfunc::AlignLeft(codigo, 14),
@@ -389,7 +385,6 @@ void TCupomFiscal::Limpar()
 {
     clear();
     m_totalLivre = 0;
-    m_subtotal = 0;
     m_qtdeTotal = 0;
 }
 
@@ -403,7 +398,6 @@ void TCupomFiscal::DescontoUnitario(int numero, core::Extended valor)
 {
     const core::Extended v = Centavos(valor);
     Adicionar(core::Format(QStringLiteral("DESCONTO UNITARIO %.2f - ITEM %.3d"), v, numero));
-    m_subtotal -= v;
     Concluir();
 }
 

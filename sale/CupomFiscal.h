@@ -1,6 +1,7 @@
 #pragma once
 // The running receipt of the sale screen as a list of 48-column lines in a fixed-pitch font,
-// with the running subtotal and quantity of the sale.
+// with the running quantity of the sale. The sale's amounts are the document's: the list
+// only writes the lines it is given.
 #include <QListWidget>
 #include <QString>
 #include <functional>
@@ -30,7 +31,6 @@ public:
     void SetOnInsertion(TLBInsertionEvent handler) { m_onInsertion = std::move(handler); }
 
     core::Extended TotalLivre() const { return m_totalLivre; }
-    core::Extended Subtotal() const { return m_subtotal; }
     core::Extended QtdeTotal() const { return m_qtdeTotal; }
 
     void DescontoSubtotal(core::Extended valor);
@@ -69,7 +69,6 @@ private:
     QString m_qtdNumberFormat = QStringLiteral("##0.000");
     TLBInsertionEvent m_onInsertion;
     core::Extended m_totalLivre = 0;
-    core::Extended m_subtotal = 0;
     core::Extended m_qtdeTotal = 0;
 };
 

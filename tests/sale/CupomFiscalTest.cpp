@@ -42,7 +42,6 @@ TEST(CupomFiscal, ItemLinesAreTwo48ColumnLinesWithTheDescriptionSplitAt29)
     EXPECT_EQ(cupom.Linhas(), esperado);
     for (const QString& linha : esperado.mid(1))
         EXPECT_EQ(linha.size(), 48) << linha.toStdString();
-    EXPECT_DOUBLE_EQ(double(cupom.Subtotal()), 7.5);
     EXPECT_DOUBLE_EQ(double(cupom.QtdeTotal()), 1.5);
     EXPECT_EQ(cupom.currentRow(), 3);
 }
@@ -97,7 +96,6 @@ TEST(CupomFiscal, AmountsToCentsFollowTruncar)
         TCupomFiscal cupom;
         cupom.SetTruncar(c.truncar);
         cupom.Item(1, QStringLiteral("1"), c.quantidade, c.preco, QStringLiteral("UN"), QStringLiteral("X"));
-        EXPECT_NEAR(double(cupom.Subtotal()), c.esperado, 1e-9) << c.preco << " x " << c.quantidade << " " << c.truncar;
         const QString valor = core::zvfunc::FormatNumber(c.esperado, 2);
         EXPECT_EQ(cupom.Linhas().at(1).right(10), valor.rightJustified(10)) << c.preco;
         EXPECT_EQ(cupom.Linhas().at(1).mid(28, 9), c.precoMostrado.rightJustified(9)) << c.preco;
@@ -129,10 +127,9 @@ TEST(CupomFiscal, SubtotalDiscountSurchargeAndUnitDiscount)
     EXPECT_EQ(linhas, esperado);
     EXPECT_EQ(linhas[0].size(), 48);
     EXPECT_EQ(linhas[1].size(), 48);
-    EXPECT_NEAR(double(cupom.Subtotal()), 100 - 1.5 + 1234.56 - 0.25, 1e-9);
 }
 
-TEST(CupomFiscal, TotalizarSetsTheSubtotalAndWritesTheTotals)
+TEST(CupomFiscal, TotalizarWritesTheTotals)
 {
     TCupomFiscal cupom;
     cupom.Item(1, QStringLiteral("1"), 1, 10, QStringLiteral("UN"), QStringLiteral("A"));
@@ -147,7 +144,6 @@ TEST(CupomFiscal, TotalizarSetsTheSubtotalAndWritesTheTotals)
     EXPECT_EQ(cupom.Linhas().mid(2), esperado);
     for (const QString& l : esperado)
         EXPECT_EQ(l.size(), 48);
-    EXPECT_DOUBLE_EQ(double(cupom.Subtotal()), 95.5);
 }
 
 TEST(CupomFiscal, CancelledItemShowsTheNetValue)
@@ -158,7 +154,7 @@ TEST(CupomFiscal, CancelledItemShowsTheNetValue)
     EXPECT_EQ(cupom.Linhas(), (QStringList{QStringLiteral("ITEM CANCELADO"),
                                            QStringLiteral("002") + Brancos(28) + QStringLiteral("    =R$ 5,25")}));
     // The cancelled line leaves the running totals alone.
-    EXPECT_DOUBLE_EQ(double(cupom.Subtotal()), 0);
+    EXPECT_DOUBLE_EQ(double(cupom.QtdeTotal()), 0);
 }
 
 TEST(CupomFiscal, FooterWithAndWithoutQuantity)
@@ -221,7 +217,6 @@ TEST(CupomFiscal, HeaderClearsAndWritesTheConsumerLines)
         Tracos(),
     };
     EXPECT_EQ(cupom.Linhas(), esperado);
-    EXPECT_DOUBLE_EQ(double(cupom.Subtotal()), 0);
     EXPECT_DOUBLE_EQ(double(cupom.QtdeTotal()), 0);
 }
 
@@ -284,7 +279,7 @@ TEST(CupomFiscal, FreeTotalAndSelection)
     EXPECT_EQ(cupom.currentRow(), 1);
     EXPECT_EQ(cupom.Linhas().at(2), QStringLiteral("TROCO") + Brancos(25) + Brancos(11) + QStringLiteral("R$ 3,33"));
     EXPECT_NEAR(double(cupom.TotalLivre()), 13.33, 1e-9);
-    EXPECT_DOUBLE_EQ(double(cupom.Subtotal()), 0);
+    EXPECT_DOUBLE_EQ(double(cupom.QtdeTotal()), 0);
     cupom.SelecionarUltima();
     EXPECT_EQ(cupom.currentRow(), 3);
     cupom.Limpar();
