@@ -6,7 +6,8 @@ bash scripts/install-deps.sh
 # No library reaches above its layer (fails before the build, in seconds).
 python3 scripts/check-layers.py
 BUILD_DIR="${BUILD_DIR:-build}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The benchmarks are no tests: they are built on request (-DPDV_BUILD_BENCH=ON).
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 # The database tests run on the embedded engine and again through a real server on the
