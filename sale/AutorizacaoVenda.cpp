@@ -1,25 +1,21 @@
 #include "sale/AutorizacaoVenda.h"
 
 #include "core/Exceptions.h"
-#include "core/Gancho.h"
 
 namespace sale {
 
-namespace {
-core::TGancho<TAutorizacaoVenda> g_autorizacao;
-}
-
-void RegistrarAutorizacaoVenda(TAutorizacaoVenda rotina)
-{
-    g_autorizacao.Definir(std::move(rotina));
-}
-
 bool AutorizarVenda(const QString& codPermissao, int& codUsuario, const QString& mensagem, QString& nomeUsuario)
 {
-    const TAutorizacaoVenda rotina = g_autorizacao.Atual();
-    if (!rotina)
+    const auto rotina = core::ServicoOpcional(kAutorizacaoVenda);
+    if (!rotina || !*rotina)
         throw core::EOperacaoInvalida(kMsgAutorizacaoIndisponivel);
-    return rotina(codPermissao, codUsuario, mensagem, nomeUsuario);
+    return (*rotina)(codPermissao, codUsuario, mensagem, nomeUsuario);
+}
+
+TSolicitarSenhaSupervisor SenhaSupervisorVenda()
+{
+    const auto rotina = core::ServicoOpcional(kSenhaSupervisorVenda);
+    return rotina ? *rotina : TSolicitarSenhaSupervisor();
 }
 
 } // namespace sale

@@ -1,9 +1,12 @@
 #pragma once
-// The authorisation of another user for one named permission, as the sale screen asks for
-// it. The dialog belongs to the till shell, which sits above the sale screen: the shell
-// registers the routine at start-up and the screen calls AutorizarVenda.
+// The authorisation of another user for one named permission, and the supervisor's approval,
+// as the sale screen asks for them. The dialogs belong to the till shell, which sits above the
+// sale screen: the shell registers the routines under the keys below at start-up and the
+// screen calls AutorizarVenda, or reads the supervisor's approval.
 #include <QString>
 #include <functional>
+
+#include "core/Servicos.h"
 
 namespace sale {
 
@@ -12,8 +15,7 @@ namespace sale {
 using TAutorizacaoVenda =
     std::function<bool(const QString& codPermissao, int& codUsuario, const QString& mensagem, QString& nomeUsuario)>;
 
-// Replaces the routine (an empty function removes it).
-void RegistrarAutorizacaoVenda(TAutorizacaoVenda rotina);
+inline constexpr core::TChaveServico<TAutorizacaoVenda> kAutorizacaoVenda{"autorização de usuário da venda"};
 
 inline const QString kMsgAutorizacaoIndisponivel =
     QStringLiteral("A autorização de usuário não está disponível neste programa");
@@ -21,5 +23,12 @@ inline const QString kMsgAutorizacaoIndisponivel =
 // Runs the registered routine; raises core::EOperacaoInvalida (kMsgAutorizacaoIndisponivel)
 // when nothing is registered.
 bool AutorizarVenda(const QString& codPermissao, int& codUsuario, const QString& mensagem, QString& nomeUsuario);
+
+// The supervisor's approval: true at once for a supervisor, otherwise after the supervisor
+// password dialog, with the approving supervisor's name.
+using TSolicitarSenhaSupervisor = std::function<bool(QString& nomeUsuario)>;
+inline constexpr core::TChaveServico<TSolicitarSenhaSupervisor> kSenhaSupervisorVenda{"senha do supervisor da venda"};
+// The registered approval, or an empty routine when none is registered.
+TSolicitarSenhaSupervisor SenhaSupervisorVenda();
 
 } // namespace sale

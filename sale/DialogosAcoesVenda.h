@@ -1,11 +1,13 @@
 #pragma once
-// Two dialogs the sale screen's actions open that live in other subsystems: the term-payment
-// dialog of the on-account sale and the general order list. Each subsystem registers its
-// class routine here; while none is registered the action is refused with a clear message
-// and the sale is left as it was.
+// Two dialogs the sale screen's actions open through the registry: the term-payment dialog of
+// the on-account sale (the sale library's own, registered by RegistrarServicosVenda) and the
+// general order list (the remote-services subsystem's). While none is registered the action
+// is refused with a clear message and the sale is left as it was.
 #include <QDate>
 #include <QString>
 #include <functional>
+
+#include "core/Servicos.h"
 
 namespace sale {
 
@@ -24,11 +26,11 @@ using TDlgPagamentoPrazo =
 // TfrmDlgListaPedidos::Selecionar: the mode in; true on OK with the chosen order's id.
 using TDlgListaPedidos = std::function<bool(int& pedidoId, int modo)>;
 
-// Empty removes the registration.
-void RegistrarDlgPagamentoPrazo(TDlgPagamentoPrazo dialogo);
-void RegistrarDlgListaPedidos(TDlgListaPedidos dialogo);
+inline constexpr core::TChaveServico<TDlgPagamentoPrazo> kDlgPagamentoPrazo{"diálogo de pagamento à prazo"};
+inline constexpr core::TChaveServico<TDlgListaPedidos> kDlgListaPedidos{"lista de pedidos"};
 
-// Each raises data::EServicoIndisponivel with the message below while none is registered.
+// Each raises data::EServicoIndisponivel with the message below while none (or an empty
+// routine) is registered.
 bool ExecutarDlgPagamentoPrazo(double valor, const QDate& vencimentoProposto, TPagamentoPrazo& resultado);
 bool SelecionarPedido(int& pedidoId, int modo);
 

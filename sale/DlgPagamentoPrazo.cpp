@@ -389,10 +389,11 @@ void TfrmDlgPagamentoPrazo::btnOkClick()
             return;
     }
     if (!m_situacaoAceita) {
-        if (!m_supervisor)
+        const TAprovacaoSupervisor aprovacao = m_supervisor ? m_supervisor : SenhaSupervisorVenda();
+        if (!aprovacao)
             throw core::EOperacaoInvalida(kMsgSupervisorIndisponivel);
         QString supervisor;
-        if (!m_supervisor(supervisor)) {
+        if (!aprovacao(supervisor)) {
             edtCodCliente->setEnabled(true);
             pgcPrazo->setCurrentWidget(tbsPagamento);
             QApplication::processEvents();
@@ -435,10 +436,9 @@ void TfrmDlgPagamentoPrazo::reject()
     ui::TfrmDlgOkCancelHelp::reject();
 }
 
-bool TfrmDlgPagamentoPrazo::Execute(double valor, const QDate& vencimentoProposto, TPagamentoPrazo& resultado,
-                                    const TAprovacaoSupervisor& supervisor)
+bool TfrmDlgPagamentoPrazo::Execute(double valor, const QDate& vencimentoProposto, TPagamentoPrazo& resultado)
 {
-    TfrmDlgPagamentoPrazo form(supervisor);
+    TfrmDlgPagamentoPrazo form({});
     form.setWindowModality(Qt::ApplicationModal);
     form.SetValor(valor);
     form.edtDataVencto->setDate(vencimentoProposto.isValid() ? vencimentoProposto : QDate::currentDate());
@@ -448,14 +448,6 @@ bool TfrmDlgPagamentoPrazo::Execute(double valor, const QDate& vencimentoPropost
     resultado.vencimento = form.edtDataVencto->date();
     resultado.observacao = form.edtObservacao->text();
     return true;
-}
-
-void RegistrarDlgPagamentoPrazoPadrao(TAprovacaoSupervisor supervisor)
-{
-    RegistrarDlgPagamentoPrazo([supervisor = std::move(supervisor)](double valor, const QDate& vencimento,
-                                                                    TPagamentoPrazo& resultado) {
-        return TfrmDlgPagamentoPrazo::Execute(valor, vencimento, resultado, supervisor);
-    });
 }
 
 } // namespace sale

@@ -7,13 +7,14 @@
 // unknown, inactive, without an account, with the account blocked or without the balance
 // has nothing to authorise: OK stays disabled.
 //
-// The supervisor approval belongs to the till shell, which registers it with the dialog
-// through RegistrarDlgPagamentoPrazoPadrao at start-up.
+// The supervisor approval belongs to the till shell, which registers it under
+// kSenhaSupervisorVenda at start-up; the dialog reads it when OK asks for it.
 #include <QDate>
 #include <QString>
 #include <functional>
 #include <memory>
 
+#include "sale/AutorizacaoVenda.h"
 #include "sale/DialogosAcoesVenda.h"
 #include "ui/DlgGeneric.h"
 
@@ -36,12 +37,13 @@ class TzvEdit;
 namespace sale {
 
 // The supervisor approval: true when a supervisor confirmed, with the name.
-using TAprovacaoSupervisor = std::function<bool(QString& nomeSupervisor)>;
+using TAprovacaoSupervisor = TSolicitarSenhaSupervisor;
 
 class TfrmDlgPagamentoPrazo : public ui::TfrmDlgOkCancelHelp
 {
     Q_OBJECT
 public:
+    // An empty supervisor: the one registered under kSenhaSupervisorVenda when OK asks for it.
     TfrmDlgPagamentoPrazo(TAprovacaoSupervisor supervisor, QWidget* parent = nullptr);
     ~TfrmDlgPagamentoPrazo() override;
 
@@ -72,8 +74,8 @@ public:
     QDate hoje = QDate::currentDate();
 
     // The amount and the proposed due date in; on OK the customer, the due date and the remark.
-    static bool Execute(double valor, const QDate& vencimentoProposto, TPagamentoPrazo& resultado,
-                        const TAprovacaoSupervisor& supervisor);
+    // The sale screen's term-payment dialog (kDlgPagamentoPrazo).
+    static bool Execute(double valor, const QDate& vencimentoProposto, TPagamentoPrazo& resultado);
 
     void SetValor(double valor);
     // The account and situation check of the customer in the customers module.
@@ -128,9 +130,5 @@ private:
     int m_clienteVerificado = 0;
     bool m_confirmandoSaida = false;
 };
-
-// Registers the dialog as the sale screen's term-payment dialog, with the supervisor approval
-// the till shell gives (empty: the supervisor path refuses with kMsgSupervisorIndisponivel).
-void RegistrarDlgPagamentoPrazoPadrao(TAprovacaoSupervisor supervisor);
 
 } // namespace sale

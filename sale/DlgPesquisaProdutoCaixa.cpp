@@ -4,19 +4,9 @@
 #include <QLabel>
 
 #include "core/Exceptions.h"
-#include "core/Gancho.h"
 #include "ui/DlgGeneric.h"
 
 namespace sale {
-
-namespace {
-core::TGancho<TPesquisaProdutoCaixa> g_pesquisa;
-}
-
-void RegistrarPesquisaProdutoCaixa(TPesquisaProdutoCaixa rotina)
-{
-    g_pesquisa.Definir(std::move(rotina));
-}
 
 void EstilizarPesquisaProdutoCaixa(QDialog* dialogo, QLabel* titulo)
 {
@@ -27,10 +17,10 @@ void EstilizarPesquisaProdutoCaixa(QDialog* dialogo, QLabel* titulo)
 
 bool TfrmDlgPesquisaProdutoCaixa::Execute(core::IBundlePtr& resultado, int opcoes)
 {
-    const TPesquisaProdutoCaixa rotina = g_pesquisa.Atual();
-    if (!rotina)
+    const auto rotina = core::ServicoOpcional(kPesquisaProdutoCaixa);
+    if (!rotina || !*rotina)
         throw core::EOperacaoInvalida(kMsgIndisponivel);
-    return rotina(resultado, opcoes);
+    return (*rotina)(resultado, opcoes);
 }
 
 } // namespace sale

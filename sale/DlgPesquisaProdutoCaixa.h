@@ -1,13 +1,15 @@
 #pragma once
 // The till's product search (F3). The search dialog itself, with its photos, prices and
 // stock, belongs to the remote-services subsystem: that subsystem registers its selection
-// routine here, and the sale screen calls TfrmDlgPesquisaProdutoCaixa::Execute. The till
+// routine under kPesquisaProdutoCaixa, and the sale screen calls
+// TfrmDlgPesquisaProdutoCaixa::Execute. The till
 // look (the title "Pesquisa de Produtos", the window dragged by its body) is given by
 // EstilizarPesquisaProdutoCaixa, which the registered dialog applies to itself.
 #include <QString>
 #include <functional>
 
 #include "core/Bundle.h"
+#include "core/Servicos.h"
 
 class QDialog;
 class QLabel;
@@ -18,8 +20,7 @@ namespace sale {
 // the chosen product's identification text.
 using TPesquisaProdutoCaixa = std::function<bool(core::IBundlePtr& resultado, int opcoes)>;
 
-// Replaces the routine (an empty function removes it).
-void RegistrarPesquisaProdutoCaixa(TPesquisaProdutoCaixa rotina);
+inline constexpr core::TChaveServico<TPesquisaProdutoCaixa> kPesquisaProdutoCaixa{"pesquisa de produtos do caixa"};
 
 // The till look over a product search dialog: its title label (when it has one) reads
 // kTitulo and the window is dragged by its body.

@@ -53,10 +53,7 @@ using namespace salecore;
 namespace {
 
 QMutex g_lock;
-std::shared_ptr<ICaixaTelaVenda> g_caixa;
-std::shared_ptr<IRetomadaVenda> g_retomada;
 TfrmVenda::TMostrarAviso g_mostrarAviso;
-TfrmVenda::TCriadorBalanca g_criadorBalanca;
 
 // Between a title and its value in the values panel.
 constexpr int kEspacoValores = 6;
@@ -152,42 +149,10 @@ private:
 
 } // namespace
 
-void RegistrarCaixaTelaVenda(std::shared_ptr<ICaixaTelaVenda> caixa)
-{
-    QMutexLocker lock(&g_lock);
-    g_caixa = std::move(caixa);
-}
-
-void RegistrarRetomadaVenda(std::shared_ptr<IRetomadaVenda> retomada)
-{
-    QMutexLocker lock(&g_lock);
-    g_retomada = std::move(retomada);
-}
-
 void TfrmVenda::SetMostrarAvisoPadrao(TMostrarAviso mostrar)
 {
     QMutexLocker lock(&g_lock);
     g_mostrarAviso = std::move(mostrar);
-}
-
-void TfrmVenda::SetCriadorBalanca(TCriadorBalanca criador)
-{
-    QMutexLocker lock(&g_lock);
-    g_criadorBalanca = std::move(criador);
-}
-
-void RegistrarTelaVenda()
-{
-    RegistrarCriadorTelaVenda([]() -> ITelaVenda* {
-        std::shared_ptr<ICaixaTelaVenda> caixa;
-        std::shared_ptr<IRetomadaVenda> retomada;
-        {
-            QMutexLocker lock(&g_lock);
-            caixa = g_caixa;
-            retomada = g_retomada;
-        }
-        return new TfrmVenda(std::move(caixa), std::move(retomada));
-    });
 }
 
 TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRetomadaVenda> retomada,
@@ -305,12 +270,9 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
 
 void TfrmVenda::ConfigurarBalanca()
 {
-    TCriadorBalanca criador;
-    {
-        QMutexLocker lock(&g_lock);
-        criador = g_criadorBalanca;
-    }
-    std::unique_ptr<platform::IBalanca> balanca = criador ? criador() : std::make_unique<platform::TBalanca>();
+    const auto criador = core::ServicoOpcional(kCriadorBalanca);
+    std::unique_ptr<platform::IBalanca> balanca =
+        criador && *criador ? (*criador)() : std::make_unique<platform::TBalanca>();
     try {
         balanca->SetPorta(m_config.portaBalanca);
         balanca->SetBaudRate(m_config.baudBalanca);

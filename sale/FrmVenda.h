@@ -12,6 +12,7 @@
 
 #include "commerce/DocFiscal.h"
 #include "commerce/Produtos.h"
+#include "core/Servicos.h"
 #include "sale/AcoesVenda.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "sale/CancelamentosVenda.h"
@@ -112,12 +113,10 @@ public:
     virtual void ContinuarCancelamento() = 0;
 };
 
-// Null removes the registration; the screen made afterwards sees a closed till (and nothing
-// pending without a resumer).
-void RegistrarCaixaTelaVenda(std::shared_ptr<ICaixaTelaVenda> caixa);
-void RegistrarRetomadaVenda(std::shared_ptr<IRetomadaVenda> retomada);
-// Registers the sale screen's creator; the program calls it at start-up.
-void RegistrarTelaVenda();
+// What the till shell gives the screens made by the registered creator; without a till they
+// see a closed till, and nothing pending without a resumer.
+inline constexpr core::TChaveServico<ICaixaTelaVenda> kCaixaTelaVenda{"caixa da tela de venda"};
+inline constexpr core::TChaveServico<IRetomadaVenda> kRetomadaVenda{"retomada da venda"};
 
 inline const QString kMsgBalancaIndisponivel =
     QStringLiteral("Não foi possível ativar a balança; os produtos pesáveis não poderão ser vendidos. Erro: \r\n");
@@ -147,7 +146,6 @@ public:
     static void SetMostrarAvisoPadrao(TMostrarAviso mostrar);
     // Makes the scale device of the forms made afterwards. Empty: the serial scale.
     using TCriadorBalanca = std::function<std::unique_ptr<platform::IBalanca>()>;
-    static void SetCriadorBalanca(TCriadorBalanca criador);
 
     explicit TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa = nullptr,
                        std::shared_ptr<IRetomadaVenda> retomada = nullptr, QWidget* parent = nullptr);
@@ -416,5 +414,8 @@ private:
     std::unique_ptr<TzvTecladoAutom> Tecladinho;
     std::unique_ptr<TEspelhoDisplay> m_espelho;
 };
+
+// The scale device of the forms made afterwards (tests); none: the serial scale.
+inline constexpr core::TChaveServico<TfrmVenda::TCriadorBalanca> kCriadorBalanca{"balança da tela de venda"};
 
 } // namespace sale

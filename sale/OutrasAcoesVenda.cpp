@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QTimer>
 #include <QToolButton>
-#include <mutex>
 
 #include "core/ZvFunc.h"
 #include "core/Exceptions.h"
@@ -38,9 +37,6 @@ using namespace salecore;
 
 namespace {
 
-std::mutex g_mutexSupervisor;
-TSolicitarSenhaSupervisor g_supervisor;
-
 void Log(const QString& texto)
 {
     core::Logger()->Info(texto);
@@ -56,12 +52,6 @@ void Travar(QWidget* w)
 }
 
 } // namespace
-
-void RegistrarSenhaSupervisorVenda(TSolicitarSenhaSupervisor rotina)
-{
-    std::lock_guard lock(g_mutexSupervisor);
-    g_supervisor = std::move(rotina);
-}
 
 TOutrasAcoesVenda::TOutrasAcoesVenda(TContextoTelaVenda& contexto, TServicosOutrasAcoes servicos)
     : m_ctx(contexto), m_servicos(std::move(servicos))
@@ -338,10 +328,8 @@ void TOutrasAcoesVenda::TabelaPrecos()
         throw core::EOperationError(kMsgTabelaPrecosVendaEmAndamento);
 
     TSolicitarSenhaSupervisor supervisor = m_servicos.solicitarSenhaSupervisor;
-    if (!supervisor) {
-        std::lock_guard lock(g_mutexSupervisor);
-        supervisor = g_supervisor;
-    }
+    if (!supervisor)
+        supervisor = SenhaSupervisorVenda();
     if (!supervisor)
         throw core::EOperacaoInvalida(kMsgSupervisorIndisponivel);
     QString nome;

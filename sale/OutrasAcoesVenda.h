@@ -14,6 +14,7 @@
 #include "core/Bundle.h"
 #include "core/Variant.h"
 #include "sale/AcoesVenda.h"
+#include "sale/AutorizacaoVenda.h" // TSolicitarSenhaSupervisor
 #include "sale/ContextoTelaVenda.h"
 #include "salecore/ControladorVenda.h"
 #include "sale/PagamentosVenda.h" // kMsgVendaNaoAberta
@@ -52,12 +53,6 @@ inline const QString kMsgCalculadoraNaoIniciada =
 inline const QString kMsgSupervisorIndisponivel =
     QStringLiteral("A autorização do supervisor não está disponível neste programa");
 
-// The supervisor's approval of the till shell: true at once for a supervisor, otherwise after
-// the supervisor password dialog, with the approving supervisor's name.
-using TSolicitarSenhaSupervisor = std::function<bool(QString& nomeUsuario)>;
-// Replaces the routine (an empty function removes it); the till shell registers it.
-void RegistrarSenhaSupervisorVenda(TSolicitarSenhaSupervisor rotina);
-
 // The till facts the actions read, asked for at each action.
 using TSituacaoOutrasAcoes = TSituacaoAcoesVenda;
 
@@ -74,8 +69,8 @@ struct TServicosOutrasAcoes
     std::function<bool(const QString& programa, const QStringList& argumentos)> iniciarPrograma;
     // F12: the cheque editor, true on OK (empty: TfrmDlgAbreCheques::Executar).
     std::function<bool(platform::TDataSet& cheques)> editarCheques;
-    // Ctrl+T: the supervisor (empty: the registered routine) and the table dialog (empty:
-    // TfrmDlgSelecionaTabelaPrecos::Execute).
+    // Ctrl+T: the supervisor (empty: the one under kSenhaSupervisorVenda) and the table
+    // dialog (empty: TfrmDlgSelecionaTabelaPrecos::Execute).
     TSolicitarSenhaSupervisor solicitarSenhaSupervisor;
     std::function<bool(quint8& tabela)> selecionarTabela;
     // Ctrl+N: the standard input box, true on OK (empty: QInputDialog).

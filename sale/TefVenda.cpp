@@ -70,7 +70,7 @@ std::optional<QString> TTefVenda::Iniciar(const TConfiguracaoVenda& config, IEve
         // Nothing may stay half set up: the screen then treats TEF as absent.
         if (service && anexados)
             eventos->DesanexarEventosTef(*service);
-        tef::RegistrarTefService(nullptr);
+        core::RemoverServico(tef::kTefService);
         const QString texto = core::ExceptionMessage(erro);
         core::Logger()->Error(QStringLiteral("TEF indisponível: ") + texto);
         return texto;
@@ -93,7 +93,7 @@ void TTefVenda::Finalizar()
     } catch (const std::exception& erro) {
         core::Logger()->LogException(erro);
     }
-    tef::RegistrarTefService(nullptr);
+    core::RemoverServico(tef::kTefService);
 }
 
 } // namespace sale

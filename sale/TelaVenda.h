@@ -1,8 +1,10 @@
 #pragma once
-// What the till shell needs of the sale screen, and the registry of the routine that makes it.
+// What the till shell needs of the sale screen, and the key of the routine that makes it.
 // The sale screen registers its creator; until it does, the till has no sale screen.
 #include <QString>
 #include <functional>
+
+#include "core/Servicos.h"
 
 class QWidget;
 
@@ -34,10 +36,9 @@ public:
 // Makes the sale screen as a top-level window; the caller keeps no ownership.
 using TCriadorTelaVenda = std::function<ITelaVenda*()>;
 
-// An empty function removes the registration.
-void RegistrarCriadorTelaVenda(TCriadorTelaVenda criador);
-bool CriadorTelaVendaRegistrado();
-// Null when no creator is registered.
+inline constexpr core::TChaveServico<TCriadorTelaVenda> kCriadorTelaVenda{"criador da tela de venda"};
+
+// Null when no creator (or an empty one) is registered.
 ITelaVenda* NovaTelaVenda();
 
 } // namespace sale

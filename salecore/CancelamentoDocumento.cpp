@@ -44,7 +44,12 @@ using core::Variant;
 
 namespace {
 
-TCancelamentoDocumento::TAposCommit g_aoCommitar;
+// The crash tests' hook under kAposCommitCancelamento, read at each call.
+void AvisarCommit(int flags, bool depois)
+{
+    if (const auto aviso = core::ServicoOpcional(kAposCommitCancelamento); aviso && *aviso)
+        (*aviso)(flags, depois);
+}
 
 platform::TIBDatabase* Banco()
 {
@@ -163,11 +168,6 @@ void EstornarComissoes(int notaId, bool caixaAberto)
     estornar(corretor, QStringLiteral("Estornando a comissão do corretor pela nota. Id: %d"));
 }
 
-void TCancelamentoDocumento::SetAoCommitar(TAposCommit funcao)
-{
-    g_aoCommitar = std::move(funcao);
-}
-
 TCancelamentoDocumento::TCancelamentoDocumento(TContextoVenda& contexto, ITelaCancelamento& tela,
                                                ICaixaMovimentosVenda* caixa)
     : m_ctx(contexto)
@@ -232,11 +232,9 @@ struct TCancelamentoDocumento::Execucao
                  {{QStringLiteral("nota_id"), Variant(notaId)},
                   {QStringLiteral("estagio"), Variant(pendentes)},
                   {QStringLiteral("id"), Variant(NumeroCaixa())}});
-        if (g_aoCommitar)
-            g_aoCommitar(pendentes, false);
+        AvisarCommit(pendentes, false);
         Transacao()->CommitRetaining();
-        if (g_aoCommitar)
-            g_aoCommitar(pendentes, true);
+        AvisarCommit(pendentes, true);
         Salvar(pendentes);
         Debug(E(QStringLiteral("Alterações efetivadas com sucesso")));
     }

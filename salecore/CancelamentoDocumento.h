@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/DateTime.h"
+#include "core/Servicos.h"
 #include "core/Variant.h"
 
 namespace nfe {
@@ -96,7 +97,6 @@ public:
     // committed phase, and right after the authority answered.
     void SetRelogio(std::function<core::DateTime()> relogio) { m_relogio = std::move(relogio); }
     using TAposCommit = std::function<void(int flags, bool depois)>;
-    static void SetAoCommitar(TAposCommit funcao);
 
 private:
     struct Execucao;
@@ -110,5 +110,9 @@ private:
     QString m_aviso;
     std::function<core::DateTime()> m_relogio;
 };
+
+// Told before and after each commit of the cancellation's committed phase (crash tests only).
+inline constexpr core::TChaveServico<TCancelamentoDocumento::TAposCommit> kAposCommitCancelamento{
+    "aviso de commit do cancelamento do documento"};
 
 } // namespace salecore

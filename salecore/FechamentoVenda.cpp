@@ -44,7 +44,12 @@ using core::Variant;
 
 namespace {
 
-TFechamentoVenda::TAposCommit g_aoCommitar;
+// The crash tests' hook under kAposCommitFechamento, read at each call.
+void AvisarCommit(int estagio, bool depois)
+{
+    if (const auto aviso = core::ServicoOpcional(kAposCommitFechamento); aviso && *aviso)
+        (*aviso)(estagio, depois);
+}
 
 platform::TIBDatabase* Banco()
 {
@@ -57,11 +62,6 @@ platform::TIBTransaction* Transacao()
 }
 
 } // namespace
-
-void TFechamentoVenda::SetAoCommitar(TAposCommit funcao)
-{
-    g_aoCommitar = std::move(funcao);
-}
 
 // ---- one run ------------------------------------------------------------------------------
 
@@ -113,12 +113,10 @@ struct TFechamentoVenda::Impl
     // cancellation to undo.
     void Commitar(int estagio, int flags)
     {
-        if (g_aoCommitar)
-            g_aoCommitar(estagio, false);
+        AvisarCommit(estagio, false);
         Transacao()->CommitRetaining();
         d.flagsCancelamento = flags;
-        if (g_aoCommitar)
-            g_aoCommitar(estagio, true);
+        AvisarCommit(estagio, true);
     }
 
     // The stage's number goes into the document row in the stage's own transaction, so the

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/DateTime.h"
+#include "core/Servicos.h"
 #include "salecore/ServicosFechamentoVenda.h"
 
 namespace platform {
@@ -63,7 +64,6 @@ public:
     void SetModoOperacaoEstacao(int modo) { m_modoEstacao = modo; }
     // Told before and after each stage's commit (crash tests only).
     using TAposCommit = std::function<void(int estagio, bool depois)>;
-    static void SetAoCommitar(TAposCommit funcao);
     // The sale's cheque and voucher lists (the screen's): the instalment text and the credit
     // postings read them.
     void SetListas(const platform::TDataSet* cheques, platform::TDataSet* vales)
@@ -89,5 +89,9 @@ private:
     platform::TDataSet* m_vales = nullptr;
     TCancelamentoDocumento* m_cancelamento = nullptr;
 };
+
+// Told before and after each commit of the closing's stages (crash tests only).
+inline constexpr core::TChaveServico<TFechamentoVenda::TAposCommit> kAposCommitFechamento{
+    "aviso de commit do fechamento da venda"};
 
 } // namespace salecore

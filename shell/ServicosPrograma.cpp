@@ -9,11 +9,10 @@
 #include "sale/AutorizacaoVenda.h"
 #include "salecore/CartoesVenda.h"
 #include "salecore/ContabilidadeVendaPadrao.h"
-#include "sale/DlgPagamentoPrazo.h"
 #include "salecore/EntregasVendaPadrao.h"
 #include "salecore/ExtratosDocumento.h"
 #include "sale/FrmVenda.h"
-#include "sale/OutrasAcoesVenda.h"
+#include "sale/ServicosVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Autorizacao.h"
 #include "salecore/Caixa.h"
@@ -38,8 +37,9 @@ void RegistrarServicosPrograma()
     // The registers reach the finance records through these.
     records::RegistrarServicos();
     payments::RegistrarServicosPagamento();
-    // The sale screen and its closing's defaults; the deliveries are numbered by this till.
-    sale::RegistrarTelaVenda();
+    // The sale screen's own services and its closing's defaults; the deliveries are numbered
+    // by this till.
+    sale::RegistrarServicosVenda();
     salecore::RegistrarContabilidadeVendaPadrao();
     salecore::RegistrarEntregasVendaPadrao([] { return salecore::Caixa().GetNumeroCaixa(); });
     RegistrarServicosShell();
@@ -47,12 +47,12 @@ void RegistrarServicosPrograma()
 
 void RegistrarServicosShell()
 {
-    sale::RegistrarCaixaTelaVenda(std::make_shared<TAdaptadorTelaVenda>());
-    // The screen's authorisation dialog stands on the till's.
-    sale::RegistrarAutorizacaoVenda(&TfrmDlgAutorizacao::Autorizar);
+    // What the sale screen needs of the till: the till itself, and the till's authorisation
+    // and supervisor password dialogs (the supervisor also approves the term payment).
+    core::RegistrarServico<sale::ICaixaTelaVenda>(sale::kCaixaTelaVenda, std::make_shared<TAdaptadorTelaVenda>());
+    core::RegistrarServico(sale::kAutorizacaoVenda, &TfrmDlgAutorizacao::Autorizar);
+    core::RegistrarServico(sale::kSenhaSupervisorVenda, &SolicitarSenhaSupervisor);
     core::RegistrarServico<salecore::ICRAdmCartaoVenda>(salecore::kCRAdmCartaoVenda, CriarCRAdmCartaoVendaCaixa());
-    sale::RegistrarDlgPagamentoPrazoPadrao(&SolicitarSenhaSupervisor);
-    sale::RegistrarSenhaSupervisorVenda(&SolicitarSenhaSupervisor);
     // A CF-e printed to PDF (printer type 4) goes through the till facade's reprint.
     core::RegistrarServico(salecore::kImpressaoCFePdf, [](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
     // The options menu's actions that the till facade runs.

@@ -23,11 +23,6 @@ ITefServicePtr TefService()
     return service;
 }
 
-void RegistrarTefService(ITefServicePtr service)
-{
-    core::RegistrarServico(kTefService, std::move(service));
-}
-
 bool ExisteTefService()
 {
     return core::ServicoRegistrado(kTefService);

@@ -1,8 +1,8 @@
 #pragma once
 // The card-payment (TEF) service as the till and the sale screen call it: the service, its
 // transactions and requests, the confirmation status and the TEF error. The exchange with the
-// payment client implements ITefService and registers itself with RegistrarTefService; until
-// then TefService() says the service is not initialised.
+// payment client implements ITefService and is registered under kTefService; until then
+// TefService() says the service is not initialised.
 #include <QString>
 #include <exception>
 #include <functional>
@@ -177,8 +177,6 @@ ITefServicePtr CriarTefService(const core::IBundlePtr& configuracao);
 inline constexpr core::TChaveServico<ITefService> kTefService{"serviço de TEF"};
 // Raises core::EOperacaoInvalida "TEF não inicializado" when no service was registered.
 ITefServicePtr TefService();
-// Null releases it.
-void RegistrarTefService(ITefServicePtr service);
 bool ExisteTefService();
 
 } // namespace tef

@@ -91,8 +91,8 @@ protected:
     {
         m_acoes = nullptr;
         m_form.reset();
-        sale::RegistrarDlgPagamentoPrazo({});
-        sale::RegistrarDlgListaPedidos({});
+        core::RemoverServico(sale::kDlgPagamentoPrazo);
+        core::RemoverServico(sale::kDlgListaPedidos);
         core::RemoverServico(salecore::kCRAdmCartaoVenda);
         core::RemoverServico(payments::kFeriados);
         data::FreeSysEventLogger();
@@ -177,7 +177,7 @@ public:
     // The on-account dialog answers with this customer, due date and remark.
     void RegistrarDialogoPrazo(int cliente, const QDate& vencimento)
     {
-        sale::RegistrarDlgPagamentoPrazo(
+        core::RegistrarServico(sale::kDlgPagamentoPrazo,
             [this, cliente, vencimento](double valor, const QDate& proposto, sale::TPagamentoPrazo& r) {
                 m_valorDialogo = valor;
                 m_vencimentoProposto = proposto;
@@ -512,7 +512,7 @@ TEST_P(AcoesVendaTest, ThePendingOrderListIsRefusedClearlyUntilRegistered)
               sale::kMsgListaPedidosIndisponivel);
 
     int modo = 0;
-    sale::RegistrarDlgListaPedidos([&](int&, int m) {
+    core::RegistrarServico(sale::kDlgListaPedidos, [&](int&, int m) {
         modo = m;
         return false;
     });

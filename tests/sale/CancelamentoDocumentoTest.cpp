@@ -105,7 +105,7 @@ protected:
     {
         core::RemoverServico(nfe::kEmissorNFCe);
         core::RemoverServico(data::kCriadorControladorNFCe);
-        salecore::TCancelamentoDocumento::SetAoCommitar(nullptr);
+        core::RemoverServico(salecore::kAposCommitCancelamento);
         sale::TfrmVenda::SetMostrarAvisoPadrao({});
         FechamentoFixture::TearDown();
     }

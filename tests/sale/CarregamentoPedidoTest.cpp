@@ -80,7 +80,7 @@ protected:
                                [this](platform::TIBDatabase*, platform::TIBTransaction*) -> payments::ICreditosPtr {
                                    return m_creditos;
                                });
-        sale::RegistrarDlgListaPedidos([this](int& pedidoId, int modo) {
+        core::RegistrarServico(sale::kDlgListaPedidos, [this](int& pedidoId, int modo) {
             ++m_listas;
             m_modoLista = modo;
             pedidoId = m_pedidoEscolhido;
@@ -97,8 +97,8 @@ protected:
     void TearDown() override
     {
         m_form.reset();
-        sale::RegistrarDlgListaPedidos({});
-        sale::RegistrarAutorizacaoVenda({});
+        core::RemoverServico(sale::kDlgListaPedidos);
+        core::RemoverServico(sale::kAutorizacaoVenda);
         core::RemoverServico(payments::kCriadorCreditos);
         data::FreeSysEventLogger();
         RemoverCapturaLog(m_log);
@@ -516,7 +516,7 @@ TEST_P(CarregamentoPedidoTest, CtrlF10GuardsRefuseOrDoNothing)
          },
          QString(), false},
         {"lista sem escolha", [](CarregamentoPedidoTest& t) { t.m_pedidoEscolhido = -1; }, QString(), true},
-        {"lista indisponivel", [](CarregamentoPedidoTest&) { sale::RegistrarDlgListaPedidos({}); },
+        {"lista indisponivel", [](CarregamentoPedidoTest&) { core::RemoverServico(sale::kDlgListaPedidos); },
          sale::kMsgListaPedidosIndisponivel, false},
     };
     for (const Caso& c : casos) {
@@ -527,7 +527,7 @@ TEST_P(CarregamentoPedidoTest, CtrlF10GuardsRefuseOrDoNothing)
         m_caixa->situacao.permiteDigitarItem = true;
         ExecCommitted(QStringLiteral("update TABPARAM set PERMITE_FZ_PRE_VENDAS = 'T', PERMITE_FZ_DAV = 'T'"));
         data::Config().Recarregar();
-        sale::RegistrarDlgListaPedidos([this](int& pedidoId, int) {
+        core::RegistrarServico(sale::kDlgListaPedidos, [this](int& pedidoId, int) {
             ++m_listas;
             pedidoId = m_pedidoEscolhido;
             return m_pedidoEscolhido > 0;
@@ -587,12 +587,13 @@ TEST_P(CarregamentoPedidoTest, PendingGoodsChecksNeedThePermissionOrAnAuthorisat
             perguntas << titulo + u'|' + texto;
             return c.resposta;
         };
-        sale::RegistrarAutorizacaoVenda([&](const QString& permissao, int& codigo, const QString& texto, QString& nome) {
-            autorizacoes << permissao + u'|' + texto;
-            codigo = 9;
-            nome = QStringLiteral("CHEFE");
-            return c.resposta;
-        });
+        core::RegistrarServico(sale::kAutorizacaoVenda,
+                               [&](const QString& permissao, int& codigo, const QString& texto, QString& nome) {
+                                   autorizacoes << permissao + u'|' + texto;
+                                   codigo = 9;
+                                   nome = QStringLiteral("CHEFE");
+                                   return c.resposta;
+                               });
         AbrirPedido(140);
         EXPECT_EQ(m_erros, c.erro.isEmpty() ? QStringList{} : QStringList{c.erro});
         EXPECT_EQ(perguntas, c.permissao ? QStringList{sale::kTituloConferenciasPendentes + u'|' +

@@ -184,7 +184,7 @@ protected:
     void TearDown() override
     {
         m_guarda.reset();
-        sale::RegistrarDlgPagamentoPrazo({});
+        core::RemoverServico(sale::kDlgPagamentoPrazo);
         if (data::ConfigCreated())
             data::FreeConfig();
         data::FreeEmpresas();
@@ -323,7 +323,8 @@ TEST_P(DlgPagamentoPrazoTest, OverdueCustomerGoesThroughOnlyWithTheSupervisor)
     Conta(50, 5, 800, 350);
     Supervisor supervisor;
     supervisor.respostas = {false, true};
-    sale::RegistrarDlgPagamentoPrazoPadrao(supervisor.Rotina());
+    core::TServicoTemporario aprovacao(sale::kSenhaSupervisorVenda, supervisor.Rotina());
+    core::TServicoTemporario dialogo(sale::kDlgPagamentoPrazo, &TfrmDlgPagamentoPrazo::Execute);
 
     QString aviso, limite, debito, disponivel;
     bool okHabilitado = false;
@@ -519,7 +520,7 @@ TEST_P(DlgPagamentoPrazoTest, PastDueDateAndCancelAskBeforeClosing)
 {
     Cliente(1, QStringLiteral("ANA EM DIA"), 10);
     Conta(10, 1, 1000, 0);
-    sale::RegistrarDlgPagamentoPrazoPadrao({});
+    core::TServicoTemporario dialogo(sale::kDlgPagamentoPrazo, &TfrmDlgPagamentoPrazo::Execute);
     QString erroData, tituloData, pergunta;
     bool abertoAposData = false, abertoAposNao = false, padraoNao = false;
     WhenModal<TfrmDlgPagamentoPrazo> acao([&](TfrmDlgPagamentoPrazo* f) {

@@ -310,7 +310,7 @@ TEST(RegistrosVendaTest, ProductSearchAndAuthorisationRaiseUntilRegistered)
     EXPECT_EQ(codigo, 7);
 
     int opcoesRecebidas = 0;
-    sale::RegistrarPesquisaProdutoCaixa([&](core::IBundlePtr& r, int opcoes) {
+    core::RegistrarServico(sale::kPesquisaProdutoCaixa, [&](core::IBundlePtr& r, int opcoes) {
         opcoesRecebidas = opcoes;
         r = core::TBundle::Create();
         r->SetString("ident", "7891000100103");
@@ -319,7 +319,7 @@ TEST(RegistrosVendaTest, ProductSearchAndAuthorisationRaiseUntilRegistered)
     EXPECT_TRUE(sale::TfrmDlgPesquisaProdutoCaixa::Execute(bag, 42));
     EXPECT_EQ(opcoesRecebidas, 42);
     EXPECT_EQ(bag->GetString("ident"), "7891000100103");
-    sale::RegistrarPesquisaProdutoCaixa(nullptr);
+    core::RemoverServico(sale::kPesquisaProdutoCaixa);
 
     QDialog dialogo;
     QLabel titulo(&dialogo);

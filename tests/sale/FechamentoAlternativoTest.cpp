@@ -91,7 +91,7 @@ protected:
     {
         core::RemoverServico(nfe::kEmissorNFCe);
         core::RemoverServico(data::kCriadorControladorNFCe);
-        salecore::TCancelamentoDocumento::SetAoCommitar(nullptr);
+        core::RemoverServico(salecore::kAposCommitCancelamento);
         FechamentoFixture::TearDown();
     }
 
@@ -136,7 +136,7 @@ protected:
         core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
         m_servicos->semCancelamento = true; // the screen's own cancellation runs
         sale::TfrmVenda& form = VendaAlternativa({"20", "21"}, QStringLiteral("20"));
-        salecore::TFechamentoVenda::SetAoCommitar([estagioQueFalha](int estagio, bool depois) {
+        core::RegistrarServico(salecore::kAposCommitFechamento, [estagioQueFalha](int estagio, bool depois) {
             if (estagio == estagioQueFalha && !depois)
                 throw core::EValidationError(QStringLiteral("Falha simulada"));
         });
@@ -161,7 +161,7 @@ TEST_P(FechamentoAlternativoTest, ClosesTheNonSaleNfceInEightStagesWithTheTaxTab
     sale::TfrmVenda& form = VendaAlternativa();
     QList<int> flags;
     QStringList status;
-    salecore::TFechamentoVenda::SetAoCommitar([&](int, bool depois) {
+    core::RegistrarServico(salecore::kAposCommitFechamento, [&](int, bool depois) {
         if (!depois)
             return;
         flags << form.Dados().flagsCancelamento;
@@ -236,7 +236,7 @@ TEST_P(FechamentoAlternativoTest, ARefusalAtTheIssueRemovesTheDocumentAndKeepsTh
     core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorRejeita>());
     sale::TfrmVenda& form = VendaAlternativa();
     int estagioNaFalha = -1;
-    salecore::TFechamentoVenda::SetAoCommitar([&](int estagio, bool depois) {
+    core::RegistrarServico(salecore::kAposCommitFechamento, [&](int estagio, bool depois) {
         if (estagio == 1 && depois)
             estagioNaFalha = form.Dados().estagio;
     });
@@ -256,7 +256,7 @@ TEST_P(FechamentoAlternativoTest, ARefusalAtTheIssueRemovesTheDocumentAndKeepsTh
 
     // Accepted now: the same sale closes whole, once.
     core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
-    salecore::TFechamentoVenda::SetAoCommitar(nullptr);
+    core::RemoverServico(salecore::kAposCommitFechamento);
     m_erros.clear();
     m_mensagens.clear();
     FecharCupom();

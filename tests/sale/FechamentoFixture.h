@@ -101,7 +101,7 @@ protected:
     void TearDown() override
     {
         m_form.reset();
-        salecore::TFechamentoVenda::SetAoCommitar(nullptr);
+        core::RemoverServico(salecore::kAposCommitFechamento);
         core::RemoverServico(salecore::kServicosFechamentoVenda);
         salecore::SetPastaSegundaViaCupom(QString());
         salecore::FreeCaixa();

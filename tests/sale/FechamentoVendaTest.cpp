@@ -43,7 +43,7 @@ TEST_P(FechamentoVendaTest, EmulatorClosingWalksTheStagesAndStoresThePickingList
     int flagsNoArquivo = -1; // what the file held when stage 1 was about to commit
     QStringList status;
     QImage statusPng;
-    salecore::TFechamentoVenda::SetAoCommitar([&](int estagio, bool depois) {
+    core::RegistrarServico(salecore::kAposCommitFechamento, [&](int estagio, bool depois) {
         if (!depois) {
             if (estagio == 1) {
                 salecore::TVendaRecuperada lida;

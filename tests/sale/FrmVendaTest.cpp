@@ -21,6 +21,8 @@
 #include "../ui/ControlsTestUtil.h"
 #include "platform/Balanca.h"
 #include "sale/CupomFiscal.h"
+#include "sale/DialogosAcoesVenda.h"
+#include "sale/ServicosVenda.h"
 #include "salecore/RecuperacaoVenda.h"
 #include "sale/TemaVenda.h"
 #include "tests/CapturaLog.h"
@@ -131,9 +133,10 @@ protected:
     void TearDown() override
     {
         m_form.reset();
-        sale::RegistrarCaixaTelaVenda(nullptr);
-        sale::RegistrarRetomadaVenda(nullptr);
-        sale::RegistrarCriadorTelaVenda({});
+        core::RemoverServico(sale::kCaixaTelaVenda);
+        core::RemoverServico(sale::kRetomadaVenda);
+        core::RemoverServico(sale::kCriadorTelaVenda);
+        core::RemoverServico(sale::kDlgPagamentoPrazo);
         TfrmVenda::SetMostrarAvisoPadrao({});
         RemoverCapturaLog(m_log);
     }
@@ -489,9 +492,9 @@ TEST_F(FrmVendaTest, RegisteredCreatorMakesTheScreenWithTheRegisteredTill)
 {
     EXPECT_EQ(sale::NovaTelaVenda(), nullptr);
     m_caixa->situacao.caixaAberto = false;
-    sale::RegistrarCaixaTelaVenda(m_caixa);
-    sale::RegistrarTelaVenda();
-    ASSERT_TRUE(sale::CriadorTelaVendaRegistrado());
+    core::RegistrarServico<sale::ICaixaTelaVenda>(sale::kCaixaTelaVenda, m_caixa);
+    sale::RegistrarServicosVenda();
+    ASSERT_TRUE(core::ServicoRegistrado(sale::kCriadorTelaVenda));
     std::unique_ptr<sale::ITelaVenda> tela(sale::NovaTelaVenda());
     ASSERT_NE(tela, nullptr);
     QWidget* janela = tela->Janela();
@@ -1073,7 +1076,8 @@ TEST_F(FrmVendaTest, ScaleIsActivatedWithTheStationSettingsOrLeftOutWithAMessage
         SCOPED_TRACE(c.nome);
         QStringList chamadas;
         m_avisos.clear();
-        TfrmVenda::SetCriadorBalanca([&] { return std::make_unique<BalancaFalsa>(chamadas, c.falhar); });
+        core::RegistrarServico(sale::kCriadorBalanca,
+                               [&] { return std::make_unique<BalancaFalsa>(chamadas, c.falhar); });
         m_caixa->config.usarBalanca = c.usar;
         m_caixa->config.portaBalanca = QStringLiteral("COM3");
         m_caixa->config.baudBalanca = 9600;
@@ -1088,7 +1092,7 @@ TEST_F(FrmVendaTest, ScaleIsActivatedWithTheStationSettingsOrLeftOutWithAMessage
         m_form.reset();
         EXPECT_EQ(chamadas, c.chamadas);
     }
-    TfrmVenda::SetCriadorBalanca({});
+    core::RemoverServico(sale::kCriadorBalanca);
 }
 
 TEST_F(FrmVendaTest, F1ShowsTheShortcutKeysWindow)

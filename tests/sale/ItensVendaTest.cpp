@@ -93,7 +93,7 @@ protected:
     void TearDown() override
     {
         m_form.reset();
-        TfrmVenda::SetCriadorBalanca({});
+        core::RemoverServico(sale::kCriadorBalanca);
         RemoverCapturaLog(m_log);
         CommerceFixture::TearDown();
     }
@@ -137,7 +137,8 @@ protected:
         auto balanca = std::make_unique<BalancaFalsa>();
         BalancaFalsa* ptr = balanca.get();
         auto guardada = std::make_shared<std::unique_ptr<BalancaFalsa>>(std::move(balanca));
-        TfrmVenda::SetCriadorBalanca([guardada]() -> std::unique_ptr<platform::IBalanca> { return std::move(*guardada); });
+        core::RegistrarServico(sale::kCriadorBalanca,
+                               [guardada]() -> std::unique_ptr<platform::IBalanca> { return std::move(*guardada); });
         m_caixa->config.usarBalanca = true;
         m_caixa->config.modeloBalanca = QStringLiteral("Toledo");
         return ptr;

@@ -129,8 +129,8 @@ protected:
     void TearDown() override
     {
         m_form.reset();
-        sale::RegistrarPesquisaProdutoCaixa(nullptr);
-        sale::RegistrarSenhaSupervisorVenda(nullptr);
+        core::RemoverServico(sale::kPesquisaProdutoCaixa);
+        core::RemoverServico(sale::kSenhaSupervisorVenda);
         core::RemoverServico(payments::kCriadorCreditos);
         data::FreeConfig();
         data::FreeEmpresas();
@@ -207,7 +207,7 @@ TEST_P(OutrasAcoesVendaTest, F3FeedsTheChosenProductAsTypedKeepingATypedQuantity
         {"code replaced", "55", "789123"},
         {"empty line", "", "789123"},
     };
-    sale::RegistrarPesquisaProdutoCaixa([](core::IBundlePtr& r, int) {
+    core::RegistrarServico(sale::kPesquisaProdutoCaixa, [](core::IBundlePtr& r, int) {
         r = core::TBundle::Create();
         r->SetString(QStringLiteral("ident"), QStringLiteral("789123"));
         return true;
@@ -456,7 +456,7 @@ TEST_P(OutrasAcoesVendaTest, CtrlTRefusedBySupervisorResetsToVarejoAP)
     TfrmVenda& form = Criar(false);
     bool autoriza = true;
     int pedidos = 0;
-    sale::RegistrarSenhaSupervisorVenda([&](QString& nome) {
+    core::RegistrarServico(sale::kSenhaSupervisorVenda, [&](QString& nome) {
         ++pedidos;
         nome = QStringLiteral("SUPERVISOR");
         return autoriza;
@@ -511,12 +511,12 @@ TEST_P(OutrasAcoesVendaTest, CtrlTIsRefusedWithItsMessageAndChangesNothing)
         form.Dados().tipoTabelaPrecos = core::TTipoTabelaPrecos::ttpAtacadoAV;
         int pedidos = 0;
         if (c.supervisor)
-            sale::RegistrarSenhaSupervisorVenda([&](QString&) {
+            core::RegistrarServico(sale::kSenhaSupervisorVenda, [&](QString&) {
                 ++pedidos;
                 return false;
             });
         else
-            sale::RegistrarSenhaSupervisorVenda(nullptr);
+            core::RemoverServico(sale::kSenhaSupervisorVenda);
         Tecla(Qt::Key_T, Qt::ControlModifier);
         EXPECT_EQ(m_erros, QStringList{c.esperado});
         EXPECT_EQ(pedidos, 0);

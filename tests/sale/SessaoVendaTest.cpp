@@ -122,7 +122,7 @@ TEST_P(SessaoVendaTest, TheDemoSaleClosesFromTheSessionAloneAsItDoesThroughTheFo
 
     QList<int> flags;
     int flagsNoArquivo = -1;
-    salecore::TFechamentoVenda::SetAoCommitar([&](int estagio, bool depois) {
+    core::RegistrarServico(salecore::kAposCommitFechamento, [&](int estagio, bool depois) {
         if (!depois) {
             if (estagio == 1) {
                 salecore::TVendaRecuperada lida;

@@ -199,7 +199,7 @@ int main(int argc, char** argv)
 
         // Set before the screen is made: its first showing may resume a cancellation.
         int commits = 0;
-        salecore::TCancelamentoDocumento::SetAoCommitar([&commits](int, bool depois) {
+        core::RegistrarServico(salecore::kAposCommitCancelamento, [&commits](int, bool depois) {
             if (!depois)
                 ++commits;
             Morrer(QStringLiteral("commit-%1-%2").arg(commits).arg(depois ? QStringLiteral("depois")
@@ -227,7 +227,7 @@ int main(int argc, char** argv)
             Linha(QStringLiteral("nao morreu"));
         Linha(QStringLiteral("commits %1").arg(commits));
         form.reset();
-        salecore::TCancelamentoDocumento::SetAoCommitar(nullptr);
+        core::RemoverServico(salecore::kAposCommitCancelamento);
         core::RemoverServico(data::kCriadorControladorNFCe);
         core::RemoverServico(nfe::kEmissorNFCe);
         core::RemoverServico(salecore::kServicosFechamentoVenda);

@@ -154,7 +154,7 @@ int main(int argc, char** argv)
             form->Dados().vendedorId = core::Variant(8);
             caixa->movimentos.morrerNaEntrada = noCaixa;
             if (estagioMorte > 0)
-                salecore::TFechamentoVenda::SetAoCommitar([=](int estagio, bool depois) {
+                core::RegistrarServico(salecore::kAposCommitFechamento, [=](int estagio, bool depois) {
                     if (estagio == estagioMorte && depois == depoisDoCommit)
                         Morrer();
                 });
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
         form->Sessao().AguardarGravacao();
         Linha(QStringLiteral("estagio %1").arg(form->Dados().estagio));
         form.reset();
-        salecore::TFechamentoVenda::SetAoCommitar(nullptr);
+        core::RemoverServico(salecore::kAposCommitFechamento);
         core::RemoverServico(salecore::kServicosFechamentoVenda);
         core::RemoverServico(nfe::kEmissorNFCe);
         salecore::FreeCaixa();

@@ -27,8 +27,8 @@ protected:
     }
     void TearDown() override
     {
-        sale::RegistrarCaixaTelaVenda(nullptr);
-        sale::RegistrarCriadorTelaVenda({});
+        core::RemoverServico(sale::kCaixaTelaVenda);
+        core::RemoverServico(sale::kCriadorTelaVenda);
         shell::FreeSistemaPDV();
         CaixaSessaoFixture::TearDown();
     }

@@ -124,8 +124,8 @@ protected:
         core::RemoverServico(nfe::kEmissorNFCe);
         core::RemoverServico(shell::kRelogioSistemaPDV);
         shell::SetModoOperacao(0);
-        sale::RegistrarCaixaTelaVenda(nullptr);
-        sale::RegistrarCriadorTelaVenda({});
+        core::RemoverServico(sale::kCaixaTelaVenda);
+        core::RemoverServico(sale::kCriadorTelaVenda);
         shell::FreeSistemaPDV();
         CaixaSessaoFixture::TearDown();
     }

@@ -102,7 +102,7 @@ protected:
     void TearDown() override
     {
         m_poll.stop();
-        sale::RegistrarDlgListaPedidos({});
+        core::RemoverServico(sale::kDlgListaPedidos);
         sale::TfrmVenda::SetMostrarAvisoPadrao({});
         shell::SetDialogosInicio({});
         QDir::setCurrent(m_pastaAntes);
@@ -619,7 +619,7 @@ TEST_P(DiaCaixaTest, TheDemoOrderLoadedPaidAndClosedByKeys)
 {
     Estacao();
     QList<int> modos;
-    sale::RegistrarDlgListaPedidos([&modos](int& pedidoId, int modo) {
+    core::RegistrarServico(sale::kDlgListaPedidos, [&modos](int& pedidoId, int modo) {
         modos << modo;
         pedidoId = 1;
         return true;

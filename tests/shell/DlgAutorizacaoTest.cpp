@@ -52,7 +52,7 @@ protected:
 
     void TearDown() override
     {
-        sale::RegistrarAutorizacaoVenda(nullptr);
+        core::RemoverServico(sale::kAutorizacaoVenda);
         data::FreeUsuarios();
         data::FreeEmpresas();
         core::FinalizeVarConst();
@@ -168,7 +168,7 @@ TEST_P(DlgAutorizacaoTest, TheSaleScreenReachesTheDialogOnceRegistered)
     int codigo = -1;
     QString nome;
     EXPECT_THROW(sale::AutorizarVenda("BX_CFE_SEM_CONF", codigo, QString(), nome), core::EOperacaoInvalida);
-    sale::RegistrarAutorizacaoVenda(&shell::TfrmDlgAutorizacao::Autorizar);
+    core::RegistrarServico(sale::kAutorizacaoVenda, &shell::TfrmDlgAutorizacao::Autorizar);
     WhenModal<TfrmDlgAutorizacao> janela([](TfrmDlgAutorizacao* f) { Preencher(f, "5", "5555"); });
     EXPECT_TRUE(sale::AutorizarVenda("BX_CFE_SEM_CONF", codigo, QString(), nome));
     EXPECT_TRUE(janela.ran);

@@ -691,7 +691,7 @@ TEST_P(FrmMainTest, ABlockedTillOffersItsReleaseAndTheStatesFollowTheTill)
 TEST_P(FrmMainTest, LeavingTheSystemClosesTheSaleScreenThroughTheTillAdapter)
 {
     auto* tela = new TelaVendaDupla();
-    sale::RegistrarCriadorTelaVenda([tela] { return static_cast<sale::ITelaVenda*>(tela); });
+    core::RegistrarServico(sale::kCriadorTelaVenda, [tela] { return static_cast<sale::ITelaVenda*>(tela); });
     ASSERT_EQ(shell::SistemaPDV().CriarTelaVenda(), tela);
     // Ctrl+F12 of the sale screen reaches the adapter, which shows the menu.
     {
@@ -712,7 +712,7 @@ TEST_P(FrmMainTest, LeavingTheSystemClosesTheSaleScreenThroughTheTillAdapter)
     }
     EXPECT_EQ(tela->fechada, 1);
     EXPECT_EQ(LinhasCom("Função actSairExecute requisitada pelo usuário OPERADOR").size(), 1);
-    sale::RegistrarCriadorTelaVenda(nullptr);
+    core::RemoverServico(sale::kCriadorTelaVenda);
     shell::FreeSistemaPDV();
     delete tela;
 }

@@ -166,8 +166,8 @@ protected:
     void TearDown() override
     {
         core::RemoverServico(tef::kTefService);
-        sale::RegistrarCaixaTelaVenda(nullptr);
-        sale::RegistrarCriadorTelaVenda(nullptr);
+        core::RemoverServico(sale::kCaixaTelaVenda);
+        core::RemoverServico(sale::kCriadorTelaVenda);
         shell::FreeSistemaPDV();
         delete m_tela.data();
         CaixaSessaoFixture::TearDown();
@@ -185,7 +185,7 @@ protected:
     // The facade with a sale screen whose document is open or not.
     shell::TSistemaPDV& ComTelaVenda(bool documentoAberto)
     {
-        sale::RegistrarCriadorTelaVenda([this, documentoAberto] {
+        core::RegistrarServico(sale::kCriadorTelaVenda, [this, documentoAberto] {
             m_tela = new TelaVendaDupla();
             m_tela->documentoAberto = documentoAberto;
             return static_cast<sale::ITelaVenda*>(m_tela.data());

@@ -85,7 +85,7 @@ protected:
         };
         janelas.erro = [this](const QString& texto) { m_janelas << QStringLiteral("erro|") + texto; };
         shell::SetJanelasOperador(janelas);
-        sale::RegistrarCriadorTelaVenda([this] {
+        core::RegistrarServico(sale::kCriadorTelaVenda, [this] {
             m_tela = new TelaVendaDupla();
             return static_cast<sale::ITelaVenda*>(m_tela.data());
         });
@@ -93,7 +93,7 @@ protected:
 
     void TearDown() override
     {
-        sale::RegistrarCriadorTelaVenda(nullptr);
+        core::RemoverServico(sale::kCriadorTelaVenda);
         shell::SetJanelasOperador({});
         shell::FreeSistemaPDV();
         delete m_tela.data();
@@ -197,7 +197,7 @@ TEST_F(SistemaPDVTest, OInicioCriaATelaDeVendaPelaFachada)
 
 TEST_F(SistemaPDVTest, SemTelaDeVendaRegistradaOInicioFicaSemTela)
 {
-    sale::RegistrarCriadorTelaVenda(nullptr);
+    core::RemoverServico(sale::kCriadorTelaVenda);
     TSistemaPDV& sistema = shell::CreateSistemaPDV();
     EXPECT_EQ(shell::CriarTelaVenda(), nullptr);
     EXPECT_EQ(sistema.TelaVenda(), nullptr);

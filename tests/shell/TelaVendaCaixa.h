@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "sale/FrmVenda.h"
+#include "sale/ServicosVenda.h"
 #include "payments/ServicosPagamento.h"
 #include "salecore/ContabilidadeVendaPadrao.h"
 #include "salecore/EntregasVendaPadrao.h"
@@ -19,7 +20,7 @@ namespace shelltest {
 inline void RegistrarTelaVendaCaixa()
 {
     payments::RegistrarServicosPagamento();
-    sale::RegistrarTelaVenda();
+    sale::RegistrarServicosVenda();
     salecore::RegistrarContabilidadeVendaPadrao();
     salecore::RegistrarEntregasVendaPadrao([] { return salecore::Caixa().GetNumeroCaixa(); });
     shell::RegistrarServicosShell();

@@ -201,7 +201,7 @@ private:
             Em([] { return Modal(QStringLiteral("frmMain")) != nullptr; }, Pronto);
         } else if (m_cenario == QLatin1String("fechando")) {
             const int parada = m_estagio;
-            salecore::TFechamentoVenda::SetAoCommitar([parada](int estagio, bool depois) {
+            core::RegistrarServico(salecore::kAposCommitFechamento, [parada](int estagio, bool depois) {
                 if (estagio == parada && !depois)
                     Pronto();
             });
