@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "bench/BenchDatabase.h"
+#include "bench/MensagensBench.h"
 #include "bench/Timings.h"
 #include "tests/sale/LojaFechamento.h"
 #include "bench/WidgetBenchMain.h"
@@ -189,12 +190,11 @@ void BM_FechamentoVenda(benchmark::State& state)
     core::RegistrarServico<salecore::IServicosFechamentoVenda>(salecore::kServicosFechamentoVenda, std::make_shared<ServicosVazios>(semLancamentos));
     const int itens = static_cast<int>(state.range(0));
     const QString arquivo = dir.filePath(QStringLiteral("venda_bck.dat"));
-    QString erro;
+    bench::TMensagensBenchTemporarias mensagens;
+    QString& erro = mensagens->ultima;
     {
         sale::TfrmVenda form(std::make_shared<CaixaBench>(arquivo));
         form.setAttribute(Qt::WA_DeleteOnClose, false);
-        form.SetMostrarErro([&](const QString& texto) { erro = texto; });
-        form.SetMostrarMensagem([&](const QString& texto, const QString&) { erro = texto; });
         form.Fechamento().SetPausaFinal(0);
         form.show();
         form.setWindowState(Qt::WindowNoState);

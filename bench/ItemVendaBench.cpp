@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "bench/BenchDatabase.h"
+#include "bench/MensagensBench.h"
 #include "bench/ProdutosGerados.h"
 #include "bench/Timings.h"
 #include "commerce/Produtos.h"
@@ -90,15 +91,14 @@ void BM_ItemEscaneado(benchmark::State& state)
         state.SkipWithError("no benchmark database");
         return;
     }
-    QString erro;
+    bench::TMensagensBenchTemporarias mensagens;
+    QString& erro = mensagens->ultima;
     {
         // PDV_BENCH_SEM_RECUPERACAO=1 leaves the recovery file out, to show what its write costs.
         const bool semRecuperacao = qEnvironmentVariableIntValue("PDV_BENCH_SEM_RECUPERACAO") != 0;
         const QString arquivo = semRecuperacao ? QString() : dir.filePath(QStringLiteral("venda_bck.dat"));
         sale::TfrmVenda form(std::make_shared<CaixaLivre>(arquivo));
         form.setAttribute(Qt::WA_DeleteOnClose, false);
-        form.SetMostrarErro([&](const QString& texto) { erro = texto; });
-        form.SetMostrarMensagem([&](const QString& texto, const QString&) { erro = texto; });
         form.show();
         form.setWindowState(Qt::WindowNoState);
         form.resize(1024, 768);

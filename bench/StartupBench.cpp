@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "bench/BenchDatabase.h"
+#include "bench/MensagensBench.h"
 #include "bench/Timings.h"
 #include "core/Logger.h"
 #include "core/SystemUtils.h"
@@ -58,12 +59,8 @@ struct Environment
 
 void BM_InicializacaoAteLogin(benchmark::State& state)
 {
-    QStringList mensagens;
-    shell::TDialogosInicio dialogos;
-    dialogos.mensagemOperador = [&](const QString& m, ui::TMsgDlgType) { mensagens << m; };
-    dialogos.caixaErro = [&](const QString& m, const QString&) { mensagens << m; };
-    dialogos.repetirConexao = [](const QString&) { return false; };
-    shell::SetDialogosInicio(dialogos);
+    // The connection's retry question answered Não.
+    bench::TMensagensBenchTemporarias mensagens;
     bench::Timings tempos(static_cast<size_t>(state.max_iterations));
     for (auto _ : state) {
         std::unique_ptr<shell::Tdm1> modulo;
@@ -72,13 +69,12 @@ void BM_InicializacaoAteLogin(benchmark::State& state)
         const bool concluida = shell::InicializacaoConcluida();
         modulo.reset();
         state.ResumeTiming();
-        if (!concluida || !mensagens.isEmpty()) {
-            state.SkipWithError(qPrintable(QStringLiteral("start-up failed: ") + mensagens.join(u'\n')));
+        if (!concluida || !mensagens->ultima.isEmpty()) {
+            state.SkipWithError(qPrintable(QStringLiteral("start-up failed: ") + mensagens->ultima));
             break;
         }
     }
     tempos.Report(state);
-    shell::SetDialogosInicio({});
 }
 BENCHMARK(BM_InicializacaoAteLogin)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 

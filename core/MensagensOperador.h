@@ -19,11 +19,12 @@ enum class TTipoMensagem
 };
 
 // How a message shows: the standard box, or the till's operator box (large, in the program's
-// colours) the till dialogs use.
+// colours) the till dialogs use, its text in the normal or the large font.
 enum class TFormaMensagem
 {
     Caixa,
     Operador,
+    OperadorFonteGrande,
 };
 
 // What a waiting work sees of its status window.

@@ -5,6 +5,7 @@
 #include "commerce/Vendedores.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Rounding.h"
 #include "data/Config.h"
 #include "data/Consulta.h"
@@ -29,7 +30,6 @@
 #include "sale/PagamentosVenda.h"
 #include "salecore/PedidoVenda.h"
 #include "salecore/VerificacoesFechamento.h"
-#include "ui/MessageBoxes.h"
 
 namespace sale {
 
@@ -313,10 +313,7 @@ bool TAcoesVenda::LiberarConferenciasPendentes(int)
         nome = usuarios->GetNome();
     }
     if (temPermissao) {
-        const bool sim = m_servicos.perguntar
-                             ? m_servicos.perguntar(kMsgConferenciasPendentes, kTituloConferenciasPendentes)
-                             : ui::AskYesNo(kMsgConferenciasPendentes, kTituloConferenciasPendentes);
-        if (!sim)
+        if (!core::MensagensOperador().Perguntar(kMsgConferenciasPendentes, kTituloConferenciasPendentes))
             return false;
         data::SysEventLogger()->RegistrarEventoUsuarioAtual(
             8, core::Format(QStringLiteral("Usuário com autorização para baixar pedido no caixa NFC-e sem conferência "

@@ -107,10 +107,9 @@ struct TServicosAcoesVenda
     std::function<bool(int pedidoId)> verificarNcmItensPedido;
     std::function<void(const QStringList& mensagens)> mostrarMensagensPedido;
     // Ctrl+F10, an order with goods checks pending: the logged-in user's permission with the
-    // user's code and name (empty: the global users module) and the Yes/No question (empty:
-    // ui::AskYesNo). The authorisation of another user goes through AutorizarVenda.
+    // user's code and name (empty: the global users module); the question goes to the operator.
+    // The authorisation of another user goes through AutorizarVenda.
     std::function<bool(const QString& permissao, int& codigo, QString& nome)> usuarioTemPermissao;
-    std::function<bool(const QString& texto, const QString& titulo)> perguntar;
     // Ctrl+F10: the order's items already billed (status "F"; empty: the stored order).
     std::function<bool(int pedidoId)> pedidoTemItensFaturados;
     // Both: the card list emptied, and the order loaded into the sale (FaturarPedido with

@@ -9,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Rounding.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
@@ -29,7 +30,6 @@
 #include "sale/ItensVenda.h"
 #include "sale/PagamentosVenda.h"
 #include "ui/DlgGeneric.h"
-#include "ui/MessageBoxes.h"
 
 namespace sale {
 
@@ -120,7 +120,7 @@ TCarregamentoPedido::TCarregamentoPedido(TContextoTelaVenda& contexto, TItensVen
 
 bool TCarregamentoPedido::Perguntar(const QString& texto, const QString& titulo)
 {
-    return m_servicos.perguntar ? m_servicos.perguntar(texto, titulo) : ui::AskYesNo(texto, titulo);
+    return core::MensagensOperador().Perguntar(texto, titulo);
 }
 
 void TCarregamentoPedido::Descartar()

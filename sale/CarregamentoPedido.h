@@ -42,8 +42,6 @@ inline const QString kMsgDescontoItemPedido =
 // What the loading needs beyond the sale's units.
 struct TServicosCarregamentoPedido
 {
-    // Yes/No question (empty: ui::AskYesNo).
-    std::function<bool(const QString& texto, const QString& titulo)> perguntar;
     // Clears the sale and the screen's sale data after a failed load (empty: the sale
     // document emptied and the order unlinked).
     std::function<void()> descartarVenda;

@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <QPixmap>
 #include <QEventLoop>
 #include <QTimer>
@@ -22,6 +21,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/ModoOperacao.h"
 #include "data/LocalConfig.h"
 #include "platform/Balanca.h"
@@ -42,8 +42,7 @@
 #include "salecore/RecuperacaoVenda.h"
 #include "salecore/SegundaViaCupom.h"
 #include "salecore/VerificacoesFechamento.h"
-#include "ui/DlgMsgOperador.h"
-#include "ui/MessageBoxes.h"
+#include "ui/DlgGeneric.h"
 #include "ui/StatusDialog.h"
 
 namespace sale {
@@ -52,8 +51,6 @@ using namespace salecore;
 
 namespace {
 
-QMutex g_lock;
-TfrmVenda::TMostrarAviso g_mostrarAviso;
 
 // Between a title and its value in the values panel.
 constexpr int kEspacoValores = 6;
@@ -148,12 +145,6 @@ private:
 };
 
 } // namespace
-
-void TfrmVenda::SetMostrarAvisoPadrao(TMostrarAviso mostrar)
-{
-    QMutexLocker lock(&g_lock);
-    g_mostrarAviso = std::move(mostrar);
-}
 
 TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRetomadaVenda> retomada,
                      QWidget* parent)
@@ -293,15 +284,7 @@ platform::IBalanca* TfrmVenda::Balanca() const
 
 void TfrmVenda::MostrarAvisoCriacao(const QString& texto, const QString& titulo)
 {
-    TMostrarAviso mostrar;
-    {
-        QMutexLocker lock(&g_lock);
-        mostrar = g_mostrarAviso;
-    }
-    if (mostrar)
-        mostrar(texto, titulo);
-    else
-        ui::ShowWarning(texto, titulo);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, titulo);
 }
 
 void TfrmVenda::ConfigurarTef()
@@ -956,18 +939,14 @@ void TfrmVenda::MostrarFormaPagamento(const QString& descricao)
 
 void TfrmVenda::MostrarMensagemOperador(const QString& texto, const QString& titulo, bool fonteGrande)
 {
-    if (m_mostrarMensagem)
-        m_mostrarMensagem(texto, titulo);
-    else
-        ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtWarning, ui::mbOK, fonteGrande);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, titulo,
+                                      fonteGrande ? core::TFormaMensagem::OperadorFonteGrande
+                                                  : core::TFormaMensagem::Operador);
 }
 
 void TfrmVenda::MensagemAviso(const QString& texto, const QString& titulo)
 {
-    if (m_mostrarMensagem)
-        m_mostrarMensagem(texto, titulo);
-    else
-        ui::ShowWarning(texto, titulo.isEmpty() ? kTituloTelaVenda : titulo);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, titulo.isEmpty() ? kTituloTelaVenda : titulo);
 }
 
 void TfrmVenda::SomAviso()
@@ -1259,10 +1238,7 @@ void TfrmVenda::keyPressEvent(QKeyEvent* e)
 
 void TfrmVenda::MostrarRecusa(const QString& texto)
 {
-    if (m_mostrarErro)
-        m_mostrarErro(texto);
-    else
-        ui::ShowWarning(texto, kTituloTelaVenda);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, kTituloTelaVenda);
 }
 
 void TfrmVenda::showEvent(QShowEvent* e)
@@ -1321,9 +1297,7 @@ void TfrmVenda::FormShow()
 
 void TfrmVenda::closeEvent(QCloseEvent* e)
 {
-    const bool sair =
-        m_perguntaSair ? m_perguntaSair(kPerguntaSair, kTituloSair) : ui::AskOkCancel(kPerguntaSair, kTituloSair);
-    if (sair)
+    if (core::MensagensOperador().Confirmar(kPerguntaSair, kTituloSair))
         e->accept();
     else
         e->ignore();
@@ -1418,17 +1392,12 @@ void TfrmVenda::CursorOcupado(bool ocupado)
 
 bool TfrmVenda::Perguntar(const QString& texto, const QString& titulo)
 {
-    if (m_perguntar)
-        return m_perguntar(texto, titulo);
-    return ui::AskYesNo(texto, titulo);
+    return core::MensagensOperador().Perguntar(texto, titulo);
 }
 
 void TfrmVenda::MensagemErro(const QString& texto, const QString& titulo)
 {
-    if (m_mostrarErro)
-        m_mostrarErro(texto);
-    else
-        ui::ShowError(texto, titulo);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, texto, titulo);
 }
 
 void TfrmVenda::MensagemOperador(const QString& texto, const QString& titulo)
@@ -1534,7 +1503,6 @@ void TfrmVenda::CriarAcoes()
         records::TPedidos pedidos;
         TCopiasPedido copias;
         TFaturamentoPedido f;
-        f.perguntar = [](const QString& texto, const QString& titulo) { return ui::AskYesNo(texto, titulo); };
         f.editarDadosConsumidor = [this](bool obrigatorio) { return m_outrasAcoes->EditarDadosConsumidor(obrigatorio ? 1 : 0); };
         f.setVendedor = [this](const core::Variant& vendedor) {
             SetVendedor(m_dados, vendedor, [this](const QString& nome) { lblVendedor->setText(nome); });

@@ -137,13 +137,6 @@ class TfrmVenda : public QWidget,
                   public ITelaCupomUltimoDocumento
 {
 public:
-    // The exit question; true on OK. Empty: the standard question box.
-    using TPerguntaSair = std::function<bool(const QString& texto, const QString& titulo)>;
-    // A message of the creation (the theme warning, a failed TEF set-up), which comes before
-    // any caller could reach the form, so forms take the hook set here when they are made.
-    // Empty: a warning box.
-    using TMostrarAviso = std::function<void(const QString& texto, const QString& titulo)>;
-    static void SetMostrarAvisoPadrao(TMostrarAviso mostrar);
     // Makes the scale device of the forms made afterwards. Empty: the serial scale.
     using TCriadorBalanca = std::function<std::unique_ptr<platform::IBalanca>()>;
 
@@ -151,17 +144,9 @@ public:
                        std::shared_ptr<IRetomadaVenda> retomada = nullptr, QWidget* parent = nullptr);
     ~TfrmVenda() override;
 
-    // A refusal or failure of a key, shown to the operator. Empty: a warning box.
-    using TMostrarErro = std::function<void(const QString& texto)>;
-
     salecore::ControladorVenda& Controlador() { return m_controlador; }
     // The routines of the sale operations; the screen keeps consultation mode itself.
     void SetExecutor(salecore::IExecutorVenda* executor);
-    void SetPerguntaSair(TPerguntaSair pergunta) { m_perguntaSair = std::move(pergunta); }
-    void SetMostrarErro(TMostrarErro mostrar) { m_mostrarErro = std::move(mostrar); }
-    // The operator message dialog and the warning box of the sale operations. Empty: the dialogs.
-    using TMostrarMensagem = std::function<void(const QString& texto, const QString& titulo)>;
-    void SetMostrarMensagem(TMostrarMensagem mostrar) { m_mostrarMensagem = std::move(mostrar); }
     // Rebuilds the sale of the recovery file, once, at creation. A file that cannot be read or
     // rebuilt is set aside and the operator told; the screen goes on.
     void RecuperarVenda();
@@ -263,8 +248,6 @@ public:
     void FecharVenda();
     // Runs or resumes the closing (the normal emission mode's; the other is refused until it exists).
     void FecharVendaModoEmissao();
-    // The closing's yes/no questions. Empty: a question box.
-    void SetPerguntar(TPerguntaSair perguntar) { m_perguntar = std::move(perguntar); }
     salecore::TFechamentoVenda& Fechamento() { return m_sessao->Fechamento(); }
 
     // ---- ITelaFechamentoVenda ----
@@ -355,10 +338,6 @@ private:
     salecore::TVerificacaoImpressora m_impressora;
     ui::TfrmDlgStatus* m_status = nullptr;
     bool m_cursorOcupado = false;
-    TPerguntaSair m_perguntaSair;
-    TPerguntaSair m_perguntar;
-    TMostrarErro m_mostrarErro;
-    TMostrarMensagem m_mostrarMensagem;
     bool m_mostrada = false;
     int64_t m_ultimaExecucaoRobo = 0;
     TTefVenda m_tef;

@@ -11,6 +11,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Rounding.h"
 #include "core/Validadores.h"
 #include "data/Connection.h"
@@ -67,10 +68,7 @@ TSituacaoOutrasAcoes TOutrasAcoesVenda::Situacao() const
 
 void TOutrasAcoesVenda::Avisar(const QString& texto)
 {
-    if (m_servicos.aviso)
-        m_servicos.aviso(texto);
-    else
-        ui::ShowWarning(texto);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, QStringLiteral("Aviso"));
 }
 
 bool TOutrasAcoesVenda::ExecutarAcao(TAcaoVenda acao)

@@ -75,10 +75,8 @@ struct TServicosOutrasAcoes
     std::function<bool(quint8& tabela)> selecionarTabela;
     // Ctrl+N: the standard input box, true on OK (empty: QInputDialog).
     std::function<bool(const QString& titulo, const QString& prompt, QString& valor)> inputBox;
-    // Cheque rules: the cheque customer dialog (empty: TfrmDlgCadCliCheque::Executar) and
-    // the warning box (empty: ui::ShowWarning).
+    // Cheque rules: the cheque customer dialog (empty: TfrmDlgCadCliCheque::Executar).
     std::function<bool(QString& nome, QString& fone)> cadastroClienteCheque;
-    std::function<void(const QString& texto)> aviso;
     // The sale's cheque list (F12 edits it).
     platform::TDataSet* cheques = nullptr;
 };

@@ -632,10 +632,8 @@ struct TCancelamentoDocumento::Execucao
     {
         Debug(E(QStringLiteral("Imprimindo comprovante de cancelamento...")));
         try {
-            ImprimirComprovanteCancelamento(
-                notaId, Flags(),
-                [this](const QString& texto, const QString& titulo) { return tela.Perguntar(texto, titulo); },
-                c.m_caixa);
+            // The sale screen asks in the standard question box.
+            ImprimirComprovanteCancelamento(notaId, Flags(), c.m_caixa, core::TFormaMensagem::Caixa);
             Debug(E(QStringLiteral("Comprovante de cancelamento impresso com sucesso")));
         } catch (const std::exception& erro) {
             core::Logger()->Error(core::ExceptionMessage(erro));
@@ -658,9 +656,8 @@ void TCancelamentoDocumento::EfetuarCancelamento(int notaId, int flags)
     // session or the 24 hours may have passed meanwhile).
     if ((flags & fc::DocumentoCancelado) && !(flags & fc::AutoridadeSolicitada)) {
         const core::DateTime agora = m_relogio ? m_relogio() : core::DateTime::now();
-        m_ctx.dados.estagio = ValidarCancelamento(
-            e.documentos, notaId, flags, m_caixa ? m_caixa->SessaoId() : Variant::null(),
-            [this](const QString& texto, const QString& titulo) { return m_tela.Perguntar(texto, titulo); }, agora);
+        m_ctx.dados.estagio =
+            ValidarCancelamento(e.documentos, notaId, flags, m_caixa ? m_caixa->SessaoId() : Variant::null(), agora);
     }
     bool pendente = false;
     try {
@@ -867,9 +864,7 @@ void TCancelamentoDocumento::CancelarCupomComplementar(int id)
 {
     nfe::TNotas documento(Banco(), Transacao());
     const core::DateTime agora = m_relogio ? m_relogio() : core::DateTime::now();
-    ValidarCupomComplementar(
-        documento, id, [this](const QString& texto, const QString& titulo) { return m_tela.Perguntar(texto, titulo); },
-        agora);
+    ValidarCupomComplementar(documento, id, agora);
     Debug(core::Format(
         QStringLiteral("Cancelando cupom fiscal complementar: Localizando registro no banco de dados... NotaId = %d"), id));
     RetornarEstoqueComplementar(documento, agora);

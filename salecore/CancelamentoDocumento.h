@@ -57,7 +57,6 @@ public:
     virtual void AbrirStatus(const QString& texto) = 0;
     virtual void TextoStatus(const QString& texto) = 0;
     virtual void FecharStatus() = 0;
-    virtual bool Perguntar(const QString& texto, const QString& titulo) = 0;
     // The operator message dialog.
     virtual void MensagemOperador(const QString& texto, const QString& titulo) = 0;
     virtual void PrepararTela() = 0;

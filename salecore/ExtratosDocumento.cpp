@@ -439,16 +439,9 @@ JsonValue DadosCancelamento(nfe::TNotas& n, ICaixaMovimentosVenda* caixa)
     return doc;
 }
 
-bool PerguntaPadrao(const QString& texto, const QString& titulo)
-{
-    return core::MensagensOperador().Perguntar(texto, titulo, core::TTipoMensagem::Erro, false,
-                                               core::TFormaMensagem::Operador);
-}
-
 } // namespace
 
-void ImprimirComprovanteCancelamento(int notaId, int flags, const TPerguntaComprovante& perguntar,
-                                     ICaixaMovimentosVenda* caixa)
+void ImprimirComprovanteCancelamento(int notaId, int flags, ICaixaMovimentosVenda* caixa, core::TFormaMensagem forma)
 {
     auto log = core::Logger();
     nfe::TNotas n;
@@ -476,9 +469,9 @@ void ImprimirComprovanteCancelamento(int notaId, int flags, const TPerguntaCompr
             log->Error(mensagem);
             const QString pergunta = QStringLiteral("O comprovante de cancelamento não pôde ser impresso: ") + mensagem +
                                      QStringLiteral("\r\nDeseja tentar novamente?");
-            const bool denovo = perguntar ? perguntar(pergunta, kTituloComprovanteCancelamento)
-                                          : PerguntaPadrao(pergunta, kTituloComprovanteCancelamento);
-            if (!denovo)
+            const core::TTipoMensagem tipo =
+                forma == core::TFormaMensagem::Caixa ? core::TTipoMensagem::Pergunta : core::TTipoMensagem::Erro;
+            if (!core::MensagensOperador().Perguntar(pergunta, kTituloComprovanteCancelamento, tipo, false, forma))
                 return;
         }
     }

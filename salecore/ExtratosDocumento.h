@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/Bundle.h"
+#include "core/MensagensOperador.h"
 #include "core/Servicos.h"
 
 namespace salecore {
@@ -60,9 +61,10 @@ void ImprimirComprovanteFiado(int id, bool porPedido, ICaixaMovimentosVenda* cai
 // The cancellation voucher of document notaId by its model: "59" the CF-e cancellation
 // extract, "65" the NFC-e cancellation voucher, "00" the picking-list cancellation voucher,
 // any other nothing. A missing row raises kMsgComprovanteCancelamentoSemCupom; a printing
-// error asks `perguntar` (Sim prints again, Não gives up). `flags` only goes to the log.
-using TPerguntaComprovante = std::function<bool(const QString& texto, const QString& titulo)>;
-void ImprimirComprovanteCancelamento(int notaId, int flags, const TPerguntaComprovante& perguntar = {},
-                                     ICaixaMovimentosVenda* caixa = nullptr);
+// error asks the operator (Sim prints again, Não gives up) in the operator box with the error
+// icon, or, with `forma` Caixa (the sale screen's cancellation), in the standard question box.
+// `flags` only goes to the log.
+void ImprimirComprovanteCancelamento(int notaId, int flags, ICaixaMovimentosVenda* caixa = nullptr,
+                                     core::TFormaMensagem forma = core::TFormaMensagem::Operador);
 
 } // namespace salecore

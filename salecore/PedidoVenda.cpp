@@ -10,6 +10,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Empresas.h"
@@ -216,8 +217,8 @@ void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId,
     if (core::VarIsNullOrEmpty(d.clienteId)) {
         if (config.GetExigirCpfCnpjNoCf()) {
             if (valorPedido < config.GetLimiteMinCpfCnpjNoCf() - core::AmountTolerance) {
-                if (s.perguntar && s.perguntar(QStringLiteral("Deseja identificar o cliente?"),
-                                               QStringLiteral("Dados do cliente"))) {
+                if (core::MensagensOperador().Perguntar(QStringLiteral("Deseja identificar o cliente?"),
+                                                        QStringLiteral("Dados do cliente"))) {
                     log->Debug(QStringLiteral(
                         "Faturando pedido: Editando dados do cliente de acordo com solicitação do operador"));
                     EditarConsumidor(s, config.GetExigirCpfCnpjNoCf());

@@ -48,8 +48,6 @@ double TotalMercadoriasPedido(int pedidoId);
 // What the billing reads of the screen and asks of the operator.
 struct TFaturamentoPedido
 {
-    // "Deseja identificar o cliente?" (caption, Yes/No); true for Yes.
-    std::function<bool(const QString& texto, const QString& titulo)> perguntar;
     // The consumer dialog over the sale's data; true on OK.
     std::function<bool(bool obrigatorio)> editarDadosConsumidor;
     // The seller routine (checks the code and shows the name).

@@ -7,6 +7,7 @@
 #include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
+#include "core/MensagensOperador.h"
 #include "core/VarConst.h"
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
@@ -105,7 +106,7 @@ void ChecarAutorizado(const nfe::TNotas& documentos)
             QStringLiteral("Erro: Não é possível cancelar um %s que não foi autorizado"), NomeDocumento(modelo)));
 }
 
-void ChecarPrazo(const nfe::TNotas& documentos, const TPerguntaCancelamento& perguntar, const core::DateTime& agora)
+void ChecarPrazo(const nfe::TNotas& documentos, const core::DateTime& agora)
 {
     if (documentos.GetModelo().trimmed() != core::TModelosDocFiscal::NFCe() ||
         !StatusEm(documentos.GetAStatus().trimmed(),
@@ -113,8 +114,7 @@ void ChecarPrazo(const nfe::TNotas& documentos, const TPerguntaCancelamento& per
         return;
     if (HorasEntre(documentos.GetDVendaAsDateTime(), agora) <= 23)
         return;
-    // No one to ask counts as "No": an NFC-e past its time is never cancelled unasked.
-    if (!perguntar || !perguntar(kPergunta24Horas, QStringLiteral("Cancelar Documento")))
+    if (!core::MensagensOperador().Perguntar(kPergunta24Horas, QStringLiteral("Cancelar Documento")))
         throw platform::EAbort();
 }
 
@@ -160,7 +160,7 @@ bool ObterUltimoCupom(int numeroCaixa, TUltimoCupom& cupom)
 }
 
 int ValidarCancelamento(nfe::TNotas& documentos, int notaId, int flagsCancelamento, const Variant& sessaoAtual,
-                        const TPerguntaCancelamento& perguntar, const core::DateTime& agora)
+                        const core::DateTime& agora)
 {
     ChecarEncontrado(documentos, notaId);
     const int estagio = documentos.GetEstagioOperacaoVdaCx();
@@ -168,19 +168,18 @@ int ValidarCancelamento(nfe::TNotas& documentos, int notaId, int flagsCancelamen
     ChecarMFe(documentos);
     if (flagsCancelamento & kFlagCancelarNaAutoridade)
         ChecarAutorizado(documentos);
-    ChecarPrazo(documentos, perguntar, agora);
+    ChecarPrazo(documentos, agora);
     ChecarSessao(notaId, documentos.GetModelo().trimmed(), sessaoAtual);
     return estagio;
 }
 
-void ValidarCupomComplementar(nfe::TNotas& documento, int id, const TPerguntaCancelamento& perguntar,
-                              const core::DateTime& agora)
+void ValidarCupomComplementar(nfe::TNotas& documento, int id, const core::DateTime& agora)
 {
     ChecarEncontrado(documento, id);
     ChecarNaoCancelado(documento, id);
     ChecarMFe(documento);
     ChecarAutorizado(documento);
-    ChecarPrazo(documento, perguntar, agora);
+    ChecarPrazo(documento, agora);
 }
 
 } // namespace salecore

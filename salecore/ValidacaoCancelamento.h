@@ -9,7 +9,6 @@
 // refusal is an exception with the operator's message, and the operator's "No" to the
 // 24-hour question is the silent platform::EAbort.
 #include <QString>
-#include <functional>
 
 #include "core/DateTime.h"
 #include "core/Variant.h"
@@ -32,23 +31,20 @@ struct TUltimoCupom
 // server's date), that is not the complement of another document. False when there is none.
 bool ObterUltimoCupom(int numeroCaixa, TUltimoCupom& cupom);
 
-// The operator's Yes/No question (text, caption); true is Yes.
-using TPerguntaCancelamento = std::function<bool(const QString& texto, const QString& titulo)>;
-
 // The checks of a document cancellation, in order: the row exists, it is not cancelled yet,
 // a CF-e is cancelled by the MF-e that issued it, a document to cancel at the authority
-// (flag 0x0010) was authorised, an NFC-e older than 24 hours only when the operator insists,
-// and its till movements belong to the current session (Null: no session open). Leaves
-// `documentos` on the row and returns the closing stage stored in it.
+// (flag 0x0010) was authorised, an NFC-e older than 24 hours only when the operator insists
+// (asked through the operator-message sink), and its till movements belong to the current
+// session (Null: no session open). Leaves `documentos` on the row and returns the closing
+// stage stored in it.
 // Raises core::ERecNotFoundError (missing, already cancelled), core::EValidationError (the
 // other refusals) or platform::EAbort (the operator's "No").
 int ValidarCancelamento(nfe::TNotas& documentos, int notaId, int flagsCancelamento, const core::Variant& sessaoAtual,
-                        const TPerguntaCancelamento& perguntar, const core::DateTime& agora);
+                        const core::DateTime& agora);
 
 // The same checks for a complementary receipt cancelled with its document: never its
 // stage or its session, and always as a document to cancel at the authority.
-void ValidarCupomComplementar(nfe::TNotas& documento, int id, const TPerguntaCancelamento& perguntar,
-                              const core::DateTime& agora);
+void ValidarCupomComplementar(nfe::TNotas& documento, int id, const core::DateTime& agora);
 
 // The bit of the cancellation flags that cancels the document at the authority.
 inline constexpr int kFlagCancelarNaAutoridade = 0x0010;

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <atomic>
 #include <cmath>
 
@@ -44,7 +43,6 @@
 #include "salecore/Caixa.h"
 #include "shell/Estacoes.h"
 #include "shell/ServicosSistemaPDV.h"
-#include "ui/MessageBoxes.h"
 #include "ui/Splash.h"
 
 namespace shell {
@@ -55,9 +53,6 @@ std::atomic<int> g_monAttachmentId{0};
 std::atomic<int> g_modoOperacao{0};
 std::atomic<bool> g_inicializacaoConcluida{false};
 core::Variant g_tipoNotaVendaPadrao = core::Variant::null();
-
-QMutex g_hooksLock;
-TDialogosInicio g_dialogos;
 
 Tdm1* g_dm1 = nullptr;
 
@@ -91,12 +86,6 @@ const QString kContinuacaoE = QStringLiteral(
     "arquivos na aba Faturamento(sessão NFC-e).") + kFimD;
 const QString kGravarXmlWs =
     QStringLiteral("O sistema está configurado para gravar toda a comunicação com os Web Services da SEFAZ.");
-
-TDialogosInicio Dialogos()
-{
-    QMutexLocker lock(&g_hooksLock);
-    return g_dialogos;
-}
 
 void Splash(const QString& texto)
 {
@@ -181,34 +170,18 @@ void SetInicializacaoConcluida(bool concluida)
 
 // ---- dialogs and clock ------------------------------------------------------------------
 
-void SetDialogosInicio(TDialogosInicio dialogos)
+void MostrarMensagemOperador(const QString& mensagem, core::TTipoMensagem tipo)
 {
-    QMutexLocker lock(&g_hooksLock);
-    g_dialogos = std::move(dialogos);
-}
-
-void MostrarMensagemOperador(const QString& mensagem, ui::TMsgDlgType tipo)
-{
-    const TDialogosInicio d = Dialogos();
-    if (d.mensagemOperador) {
-        d.mensagemOperador(mensagem, tipo);
-        return;
-    }
     if (RespostaAutomatica(mensagem))
         return;
-    ui::TfrmDlgMsgOperador::Execute(mensagem, kTituloAplicacao, tipo, ui::mbOK, false);
+    core::MensagensOperador().Mostrar(tipo, mensagem, kTituloAplicacao, core::TFormaMensagem::Operador);
 }
 
 void MostrarCaixaErro(const QString& mensagem, const QString& titulo)
 {
-    const TDialogosInicio d = Dialogos();
-    if (d.caixaErro) {
-        d.caixaErro(mensagem, titulo);
-        return;
-    }
     if (RespostaAutomatica(mensagem))
         return;
-    ui::ShowError(mensagem, titulo);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, mensagem, titulo);
 }
 
 core::DateTime AgoraEstacao()
@@ -343,11 +316,10 @@ void Tdm1::CriarConexao()
     Splash(QStringLiteral("Conectando ao Banco de Dados... Aguarde."));
     data::CreateConnection();
     m_conexaoCriada = true;
-    const TDialogosInicio d = Dialogos();
-    data::SetConnectionRetryQuestion(d.repetirConexao ? d.repetirConexao : [](const QString& mensagem) {
+    data::SetConnectionRetryQuestion([](const QString& mensagem) {
         if (RespostaAutomatica(mensagem))
             return false;
-        return ui::AskYesNoError(mensagem, kTituloAplicacao);
+        return core::MensagensOperador().Perguntar(mensagem, kTituloAplicacao, core::TTipoMensagem::Erro);
     });
     bool conectado = false;
     try {
@@ -420,7 +392,7 @@ void Tdm1::ValidarModoOperacao()
             throw;
         const QString mensagem = core::ExceptionMessage(e);
         salecore::Caixa().SetBloqueado(true);
-        MostrarMensagemOperador(mensagem, ui::mtError);
+        MostrarMensagemOperador(mensagem, core::TTipoMensagem::Erro);
         core::Logger()->Warn(mensagem);
     }
 }
@@ -504,7 +476,7 @@ void Tdm1::ValidarModoOperacaoBloco()
             nfe::TnfeDocumentoPtr resposta;
             controlador->ConsultarStatusServico(resposta);
         } catch (const std::exception& e) {
-            MostrarMensagemOperador(core::ExceptionMessage(e), ui::mtError);
+            MostrarMensagemOperador(core::ExceptionMessage(e), core::TTipoMensagem::Erro);
         }
     }
 }
@@ -630,7 +602,7 @@ void Tdm1::ApplicationEvents1Exception(const std::exception& e)
 {
     // The log keeps the engine's own text; the operator reads a sentence.
     core::Logger()->Error(core::ExceptionMessage(e));
-    MostrarMensagemOperador(platform::MensagemParaOperador(e), ui::mtError);
+    MostrarMensagemOperador(platform::MensagemParaOperador(e), core::TTipoMensagem::Erro);
 }
 
 } // namespace shell

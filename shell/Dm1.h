@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "core/DateTime.h"
+#include "core/MensagensOperador.h"
 #include "core/Servicos.h"
 #include "core/Variant.h"
-#include "ui/DlgMsgOperador.h"
 
 namespace data {
 class TClientDataSet;
@@ -51,20 +51,10 @@ inline const QString kIdentificadorPrograma = QStringLiteral("5D0B7C3E-9A41-4F2B
 
 // ---- what the start-up asks and tells the operator ----------------------------------------
 
-// Each member may be replaced (tests answer them headless); an empty member keeps the
-// program's own dialog.
-struct TDialogosInicio
-{
-    // The operator message dialog: OK button, normal font, caption kTituloAplicacao.
-    std::function<void(const QString& mensagem, ui::TMsgDlgType tipo)> mensagemOperador;
-    // A message box with the error icon and an OK button.
-    std::function<void(const QString& mensagem, const QString& titulo)> caixaErro;
-    // The Yes/No error box after a failed connection; true tries again.
-    std::function<bool(const QString& mensagem)> repetirConexao;
-};
-// Replaces the dialogs; an empty member restores the program's own.
-void SetDialogosInicio(TDialogosInicio dialogos);
-void MostrarMensagemOperador(const QString& mensagem, ui::TMsgDlgType tipo);
+// Both go to the operator-message sink. The operator box: OK button, normal font, caption
+// kTituloAplicacao.
+void MostrarMensagemOperador(const QString& mensagem, core::TTipoMensagem tipo);
+// The standard box with the error icon and an OK button.
 void MostrarCaixaErro(const QString& mensagem, const QString& titulo = QStringLiteral("Erro"));
 
 // The station's clock, compared with the server's at start-up; without one registered, the

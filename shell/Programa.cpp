@@ -120,7 +120,7 @@ int ExecutarPrograma(int argc, char** argv)
         if (!adquirido) {
             // ERROR: the log level setting is not read yet, and the default keeps errors only.
             core::Logger()->Error(kMsgInstanciaUnica);
-            MostrarMensagemOperador(kMsgInstanciaUnica, ui::mtWarning);
+            MostrarMensagemOperador(kMsgInstanciaUnica, core::TTipoMensagem::Aviso);
             return 1;
         }
     }
@@ -191,7 +191,7 @@ int ExecutarPrograma(int argc, char** argv)
                 QApplication::exec();
             } else {
                 core::Logger()->Error(kMsgTelaVendaIndisponivel);
-                MostrarMensagemOperador(kMsgTelaVendaIndisponivel, ui::mtError);
+                MostrarMensagemOperador(kMsgTelaVendaIndisponivel, core::TTipoMensagem::Erro);
                 resultado = 1;
             }
         }

@@ -28,7 +28,7 @@ bool ConfiguracaoInicial()
     if (const TConfiguracaoInicial proc = Ler(kConfiguracaoInicial))
         return proc();
     core::Logger()->Warn(kMsgConfiguracaoInicialIndisponivel);
-    MostrarMensagemOperador(kMsgConfiguracaoInicialIndisponivel, ui::mtWarning);
+    MostrarMensagemOperador(kMsgConfiguracaoInicialIndisponivel, core::TTipoMensagem::Aviso);
     return true;
 }
 
@@ -42,7 +42,7 @@ void ValidarAdmCartaoPOS()
     if (!data::Config().GetGerarCrAdmCartao())
         return;
     core::Logger()->Warn(kMsgValidacaoPOSIndisponivel);
-    MostrarMensagemOperador(kMsgValidacaoPOSIndisponivel, ui::mtWarning);
+    MostrarMensagemOperador(kMsgValidacaoPOSIndisponivel, core::TTipoMensagem::Aviso);
 }
 
 QWidget* CriarTelaVenda()

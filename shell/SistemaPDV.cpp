@@ -9,6 +9,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "data/Config.h"
 #include "data/DeviceConfig.h"
 #include "data/LocalConfig.h"
@@ -29,13 +30,6 @@ namespace {
 
 QMutex g_lock;
 std::unique_ptr<TSistemaPDV> g_sistema;
-TJanelasOperador g_janelas;
-
-TJanelasOperador Janelas()
-{
-    QMutexLocker lock(&g_lock);
-    return g_janelas;
-}
 
 core::DateTime Agora()
 {
@@ -43,17 +37,18 @@ core::DateTime Agora()
     return relogio && *relogio ? (*relogio)() : core::DateTime::now();
 }
 
+// An operator message with the information icon: modal with an OK button (through the sink),
+// or the facade's own modeless window without buttons.
 void MostrarMensagem(const QString& texto, const QString& titulo, bool modal, bool fonteGrande)
 {
-    if (const auto janelas = Janelas(); janelas.mensagem) {
-        janelas.mensagem(texto, titulo, modal, fonteGrande);
-        return;
-    }
     if (modal) {
-        ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtInformation, ui::mbOK, fonteGrande);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Informacao, texto, titulo,
+                                          fonteGrande ? core::TFormaMensagem::OperadorFonteGrande
+                                                      : core::TFormaMensagem::Operador);
         return;
     }
-    // Without buttons: it stays until the service sends an empty text.
+    // Without buttons: it stays until the service sends an empty text. It is no message box
+    // (nothing waits on it), so it stays the facade's own window.
     auto* dlg = new ui::TfrmDlgMsgOperador();
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     QFont fonte = dlg->lblMensagem->font();
@@ -69,10 +64,6 @@ void MostrarMensagem(const QString& texto, const QString& titulo, bool modal, bo
 
 void FecharMensagens()
 {
-    if (const auto janelas = Janelas(); janelas.fecharMensagens) {
-        janelas.fecharMensagens();
-        return;
-    }
     if (!QApplication::instance())
         return;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -81,22 +72,6 @@ void FecharMensagens()
         if (dlg && dlg->isVisible())
             dlg->done(QDialog::Rejected);
     }
-}
-
-bool PerguntarErro(const QString& texto, const QString& titulo)
-{
-    if (const auto janelas = Janelas(); janelas.perguntaErro)
-        return janelas.perguntaErro(texto, titulo);
-    return ui::TfrmDlgMsgOperador::Execute(texto, titulo, ui::mtError, ui::mbYesNo, false) == ui::mrYes;
-}
-
-void MostrarErro(const QString& texto)
-{
-    if (const auto janelas = Janelas(); janelas.erro) {
-        janelas.erro(texto);
-        return;
-    }
-    MostrarMensagemOperador(texto, ui::mtError);
 }
 
 // The start-up's calls go to the facade while it exists.
@@ -149,12 +124,6 @@ void TListaRomaneios::Delete(int index)
 }
 
 // ---- settings of the module ----
-
-void SetJanelasOperador(TJanelasOperador janelas)
-{
-    QMutexLocker lock(&g_lock);
-    g_janelas = std::move(janelas);
-}
 
 core::DateTime AgoraSistemaPDV()
 {
@@ -216,7 +185,7 @@ void TSistemaPDV::ConfiguracaoInicial(bool primeiroUso)
     }
     // Without the set-up dialog the start-up goes on with the settings as they are.
     core::Logger()->Warn(kMsgConfiguracaoInicialIndisponivel);
-    MostrarMensagemOperador(kMsgConfiguracaoInicialIndisponivel, ui::mtWarning);
+    MostrarMensagemOperador(kMsgConfiguracaoInicialIndisponivel, core::TTipoMensagem::Aviso);
 }
 
 bool TSistemaPDV::SessaoCaixaVencida() const
@@ -283,7 +252,8 @@ void TSistemaPDV::TefErroImpressao(const tef::ITransacaoPtr&, const std::excepti
 {
     const QString texto = kMsgErroImpressaoTef + QStringLiteral("\r\n") + core::ExceptionMessage(erro) +
                           QStringLiteral("\r\n Deseja tentar novamente?");
-    tentarNovamente = PerguntarErro(texto, QStringLiteral("Erro"));
+    tentarNovamente = core::MensagensOperador().Perguntar(texto, QStringLiteral("Erro"), core::TTipoMensagem::Erro,
+                                                          false, core::TFormaMensagem::Operador);
 }
 
 void TSistemaPDV::TefCancelamentoImpressao()
@@ -302,7 +272,8 @@ void TSistemaPDV::TefCancelamentoImpressao()
     } catch (const std::exception& e) {
         core::Logger()->LogException(e);
         try {
-            MostrarErro(core::Format(kMsgCancelamentoImpressaoFalhou, core::ExceptionMessage(e)));
+            MostrarMensagemOperador(core::Format(kMsgCancelamentoImpressaoFalhou, core::ExceptionMessage(e)),
+                                    core::TTipoMensagem::Erro);
         } catch (const std::exception& e2) {
             core::Logger()->LogException(e2);
         }

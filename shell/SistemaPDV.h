@@ -66,21 +66,6 @@ private:
     std::deque<TListaRomaneiosItem> m_itens;
 };
 
-// The windows the facade opens; tests replace them (an empty member keeps the program's own).
-struct TJanelasOperador
-{
-    // An operator message window with the information icon: modal with an OK button, or
-    // modeless without buttons (it stays until FecharMensagens).
-    std::function<void(const QString& texto, const QString& titulo, bool modal, bool fonteGrande)> mensagem;
-    // Closes every open operator message window.
-    std::function<void()> fecharMensagens;
-    // The error window with Yes and No; true on Yes.
-    std::function<bool(const QString& texto, const QString& titulo)> perguntaErro;
-    // A failure shown to the operator (error icon, OK).
-    std::function<void(const QString& texto)> erro;
-};
-void SetJanelasOperador(TJanelasOperador janelas);
-
 // The clock of the overdue rule; without one registered, the system clock.
 using TRelogioSistemaPDV = std::function<core::DateTime()>;
 inline constexpr core::TChaveServico<TRelogioSistemaPDV> kRelogioSistemaPDV{"relógio do caixa"};

@@ -25,6 +25,11 @@ TMsgDlgType TipoCaixaOperador(TTipoMensagem tipo)
     return mtInformation;
 }
 
+bool FonteGrande(core::TFormaMensagem forma)
+{
+    return forma == core::TFormaMensagem::OperadorFonteGrande;
+}
+
 // Sim and Não with Não as the default button.
 bool PerguntarNaoPadrao(QMessageBox::Icon icone, const QString& texto, const QString& titulo)
 {
@@ -42,8 +47,8 @@ bool PerguntarNaoPadrao(QMessageBox::Icon icone, const QString& texto, const QSt
 void TMensagensOperadorTela::Mostrar(TTipoMensagem tipo, const QString& texto, const QString& titulo,
                                      core::TFormaMensagem forma)
 {
-    if (forma == core::TFormaMensagem::Operador) {
-        TfrmDlgMsgOperador::Execute(texto, titulo, TipoCaixaOperador(tipo), mbOK);
+    if (forma != core::TFormaMensagem::Caixa) {
+        TfrmDlgMsgOperador::Execute(texto, titulo, TipoCaixaOperador(tipo), mbOK, FonteGrande(forma));
         return;
     }
     switch (tipo) {
@@ -57,10 +62,10 @@ void TMensagensOperadorTela::Mostrar(TTipoMensagem tipo, const QString& texto, c
 bool TMensagensOperadorTela::Perguntar(const QString& texto, const QString& titulo, TTipoMensagem tipo,
                                        bool naoPadrao, core::TFormaMensagem forma)
 {
-    if (forma == core::TFormaMensagem::Operador)
+    if (forma != core::TFormaMensagem::Caixa)
         return TfrmDlgMsgOperador::Execute(texto, titulo, tipo == TTipoMensagem::Pergunta ? mtConfirmation
                                                                                        : TipoCaixaOperador(tipo),
-                                           TMsgDlgButtons(mbYes | mbNo)) == mrYes;
+                                           TMsgDlgButtons(mbYes | mbNo), FonteGrande(forma)) == mrYes;
     if (naoPadrao)
         return PerguntarNaoPadrao(tipo == TTipoMensagem::Erro ? QMessageBox::Critical : QMessageBox::Question, texto,
                                   titulo);

@@ -27,6 +27,7 @@
 #include "salecore/VerificacoesFechamento.h"
 #include "tests/CapturaLog.h"
 #include "tests/sale/CaixaComProdutos.h"
+#include "tests/sale/MensagensTelaVenda.h"
 
 namespace {
 
@@ -115,8 +116,6 @@ public:
     {
         m_form = std::make_unique<TfrmVenda>(m_caixa);
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_form->SetMostrarErro([this](const QString& texto) { m_erros << texto; });
-        m_form->SetMostrarMensagem([this](const QString& texto, const QString&) { m_mensagens << texto; });
         m_form->show();
         QApplication::processEvents();
         m_form->InicializarPdv();
@@ -194,6 +193,7 @@ public:
     sale::TAcoesVenda* m_acoes = nullptr;
     QStringList m_erros;
     QStringList m_mensagens;
+    TMensagensTelaVenda m_saidaTela{m_erros, m_mensagens};
     double m_saldoDinheiro = 0;
     int m_vendedorEscolhido = 0;
     int m_dialogosVendedor = 0;

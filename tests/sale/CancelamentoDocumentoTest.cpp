@@ -97,16 +97,12 @@ protected:
                                            QStringLiteral("CANCELARITEM"), QStringLiteral("CANCELARPGTO")};
         m_servicos->lancamentosReais = true;
         m_sefaz = std::make_shared<SefazDupla>();
-        // The warnings of the screen's creation.
-        sale::TfrmVenda::SetMostrarAvisoPadrao(
-            [this](const QString& texto, const QString& titulo) { m_mensagens << titulo + u'|' + texto; });
     }
     void TearDown() override
     {
         core::RemoverServico(nfe::kEmissorNFCe);
         core::RemoverServico(data::kCriadorControladorNFCe);
         core::RemoverServico(salecore::kAposCommitCancelamento);
-        sale::TfrmVenda::SetMostrarAvisoPadrao({});
         FechamentoFixture::TearDown();
     }
     void ComSefaz()
@@ -511,7 +507,7 @@ TEST_P(CancelamentoDocumentoTest, AnUnreadableCancellationFileIsSetAsideAndTheSt
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         m_form.reset();
-        m_mensagens.clear();
+        m_erros.clear();
         const QDir pasta(m_pasta.path());
         for (const QString& velho : pasta.entryList({QStringLiteral("cancelamento_bck.dat*")}, QDir::Files))
             QFile::remove(m_pasta.filePath(velho));
@@ -524,12 +520,12 @@ TEST_P(CancelamentoDocumentoTest, AnUnreadableCancellationFileIsSetAsideAndTheSt
                           : QStringLiteral("update ESTACOES set NOTA_ID_CANC = null, ESTAGIO_CANC = null where ID = 1"));
         m_caixa->situacao.caixaAberto = c.caixaAberto;
         sale::TfrmVenda& form = Criar();
-        ASSERT_EQ(m_mensagens.size(), 1) << m_mensagens.join(u'\n').toStdString();
-        EXPECT_TRUE(m_mensagens[0].contains(
+        ASSERT_EQ(m_erros.size(), 1) << m_erros.join(u'\n').toStdString();
+        EXPECT_TRUE(m_erros[0].contains(
             QStringLiteral("O arquivo de recuperação do cancelamento não pôde ser lido: ")))
-            << m_mensagens[0].toStdString();
-        EXPECT_TRUE(m_mensagens[0].endsWith(QString::fromUtf8(c.fim))) << m_mensagens[0].toStdString();
-        EXPECT_EQ(m_mensagens[0].count(QStringLiteral("concluído com os dados gravados")),
+            << m_erros[0].toStdString();
+        EXPECT_TRUE(m_erros[0].endsWith(QString::fromUtf8(c.fim))) << m_erros[0].toStdString();
+        EXPECT_EQ(m_erros[0].count(QStringLiteral("concluído com os dados gravados")),
                   c.caixaAberto && c.pendenteNoBanco ? 1 : 0);
         const QStringList separados = pasta.entryList({QStringLiteral("cancelamento_bck.dat.invalido-*")}, QDir::Files);
         ASSERT_EQ(separados.size(), 1);
@@ -552,8 +548,8 @@ TEST_P(CancelamentoDocumentoTest, APendingCancellationFoundWithTheTillClosedIsTo
     ExecCommitted(QStringLiteral("update ESTACOES set NOTA_ID_CANC = 903, ESTAGIO_CANC = 65537 where ID = 1"));
     m_caixa->situacao.caixaAberto = false;
     Criar();
-    ASSERT_EQ(m_mensagens.size(), 1);
-    EXPECT_TRUE(m_mensagens[0].contains("não pôde ser retomado")) << m_mensagens[0].toStdString();
+    ASSERT_EQ(m_erros.size(), 1);
+    EXPECT_TRUE(m_erros[0].contains("não pôde ser retomado")) << m_erros[0].toStdString();
     EXPECT_EQ(Gravado(QStringLiteral("select coalesce(ESTAGIO_CANC, 0) from ESTACOES where ID = 1")), "0");
 }
 
@@ -577,12 +573,12 @@ TEST_P(CancelamentoDocumentoTest, AnIntentLeftOnDiskIsRunAgainAndAnAlreadyCancel
     // With the till closed the request waits, told to the operator.
     m_caixa->situacao.caixaAberto = false;
     Criar();
-    ASSERT_EQ(m_mensagens.size(), 1);
-    EXPECT_TRUE(m_mensagens[0].contains("será retomado quando o caixa for aberto")) << m_mensagens[0].toStdString();
+    ASSERT_EQ(m_erros.size(), 1);
+    EXPECT_TRUE(m_erros[0].contains("será retomado quando o caixa for aberto")) << m_erros[0].toStdString();
     EXPECT_TRUE(QFile::exists(ArquivoCancelamento()));
     EXPECT_TRUE(m_sefaz->chamadas.isEmpty());
     m_form.reset();
-    m_mensagens.clear();
+    m_erros.clear();
     m_caixa->situacao.caixaAberto = true;
     // The sale's movements belong to an earlier session now: the request is finished all the same.
     ExecCommitted(QStringLiteral("update MOVCAIXA set SESSAO_ID = SESSAO_ID + 1000 where NOTA_ID = %1").arg(id));
@@ -592,6 +588,7 @@ TEST_P(CancelamentoDocumentoTest, AnIntentLeftOnDiskIsRunAgainAndAnAlreadyCancel
                                                 "</infEvento></retEvento></retEnvEvento>"));
     };
     Criar();
+    ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
     ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
     EXPECT_EQ(m_sefaz->chamadas.size(), 1);
     EXPECT_EQ(Gravado(QStringLiteral("select ASTATUS from NOTAS")), "C");

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
@@ -32,6 +31,7 @@
 #include "tests/CapturaLog.h"
 #include "tests/sale/CaixaComProdutos.h"
 #include "tests/sale/CreditosComSaldo.h"
+#include "tests/sale/MensagensTelaVenda.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -40,7 +40,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
-using controls_test::WhenModal;
 using sale::TfrmVenda;
 
 class CarregamentoPedidoTest : public CommerceFixture
@@ -162,8 +161,6 @@ protected:
     {
         m_form = std::make_unique<TfrmVenda>(m_caixa);
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_form->SetMostrarErro([this](const QString& texto) { m_erros << texto; });
-        m_form->SetMostrarMensagem([this](const QString& texto, const QString&) { m_mensagens << texto; });
         m_form->show();
         m_form->resize(1024, 768);
         QApplication::processEvents();
@@ -231,6 +228,7 @@ public:
     std::unique_ptr<TfrmVenda> m_form;
     QStringList m_erros;
     QStringList m_mensagens;
+    TMensagensTelaVenda m_saidaTela{m_erros, m_mensagens};
     int m_pedidoEscolhido = 0;
     int m_listas = 0;
     int m_modoLista = 0;
@@ -318,18 +316,24 @@ TEST_P(CarregamentoPedidoTest, CashOrderOffersTheCustomersCreditFirst)
         Pedido(id, id, "00", 100, QStringLiteral("CLIENTE_ID = 7"));
         Item(id, 1, "12", 10, 10);
         Criar();
-        QString pergunta;
-        WhenModal<QMessageBox> resposta([&](QMessageBox* box) {
-            pergunta = box->windowTitle() + u'|' + box->text();
-            // Enter takes the default "Sim"; Esc answers "Não".
-            QTest::keyClick(box, c.aceita ? Qt::Key_Return : Qt::Key_Escape);
-        });
+        testutil::TMensagensOperadorTeste& mensagens = testutil::MensagensTeste();
+        mensagens.Limpar();
+        mensagens.respostas = {c.aceita};
         AbrirPedido(id);
         EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
-        EXPECT_EQ(resposta.ran, c.pergunta);
-        if (c.pergunta) {
-            EXPECT_EQ(pergunta, QStringLiteral("Venda|") + core::Format(sale::kMsgCreditoCliente, c.saldo));
+        // The standard Sim/Não box, Sim the default button.
+        QStringList perguntas;
+        for (const testutil::TMensagemOperador& m : mensagens.Mensagens()) {
+            if (!m.pergunta)
+                continue;
+            EXPECT_EQ(m.tipo, core::TTipoMensagem::Pergunta);
+            EXPECT_EQ(m.forma, core::TFormaMensagem::Caixa);
+            EXPECT_FALSE(m.naoPadrao);
+            perguntas << m.titulo + u'|' + m.texto;
         }
+        EXPECT_EQ(perguntas, c.pergunta ? QStringList{QStringLiteral("Venda|") +
+                                                      core::Format(sale::kMsgCreditoCliente, c.saldo)}
+                                        : QStringList{});
         EXPECT_EQ(Pagamentos(), c.pagamentosAntes);
         // The cash prompt waits for the rest: Enter pays it.
         EXPECT_EQ(m_form->Controlador().State(), salecore::TfrmVendaState::vsEmPagamento);
@@ -583,8 +587,10 @@ TEST_P(CarregamentoPedidoTest, PendingGoodsChecksNeedThePermissionOrAnAuthorisat
             nome = QStringLiteral("ANA");
             return c.permissao;
         };
-        s.perguntar = [&](const QString& texto, const QString& titulo) {
-            perguntas << titulo + u'|' + texto;
+        testutil::MensagensTeste().responder = [&](const testutil::TMensagemOperador& m) {
+            EXPECT_EQ(m.tipo, core::TTipoMensagem::Pergunta);
+            EXPECT_EQ(m.forma, core::TFormaMensagem::Caixa);
+            perguntas << m.titulo + u'|' + m.texto;
             return c.resposta;
         };
         core::RegistrarServico(sale::kAutorizacaoVenda,

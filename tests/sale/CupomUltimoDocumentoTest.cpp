@@ -119,14 +119,14 @@ protected:
     // Yes to every question but the print's (answered as `imprimir` says).
     void Respostas(bool emitir, bool imprimir)
     {
-        m_form->SetPerguntar([this, emitir, imprimir](const QString& texto, const QString& titulo) {
-            m_perguntas << titulo + u'|' + texto;
-            if (texto == sale::kPerguntaEmitirCupomUltimo)
+        testutil::MensagensTeste().responder = [this, emitir, imprimir](const testutil::TMensagemOperador& m) {
+            m_perguntas << m.titulo + u'|' + m.texto;
+            if (m.texto == sale::kPerguntaEmitirCupomUltimo)
                 return emitir;
-            if (texto == sale::kPerguntaImprimirCupomUltimo)
+            if (m.texto == sale::kPerguntaImprimirCupomUltimo)
                 return imprimir;
             return false;
-        });
+        };
     }
     // What the receipt may change: the row, its lines' reform columns, the stock and the till texts.
     QStringList Estado(int id) const

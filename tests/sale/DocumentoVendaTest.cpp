@@ -87,8 +87,6 @@ protected:
         m_caixa->situacao.modoOperacao = 3;
         m_form = std::make_unique<sale::TfrmVenda>(m_caixa);
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_form->SetMostrarErro([](const QString&) {});
-        m_form->SetMostrarMensagem([](const QString&, const QString&) {});
         m_form->Venda().Limpar();
         m_form->Venda().Abrir();
         salecore::TDadosVenda& d = m_form->Dados();

@@ -21,6 +21,7 @@
 #include "salecore/PagamentosDocumento.h"
 #include "sat/CFe.h"
 #include "sat/CFeCanc.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -552,12 +553,7 @@ TEST_P(ExtratosDocumentoTest, ComprovanteFiadoPorDocumentoEPorPedido)
 // consumer (the company's state when the consumer has none) and the document.
 TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoNFCe)
 {
-    int perguntas = 0;
-    const auto pergunta = [&](const QString&, const QString&) {
-        ++perguntas;
-        return false;
-    };
-    salecore::ImprimirComprovanteCancelamento(kNFCe, 0x2D37, pergunta);
+    salecore::ImprimirComprovanteCancelamento(kNFCe, 0x2D37);
     ASSERT_EQ(m_registro.dados.size(), 1u);
     JsonValue dados = m_registro.dados[0];
     // The cancellation time in the station's offset; compared apart.
@@ -573,12 +569,12 @@ TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoNFCe)
               "\"endereco\":\"RUA B\",\"numero\":45,\"bairro\":\"BOA VISTA\",\"cidade\":\"OLINDA\",\"uf\":\"PE\"},"
               "\"documento\":\"000000777\",\"serie\":\"001\",\"data_hora\":\"09/03/2026 10:30:00\",\"vr_total\":150.46}");
     EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<CANC NFCE>")}));
-    EXPECT_EQ(perguntas, 0);
+    EXPECT_TRUE(testutil::MensagensTeste().Mensagens().empty());
 
     // The consumer's own state; no customer code, no sale date.
     m_registro = {};
     ExecCommitted(QStringLiteral("update NOTAS set AUF = 'PB', ACODCLIENTE = null, DVENDA = null where ID = %1").arg(kNFCe));
-    salecore::ImprimirComprovanteCancelamento(kNFCe, 0x2D37, pergunta);
+    salecore::ImprimirComprovanteCancelamento(kNFCe, 0x2D37);
     ASSERT_EQ(m_registro.dados.size(), 1u);
     EXPECT_EQ(S(m_registro.dados[0].Texto(QStringLiteral("cliente.uf"))), "PB");
     EXPECT_FALSE(m_registro.dados[0].Booleano(QStringLiteral("cliente.identificado")));
@@ -590,7 +586,7 @@ TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoNFCe)
 TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoPorModelo)
 {
     CaixaNumerado caixa;
-    salecore::ImprimirComprovanteCancelamento(kRomaneio, 1, {}, &caixa);
+    salecore::ImprimirComprovanteCancelamento(kRomaneio, 1, &caixa);
     ASSERT_EQ(m_registro.dados.size(), 1u);
     JsonValue dados = m_registro.dados[0];
     dados.Remove(QStringLiteral("empresa"));
@@ -600,47 +596,58 @@ TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoPorModelo)
     EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<CANC ROMANEIO>")}));
 
     m_registro = {};
-    salecore::ImprimirComprovanteCancelamento(kCFe, 1, {}, &caixa);
+    salecore::ImprimirComprovanteCancelamento(kCFe, 1, &caixa);
     EXPECT_EQ(m_registro.documentos, QStringList({QStringLiteral("<CFe>cancelado</CFe>")}));
     EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<CANC>")}));
     EXPECT_TRUE(m_registro.dados.empty());
 
     m_registro = {};
     ExecCommitted(QStringLiteral("update NOTAS set MODELO = '55' where ID = %1").arg(kNFCe));
-    salecore::ImprimirComprovanteCancelamento(kNFCe, 1, {}, &caixa);
+    salecore::ImprimirComprovanteCancelamento(kNFCe, 1, &caixa);
     EXPECT_TRUE(m_registro.impressos.isEmpty());
     EXPECT_TRUE(m_registro.dados.empty());
 
-    EXPECT_EQ(Erro([] { salecore::ImprimirComprovanteCancelamento(999999, 1, {}); }),
+    EXPECT_EQ(Erro([] { salecore::ImprimirComprovanteCancelamento(999999, 1); }),
               "Erro: Não foi possível imprimir o comprovante de cancelamento. Cupom não encontrado.");
 }
 
-// A failed voucher asks whether to try again: "Sim" prints it again, "Não" gives up.
+// A failed voucher asks whether to try again: "Sim" prints it again, "Não" gives up. The
+// question is the operator box's error one, or the standard question box's for the sale screen.
 TEST_P(ExtratosDocumentoTest, ComprovanteCancelamentoTentaDeNovo)
 {
-    QStringList perguntas;
-    QStringList titulos;
-    QList<bool> respostas = {true, false};
-    const auto pergunta = [&](const QString& texto, const QString& titulo) {
-        perguntas << texto;
-        titulos << titulo;
-        return respostas.isEmpty() ? false : respostas.takeFirst();
-    };
-    m_registro.falhas = 1;
-    salecore::ImprimirComprovanteCancelamento(kNFCe, 1, pergunta);
-    EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<CANC NFCE>")}));
-    ASSERT_EQ(perguntas.size(), 1);
-    EXPECT_EQ(S(perguntas[0]),
-              "O comprovante de cancelamento não pôde ser impresso: Impressora sem papel\r\nDeseja tentar novamente?");
-    EXPECT_EQ(S(titulos[0]), "Vendalux - Caixa");
-    EXPECT_EQ(m_registro.dados.size(), 2u); // the document built again for the retry
+    using core::TFormaMensagem;
+    using core::TTipoMensagem;
+    const struct
+    {
+        TFormaMensagem forma;
+        TTipoMensagem tipo;
+    } casos[] = {{TFormaMensagem::Operador, TTipoMensagem::Erro}, {TFormaMensagem::Caixa, TTipoMensagem::Pergunta}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(static_cast<int>(c.forma));
+        testutil::TMensagensTemporarias mensagens;
+        mensagens->respostas = {true, false};
+        m_registro = {};
+        m_registro.falhas = 1;
+        salecore::ImprimirComprovanteCancelamento(kNFCe, 1, nullptr, c.forma);
+        EXPECT_EQ(m_registro.impressos, QStringList({QStringLiteral("<CANC NFCE>")}));
+        const auto perguntas = mensagens->Mensagens();
+        ASSERT_EQ(perguntas.size(), 1u);
+        EXPECT_TRUE(perguntas[0].pergunta);
+        EXPECT_EQ(S(perguntas[0].texto),
+                  "O comprovante de cancelamento não pôde ser impresso: Impressora sem papel\r\nDeseja tentar novamente?");
+        EXPECT_EQ(S(perguntas[0].titulo), "Vendalux - Caixa");
+        EXPECT_EQ(perguntas[0].tipo, c.tipo);
+        EXPECT_EQ(perguntas[0].forma, c.forma);
+        EXPECT_FALSE(perguntas[0].naoPadrao);
+        EXPECT_EQ(m_registro.dados.size(), 2u); // the document built again for the retry
 
-    m_registro = {};
-    m_registro.falhas = 5;
-    perguntas.clear();
-    salecore::ImprimirComprovanteCancelamento(kNFCe, 1, pergunta);
-    EXPECT_EQ(perguntas.size(), 1);
-    EXPECT_TRUE(m_registro.impressos.isEmpty());
+        m_registro = {};
+        m_registro.falhas = 5;
+        mensagens->Limpar();
+        salecore::ImprimirComprovanteCancelamento(kNFCe, 1, nullptr, c.forma);
+        EXPECT_EQ(mensagens->Mensagens().size(), 1u);
+        EXPECT_TRUE(m_registro.impressos.isEmpty());
+    }
 }
 
 // With no builder registered the call says so and prints nothing.
@@ -668,11 +675,8 @@ TEST_P(ExtratosDocumentoTest, SemConstrutorRegistrado)
               "O extrato de cancelamento do CF-e ainda não está disponível nesta versão.");
     EXPECT_EQ(Erro([] { salecore::ImprimirCupom(kNFCe, 3, 7); }),
               "O extrato da NFC-e ainda não está disponível nesta versão.");
-    QStringList perguntas;
-    salecore::ImprimirComprovanteCancelamento(kNFCe, 1, [&](const QString& texto, const QString&) {
-        perguntas << texto;
-        return false;
-    });
+    salecore::ImprimirComprovanteCancelamento(kNFCe, 1);
+    const QStringList perguntas = testutil::MensagensTeste().Textos();
     ASSERT_EQ(perguntas.size(), 1);
     EXPECT_TRUE(perguntas[0].contains(
         QStringLiteral("O comprovante de cancelamento da NFC-e ainda não está disponível nesta versão.")))

@@ -23,6 +23,7 @@
 #include "salecore/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
 #include "tests/sale/LojaFechamento.h"
+#include "tests/sale/MensagensTelaVenda.h"
 #include "tests/sale/ServicosGravados.h"
 
 // The protected prompts: the logged-in user holds the permissions listed; the supervisor's
@@ -122,14 +123,11 @@ protected:
     {
         m_form = std::make_unique<sale::TfrmVenda>(m_caixa);
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_form->SetMostrarErro([this](const QString& texto) { m_erros << texto; });
-        m_form->SetMostrarMensagem(
-            [this](const QString& texto, const QString& titulo) { m_mensagens << titulo + u'|' + texto; });
         // Yes to everything but a retry, which would ask again for ever.
-        m_form->SetPerguntar([this](const QString& texto, const QString&) {
-            m_perguntas << texto;
-            return !texto.contains(QStringLiteral("tentar novamente"));
-        });
+        testutil::MensagensTeste().responder = [this](const testutil::TMensagemOperador& m) {
+            m_perguntas << m.texto;
+            return !m.texto.contains(QStringLiteral("tentar novamente"));
+        };
         m_form->show();
         m_form->setWindowState(Qt::WindowNoState);
         m_form->resize(1024, 768);
@@ -194,4 +192,5 @@ protected:
     std::shared_ptr<CaixaFechamento> m_caixa;
     std::unique_ptr<sale::TfrmVenda> m_form;
     QStringList m_erros, m_mensagens, m_perguntas;
+    TMensagensTelaVenda m_saidaTela{m_erros, m_mensagens, true};
 };

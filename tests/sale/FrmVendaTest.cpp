@@ -26,7 +26,9 @@
 #include "salecore/RecuperacaoVenda.h"
 #include "sale/TemaVenda.h"
 #include "tests/CapturaLog.h"
+#include "tests/sale/MensagensTelaVenda.h"
 #include "tests/tef/TefDuplo.h"
+#include "ui/MensagensOperadorTela.h"
 
 namespace {
 
@@ -127,8 +129,6 @@ protected:
         m_caixa = std::make_shared<CaixaFalso>();
         m_caixa->situacao = CaixaLivre();
         m_retomada = std::make_shared<RetomadaFalsa>();
-        TfrmVenda::SetMostrarAvisoPadrao(
-            [this](const QString& texto, const QString& titulo) { m_avisos << titulo + u'|' + texto; });
     }
     void TearDown() override
     {
@@ -137,7 +137,6 @@ protected:
         core::RemoverServico(sale::kRetomadaVenda);
         core::RemoverServico(sale::kCriadorTelaVenda);
         core::RemoverServico(sale::kDlgPagamentoPrazo);
-        TfrmVenda::SetMostrarAvisoPadrao({});
         RemoverCapturaLog(m_log);
     }
 
@@ -146,11 +145,10 @@ protected:
         m_form = std::make_unique<TfrmVenda>(m_caixa, m_retomada);
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
         m_form->SetExecutor(&m_executor);
-        m_form->SetPerguntaSair([this](const QString& texto, const QString& titulo) {
-            m_perguntas << titulo + u'|' + texto;
+        testutil::MensagensTeste().responder = [this](const testutil::TMensagemOperador& m) {
+            m_perguntas << m.titulo + u'|' + m.texto;
             return m_respostaSair;
-        });
-        m_form->SetMostrarErro([this](const QString& texto) { m_erros << texto; });
+        };
         m_form->show();
         // The offscreen platform maximises to its own screen; the test chooses the width.
         m_form->setWindowState(Qt::WindowNoState);
@@ -181,6 +179,7 @@ protected:
     QStringList m_perguntas;
     QStringList m_erros;
     QStringList m_avisos;
+    TMensagensTelaVenda m_saidaTela{m_erros, m_avisos, true};
     bool m_respostaSair = false;
 };
 
@@ -469,7 +468,8 @@ TEST_F(FrmVendaTest, ExitQuestionKeepsTheFormOnCancel)
 TEST_F(FrmVendaTest, ExitQuestionIsAStandardBoxWithPortugueseButtons)
 {
     TfrmVenda& form = Criar();
-    form.SetPerguntaSair({});
+    core::TServicoTemporario<core::IMensagensOperador> tela(core::kMensagensOperador,
+                                                            std::make_shared<ui::TMensagensOperadorTela>());
     QString titulo, texto;
     QStringList botoes;
     controls_test::WhenModal<QMessageBox> caixa([&](QMessageBox* box) {

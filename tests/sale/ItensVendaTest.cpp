@@ -24,6 +24,7 @@
 #include "sale/DlgDadosDaEntrega.h"
 #include "tests/CapturaLog.h"
 #include "tests/ui/ControlsTestUtil.h"
+#include "tests/sale/MensagensTelaVenda.h"
 
 namespace {
 
@@ -121,9 +122,6 @@ protected:
     {
         m_form = std::make_unique<TfrmVenda>(m_caixa);
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_form->SetMostrarErro([this](const QString& texto) { m_erros << texto; });
-        m_form->SetMostrarMensagem(
-            [this](const QString& texto, const QString& titulo) { m_mensagens << titulo + u'|' + texto; });
         m_form->show();
         m_form->resize(1024, 768);
         QApplication::processEvents();
@@ -164,6 +162,18 @@ protected:
     std::unique_ptr<TfrmVenda> m_form;
     QStringList m_erros;
     QStringList m_mensagens;
+    TMensagensTelaVenda m_saidaTela{m_erros, m_mensagens, true};
+    // The last message shown: "kind|form|title|text" ("aviso|caixa|..." for a standard warning box).
+    static QString UltimaMensagem()
+    {
+        const auto mensagens = testutil::MensagensTeste().Mensagens();
+        if (mensagens.empty())
+            return {};
+        const testutil::TMensagemOperador& m = mensagens.back();
+        const QString tipo = m.tipo == core::TTipoMensagem::Aviso ? QStringLiteral("aviso") : QStringLiteral("outro");
+        const QString forma = m.forma == core::TFormaMensagem::Caixa ? QStringLiteral("caixa") : QStringLiteral("operador");
+        return tipo + u'|' + forma + u'|' + m.titulo + u'|' + m.texto;
+    }
 };
 
 PDV_DB_BACKENDS(ItensVendaTest);
@@ -347,7 +357,9 @@ TEST_P(ItensVendaTest, UnknownAndInactiveProductsSellNothing)
     EXPECT_EQ(m_mensagens, QStringList{QStringLiteral("AVISO IMPORTANTE|PRODUTO NÃO CADASTRADO: 999")});
     m_mensagens.clear();
     Digitar(QStringLiteral("14"));
-    EXPECT_EQ(m_mensagens, QStringList{QStringLiteral("|Produto Inativo")});
+    EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(m_erros, QStringList{QStringLiteral("Produto Inativo")});
+    EXPECT_EQ(UltimaMensagem(), QStringLiteral("aviso|caixa|Emissão de cupons fiscais|Produto Inativo"));
     EXPECT_EQ(Itens().Count(), 0);
     EXPECT_FALSE(form.DocumentoAberto());
     EXPECT_EQ(form.Controlador().State(), TfrmVendaState::vsAdicionandoItem);
@@ -413,7 +425,11 @@ TEST_P(ItensVendaTest, UnitDiscountKeepsToTheLimit)
     EXPECT_EQ(form.Controlador().WaitState(), TWaitState::wsValor);
     // 1,00 on 9,00 is 11.1 %.
     Digitar(QStringLiteral("1"));
-    EXPECT_EQ(m_mensagens, QStringList{QStringLiteral("|Desconto Unitário maior do que o desconto máximo permitido!")});
+    EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(m_erros, QStringList{QStringLiteral("Desconto Unitário maior do que o desconto máximo permitido!")});
+    EXPECT_EQ(UltimaMensagem(), QStringLiteral("aviso|caixa|Emissão de cupons fiscais|Desconto Unitário maior do que "
+                                               "o desconto máximo permitido!"));
+    m_erros.clear();
     EXPECT_EQ(form.Controlador().WaitState(), TWaitState::wsValor);
     EXPECT_EQ(Itens().Last()->GetValorDesconto(), 0);
     Digitar(QStringLiteral("0,90"));
@@ -464,7 +480,10 @@ TEST_P(ItensVendaTest, SubtotalValueDiscountsAccumulateUnderTheLimit)
     EXPECT_EQ(Texto("lblTotalGeral"), "18,50");
     // 0,60 alone is 3 %, but the sale would then carry 2,10 of 20,00.
     descontoSubtotal(QStringLiteral("0,6"));
-    EXPECT_EQ(m_mensagens, QStringList{QStringLiteral("|Desconto Global maior do que o desconto máximo permitido!")});
+    EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(m_erros, QStringList{QStringLiteral("Desconto Global maior do que o desconto máximo permitido!")});
+    EXPECT_EQ(UltimaMensagem(), QStringLiteral("aviso|caixa|Emissão de cupons fiscais|Desconto Global maior do que "
+                                               "o desconto máximo permitido!"));
     EXPECT_EQ(form.Controlador().State(), TfrmVendaState::vsDescontoSubtotal);
     EXPECT_NEAR(static_cast<double>(form.Venda().GetValorDesconto()), 1.5, 1e-9);
     QTest::keyClick(&form, Qt::Key_Escape);
@@ -647,8 +666,15 @@ TEST_P(ItensVendaTest, ARecoveryFileThatCannotBeRebuiltIsSetAsideAndTheScreenGoe
     ASSERT_TRUE(pasta.isValid());
     const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
     m_caixa->config.arquivoRecuperacao = arquivo;
-    QStringList avisos;
-    TfrmVenda::SetMostrarAvisoPadrao([&](const QString& texto, const QString&) { avisos << texto; });
+    // The creation's warnings: the standard warning box under the TEF messages' title.
+    const auto avisos = [] {
+        QStringList textos;
+        for (const testutil::TMensagemOperador& m : testutil::MensagensTeste().Mensagens())
+            if (!m.pergunta && m.tipo == core::TTipoMensagem::Aviso && m.forma == core::TFormaMensagem::Caixa &&
+                m.titulo == sale::kTituloMensagemTef)
+                textos << m.texto;
+        return textos;
+    };
     struct Caso
     {
         const char* nome;
@@ -679,19 +705,18 @@ TEST_P(ItensVendaTest, ARecoveryFileThatCannotBeRebuiltIsSetAsideAndTheScreenGoe
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        avisos.clear();
+        testutil::MensagensTeste().Limpar();
         c.preparar();
         const QByteArray original = Conteudo(arquivo);
         TfrmVenda& form = Criar();
-        ASSERT_EQ(avisos.size(), 1);
-        EXPECT_TRUE(avisos[0].startsWith(QStringLiteral("A venda em andamento não pôde ser recuperada: ")));
+        ASSERT_EQ(avisos().size(), 1);
+        EXPECT_TRUE(avisos()[0].startsWith(QStringLiteral("A venda em andamento não pôde ser recuperada: ")));
         EXPECT_FALSE(QFile::exists(arquivo));
         // The file is kept whole under the name the message gives.
-        const QString separado = avisos[0].section(QStringLiteral("guardado em "), 1).chopped(1);
+        const QString separado = avisos()[0].section(QStringLiteral("guardado em "), 1).chopped(1);
         EXPECT_EQ(Conteudo(separado), original);
         EXPECT_EQ(form.Venda().Itens().Count(), c.itensRestaurados);
         EXPECT_FALSE(form.Dados().recuperando);
         m_form.reset();
     }
-    TfrmVenda::SetMostrarAvisoPadrao({});
 }

@@ -43,6 +43,7 @@
 #include "tests/sale/CaixaComProdutos.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
+#include "tests/sale/MensagensTelaVenda.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -144,13 +145,10 @@ protected:
     {
         m_form = std::make_unique<TfrmVenda>(m_caixa);
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_form->SetMostrarErro([this](const QString& texto) { m_erros << texto; });
-        m_form->SetMostrarMensagem([this](const QString& texto, const QString&) { m_mensagens << texto; });
         m_form->resize(1024, 700);
         m_form->show();
         QApplication::processEvents();
         m_form->InicializarPdv();
-        m_form->OutrasAcoes().Servicos().aviso = [this](const QString& texto) { m_avisos << texto; };
         if (comVenda) {
             commerce::TzvVenda& venda = m_form->Venda();
             venda.Abrir();
@@ -188,7 +186,17 @@ protected:
     std::unique_ptr<TfrmVenda> m_form;
     QStringList m_erros;
     QStringList m_mensagens;
-    QStringList m_avisos;
+    TMensagensTelaVenda m_saidaTela{m_erros, m_mensagens};
+    // The cheque rules' warnings: the standard warning box under "Aviso".
+    QStringList Avisos() const
+    {
+        QStringList avisos;
+        for (const testutil::TMensagemOperador& m : testutil::MensagensTeste().Mensagens())
+            if (!m.pergunta && m.tipo == core::TTipoMensagem::Aviso && m.forma == core::TFormaMensagem::Caixa &&
+                m.titulo == QStringLiteral("Aviso"))
+                avisos << m.texto;
+        return avisos;
+    }
 };
 
 // ---- F3 -------------------------------------------------------------------------------------
@@ -606,10 +614,10 @@ TEST_P(OutrasAcoesVendaTest, TheChequeNumberFindsTheRegisteredCustomerOrWarns)
     int n = 0;
     for (const CasoCpfCheque& c : casos) {
         SCOPED_TRACE(c.nome);
-        m_avisos.clear();
+        testutil::MensagensTeste().Limpar();
         platform::TDataSet& cheques = NovoCheque(QByteArray::number(++n).constData());
         cheques.FieldByName(QStringLiteral("cpf_cnpj")).SetAsString(QString::fromLatin1(c.cpfCnpj));
-        EXPECT_EQ(m_avisos, c.aviso.isEmpty() ? QStringList{} : QStringList{c.aviso});
+        EXPECT_EQ(Avisos(), c.aviso.isEmpty() ? QStringList{} : QStringList{c.aviso});
         EXPECT_EQ(cheques.FieldByName(QStringLiteral("emit_id")).AsInteger(), c.emitId);
         EXPECT_EQ(cheques.FieldByName(QStringLiteral("nome_emit")).AsString(), QString::fromLatin1(c.nomeEmit));
         cheques.Post();

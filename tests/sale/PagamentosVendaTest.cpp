@@ -23,6 +23,7 @@
 #include "tests/CapturaLog.h"
 #include "tests/sale/CreditosComSaldo.h"
 #include "tests/tef/TefDuplo.h"
+#include "tests/sale/MensagensTelaVenda.h"
 
 namespace {
 
@@ -109,9 +110,6 @@ protected:
     {
         m_form = std::make_unique<TfrmVenda>(m_caixa);
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_form->SetMostrarErro([this](const QString& texto) { m_erros << texto; });
-        m_form->SetMostrarMensagem(
-            [this](const QString& texto, const QString& titulo) { m_mensagens << titulo + u'|' + texto; });
         m_form->show();
         m_form->setWindowState(Qt::WindowNoState);
         m_form->resize(1024, 768);
@@ -160,6 +158,7 @@ protected:
     std::unique_ptr<TfrmVenda> m_form;
     QStringList m_erros;
     QStringList m_mensagens;
+    TMensagensTelaVenda m_saidaTela{m_erros, m_mensagens, true};
 };
 
 TEST_P(PagamentosVendaTest, CashOnAnEmptyLinePaysTheAmountDue)

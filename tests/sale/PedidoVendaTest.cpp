@@ -9,6 +9,7 @@
 #include "records/Pedidos.h"
 #include "salecore/ContextoVenda.h"
 #include "salecore/PedidoVenda.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -49,10 +50,6 @@ protected:
     salecore::TFaturamentoPedido Servicos()
     {
         salecore::TFaturamentoPedido s;
-        s.perguntar = [this](const QString& texto, const QString&) {
-            m_perguntas << texto;
-            return false;
-        };
         s.editarDadosConsumidor = [this](bool obrigatorio) {
             m_dialogos << obrigatorio;
             return m_dialogoOk;
@@ -61,7 +58,7 @@ protected:
         return s;
     }
 
-    QStringList m_perguntas, m_carregados;
+    QStringList m_carregados;
     QList<bool> m_dialogos;
     bool m_dialogoOk = true;
 };
@@ -205,16 +202,12 @@ TEST_P(PedidoVendaTest, ConsumerIsAskedForByTheOrdersValueWhenTheCompanyRequires
         SCOPED_TRACE(c.valor);
         Exec(QStringLiteral("update pedidos set valorpedido = %1 where id = 40").arg(c.valor));
         Confirmar();
-        m_perguntas.clear();
+        testutil::TMensagensTemporarias mensagens;
+        mensagens->respostaPadrao = c.responde;
         m_dialogos.clear();
         m_carregados.clear();
         m_dialogoOk = c.dialogoOk;
         salecore::TFaturamentoPedido s = Servicos();
-        s.perguntar = [&](const QString& texto, const QString& titulo) {
-            EXPECT_EQ(S(titulo), "Dados do cliente");
-            m_perguntas << texto;
-            return c.responde;
-        };
         salecore::TDadosVenda dados;
         records::TPedidos pedidos;
         salecore::TCopiasPedido copias;
@@ -225,7 +218,14 @@ TEST_P(PedidoVendaTest, ConsumerIsAskedForByTheOrdersValueWhenTheCompanyRequires
             abortou = true;
         }
         EXPECT_EQ(abortou, c.aborta);
-        EXPECT_EQ(m_perguntas.size(), c.perguntas);
+        const auto perguntas = mensagens->Mensagens();
+        EXPECT_EQ(static_cast<int>(perguntas.size()), c.perguntas);
+        for (const testutil::TMensagemOperador& m : perguntas) {
+            EXPECT_TRUE(m.pergunta);
+            EXPECT_EQ(m.tipo, core::TTipoMensagem::Pergunta);
+            EXPECT_EQ(S(m.titulo), "Dados do cliente");
+            EXPECT_EQ(S(m.texto), "Deseja identificar o cliente?");
+        }
         EXPECT_EQ(m_dialogos, c.dialogos);
         // A cancelled dialog loads nothing.
         EXPECT_EQ(m_carregados.size(), c.aborta ? 0 : 1);

@@ -17,6 +17,7 @@
 #include "sale/TecladoAutom.h"
 #include "tests/CapturaLog.h"
 #include "tests/ui/ControlsTestUtil.h"
+#include "ui/MensagensOperadorTela.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -79,7 +80,9 @@ protected:
     // as PDV_RENDER_DIR/<nome>.png (embedded run only: the server run draws the same).
     QString CaixaDaRecusa(const std::function<void()>& teclas, const QString& nome)
     {
-        m_form->SetMostrarErro({});
+        // The screens' own sink for the while.
+        core::TServicoTemporario<core::IMensagensOperador> tela(core::kMensagensOperador,
+                                                                std::make_shared<ui::TMensagensOperadorTela>());
         QString texto;
         WhenModal<QMessageBox> caixa([&](QMessageBox* box) {
             texto = box->windowTitle() + u'|' + box->text();
@@ -92,7 +95,6 @@ protected:
         teclas();
         EXPECT_TRUE(caixa.ran) << nome.toStdString();
         EXPECT_FALSE(caixa.timedOut) << nome.toStdString();
-        m_form->SetMostrarErro([this](const QString& t) { m_erros << t; });
         return texto;
     }
 

@@ -31,18 +31,15 @@ inline void IniciarFilho(const QString& arquivoConfig, const QString& banco)
     data::CreateConfig(QStringLiteral("01"));
 }
 
-// `responder` answers the screen's yes/no questions (each printed as "pergunta <text>").
+// `responder` answers the screen's yes/no questions (each printed as "pergunta <text>"); the
+// messages, those of its creation too, are printed.
 inline std::unique_ptr<sale::TfrmVenda> AbrirTelaFilho(std::shared_ptr<sale::ICaixaTelaVenda> caixa,
                                                        std::function<bool(const QString&)> responder)
 {
+    RegistrarMensagensFilho(
+        [responder = std::move(responder)](const testutil::TMensagemOperador& m) { return responder(m.texto); });
     auto form = std::make_unique<sale::TfrmVenda>(std::move(caixa));
     form->setAttribute(Qt::WA_DeleteOnClose, false);
-    form->SetMostrarErro([](const QString& texto) { Mensagem(texto); });
-    form->SetMostrarMensagem([](const QString& texto, const QString&) { Mensagem(texto); });
-    form->SetPerguntar([responder = std::move(responder)](const QString& texto, const QString&) {
-        Mensagem(QStringLiteral("pergunta ") + texto);
-        return responder(texto);
-    });
     // Set before the first showing, which may resume a closing.
     form->Fechamento().SetPausaFinal(0);
     form->show();

@@ -12,6 +12,7 @@
 #include "platform/DataSet.h"
 #include "salecore/ValidacaoCancelamento.h"
 #include "sat/SAT.h"
+#include "tests/MensagensOperadorTeste.h"
 
 namespace {
 
@@ -84,14 +85,9 @@ protected:
                     const Variant& sessao = Variant(kSessao))
     {
         nfe::TNotas documentos;
+        Responder(resposta);
         try {
-            const int estagio = salecore::ValidarCancelamento(
-                documentos, id, flags, sessao,
-                [&](const QString& texto, const QString& titulo) {
-                    m_perguntas << titulo + u'|' + texto;
-                    return resposta;
-                },
-                agora);
+            const int estagio = salecore::ValidarCancelamento(documentos, id, flags, sessao, agora);
             if (documentos.FieldByName(QStringLiteral("ID")).AsInteger() != id)
                 return QStringLiteral("fora da linha");
             return QStringLiteral("ok %1").arg(estagio);
@@ -107,14 +103,9 @@ protected:
     QString Complementar(int id, const DateTime& agora, bool resposta = true)
     {
         nfe::TNotas documento;
+        Responder(resposta);
         try {
-            salecore::ValidarCupomComplementar(
-                documento, id,
-                [&](const QString& texto, const QString& titulo) {
-                    m_perguntas << titulo + u'|' + texto;
-                    return resposta;
-                },
-                agora);
+            salecore::ValidarCupomComplementar(documento, id, agora);
             return QStringLiteral("ok");
         } catch (const platform::EAbort&) {
             return QStringLiteral("abort");
@@ -123,6 +114,19 @@ protected:
         } catch (const core::EValidationError& e) {
             return QStringLiteral("validacao: ") + e.message();
         }
+    }
+
+    // The operator's answer to the 24-hour question, asked in the standard Sim/Não box.
+    void Responder(bool resposta)
+    {
+        testutil::MensagensTeste().responder = [this, resposta](const testutil::TMensagemOperador& m) {
+            EXPECT_EQ(m.tipo, core::TTipoMensagem::Pergunta);
+            EXPECT_EQ(m.forma, core::TFormaMensagem::Caixa);
+            EXPECT_FALSE(m.naoPadrao);
+            EXPECT_FALSE(m.confirmacao);
+            m_perguntas << m.titulo + u'|' + m.texto;
+            return resposta;
+        };
     }
 
     QStringList m_perguntas;

@@ -195,7 +195,6 @@ int main(int argc, char** argv)
 
         auto caixa = std::make_shared<CaixaCancelamento>();
         caixa->AbrirParaTeste(args[3] + QStringLiteral("/venda_bck.dat"), 3); // NFC-e
-        sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
 
         // Set before the screen is made: its first showing may resume a cancellation.
         int commits = 0;

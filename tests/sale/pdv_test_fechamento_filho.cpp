@@ -143,7 +143,6 @@ int main(int argc, char** argv)
             caixa->config.permiteRomaneio = true;
             core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
         }
-        sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
 
         // Its first showing resumes a closing under way.
         auto form = AbrirTelaFilho(caixa, [](const QString&) { return true; });

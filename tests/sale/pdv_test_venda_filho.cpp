@@ -131,12 +131,10 @@ int main(int argc, char** argv)
         caixa->config.maiorDescUnit = 10;
         caixa->config.maiorDescGlobal = 10;
         caixa->config.arquivoRecuperacao = args[3] + QStringLiteral("/venda_bck.dat");
-        sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
+        RegistrarMensagensFilho();
 
         auto form = std::make_unique<sale::TfrmVenda>(caixa);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
-        form->SetMostrarErro([](const QString& texto) { Mensagem(texto); });
-        form->SetMostrarMensagem([](const QString& texto, const QString&) { Mensagem(texto); });
         form->show();
         form->resize(1024, 768);
         QApplication::processEvents();

@@ -78,33 +78,28 @@ protected:
         m_pastaAntes = QDir::currentPath();
         m_impressora = m_dir.filePath(QStringLiteral("impressora"));
         ASSERT_TRUE(QDir().mkpath(m_impressora));
-        shell::TDialogosInicio dialogos;
-        dialogos.mensagemOperador = [this](const QString& m, ui::TMsgDlgType) { Anotar("operador", m); };
-        dialogos.caixaErro = [this](const QString& m, const QString&) { Anotar("erro", m); };
-        dialogos.repetirConexao = [this](const QString& m) {
-            Anotar("conexao", m);
-            return false;
-        };
-        shell::SetDialogosInicio(dialogos);
-        // The login's, the menu's, the till dialogs' and the expense's messages, and the
-        // questions (the receipts' print among them), come through the message sink.
+        // The start-up's, the login's, the menu's, the till dialogs', the sale screen's and the
+        // expense's messages, and the questions (the receipts' print among them), come through
+        // the message sink; the exit question apart.
         m_operador->observar = [this](const testutil::TMensagemOperador& m) {
-            Anotar(m.pergunta ? "pergunta" : "mensagem", m.texto);
+            if (!Saida(m))
+                Anotar(m.pergunta ? "pergunta" : "mensagem", m.texto);
         };
-        // Only the closing over the sale's pending coupon is agreed to.
-        m_operador->responder = [](const testutil::TMensagemOperador& m) {
+        // Only the closing over the sale's pending coupon and the exit are agreed to.
+        m_operador->responder = [this](const testutil::TMensagemOperador& m) {
+            if (Saida(m)) {
+                m_saida << m.texto;
+                return true;
+            }
             return m.texto == core::Format(shell::kPerguntaCuponsPendentes, 1);
         };
-        sale::TfrmVenda::SetMostrarAvisoPadrao(
-            [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
     }
+    static bool Saida(const testutil::TMensagemOperador& m) { return m.confirmacao && m.texto == sale::kPerguntaSair; }
 
     void TearDown() override
     {
         m_poll.stop();
         core::RemoverServico(sale::kDlgListaPedidos);
-        sale::TfrmVenda::SetMostrarAvisoPadrao({});
-        shell::SetDialogosInicio({});
         QDir::setCurrent(m_pastaAntes);
         DataLayerFixture::TearDown();
     }
@@ -247,8 +242,7 @@ protected:
                             }});
     }
 
-    // The operator logs in with the supervisor's code and password; the sale screen's messages
-    // and questions are collected from then on.
+    // The operator logs in with the supervisor's code and password.
     void Entrar()
     {
         m_etapas.push_back({QStringLiteral("login"), [] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, [] {
@@ -259,13 +253,6 @@ protected:
                             }});
         m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this] {
                                 sale::TfrmVenda* tela = TelaLivre();
-                                tela->SetMostrarErro([this](const QString& texto) { Anotar("tela de venda", texto); });
-                                tela->SetMostrarMensagem(
-                                    [this](const QString& texto, const QString&) { Anotar("tela de venda", texto); });
-                                tela->SetPerguntar([this](const QString& texto, const QString&) {
-                                    Anotar("pergunta da venda", texto);
-                                    return false;
-                                });
                                 tela->Fechamento().SetPausaFinal(0);
                                 m_painel << tela->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
                             }});
@@ -331,10 +318,6 @@ protected:
         m_etapas.push_back({QStringLiteral("saída do programa"), [] { return TelaLivre() != nullptr; }, [this] {
                                 sale::TfrmVenda* t = TelaLivre();
                                 m_painel << t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text();
-                                t->SetPerguntaSair([this](const QString& texto, const QString&) {
-                                    m_saida << texto;
-                                    return true;
-                                });
                                 Depois([t] { t->Fechar(); });
                             }});
     }
@@ -435,7 +418,6 @@ protected:
         }
         if (sale::TfrmVenda* tela = Tela()) {
             m_poll.stop();
-            tela->SetPerguntaSair([](const QString&, const QString&) { return true; });
             tela->Fechar();
             return;
         }
@@ -538,7 +520,7 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
     // sale and the expense stand and the operator is told; the closing asks over the pending
     // coupon. Nothing else was said all day.
     EXPECT_EQ(J(m_mensagens),
-              J({QStringLiteral("tela de venda: Ocorreu um erro tentando imprimir o cupom: A exportação dos dados do "
+              J({QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: A exportação dos dados do "
                                 "documento ainda não está disponível nesta versão."),
                  QStringLiteral("mensagem: ") + core::Format(shell::kMsgComprovanteDespesaFalhou,
                                                              shell::kMsgComprovanteDespesaIndisponivel),
@@ -639,7 +621,7 @@ TEST_P(DiaCaixaTest, TheDemoOrderLoadedPaidAndClosedByKeys)
     const std::string relato = Rodar();
     EXPECT_EQ(modos, QList<int>{sale::kModoListaPedidosVenda});
     EXPECT_EQ(J(m_mensagens),
-              J({QStringLiteral("tela de venda: Ocorreu um erro tentando imprimir o cupom: A exportação dos dados do "
+              J({QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: A exportação dos dados do "
                                 "documento ainda não está disponível nesta versão.")}))
         << relato;
 
@@ -752,7 +734,7 @@ TEST_P(DiaCaixaTest, EveryDemoProductSellsAndClosesAtTheDemoTill)
     // Only the coupons, which wait for a later subsystem, were spoken of: one per sale.
     EXPECT_EQ(J(m_mensagens),
               J(QStringList(produtos.size(),
-                            QStringLiteral("tela de venda: Ocorreu um erro tentando imprimir o cupom: A exportação "
+                            QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: A exportação "
                                            "dos dados do documento ainda não está disponível nesta versão."))))
         << relato;
 

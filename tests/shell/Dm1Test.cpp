@@ -28,6 +28,7 @@
 #include "shell/Programa.h"
 #include "shell/ServicosSistemaPDV.h"
 #include "shell/TemaSistema.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "ui/Splash.h"
 
 // The test program carries the program's version, so the demo database is its own.
@@ -77,14 +78,23 @@ protected:
         DataLayerFixture::SetUp();
         core::InitVarConst();
         m_log = InstalarCapturaLog();
-        shell::TDialogosInicio dialogos;
-        dialogos.mensagemOperador = [this](const QString& m, ui::TMsgDlgType) { m_mensagens << m; };
-        dialogos.caixaErro = [this](const QString& m, const QString& t) { m_caixas << t + u'|' + m; };
-        dialogos.repetirConexao = [this](const QString& m) {
-            m_perguntas << m;
+        // The start-up's operator box (caption kTituloAplicacao), its standard error box and
+        // the connection's retry question, read off the message sink.
+        testutil::MensagensTeste().observar = [this](const testutil::TMensagemOperador& m) {
+            if (m.pergunta)
+                return;
+            if (m.forma == core::TFormaMensagem::Operador && m.titulo == shell::kTituloAplicacao)
+                m_mensagens << m.texto;
+            else if (m.forma == core::TFormaMensagem::Caixa && m.tipo == core::TTipoMensagem::Erro)
+                m_caixas << m.titulo + u'|' + m.texto;
+        };
+        testutil::MensagensTeste().responder = [this](const testutil::TMensagemOperador& m) {
+            if (m.tipo != core::TTipoMensagem::Erro || m.forma != core::TFormaMensagem::Caixa ||
+                m.titulo != shell::kTituloAplicacao)
+                return false;
+            m_perguntas << m.texto;
             return m_respostasConexao-- > 0;
         };
-        shell::SetDialogosInicio(dialogos);
         core::RegistrarServico(shell::kCriarTelaVenda, [this]() -> QWidget* {
             ++m_telasVenda;
             return nullptr;
@@ -97,7 +107,6 @@ protected:
     void TearDown() override
     {
         m_modulo.reset();
-        shell::SetDialogosInicio({});
         core::RemoverServico(shell::kRelogioEstacao);
         core::RemoverServico(shell::kCriarTelaVenda);
         core::RemoverServico(shell::kValidarAdmCartaoPOS);

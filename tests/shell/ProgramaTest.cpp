@@ -87,16 +87,17 @@ protected:
         DataLayerFixture::SetUp();
         m_log = InstalarCapturaLog(false);
         m_pastaAntes = QDir::currentPath();
-        shell::TDialogosInicio dialogos;
-        dialogos.mensagemOperador = [this](const QString& m, ui::TMsgDlgType) { m_mensagens << m; };
-        dialogos.caixaErro = [this](const QString& m, const QString&) { m_mensagens << m; };
-        dialogos.repetirConexao = [](const QString&) { return false; };
-        shell::SetDialogosInicio(dialogos);
+        // The start-up's operator box and standard error box, read off the message sink (the
+        // connection's retry question answered Não).
+        testutil::MensagensTeste().observar = [this](const testutil::TMensagemOperador& m) {
+            if (!m.pergunta && ((m.forma == core::TFormaMensagem::Operador && m.titulo == shell::kTituloAplicacao) ||
+                                (m.forma == core::TFormaMensagem::Caixa && m.tipo == core::TTipoMensagem::Erro)))
+                m_mensagens << m.texto;
+        };
     }
 
     void TearDown() override
     {
-        shell::SetDialogosInicio({});
         core::RemoverServico(shell::kEtapaLogin);
         RemoverCapturaLog(m_log);
         QDir::setCurrent(m_pastaAntes);
@@ -164,10 +165,13 @@ protected:
                 m_fechaTela.stop();
                 for (const char* nome : {"lblMainPanel", "lblOperador", "lblNumCaixa"})
                     m_telaVenda << tela->findChild<QLabel*>(QString::fromLatin1(nome))->text();
-                tela->SetPerguntaSair([this](const QString& texto, const QString&) {
-                    m_telaVenda << texto;
+                // The exit question answered OK.
+                testutil::MensagensTeste().responder = [this](const testutil::TMensagemOperador& m) {
+                    if (!m.confirmacao)
+                        return false;
+                    m_telaVenda << m.texto;
                     return true;
-                });
+                };
                 tela->Fechar();
                 return;
             }
@@ -218,7 +222,11 @@ TEST_P(ProgramaTest, LoginDialogLogsTheOperatorInAndTheAttachmentRowNamesHim)
 {
     Estacao();
     testutil::TMensagensTemporarias operador;
-    operador->observar = [this](const testutil::TMensagemOperador& m) { m_mensagens << m.texto; };
+    // Everything but the exit question the sale screen's closing answers.
+    operador->observar = [this](const testutil::TMensagemOperador& m) {
+        if (!m.confirmacao)
+            m_mensagens << m.texto;
+    };
     for (const bool entrar : {true, false}) {
         SCOPED_TRACE(entrar);
         m_log->Limpar();

@@ -29,8 +29,10 @@
 #include "tef/TefService.h"
 #include "tests/tef/TefDuplo.h"
 #include "tests/CapturaLog.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 #include "ui/DlgMsgOperador.h"
+#include "ui/zvLabel.h"
 
 namespace {
 
@@ -72,19 +74,24 @@ protected:
     void SetUp() override
     {
         m_log = InstalarCapturaLog();
-        shell::TJanelasOperador janelas;
-        janelas.mensagem = [this](const QString& texto, const QString& titulo, bool modal, bool grande) {
-            m_janelas << QStringLiteral("%1|%2|%3|%4")
-                             .arg(titulo, modal ? QStringLiteral("modal") : QStringLiteral("sem botoes"),
-                                  grande ? QStringLiteral("grande") : QStringLiteral("normal"), texto);
+        // The operator boxes of the message sink: an information box as "title|modal|font|text",
+        // an error as "erro|text", a question as "title|text".
+        testutil::MensagensTeste().observar = [this](const testutil::TMensagemOperador& m) {
+            EXPECT_NE(m.forma, core::TFormaMensagem::Caixa) << S(m.texto);
+            if (m.pergunta) {
+                EXPECT_EQ(m.tipo, core::TTipoMensagem::Erro);
+                m_janelas << m.titulo + u'|' + m.texto;
+            } else if (m.tipo == core::TTipoMensagem::Erro) {
+                EXPECT_EQ(m.titulo, shell::kTituloAplicacao);
+                m_janelas << QStringLiteral("erro|") + m.texto;
+            } else {
+                EXPECT_EQ(m.tipo, core::TTipoMensagem::Informacao);
+                const bool grande = m.forma == core::TFormaMensagem::OperadorFonteGrande;
+                m_janelas << QStringLiteral("%1|modal|%2|%3")
+                                 .arg(m.titulo, grande ? QStringLiteral("grande") : QStringLiteral("normal"), m.texto);
+            }
         };
-        janelas.fecharMensagens = [this] { m_janelas << QStringLiteral("fechar todas"); };
-        janelas.perguntaErro = [this](const QString& texto, const QString& titulo) {
-            m_janelas << titulo + u'|' + texto;
-            return m_resposta;
-        };
-        janelas.erro = [this](const QString& texto) { m_janelas << QStringLiteral("erro|") + texto; };
-        shell::SetJanelasOperador(janelas);
+        testutil::MensagensTeste().responder = [this](const testutil::TMensagemOperador&) { return m_resposta; };
         core::RegistrarServico(sale::kCriadorTelaVenda, [this] {
             m_tela = new TelaVendaDupla();
             return static_cast<sale::ITelaVenda*>(m_tela.data());
@@ -94,7 +101,7 @@ protected:
     void TearDown() override
     {
         core::RemoverServico(sale::kCriadorTelaVenda);
-        shell::SetJanelasOperador({});
+        FecharJanelasSemBotoes();
         shell::FreeSistemaPDV();
         delete m_tela.data();
         RemoverCapturaLog(m_log);
@@ -108,6 +115,28 @@ protected:
         sistema.AnexarEventosTef(m_tef);
         m_tela->chamadas.clear();
         return sistema;
+    }
+
+    // The facade's own modeless operator windows on screen, as "title|sem botoes|font|text".
+    static QStringList JanelasSemBotoes()
+    {
+        QStringList janelas;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<ui::TfrmDlgMsgOperador*>(w); dlg && dlg->isVisible() && !dlg->isModal())
+                janelas << QStringLiteral("%1|sem botoes|%2|%3")
+                               .arg(dlg->lblTitulo->Caption(),
+                                    dlg->lblMensagem->font().pointSize() == 16 ? QStringLiteral("grande")
+                                                                                : QStringLiteral("normal"),
+                                    dlg->lblMensagem->text());
+        janelas.sort();
+        return janelas;
+    }
+    static void FecharJanelasSemBotoes()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<ui::TfrmDlgMsgOperador*>(w); dlg && dlg->isVisible())
+                dlg->done(QDialog::Rejected);
+        QApplication::processEvents();
     }
 
     bool Logado(core::TLogLevel nivel, const QString& trecho) const
@@ -206,15 +235,15 @@ TEST_F(SistemaPDVTest, SemTelaDeVendaRegistradaOInicioFicaSemTela)
 
 TEST_F(SistemaPDVTest, AConfiguracaoInicialAindaIndisponivelAvisaESegue)
 {
-    QStringList mensagens;
-    shell::TDialogosInicio dialogos;
-    dialogos.mensagemOperador = [&](const QString& m, ui::TMsgDlgType) { mensagens << m; };
-    shell::SetDialogosInicio(dialogos);
+    testutil::TMensagensTemporarias mensagens;
     shell::CreateSistemaPDV();
     const bool seguiu = shell::ConfiguracaoInicial();
-    shell::SetDialogosInicio({});
     EXPECT_TRUE(seguiu);
-    EXPECT_EQ(mensagens, QStringList{shell::kMsgConfiguracaoInicialIndisponivel});
+    EXPECT_EQ(mensagens->Textos(), QStringList{shell::kMsgConfiguracaoInicialIndisponivel});
+    ASSERT_EQ(mensagens->Mensagens().size(), 1u);
+    EXPECT_EQ(mensagens->Mensagens()[0].tipo, core::TTipoMensagem::Aviso);
+    EXPECT_EQ(mensagens->Mensagens()[0].forma, core::TFormaMensagem::Operador);
+    EXPECT_EQ(mensagens->Mensagens()[0].titulo, shell::kTituloAplicacao);
     EXPECT_TRUE(m_log->Contem(core::LogLevel::Warn, shell::kMsgConfiguracaoInicialIndisponivel));
 }
 
@@ -257,30 +286,42 @@ TEST_F(SistemaPDVTest, MensagemDoTefConformeOsBits)
         {"PROCESSANDO", 4, {}, "PROCESSANDO"},
         {"AGUARDE", 0, {operador + "sem botoes|grande|AGUARDE"}, "aviso anterior"},
         {"AGUARDE", 8, {operador + "sem botoes|grande|AGUARDE"}, "aviso anterior"},
-        // An empty text takes everything away, even when nothing was shown.
-        {"", 0, {"fechar todas"}, ""},
-        {"", 7, {"fechar todas"}, ""},
+        // An empty text takes every window away (those above), even when nothing was shown.
+        {"", 0, {}, ""},
+        {"", 7, {}, ""},
     };
     TSistemaPDV& sistema = ComTela();
     for (const CasoMensagem& c : casos) {
         m_janelas.clear();
         m_tela->avisos = QStringLiteral("aviso anterior");
+        const QStringList antes = JanelasSemBotoes();
         m_tef.mensagem(QString::fromUtf8(c.texto), c.flags);
+        QApplication::processEvents();
         SCOPED_TRACE(testing::Message() << '"' << c.texto << "\" flags " << c.flags);
-        EXPECT_EQ(m_janelas, c.janelas) << S(m_janelas.join(u'/'));
+        // What this text put on screen: the boxes and the windows it opened.
+        QStringList novas = JanelasSemBotoes();
+        for (const QString& j : antes)
+            novas.removeOne(j);
+        EXPECT_EQ(m_janelas + novas, c.janelas) << S((m_janelas + novas).join(u'/'));
+        if (!*c.texto)
+            EXPECT_TRUE(JanelasSemBotoes().isEmpty()) << S(JanelasSemBotoes().join(u'/'));
         EXPECT_EQ(m_tela->avisos, QString::fromUtf8(c.avisos));
     }
 
     // Without a sale screen an empty text still closes the windows.
+    m_tef.mensagem(QStringLiteral("AGUARDE"), 0);
+    QApplication::processEvents();
+    ASSERT_EQ(JanelasSemBotoes().size(), 1);
     delete m_tela.data();
     m_janelas.clear();
     sistema.ExibirMensagemTef(QString(), 0);
-    EXPECT_EQ(m_janelas, QStringList{QStringLiteral("fechar todas")});
+    QApplication::processEvents();
+    EXPECT_TRUE(JanelasSemBotoes().isEmpty()) << S(JanelasSemBotoes().join(u'/'));
+    EXPECT_TRUE(m_janelas.isEmpty()) << S(m_janelas.join(u'/'));
 }
 
 TEST_F(SistemaPDVTest, JanelasSemBotoesFicamAteOTextoVazio)
 {
-    shell::SetJanelasOperador({});
     TSistemaPDV& sistema = shell::CreateSistemaPDV();
     const auto abertas = [] {
         QStringList textos;

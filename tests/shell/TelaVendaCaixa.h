@@ -38,7 +38,6 @@ inline std::unique_ptr<sale::TfrmVenda> TelaVendaDoCaixa()
     }
     std::unique_ptr<sale::TfrmVenda> dono(tela);
     tela->setAttribute(Qt::WA_DeleteOnClose, false);
-    tela->SetMostrarErro([](const QString&) {});
     tela->show();
     QApplication::processEvents();
     return dono;

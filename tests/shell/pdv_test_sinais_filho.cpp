@@ -37,6 +37,7 @@
 #include "shell/Login.h"
 #include "shell/Programa.h"
 #include "tests/sale/SaidaFilho.h"
+#include "ui/MensagensOperadorTela.h"
 
 namespace {
 
@@ -165,18 +166,6 @@ private:
             Em([] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, Pronto);
             return;
         }
-        // The screen's messages printed; its yes/no questions answered No, except the one the
-        // question scenario waits at.
-        Em([] { return TelaLivre() != nullptr; }, [this] {
-            sale::TfrmVenda* t = TelaLivre();
-            t->SetMostrarErro([](const QString& texto) { Mensagem(texto); });
-            t->SetMostrarMensagem([](const QString& texto, const QString&) { Mensagem(texto); });
-            if (m_cenario != QLatin1String("pergunta"))
-                t->SetPerguntar([](const QString& texto, const QString&) {
-                    Mensagem(QStringLiteral("pergunta ") + texto);
-                    return false;
-                });
-        });
         if (m_cenario == QLatin1String("ocioso")) {
             Em([] { return TelaLivre() != nullptr; }, Pronto);
         } else if (m_cenario == QLatin1String("digitando")) {
@@ -244,8 +233,7 @@ private:
                               .arg(itens.GetItem(i)->GetCodigo())
                               .arg(static_cast<double>(itens.GetItem(i)->GetQuant()))
                               .arg(itens.GetItem(i)->GetCancelado() ? QStringLiteral(" cancelado") : QString()));
-                t->SetPerguntaSair([](const QString&, const QString&) { return true; });
-                t->Fechar();
+                t->Fechar(); // its exit question answered OK
             });
         } else {
             Linha(QStringLiteral("cenário desconhecido: ") + m_cenario);
@@ -275,15 +263,14 @@ int main(int argc, char** argv)
     const QString cenario = QString::fromLocal8Bit(argv[1]);
     Roteiro roteiro(cenario, argc > 2 ? std::atoi(argv[2]) : 0);
 
-    shell::TDialogosInicio dialogos;
-    dialogos.mensagemOperador = [](const QString& m, ui::TMsgDlgType) { Mensagem(m); };
-    dialogos.caixaErro = [](const QString& m, const QString&) { Mensagem(m); };
-    dialogos.repetirConexao = [](const QString& m) {
-        Mensagem(m);
-        return false;
-    };
-    shell::SetDialogosInicio(dialogos);
-    sale::TfrmVenda::SetMostrarAvisoPadrao([](const QString& texto, const QString&) { Mensagem(texto); });
+    // The program's messages printed; its yes/no questions answered No, except in the question
+    // scenario, which waits at the screens' own box.
+    if (cenario == QLatin1String("pergunta"))
+        RegistrarMensagensFilho([](const testutil::TMensagemOperador& m) {
+            return ui::TMensagensOperadorTela().Perguntar(m.texto, m.titulo, m.tipo, m.naoPadrao, m.forma);
+        });
+    else
+        RegistrarMensagensFilho();
     // The poll starts inside the program, which makes the application object.
     core::RegistrarServico(shell::kEtapaLogin, [&] {
         roteiro.Iniciar();

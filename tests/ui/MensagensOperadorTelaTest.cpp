@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -169,13 +170,28 @@ TEST(MensagensOperadorTela, AConfirmationAnswersOkCancelarAndEsc)
     }
 }
 
-// The operator box of each kind, with its caption and text.
+// The operator box of each kind, with its caption, text, icon and font.
 TEST(MensagensOperadorTela, TheOperatorBox)
 {
+    const struct
+    {
+        TTipoMensagem tipo;
+        core::TFormaMensagem forma;
+        int icone; // ui::TfrmDlgMsgOperador::SetIcon's index
+        int fonte;
+    } casos[] = {
+        {TTipoMensagem::Informacao, core::TFormaMensagem::Operador, 1, 8},
+        {TTipoMensagem::Aviso, core::TFormaMensagem::Operador, 3, 8},
+        {TTipoMensagem::Erro, core::TFormaMensagem::Operador, 0, 8},
+        {TTipoMensagem::Aviso, core::TFormaMensagem::OperadorFonteGrande, 3, 16},
+        {TTipoMensagem::Informacao, core::TFormaMensagem::OperadorFonteGrande, 1, 16},
+    };
     TMensagensOperadorTela tela;
-    for (const TTipoMensagem tipo : {TTipoMensagem::Informacao, TTipoMensagem::Aviso, TTipoMensagem::Erro}) {
+    for (const auto& c : casos) {
         QString titulo;
         QString texto;
+        int fonte = 0;
+        QImage icone;
         bool viu = false;
         QTimer timer;
         timer.setInterval(5);
@@ -185,15 +201,21 @@ TEST(MensagensOperadorTela, TheOperatorBox)
                 viu = true;
                 titulo = box->lblTitulo->Caption();
                 texto = box->lblMensagem->text();
+                fonte = box->lblMensagem->font().pointSize();
+                icone = box->imgIcon->pixmap().toImage();
                 box->done(ui::mrOk);
             }
         });
         timer.start();
-        tela.Mostrar(tipo, QStringLiteral("Caixa bloqueado"), QStringLiteral("Bloqueio de Caixa"),
-                     core::TFormaMensagem::Operador);
-        EXPECT_TRUE(viu) << static_cast<int>(tipo);
-        EXPECT_EQ(S(titulo), "Bloqueio de Caixa");
-        EXPECT_EQ(S(texto), "Caixa bloqueado");
+        tela.Mostrar(c.tipo, QStringLiteral("Caixa bloqueado"), QStringLiteral("Bloqueio de Caixa"), c.forma);
+        const std::string caso = std::to_string(static_cast<int>(c.tipo)) + "/" + std::to_string(static_cast<int>(c.forma));
+        EXPECT_TRUE(viu) << caso;
+        EXPECT_EQ(S(titulo), "Bloqueio de Caixa") << caso;
+        EXPECT_EQ(S(texto), "Caixa bloqueado") << caso;
+        EXPECT_EQ(fonte, c.fonte) << caso;
+        ui::TfrmDlgMsgOperador referencia;
+        referencia.SetIcon(c.icone);
+        EXPECT_TRUE(icone == referencia.imgIcon->pixmap().toImage()) << caso;
     }
 }
 
