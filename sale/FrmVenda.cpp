@@ -51,7 +51,6 @@ using namespace salecore;
 
 namespace {
 
-
 // Between a title and its value in the values panel.
 constexpr int kEspacoValores = 6;
 
