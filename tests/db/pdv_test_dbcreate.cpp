@@ -13,8 +13,10 @@
 namespace {
 
 // The copies live only as long as a test: commits need not wait for the disk, which is
-// most of a database test's time on a busy machine.
-void AsyncWrites(const QString& file)
+// most of a database test's time on a busy machine. A test touches a few hundred pages, so
+// a small page cache spares every opening of a copy the default cache's 16 MB of fresh
+// memory (the embedded engine opens the file anew in each test and each child program).
+void TestSettings(const QString& file)
 {
     Firebird::IMaster* master = Firebird::fb_get_master_interface();
     Firebird::ThrowStatusWrapper status(master->getStatus());
@@ -25,6 +27,7 @@ void AsyncWrites(const QString& file)
         dpb->insertString(&status, isc_dpb_user_name, "VENDALUX");
         dpb->insertString(&status, isc_dpb_config, "Providers=Engine12");
         dpb->insertInt(&status, isc_dpb_force_write, 0);
+        dpb->insertInt(&status, isc_dpb_set_page_buffers, 256);
         const QByteArray path = file.toLocal8Bit();
         Firebird::IAttachment* attachment = provider->attachDatabase(
             &status, path.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
@@ -61,7 +64,7 @@ int main(int argc, char** argv)
     try {
         platform::CreateDatabaseFromSchema(QStringLiteral("embedded:") + draft, args.mid(1),
                                            {QStringLiteral("user_name=VENDALUX"), QStringLiteral("lc_ctype=ISO8859_1")});
-        AsyncWrites(draft);
+        TestSettings(draft);
     } catch (const std::exception& e) {
         QFile::remove(draft);
         err << "pdv_test_dbcreate: " << QString::fromUtf8(e.what()) << "\n";
