@@ -330,9 +330,6 @@ void TDocumentoVenda::GravarCabecalho()
     n.SetDestacarTribIbpt(true);
     n.SetTipo(QStringLiteral("S"));
     n.SetEspecie(QStringLiteral("C"));
-    // Drawn in every mode, inside the unit of work: a rollback gives the number back.
-    const int numero = data::TSequencias::Create()->ProximoNumeroNFCe(serie, 1);
-    n.SetDocumento(core::Format(QStringLiteral("%.9d"), numero));
     if (dados.modoOperacao == core::moNFCe) {
         n.SetSerie(core::Format(QStringLiteral("%.3d"), serie));
         n.SetModelo(core::TModelosDocFiscal::NFCe());
@@ -681,6 +678,16 @@ void TDocumentoVenda::TributarAlternativo(records::TNotas_Items& it, commerce::T
 }
 
 // ---- stage 1, after the payments ---------------------------------------------------------------
+
+void TDocumentoVenda::NumerarDocumento()
+{
+    // Drawn in every mode, inside the unit of work: a rollback gives the number back.
+    const int numero = data::TSequencias::Create()->ProximoNumeroNFCe(data::Config().GetNFCeConfig().GetSerie(), 1);
+    nfe::TNotas& n = m_documentos;
+    n.Edit();
+    n.SetDocumento(core::Format(QStringLiteral("%.9d"), numero));
+    n.Save();
+}
 
 void TDocumentoVenda::CompletarDocumento()
 {

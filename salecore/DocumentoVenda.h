@@ -55,12 +55,18 @@ public:
 
     // The sale document type's IBS/CBS classes, read before the stages.
     void LerClassesIbsCbs();
-    // The header, its commercial lines and instalment text, and the items with their taxes.
-    // The document id is `dados.notaId` (drawn from notas_idgen here when it is below 1).
+    // The header (without its number: NumerarDocumento), its commercial lines and instalment
+    // text, and the items with their taxes. The document id is `dados.notaId` (drawn from
+    // notas_idgen here when it is below 1).
     void GravarDocumento();
     // After the payments: the header saved again, the taxes recomputed by the store, the
     // totals apportioned when the header is not totalled yet, the station row bound.
     void CompletarDocumento();
+    // The number from the series' counter, written into the header. The counter row is the
+    // one row every station of the series changes, and it stays locked until the stage
+    // commits: the closing draws it once the document is complete, right before the till
+    // movements that name it.
+    void NumerarDocumento();
     // The alternate emission mode's document: a non-sale NFC-e awaiting its issue (other
     // outputs' type, purpose "3", no freight), items numbered as in the sale, the ICMS/ISS
     // situation built from the product's origin, services accepted, no order links and no

@@ -21,6 +21,7 @@
 #include "nfe/NfeErros.h"
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
+#include "platform/DbTypes.h"
 #include "records/FormasPgto.h"
 #include "records/Pedidos.h"
 #include "salecore/AuxiliaresFechamento.h"
@@ -43,6 +44,10 @@ namespace salecore {
 using core::Variant;
 
 namespace {
+
+// A stage that met another station's change of a shared row committed nothing: rolled back,
+// it runs again from its start, this many times in all before the failure path.
+constexpr int kTentativasEstagio = 3;
 
 // The crash tests' hook under kAposCommitFechamento, read at each call.
 void AvisarCommit(int estagio, bool depois)
@@ -81,6 +86,7 @@ struct TFechamentoVenda::Impl
     bool temServicos = false;
     bool retomando = false; // the recovery file said a closing was under way
     bool alternativo = false; // the alternate emission mode's closing
+    bool ultimaTentativa = true; // no further run of the stage follows a conflict
     QString textoDocumento;
     std::shared_ptr<ITransacaoContabilVenda> transacaoContabil;
 
@@ -146,6 +152,35 @@ struct TFechamentoVenda::Impl
         GravarEstagioNoDocumento(estagio);
         Commitar(estagio, flags);
         Avancar(estagio);
+    }
+
+    // Runs a stage that only writes to the database. An update conflict, a deadlock or a lock
+    // wait that ran out (another station holding or having changed a shared row) leaves
+    // nothing of the stage committed: it is rolled back, logged and run again, with the
+    // document read afresh, up to kTentativasEstagio times in all.
+    template <typename F>
+    void Repetindo(int estagio, F&& executar)
+    {
+        for (int tentativa = 1;; ++tentativa) {
+            try {
+                ultimaTentativa = tentativa == kTentativasEstagio;
+                executar();
+                ultimaTentativa = true;
+                return;
+            } catch (const platform::EDatabaseError& erro) {
+                ultimaTentativa = true;
+                if (!erro.IsLockConflict() || tentativa >= kTentativasEstagio || d.estagio >= estagio)
+                    throw;
+                Transacao()->RollbackRetaining();
+                log->Warn(E(core::Format(QStringLiteral("Conflito com outra estação no estágio %d (tentativa %d de %d), "
+                                                        "estágio desfeito e repetido: %s"),
+                                         estagio, tentativa, kTentativasEstagio, core::ExceptionMessage(erro))));
+                documentos.Cancel();
+                documentos.CancelUpdates();
+                documentos.Close();
+                tela.CursorOcupado(true);
+            }
+        }
     }
 
     int IdDaEstacao()
@@ -275,6 +310,7 @@ struct TFechamentoVenda::Impl
             Debug(QStringLiteral("Registrando pagamentos..."));
             pagamentos.GravarPagamentosAlternativo();
             documento.CompletarDocumento();
+            documento.NumerarDocumento();
             textoDocumento = TextoDocumento();
             d.modelo = documento.Modelo();
             Concluir(1);
@@ -282,6 +318,7 @@ struct TFechamentoVenda::Impl
         }
         pagamentos.GravarPagamentos();
         documento.CompletarDocumento();
+        documento.NumerarDocumento();
         if (d.delivery) {
             pagamentos.RegistrarEntrega();
             condicoes.entrega = (d.flagsCancelamento & fc::Entrega) != 0;
@@ -387,6 +424,11 @@ struct TFechamentoVenda::Impl
                     data::ExecutarComando(Banco(), Transacao(), QStringLiteral("release savepoint comissao"), {});
                 } catch (const std::exception& erro) {
                     data::ExecutarComando(Banco(), Transacao(), QStringLiteral("rollback to savepoint comissao"), {});
+                    // A shared account held by another station: the whole stage runs again
+                    // while it may, rather than leave the commission out.
+                    if (const auto* banco = dynamic_cast<const platform::EDatabaseError*>(&erro);
+                        banco && banco->IsLockConflict() && !ultimaTentativa)
+                        throw;
                     log->LogException(erro);
                     const QString texto = core::Format(QStringLiteral("Comissão do %s não gerada. Nota ID %d: %s"),
                                                        QString::fromLatin1(nome), static_cast<int>(d.notaId),
@@ -638,15 +680,18 @@ struct TFechamentoVenda::Impl
         }
         try {
             Retomar();
-            TDocumentoVenda documento(ctx, documentos, f.m_cheques);
-            documento.SetAlternativo(alternativo);
-            if (!alternativo)
-                documento.LerClassesIbsCbs();
-            TPagamentosDocumento pagamentos(ctx, documentos, *f.m_caixa);
-            pagamentos.SetVales(f.m_vales);
             try {
                 if (d.estagio == 0)
-                    Estagio1(documento, pagamentos);
+                    Repetindo(1, [this] {
+                        // Made afresh for each run: a run rolled back leaves nothing of its own.
+                        TDocumentoVenda documento(ctx, documentos, f.m_cheques);
+                        documento.SetAlternativo(alternativo);
+                        if (!alternativo)
+                            documento.LerClassesIbsCbs();
+                        TPagamentosDocumento pagamentos(ctx, documentos, *f.m_caixa);
+                        pagamentos.SetVales(f.m_vales);
+                        Estagio1(documento, pagamentos);
+                    });
             } catch (...) {
                 tela.CursorOcupado(false);
                 throw;
@@ -654,15 +699,18 @@ struct TFechamentoVenda::Impl
             if (d.estagio <= 1)
                 Estagio2();
             if (d.estagio <= 2)
-                Estagio3();
-            if (d.estagio <= 3)
+                Repetindo(3, [this] { Estagio3(); });
+            // The alternate mode's stage 4 empties the voucher list when it fails: run once.
+            if (d.estagio <= 3 && alternativo)
                 Estagio4();
+            else if (d.estagio <= 3)
+                Repetindo(4, [this] { Estagio4(); });
             if (!alternativo)
                 SerieRomaneio();
             if (d.estagio <= 4)
                 Estagio5();
             if (d.estagio <= 5)
-                Estagio6();
+                Repetindo(6, [this] { Estagio6(); });
             if (d.estagio <= 6)
                 Estagio7();
             if (d.estagio <= 7 && alternativo)

@@ -214,6 +214,9 @@ TEST_P(DocumentoVendaTest, CabecalhoPorModoDeOperacaoComNumeroDoContadorNFCe)
         Vender({{QStringLiteral("12")}});
         TDocumentoVenda& doc = Documento();
         doc.GravarDocumento();
+        // The number is drawn apart, once the document is complete.
+        EXPECT_EQ(Nota(QStringLiteral("coalesce(DOCUMENTO, '-')")), "-");
+        doc.NumerarDocumento();
         EXPECT_EQ(Nota(QStringLiteral("MODELO, ESPECIE, SERIE, SETOR_ID, ASTATUS, AMBIENTE, DOCUMENTO")),
                   caso.esperado);
         EXPECT_EQ(doc.Modelo(), QString::fromLatin1(caso.esperado).left(2));
@@ -262,7 +265,8 @@ TEST_P(DocumentoVendaTest, NumeracaoQueNaoGravaContadorFalhaComMensagem)
                       "delete from ULTIMOS_NUMEROS_NFCE where AMBIENTE = new.AMBIENTE and NUM_SERIE = new.NUM_SERIE; end"});
     Vender({{QStringLiteral("12")}});
     TDocumentoVenda& doc = Documento();
-    EXPECT_EQ(MensagemDe<core::Exception>([&] { doc.GravarDocumento(); }), "Falha ao gerar número da nota");
+    doc.GravarDocumento();
+    EXPECT_EQ(MensagemDe<core::Exception>([&] { doc.NumerarDocumento(); }), "Falha ao gerar número da nota");
 }
 
 TEST_P(DocumentoVendaTest, ScriptDaNotaManualRodaDeNovoSemFalhar)

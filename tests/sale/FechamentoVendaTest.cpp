@@ -6,7 +6,9 @@
 // from the stage it stopped at.
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "commerce/DocFiscal.h"
 #include "core/VarConst.h"
@@ -14,6 +16,7 @@
 #include "nfe/Notas.h"
 #include "nfe/NfeErros.h"
 #include "salecore/RecuperacaoVenda.h"
+#include "tests/CapturaLog.h"
 #include "tests/sale/FechamentoFixture.h"
 #include "ui/StatusDialog.h"
 
@@ -169,6 +172,116 @@ TEST_P(FechamentoVendaTest, EachCommissionFailsOnItsOwn)
     const QStringList log = CommittedRows(QStringLiteral("select OBSERVACOES from LOG_SYS"));
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].contains("Falha simulada em ComissaoCorretor")) << log[0].toStdString();
+}
+
+// A station whose lock wait runs out after a second, and another station that holds a row
+// for longer.
+class FechamentoConflitoTest : public FechamentoFixture
+{
+protected:
+    void SetUp() override
+    {
+        AddSettings("[Transaction]\r\nLockTimeout=1\r\n");
+        SetUpFechamento(QStringLiteral("TEF_HABILITADO"), QStringLiteral("'T'"));
+        m_log = InstalarCapturaLog();
+    }
+
+    void TearDown() override
+    {
+        if (m_liberar.joinable())
+            m_liberar.join();
+        RemoverCapturaLog(m_log);
+        m_outra.reset();
+        FechamentoFixture::TearDown();
+    }
+
+    // The other station changes a row and commits 1,6 s later, after this station's first
+    // wait for it has run out.
+    void Segurar(const QString& sql)
+    {
+        m_outra = OpenOther();
+        m_sessao = m_outra->NewSession();
+        m_sessao->StartTransaction();
+        auto q = m_sessao->NewConsulta();
+        q->GetSQL().SetText(sql);
+        q->Execute();
+        m_liberar = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+            m_sessao->Commit();
+        });
+    }
+
+    // The closing's warnings of a repeated stage: the wait that ran out, and the engine may
+    // report the next run's wait, ended by the other station's commit, as a conflict too.
+    void ConferirRepeticoes(const QString& prefixo)
+    {
+        QStringList avisos;
+        for (const auto& [nivel, texto] : m_log->Linhas())
+            if (nivel == core::LogLevel::Warn && texto.contains(QStringLiteral("Conflito com outra estação")))
+                avisos << texto;
+        ASSERT_TRUE(avisos.size() == 1 || avisos.size() == 2) << avisos.join(u'\n').toStdString();
+        EXPECT_TRUE(avisos[0].startsWith(prefixo + QStringLiteral(" (tentativa 1 de 3), estágio desfeito e repetido: ")))
+            << avisos[0].toStdString();
+    }
+
+    std::shared_ptr<CapturaLog> m_log;
+    std::unique_ptr<data::TConnection> m_outra;
+    std::shared_ptr<data::IConnectionSession> m_sessao;
+    std::thread m_liberar;
+};
+
+PDV_DB_BACKENDS(FechamentoConflitoTest);
+
+// Another station holds the series' counter when F9 is pressed: stage 1 meets the lock
+// time-out drawing the number, is rolled back with everything it wrote and runs again; the sale
+// is stored once, with the number after the other station's.
+TEST_P(FechamentoConflitoTest, StageOneThatMeetsAnotherStationsCounterRunsAgainAndStoresTheSaleOnce)
+{
+    ExecCommitted(QStringLiteral("insert into ULTIMOS_NUMEROS_NFCE (AMBIENTE, NUM_SERIE, NUM_NOTA) values (2, 1, 0)"));
+    sale::TfrmVenda& form = Criar();
+    VendaPaga();
+    Segurar(QStringLiteral("update ULTIMOS_NUMEROS_NFCE set NUM_NOTA = NUM_NOTA + 1 where AMBIENTE = 2 and NUM_SERIE = 1"));
+    Tecla(Qt::Key_F9);
+
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    const QString id = QString::number(form.Dados().notaId);
+    EXPECT_EQ(CommittedRows(QStringLiteral("select ID || '|' || ASTATUS || '|' || DOCUMENTO || '|' || "
+                                           "ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+              QStringList{id + "|E|000000002|9"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || PGTO_ID from NOTAS_PGTOS order by ID")),
+              (QStringList{id + "|80", id + "|00"}));
+    EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || DESCRICAO from MOVCAIXA where NOTA_ID is not null")),
+              QStringList{id + "|CF 000000002"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS_ITEMS")), QStringList{"1"});
+    EXPECT_EQ(Chamadas(), (QStringList{"BaixarEstoque", "ComissaoCorretor", "ComissaoVendedor", "ConcluirTef",
+                                       "ContasReceber"}));
+    EXPECT_EQ(Gravado(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), "<null>");
+    ConferirRepeticoes(QStringLiteral("[E=0] Conflito com outra estação no estágio 1"));
+}
+
+// Another station holds the sale's customer while stage 4 needs that row: the stage is rolled
+// back and run again, and the sale is posted once, with both stations' changes of the customer.
+TEST_P(FechamentoConflitoTest, StageFourThatMeetsAnotherStationsLockRunsAgainAndPostsTheSaleOnce)
+{
+    ExecCommitted(QStringLiteral("insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME) values (7, '01', 'MARIA')"));
+    sale::TfrmVenda& form = Criar();
+    VendaPaga();
+    form.SetClienteId(7);
+    core::RegistrarServico(salecore::kAposCommitFechamento, [this](int estagio, bool depois) {
+        if (estagio == 3 && depois)
+            Segurar(QStringLiteral("update CLIENTE set ANOME = 'MARIA SILVA' where ACODCLIENTE = 7"));
+    });
+    Tecla(Qt::Key_F9);
+
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(CommittedRows(QStringLiteral("select ASTATUS || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+              QStringList{"E|9"});
+    EXPECT_EQ(Chamadas(), (QStringList{"BaixarEstoque", "ComissaoCorretor", "ComissaoVendedor", "ConcluirTef",
+                                       "ContasReceber"}));
+    EXPECT_EQ(CommittedRows(QStringLiteral("select ANOME || '|' || iif(DDATAULTIMACOMPRA is null, 'sem', 'com') "
+                                           "from CLIENTE where ACODCLIENTE = 7")),
+              QStringList{"MARIA SILVA|com"});
+    ConferirRepeticoes(QStringLiteral("[E=3] Conflito com outra estação no estágio 4"));
 }
 
 // The print setting: 0 asks, 1 prints, anything else neither; a failed print is told and the
