@@ -144,7 +144,10 @@ void BaixarEstoqueDocumento(commerce::IProdutos& produtos, const TBaixaEstoqueDo
     log->Debug(core::Format(QStringLiteral("[E=%d] Agrupando itens p/ baixar estoque..."), e));
     const std::vector<TLinhaItem> itens =
         LerItens({QStringLiteral("select acodproduto, aunidade, sum(nqtde) as quant"), QStringLiteral("from notas_items"),
-                  QStringLiteral("where nota_id = :id and astatus = 'E'"), QStringLiteral("group by 1, 2")},
+                  QStringLiteral("where nota_id = :id and astatus = 'E'"), QStringLiteral("group by 1, 2"),
+                  // Every station takes the shared stock rows in one order: no two closings
+                  // wait for each other's rows.
+                  QStringLiteral("order by 1, 2")},
                  baixa.notaId, true);
 
     RestauraProdutos restaura(produtos);
@@ -192,7 +195,8 @@ void BaixarEstoqueAgrupado(int notaId, const QString& documento, const core::Dat
     log->Debug(QStringLiteral("Agrupando itens p/ baixar estoque ex..."));
     const std::vector<TLinhaItem> itens =
         LerItens({QStringLiteral("select acodproduto, sum(nqtde) as quant"), QStringLiteral("from notas_items"),
-                  QStringLiteral("where nota_id = :id and astatus = 'E'"), QStringLiteral("group by acodproduto")},
+                  QStringLiteral("where nota_id = :id and astatus = 'E'"), QStringLiteral("group by acodproduto"),
+                  QStringLiteral("order by acodproduto")},
                  notaId, false);
     commerce::TProdutosExP produtos;
     produtos.SetSetorEstoque(Variant(kSetorEstoqueCaixa));
