@@ -15,16 +15,17 @@
 //   PDV_TEST_DB_SERVER=127.0.0.1 taskset -c 2-7 build-release/bench/bench_estacoes_fechamento
 //       [--stations=20] [--seconds=30] [--items=20]
 //
-// Per mode: the closings done and FAILED (each failure's message printed), the closing's wall
-// time from F9 to its end (p50, p99, against the lone station's, and p99/p99 alone), the
-// process CPU time, the commits, statement executions and prepares per closing, and the
-// closing read as commits x fsync plus the program's own time. The numbers issued are checked
+// Per mode: the closings done and FAILED (each failure's stage and message printed, then counted
+// by kind), the successful closing's wall time from F9 to its end (p50, p99, against the lone
+// station's, and p99/p99 alone), its process CPU time, the commits, statement executions and
+// prepares per closing, and the closing read as commits x fsync plus the program's own time. The numbers issued are checked
 // unique and gapless per series against the series' counter. Exits 1 when a closing failed or
 // a number repeats or is missing; skipped (exit 0) when PDV_TEST_DB_SERVER is not set.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -122,26 +123,28 @@ QString PastaEstacao(const QString& folder, int station)
 
 // ---- the station (child process) -------------------------------------------------------------
 
+// The database layer's counts (platform/ContadoresBanco.h), now or between two readings.
+struct Contagem
+{
+    uint64_t commits = 0, execucoes = 0, preparos = 0, rollbacks = 0;
+    static Contagem Agora()
+    {
+        const platform::TContadoresBanco& c = platform::contadoresBanco;
+        return {c.commits.load(), c.execucoes.load(), c.preparos.load(), c.rollbacks.load()};
+    }
+    Contagem operator-(const Contagem& a) const
+    {
+        return {commits - a.commits, execucoes - a.execucoes, preparos - a.preparos, rollbacks - a.rollbacks};
+    }
+};
+
 // What one closing cost, as the station writes it for the run: "F <wall us> <cpu us> <commits>
 // <executions> <prepares> <rollbacks>", and "X <warm-up 0/1> <message>" for a failed one.
 struct Medida
 {
     double wallUs = 0;
     double cpuUs = 0;
-    uint64_t commits = 0;
-    uint64_t execucoes = 0;
-    uint64_t preparos = 0;
-    uint64_t rollbacks = 0;
-};
-
-struct Contagem
-{
-    uint64_t commits, execucoes, preparos, rollbacks;
-    static Contagem Agora()
-    {
-        const platform::TContadoresBanco& c = platform::contadoresBanco;
-        return {c.commits.load(), c.execucoes.load(), c.preparos.load(), c.rollbacks.load()};
-    }
+    Contagem banco;
 };
 
 class Estacao
@@ -191,11 +194,7 @@ public:
         }
         medida.wallUs = std::chrono::duration<double, std::micro>(Clock::now() - inicio).count();
         medida.cpuUs = ProcessCpuUs() - cpu;
-        const Contagem depois = Contagem::Agora();
-        medida.commits = depois.commits - antes.commits;
-        medida.execucoes = depois.execucoes - antes.execucoes;
-        medida.preparos = depois.preparos - antes.preparos;
-        medida.rollbacks = depois.rollbacks - antes.rollbacks;
+        medida.banco = Contagem::Agora() - antes;
 
         const bool fechou = falha.isEmpty() && m_visao.concluida && !m_visao.falhou &&
                             m_sessao->Dados().estagio == 9 && m_visao.mensagens.isEmpty() &&
@@ -208,6 +207,9 @@ public:
                 textos << QStringLiteral("stage %1, not concluded").arg(m_sessao->Dados().estagio);
             falha = textos.join(QStringLiteral(" | "));
         }
+        // A failed closing keeps the last stage it committed.
+        if (!fechou)
+            falha = QStringLiteral("stage %1: ").arg(m_sessao->Dados().estagio + 1) + falha;
         ProximaVenda();
         return fechou;
     }
@@ -285,10 +287,10 @@ int RodarEstacao(const Options& options)
                     linhas += QStringLiteral("F %1 %2 %3 %4 %5 %6\n")
                                   .arg(m.wallUs, 0, 'f', 1)
                                   .arg(m.cpuUs, 0, 'f', 1)
-                                  .arg(m.commits)
-                                  .arg(m.execucoes)
-                                  .arg(m.preparos)
-                                  .arg(m.rollbacks)
+                                  .arg(m.banco.commits)
+                                  .arg(m.banco.execucoes)
+                                  .arg(m.banco.preparos)
+                                  .arg(m.banco.rollbacks)
                                   .toUtf8();
                 else
                     linhas += LinhaFalha(false, falha);
@@ -349,6 +351,27 @@ Percentis MedirFsync(const QString& folder, int vezes)
     return Medir(ms);
 }
 
+// The machine's CPU time so far (all CPUs, /proc/stat's first line): busy and total ticks.
+struct TemposCpu
+{
+    uint64_t ocupado = 0, total = 0;
+    static TemposCpu Agora()
+    {
+        QFile stat(QStringLiteral("/proc/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> campos = stat.readLine().simplified().split(' ');
+        TemposCpu t;
+        for (int i = 1; i < campos.size(); ++i) {
+            const uint64_t ticks = campos[i].toULongLong();
+            t.total += ticks;
+            if (i != 4 && i != 5) // idle, iowait
+                t.ocupado += ticks;
+        }
+        return t;
+    }
+};
+
 struct Modo
 {
     QString nome;
@@ -356,6 +379,7 @@ struct Modo
     std::vector<Medida> medidas;
     std::vector<QString> falhas;
     double segundos = 0;
+    double ocupacaoCpu = 0; // the machine's share of CPU time busy while the stations ran
 };
 
 // Runs the mode's stations at once and gathers what they wrote.
@@ -392,10 +416,15 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
     f.open(QIODevice::WriteOnly);
     f.close();
     const Clock::time_point inicio = Clock::now();
+    const TemposCpu cpuInicio = TemposCpu::Agora();
     bool ok = true;
     for (auto& p : processos)
         ok = p->waitForFinished((options.seconds + 600) * 1000) && ok;
     modo.segundos = std::chrono::duration<double>(Clock::now() - inicio).count();
+    const TemposCpu cpuFim = TemposCpu::Agora();
+    if (cpuFim.total > cpuInicio.total)
+        modo.ocupacaoCpu = static_cast<double>(cpuFim.ocupado - cpuInicio.ocupado) /
+                           static_cast<double>(cpuFim.total - cpuInicio.total);
 
     for (size_t i = 0; i < processos.size(); ++i) {
         const int estacao = modo.estacoes[i].first;
@@ -413,8 +442,8 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
                 const QList<QByteArray> c = linha.split(' ');
                 if (c.size() < 7)
                     continue;
-                modo.medidas.push_back({c[1].toDouble(), c[2].toDouble(), c[3].toULongLong(), c[4].toULongLong(),
-                                        c[5].toULongLong(), c[6].toULongLong()});
+                modo.medidas.push_back({c[1].toDouble(), c[2].toDouble(),
+                                        {c[3].toULongLong(), c[4].toULongLong(), c[5].toULongLong(), c[6].toULongLong()}});
             } else if (linha.startsWith("X ")) {
                 modo.falhas.push_back(QStringLiteral("station %1%2: %3")
                                           .arg(estacao)
@@ -426,13 +455,13 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
     return ok;
 }
 
-double MediaDe(const std::vector<Medida>& medidas, uint64_t Medida::*campo)
+double MediaDe(const std::vector<Medida>& medidas, uint64_t Contagem::*campo)
 {
     if (medidas.empty())
         return 0;
     double soma = 0;
     for (const Medida& m : medidas)
-        soma += static_cast<double>(m.*campo);
+        soma += static_cast<double>(m.banco.*campo);
     return soma / static_cast<double>(medidas.size());
 }
 
@@ -445,8 +474,10 @@ void Relatar(const Modo& modo, const Percentis& sozinha, const Percentis& fsync)
     }
     const Percentis w = Medir(wall);
     const Percentis c = Medir(cpu);
-    const double commits = MediaDe(modo.medidas, &Medida::commits);
-    std::printf("\n%s: %zu station(s), %.1f s\n", qPrintable(modo.nome), modo.estacoes.size(), modo.segundos);
+    const double commits = MediaDe(modo.medidas, &Contagem::commits);
+    std::printf("\n%s: %zu station(s), %.1f s, the machine's %d CPUs %.0f%% busy\n", qPrintable(modo.nome),
+                modo.estacoes.size(), modo.segundos, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
+                100 * modo.ocupacaoCpu);
     std::printf("  closings %zu (%.1f/s), FAILED %zu\n", modo.medidas.size(),
                 modo.segundos > 0 ? static_cast<double>(modo.medidas.size()) / modo.segundos : 0.0,
                 modo.falhas.size());
@@ -455,12 +486,20 @@ void Relatar(const Modo& modo, const Percentis& sozinha, const Percentis& fsync)
                 w.p50, w.p99, w.media, sozinha.p50, sozinha.p99, sozinha.p99 > 0 ? w.p99 / sozinha.p99 : 0.0);
     std::printf("  process CPU per closing p50 %.1f ms, mean %.1f ms\n", c.p50, c.media);
     std::printf("  per closing: commits %.2f, statement executions %.1f, prepares %.2f, rollbacks %.2f\n", commits,
-                MediaDe(modo.medidas, &Medida::execucoes), MediaDe(modo.medidas, &Medida::preparos),
-                MediaDe(modo.medidas, &Medida::rollbacks));
+                MediaDe(modo.medidas, &Contagem::execucoes), MediaDe(modo.medidas, &Contagem::preparos),
+                MediaDe(modo.medidas, &Contagem::rollbacks));
     std::printf("  closing p50 %.1f ms = %.2f commits x fsync %.2f ms (%.1f ms) + the program's own %.1f ms\n", w.p50,
                 commits, fsync.media, commits * fsync.media, w.p50 - commits * fsync.media);
-    for (const QString& falha : modo.falhas)
+    // Each failure, then how many of each kind (the station and the transaction left out).
+    std::map<QString, int> tipos;
+    static const QRegularExpression estacao(QStringLiteral("^station \\d+( \\(warm-up\\))?: "));
+    static const QRegularExpression numero(QStringLiteral("number is \\d+"));
+    for (const QString& falha : modo.falhas) {
         std::printf("  FAILED %s\n", qPrintable(falha));
+        ++tipos[QString(falha).remove(estacao).replace(numero, QStringLiteral("number is N"))];
+    }
+    for (const auto& [tipo, vezes] : tipos)
+        std::printf("  %d x %s\n", vezes, qPrintable(tipo));
 }
 
 int64_t Escalar(const QString& select)
