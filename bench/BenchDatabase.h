@@ -31,23 +31,20 @@
 
 namespace bench {
 
-// Writes the settings file into `dir` (the server's name, or "embedded", plus any further
+// Writes the settings file into `folder` (the server's name, or "embedded", plus any further
 // lines), loads the station settings and points them at the database `path`, which may
 // not exist yet. The caller frees the station settings (data::FreeLocalConfig).
-inline bool StartStation(const QTemporaryDir& dir, const QString& server, const QByteArray& moreSettings,
+inline bool StartStation(const QString& folder, const QString& server, const QByteArray& moreSettings,
                          const QString& path)
 {
-    if (!dir.isValid())
-        return false;
     const bool embedded = server == u"embedded";
     if (!embedded) {
         // A server running under its own user must reach the folder and the file.
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                              QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                              QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                              QFileDevice::WriteOther | QFileDevice::ExeOther);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
     }
-    const QString ini = dir.filePath(QStringLiteral("vx_config.ini"));
+    const QString ini = QDir(folder).filePath(QStringLiteral("vx_config.ini"));
     QFile file(ini);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -61,6 +58,12 @@ inline bool StartStation(const QTemporaryDir& dir, const QString& server, const 
     core::SetPrefixoServidor(embedded ? QStringLiteral("embedded:") : server + u':');
     core::SetCaminhoBanco(path);
     return true;
+}
+
+inline bool StartStation(const QTemporaryDir& dir, const QString& server, const QByteArray& moreSettings,
+                         const QString& path)
+{
+    return dir.isValid() && StartStation(dir.path(), server, moreSettings, path);
 }
 
 // Writes the station settings into `dir` (as StartStation) and creates `file` there from

@@ -21,9 +21,10 @@
 #include <memory>
 
 #include "bench/BenchDatabase.h"
+#include "bench/LojaBench.h"
 #include "bench/MensagensBench.h"
+#include "bench/ServicosFechamentoBench.h"
 #include "bench/Timings.h"
-#include "tests/sale/LojaFechamento.h"
 #include "bench/WidgetBenchMain.h"
 #include "commerce/DocFiscal.h"
 #include "commerce/Produtos.h"
@@ -40,47 +41,6 @@ using bench::Tecla;
 namespace {
 
 constexpr int kProdutos = 500;
-
-// The checks, printing and TEF of later units cost nothing here; stage 4 posts for real
-// unless `semLancamentos` (the stages' own cost, without stock, receivables and commissions).
-class ServicosVazios : public salecore::TServicosFechamentoVendaPadrao
-{
-public:
-    explicit ServicosVazios(bool semLancamentos) : m_semLancamentos(semLancamentos) {}
-    void VerificarFechamento(salecore::TContextoVenda&) override {}
-    void AtualizarPagamentosPedido(salecore::TFechamentoEmCurso&) override {}
-    void ImprimirDocumento(salecore::TFechamentoEmCurso&) override {}
-    void ConcluirTransacoesTef(salecore::TFechamentoEmCurso&) override {}
-    void ImprimirComprovantesFechamento(salecore::TFechamentoEmCurso&) override {}
-    void BaixarEstoque(salecore::TFechamentoEmCurso& f, const core::DateTime& dataHora) override
-    {
-        if (!m_semLancamentos)
-            salecore::TServicosFechamentoVendaPadrao::BaixarEstoque(f, dataHora);
-    }
-    void LancarComissoesPorClasse(salecore::TFechamentoEmCurso& f) override
-    {
-        if (!m_semLancamentos)
-            salecore::TServicosFechamentoVendaPadrao::LancarComissoesPorClasse(f);
-    }
-    void GerarContasReceber(salecore::TFechamentoEmCurso& f) override
-    {
-        if (!m_semLancamentos)
-            salecore::TServicosFechamentoVendaPadrao::GerarContasReceber(f);
-    }
-    void LancarComissaoCorretor(salecore::TFechamentoEmCurso& f) override
-    {
-        if (!m_semLancamentos)
-            salecore::TServicosFechamentoVendaPadrao::LancarComissaoCorretor(f);
-    }
-    void LancarComissaoVendedor(salecore::TFechamentoEmCurso& f) override
-    {
-        if (!m_semLancamentos)
-            salecore::TServicosFechamentoVendaPadrao::LancarComissaoVendedor(f);
-    }
-
-private:
-    bool m_semLancamentos;
-};
 
 class CaixaBench : public sale::ICaixaTelaVenda
 {
@@ -119,43 +79,14 @@ private:
     salecore::TCaixaMovimentosVenda m_movimentos;
 };
 
-void Executar(const QString& sql)
-{
-    data::ExecutarComando(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction(), sql, {});
-}
-
-// Company "01", station 1, operator 5, cash and change, the products "1001".."1500" at 2,00
-// each with their stock in sector 1, and till 1's session opened by the till module.
+// The store with its products, company "01" loaded, and till 1's session opened by operator 5.
 bool PrepararLoja()
 {
-    Executar(QStringLiteral("insert into CADEMP (ACODEMP, ARAZAOSOCIAL) values ('01', 'LOJA')"));
-    Executar(QStringLiteral("insert into TABPARAM (ACODEMPRESA, LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE) "
-                            "values ('01', 'T', 1, 2)"));
-    for (const QString& sql : LinhasLojaFechamento())
-        Executar(sql);
-    platform::TIBSQL produtos(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction());
-    produtos.SetParamCheck(false);
-    produtos.SetSQL(QStringLiteral(
-        "execute block as declare i integer = 1; begin while (i <= %1) do begin "
-        "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, CLASS_FISCAL, ASITUACAOTRIB, "
-        "ALEGENDAALIQUOTA, APOSICAOALIQUOTA, AUNIDADE) values (:i, 1000 + :i, '01', 'PRODUTO ' || :i, 2, "
-        "'22030000', '000', 'T', '01', 'UN'); "
-        "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, NESTOQINICIAL, "
-        "DENCERRAMENTO) values (1000 + :i, '01', 1, 1000000, 1000000, '2024-03-01'); i = i + 1; end end")
-                        .arg(kProdutos));
-    produtos.ExecQuery();
-    produtos.Close();
-    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    bench::PrepararLojaFechamento(kProdutos);
     core::InitVarConst();
     data::CreateEmpresas();
     data::CreateConfig(QStringLiteral("01"));
-    auto usuarios = data::CreateUsuarios();
-    usuarios->SetCarregarPermissoesAoPosicionar(false);
-    if (!usuarios->Localizar(core::Variant(5)))
-        return false;
-    salecore::CreateCaixa().AbrirCaixa(QString(), 0, core::DateTime::now());
-    data::Connection().GetDefaultTransaction()->CommitRetaining();
-    return true;
+    return bench::AbrirCaixaOperador(5);
 }
 
 void Digitar(QWidget& form, const QString& texto)
@@ -187,7 +118,7 @@ void BM_FechamentoVenda(benchmark::State& state)
         return;
     }
     const bool semLancamentos = state.range(1) == 0;
-    core::RegistrarServico<salecore::IServicosFechamentoVenda>(salecore::kServicosFechamentoVenda, std::make_shared<ServicosVazios>(semLancamentos));
+    core::RegistrarServico<salecore::IServicosFechamentoVenda>(salecore::kServicosFechamentoVenda, std::make_shared<bench::ServicosFechamentoBench>(semLancamentos));
     const int itens = static_cast<int>(state.range(0));
     const QString arquivo = dir.filePath(QStringLiteral("venda_bck.dat"));
     bench::TMensagensBenchTemporarias mensagens;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ContadoresBanco.h"
 #include "platform/FbClient.h"
 #include "platform/StatementCache.h"
 
@@ -533,6 +534,7 @@ void TIBTransaction::End(bool commit)
     else
         m_transaction->rollback(&st);
     st.Check(); // a failed end leaves the transaction active, for a rollback
+    Contar(commit ? contadoresBanco.commits : contadoresBanco.rollbacks);
     m_transaction = nullptr; // a successful end releases the interface
 }
 
@@ -580,6 +582,7 @@ void TIBTransaction::CommitRetaining()
     fb::Status st;
     Handle()->commitRetaining(&st);
     st.Check();
+    Contar(contadoresBanco.commits);
 }
 
 void TIBTransaction::RollbackRetaining()
@@ -592,6 +595,7 @@ void TIBTransaction::RollbackRetaining()
     fb::Status st;
     Handle()->rollbackRetaining(&st);
     st.Check();
+    Contar(contadoresBanco.rollbacks);
 }
 
 void TIBTransaction::DatabaseClosing()

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/FormatSettings.h"
+#include "platform/ContadoresBanco.h"
 #include "platform/Database.h"
 #include "platform/FbClient.h"
 #include "platform/StatementCache.h"
@@ -630,6 +631,7 @@ TPreparedStatementPtr TIBSQL::Impl::PrepareNew(TIBDatabase* database, TIBTransac
         database->Attachment()->prepare(&st, transaction->Handle(), static_cast<unsigned>(bytes.size()),
                                         bytes.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     CheckStatement(st, database->Attachment());
+    Contar(contadoresBanco.preparos);
     auto p = std::make_shared<TPreparedStatement>();
     p->text = text;
     p->statement = handle;
@@ -733,6 +735,7 @@ void TIBSQL::Execute()
     Close();
     if (!m_transaction || !m_transaction->InTransaction())
         Fail(QStringLiteral("Transaction is not active"));
+    Contar(contadoresBanco.execucoes);
 
     Firebird::IAttachment* attachment = m_database->Attachment();
     Firebird::ITransaction* transaction = m_transaction->Handle();

@@ -5,6 +5,7 @@
 
 #include "DbTestSupport.h"
 #include "core/Exceptions.h"
+#include "platform/ContadoresBanco.h"
 #include "platform/IBSQL.h"
 #include "platform/SqlScript.h"
 #include "platform/StatementCache.h"
@@ -238,6 +239,50 @@ TEST_P(StatementCacheTest, OnlyDataStatementsAreKept)
     savepoint.SetSQL(QStringLiteral("savepoint S1"));
     savepoint.ExecQuery();
     EXPECT_EQ(Cache().Count(), 1);
+}
+
+// The process's counts a benchmark reads: a prepare only when the server prepares (a statement
+// from the cache is none), every execution, and each end the server sees; a unit of work of a
+// short transaction that never reached the server commits nothing.
+TEST_P(StatementCacheTest, TheCountsFollowWhatTheServerIsAsked)
+{
+    struct Contagem
+    {
+        uint64_t preparos, execucoes, commits, rollbacks;
+        bool operator==(const Contagem&) const = default;
+    };
+    const auto agora = [] {
+        const platform::TContadoresBanco& c = platform::contadoresBanco;
+        return Contagem{c.preparos.load(), c.execucoes.load(), c.commits.load(), c.rollbacks.load()};
+    };
+    const auto desde = [&](const Contagem& antes) {
+        const Contagem a = agora();
+        return Contagem{a.preparos - antes.preparos, a.execucoes - antes.execucoes, a.commits - antes.commits,
+                        a.rollbacks - antes.rollbacks};
+    };
+    Contagem antes = agora();
+    Run(kByKey, 1).reset();
+    Run(kByKey, 2).reset();
+    m_t->CommitRetaining();
+    m_t->RollbackRetaining();
+    EXPECT_EQ(desde(antes), (Contagem{1, 2, 1, 1}));
+
+    antes = agora();
+    m_t->Commit();
+    EXPECT_EQ(desde(antes), (Contagem{0, 0, 1, 0}));
+
+    TIBTransaction curta(m_db.get());
+    curta.SetShortServerTransactions(true);
+    curta.StartTransaction();
+    antes = agora();
+    curta.CommitRetaining();
+    EXPECT_EQ(desde(antes), (Contagem{0, 0, 0, 0})) << "no server transaction, no commit";
+    TIBSQL q(m_db.get(), &curta);
+    q.SetSQL(QStringLiteral("update TESTE_CACHE set NOME = 'UNO' where ID = 1"));
+    q.ExecQuery();
+    curta.CommitRetaining();
+    curta.Commit();
+    EXPECT_EQ(desde(antes), (Contagem{1, 1, 1, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, StatementCacheTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);

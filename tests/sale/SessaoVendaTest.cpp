@@ -5,49 +5,15 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "commerce/DocFiscal.h"
-#include "core/Bundle.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "salecore/FechamentoVenda.h"
 #include "salecore/RecuperacaoVenda.h"
 #include "salecore/SessaoVenda.h"
 #include "tests/sale/FechamentoFixture.h"
-#include "tests/sale/TelaMuda.h"
+#include "tests/sale/VendaSessao.h"
+#include "tests/sale/VisaoSemTela.h"
 
 namespace {
-
-// Every view of the session showing nothing; what a closing tells the operator is kept.
-class VisaoSemTela : public TelaMuda, public salecore::ITelaFechamentoVenda, public salecore::ITelaCancelamento
-{
-public:
-    void MostrarAvisoFechamento(const QString& texto) override { avisos << texto; }
-    void MostrarAvisoCancelamento(const QString& texto) override { avisos << texto; }
-    void AbrirStatus(const QString& texto) override { status << texto; }
-    void TextoStatus(const QString& texto) override { status << texto; }
-    void FecharStatus() override {}
-    void CursorOcupado(bool) override {}
-    bool Perguntar(const QString& texto, const QString&) override
-    {
-        mensagens << texto;
-        return false;
-    }
-    void MensagemErro(const QString& texto, const QString&) override { mensagens << texto; }
-    void MensagemOperador(const QString& texto, const QString&) override { mensagens << texto; }
-    void LimparEntrada() override {}
-    bool TemServicosNaVenda() override { return false; }
-    void AdicionarRomaneioPendente(int notaId, const core::DateTime&) override { romaneios << notaId; }
-    void RodapeCupom() override {}
-    void Pausa(int) override {}
-    void VendaConcluida() override { concluida = true; }
-    void FechamentoFalhou(bool) override { falhou = true; }
-    void PrepararTela() override {}
-    void RemoverRomaneioPendente(int) override {}
-
-    QStringList avisos, status, mensagens;
-    QList<int> romaneios;
-    bool concluida = false;
-    bool falhou = false;
-};
 
 class SessaoVendaTest : public FechamentoFixture
 {
@@ -71,39 +37,8 @@ protected:
     // The demo sale as the screen rings it up: one "12" (42,30) paid with 50,00 cash.
     void VendaPaga(salecore::TSessaoVenda& sessao)
     {
-        commerce::IProdutos& produtos = *sessao.Produtos();
-        ASSERT_TRUE(produtos.LocalizarPorCodigo(QStringLiteral("12")));
-        sessao.Venda().Abrir();
-        auto item = std::make_unique<commerce::TDFItem>();
-        item->SetCodigo(produtos.GetCodProduto());
-        item->SetDisplayText(produtos.GetCodProduto());
-        item->SetDescricao(produtos.GetDescricao());
-        item->SetValorUnit(42.30);
-        item->SetTaxa(produtos.GetPosicaoAliquota());
-        item->SetUnidade(produtos.GetUnidade());
-        item->SetQuant(1);
-        item->SetLegenda(produtos.GetLegendaAliquota());
-        item->SetIsento(false);
-        item->SetDesconto(0);
-        item->SetTipoProduto(0);
-        sessao.Venda().Itens().Adicionar(std::move(item));
-        const core::IBundlePtr pgto = core::TBundle::Create();
-        pgto->SetInteger(QStringLiteral("Codigo"), 0);
-        pgto->SetString(QStringLiteral("Descricao"), QStringLiteral("DINHEIRO"));
-        pgto->SetFloat(QStringLiteral("Valor"), 50);
-        pgto->SetInteger(QStringLiteral("QtdeParcelas"), 1);
-        pgto->SetString(QStringLiteral("IdPagamento"), QString());
-        pgto->SetInteger(QStringLiteral("CodAdmCartao"), 0);
-        pgto->SetString(QStringLiteral("CodBandeiraCartao"), QStringLiteral("-1"));
-        pgto->SetInteger(QStringLiteral("TipoCartao"), 1);
-        pgto->SetFloat(QStringLiteral("PercTaxaADMCartao"), 0);
-        pgto->SetString(QStringLiteral("DadosPgto"), QString());
-        pgto->SetInteger(QStringLiteral("TransacaoId"), -1);
-        pgto->SetInteger(QStringLiteral("PosId"), -1);
-        pgto->SetInteger(QStringLiteral("TipoFinanciamento"), 0);
-        sessao.Venda().AdicionarPagamento(pgto);
-        sessao.Controlador().SetState(salecore::TfrmVendaState::vsPagamentoRealizado);
-        sessao.SalvarVendaAgora();
+        ASSERT_TRUE(AdicionarItemSessao(sessao, QStringLiteral("12"), 42.30));
+        PagarDinheiroSessao(sessao, 50);
     }
 
     VisaoSemTela m_visao;

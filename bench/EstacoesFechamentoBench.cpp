@@ -1,0 +1,649 @@
+// Twenty stations closing sales at once on one Firebird server, through the program's own
+// closing. Each station is a process of its own (the benchmark runs itself again with
+// --station): its own station settings and ESTACOES row, its own connection and its own till
+// session opened by the till module (operator 5). It rings up 20-item cash sales of random
+// products on the sale session (salecore::TSessaoVenda, no screen) and closes each by F9 in
+// emulator mode, stages 1 to 9, stage 4 posting stock, receivables and commissions for real
+// (the later units' checks, printing and TEF doing nothing), for a fixed time.
+//
+// One run, one database: the machine's fsync measured in the database's folder (a small file
+// written and synced many times), one station alone (the baseline), then the stations all on
+// the company's NFC-e series, then each on a series of its own. The program reads the series
+// from the company's parameters only (TABPARAM NFCE_SERIE): for the second mode each station
+// sets its own in its loaded parameters, never stored.
+//
+//   PDV_TEST_DB_SERVER=127.0.0.1 taskset -c 2-7 build-release/bench/bench_estacoes_fechamento
+//       [--stations=20] [--seconds=30] [--items=20]
+//
+// Per mode: the closings done and FAILED (each failure's stage and message printed, then counted
+// by kind), the successful closing's wall time from F9 to its end (p50, p99, against the lone
+// station's, and p99/p99 alone), its process CPU time, the commits, statement executions and
+// prepares per closing, and the closing read as commits x fsync plus the program's own time. The numbers issued are checked
+// unique and gapless per series against the series' counter. Exits 1 when a closing failed or
+// a number repeats or is missing; skipped (exit 0) when PDV_TEST_DB_SERVER is not set.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <set>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/BenchDatabase.h"
+#include "bench/LojaBench.h"
+#include "bench/MensagensBench.h"
+#include "bench/ServicosFechamentoBench.h"
+#include "commerce/Produtos.h"
+#include "data/Config.h"
+#include "data/Connection.h"
+#include "data/Consulta.h"
+#include "data/Usuarios.h"
+#include "platform/ContadoresBanco.h"
+#include "platform/DataSet.h"
+#include "platform/IBSQL.h"
+#include "salecore/Caixa.h"
+#include "salecore/CaixaMovimentosVenda.h"
+#include "salecore/FechamentoVenda.h"
+#include "salecore/SessaoVenda.h"
+#include "tests/sale/VendaSessao.h"
+#include "tests/sale/VisaoSemTela.h"
+
+namespace {
+
+constexpr int kProdutos = 500;
+constexpr int kOperador = 5;
+constexpr int kAquecimento = 2; // untimed closings of each station before the start
+const QString kArquivoBanco = QStringLiteral("estacoes.fdb");
+
+using Clock = std::chrono::steady_clock;
+
+struct Options
+{
+    int stations = 20;
+    int seconds = 30;
+    int items = 20;
+    // A station's own run (the child process).
+    int station = 0;
+    int series = 0; // 0: the company's
+    QString folder; // the run's folder: the database and one folder per station
+};
+
+bool ParseOptions(const QStringList& args, Options& options)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const QString value = arg.section(u'=', 1);
+        if (arg.startsWith(QLatin1String("--folder="))) {
+            options.folder = value;
+            continue;
+        }
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        if (!ok || number < 0)
+            return false;
+        if (arg.startsWith(QLatin1String("--stations=")) && number > 0)
+            options.stations = number;
+        else if (arg.startsWith(QLatin1String("--seconds=")) && number > 0)
+            options.seconds = number;
+        else if (arg.startsWith(QLatin1String("--items=")) && number > 0)
+            options.items = number;
+        else if (arg.startsWith(QLatin1String("--station=")) && number > 0)
+            options.station = number;
+        else if (arg.startsWith(QLatin1String("--series=")))
+            options.series = number;
+        else
+            return false;
+    }
+    return true;
+}
+
+double ProcessCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+QString PastaEstacao(const QString& folder, int station)
+{
+    return QDir(folder).filePath(QStringLiteral("estacao_%1").arg(station));
+}
+
+// ---- the station (child process) -------------------------------------------------------------
+
+// The database layer's counts (platform/ContadoresBanco.h), now or between two readings.
+struct Contagem
+{
+    uint64_t commits = 0, execucoes = 0, preparos = 0, rollbacks = 0;
+    static Contagem Agora()
+    {
+        const platform::TContadoresBanco& c = platform::contadoresBanco;
+        return {c.commits.load(), c.execucoes.load(), c.preparos.load(), c.rollbacks.load()};
+    }
+    Contagem operator-(const Contagem& a) const
+    {
+        return {commits - a.commits, execucoes - a.execucoes, preparos - a.preparos, rollbacks - a.rollbacks};
+    }
+};
+
+// What one closing cost, as the station writes it for the run: "F <wall us> <cpu us> <commits>
+// <executions> <prepares> <rollbacks>", and "X <warm-up 0/1> <message>" for a failed one.
+struct Medida
+{
+    double wallUs = 0;
+    double cpuUs = 0;
+    Contagem banco;
+};
+
+class Estacao
+{
+public:
+    Estacao(const Options& options, const QString& pasta)
+        : m_options(options)
+        , m_random(static_cast<unsigned>(options.station) * 7919u + 17u)
+    {
+        salecore::TConfiguracaoVenda config;
+        config.usarCodBarras = false;
+        config.arquivoRecuperacao = QDir(pasta).filePath(QStringLiteral("venda_bck.dat"));
+        m_sessao = std::make_unique<salecore::TSessaoVenda>(
+            config, salecore::TVisoesSessaoVenda{nullptr, nullptr, m_visao, m_visao, m_visao},
+            std::make_shared<commerce::TProdutosHack>(), &m_movimentos);
+        m_sessao->Fechamento().SetPausaFinal(0);
+        for (int i = 1; i <= kProdutos; ++i)
+            m_codigos.push_back(QString::number(1000 + i));
+    }
+
+    // A sale of distinct random products keyed and paid, then closed by F9: false (and the
+    // message) when the closing failed.
+    bool Fechar(Medida& medida, QString& falha)
+    {
+        m_visao.avisos.clear();
+        m_visao.status.clear();
+        m_visao.mensagens.clear();
+        m_visao.concluida = m_visao.falhou = false;
+        m_mensagens->ultima.clear();
+        std::shuffle(m_codigos.begin(), m_codigos.end(), m_random);
+        for (int i = 0; i < m_options.items; ++i)
+            if (!AdicionarItemSessao(*m_sessao, m_codigos[static_cast<size_t>(i)], 2)) {
+                falha = QStringLiteral("produto %1 não localizado").arg(m_codigos[static_cast<size_t>(i)]);
+                return false;
+            }
+        PagarDinheiroSessao(*m_sessao, 2.0 * m_options.items);
+
+        const Contagem antes = Contagem::Agora();
+        const double cpu = ProcessCpuUs();
+        const Clock::time_point inicio = Clock::now();
+        try {
+            m_sessao->FecharVenda(0); // emulator mode
+        } catch (const platform::EAbort&) {
+            // The closing failed and said so on the views.
+        } catch (const std::exception& e) {
+            falha = QString::fromUtf8(e.what());
+        }
+        medida.wallUs = std::chrono::duration<double, std::micro>(Clock::now() - inicio).count();
+        medida.cpuUs = ProcessCpuUs() - cpu;
+        medida.banco = Contagem::Agora() - antes;
+
+        const bool fechou = falha.isEmpty() && m_visao.concluida && !m_visao.falhou &&
+                            m_sessao->Dados().estagio == 9 && m_visao.mensagens.isEmpty() &&
+                            m_mensagens->ultima.isEmpty();
+        if (!fechou && falha.isEmpty()) {
+            QStringList textos = m_visao.mensagens;
+            if (!m_mensagens->ultima.isEmpty())
+                textos << m_mensagens->ultima;
+            if (textos.isEmpty())
+                textos << QStringLiteral("stage %1, not concluded").arg(m_sessao->Dados().estagio);
+            falha = textos.join(QStringLiteral(" | "));
+        }
+        // A failed closing keeps the last stage it committed.
+        if (!fechou)
+            falha = QStringLiteral("stage %1: ").arg(m_sessao->Dados().estagio + 1) + falha;
+        ProximaVenda();
+        return fechou;
+    }
+
+private:
+    // What the screen's preparation of the next sale does to the session.
+    void ProximaVenda()
+    {
+        m_sessao->Venda().Limpar();
+        m_sessao->ReiniciarDados(0);
+        m_sessao->Controlador().SetOperacao(salecore::TOperacao::opNenhuma);
+        m_sessao->Controlador().SetState(salecore::TfrmVendaState::vsAdicionandoItem);
+    }
+
+    const Options& m_options;
+    std::mt19937 m_random;
+    std::vector<QString> m_codigos;
+    bench::TMensagensBenchTemporarias m_mensagens;
+    VisaoSemTela m_visao;
+    salecore::TCaixaMovimentosVenda m_movimentos;
+    std::unique_ptr<salecore::TSessaoVenda> m_sessao;
+};
+
+QByteArray LinhaFalha(bool aquecimento, QString texto)
+{
+    texto.replace(u'\r', u' ').replace(u'\n', u' ');
+    return "X " + QByteArray(aquecimento ? "1 " : "0 ") + texto.toUtf8() + '\n';
+}
+
+int RodarEstacao(const Options& options)
+{
+    const QString server = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
+    const QString pasta = PastaEstacao(options.folder, options.station);
+    QFile saida(QDir(pasta).filePath(QStringLiteral("resultados.txt")));
+    if (!saida.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "station %d: cannot write its results\n", options.station);
+        return 1;
+    }
+    QByteArray linhas;
+    try {
+        const QByteArray settings = "[Miscelaneas]\r\nImprimirCupomCaixa=2\r\n[Estacao]\r\nID=" +
+                                    QByteArray::number(options.station) + "\r\n";
+        if (!bench::StartStation(pasta, server, settings, QDir(options.folder).filePath(kArquivoBanco)) ||
+            !bench::OpenCompany(QDir(options.folder).filePath(kArquivoBanco), server))
+            throw std::runtime_error("cannot open the database");
+        if (options.series > 0) {
+            data::Config().Editar();
+            data::Config().GetDataSet().FieldByName(QStringLiteral("NFCE_SERIE")).SetAsInteger(options.series);
+        }
+        if (!bench::AbrirCaixaOperador(kOperador))
+            throw std::runtime_error("operator not found");
+        core::RegistrarServico<salecore::IServicosFechamentoVenda>(
+            salecore::kServicosFechamentoVenda, std::make_shared<bench::ServicosFechamentoBench>(false));
+        {
+            Estacao estacao(options, pasta);
+            // Warm-up, untimed: the statements prepared, the caches filled.
+            for (int i = 0; i < kAquecimento; ++i) {
+                Medida medida;
+                QString falha;
+                if (!estacao.Fechar(medida, falha))
+                    linhas += LinhaFalha(true, falha);
+            }
+            QFile pronta(QDir(pasta).filePath(QStringLiteral("pronta")));
+            pronta.open(QIODevice::WriteOnly);
+            pronta.close();
+            const QString partida = QDir(options.folder).filePath(QStringLiteral("partida"));
+            while (!QFile::exists(partida))
+                QThread::msleep(2);
+
+            const Clock::time_point fim = Clock::now() + std::chrono::seconds(options.seconds);
+            while (Clock::now() < fim) {
+                Medida m;
+                QString falha;
+                if (estacao.Fechar(m, falha))
+                    linhas += QStringLiteral("F %1 %2 %3 %4 %5 %6\n")
+                                  .arg(m.wallUs, 0, 'f', 1)
+                                  .arg(m.cpuUs, 0, 'f', 1)
+                                  .arg(m.banco.commits)
+                                  .arg(m.banco.execucoes)
+                                  .arg(m.banco.preparos)
+                                  .arg(m.banco.rollbacks)
+                                  .toUtf8();
+                else
+                    linhas += LinhaFalha(false, falha);
+            }
+        }
+        core::RemoverServico(salecore::kServicosFechamentoVenda);
+        salecore::FreeCaixa();
+        data::FreeUsuarios();
+        bench::CloseCompany();
+    } catch (const std::exception& e) {
+        linhas += LinhaFalha(false, QStringLiteral("station stopped: ") + QString::fromUtf8(e.what()));
+        saida.write(linhas);
+        return 1;
+    }
+    saida.write(linhas);
+    return 0;
+}
+
+// ---- the run (parent process) ----------------------------------------------------------------
+
+struct Percentis
+{
+    double media = 0, p50 = 0, p99 = 0;
+};
+
+Percentis Medir(std::vector<double> v)
+{
+    Percentis p;
+    if (v.empty())
+        return p;
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double share) {
+        return v[std::min(v.size() - 1, static_cast<size_t>(static_cast<double>(v.size()) * share))];
+    };
+    p.media = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+    p.p50 = at(0.50);
+    p.p99 = at(0.99);
+    return p;
+}
+
+// The disk's cost of a commit's sync: 4 KiB written and fsync'd in the database's folder.
+Percentis MedirFsync(const QString& folder, int vezes)
+{
+    const QByteArray caminho = QDir(folder).filePath(QStringLiteral("fsync.dat")).toLocal8Bit();
+    const int fd = ::open(caminho.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return {};
+    std::vector<char> bloco(4096, 'x');
+    std::vector<double> ms;
+    for (int i = 0; i < vezes; ++i) {
+        const Clock::time_point inicio = Clock::now();
+        if (::pwrite(fd, bloco.data(), bloco.size(), 0) != static_cast<ssize_t>(bloco.size()) || ::fsync(fd) != 0)
+            break;
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - inicio).count());
+    }
+    ::close(fd);
+    ::unlink(caminho.constData());
+    return Medir(ms);
+}
+
+// The machine's CPU time so far (all CPUs, /proc/stat's first line): busy and total ticks.
+struct TemposCpu
+{
+    uint64_t ocupado = 0, total = 0;
+    static TemposCpu Agora()
+    {
+        QFile stat(QStringLiteral("/proc/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> campos = stat.readLine().simplified().split(' ');
+        TemposCpu t;
+        for (int i = 1; i < campos.size(); ++i) {
+            const uint64_t ticks = campos[i].toULongLong();
+            t.total += ticks;
+            if (i != 4 && i != 5) // idle, iowait
+                t.ocupado += ticks;
+        }
+        return t;
+    }
+};
+
+struct Modo
+{
+    QString nome;
+    std::vector<std::pair<int, int>> estacoes; // station, series (0: the company's)
+    std::vector<Medida> medidas;
+    std::vector<QString> falhas;
+    double segundos = 0;
+    double ocupacaoCpu = 0; // the machine's share of CPU time busy while the stations ran
+};
+
+// Runs the mode's stations at once and gathers what they wrote.
+bool RodarModo(const QString& programa, const Options& options, Modo& modo)
+{
+    const QString partida = QDir(options.folder).filePath(QStringLiteral("partida"));
+    QFile::remove(partida);
+    std::vector<std::unique_ptr<QProcess>> processos;
+    for (const auto& [estacao, serie] : modo.estacoes) {
+        const QString pasta = PastaEstacao(options.folder, estacao);
+        QDir().mkpath(pasta);
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(programa, {QStringLiteral("--station=%1").arg(estacao), QStringLiteral("--series=%1").arg(serie),
+                            QStringLiteral("--seconds=%1").arg(options.seconds),
+                            QStringLiteral("--items=%1").arg(options.items), QStringLiteral("--folder=") + options.folder});
+        if (!p->waitForStarted())
+            return false;
+        processos.push_back(std::move(p));
+    }
+    // Every station warmed up and waiting, then all start together.
+    const Clock::time_point limite = Clock::now() + std::chrono::minutes(5);
+    for (size_t i = 0; i < processos.size(); ++i) {
+        const QString pronta = QDir(PastaEstacao(options.folder, modo.estacoes[i].first)).filePath(QStringLiteral("pronta"));
+        while (!QFile::exists(pronta)) {
+            if (processos[i]->state() == QProcess::NotRunning || Clock::now() > limite) {
+                std::fprintf(stderr, "station %d did not get ready\n", modo.estacoes[i].first);
+                break;
+            }
+            QThread::msleep(10);
+        }
+    }
+    QFile f(partida);
+    f.open(QIODevice::WriteOnly);
+    f.close();
+    const Clock::time_point inicio = Clock::now();
+    const TemposCpu cpuInicio = TemposCpu::Agora();
+    bool ok = true;
+    for (auto& p : processos)
+        ok = p->waitForFinished((options.seconds + 600) * 1000) && ok;
+    modo.segundos = std::chrono::duration<double>(Clock::now() - inicio).count();
+    const TemposCpu cpuFim = TemposCpu::Agora();
+    if (cpuFim.total > cpuInicio.total)
+        modo.ocupacaoCpu = static_cast<double>(cpuFim.ocupado - cpuInicio.ocupado) /
+                           static_cast<double>(cpuFim.total - cpuInicio.total);
+
+    for (size_t i = 0; i < processos.size(); ++i) {
+        const int estacao = modo.estacoes[i].first;
+        if (processos[i]->exitStatus() != QProcess::NormalExit || processos[i]->exitCode() != 0)
+            modo.falhas.push_back(QStringLiteral("station %1: the process ended with %2")
+                                      .arg(estacao)
+                                      .arg(processos[i]->exitCode()));
+        QFile r(QDir(PastaEstacao(options.folder, estacao)).filePath(QStringLiteral("resultados.txt")));
+        if (!r.open(QIODevice::ReadOnly)) {
+            modo.falhas.push_back(QStringLiteral("station %1: no results").arg(estacao));
+            continue;
+        }
+        for (const QByteArray& linha : r.readAll().split('\n')) {
+            if (linha.startsWith("F ")) {
+                const QList<QByteArray> c = linha.split(' ');
+                if (c.size() < 7)
+                    continue;
+                modo.medidas.push_back({c[1].toDouble(), c[2].toDouble(),
+                                        {c[3].toULongLong(), c[4].toULongLong(), c[5].toULongLong(), c[6].toULongLong()}});
+            } else if (linha.startsWith("X ")) {
+                modo.falhas.push_back(QStringLiteral("station %1%2: %3")
+                                          .arg(estacao)
+                                          .arg(linha.mid(2, 1) == "1" ? QStringLiteral(" (warm-up)") : QString(),
+                                               QString::fromUtf8(linha.mid(4))));
+            }
+        }
+    }
+    return ok;
+}
+
+double MediaDe(const std::vector<Medida>& medidas, uint64_t Contagem::*campo)
+{
+    if (medidas.empty())
+        return 0;
+    double soma = 0;
+    for (const Medida& m : medidas)
+        soma += static_cast<double>(m.banco.*campo);
+    return soma / static_cast<double>(medidas.size());
+}
+
+void Relatar(const Modo& modo, const Percentis& sozinha, const Percentis& fsync)
+{
+    std::vector<double> wall, cpu;
+    for (const Medida& m : modo.medidas) {
+        wall.push_back(m.wallUs / 1000);
+        cpu.push_back(m.cpuUs / 1000);
+    }
+    const Percentis w = Medir(wall);
+    const Percentis c = Medir(cpu);
+    const double commits = MediaDe(modo.medidas, &Contagem::commits);
+    std::printf("\n%s: %zu station(s), %.1f s, the machine's %d CPUs %.0f%% busy\n", qPrintable(modo.nome),
+                modo.estacoes.size(), modo.segundos, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
+                100 * modo.ocupacaoCpu);
+    std::printf("  closings %zu (%.1f/s), FAILED %zu\n", modo.medidas.size(),
+                modo.segundos > 0 ? static_cast<double>(modo.medidas.size()) / modo.segundos : 0.0,
+                modo.falhas.size());
+    std::printf("  closing wall p50 %.1f ms, p99 %.1f ms, mean %.1f ms (alone: p50 %.1f ms, p99 %.1f ms); "
+                "p99/p99 alone %.2f\n",
+                w.p50, w.p99, w.media, sozinha.p50, sozinha.p99, sozinha.p99 > 0 ? w.p99 / sozinha.p99 : 0.0);
+    std::printf("  process CPU per closing p50 %.1f ms, mean %.1f ms\n", c.p50, c.media);
+    std::printf("  per closing: commits %.2f, statement executions %.1f, prepares %.2f, rollbacks %.2f\n", commits,
+                MediaDe(modo.medidas, &Contagem::execucoes), MediaDe(modo.medidas, &Contagem::preparos),
+                MediaDe(modo.medidas, &Contagem::rollbacks));
+    std::printf("  closing p50 %.1f ms = %.2f commits x fsync %.2f ms (%.1f ms) + the program's own %.1f ms\n", w.p50,
+                commits, fsync.media, commits * fsync.media, w.p50 - commits * fsync.media);
+    // Each failure, then how many of each kind (the station and the transaction left out).
+    std::map<QString, int> tipos;
+    static const QRegularExpression estacao(QStringLiteral("^station \\d+( \\(warm-up\\))?: "));
+    static const QRegularExpression numero(QStringLiteral("number is \\d+"));
+    for (const QString& falha : modo.falhas) {
+        std::printf("  FAILED %s\n", qPrintable(falha));
+        ++tipos[QString(falha).remove(estacao).replace(numero, QStringLiteral("number is N"))];
+    }
+    for (const auto& [tipo, vezes] : tipos)
+        std::printf("  %d x %s\n", vezes, qPrintable(tipo));
+}
+
+int64_t Escalar(const QString& select)
+{
+    platform::TIBSQL q(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction());
+    q.SetSQL(select);
+    q.ExecQuery();
+    const int64_t valor = q.Eof() || q.Field(0).isNull() ? 0 : q.Field(0).toInt64();
+    q.Close();
+    return valor;
+}
+
+// The documents' numbers, per series the stations drew them from: each once, 1 to the last,
+// and the series' counter at the last. Prints what is wrong; false when anything is.
+bool ConferirNumeros(const std::map<int, int>& serieDaEstacao)
+{
+    std::map<int, std::vector<int>> porSerie;
+    platform::TIBSQL q(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction());
+    q.SetSQL(QStringLiteral("select SESTACAO, DOCUMENTO from NOTAS"));
+    q.ExecQuery();
+    bool ok = true;
+    while (!q.Eof()) {
+        const auto serie = serieDaEstacao.find(q.Field(0).toInt());
+        if (serie == serieDaEstacao.end()) {
+            std::printf("  a document of station %d, which no mode ran\n", q.Field(0).toInt());
+            ok = false;
+        } else {
+            porSerie[serie->second].push_back(q.Field(1).toString().toInt());
+        }
+        q.Next();
+    }
+    q.Close();
+    std::set<int> series;
+    for (const auto& [estacao, serie] : serieDaEstacao)
+        series.insert(serie);
+    size_t total = 0;
+    for (const int serie : series) {
+        std::vector<int>& numeros = porSerie[serie];
+        std::sort(numeros.begin(), numeros.end());
+        total += numeros.size();
+        int repetidos = 0, faltando = 0;
+        for (size_t i = 1; i < numeros.size(); ++i) {
+            if (numeros[i] == numeros[i - 1]) {
+                ++repetidos;
+                std::printf("  series %d: number %d issued twice\n", serie, numeros[i]);
+            } else if (numeros[i] != numeros[i - 1] + 1) {
+                faltando += numeros[i] - numeros[i - 1] - 1;
+                std::printf("  series %d: numbers %d to %d missing\n", serie, numeros[i - 1] + 1, numeros[i] - 1);
+            }
+        }
+        if (!numeros.empty() && numeros.front() != 1) {
+            faltando += numeros.front() - 1;
+            std::printf("  series %d: numbers 1 to %d missing\n", serie, numeros.front() - 1);
+        }
+        const int64_t contador = Escalar(
+            QStringLiteral("select NUM_NOTA from ULTIMOS_NUMEROS_NFCE where AMBIENTE = 2 and NUM_SERIE = %1").arg(serie));
+        const int ultimo = numeros.empty() ? 0 : numeros.back();
+        if (contador != ultimo) {
+            std::printf("  series %d: the counter is at %lld, the last document at %d\n", serie,
+                        static_cast<long long>(contador), ultimo);
+            ok = false;
+        }
+        ok = ok && repetidos == 0 && faltando == 0;
+    }
+    std::printf("\nnumbers: %zu documents on %zu series, %s\n", total, series.size(),
+                ok ? "each once, none missing, every counter at its series' last" : "WRONG (above)");
+    return ok;
+}
+
+int RodarBenchmark(const QString& programa, Options options)
+{
+    const QString server = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
+    if (server.isEmpty()) {
+        std::printf("PDV_TEST_DB_SERVER is not set: the stations' closing benchmark needs a Firebird server; "
+                    "skipped\n");
+        return 0;
+    }
+    QTemporaryDir dir;
+    options.folder = dir.path();
+
+    // Station 1 alone, then stations 101.. on the company's series 1, then stations 201.. on
+    // the series 2.. of their own.
+    Modo sozinha{QStringLiteral("one station alone (series 1)"), {{1, 0}}, {}, {}, 0};
+    Modo umaSerie{QStringLiteral("all stations on one series (1)"), {}, {}, {}, 0};
+    Modo seriesProprias{QStringLiteral("each station on a series of its own (2..)"), {}, {}, {}, 0};
+    std::map<int, int> serieDaEstacao{{1, 1}};
+    for (int s = 1; s <= options.stations; ++s) {
+        umaSerie.estacoes.push_back({100 + s, 0});
+        serieDaEstacao[100 + s] = 1;
+        seriesProprias.estacoes.push_back({200 + s, 1 + s});
+        serieDaEstacao[200 + s] = 1 + s;
+    }
+
+    bool ok = true;
+    try {
+        if (!bench::CreateBenchDatabase(dir, server, {}, {}, kArquivoBanco) || !bench::OpenGlobalConnection()) {
+            std::fprintf(stderr, "could not prepare the benchmark database\n");
+            return 1;
+        }
+        bench::PrepararLojaFechamento(kProdutos);
+        for (const auto& [estacao, serie] : serieDaEstacao)
+            if (estacao != 1)
+                bench::ExecutarNaLoja(QStringLiteral("insert into ESTACOES (ID, ACODEMPRESA, NOME_DESC) values "
+                                                     "(%1, '01', 'CAIXA %1')")
+                                          .arg(estacao));
+        data::Connection().GetDefaultTransaction()->CommitRetaining();
+
+        const Percentis fsync = MedirFsync(dir.path(), 500);
+        std::printf("stations %d, %d s per mode, sales of %d items, %d products; server %s\n", options.stations,
+                    options.seconds, options.items, kProdutos, qPrintable(server));
+        std::printf("fsync of 4 KiB in the database's folder: mean %.2f ms, p50 %.2f ms, p99 %.2f ms\n", fsync.media,
+                    fsync.p50, fsync.p99);
+        std::fflush(stdout);
+
+        for (Modo* modo : {&sozinha, &umaSerie, &seriesProprias}) {
+            ok = RodarModo(programa, options, *modo) && ok;
+            std::vector<double> wall;
+            for (const Medida& m : sozinha.medidas)
+                wall.push_back(m.wallUs / 1000);
+            Relatar(*modo, Medir(wall), fsync);
+            std::fflush(stdout);
+            ok = ok && modo->falhas.empty() && !modo->medidas.empty();
+        }
+        ok = ConferirNumeros(serieDaEstacao) && ok;
+        data::Connection().GetDefaultTransaction()->CommitRetaining();
+        bench::CloseGlobalConnection();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Options options;
+    if (!ParseOptions(app.arguments(), options)) {
+        std::fprintf(stderr, "usage: %s [--stations=N] [--seconds=N] [--items=N]\n", argv[0]);
+        return 2;
+    }
+    if (options.station > 0)
+        return RodarEstacao(options);
+    return RodarBenchmark(QCoreApplication::applicationFilePath(), options);
+}
