@@ -3,8 +3,8 @@
 //
 // BM_ProgramaAteLogin: the whole program, from the exec of the program binary (pdv -emulador,
 // offscreen, a station folder of its own as PDV_HOME) to the login dialog painted, which the
-// program reports on standard output when PDV_SAIR_NO_LOGIN is set; the dialog is then cancelled
-// and the program ends, outside the timing. Each run gets a fresh copy of the database and an
+// program reports on standard output when PDV_SAIR_NO_LOGIN is set (PDV_BENCH_PROGRAMA may name
+// another build of it); the dialog is then cancelled and the program ends, outside the timing. Each run gets a fresh copy of the database and an
 // empty log; "cpu_ms" is the child's user and system time per run, its shut-down included.
 //
 // BM_InicializacaoAteLogin: the main data module's creation sequence alone (connection,
@@ -111,7 +111,9 @@ void BM_ProgramaAteLogin(benchmark::State& state)
     ambiente.insert(QStringLiteral("PDV_SAIR_NO_LOGIN"), QStringLiteral("1"));
     // A box the start-up should not show is logged and answered instead of waiting.
     ambiente.insert(QStringLiteral("PDV_RESPOSTA_AUTOMATICA"), QStringLiteral("1"));
-    const QString executavel = QString::fromLocal8Bit(PDV_PROGRAM_EXE);
+    // PDV_BENCH_PROGRAMA names another build of the program, to compare two.
+    const QString executavel =
+        qEnvironmentVariable("PDV_BENCH_PROGRAMA", QString::fromLocal8Bit(PDV_PROGRAM_EXE));
     bench::Timings tempos(static_cast<size_t>(state.max_iterations));
     double cpuMs = 0;
     for (auto _ : state) {

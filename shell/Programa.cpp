@@ -163,13 +163,13 @@ int ExecutarPrograma(int argc, char** argv)
     } fimVarConst;
     RegistrarServicosPrograma();
 
-    // 6 to 8.
+    // 6 to 8. The theme's connection stays until the main data module has its own.
     int tema = 0;
+    TTemaSistema temaSistema;
     try {
         data::CarregarLocalizacaoDados();
         data::CreateLocalConfig();
         ConfigurarLog();
-        TTemaSistema temaSistema;
         tema = temaSistema.ObterTema();
     } catch (const std::exception& e) {
         // A theme that cannot be read means a database that cannot be reached: stop here.
@@ -188,6 +188,12 @@ int ExecutarPrograma(int argc, char** argv)
     // screen through it.
     CreateSistemaPDV();
     auto modulo = std::make_unique<Tdm1>(argumentos);
+    try {
+        temaSistema.Liberar();
+    } catch (const std::exception& e) {
+        // Only the theme's own connection failed to detach: logged, the start-up goes on.
+        core::Logger()->LogException(e);
+    }
 
     // 13.
     ui::HideSplash();
