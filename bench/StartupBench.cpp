@@ -5,7 +5,9 @@
 // offscreen, a station folder of its own as PDV_HOME) to the login dialog painted, which the
 // program reports on standard output when PDV_SAIR_NO_LOGIN is set (PDV_BENCH_PROGRAMA may name
 // another build of it); the dialog is then cancelled and the program ends, outside the timing. Each run gets a fresh copy of the database and an
-// empty log; "cpu_ms" is the child's user and system time per run, its shut-down included.
+// empty log; "cpu_login_ms" is the child's user and system time up to the line (read from /proc
+// as the line arrives, in clock ticks), "cpu_ms" the same for the whole run, its shut-down included:
+// on a loaded machine they vary less than the wall times.
 //
 // BM_InicializacaoAteLogin: the main data module's creation sequence alone (connection,
 // attachment row, clock check, company parameters, users, the database version and correction
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "bench/BenchDatabase.h"
 #include "bench/MensagensBench.h"
@@ -81,6 +84,20 @@ double CpuFilhosMs()
            (static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1000.0);
 }
 
+// A running process's user and system time so far, from /proc (clock ticks).
+double CpuProcessoMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray linha = stat.readAll();
+    // The fields after the command name, which may hold spaces, from the state on.
+    const QList<QByteArray> campos = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+    if (campos.size() < 13)
+        return 0;
+    return (campos[11].toDouble() + campos[12].toDouble()) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // The program folder of BM_ProgramaAteLogin: the station's settings as scripts/run.sh writes
 // them (the till's printers writing to files there) and the database beside them.
 bool PastaPrograma(const QString& pasta, const QString& banco)
@@ -116,6 +133,7 @@ void BM_ProgramaAteLogin(benchmark::State& state)
         qEnvironmentVariable("PDV_BENCH_PROGRAMA", QString::fromLocal8Bit(PDV_PROGRAM_EXE));
     bench::Timings tempos(static_cast<size_t>(state.max_iterations));
     double cpuMs = 0;
+    double cpuLoginMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(banco);
@@ -138,6 +156,7 @@ void BM_ProgramaAteLogin(benchmark::State& state)
                     exibido = exibido || programa.readLine().trimmed() == "login exibido";
         });
         state.PauseTiming();
+        cpuLoginMs += CpuProcessoMs(programa.processId());
         const bool terminou = programa.waitForFinished(60000);
         cpuMs += CpuFilhosMs() - cpuAntes;
         state.ResumeTiming();
@@ -148,7 +167,10 @@ void BM_ProgramaAteLogin(benchmark::State& state)
     }
     tempos.Report(state);
     if (state.iterations() > 0)
+    {
         state.counters["cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
+        state.counters["cpu_login_ms"] = cpuLoginMs / static_cast<double>(state.iterations());
+    }
 }
 BENCHMARK(BM_ProgramaAteLogin)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
