@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QWidget>
+#include <cstdio>
 #include <memory>
 
 #include "core/AppPaths.h"
@@ -55,6 +57,28 @@ bool Login()
     const auto etapa = core::ServicoOpcional(kEtapaLogin);
     return etapa && *etapa ? (*etapa)() : EfetuarLogin();
 }
+
+// PDV_SAIR_NO_LOGIN set: the start-up is being timed (bench_startup). The login dialog's first
+// paint prints "login exibido" on standard output and cancels the dialog, so the program ends
+// as when the operator cancels it.
+class TSaidaNoLogin : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Paint)
+            if (auto* login = qobject_cast<TfrmLogin*>(objeto)) {
+                std::fputs("login exibido\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::instance()->removeEventFilter(this);
+                QMetaObject::invokeMethod(login, &TfrmLogin::reject, Qt::QueuedConnection);
+            }
+        return false;
+    }
+};
 
 // Reports a failure of the steps before the main data module.
 void Relatar(const std::exception& e)
@@ -139,13 +163,13 @@ int ExecutarPrograma(int argc, char** argv)
     } fimVarConst;
     RegistrarServicosPrograma();
 
-    // 6 to 8.
+    // 6 to 8. The theme's connection stays until the main data module has its own.
     int tema = 0;
+    TTemaSistema temaSistema;
     try {
         data::CarregarLocalizacaoDados();
         data::CreateLocalConfig();
         ConfigurarLog();
-        TTemaSistema temaSistema;
         tema = temaSistema.ObterTema();
     } catch (const std::exception& e) {
         // A theme that cannot be read means a database that cannot be reached: stop here.
@@ -164,6 +188,12 @@ int ExecutarPrograma(int argc, char** argv)
     // screen through it.
     CreateSistemaPDV();
     auto modulo = std::make_unique<Tdm1>(argumentos);
+    try {
+        temaSistema.Liberar();
+    } catch (const std::exception& e) {
+        // Only the theme's own connection failed to detach: logged, the start-up goes on.
+        core::Logger()->LogException(e);
+    }
 
     // 13.
     ui::HideSplash();
@@ -175,6 +205,11 @@ int ExecutarPrograma(int argc, char** argv)
         resultado = 1;
     } else {
         // 15.
+        std::unique_ptr<TSaidaNoLogin> saidaNoLogin;
+        if (qEnvironmentVariableIsSet("PDV_SAIR_NO_LOGIN")) {
+            saidaNoLogin = std::make_unique<TSaidaNoLogin>();
+            QCoreApplication::instance()->installEventFilter(saidaNoLogin.get());
+        }
         bool logado = false;
         try {
             // A signal during the start-up ends the program before anyone logs in.

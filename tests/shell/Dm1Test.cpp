@@ -543,6 +543,28 @@ TEST_P(Dm1Test, ThemeIsReadOnItsOwnConnectionWithTheStationsCredentials)
     }
 }
 
+// The embedded engine keeps the database open while the theme's attachment stays, so the main
+// connection that follows does not open it again.
+TEST_P(Dm1Test, ThemesConnectionStaysAttachedUntilReleased)
+{
+    Estacao();
+    const QString outras = QStringLiteral("select count(*) from mon$attachments "
+                                          "where mon$system_flag = 0 and mon$attachment_id <> current_connection");
+    const int antes = CommittedRows(outras).value(0).toInt();
+    {
+        shell::TTemaSistema tema;
+        EXPECT_EQ(tema.ObterTema(), 0);
+        EXPECT_EQ(CommittedRows(outras).value(0).toInt(), antes + 1);
+        // A second read replaces the first attachment.
+        EXPECT_EQ(tema.ObterTema(), 0);
+        EXPECT_EQ(CommittedRows(outras).value(0).toInt(), antes + 1);
+        tema.Liberar();
+        EXPECT_EQ(CommittedRows(outras).value(0).toInt(), antes);
+        EXPECT_EQ(tema.ObterTema(), 0);
+    }
+    EXPECT_EQ(CommittedRows(outras).value(0).toInt(), antes) << "the object's end lets the attachment go";
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, Dm1Test, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
 
 // ---- without a database -------------------------------------------------------------------

@@ -281,6 +281,26 @@ TEST_P(ProgramaTest, RefusedLoginEndsWithoutTheSaleScreenMessage)
     EXPECT_TRUE(Log().contains(QStringLiteral("Sistema finalizado")));
 }
 
+// bench_startup's end point: the real login dialog's first paint is reported on standard output
+// and the dialog cancelled, so the run ends as a cancelled login.
+TEST_P(ProgramaTest, TimedStartUpReportsTheLoginDialogsPaintAndEndsAsACancelledLogin)
+{
+    Estacao();
+    struct TVariavel
+    {
+        TVariavel() { qputenv("PDV_SAIR_NO_LOGIN", "1"); }
+        ~TVariavel() { qunsetenv("PDV_SAIR_NO_LOGIN"); }
+    } variavel;
+    testing::internal::CaptureStdout();
+    const int resultado = Executar();
+    const QString saida = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(saida.count(QStringLiteral("login exibido\n")), 1) << saida.toStdString();
+    EXPECT_FALSE(Log().contains(QStringLiteral("Sucesso de Logon"))) << Log().toStdString();
+    EXPECT_TRUE(Log().contains(QStringLiteral("Sistema finalizado")));
+    EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join("\n").toStdString();
+}
+
 TEST_P(ProgramaTest, StartUpFailuresStopBeforeTheLogin)
 {
     struct Caso
