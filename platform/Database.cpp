@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/FbClient.h"
+#include "platform/ContadoresSql.h"
 #include "platform/StatementCache.h"
 
 namespace platform {
@@ -444,6 +445,7 @@ void TIBTransaction::StartServerTransaction() const
     if (!m_database || !m_database->Connected())
         Fail(QStringLiteral("Database is not connected"));
     fb::Status st;
+    ContadoresSql().Inicio();
     // A block with no items asks for the server's defaults.
     Firebird::ITransaction* t = m_database->Attachment()->startTransaction(
         &st, static_cast<unsigned>(m_parameterBlock.size()),
@@ -528,10 +530,13 @@ void TIBTransaction::LoseLinks()
 void TIBTransaction::End(bool commit)
 {
     fb::Status st;
-    if (commit)
+    if (commit) {
+        ContadoresSql().Commit();
         m_transaction->commit(&st);
-    else
+    } else {
+        ContadoresSql().Rollback();
         m_transaction->rollback(&st);
+    }
     st.Check(); // a failed end leaves the transaction active, for a rollback
     m_transaction = nullptr; // a successful end releases the interface
 }
@@ -578,6 +583,7 @@ void TIBTransaction::CommitRetaining()
         return;
     }
     fb::Status st;
+    ContadoresSql().Commit();
     Handle()->commitRetaining(&st);
     st.Check();
 }
@@ -590,6 +596,7 @@ void TIBTransaction::RollbackRetaining()
         return;
     }
     fb::Status st;
+    ContadoresSql().Rollback();
     Handle()->rollbackRetaining(&st);
     st.Check();
 }

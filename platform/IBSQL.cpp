@@ -10,6 +10,7 @@
 #include "core/FormatSettings.h"
 #include "platform/Database.h"
 #include "platform/FbClient.h"
+#include "platform/ContadoresSql.h"
 #include "platform/StatementCache.h"
 
 namespace platform {
@@ -626,6 +627,7 @@ TPreparedStatementPtr TIBSQL::Impl::PrepareNew(TIBDatabase* database, TIBTransac
     const QByteArray bytes = fb::Encode(text, cs);
 
     fb::Status st;
+    ContadoresSql().Preparo();
     Firebird::IStatement* handle =
         database->Attachment()->prepare(&st, transaction->Handle(), static_cast<unsigned>(bytes.size()),
                                         bytes.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -906,6 +908,7 @@ void TIBSQL::Execute()
     m_impl->rowTransaction = transaction;
     const unsigned outCount = m_impl->outMeta->getCount(&st);
     st.Check();
+    ContadoresSql().Execucao();
     if (m_impl->type == isc_info_sql_stmt_select || m_impl->type == isc_info_sql_stmt_select_for_upd) {
         m_impl->cursor = statement->openCursor(&st, transaction, inMeta, inData, m_impl->outMeta, 0);
         CheckStatement(st, attachment);
@@ -933,6 +936,7 @@ void TIBSQL::Next()
         return;
     }
     fb::Status st;
+    ContadoresSql().Leitura();
     const int r = m_impl->cursor->fetchNext(&st, m_impl->outBuffer.data());
     CheckStatement(st, m_impl->rowAttachment);
     if (r == Firebird::IStatus::RESULT_OK) {
