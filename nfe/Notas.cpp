@@ -353,6 +353,24 @@ void TNotas::ValidarNotaAutorizadaPorId(int id)
 
 // ---- taxes of the lines ----------------------------------------------------------------------
 
+namespace {
+
+// The rates of a tax lookup's current row.
+template <typename Tributos>
+void LerTributos(const platform::TIBSQL& qry, Tributos& t)
+{
+    const auto campo = [&qry](const char* nome) { return Numero(qry.FieldByName(QString::fromLatin1(nome))); };
+    t.percPis = campo("PERC_PIS");
+    t.percCofins = campo("PERC_COFINS");
+    t.percFcp = campo("PERC_FCP");
+    t.aliqNacFed = campo("ALIQ_NAC_FED");
+    t.aliqImpFed = campo("ALIQ_IMP_FED");
+    t.aliqEst = campo("ALIQ_EST");
+    t.aliqMun = campo("ALIQ_MUN");
+}
+
+} // namespace
+
 QString TNotas::ColunaFcpDocumento() const
 {
     // The state's letters name a column: only a known state is put into the text.
@@ -362,12 +380,43 @@ QString TNotas::ColunaFcpDocumento() const
     return QStringLiteral("n.perc_fcp_") + uf;
 }
 
-const TNotas::TTributosProduto& TNotas::TributosProduto(const QString& colunaFcp, const QString& produto)
+void TNotas::UsarColunaTributos(const QString& colunaFcp)
 {
     if (colunaFcp != m_colunaTributos) {
-        m_tributos.clear();
+        EsquecerTributos();
         m_colunaTributos = colunaFcp;
     }
+}
+
+const TNotas::TTributosProduto& TNotas::TributosNcm(const QString& colunaFcp, const QString& ncm)
+{
+    UsarColunaTributos(colunaFcp);
+    if (const auto it = m_tributosNcm.constFind(ncm); it != m_tributosNcm.cend())
+        return it.value();
+    // The product lookup's columns but the product's own, joined the same way.
+    data::IniciarSeInativa(GetTransaction());
+    platform::TIBSQL qry(GetDatabase(), GetTransaction());
+    qry.SetSQL(core::Format(
+        QStringLiteral("select n.perc_pis, n.perc_cofins, coalesce(%s, 0) perc_fcp,  "
+                       "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
+                       "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
+                       "  left join tabparam tp on (1 = 1)  "
+                       "left join tabela_ibptax_items i on (substring(n.codigo from 1 for 8) = i.codigo and "
+                       "i.tabela_id = tp.tabela_ibpt_id) where n.codigo = :codigo"),
+        colunaFcp));
+    qry.ParamByName(QStringLiteral("codigo")).SetValue(Variant(ncm));
+    qry.ExecQuery();
+    TTributosProduto t;
+    t.temLinha = !qry.Eof();
+    if (t.temLinha)
+        LerTributos(qry, t);
+    qry.Close();
+    return m_tributosNcm.insert(ncm, t).value();
+}
+
+const TNotas::TTributosProduto& TNotas::TributosProduto(const QString& colunaFcp, const QString& produto)
+{
+    UsarColunaTributos(colunaFcp);
     if (const auto it = m_tributos.constFind(produto); it != m_tributos.cend())
         return it.value();
     data::IniciarSeInativa(GetTransaction());
@@ -385,17 +434,8 @@ const TNotas::TTributosProduto& TNotas::TributosProduto(const QString& colunaFcp
     TTributosProduto t;
     t.temLinha = !qry.Eof();
     if (t.temLinha) {
-        const auto campo = [&qry](const char* nome) {
-            return Numero(qry.FieldByName(QString::fromLatin1(nome)));
-        };
         t.origem = qry.FieldByName(QStringLiteral("CST")).toString().left(1);
-        t.percPis = campo("PERC_PIS");
-        t.percCofins = campo("PERC_COFINS");
-        t.percFcp = campo("PERC_FCP");
-        t.aliqNacFed = campo("ALIQ_NAC_FED");
-        t.aliqImpFed = campo("ALIQ_IMP_FED");
-        t.aliqEst = campo("ALIQ_EST");
-        t.aliqMun = campo("ALIQ_MUN");
+        LerTributos(qry, t);
     }
     qry.Close();
     return m_tributos.insert(produto, t).value();
@@ -443,6 +483,18 @@ void TNotas::AplicarImpostosLinha(const TTributosProduto& t)
     items.SetVrImpEst(static_cast<double>(liquido * t.aliqEst / 100));
     items.SetVrImpMun(static_cast<double>(liquido * t.aliqMun / 100));
     items.SetVrTotImp(static_cast<double>(Extended(items.GetVrImpFed()) + items.GetVrImpEst() + items.GetVrImpMun()));
+}
+
+void TNotas::CalcularImpostosLinha(const Variant& ncm, const QString& situacaoTributaria)
+{
+    const QString colunaFcp = ColunaFcpDocumento();
+    if (colunaFcp.isEmpty() || Items().GetAStatus() != kStatusRegular)
+        return;
+    // A product without an NCM code joins no NCM row.
+    TTributosProduto t = ncm.isNull() ? TTributosProduto() : TributosNcm(colunaFcp, ncm.toString());
+    if (t.temLinha)
+        t.origem = situacaoTributaria.left(1);
+    AplicarImpostosLinha(m_tributos.insert(Items().GetACodProduto(), t).value());
 }
 
 void TNotas::CalcularImpostosLinha()

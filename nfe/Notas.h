@@ -41,8 +41,15 @@ public:
     // reuses what this read about the product. A document state that names no column does
     // nothing here (CalcularImpostos refuses it).
     void CalcularImpostosLinha();
+    // The same for a line whose product row is at hand (its code the line's): the row's NCM
+    // code (Null: none) and tax situation stand for the product lookup, read once per NCM.
+    void CalcularImpostosLinha(const core::Variant& ncm, const QString& situacaoTributaria);
     // Forgets what the lines' taxes read about the products.
-    void EsquecerTributos() { m_tributos.clear(); }
+    void EsquecerTributos()
+    {
+        m_tributos.clear();
+        m_tributosNcm.clear();
+    }
 
     // New row: the base defaults, then the form range and the final seal number 0.
     void PreencherPadroes() override;
@@ -130,11 +137,14 @@ private:
     };
     // The document state's FCP column ("n.perc_fcp_xx"); empty for an unknown state.
     QString ColunaFcpDocumento() const;
+    void UsarColunaTributos(const QString& colunaFcp);
     const TTributosProduto& TributosProduto(const QString& colunaFcp, const QString& produto);
+    const TTributosProduto& TributosNcm(const QString& colunaFcp, const QString& ncm);
     void AplicarImpostosLinha(const TTributosProduto& t);
 
     QString m_colunaTributos;
-    QHash<QString, TTributosProduto> m_tributos; // by product code, for m_colunaTributos
+    QHash<QString, TTributosProduto> m_tributos;    // by product code, for m_colunaTributos
+    QHash<QString, TTributosProduto> m_tributosNcm; // by NCM code (no origin), for m_colunaTributos
 };
 
 // The till's own electronic documents (CF-e "59", NFC-e "65") over NOTAS, created on no row.

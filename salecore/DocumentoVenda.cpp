@@ -674,7 +674,11 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem, int id)
     CalcularValoresIbsCbs(it);
     // The line goes in once, with what the completion's recomputation and apportionment will
     // find in it, instead of being rewritten by each.
-    m_documentos.CalcularImpostosLinha();
+    if (it.GetACodProduto() == produto.GetCodProduto())
+        m_documentos.CalcularImpostosLinha(campoNcm.IsNull() ? Variant::null() : Variant(codigoNcm),
+                                           produto.GetSituacaoTributaria());
+    else
+        m_documentos.CalcularImpostosLinha();
     if (!m_ctx.dados.recuperando && !m_documentos.GetTotalizado())
         it.SetVrRateioDesc(0);
     it.Save();
