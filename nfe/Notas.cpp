@@ -353,24 +353,6 @@ void TNotas::ValidarNotaAutorizadaPorId(int id)
 
 // ---- taxes of the lines ----------------------------------------------------------------------
 
-namespace {
-
-// The rates of a tax lookup's current row.
-template <typename Tributos>
-void LerTributos(const platform::TIBSQL& qry, Tributos& t)
-{
-    const auto campo = [&qry](const char* nome) { return Numero(qry.FieldByName(QString::fromLatin1(nome))); };
-    t.percPis = campo("PERC_PIS");
-    t.percCofins = campo("PERC_COFINS");
-    t.percFcp = campo("PERC_FCP");
-    t.aliqNacFed = campo("ALIQ_NAC_FED");
-    t.aliqImpFed = campo("ALIQ_IMP_FED");
-    t.aliqEst = campo("ALIQ_EST");
-    t.aliqMun = campo("ALIQ_MUN");
-}
-
-} // namespace
-
 QString TNotas::ColunaFcpDocumento() const
 {
     // The state's letters name a column: only a known state is put into the text.
@@ -378,6 +360,31 @@ QString TNotas::ColunaFcpDocumento() const
     if (!commerce::TNCM::UFs().contains(uf.toUpper()))
         return {};
     return QStringLiteral("n.perc_fcp_") + uf;
+}
+
+TNotas::TTributosProduto TNotas::LerTributos(const QString& texto, const QString& chave)
+{
+    data::IniciarSeInativa(GetTransaction());
+    platform::TIBSQL qry(GetDatabase(), GetTransaction());
+    qry.SetSQL(texto);
+    qry.ParamByName(QStringLiteral("chave")).SetValue(Variant(chave));
+    qry.ExecQuery();
+    TTributosProduto t;
+    t.temLinha = !qry.Eof();
+    if (t.temLinha) {
+        const auto campo = [&qry](const char* nome) { return Numero(qry.FieldByName(QString::fromLatin1(nome))); };
+        if (qry.FieldIndex(QStringLiteral("CST")) >= 0)
+            t.origem = qry.FieldByName(QStringLiteral("CST")).toString().left(1);
+        t.percPis = campo("PERC_PIS");
+        t.percCofins = campo("PERC_COFINS");
+        t.percFcp = campo("PERC_FCP");
+        t.aliqNacFed = campo("ALIQ_NAC_FED");
+        t.aliqImpFed = campo("ALIQ_IMP_FED");
+        t.aliqEst = campo("ALIQ_EST");
+        t.aliqMun = campo("ALIQ_MUN");
+    }
+    qry.Close();
+    return t;
 }
 
 void TNotas::UsarColunaTributos(const QString& colunaFcp)
@@ -394,23 +401,15 @@ const TNotas::TTributosProduto& TNotas::TributosNcm(const QString& colunaFcp, co
     if (const auto it = m_tributosNcm.constFind(ncm); it != m_tributosNcm.cend())
         return it.value();
     // The product lookup's columns but the product's own, joined the same way.
-    data::IniciarSeInativa(GetTransaction());
-    platform::TIBSQL qry(GetDatabase(), GetTransaction());
-    qry.SetSQL(core::Format(
-        QStringLiteral("select n.perc_pis, n.perc_cofins, coalesce(%s, 0) perc_fcp,  "
-                       "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
-                       "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
-                       "  left join tabparam tp on (1 = 1)  "
-                       "left join tabela_ibptax_items i on (substring(n.codigo from 1 for 8) = i.codigo and "
-                       "i.tabela_id = tp.tabela_ibpt_id) where n.codigo = :codigo"),
-        colunaFcp));
-    qry.ParamByName(QStringLiteral("codigo")).SetValue(Variant(ncm));
-    qry.ExecQuery();
-    TTributosProduto t;
-    t.temLinha = !qry.Eof();
-    if (t.temLinha)
-        LerTributos(qry, t);
-    qry.Close();
+    const TTributosProduto t = LerTributos(
+        core::Format(QStringLiteral("select n.perc_pis, n.perc_cofins, coalesce(%s, 0) perc_fcp,  "
+                                    "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
+                                    "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
+                                    "  left join tabparam tp on (1 = 1)  "
+                                    "left join tabela_ibptax_items i on (substring(n.codigo from 1 for 8) = i.codigo and "
+                                    "i.tabela_id = tp.tabela_ibpt_id) where n.codigo = :chave"),
+                     colunaFcp),
+        ncm);
     return m_tributosNcm.insert(ncm, t).value();
 }
 
@@ -419,25 +418,15 @@ const TNotas::TTributosProduto& TNotas::TributosProduto(const QString& colunaFcp
     UsarColunaTributos(colunaFcp);
     if (const auto it = m_tributos.constFind(produto); it != m_tributos.cend())
         return it.value();
-    data::IniciarSeInativa(GetTransaction());
-    platform::TIBSQL qry(GetDatabase(), GetTransaction());
-    qry.SetSQL(core::Format(
-        QStringLiteral("select n.perc_pis, n.perc_cofins, p.asituacaotrib cst, coalesce(%s, 0) perc_fcp,  "
-                       "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
-                       "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
-                       "  inner join produtos p on (p.class_fiscal = n.codigo)  left join tabparam tp on (1 = 1)  "
-                       "left join tabela_ibptax_items i on (substring(p.class_fiscal from 1 for 8) = i.codigo and "
-                       "i.tabela_id = tp.tabela_ibpt_id) where p.acodproduto = :acodproduto"),
-        colunaFcp));
-    qry.ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(produto));
-    qry.ExecQuery();
-    TTributosProduto t;
-    t.temLinha = !qry.Eof();
-    if (t.temLinha) {
-        t.origem = qry.FieldByName(QStringLiteral("CST")).toString().left(1);
-        LerTributos(qry, t);
-    }
-    qry.Close();
+    const TTributosProduto t = LerTributos(
+        core::Format(QStringLiteral("select n.perc_pis, n.perc_cofins, p.asituacaotrib cst, coalesce(%s, 0) perc_fcp,  "
+                                    "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
+                                    "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
+                                    "  inner join produtos p on (p.class_fiscal = n.codigo)  left join tabparam tp on (1 = 1)  "
+                                    "left join tabela_ibptax_items i on (substring(p.class_fiscal from 1 for 8) = i.codigo and "
+                                    "i.tabela_id = tp.tabela_ibpt_id) where p.acodproduto = :chave"),
+                     colunaFcp),
+        produto);
     return m_tributos.insert(produto, t).value();
 }
 

@@ -137,6 +137,8 @@ private:
     };
     // The document state's FCP column ("n.perc_fcp_xx"); empty for an unknown state.
     QString ColunaFcpDocumento() const;
+    // The first row of a lookup of the rates by its ":chave" (the origin where it has "CST").
+    TTributosProduto LerTributos(const QString& texto, const QString& chave);
     void UsarColunaTributos(const QString& colunaFcp);
     const TTributosProduto& TributosProduto(const QString& colunaFcp, const QString& produto);
     const TTributosProduto& TributosNcm(const QString& colunaFcp, const QString& ncm);

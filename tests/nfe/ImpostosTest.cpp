@@ -8,6 +8,7 @@
 
 #include "NotasFixture.h"
 #include "core/Exceptions.h"
+#include "platform/ContadoresSql.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -87,6 +88,26 @@ TEST_P(ImpostosTest, TabelaDeCasos)
             for (const auto& [coluna, valor] : caso.esperado)
                 EXPECT_NEAR(ColunaDaLinha(notaId, coluna), valor, 1e-9) << S(coluna) << " vez " << vez;
         }
+    }
+}
+
+// A line written with its taxes computed beforehand ends with the same values, and the
+// recomputation neither reads its product again nor rewrites it: it runs the header's totals
+// only (and a cancelled line's lookup, which its own calculation skipped).
+TEST_P(ImpostosTest, LinhaGravadaComOsImpostosNaoEReescrita)
+{
+    CadastrarTributos();
+    for (const Caso& caso : Casos()) {
+        SCOPED_TRACE(caso.nome);
+        nfe::TCuponsFiscaisEletronicos notas;
+        const int notaId = NovoDocumento(notas, QString::fromLatin1(caso.uf), {caso.linha}, true);
+        const platform::TContagemSql antes = platform::ContadoresSql().Agora();
+        notas.CalcularImpostos();
+        const platform::TContagemSql feito = platform::ContadoresSql().Agora() - antes;
+        Confirmar();
+        for (const auto& [coluna, valor] : caso.esperado)
+            EXPECT_NEAR(ColunaDaLinha(notaId, coluna), valor, 1e-9) << S(coluna);
+        EXPECT_EQ(feito.execucoes, caso.linha.status == QLatin1String("C") ? 2u : 1u);
     }
 }
 
