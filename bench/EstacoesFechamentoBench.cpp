@@ -50,7 +50,7 @@
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "data/Usuarios.h"
-#include "platform/ContadoresBanco.h"
+#include "platform/ContadoresSql.h"
 #include "platform/DataSet.h"
 #include "platform/IBSQL.h"
 #include "salecore/Caixa.h"
@@ -123,14 +123,14 @@ QString PastaEstacao(const QString& folder, int station)
 
 // ---- the station (child process) -------------------------------------------------------------
 
-// The database layer's counts (platform/ContadoresBanco.h), now or between two readings.
+// The database layer's counts (platform/ContadoresSql.h), now or between two readings.
 struct Contagem
 {
     uint64_t commits = 0, execucoes = 0, preparos = 0, rollbacks = 0;
     static Contagem Agora()
     {
-        const platform::TContadoresBanco& c = platform::contadoresBanco;
-        return {c.commits.load(), c.execucoes.load(), c.preparos.load(), c.rollbacks.load()};
+        const platform::TContagemSql c = platform::ContadoresSql().Agora();
+        return {c.commits, c.execucoes, c.preparos, c.rollbacks};
     }
     Contagem operator-(const Contagem& a) const
     {

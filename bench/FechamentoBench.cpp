@@ -7,7 +7,10 @@
 // (till 1, operator 5). Untimed: keying the items (each a product of its own) and the cash
 // payment, and the next sale's preparation.
 // state.range(0): the items of the sale (20, 500).
-// Reports "p50_us", "p99_us", "mean_us", "max_us".
+// Reports "p50_us", "p99_us", "mean_us", "max_us", the process's CPU time per closing
+// ("cpu_p50_us", "cpu_p99_us", "cpu_mean_us") and what one closing asked of the database
+// ("sql_preparos", "sql_execucoes", "sql_leituras" of cursors' rows, "sql_commits",
+// "sql_inicios" of server transactions).
 //
 //   build-release/bench/bench_fechamento                                embedded engine
 //   PDV_TEST_DB_SERVER=127.0.0.1 build-release/bench/bench_fechamento   through the server
@@ -30,6 +33,7 @@
 #include "commerce/Produtos.h"
 #include "data/ComandoSql.h"
 #include "data/Usuarios.h"
+#include "platform/ContadoresSql.h"
 #include "salecore/ControladorVenda.h"
 #include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
@@ -151,7 +155,9 @@ void BM_FechamentoVenda(benchmark::State& state)
             proxima();
         }
         bool fechou = erro.isEmpty();
-        bench::Timings timings(static_cast<size_t>(state.max_iterations));
+        bench::Timings timings(static_cast<size_t>(state.max_iterations), true);
+        platform::TContagemSql sql;
+        int fechamentos = 0;
         for (auto _ : state) {
             state.PauseTiming();
             if (!fechou || !VendaPaga(form, itens)) {
@@ -164,7 +170,15 @@ void BM_FechamentoVenda(benchmark::State& state)
                 break;
             }
             state.ResumeTiming();
+            const platform::TContagemSql antes = platform::ContadoresSql().Agora();
             timings.Time([&] { Tecla(form, Qt::Key_F9, QString()); });
+            const platform::TContagemSql feito = platform::ContadoresSql().Agora() - antes;
+            sql.preparos += feito.preparos;
+            sql.execucoes += feito.execucoes;
+            sql.leituras += feito.leituras;
+            sql.inicios += feito.inicios;
+            sql.commits += feito.commits;
+            ++fechamentos;
             state.PauseTiming();
             fechou = erro.isEmpty() && form.Dados().estagio == 9 && !QFileInfo::exists(arquivo);
             if (!fechou && erro.isEmpty())
@@ -177,6 +191,14 @@ void BM_FechamentoVenda(benchmark::State& state)
         if (!fechou)
             state.SkipWithError(("a sale was not closed: " + erro).toStdString().c_str());
         timings.Report(state);
+        if (fechamentos > 0) {
+            const auto media = [&](uint64_t total) { return static_cast<double>(total) / fechamentos; };
+            state.counters["sql_preparos"] = media(sql.preparos);
+            state.counters["sql_execucoes"] = media(sql.execucoes);
+            state.counters["sql_leituras"] = media(sql.leituras);
+            state.counters["sql_inicios"] = media(sql.inicios);
+            state.counters["sql_commits"] = media(sql.commits);
+        }
         state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(itens) + " items" +
                        (semLancamentos ? ", stage 4 without postings" : ", stage 4 posting"));
     }

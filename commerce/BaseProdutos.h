@@ -177,6 +177,8 @@ public:
     // DULTIMAVENDA of the current company's product with the code, in the module's
     // transaction.
     void AtualizarDataUltimaVenda(const QString& codProduto, const core::DateTime& data);
+    // The same for each code of the list, a few dozen codes per statement.
+    void AtualizarDataUltimaVenda(const QStringList& codigos, const core::DateTime& data);
 
     // ---- field checks: the setters run them before changing the field, and a post runs
     // them on the row (a failing post leaves the row in edit) ----

@@ -545,11 +545,13 @@ const QString kMsgSemProdutosEmBalanco =
 bool TEstrategiaEstoquePadrao::EstoqueInicializado(const QString& produto, const QString& empresa,
                                                    const core::Variant& setor)
 {
-    QString texto = QStringLiteral("select count(*) from movestoq where acodproduto = :acodproduto and acodempresa = "
-                                   ":acodempresa and atipomov = 'I'");
+    // One initial movement answers: the server stops at the first instead of counting them all.
+    QString texto = QStringLiteral("select count(*) from (select first 1 1 as achou from movestoq where acodproduto = "
+                                   ":acodproduto and acodempresa = :acodempresa and atipomov = 'I'");
     const bool todos = SetorNaoInformado(setor);
     if (!todos)
         texto += QStringLiteral(" and setor_id = :setor_id");
+    texto += QLatin1Char(')');
     platform::TIBSQL sql(Database(), Transaction());
     sql.SetSQL(TextoRotulado(kOperacaoInicializacao, texto));
     sql.ParamByName(QStringLiteral("acodproduto")).SetAsString(produto);

@@ -608,6 +608,11 @@ void TProdutosHack::AtualizarDataUltimaVenda(const QString& codProduto, const co
     TProdutosExP::AtualizarDataUltimaVenda(codProduto, data);
 }
 
+void TProdutosHack::AtualizarDataUltimaVenda(const QStringList& codigos, const core::DateTime& data)
+{
+    TProdutosExP::AtualizarDataUltimaVenda(codigos, data);
+}
+
 void TProdutosHack::SetDescricao(const QString& value) { TProdutosExP::SetDescricao(value); }
 void TProdutosHack::SetID(int value) { TProdutosExP::SetID(value); }
 void TProdutosHack::SetInativo(bool value) { TProdutosExP::SetInativo(value); }

@@ -149,6 +149,7 @@ public:
     virtual void SetCodBarras(const QString& value) = 0;
     virtual void SetSituacaoTributaria(const QString& value) = 0;
     virtual void AtualizarDataUltimaVenda(const QString& codProduto, const core::DateTime& data) = 0;
+    virtual void AtualizarDataUltimaVenda(const QStringList& codigos, const core::DateTime& data) = 0;
     virtual void SetDescricao(const QString& value) = 0;
     virtual void SetID(int value) = 0;
     virtual void SetInativo(bool value) = 0;
@@ -207,6 +208,7 @@ public:
     void SetCodBarras(const QString& value) override;
     void SetSituacaoTributaria(const QString& value) override;
     void AtualizarDataUltimaVenda(const QString& codProduto, const core::DateTime& data) override;
+    void AtualizarDataUltimaVenda(const QStringList& codigos, const core::DateTime& data) override;
     void SetDescricao(const QString& value) override;
     void SetID(int value) override;
     void SetInativo(bool value) override;

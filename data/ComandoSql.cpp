@@ -49,6 +49,20 @@ core::Variant ProximoValorGerador(platform::TIBDatabase* database, platform::TIB
     return ValorEscalar(database, transacao, QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(gerador));
 }
 
+int64_t ReservarValoresGerador(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
+                               const QString& gerador, int quantidade)
+{
+    static const QRegularExpression identificador(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!identificador.match(gerador).hasMatch())
+        throw core::EArgumentoInvalido(QStringLiteral("Gerador inválido: %s"), gerador);
+    if (quantidade < 1)
+        throw core::EArgumentoInvalido(QStringLiteral("Quantidade inválida: %d"), quantidade);
+    return ValorEscalar(database, transacao,
+                        QStringLiteral("select gen_id(%1, cast(:quantidade as bigint)) from rdb$database").arg(gerador),
+                        {{QStringLiteral("quantidade"), core::Variant(quantidade)}})
+        .toInt64();
+}
+
 void GerarChaveAoInserir(platform::TDataSet& dataSet, const QString& chave, platform::TIBDatabase* database,
                          platform::TIBTransaction* transacao, const QString& gerador)
 {

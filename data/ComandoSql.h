@@ -2,6 +2,7 @@
 // One-off statements of the register modules, run in the caller's transaction with their
 // values bound, and the savepoint that makes a row and what goes with it one unit.
 #include <QString>
+#include <cstdint>
 
 #include "core/Variant.h"
 #include "data/DataSetBizObj.h"
@@ -23,6 +24,10 @@ core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransac
 // never given back. The name must be an identifier (core::EArgumentoInvalido otherwise).
 core::Variant ProximoValorGerador(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
                                   const QString& gerador);
+// The last of `quantidade` consecutive values drawn from the generator at once (the first is
+// that minus quantidade - 1): one statement for a batch of rows. Quantidade must be above 0.
+int64_t ReservarValoresGerador(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
+                               const QString& gerador, int quantidade);
 // A new row of the dataset posted without a value (Null or blank) in the key column takes
 // the generator's next value first (the dataset's BeforePost handler).
 void GerarChaveAoInserir(platform::TDataSet& dataSet, const QString& chave, platform::TIBDatabase* database,

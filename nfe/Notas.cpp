@@ -353,40 +353,162 @@ void TNotas::ValidarNotaAutorizadaPorId(int id)
 
 // ---- taxes of the lines ----------------------------------------------------------------------
 
+QString TNotas::ColunaFcpDocumento() const
+{
+    // The state's letters name a column: only a known state is put into the text.
+    const QString uf = GetAUF().toString().trimmed().toLower();
+    if (!commerce::TNCM::UFs().contains(uf.toUpper()))
+        return {};
+    return QStringLiteral("n.perc_fcp_") + uf;
+}
+
+TNotas::TTributosProduto TNotas::LerTributos(const QString& texto, const QString& chave)
+{
+    data::IniciarSeInativa(GetTransaction());
+    platform::TIBSQL qry(GetDatabase(), GetTransaction());
+    qry.SetSQL(texto);
+    qry.ParamByName(QStringLiteral("chave")).SetValue(Variant(chave));
+    qry.ExecQuery();
+    TTributosProduto t;
+    t.temLinha = !qry.Eof();
+    if (t.temLinha) {
+        const auto campo = [&qry](const char* nome) { return Numero(qry.FieldByName(QString::fromLatin1(nome))); };
+        if (qry.FieldIndex(QStringLiteral("CST")) >= 0)
+            t.origem = qry.FieldByName(QStringLiteral("CST")).toString().left(1);
+        t.percPis = campo("PERC_PIS");
+        t.percCofins = campo("PERC_COFINS");
+        t.percFcp = campo("PERC_FCP");
+        t.aliqNacFed = campo("ALIQ_NAC_FED");
+        t.aliqImpFed = campo("ALIQ_IMP_FED");
+        t.aliqEst = campo("ALIQ_EST");
+        t.aliqMun = campo("ALIQ_MUN");
+    }
+    qry.Close();
+    return t;
+}
+
+void TNotas::UsarColunaTributos(const QString& colunaFcp)
+{
+    if (colunaFcp != m_colunaTributos) {
+        EsquecerTributos();
+        m_colunaTributos = colunaFcp;
+    }
+}
+
+const TNotas::TTributosProduto& TNotas::TributosNcm(const QString& colunaFcp, const QString& ncm)
+{
+    UsarColunaTributos(colunaFcp);
+    if (const auto it = m_tributosNcm.constFind(ncm); it != m_tributosNcm.cend())
+        return it.value();
+    // The product lookup's columns but the product's own, joined the same way.
+    const TTributosProduto t = LerTributos(
+        core::Format(QStringLiteral("select n.perc_pis, n.perc_cofins, coalesce(%s, 0) perc_fcp,  "
+                                    "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
+                                    "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
+                                    "  left join tabparam tp on (1 = 1)  "
+                                    "left join tabela_ibptax_items i on (substring(n.codigo from 1 for 8) = i.codigo and "
+                                    "i.tabela_id = tp.tabela_ibpt_id) where n.codigo = :chave"),
+                     colunaFcp),
+        ncm);
+    return m_tributosNcm.insert(ncm, t).value();
+}
+
+const TNotas::TTributosProduto& TNotas::TributosProduto(const QString& colunaFcp, const QString& produto)
+{
+    UsarColunaTributos(colunaFcp);
+    if (const auto it = m_tributos.constFind(produto); it != m_tributos.cend())
+        return it.value();
+    const TTributosProduto t = LerTributos(
+        core::Format(QStringLiteral("select n.perc_pis, n.perc_cofins, p.asituacaotrib cst, coalesce(%s, 0) perc_fcp,  "
+                                    "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
+                                    "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
+                                    "  inner join produtos p on (p.class_fiscal = n.codigo)  left join tabparam tp on (1 = 1)  "
+                                    "left join tabela_ibptax_items i on (substring(p.class_fiscal from 1 for 8) = i.codigo and "
+                                    "i.tabela_id = tp.tabela_ibpt_id) where p.acodproduto = :chave"),
+                     colunaFcp),
+        produto);
+    return m_tributos.insert(produto, t).value();
+}
+
+void TNotas::AplicarImpostosLinha(const TTributosProduto& t)
+{
+    records::TNotas_Items& items = Items();
+    const Extended liquido = items.GetVrLiq();
+    const QString tributacao = items.GetTributacao();
+    if (tributacao == QLatin1String("T")) {
+        items.SetVrBaseIcms(static_cast<double>(liquido));
+        const Extended base = items.GetVrBaseIcms();
+        items.SetVrIcms(static_cast<double>(Truncar2(base * items.GetNPercICMS() / 100)));
+        const Extended percFcp = t.percFcp;
+        if (percFcp > 0) {
+            items.SetPercFcp(static_cast<double>(percFcp));
+            items.SetVrFcp(static_cast<double>(Truncar2(base * items.GetPercFcp() / 100)));
+        }
+    } else if (tributacao == QLatin1String("F")) {
+        items.SetVrBaseOutrasIcms(static_cast<double>(liquido));
+    } else if (tributacao == QLatin1String("I")) {
+        items.SetVrBaseIsentasIcms(static_cast<double>(liquido));
+    } else if (tributacao == QLatin1String("N")) {
+        items.SetVrBaseNaoTribIcms(static_cast<double>(liquido));
+    }
+
+    Extended aliqFederal = 0;
+    if (t.temLinha) {
+        aliqFederal = ContidoEm(t.origem, QStringLiteral("0,3,4,5")) ? t.aliqNacFed : t.aliqImpFed;
+
+        items.SetVrBasePis(ContidoEm(items.GetCstPis(), QStringLiteral("07,08,09")) ? 0.0
+                                                                                      : static_cast<double>(liquido));
+        items.SetPercPis(static_cast<double>(t.percPis));
+        items.SetVrPis(static_cast<double>(Truncar2(Extended(items.GetVrBasePis()) * items.GetPercPis() / 100)));
+
+        items.SetVrBaseCofins(
+            ContidoEm(items.GetCstCofins(), QStringLiteral("07,08,09")) ? 0.0 : static_cast<double>(liquido));
+        items.SetPercCofins(static_cast<double>(t.percCofins));
+        items.SetVrCofins(
+            static_cast<double>(Truncar2(Extended(items.GetVrBaseCofins()) * items.GetPercCofins() / 100)));
+    }
+
+    items.SetVrImpFed(static_cast<double>(liquido * aliqFederal / 100));
+    items.SetVrImpEst(static_cast<double>(liquido * t.aliqEst / 100));
+    items.SetVrImpMun(static_cast<double>(liquido * t.aliqMun / 100));
+    items.SetVrTotImp(static_cast<double>(Extended(items.GetVrImpFed()) + items.GetVrImpEst() + items.GetVrImpMun()));
+}
+
+void TNotas::CalcularImpostosLinha(const Variant& ncm, const QString& situacaoTributaria)
+{
+    const QString colunaFcp = ColunaFcpDocumento();
+    if (colunaFcp.isEmpty() || Items().GetAStatus() != kStatusRegular)
+        return;
+    // A product without an NCM code joins no NCM row.
+    TTributosProduto t = ncm.isNull() ? TTributosProduto() : TributosNcm(colunaFcp, ncm.toString());
+    if (t.temLinha)
+        t.origem = situacaoTributaria.left(1);
+    AplicarImpostosLinha(m_tributos.insert(Items().GetACodProduto(), t).value());
+}
+
+void TNotas::CalcularImpostosLinha()
+{
+    const QString colunaFcp = ColunaFcpDocumento();
+    if (colunaFcp.isEmpty() || Items().GetAStatus() != kStatusRegular)
+        return;
+    AplicarImpostosLinha(TributosProduto(colunaFcp, Items().GetACodProduto()));
+}
+
 void TNotas::CalcularImpostos()
 {
     TRastro rastro(QStringLiteral("TNotas.CalcularImpostos"));
 
-    // The state's letters name a column: only a known state is put into the text.
-    const QString uf = GetAUF().toString().trimmed().toLower();
-    if (!commerce::TNCM::UFs().contains(uf.toUpper()))
-        throw core::EOperacaoInvalida(core::Format(
-            QStringLiteral("Não é possível calcular os impostos: UF do documento inválida (\"%s\")."), uf.toUpper()));
-    const QString colunaFcp = QStringLiteral("n.perc_fcp_") + uf;
-
-    data::IniciarSeInativa(GetTransaction());
-    platform::TIBSQL qry(GetDatabase(), GetTransaction());
-    qry.SetSQL(core::Format(
-        QStringLiteral("select n.perc_pis, n.perc_cofins, p.asituacaotrib cst, coalesce(%s, 0) perc_fcp,  "
-                       "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
-                       "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
-                       "  inner join produtos p on (p.class_fiscal = n.codigo)  left join tabparam tp on (1 = 1)  "
-                       "left join tabela_ibptax_items i on (substring(p.class_fiscal from 1 for 8) = i.codigo and "
-                       "i.tabela_id = tp.tabela_ibpt_id) where p.acodproduto = :acodproduto"),
-        colunaFcp));
-    qry.Prepare();
+    const QString colunaFcp = ColunaFcpDocumento();
+    if (colunaFcp.isEmpty())
+        throw core::EOperacaoInvalida(
+            core::Format(QStringLiteral("Não é possível calcular os impostos: UF do documento inválida (\"%s\")."),
+                         GetAUF().toString().trimmed().toLower().toUpper()));
 
     records::TNotas_Items& items = Items();
     items.First();
     while (!items.GetEof()) {
-        qry.Close();
-        qry.ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(items.GetACodProduto()));
-        qry.ExecQuery();
-        const bool temLinha = !qry.Eof();
-        const auto campo = [&qry, temLinha](const char* nome) {
-            return temLinha ? Numero(qry.FieldByName(QString::fromLatin1(nome))) : Extended(0);
-        };
-
+        // Read for every line, as the lookup always was; a line its lookup fails on fails here.
+        const TTributosProduto& tributos = TributosProduto(colunaFcp, items.GetACodProduto());
         const int itemId = items.GetItemID();
         if (items.GetAStatus() != kStatusRegular) {
             core::Logger()->DebugFmt(QStringLiteral("Pulando cálculo de impostos do item %.3d: Item cancelado"),
@@ -396,53 +518,13 @@ void TNotas::CalcularImpostos()
         }
         core::Logger()->DebugFmt(QStringLiteral("Calculando impostos do item %.3d"), {itemId});
         items.Edit();
-
-        const Extended liquido = items.GetVrLiq();
-        const QString tributacao = items.GetTributacao();
-        if (tributacao == QLatin1String("T")) {
-            items.SetVrBaseIcms(static_cast<double>(liquido));
-            const Extended base = items.GetVrBaseIcms();
-            items.SetVrIcms(static_cast<double>(Truncar2(base * items.GetNPercICMS() / 100)));
-            const Extended percFcp = campo("PERC_FCP");
-            if (percFcp > 0) {
-                items.SetPercFcp(static_cast<double>(percFcp));
-                items.SetVrFcp(static_cast<double>(Truncar2(base * items.GetPercFcp() / 100)));
-            }
-        } else if (tributacao == QLatin1String("F")) {
-            items.SetVrBaseOutrasIcms(static_cast<double>(liquido));
-        } else if (tributacao == QLatin1String("I")) {
-            items.SetVrBaseIsentasIcms(static_cast<double>(liquido));
-        } else if (tributacao == QLatin1String("N")) {
-            items.SetVrBaseNaoTribIcms(static_cast<double>(liquido));
-        }
-
-        Extended aliqFederal = 0;
-        if (temLinha) {
-            const QString origem = qry.FieldByName(QStringLiteral("CST")).toString().left(1);
-            aliqFederal = ContidoEm(origem, QStringLiteral("0,3,4,5")) ? campo("ALIQ_NAC_FED") : campo("ALIQ_IMP_FED");
-
-            items.SetVrBasePis(ContidoEm(items.GetCstPis(), QStringLiteral("07,08,09")) ? 0.0
-                                                                                          : static_cast<double>(liquido));
-            items.SetPercPis(static_cast<double>(campo("PERC_PIS")));
-            items.SetVrPis(static_cast<double>(Truncar2(Extended(items.GetVrBasePis()) * items.GetPercPis() / 100)));
-
-            items.SetVrBaseCofins(
-                ContidoEm(items.GetCstCofins(), QStringLiteral("07,08,09")) ? 0.0 : static_cast<double>(liquido));
-            items.SetPercCofins(static_cast<double>(campo("PERC_COFINS")));
-            items.SetVrCofins(
-                static_cast<double>(Truncar2(Extended(items.GetVrBaseCofins()) * items.GetPercCofins() / 100)));
-        }
-
-        items.SetVrImpFed(static_cast<double>(liquido * aliqFederal / 100));
-        items.SetVrImpEst(static_cast<double>(liquido * campo("ALIQ_EST") / 100));
-        items.SetVrImpMun(static_cast<double>(liquido * campo("ALIQ_MUN") / 100));
-        items.SetVrTotImp(static_cast<double>(Extended(items.GetVrImpFed()) + items.GetVrImpEst() + items.GetVrImpMun()));
-
+        AplicarImpostosLinha(tributos);
         core::Logger()->DebugFmt(QStringLiteral("Impostos do item %.3d calculados com sucesso"), {itemId});
         items.Save();
         items.Next();
     }
-    qry.Close();
+    // The next recomputation reads the products again.
+    EsquecerTributos();
 
     Sumarizar();
 }

@@ -9,10 +9,12 @@
 // from a picking list and the batch numbering are declared here for their users and come
 // with the rest of the NF-e subsystem.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <memory>
 
 #include "core/DateTime.h"
+#include "core/Rounding.h"
 #include "core/Variant.h"
 #include "records/DocumentosFiscais.h"
 
@@ -34,6 +36,20 @@ public:
     // (ICMS, FCP, PIS, COFINS, approximate taxes) and re-totals the header. The header must
     // be the current row and the lines open on it.
     virtual void CalcularImpostos();
+    // The current line's taxes as CalcularImpostos computes them (the line in insert or edit,
+    // not yet saved): a line written with them is not rewritten by the recomputation, which
+    // reuses what this read about the product. A document state that names no column does
+    // nothing here (CalcularImpostos refuses it).
+    void CalcularImpostosLinha();
+    // The same for a line whose product row is at hand (its code the line's): the row's NCM
+    // code (Null: none) and tax situation stand for the product lookup, read once per NCM.
+    void CalcularImpostosLinha(const core::Variant& ncm, const QString& situacaoTributaria);
+    // Forgets what the lines' taxes read about the products.
+    void EsquecerTributos()
+    {
+        m_tributos.clear();
+        m_tributosNcm.clear();
+    }
 
     // New row: the base defaults, then the form range and the final seal number 0.
     void PreencherPadroes() override;
@@ -109,6 +125,28 @@ public:
     void SetCupomId(const core::Variant& v) { Gravar(QStringLiteral("CUPOM_ID"), v); }
     core::Variant GetEndEntregaId() const { return LerValor(QStringLiteral("END_ENTREGA_ID")); }
     void SetEndEntregaId(const core::Variant& v) { Gravar(QStringLiteral("END_ENTREGA_ID"), v); }
+
+private:
+    // What a line's taxes read about its product: the NCM's rates and the approximate-tax rates.
+    struct TTributosProduto
+    {
+        bool temLinha = false;
+        QString origem; // first digit of the product's tax situation
+        core::Extended percPis = 0, percCofins = 0, percFcp = 0;
+        core::Extended aliqNacFed = 0, aliqImpFed = 0, aliqEst = 0, aliqMun = 0;
+    };
+    // The document state's FCP column ("n.perc_fcp_xx"); empty for an unknown state.
+    QString ColunaFcpDocumento() const;
+    // The first row of a lookup of the rates by its ":chave" (the origin where it has "CST").
+    TTributosProduto LerTributos(const QString& texto, const QString& chave);
+    void UsarColunaTributos(const QString& colunaFcp);
+    const TTributosProduto& TributosProduto(const QString& colunaFcp, const QString& produto);
+    const TTributosProduto& TributosNcm(const QString& colunaFcp, const QString& ncm);
+    void AplicarImpostosLinha(const TTributosProduto& t);
+
+    QString m_colunaTributos;
+    QHash<QString, TTributosProduto> m_tributos;    // by product code, for m_colunaTributos
+    QHash<QString, TTributosProduto> m_tributosNcm; // by NCM code (no origin), for m_colunaTributos
 };
 
 // The till's own electronic documents (CF-e "59", NFC-e "65") over NOTAS, created on no row.

@@ -8,8 +8,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/ContadoresBanco.h"
 #include "platform/FbClient.h"
+#include "platform/ContadoresSql.h"
 #include "platform/StatementCache.h"
 
 namespace platform {
@@ -445,6 +445,7 @@ void TIBTransaction::StartServerTransaction() const
     if (!m_database || !m_database->Connected())
         Fail(QStringLiteral("Database is not connected"));
     fb::Status st;
+    ContadoresSql().Inicio();
     // A block with no items asks for the server's defaults.
     Firebird::ITransaction* t = m_database->Attachment()->startTransaction(
         &st, static_cast<unsigned>(m_parameterBlock.size()),
@@ -529,12 +530,14 @@ void TIBTransaction::LoseLinks()
 void TIBTransaction::End(bool commit)
 {
     fb::Status st;
-    if (commit)
+    if (commit) {
+        ContadoresSql().Commit();
         m_transaction->commit(&st);
-    else
+    } else {
+        ContadoresSql().Rollback();
         m_transaction->rollback(&st);
+    }
     st.Check(); // a failed end leaves the transaction active, for a rollback
-    Contar(commit ? contadoresBanco.commits : contadoresBanco.rollbacks);
     m_transaction = nullptr; // a successful end releases the interface
 }
 
@@ -580,9 +583,9 @@ void TIBTransaction::CommitRetaining()
         return;
     }
     fb::Status st;
+    ContadoresSql().Commit();
     Handle()->commitRetaining(&st);
     st.Check();
-    Contar(contadoresBanco.commits);
 }
 
 void TIBTransaction::RollbackRetaining()
@@ -593,9 +596,9 @@ void TIBTransaction::RollbackRetaining()
         return;
     }
     fb::Status st;
+    ContadoresSql().Rollback();
     Handle()->rollbackRetaining(&st);
     st.Check();
-    Contar(contadoresBanco.rollbacks);
 }
 
 void TIBTransaction::DatabaseClosing()

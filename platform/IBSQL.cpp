@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "core/FormatSettings.h"
-#include "platform/ContadoresBanco.h"
 #include "platform/Database.h"
 #include "platform/FbClient.h"
+#include "platform/ContadoresSql.h"
 #include "platform/StatementCache.h"
 
 namespace platform {
@@ -627,11 +627,11 @@ TPreparedStatementPtr TIBSQL::Impl::PrepareNew(TIBDatabase* database, TIBTransac
     const QByteArray bytes = fb::Encode(text, cs);
 
     fb::Status st;
+    ContadoresSql().Preparo();
     Firebird::IStatement* handle =
         database->Attachment()->prepare(&st, transaction->Handle(), static_cast<unsigned>(bytes.size()),
                                         bytes.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     CheckStatement(st, database->Attachment());
-    Contar(contadoresBanco.preparos);
     auto p = std::make_shared<TPreparedStatement>();
     p->text = text;
     p->statement = handle;
@@ -735,7 +735,6 @@ void TIBSQL::Execute()
     Close();
     if (!m_transaction || !m_transaction->InTransaction())
         Fail(QStringLiteral("Transaction is not active"));
-    Contar(contadoresBanco.execucoes);
 
     Firebird::IAttachment* attachment = m_database->Attachment();
     Firebird::ITransaction* transaction = m_transaction->Handle();
@@ -909,6 +908,7 @@ void TIBSQL::Execute()
     m_impl->rowTransaction = transaction;
     const unsigned outCount = m_impl->outMeta->getCount(&st);
     st.Check();
+    ContadoresSql().Execucao();
     if (m_impl->type == isc_info_sql_stmt_select || m_impl->type == isc_info_sql_stmt_select_for_upd) {
         m_impl->cursor = statement->openCursor(&st, transaction, inMeta, inData, m_impl->outMeta, 0);
         CheckStatement(st, attachment);
@@ -936,6 +936,7 @@ void TIBSQL::Next()
         return;
     }
     fb::Status st;
+    ContadoresSql().Leitura();
     const int r = m_impl->cursor->fetchNext(&st, m_impl->outBuffer.data());
     CheckStatement(st, m_impl->rowAttachment);
     if (r == Firebird::IStatus::RESULT_OK) {

@@ -306,6 +306,7 @@ QString TDocumentoVenda::DescricaoParcelamento()
 
 void TDocumentoVenda::GravarDocumento()
 {
+    m_documentos.EsquecerTributos();
     if (!m_classesTipoNota)
         LerClassesIbsCbs();
     GravarCabecalho();
@@ -440,17 +441,28 @@ void TDocumentoVenda::GravarItens()
 {
     if (!m_produtos)
         m_produtos = std::make_unique<commerce::TBaseProdutos>();
-    int numero = 0;
     const commerce::TDFItems& itens = m_ctx.venda.Itens();
+    int gravar = 0;
+    for (int i = 0; i < itens.Count(); ++i)
+        if (!itens.GetItem(i)->GetCancelado())
+            ++gravar;
+    if (gravar == 0)
+        return;
+    // The lines' ids drawn together: one statement instead of one per line.
+    data::TConnection& conexao = data::Connection();
+    const int64_t ultimoId = data::ReservarValoresGerador(conexao.GetDatabase(), conexao.GetDefaultTransaction(),
+                                                          QStringLiteral("gen_notas_items_id"), gravar);
+    int numero = 0;
     for (int i = 0; i < itens.Count(); ++i) {
         if (itens.GetItem(i)->GetCancelado())
             continue;
+        const int id = static_cast<int>(ultimoId - gravar + 1 + numero);
         ++numero;
-        GravarItem(i, m_alternativo ? itens.GetItem(i)->Numero() : numero);
+        GravarItem(i, m_alternativo ? itens.GetItem(i)->Numero() : numero, id);
     }
 }
 
-void TDocumentoVenda::GravarItem(int indice, int numeroItem)
+void TDocumentoVenda::GravarItem(int indice, int numeroItem, int id)
 {
     commerce::TDFItem& item = *m_ctx.venda.Itens().GetItem(indice);
     commerce::TBaseProdutos& produto = *m_produtos;
@@ -465,12 +477,9 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
         item.SetDadosItem(dadosItem->GetText());
     }
 
-    data::TConnection& conexao = data::Connection();
     records::TNotas_Items& it = m_documentos.Items();
     it.Insert();
-    it.SetID(data::ProximoValorGerador(conexao.GetDatabase(), conexao.GetDefaultTransaction(),
-                                       QStringLiteral("gen_notas_items_id"))
-                 .toInt());
+    it.SetID(id);
     it.SetNotaID(static_cast<int>(m_ctx.dados.notaId));
     it.SetItemID(numeroItem);
     if (!m_alternativo && m_ctx.dados.PedidoCarregado() && dadosItem->Contains(QStringLiteral("Item_pedido_id"))) {
@@ -566,26 +575,45 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
         m_consultaNcm->SetSQL(
             {QStringLiteral("select n.codigo_cst_pis, n.codigo_cst_cofins, n.perc_pis, n.perc_cofins, %1 perc_fcp")
                  .arg(colunaFcp.isEmpty() ? QStringLiteral("cast(null as numeric(9,4))") : QStringLiteral("n.") + colunaFcp),
-             QStringLiteral("from tabela_ncm n inner join produtos p on (p.class_fiscal = n.codigo)"),
-             QStringLiteral("where p.acodproduto = :acodproduto")});
+             QStringLiteral("from tabela_ncm n"), QStringLiteral("where n.codigo = :codigo")});
         m_colunaFcpConsulta = colunaFcp;
+        m_dadosNcm.clear();
     }
-    data::IConsulta* ncmQ = m_consultaNcm.get();
-    ncmQ->Close();
-    ncmQ->ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(item.GetCodigo()));
-    ncmQ->Open();
-    const bool temNcm = !ncmQ->IsEmpty();
+    // By the NCM code of the product row found above: the products of a sale share few codes.
+    const platform::TField& campoNcm = produto.FieldByName(QStringLiteral("class_fiscal"));
+    const QString codigoNcm = campoNcm.IsNull() ? QString() : campoNcm.AsString();
+    auto dadosNcm = m_dadosNcm.constFind(codigoNcm);
+    if (dadosNcm == m_dadosNcm.cend()) {
+        TDadosNcm lidos;
+        if (!campoNcm.IsNull()) {
+            data::IConsulta* ncmQ = m_consultaNcm.get();
+            ncmQ->Close();
+            ncmQ->ParamByName(QStringLiteral("codigo")).SetValue(Variant(codigoNcm));
+            ncmQ->Open();
+            lidos.encontrado = !ncmQ->IsEmpty();
+            if (lidos.encontrado) {
+                lidos.cstPis = ncmQ->FieldByName(QStringLiteral("codigo_cst_pis")).AsString().trimmed();
+                lidos.cstCofins = ncmQ->FieldByName(QStringLiteral("codigo_cst_cofins")).AsString().trimmed();
+                lidos.percPis = NumeroDoCampo(ncmQ->FieldByName(QStringLiteral("perc_pis")));
+                lidos.percCofins = NumeroDoCampo(ncmQ->FieldByName(QStringLiteral("perc_cofins")));
+                lidos.percFcp = NumeroDoCampo(ncmQ->FieldByName(QStringLiteral("perc_fcp")));
+            }
+            ncmQ->Close();
+        }
+        dadosNcm = m_dadosNcm.insert(codigoNcm, lidos);
+    }
+    const TDadosNcm& ncmItem = dadosNcm.value();
+    const bool temNcm = ncmItem.encontrado;
 
     const bool temFcp = temNcm && !colunaFcp.isEmpty();
     if (m_alternativo) {
-        TributarAlternativo(it, produto, legenda,
-                            temFcp ? NumeroDoCampo(ncmQ->FieldByName(QStringLiteral("perc_fcp"))) : 0.0, temFcp);
+        TributarAlternativo(it, produto, legenda, temFcp ? ncmItem.percFcp : 0.0, temFcp);
     } else if (legenda == QStringLiteral("T")) {
         it.SetCst(QStringLiteral("000"));
         it.SetVrBaseIcms(it.GetVrLiq());
         it.SetVrIcms(TruncarCentavos(it.GetNPercICMS() * it.GetVrBaseIcms() / 100.0));
         if (temNcm && !colunaFcp.isEmpty()) {
-            const double percFcp = NumeroDoCampo(ncmQ->FieldByName(QStringLiteral("perc_fcp")));
+            const double percFcp = ncmItem.percFcp;
             it.SetPercFcp(percFcp);
             it.SetVrFcp(TruncarCentavos(percFcp * it.GetVrBaseIcms() / 100.0));
         }
@@ -626,21 +654,30 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem)
     it.SetAUnidade(item.GetUnidade());
 
     if (temNcm) {
-        const QString cstPis = ncmQ->FieldByName(QStringLiteral("codigo_cst_pis")).AsString().trimmed();
-        const QString cstCofins = ncmQ->FieldByName(QStringLiteral("codigo_cst_cofins")).AsString().trimmed();
+        const QString& cstPis = ncmItem.cstPis;
+        const QString& cstCofins = ncmItem.cstCofins;
         const QString semBase = QStringLiteral("07,08,09");
         it.SetCstPis(cstPis);
         it.SetVrBasePis(!cstPis.isEmpty() && semBase.contains(cstPis) ? 0.0 : it.GetVrLiq());
-        it.SetPercPis(NumeroDoCampo(ncmQ->FieldByName(QStringLiteral("perc_pis"))));
+        it.SetPercPis(ncmItem.percPis);
         it.SetVrPis(TruncarCentavos(it.GetPercPis() * it.GetVrBasePis() / 100.0));
         it.SetCstCofins(cstCofins);
         it.SetVrBaseCofins(!cstCofins.isEmpty() && semBase.contains(cstCofins) ? 0.0 : it.GetVrLiq());
-        it.SetPercCofins(NumeroDoCampo(ncmQ->FieldByName(QStringLiteral("perc_cofins"))));
+        it.SetPercCofins(ncmItem.percCofins);
         it.SetVrCofins(TruncarCentavos(it.GetPercCofins() * it.GetVrBaseCofins() / 100.0));
     }
 
     // IBS/CBS last, so the base takes off the item's ICMS, PIS, COFINS and FCP just computed.
     CalcularValoresIbsCbs(it);
+    // The line goes in once, with what the completion's recomputation and apportionment will
+    // find in it, instead of being rewritten by each.
+    if (it.GetACodProduto() == produto.GetCodProduto())
+        m_documentos.CalcularImpostosLinha(campoNcm.IsNull() ? Variant::null() : Variant(codigoNcm),
+                                           produto.GetSituacaoTributaria());
+    else
+        m_documentos.CalcularImpostosLinha();
+    if (!m_ctx.dados.recuperando && !m_documentos.GetTotalizado())
+        it.SetVrRateioDesc(0);
     it.Save();
 }
 

@@ -100,7 +100,7 @@ public:
 private:
     void GravarCabecalho();
     void GravarItens();
-    void GravarItem(int indice, int numeroItem);
+    void GravarItem(int indice, int numeroItem, int id);
     bool EnviarClassesIbsCbs() const;
     // The alternate mode's ICMS/ISS columns of the item by its legend.
     void TributarAlternativo(records::TNotas_Items& it, commerce::TBaseProdutos& produto, const QString& legenda,
@@ -123,6 +123,14 @@ private:
     std::shared_ptr<data::IConsulta> m_consultaClassesNcm;
     std::shared_ptr<data::IConsulta> m_consultaNcm;
     QString m_colunaFcpConsulta;
+    // The NCM's tax data by the product's NCM code, read once per code for m_colunaFcpConsulta.
+    struct TDadosNcm
+    {
+        bool encontrado = false;
+        QString cstPis, cstCofins;
+        double percPis = 0, percCofins = 0, percFcp = 0;
+    };
+    QHash<QString, TDadosNcm> m_dadosNcm;
     // The ICMS rate of each legend and position, read once per document.
     QHash<QString, double> m_percentuaisIcms;
 };

@@ -165,6 +165,7 @@ void BaixarEstoqueDocumento(commerce::IProdutos& produtos, const TBaixaEstoqueDo
     } else {
         log->Debug(core::Format(QStringLiteral("[E=%d] Baixando estoque... (não há pedido)"), e));
     }
+    QStringList vendidos;
     for (const TLinhaItem& item : itens) {
         if (!produtos.LocalizarPorCodigo(item.produto))
             throw EFalhaAssercao(QStringLiteral("[E=%d] Falha ao baixar o estoque. Produto '%s' não encontrado"), e,
@@ -174,8 +175,9 @@ void BaixarEstoqueDocumento(commerce::IProdutos& produtos, const TBaixaEstoqueDo
         log->Debug(comPedido ? inicio + core::Format(QStringLiteral(". Quant = %f %s"), item.quantidade, item.unidade)
                              : inicio + core::Format(QStringLiteral(". Quant = %f"), item.quantidade));
         produtos.MovimentarEstoqueDocumento(texto, Variant(baixa.notaId), dataHora, -item.quantidade, false);
-        produtos.AtualizarDataUltimaVenda(item.produto, dataHora);
+        vendidos << item.produto;
     }
+    produtos.AtualizarDataUltimaVenda(vendidos, dataHora);
 }
 
 void BaixarEstoque(TFechamentoEmCurso& f, const core::DateTime& dataHora)

@@ -419,6 +419,25 @@ TEST_P(BaseProdutosTest, DataDaUltimaVendaSoNaEmpresaAtual)
     EXPECT_EQ(CommittedCount(QStringLiteral("PRODUTOS where DULTIMAVENDA is null and ID = 2")), 1);
 }
 
+// A list of codes, longer than one statement takes, stamps each of its products of the current
+// company and nothing else; an empty list stamps nothing.
+TEST_P(BaseProdutosTest, DataDaUltimaVendaDeUmaListaDeCodigos)
+{
+    QStringList codigos;
+    for (int i = 1; i <= 53; ++i) {
+        Produto(i, QString::number(1000 + i), QStringLiteral("01"));
+        codigos << QString::number(1000 + i);
+    }
+    Produto(60, QStringLiteral("1001"), QStringLiteral("02"));
+    Produto(61, QStringLiteral("1060"), QStringLiteral("01"));
+    auto produtos = Modulo();
+    produtos->AtualizarDataUltimaVenda(QStringList(), core::DateTime::encodeDate(2025, 3, 9));
+    produtos->AtualizarDataUltimaVenda(codigos, core::DateTime::encodeDate(2025, 3, 10));
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    EXPECT_EQ(CommittedCount(QStringLiteral("PRODUTOS where DULTIMAVENDA = '2025-03-10' and ID between 1 and 53")), 53);
+    EXPECT_EQ(CommittedCount(QStringLiteral("PRODUTOS where DULTIMAVENDA is null and ID in (60, 61)")), 2);
+}
+
 
 // Check stock is the negation of the company parameter, read when the module is made.
 TEST_P(BaseProdutosTest, VerificarEstoqueSegueOParametro)

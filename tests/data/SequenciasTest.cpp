@@ -15,6 +15,7 @@
 #include "DataLayerFixture.h"
 #include "core/Exceptions.h"
 #include "core/VarConst.h"
+#include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
@@ -727,6 +728,34 @@ TEST_P(SequenciasTest, ConcurrentStationsNeverGetTheSameNumber)
         EXPECT_EQ(Gravado(QStringLiteral("select num_nota from ultimos_numeros_nfce where ambiente = 2 and num_serie = 1")).toInt(),
                   total);
     }
+}
+
+// A block of generator values drawn at once: the last is returned, the next draw starts after
+// it; a bad name or quantity is refused before anything is drawn.
+TEST_P(SequenciasTest, BlocoDeValoresDoGerador)
+{
+    data::TConnection& c = data::Connection();
+    const int64_t antes = data::ProximoValorGerador(c.GetDatabase(), c.GetDefaultTransaction(),
+                                                    QStringLiteral("NOTAS_IDGEN"))
+                              .toInt64();
+    EXPECT_EQ(data::ReservarValoresGerador(c.GetDatabase(), c.GetDefaultTransaction(), QStringLiteral("NOTAS_IDGEN"), 20),
+              antes + 20);
+    EXPECT_EQ(data::ReservarValoresGerador(c.GetDatabase(), c.GetDefaultTransaction(), QStringLiteral("NOTAS_IDGEN"), 1),
+              antes + 21);
+    const struct
+    {
+        const char* gerador;
+        int quantidade;
+    } recusados[] = {{"NOTAS_IDGEN", 0}, {"NOTAS_IDGEN", -3}, {"NOTAS_IDGEN; drop table x", 2}};
+    for (const auto& r : recusados) {
+        SCOPED_TRACE(r.gerador);
+        EXPECT_THROW(data::ReservarValoresGerador(c.GetDatabase(), c.GetDefaultTransaction(),
+                                                  QString::fromLatin1(r.gerador), r.quantidade),
+                     core::EArgumentoInvalido);
+    }
+    EXPECT_EQ(data::ProximoValorGerador(c.GetDatabase(), c.GetDefaultTransaction(), QStringLiteral("NOTAS_IDGEN"))
+                  .toInt64(),
+              antes + 22);
 }
 
 } // namespace

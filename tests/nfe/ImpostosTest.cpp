@@ -8,6 +8,7 @@
 
 #include "NotasFixture.h"
 #include "core/Exceptions.h"
+#include "platform/ContadoresSql.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -87,6 +88,29 @@ TEST_P(ImpostosTest, TabelaDeCasos)
             for (const auto& [coluna, valor] : caso.esperado)
                 EXPECT_NEAR(ColunaDaLinha(notaId, coluna), valor, 1e-9) << S(coluna) << " vez " << vez;
         }
+    }
+}
+
+// A line written with its taxes computed beforehand ends with the same values, and the
+// recomputation neither reads its product again nor rewrites it: two statements fewer than
+// for the same line written without them (none for a cancelled line, left alone by both).
+TEST_P(ImpostosTest, LinhaGravadaComOsImpostosNaoEReescrita)
+{
+    CadastrarTributos();
+    for (const Caso& caso : Casos()) {
+        SCOPED_TRACE(caso.nome);
+        uint64_t execucoes[2] = {};
+        for (const bool antes : {false, true}) {
+            nfe::TCuponsFiscaisEletronicos notas;
+            const int notaId = NovoDocumento(notas, QString::fromLatin1(caso.uf), {caso.linha}, antes);
+            const platform::TContagemSql inicio = platform::ContadoresSql().Agora();
+            notas.CalcularImpostos();
+            execucoes[antes] = (platform::ContadoresSql().Agora() - inicio).execucoes;
+            Confirmar();
+            for (const auto& [coluna, valor] : caso.esperado)
+                EXPECT_NEAR(ColunaDaLinha(notaId, coluna), valor, 1e-9) << S(coluna) << " antes " << antes;
+        }
+        EXPECT_EQ(execucoes[0] - execucoes[1], caso.linha.status == QLatin1String("C") ? 0u : 2u);
     }
 }
 

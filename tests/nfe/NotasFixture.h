@@ -76,7 +76,10 @@ protected:
 
     // A new document of the state with the lines, saved; the store left on it with its
     // lines open.
-    int NovoDocumento(nfe::TNotas& notas, const QString& uf, const std::vector<Linha>& linhas)
+    // With `impostosAntes` each line is written with its taxes already computed
+    // (CalcularImpostosLinha), as a sale's lines are.
+    int NovoDocumento(nfe::TNotas& notas, const QString& uf, const std::vector<Linha>& linhas,
+                      bool impostosAntes = false)
     {
         notas.Insert();
         notas.SetModelo(QStringLiteral("65"));
@@ -103,6 +106,8 @@ protected:
             items.SetCstCofins(linha.cstCofins);
             for (const auto& [coluna, valor] : linha.antes)
                 items.FieldByName(coluna).SetAsFloat(valor);
+            if (impostosAntes)
+                notas.CalcularImpostosLinha();
             items.Save();
         }
         EXPECT_TRUE(notas.Localizar(core::Variant(notaId)));

@@ -5,7 +5,7 @@
 
 #include "DbTestSupport.h"
 #include "core/Exceptions.h"
-#include "platform/ContadoresBanco.h"
+#include "platform/ContadoresSql.h"
 #include "platform/IBSQL.h"
 #include "platform/SqlScript.h"
 #include "platform/StatementCache.h"
@@ -111,6 +111,34 @@ TEST_P(StatementCacheTest, AStatementGivenBackIsTheNextUsersWithoutAPrepare)
     q.reset();
     EXPECT_EQ(Cache().Acquire(QString(kByKey).replace(":ID", "?")), first) << "the same statement every time";
     EXPECT_EQ(OnServer(kByKey), 1);
+}
+
+// The process's counters: a text run twice is prepared once and run twice with its own
+// values; each row asked of a cursor, each server transaction and each commit counts.
+TEST_P(StatementCacheTest, OsContadoresVeemUmPreparoPorTextoECadaExecucao)
+{
+    const QString texto = QStringLiteral("select NOME from TESTE_CACHE where ID >= :ID order by ID");
+    m_t->Commit();
+    const platform::TContagemSql antes = platform::ContadoresSql().Agora();
+    m_t->StartTransaction();
+    auto q = Run(texto, 2);
+    EXPECT_EQ(q->Field(0), Variant(QStringLiteral("DOIS")));
+    q->Next();
+    q->Next();
+    EXPECT_TRUE(q->Eof());
+    q.reset();
+    q = Run(texto, 3);
+    EXPECT_EQ(q->Field(0), Variant(QStringLiteral("TRES"))) << "the second run's value";
+    q.reset();
+    m_t->Commit();
+    const platform::TContagemSql feito = platform::ContadoresSql().Agora() - antes;
+    EXPECT_EQ(feito.preparos, 1u);
+    EXPECT_EQ(feito.execucoes, 2u);
+    EXPECT_EQ(feito.leituras, 4u); // two rows and the end, then one row
+    EXPECT_EQ(feito.inicios, 1u);
+    EXPECT_EQ(feito.commits, 1u);
+    EXPECT_EQ(feito.rollbacks, 0u);
+    m_t->StartTransaction();
 }
 
 // One cursor per statement: two users of a text at once each get a statement, and both
@@ -252,8 +280,8 @@ TEST_P(StatementCacheTest, TheCountsFollowWhatTheServerIsAsked)
         bool operator==(const Contagem&) const = default;
     };
     const auto agora = [] {
-        const platform::TContadoresBanco& c = platform::contadoresBanco;
-        return Contagem{c.preparos.load(), c.execucoes.load(), c.commits.load(), c.rollbacks.load()};
+        const platform::TContagemSql c = platform::ContadoresSql().Agora();
+        return Contagem{c.preparos, c.execucoes, c.commits, c.rollbacks};
     };
     const auto desde = [&](const Contagem& antes) {
         const Contagem a = agora();
