@@ -395,39 +395,40 @@ void TNotas::UsarColunaTributos(const QString& colunaFcp)
     }
 }
 
-const TNotas::TTributosProduto& TNotas::TributosNcm(const QString& colunaFcp, const QString& ncm)
+const TNotas::TTributosProduto& TNotas::TributosLembrados(QHash<QString, TTributosProduto>& lembrados,
+                                                         const QString& colunaFcp, const QString& chave,
+                                                         const QString& texto)
 {
     UsarColunaTributos(colunaFcp);
-    if (const auto it = m_tributosNcm.constFind(ncm); it != m_tributosNcm.cend())
+    if (const auto it = lembrados.constFind(chave); it != lembrados.cend())
         return it.value();
+    const TTributosProduto t = LerTributos(core::Format(texto, colunaFcp), chave);
+    return lembrados.insert(chave, t).value();
+}
+
+const TNotas::TTributosProduto& TNotas::TributosNcm(const QString& colunaFcp, const QString& ncm)
+{
     // The product lookup's columns but the product's own, joined the same way.
-    const TTributosProduto t = LerTributos(
-        core::Format(QStringLiteral("select n.perc_pis, n.perc_cofins, coalesce(%s, 0) perc_fcp,  "
-                                    "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
-                                    "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
-                                    "  left join tabparam tp on (1 = 1)  "
-                                    "left join tabela_ibptax_items i on (substring(n.codigo from 1 for 8) = i.codigo and "
-                                    "i.tabela_id = tp.tabela_ibpt_id) where n.codigo = :chave"),
-                     colunaFcp),
-        ncm);
-    return m_tributosNcm.insert(ncm, t).value();
+    return TributosLembrados(
+        m_tributosNcm, colunaFcp, ncm,
+        QStringLiteral("select n.perc_pis, n.perc_cofins, coalesce(%s, 0) perc_fcp,  "
+                       "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
+                       "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
+                       "  left join tabparam tp on (1 = 1)  "
+                       "left join tabela_ibptax_items i on (substring(n.codigo from 1 for 8) = i.codigo and "
+                       "i.tabela_id = tp.tabela_ibpt_id) where n.codigo = :chave"));
 }
 
 const TNotas::TTributosProduto& TNotas::TributosProduto(const QString& colunaFcp, const QString& produto)
 {
-    UsarColunaTributos(colunaFcp);
-    if (const auto it = m_tributos.constFind(produto); it != m_tributos.cend())
-        return it.value();
-    const TTributosProduto t = LerTributos(
-        core::Format(QStringLiteral("select n.perc_pis, n.perc_cofins, p.asituacaotrib cst, coalesce(%s, 0) perc_fcp,  "
-                                    "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
-                                    "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
-                                    "  inner join produtos p on (p.class_fiscal = n.codigo)  left join tabparam tp on (1 = 1)  "
-                                    "left join tabela_ibptax_items i on (substring(p.class_fiscal from 1 for 8) = i.codigo and "
-                                    "i.tabela_id = tp.tabela_ibpt_id) where p.acodproduto = :chave"),
-                     colunaFcp),
-        produto);
-    return m_tributos.insert(produto, t).value();
+    return TributosLembrados(
+        m_tributos, colunaFcp, produto,
+        QStringLiteral("select n.perc_pis, n.perc_cofins, p.asituacaotrib cst, coalesce(%s, 0) perc_fcp,  "
+                       "coalesce(i.aliq_nac_fed, 0) aliq_nac_fed, coalesce(i.aliq_imp_fed, 0) aliq_imp_fed,  "
+                       "coalesce(i.aliq_est, 0) aliq_est, coalesce(i.aliq_mun, 0) aliq_mun from tabela_ncm n"
+                       "  inner join produtos p on (p.class_fiscal = n.codigo)  left join tabparam tp on (1 = 1)  "
+                       "left join tabela_ibptax_items i on (substring(p.class_fiscal from 1 for 8) = i.codigo and "
+                       "i.tabela_id = tp.tabela_ibpt_id) where p.acodproduto = :chave"));
 }
 
 void TNotas::AplicarImpostosLinha(const TTributosProduto& t)

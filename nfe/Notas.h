@@ -142,6 +142,9 @@ private:
     void UsarColunaTributos(const QString& colunaFcp);
     const TTributosProduto& TributosProduto(const QString& colunaFcp, const QString& produto);
     const TTributosProduto& TributosNcm(const QString& colunaFcp, const QString& ncm);
+    // A lookup kept per key for the current column: read with `texto` (its %s the column) once.
+    const TTributosProduto& TributosLembrados(QHash<QString, TTributosProduto>& lembrados, const QString& colunaFcp,
+                                              const QString& chave, const QString& texto);
     void AplicarImpostosLinha(const TTributosProduto& t);
 
     QString m_colunaTributos;
