@@ -165,7 +165,6 @@ void BaixarEstoqueDocumento(commerce::IProdutos& produtos, const TBaixaEstoqueDo
     } else {
         log->Debug(core::Format(QStringLiteral("[E=%d] Baixando estoque... (não há pedido)"), e));
     }
-    QStringList vendidos;
     for (const TLinhaItem& item : itens) {
         if (!produtos.LocalizarPorCodigo(item.produto))
             throw EFalhaAssercao(QStringLiteral("[E=%d] Falha ao baixar o estoque. Produto '%s' não encontrado"), e,
@@ -175,9 +174,11 @@ void BaixarEstoqueDocumento(commerce::IProdutos& produtos, const TBaixaEstoqueDo
         log->Debug(comPedido ? inicio + core::Format(QStringLiteral(". Quant = %f %s"), item.quantidade, item.unidade)
                              : inicio + core::Format(QStringLiteral(". Quant = %f"), item.quantidade));
         produtos.MovimentarEstoqueDocumento(texto, Variant(baixa.notaId), dataHora, -item.quantidade, false);
-        vendidos << item.produto;
+        // Right after its stock, in the products' order: a station that read every product first
+        // and stamped them all at the end would hold rows that others' reads wait for while it
+        // waits for theirs (twenty stations deadlocked that way).
+        produtos.AtualizarDataUltimaVenda(item.produto, dataHora);
     }
-    produtos.AtualizarDataUltimaVenda(vendidos, dataHora);
 }
 
 void BaixarEstoque(TFechamentoEmCurso& f, const core::DateTime& dataHora)
