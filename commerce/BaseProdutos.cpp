@@ -416,39 +416,26 @@ QByteArray TBaseProdutos::CarregarFoto()
 
 void TBaseProdutos::AtualizarDataUltimaVenda(const QString& codProduto, const core::DateTime& data)
 {
-    AtualizarDataUltimaVenda(QStringList{codProduto}, data);
+    core::Logger()->Debug(core::Format(QStringLiteral("Atualizando data da ultima venda. Produto '%s'=%s"), codProduto,
+                                       data.toQDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
+    // One row by its key: a statement over a list of codes may scan the table, and under
+    // the stations' no_rec_version reads every row it passes that another station changed
+    // makes it wait for that station (twenty stations closing at once deadlocked that way).
+    platform::TIBSQL sql(GetDatabase(), GetTransaction());
+    sql.SetSQL(QStringLiteral("update produtos set dultimavenda = :dultimavenda "
+                              "where acodempresa = :acodempresa and acodproduto = :acodproduto"));
+    sql.ParamByName(QStringLiteral("dultimavenda")).SetValue(Variant(data));
+    sql.ParamByName(QStringLiteral("acodempresa")).SetValue(Variant(data::EmpresaAtual()));
+    sql.ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(codProduto));
+    if (!GetTransaction()->InTransaction())
+        GetTransaction()->StartTransaction();
+    sql.ExecQuery();
 }
 
 void TBaseProdutos::AtualizarDataUltimaVenda(const QStringList& codigos, const core::DateTime& data)
 {
-    // One text for every list: a short last group repeats its last code, so the statement is
-    // prepared once per connection.
-    constexpr int kPorComando = 50;
-    static const QString texto = [] {
-        QStringList marcas;
-        for (int i = 0; i < kPorComando; ++i)
-            marcas << QStringLiteral(":p%1").arg(i);
-        return QStringLiteral("update produtos set dultimavenda = :dultimavenda "
-                              "where acodempresa = :acodempresa and acodproduto in (%1)")
-            .arg(marcas.join(QStringLiteral(", ")));
-    }();
-    const QString quando = data.toQDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
     for (const QString& codigo : codigos)
-        core::Logger()->Debug(
-            core::Format(QStringLiteral("Atualizando data da ultima venda. Produto '%s'=%s"), codigo, quando));
-    if (codigos.isEmpty())
-        return;
-    platform::TIBSQL sql(GetDatabase(), GetTransaction());
-    sql.SetSQL(texto);
-    sql.ParamByName(QStringLiteral("dultimavenda")).SetValue(Variant(data));
-    sql.ParamByName(QStringLiteral("acodempresa")).SetValue(Variant(data::EmpresaAtual()));
-    if (!GetTransaction()->InTransaction())
-        GetTransaction()->StartTransaction();
-    for (qsizetype inicio = 0; inicio < codigos.size(); inicio += kPorComando) {
-        for (int i = 0; i < kPorComando; ++i)
-            sql.ParamByName(QStringLiteral("p%1").arg(i)).SetValue(Variant(codigos[std::min(inicio + i, codigos.size() - 1)]));
-        sql.ExecQuery();
-    }
+        AtualizarDataUltimaVenda(codigo, data);
 }
 
 // ---- field checks ------------------------------------------------------------------------

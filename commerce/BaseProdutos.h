@@ -177,7 +177,7 @@ public:
     // DULTIMAVENDA of the current company's product with the code, in the module's
     // transaction.
     void AtualizarDataUltimaVenda(const QString& codProduto, const core::DateTime& data);
-    // The same for each code of the list, a few dozen codes per statement.
+    // The same for each code of the list, in its order, one row by its key at a time.
     void AtualizarDataUltimaVenda(const QStringList& codigos, const core::DateTime& data);
 
     // ---- field checks: the setters run them before changing the field, and a post runs
