@@ -40,21 +40,29 @@ int ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* t
     return linhas;
 }
 
-core::Variant ProximoValorGerador(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
-                                  const QString& gerador)
+namespace {
+
+// The generator's name goes into the text (a name cannot be bound): a plain identifier only.
+void ValidarGerador(const QString& gerador)
 {
     static const QRegularExpression identificador(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
     if (!identificador.match(gerador).hasMatch())
         throw core::EArgumentoInvalido(QStringLiteral("Gerador inválido: %s"), gerador);
+}
+
+} // namespace
+
+core::Variant ProximoValorGerador(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
+                                  const QString& gerador)
+{
+    ValidarGerador(gerador);
     return ValorEscalar(database, transacao, QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(gerador));
 }
 
 int64_t ReservarValoresGerador(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
                                const QString& gerador, int quantidade)
 {
-    static const QRegularExpression identificador(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    if (!identificador.match(gerador).hasMatch())
-        throw core::EArgumentoInvalido(QStringLiteral("Gerador inválido: %s"), gerador);
+    ValidarGerador(gerador);
     if (quantidade < 1)
         throw core::EArgumentoInvalido(QStringLiteral("Quantidade inválida: %d"), quantidade);
     return ValorEscalar(database, transacao,
