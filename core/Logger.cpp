@@ -324,6 +324,9 @@ void TLogger::LogEvent(const ILoggingEventPtr& event)
 
 void TLogger::Log(TLogLevel level, const QString& message, const IBundlePtr& data)
 {
+    // A filtered call builds no event: the clock reading alone costs a time-zone check.
+    if (level > m_level.load(std::memory_order_relaxed))
+        return;
     LogEvent(TLoggingEvent::Create(weak_from_this().lock(), nullptr, data, message, level));
 }
 
@@ -336,6 +339,8 @@ void TLogger::Fatal(const QString& message, const IBundlePtr& data) { Log(LogLev
 
 void TLogger::LogFmt(TLogLevel level, const QString& format, const std::vector<FmtArg>& args, const IBundlePtr& data)
 {
+    if (level > m_level.load(std::memory_order_relaxed))
+        return;
     QString message;
     try {
         message = FormatArgs(format, args);

@@ -315,6 +315,13 @@ void TCupomFiscal::Texto(const QString& texto)
     Concluir();
 }
 
+void TCupomFiscal::Textos(const QStringList& linhas)
+{
+    for (const QString& linha : linhas)
+        Adicionar(linha);
+    Concluir();
+}
+
 void TCupomFiscal::ItemCancelado(int numero, core::Extended percDesconto, core::Extended quantidade,
                                  core::Extended precoUnitario)
 {

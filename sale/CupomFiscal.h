@@ -39,6 +39,8 @@ public:
                    core::Extended totalBruto);
     void LinhaValor(const QString& texto, core::Extended valor);
     void Texto(const QString& texto);
+    // Lines in a row, the last selected once: the view scrolls and repaints once.
+    void Textos(const QStringList& linhas);
     void ItemCancelado(int numero, core::Extended percDesconto, core::Extended quantidade, core::Extended precoUnitario);
     void Rodape(const QString& operador, bool comQuantidade);
     void Item(int numero, const QString& codigo, core::Extended quantidade, core::Extended precoUnitario,

@@ -210,25 +210,10 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     lbxCupom->SetTruncar(m_config.truncar);
     // The coupon copy on disk after every line; a failure there never reaches the list.
     lbxCupom->SetOnInsertion([this](TCupomFiscal*, int) {
-        if (m_dados.notaId < 0 || !data::LocalConfig()->GetArmazenar2ViaCFEmDisco())
-            return;
-        try {
-            TOrigemSegundaViaCupom origem;
-            origem.linhasCupom = lbxCupom->Linhas();
-            origem.pagamentos = &m_venda.Pagamentos();
-            origem.notaId = m_dados.notaId;
-            if (m_caixa) {
-                const TSituacaoCaixaVenda situacao = m_caixa->Situacao();
-                origem.dataMovimento = situacao.dataMovimento.date();
-                origem.numeroCaixa = situacao.numeroCaixa;
-                origem.operador = m_caixa->NomeOperador();
-            }
-            Armazenar2ViaCupom(origem);
-        } catch (const std::exception& e) {
-            core::Logger()->Error(QStringLiteral("2a via do cupom em disco: ") + core::ExceptionMessage(e));
-        } catch (...) {
-            core::Logger()->Error(QStringLiteral("2a via do cupom em disco: erro desconhecido"));
-        }
+        if (m_blocoCupom)
+            m_segundaViaPendente = true;
+        else
+            GuardarSegundaVia();
     });
     m_venda.OnStateChange = [this](commerce::TzvDocFiscal*) { VendaStateChange(); };
     m_itens = std::make_unique<TItensVenda>(m_contexto);
@@ -1421,14 +1406,47 @@ void TfrmVenda::AdicionarRomaneioPendente(int notaId, const core::DateTime& data
     m_caixa->AdicionarRomaneioPendente(notaId, dataVenda);
 }
 
+void TfrmVenda::GuardarSegundaVia()
+{
+    if (m_dados.notaId < 0 || !data::LocalConfig()->GetArmazenar2ViaCFEmDisco())
+        return;
+    try {
+        TOrigemSegundaViaCupom origem;
+        origem.linhasCupom = lbxCupom->Linhas();
+        origem.pagamentos = &m_venda.Pagamentos();
+        origem.notaId = m_dados.notaId;
+        if (m_caixa) {
+            const TSituacaoCaixaVenda situacao = m_caixa->Situacao();
+            origem.dataMovimento = situacao.dataMovimento.date();
+            origem.numeroCaixa = situacao.numeroCaixa;
+            origem.operador = m_caixa->NomeOperador();
+        }
+        Armazenar2ViaCupom(origem);
+    } catch (const std::exception& e) {
+        core::Logger()->Error(QStringLiteral("2a via do cupom em disco: ") + core::ExceptionMessage(e));
+    } catch (...) {
+        core::Logger()->Error(QStringLiteral("2a via do cupom em disco: erro desconhecido"));
+    }
+}
+
 void TfrmVenda::RodapeCupom()
 {
     const QString tracos(TCupomFiscal::kColunas, u'-');
-    lbxCupom->Texto(tracos);
-    lbxCupom->Texto(QStringLiteral("OPERADOR: ") + (m_caixa ? m_caixa->NomeOperador() : QString()));
-    lbxCupom->Texto(QString());
-    lbxCupom->Texto(tracos);
-    lbxCupom->Texto(QString());
+    // The footer's lines reach the disk copy in one write, after the last of them.
+    struct Bloco
+    {
+        TfrmVenda& tela;
+        explicit Bloco(TfrmVenda& t) : tela(t) { tela.m_blocoCupom = true; }
+        ~Bloco() { tela.m_blocoCupom = false; }
+    };
+    m_segundaViaPendente = false;
+    {
+        Bloco bloco(*this);
+        lbxCupom->Textos({tracos, QStringLiteral("OPERADOR: ") + (m_caixa ? m_caixa->NomeOperador() : QString()),
+                          QString(), tracos, QString()});
+    }
+    if (std::exchange(m_segundaViaPendente, false))
+        GuardarSegundaVia();
 }
 
 void TfrmVenda::Pausa(int milissegundos)

@@ -337,7 +337,11 @@ private:
     std::unique_ptr<TCupomUltimoDocumento> m_cupomUltimo;
     salecore::TVerificacaoImpressora m_impressora;
     ui::TfrmDlgStatus* m_status = nullptr;
+    void GuardarSegundaVia();
     bool m_cursorOcupado = false;
+    // Lines added as one block write the coupon's disk copy once, after the block.
+    bool m_blocoCupom = false;
+    bool m_segundaViaPendente = false;
     bool m_mostrada = false;
     int64_t m_ultimaExecucaoRobo = 0;
     TTefVenda m_tef;
