@@ -18,7 +18,9 @@
 // Per mode: the closings done and FAILED (each failure's stage and message printed, then counted
 // by kind), the successful closing's wall time from F9 to its end (p50, p99, against the lone
 // station's, and p99/p99 alone), its process CPU time, the commits, statement executions and
-// prepares per closing, and the closing read as commits x fsync plus the program's own time. The numbers issued are checked
+// prepares per closing, the closing read as commits x fsync plus the program's own time, and the
+// server's and the whole machine's CPU per closing with the bound they set on a station's cycle
+// (ring-up and closing) at that many stations on this machine's CPUs. The numbers issued are checked
 // unique and gapless per series against the series' counter. Exits 1 when a closing failed or
 // a number repeats or is missing; skipped (exit 0) when PDV_TEST_DB_SERVER is not set.
 #include <QCoreApplication>
@@ -280,6 +282,7 @@ int RodarEstacao(const Options& options)
                 QThread::msleep(2);
 
             const Clock::time_point fim = Clock::now() + std::chrono::seconds(options.seconds);
+            const double cpuInicio = ProcessCpuUs();
             while (Clock::now() < fim) {
                 Medida m;
                 QString falha;
@@ -295,6 +298,8 @@ int RodarEstacao(const Options& options)
                 else
                     linhas += LinhaFalha(false, falha);
             }
+            // The station's whole CPU over the timed run: ring-ups, closings, next-sale preparation.
+            linhas += "C " + QByteArray::number(ProcessCpuUs() - cpuInicio, 'f', 0) + '\n';
         }
         core::RemoverServico(salecore::kServicosFechamentoVenda);
         salecore::FreeCaixa();
@@ -372,6 +377,30 @@ struct TemposCpu
     }
 };
 
+// CPU seconds used so far by the Firebird server's processes on this machine (every process
+// named "firebird": one for the super server, one per connection for the classic one).
+double CpuServidor()
+{
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    double segundos = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray linha = stat.readAll();
+        const qsizetype fim = linha.lastIndexOf(')');
+        if (fim < 0 || linha.mid(linha.indexOf('(') + 1, fim - linha.indexOf('(') - 1) != "firebird")
+            continue;
+        // After the command: state is field 3; utime and stime are fields 14 and 15.
+        const QList<QByteArray> campos = linha.mid(fim + 2).split(' ');
+        if (campos.size() > 12)
+            segundos += (campos[11].toDouble() + campos[12].toDouble()) / tick;
+    }
+    return segundos;
+}
+
 struct Modo
 {
     QString nome;
@@ -380,6 +409,8 @@ struct Modo
     std::vector<QString> falhas;
     double segundos = 0;
     double ocupacaoCpu = 0; // the machine's share of CPU time busy while the stations ran
+    double cpuEstacoes = 0; // CPU seconds the stations used over their timed runs
+    double cpuServidor = 0; // CPU seconds of the Firebird server in that time
 };
 
 // Runs the mode's stations at once and gathers what they wrote.
@@ -417,11 +448,13 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
     f.close();
     const Clock::time_point inicio = Clock::now();
     const TemposCpu cpuInicio = TemposCpu::Agora();
+    const double servidorInicio = CpuServidor();
     bool ok = true;
     for (auto& p : processos)
         ok = p->waitForFinished((options.seconds + 600) * 1000) && ok;
     modo.segundos = std::chrono::duration<double>(Clock::now() - inicio).count();
     const TemposCpu cpuFim = TemposCpu::Agora();
+    modo.cpuServidor = CpuServidor() - servidorInicio;
     if (cpuFim.total > cpuInicio.total)
         modo.ocupacaoCpu = static_cast<double>(cpuFim.ocupado - cpuInicio.ocupado) /
                            static_cast<double>(cpuFim.total - cpuInicio.total);
@@ -444,6 +477,8 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
                     continue;
                 modo.medidas.push_back({c[1].toDouble(), c[2].toDouble(),
                                         {c[3].toULongLong(), c[4].toULongLong(), c[5].toULongLong(), c[6].toULongLong()}});
+            } else if (linha.startsWith("C ")) {
+                modo.cpuEstacoes += linha.mid(2).toDouble() / 1e6;
             } else if (linha.startsWith("X ")) {
                 modo.falhas.push_back(QStringLiteral("station %1%2: %3")
                                           .arg(estacao)
@@ -490,6 +525,19 @@ void Relatar(const Modo& modo, const Percentis& sozinha, const Percentis& fsync)
                 MediaDe(modo.medidas, &Contagem::rollbacks));
     std::printf("  closing p50 %.1f ms = %.2f commits x fsync %.2f ms (%.1f ms) + the program's own %.1f ms\n", w.p50,
                 commits, fsync.media, commits * fsync.media, w.p50 - commits * fsync.media);
+    if (!modo.medidas.empty()) {
+        // What a machine with another number of CPUs can read: each station's cycle (ring-up and
+        // closing) cannot be shorter than the CPU one cycle takes, stations' and server's, times the
+        // stations over the CPUs, whatever the locks do.
+        const double n = static_cast<double>(modo.medidas.size());
+        const double estacoes = 1000 * modo.cpuEstacoes / n;
+        const double servidor = 1000 * modo.cpuServidor / n;
+        const int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf("  CPU per closing: the station's %.1f ms (ring-up, closing, next sale), the server's %.1f ms; "
+                    "with %zu station(s) on %d CPUs a station's cycle takes at least %.1f ms\n",
+                    estacoes, servidor, modo.estacoes.size(), cpus,
+                    (estacoes + servidor) * static_cast<double>(modo.estacoes.size()) / cpus);
+    }
     // Each failure, then how many of each kind (the station and the transaction left out).
     std::map<QString, int> tipos;
     static const QRegularExpression estacao(QStringLiteral("^station \\d+( \\(warm-up\\))?: "));
