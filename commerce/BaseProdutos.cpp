@@ -1,5 +1,6 @@
 #include "commerce/BaseProdutos.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <QRegularExpression>
@@ -30,6 +31,25 @@ const QString kCondEmpresa = QStringLiteral("p.acodempresa = :ACODEMPRESA");
 // Key lookups read one row; lists a grid page at a time.
 constexpr int kChunkChave = 1;
 constexpr int kChunkLista = 20;
+
+// A block of prepared codes is read with one of these few statement texts, the unused markers
+// bound to Null: each size is prepared once per connection, whatever the number of codes.
+int MarcadoresDoBloco(int codigos)
+{
+    for (const int tamanho : {10, 25, 50})
+        if (codigos <= tamanho)
+            return tamanho;
+    return TBaseProdutos::kCodigosPorLeitura;
+}
+
+// A stored code as the database compares it with a lookup's: trailing blanks do not count.
+QString CodigoComparado(const QString& codigo)
+{
+    qsizetype fim = codigo.size();
+    while (fim > 0 && codigo.at(fim - 1) == QLatin1Char(' '))
+        --fim;
+    return codigo.left(fim);
+}
 
 const QStringList kCSTICMS = {QStringLiteral("00"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"),
                               QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("50"), QStringLiteral("51"),
@@ -71,6 +91,18 @@ Variant TextoOuNulo(const QString& valor)
 
 } // namespace
 
+// The codes of PrepararCodigos split into blocks, and the block the main query holds now.
+struct TBaseProdutos::TCodigosPreparados
+{
+    QString empresa;
+    std::vector<QStringList> blocos;
+    QHash<QString, int> blocoDoCodigo;
+    // Written by this module in the transaction it reads: their rows are read again.
+    QSet<QString> alterados;
+    int blocoAberto = -1;
+    QHash<QString, int> linhaDoCodigo; // of the open block: its record number
+};
+
 TBaseProdutos::TBaseProdutos() : TDataSetBizObj(Tabela())
 {
     // The till's module: lookups on the sale path never wait and hold nothing back.
@@ -103,6 +135,8 @@ TBaseProdutos::~TBaseProdutos()
     qryDados.RemoveObserver(m_observadorPrecos);
     qryDados.BeforePost = nullptr;
     qryDados.OnNewRecord = nullptr;
+    qryDados.BeforeEdit = nullptr;
+    qryDados.AfterOpen = nullptr;
     // The lookup transaction may go with this module: nothing may stay open on it.
     m_tabelaPrecos.reset();
     m_contagem.reset();
@@ -133,6 +167,19 @@ void TBaseProdutos::Init()
     });
     qryDados.OnNewRecord = [this] { NovoRegistro(); };
     qryDados.BeforePost = [this] { qryDadosBeforePost(); };
+    // Whatever opens the main query or changes its rows leaves the prepared block behind.
+    auto aposAbrir = qryDados.AfterOpen;
+    qryDados.AfterOpen = [this, aposAbrir] {
+        SoltarBlocoAberto();
+        if (aposAbrir)
+            aposAbrir();
+    };
+    auto antesEditar = qryDados.BeforeEdit;
+    qryDados.BeforeEdit = [this, antesEditar] {
+        if (antesEditar)
+            antesEditar();
+        SoltarBlocoAberto();
+    };
     // Rows are written in the module's transaction even when they were read on the
     // lookup transaction.
     qryDados.OnUpdateRecord = [this](platform::TUpdateKind kind, platform::TUpdateAction& action) {
@@ -180,6 +227,8 @@ bool TBaseProdutos::Abrir(const QString& condicao, const data::TParamValues& par
 bool TBaseProdutos::Localizar(const core::Variant& key)
 {
     const Variant codigo = key.isNull() || key.isEmpty() ? Variant::null() : Variant(key.toString().trimmed());
+    if (m_preparados && !codigo.isNull() && PosicionarNoPreparado(codigo.toString()))
+        return true;
     return Abrir(QStringLiteral("p.acodproduto = :ACODPRODUTO"), {{QStringLiteral("ACODPRODUTO"), codigo}}, QString(),
                  -1, 0, kChunkChave);
 }
@@ -187,6 +236,68 @@ bool TBaseProdutos::Localizar(const core::Variant& key)
 bool TBaseProdutos::LocalizarPorCodigo(const QString& codigo)
 {
     return Localizar(Variant(codigo));
+}
+
+void TBaseProdutos::PrepararCodigos(const QStringList& codigos)
+{
+    auto preparados = std::make_unique<TCodigosPreparados>();
+    preparados->empresa = data::EmpresaAtual();
+    for (const QString& texto : codigos) {
+        const QString codigo = texto.trimmed();
+        if (codigo.isEmpty() || preparados->blocoDoCodigo.contains(codigo))
+            continue;
+        if (preparados->blocos.empty() || preparados->blocos.back().size() == kCodigosPorLeitura)
+            preparados->blocos.emplace_back();
+        preparados->blocos.back() << codigo;
+        preparados->blocoDoCodigo.insert(codigo, static_cast<int>(preparados->blocos.size()) - 1);
+    }
+    m_preparados = std::move(preparados);
+}
+
+void TBaseProdutos::DescartarCodigos()
+{
+    m_preparados.reset();
+}
+
+void TBaseProdutos::SoltarBlocoAberto()
+{
+    if (m_preparados) {
+        m_preparados->blocoAberto = -1;
+        m_preparados->linhaDoCodigo.clear();
+    }
+}
+
+bool TBaseProdutos::PosicionarNoPreparado(const QString& codigo)
+{
+    TCodigosPreparados& p = *m_preparados;
+    const auto bloco = p.blocoDoCodigo.constFind(codigo);
+    if (bloco == p.blocoDoCodigo.cend() || p.alterados.contains(codigo) || p.empresa != data::EmpresaAtual())
+        return false;
+    if (p.blocoAberto != bloco.value() || !qryDados.Active() || qryDados.State() != core::DataSetState::Browse ||
+        qryDados.UpdatesPending()) {
+        const QStringList& codigos = p.blocos[static_cast<size_t>(bloco.value())];
+        const int marcadores = MarcadoresDoBloco(static_cast<int>(codigos.size()));
+        QStringList nomes;
+        data::TParamValues params;
+        for (int i = 0; i < marcadores; ++i) {
+            const QString nome = QStringLiteral("C%1").arg(i);
+            nomes << QLatin1Char(':') + nome;
+            params.emplace_back(nome, i < codigos.size() ? Variant(codigos[i]) : Variant::null());
+        }
+        Abrir(QStringLiteral("p.acodproduto in (%1)").arg(nomes.join(QStringLiteral(", "))), params, QString(), -1, 0,
+              marcadores);
+        qryDados.FetchAll();
+        const int coluna = FieldByName(QStringLiteral("ACodProduto")).Index();
+        for (int linha = 1; linha <= qryDados.RecordCount(); ++linha)
+            p.linhaDoCodigo.insert(CodigoComparado(qryDados.RecordValue(linha, coluna).toString()), linha);
+        p.blocoAberto = bloco.value();
+    }
+    // A code without a row takes the one-row lookup, which leaves no current product.
+    const auto linha = p.linhaDoCodigo.constFind(codigo);
+    if (linha == p.linhaDoCodigo.cend())
+        return false;
+    qryDados.SetRecNo(linha.value());
+    return true;
 }
 
 bool TBaseProdutos::LocalizarPorCodBarras(const QString& codBarras)
@@ -421,6 +532,9 @@ void TBaseProdutos::AtualizarDataUltimaVenda(const QString& codProduto, const co
     // One row by its key: a statement over a list of codes may scan the table, and under
     // the stations' no_rec_version reads every row it passes that another station changed
     // makes it wait for that station (twenty stations closing at once deadlocked that way).
+    // A prepared row read in this transaction would no longer be the stored one.
+    if (m_preparados && m_leitura == GetTransaction())
+        m_preparados->alterados.insert(codProduto.trimmed());
     platform::TIBSQL sql(GetDatabase(), GetTransaction());
     sql.SetSQL(QStringLiteral("update produtos set dultimavenda = :dultimavenda "
                               "where acodempresa = :acodempresa and acodproduto = :acodproduto"));
@@ -469,6 +583,7 @@ void TBaseProdutos::ValidarFatorReducao(double valor)
 
 void TBaseProdutos::NovoRegistro()
 {
+    SoltarBlocoAberto();
     auto set = [this](const char* campo, const Variant& valor) { FieldByName(QLatin1String(campo)).SetValue(valor); };
     set("acodempresa", Variant(data::EmpresaAtual()));
     set("aunidade", Variant(QStringLiteral("UN")));

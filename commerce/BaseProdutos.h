@@ -5,7 +5,8 @@
 //
 // Lookups (code, barcode, reference, key) run one statement each, prepared once per
 // connection with the values bound, on an index of PRODUTOS, and always within the current
-// company (data::EmpresaAtual()). A module made on the global connection's default
+// company (data::EmpresaAtual()); the codes of one document may be prepared so that their
+// rows are read a block of codes per statement (PrepararCodigos). A module made on the global connection's default
 // transaction reads on the connection's read-only lookup transaction (the sale path); a
 // module made on another transaction (an order's, a fiscal note's) reads in that
 // transaction, so it sees the rows its own unit of work wrote. Searches (AbrirTodos,
@@ -93,6 +94,20 @@ public:
     bool LocalizarPorCodBarras(const QString& codBarras);
     // By reference exactly as given (no trimming: " R1" does not find "R1").
     bool LocalizarPorReferencia(const QString& referencia);
+    // ---- the products of one document ----
+    //
+    // Until DescartarCodigos (or the next PrepararCodigos), a lookup by code (Localizar,
+    // LocalizarPorCodigo) of one of these codes (trimmed, each read once) positions the main
+    // query on its row without a statement of its own: the rows are read by blocks of up to
+    // kCodigosPorLeitura codes in the order given, one statement per block, on the lookups'
+    // transaction, when a code of the block is first looked up. The data set then holds the
+    // block's rows. A code of no row, one whose last-sale date this module wrote in the
+    // transaction it reads, and a lookup after the company changed take the one-row path; so
+    // do the other lookups and searches. An open, an edit, an insert or a write of the main
+    // query leaves the block: the next code of it reads its block again.
+    void PrepararCodigos(const QStringList& codigos);
+    void DescartarCodigos();
+    static constexpr int kCodigosPorLeitura = 100;
     // Every product of the current company in the order given (column names, each
     // optionally followed by ASC or DESC, separated by commas; anything else raises
     // core::EArgumentoInvalido). The flags are not used. Read a page at a time.
@@ -390,6 +405,12 @@ protected:
     IEstoquePtr m_estoque;
 
 private:
+    struct TCodigosPreparados;
+    std::unique_ptr<TCodigosPreparados> m_preparados;
+    // True when the code is prepared and its block holds its row, now current.
+    bool PosicionarNoPreparado(const QString& codigo);
+    void SoltarBlocoAberto();
+
     void Init();
     // Closes and reopens the main query on the current company's rows that also meet
     // `condicao`; the SQL text is rebuilt only when it changes, so each kind of lookup
@@ -452,5 +473,23 @@ private:
     std::unique_ptr<ITabelaPrecos> m_tabelaPrecos;
 };
 using TBaseProdutosPtr = std::shared_ptr<TBaseProdutos>;
+
+// PrepararCodigos for one scope (a stage of the closing): the codes are dropped when it ends,
+// also after a failure.
+template <class TModulo>
+class TPreparacaoCodigos
+{
+public:
+    TPreparacaoCodigos(TModulo& modulo, const QStringList& codigos) : m_modulo(modulo)
+    {
+        m_modulo.PrepararCodigos(codigos);
+    }
+    ~TPreparacaoCodigos() { m_modulo.DescartarCodigos(); }
+    TPreparacaoCodigos(const TPreparacaoCodigos&) = delete;
+    TPreparacaoCodigos& operator=(const TPreparacaoCodigos&) = delete;
+
+private:
+    TModulo& m_modulo;
+};
 
 } // namespace commerce

@@ -588,6 +588,7 @@ void TBaseProdutos::qryDadosUpdateRecord(platform::TUpdateKind kind, platform::T
 
 void TBaseProdutos::ApplyChanges()
 {
+    SoltarBlocoAberto();
     if (qryDados.CachedUpdates())
         qryDados.ApplyUpdates();
     m_codigoGerado.clear();

@@ -564,6 +564,8 @@ bool TProdutosHack::LocalizarPorCodBarras(const QString& codBarras)
     return TProdutosExP::LocalizarPorCodBarras(codBarras);
 }
 bool TProdutosHack::LocalizarPorCodigo(const QString& codigo) { return TProdutosExP::LocalizarPorCodigo(codigo); }
+void TProdutosHack::PrepararCodigos(const QStringList& codigos) { TProdutosExP::PrepararCodigos(codigos); }
+void TProdutosHack::DescartarCodigos() { TProdutosExP::DescartarCodigos(); }
 bool TProdutosHack::LocalizarPorReferencia(const QString& referencia)
 {
     return TProdutosExP::LocalizarPorReferencia(referencia);

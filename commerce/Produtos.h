@@ -166,6 +166,10 @@ public:
     virtual void CancelarReservasDoPedido(int pedidoId) = 0;
     virtual core::Variant GetClasse() = 0;
     virtual void SetClasse(const core::Variant& value) = 0;
+    // The lookups by code of these codes read their rows a block at a time until
+    // DescartarCodigos (TBaseProdutos::PrepararCodigos); by default each is looked up alone.
+    virtual void PrepararCodigos(const QStringList&) {}
+    virtual void DescartarCodigos() {}
 };
 using IProdutosPtr = std::shared_ptr<IProdutos>;
 
@@ -225,6 +229,8 @@ public:
     void CancelarReservasDoPedido(int pedidoId) override;
     core::Variant GetClasse() override;
     void SetClasse(const core::Variant& value) override;
+    void PrepararCodigos(const QStringList& codigos) override;
+    void DescartarCodigos() override;
 };
 using TProdutosHackPtr = std::shared_ptr<TProdutosHack>;
 

@@ -443,11 +443,16 @@ void TDocumentoVenda::GravarItens()
         m_produtos = std::make_unique<commerce::TBaseProdutos>();
     const commerce::TDFItems& itens = m_ctx.venda.Itens();
     int gravar = 0;
+    QStringList codigos;
     for (int i = 0; i < itens.Count(); ++i)
-        if (!itens.GetItem(i)->GetCancelado())
+        if (!itens.GetItem(i)->GetCancelado()) {
             ++gravar;
+            codigos << itens.GetItem(i)->GetCodigo();
+        }
     if (gravar == 0)
         return;
+    // The lines' products read a block of codes at a time instead of one statement per line.
+    const commerce::TPreparacaoCodigos<commerce::TBaseProdutos> preparados(*m_produtos, codigos);
     // The lines' ids drawn together: one statement instead of one per line.
     data::TConnection& conexao = data::Connection();
     const int64_t ultimoId = data::ReservarValoresGerador(conexao.GetDatabase(), conexao.GetDefaultTransaction(),

@@ -50,6 +50,14 @@ std::vector<TLinhaItem> LerItens(const QStringList& sql, int notaId, bool comUni
     return itens;
 }
 
+QStringList Codigos(const std::vector<TLinhaItem>& itens)
+{
+    QStringList codigos;
+    for (const TLinhaItem& item : itens)
+        codigos << item.produto;
+    return codigos;
+}
+
 // Items in force of a document, one row each, in their order.
 std::vector<TLinhaItem> ItensEmVigor(int notaId)
 {
@@ -165,6 +173,9 @@ void BaixarEstoqueDocumento(commerce::IProdutos& produtos, const TBaixaEstoqueDo
     } else {
         log->Debug(core::Format(QStringLiteral("[E=%d] Baixando estoque... (não há pedido)"), e));
     }
+    // The products' rows read a block of codes at a time; each movement and date still goes
+    // by its own row, in the products' order.
+    const commerce::TPreparacaoCodigos<commerce::IProdutos> preparados(produtos, Codigos(itens));
     for (const TLinhaItem& item : itens) {
         if (!produtos.LocalizarPorCodigo(item.produto))
             throw EFalhaAssercao(QStringLiteral("[E=%d] Falha ao baixar o estoque. Produto '%s' não encontrado"), e,
@@ -203,6 +214,7 @@ void BaixarEstoqueAgrupado(int notaId, const QString& documento, const core::Dat
                  notaId, false);
     commerce::TProdutosExP produtos;
     produtos.SetSetorEstoque(Variant(kSetorEstoqueCaixa));
+    const commerce::TPreparacaoCodigos<commerce::TBaseProdutos> preparados(produtos, Codigos(itens));
     for (const TLinhaItem& item : itens) {
         if (!produtos.LocalizarPorCodigo(item.produto)) {
             log->Warn(core::Format(QStringLiteral("Baixa de estoque: produto \"%s\" não encontrado; %f não baixado(s)"),

@@ -20,6 +20,16 @@ std::optional<bool> EstoqueCobreItem(const commerce::TDFItem& item, commerce::IP
     return static_cast<double>(item.GetQuant()) <= estoque + commerce::kToleranciaEstoque;
 }
 
+// The codes of the items in force: their rows are read a block at a time.
+QStringList CodigosEmVigor(const commerce::TDFItems& itens)
+{
+    QStringList codigos;
+    for (int i = 0; i < itens.Count(); ++i)
+        if (!itens.GetItem(i)->GetCancelado())
+            codigos << itens.GetItem(i)->GetCodigo();
+    return codigos;
+}
+
 } // namespace
 
 bool TemPagamentoRomaneio(const commerce::TzvVenda& venda, records::TFormasPgto& formas)
@@ -36,6 +46,7 @@ bool TemPagamentoRomaneio(const commerce::TzvVenda& venda, records::TFormasPgto&
 bool TemItemComEstoqueSetor(const commerce::TzvVenda& venda, commerce::IProdutos& produtos)
 {
     const commerce::TDFItems& itens = venda.Itens();
+    const commerce::TPreparacaoCodigos<commerce::IProdutos> preparados(produtos, CodigosEmVigor(itens));
     for (int i = 0; i < itens.Count(); ++i) {
         const commerce::TDFItem& item = *itens.GetItem(i);
         if (item.GetCancelado())
@@ -52,6 +63,7 @@ bool TodosItensComEstoqueFiscal(const commerce::TzvVenda& venda, commerce::IProd
     if (config.GetTabelaPrecoCupom() == 1)
         return false;
     const commerce::TDFItems& itens = venda.Itens();
+    const commerce::TPreparacaoCodigos<commerce::IProdutos> preparados(produtos, CodigosEmVigor(itens));
     for (int i = 0; i < itens.Count(); ++i) {
         const commerce::TDFItem& item = *itens.GetItem(i);
         if (item.GetCancelado())

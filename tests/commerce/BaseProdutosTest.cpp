@@ -11,6 +11,7 @@
 #include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "data/Criteria.h"
+#include "platform/ContadoresSql.h"
 #include "platform/StatementCache.h"
 #include "tests/TestUtil.h"
 
@@ -438,6 +439,114 @@ TEST_P(BaseProdutosTest, DataDaUltimaVendaDeUmaListaDeCodigos)
     EXPECT_EQ(CommittedCount(QStringLiteral("PRODUTOS where DULTIMAVENDA is null and ID in (60, 61)")), 2);
 }
 
+
+// The products of one document: a prepared code is found on its block's row with no statement
+// of its own; a code outside the list, one of no row of the company and a lookup after another
+// kind of lookup each take one statement, and a code found nowhere leaves no current product.
+TEST_P(BaseProdutosTest, CodigosPreparadosLidosPorBloco)
+{
+    for (int i = 1; i <= 5; ++i)
+        Produto(i, QString::number(100 + i), "01");
+    Produto(6, "106", "02");
+    Produto(7, "107  ", "01"); // trailing blanks stored
+    Produto(8, " 108", "01");  // a leading blank is part of the code
+    auto produtos = Modulo();
+    produtos->PrepararCodigos({QStringLiteral(" 101 "), QStringLiteral("102"), QStringLiteral("103"),
+                               QStringLiteral("102"), QStringLiteral("106"), QStringLiteral("107"),
+                               QStringLiteral("108"), QStringLiteral("999")});
+    struct Caso
+    {
+        const char* codigo;
+        int id; // 0: not found
+        int comandos;
+    };
+    const std::vector<Caso> casos = {
+        {"101", 1, 1}, {"103", 3, 0}, {" 102", 2, 0}, {"107", 7, 0}, {"106", 0, 1}, {"102", 2, 1},
+        {"108", 0, 1}, {"104", 4, 1}, {"101", 1, 1}, {"999", 0, 1}, {"103", 3, 1}, {"102", 2, 0},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        const uint64_t antes = platform::ContadoresSql().Agora().execucoes;
+        ASSERT_EQ(produtos->LocalizarPorCodigo(QLatin1String(caso.codigo)), caso.id != 0);
+        EXPECT_EQ(platform::ContadoresSql().Agora().execucoes - antes, static_cast<uint64_t>(caso.comandos));
+        if (caso.id != 0)
+            EXPECT_EQ(produtos->GetID(), caso.id);
+        else
+            EXPECT_TRUE(produtos->IsEmpty());
+    }
+
+    // A code the column cannot hold finds nothing and keeps the others of its block found.
+    produtos->PrepararCodigos({QStringLiteral("101"), QString(40, u'9'), QStringLiteral("102")});
+    EXPECT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("101")));
+    EXPECT_FALSE(produtos->Localizar(Variant(QString(40, u'9'))));
+    EXPECT_TRUE(produtos->IsEmpty());
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("102")));
+    EXPECT_EQ(produtos->GetID(), 2);
+
+    // Dropped: back to one row a lookup.
+    produtos->DescartarCodigos();
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("103")));
+    EXPECT_EQ(produtos->RecordCount(), 1);
+}
+
+// More codes than one statement takes: one statement per block, each code on its own row, those
+// either side of the boundary included; a block left is read again when one of its codes
+// comes back.
+TEST_P(BaseProdutosTest, CodigosPreparadosEmMaisDeUmBloco)
+{
+    const int quantos = TBaseProdutos::kCodigosPorLeitura + 2;
+    QStringList codigos;
+    for (int i = 1; i <= quantos; ++i) {
+        Produto(i, QString::number(1000 + i), "01");
+        codigos << QString::number(1000 + i);
+    }
+    auto produtos = Modulo();
+    produtos->PrepararCodigos(codigos);
+    const uint64_t antes = platform::ContadoresSql().Agora().execucoes;
+    for (int i = 1; i <= quantos; ++i) {
+        ASSERT_TRUE(produtos->LocalizarPorCodigo(QString::number(1000 + i))) << i;
+        EXPECT_EQ(produtos->GetID(), i);
+        EXPECT_EQ(S(produtos->GetCodProduto()), S(QString::number(1000 + i)));
+    }
+    EXPECT_EQ(platform::ContadoresSql().Agora().execucoes - antes, 2u);
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("1100")));
+    EXPECT_EQ(produtos->GetID(), 100);
+    EXPECT_EQ(platform::ContadoresSql().Agora().execucoes - antes, 3u);
+}
+
+// What this module wrote is read again: a module reading in its own transaction sees the
+// last-sale date it stamped, and a row edited through the module leaves the block.
+TEST_P(BaseProdutosTest, CodigoPreparadoEscritoELidoDeNovo)
+{
+    Produto(1, "101", "01");
+    Produto(2, "102", "01");
+    const core::DateTime data = core::DateTime::encodeDate(2025, 3, 10);
+    auto* padrao = data::Connection().GetDefaultTransaction();
+    auto pedido = TBaseProdutos::CreateWithTransaction(data::Connection().GetDatabase(), padrao, false, 0);
+    pedido->PrepararCodigos({QStringLiteral("101"), QStringLiteral("102")});
+    ASSERT_TRUE(pedido->LocalizarPorCodigo(QStringLiteral("101")));
+    EXPECT_TRUE(pedido->FieldByName(QStringLiteral("dultimavenda")).IsNull());
+    pedido->AtualizarDataUltimaVenda(QStringLiteral("101"), data);
+    ASSERT_TRUE(pedido->LocalizarPorCodigo(QStringLiteral("102")));
+    ASSERT_TRUE(pedido->LocalizarPorCodigo(QStringLiteral("101")));
+    EXPECT_EQ(pedido->FieldByName(QStringLiteral("dultimavenda")).AsDateTime(), data);
+    padrao->CommitRetaining();
+
+    auto produtos = Modulo();
+    produtos->PrepararCodigos({QStringLiteral("101"), QStringLiteral("102")});
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("102")));
+    produtos->Edit();
+    produtos->SetDescricao(QStringLiteral("NOVA"));
+    produtos->Save();
+    padrao->CommitRetaining();
+    ExecCommitted(QStringLiteral("update PRODUTOS set ADESCRICAO = 'OUTRA' where ID = 1"));
+    const uint64_t antes = platform::ContadoresSql().Agora().execucoes;
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("101")));
+    EXPECT_EQ(S(produtos->GetDescricao()), "OUTRA");
+    EXPECT_EQ(platform::ContadoresSql().Agora().execucoes - antes, 1u);
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("102")));
+    EXPECT_EQ(S(produtos->GetDescricao()), "NOVA");
+}
 
 // Check stock is the negation of the company parameter, read when the module is made.
 TEST_P(BaseProdutosTest, VerificarEstoqueSegueOParametro)

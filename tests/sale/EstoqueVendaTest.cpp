@@ -85,6 +85,37 @@ TEST_P(EstoqueVendaTest, OneMovementPerProductAndUnitOfTheItemsInForce)
     EXPECT_EQ(Valor(QStringLiteral("select dultimavenda from produtos where acodproduto = 'P1'")).toDateTime(), kVenda);
 }
 
+// A document of more products than one statement reads: each product moved once by its
+// quantity and stamped, in the products' order.
+TEST_P(EstoqueVendaTest, ProductsBeyondOneBlockEachMovedOnce)
+{
+    const int quantos = commerce::TBaseProdutos::kCodigosPorLeitura + 3;
+    Nota(11, QStringLiteral("000000123"));
+    for (int i = 1; i <= quantos; ++i) {
+        const QString codigo = QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
+        Produto(codigo, {{1, 50}});
+        ItemNota(11, i, codigo, i % 7 + 1);
+    }
+    ItemNota(11, quantos + 1, QStringLiteral("P001"), 2, "CX");
+    Confirmar();
+
+    salecore::BaixarEstoqueDocumento(*m_produtos, Baixa(11), kVenda);
+
+    for (int i = 1; i <= quantos; ++i) {
+        const QString codigo = QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
+        SCOPED_TRACE(S(codigo));
+        QStringList movimentos = Movimentos(codigo);
+        movimentos.sort();
+        const QString esperado = QStringLiteral("1:-%1:VDA 000000123").arg(i % 7 + 1);
+        EXPECT_EQ(movimentos, i == 1 ? QStringList({esperado, QStringLiteral("1:-2:VDA 000000123")})
+                                     : QStringList({esperado}));
+        EXPECT_QTD(Setor(codigo, 1), 50 - (i % 7 + 1) - (i == 1 ? 2 : 0));
+        EXPECT_EQ(Valor(QStringLiteral("select dultimavenda from produtos where acodproduto = '%1'").arg(codigo))
+                      .toDateTime(),
+                  kVenda);
+    }
+}
+
 TEST_P(EstoqueVendaTest, PickingListModeDecrementsSector1001)
 {
     struct Caso
