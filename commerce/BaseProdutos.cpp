@@ -256,7 +256,18 @@ void TBaseProdutos::PrepararCodigos(const QStringList& codigos)
 
 void TBaseProdutos::DescartarCodigos()
 {
+    const bool comBloco = m_preparados && m_preparados->blocoAberto >= 0 && qryDados.Active() &&
+                          qryDados.State() == core::DataSetState::Browse && !qryDados.UpdatesPending();
     m_preparados.reset();
+    if (!comBloco)
+        return;
+    // Left as a one-row lookup leaves it: its current product and no other row for a later
+    // walk of the data set to meet. Runs at the end of a scope, also while a failure leaves it.
+    try {
+        Localizar(Variant(GetCodProduto()));
+    } catch (...) {
+        qryDados.Close();
+    }
 }
 
 void TBaseProdutos::SoltarBlocoAberto()

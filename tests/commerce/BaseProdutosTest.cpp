@@ -483,8 +483,14 @@ TEST_P(BaseProdutosTest, CodigosPreparadosLidosPorBloco)
     ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("102")));
     EXPECT_EQ(produtos->GetID(), 2);
 
-    // Dropped: back to one row a lookup.
+    // Dropped: the module holds its current product alone, as a one-row lookup leaves it, and
+    // goes back to one row a lookup.
+    produtos->PrepararCodigos({QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103")});
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("102")));
+    EXPECT_EQ(produtos->RecordCount(), 3);
     produtos->DescartarCodigos();
+    EXPECT_EQ(produtos->RecordCount(), 1);
+    EXPECT_EQ(produtos->GetID(), 2);
     ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("103")));
     EXPECT_EQ(produtos->RecordCount(), 1);
 }
