@@ -297,6 +297,25 @@ bool Write(platform::TIBDatabase* database, platform::TIBTransaction* transactio
     return true;
 }
 
+// Whether a modify of the dataset's current row sets a column: the columns an update
+// statement would set (see BuildStatement), read in place.
+bool SetsAnyColumn(const TDataSet& dataSet, const QString& excludedFields)
+{
+    QStringList excluded;
+    bool excludedRead = false;
+    for (const TField* f : dataSet.Fields()) {
+        if (f->FieldKind() != TFieldKind::Data || !f->HasProviderFlag(platform::pfInUpdate) || !f->ValueChanged())
+            continue;
+        if (!excludedRead) {
+            excluded = ExcludedNames(excludedFields);
+            excludedRead = true;
+        }
+        if (!excluded.contains(f->FieldName(), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TRowColumns TTableDataUpdater::Columns(const TDataSet& dataSet)
@@ -365,6 +384,11 @@ void TTableDataUpdater::UpdateRecord(const QString& tableName, platform::TIBQuer
                                      platform::TUpdateAction& action, const Variant& keyFields,
                                      const QString& excludedFields, const QString& returningField)
 {
+    // A modify that sets nothing writes nothing: told before any column is copied.
+    if (kind == TUpdateKind::Modify && !SetsAnyColumn(dataSet, excludedFields) && !KeyNames(keyFields).isEmpty()) {
+        action = platform::TUpdateAction::Applied;
+        return;
+    }
     const TRowColumns row = Columns(dataSet);
     const bool returning = kind == TUpdateKind::Insert && !returningField.isEmpty();
     Variant value;

@@ -97,6 +97,11 @@ Variant TField::NewValue() const
     return m_dataSet->CurrentValue(m_index);
 }
 
+bool TField::ValueChanged() const
+{
+    return m_dataSet->CurrentValue(m_index) != m_dataSet->CurrentOldValue(m_index);
+}
+
 void TField::SetNewValue(const Variant& value)
 {
     m_dataSet->SetApplyingValue(*this, Coerce(m_type, value));
@@ -504,7 +509,7 @@ const Variant& TDataSet::CurrentValue(int index) const
     return NullValue();
 }
 
-Variant TDataSet::CurrentOldValue(int index) const
+const Variant& TDataSet::CurrentOldValue(int index) const
 {
     if (m_applying)
         return OldAt(*m_applying, index);
@@ -833,6 +838,15 @@ void TDataSet::Edit()
         BeforeEdit();
     m_buffer = m_rows[static_cast<size_t>(m_cursor)]->values;
     SetState(DataSetState::Edit);
+}
+
+bool TDataSet::EditChanged() const
+{
+    if (m_state == DataSetState::Insert)
+        return true;
+    if (m_state != DataSetState::Edit || m_cursor < 0 || m_cursor >= static_cast<int>(m_rows.size()))
+        return false;
+    return m_buffer != m_rows[static_cast<size_t>(m_cursor)]->values;
 }
 
 void TDataSet::Insert()

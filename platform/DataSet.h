@@ -81,6 +81,8 @@ public:
     // not yet in the database), and the value it has now.
     core::Variant OldValue() const;
     core::Variant NewValue() const;
+    // The value now is not the old one (compared as the writers compare, without copies).
+    bool ValueChanged() const;
     // While the dataset applies a change (an OnUpdateRecord handler, a client dataset's
     // writer): replaces the value of the change being applied, as a provider fills a value
     // it generated, so that the dataset keeps what was written. Raises core::Exception
@@ -235,6 +237,9 @@ public:
 
     // Edit on an empty dataset inserts.
     void Edit();
+    // In edit: some value differs from the record's as it was when the edit began.
+    // In insert: always true. Otherwise false.
+    bool EditChanged() const;
     void Insert(); // before the current record
     void Append(); // after the last record
     // Writes the record at once (through OnUpdateRecord or the dataset's own writer) or,
@@ -330,7 +335,7 @@ protected:
 private:
     friend class TField;
     const core::Variant& CurrentValue(int index) const;
-    core::Variant CurrentOldValue(int index) const;
+    const core::Variant& CurrentOldValue(int index) const;
     void SetCurrentValue(TField& field, const core::Variant& value);
     void SetApplyingValue(TField& field, const core::Variant& value);
 

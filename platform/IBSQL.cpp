@@ -1,10 +1,12 @@
 #include "platform/IBSQL.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "core/FormatSettings.h"
@@ -25,6 +27,36 @@ constexpr int kDateDelta = 15018; // days from 17/11/1858 (Firebird) to 30/12/18
 [[noreturn]] void Fail(const QString& message)
 {
     throw EDatabaseError(message, 0, 0);
+}
+
+// What a text with named markers becomes: the text as sent, its markers' names, its
+// parameters (no values) and each marker's place among them.
+struct ParsedText
+{
+    QString text;
+    QStringList names;
+    TParams params;
+    std::vector<int> markerParams;
+};
+
+// Read once per thread: the same few statements are set again and again, mostly on a new
+// object each time.
+std::shared_ptr<const ParsedText> ParseText(const QString& sql)
+{
+    static constexpr qsizetype kCapacity = 512;
+    thread_local QHash<QString, std::shared_ptr<const ParsedText>> parsed;
+    if (auto it = parsed.constFind(sql); it != parsed.cend())
+        return it.value();
+    auto parsedText = std::make_shared<ParsedText>();
+    parsedText->text = ConvertNamedParams(sql, parsedText->names);
+    parsedText->params.Rebuild(parsedText->names);
+    parsedText->markerParams.reserve(static_cast<size_t>(parsedText->names.size()));
+    for (const QString& name : parsedText->names)
+        parsedText->markerParams.push_back(parsedText->params.IndexOf(name));
+    if (parsed.size() >= kCapacity)
+        parsed.clear();
+    parsed.insert(sql, parsedText);
+    return parsedText;
 }
 
 [[noreturn]] void BadValue(const QString& param, const QString& what)
@@ -611,13 +643,26 @@ void TIBSQL::SetSQL(const QString& sql)
     m_columns.clear();
     m_row.clear();
 
-    QStringList names;
-    m_impl->text = m_impl->paramCheck ? ConvertNamedParams(sql, names) : sql;
-    m_params.Rebuild(names);
-    m_impl->markerNames = names;
+    if (!m_impl->paramCheck) {
+        m_impl->text = sql;
+        m_params.Rebuild({});
+        m_impl->markerNames.clear();
+        m_impl->markerParams.clear();
+        return;
+    }
+    const std::shared_ptr<const ParsedText> parsedText = ParseText(sql);
+    m_impl->text = parsedText->text;
+    m_impl->markerNames = parsedText->names;
+    if (m_params.Count() == 0) {
+        // Nothing to keep: the parameters as read.
+        m_params = parsedText->params;
+        m_impl->markerParams = parsedText->markerParams;
+        return;
+    }
+    m_params.Rebuild(parsedText->names);
     m_impl->markerParams.clear();
-    m_impl->markerParams.reserve(static_cast<size_t>(names.size()));
-    for (const QString& name : names)
+    m_impl->markerParams.reserve(static_cast<size_t>(parsedText->names.size()));
+    for (const QString& name : parsedText->names)
         m_impl->markerParams.push_back(m_params.IndexOf(name));
 }
 
@@ -643,6 +688,16 @@ TPreparedStatementPtr TIBSQL::Impl::PrepareNew(TIBDatabase* database, TIBTransac
     st.Check();
     p->inCount = p->inMeta->getCount(&st);
     st.Check();
+    p->inParams.resize(p->inCount);
+    for (unsigned i = 0; i < p->inCount; ++i) {
+        InputParamInfo& param = p->inParams[i];
+        param.type = p->inMeta->getType(&st, i) & ~1u;
+        param.scale = p->inMeta->getScale(&st, i);
+        param.subType = p->inMeta->getSubType(&st, i);
+        param.length = p->inMeta->getLength(&st, i);
+        param.charSet = p->inMeta->getCharSet(&st, i);
+        st.Check();
+    }
 
     IMessageMetadata* out = p->outMeta;
     const unsigned count = out->getCount(&st);
@@ -756,139 +811,159 @@ void TIBSQL::Execute()
         bool boolean = false;
         ISC_QUAD blob{};
     };
-    IMessageMetadata* serverMeta = m_impl->inMeta;
-    const unsigned inCount = serverMeta->getCount(&st);
-    st.Check();
+    TPreparedStatement& prepared = *m_impl->prepared;
+    const unsigned inCount = prepared.inCount;
     std::vector<Slot> values(inCount);
     IMessageMetadata* inMeta = nullptr;
     std::vector<unsigned char> inBuffer;
     if (inCount > 0) {
-        Firebird::IMetadataBuilder* builder = serverMeta->getBuilder(&st);
-        st.Check();
-        try {
-            for (unsigned i = 0; i < inCount; ++i) {
-                const QString& name = m_impl->markerNames[static_cast<int>(i)];
-                // By place, unless the parameters were changed since the text was set.
-                const int place = m_impl->markerParams[i];
-                const TParam& param = place >= 0 && place < m_params.Count() && m_params[place].Name() == name
-                                          ? m_params[place]
-                                          : m_params.ParamByName(name);
-                Slot& s = values[i];
-                s.type = serverMeta->getType(&st, i) & ~1u;
-                const int scale = serverMeta->getScale(&st, i);
-                const int subType = serverMeta->getSubType(&st, i);
-                st.Check();
-                if (param.IsNull())
-                    continue;
-                s.null = false;
-                const core::Variant& v = param.Value();
-                switch (s.type) {
-                case SQL_TEXT:
-                case SQL_VARYING:
-                case SQL_NULL: {
-                    const bool bytes = v.type() == core::VarType::Bytes;
-                    s.text = bytes ? v.toBytes() : fb::EncodeParam(v.toString(), connCs, name);
-                    if (!bytes && s.type != SQL_NULL) {
-                        const unsigned declared = serverMeta->getLength(&st, i);
-                        const unsigned paramCs = serverMeta->getCharSet(&st, i);
-                        st.Check();
-                        VerificarTamanho(name, s.text, declared, paramCs, connCs);
-                    }
-                    if (s.text.size() > kMaxVarChar)
-                        BadValue(name, QStringLiteral("text longer than %1 bytes").arg(kMaxVarChar));
-                    s.type = SQL_VARYING;
-                    builder->setType(&st, i, SQL_VARYING + 1);
-                    builder->setLength(&st, i, static_cast<unsigned>(qMax<qsizetype>(1, s.text.size())));
-                    if (bytes)
-                        builder->setCharSet(&st, i, fb::CsOctets);
-                    else if (connCs != fb::CsNone)
-                        builder->setCharSet(&st, i, connCs);
-                    break;
-                }
-                case SQL_SHORT:
-                case SQL_LONG:
-                case SQL_INT64:
-                    s.integer = ScaledValue(name, v, -scale);
-                    VerificarFaixa(name, s.integer, s.type);
-                    s.type = SQL_INT64;
-                    builder->setType(&st, i, SQL_INT64 + 1);
-                    builder->setLength(&st, i, sizeof(int64_t));
-                    builder->setScale(&st, i, scale);
-                    break;
-                case SQL_FLOAT:
-                case SQL_DOUBLE:
-                case SQL_D_FLOAT:
-                    s.real = DoubleValue(name, v);
-                    s.type = SQL_DOUBLE;
-                    builder->setType(&st, i, SQL_DOUBLE + 1);
-                    builder->setLength(&st, i, sizeof(double));
-                    break;
-                case SQL_TYPE_DATE:
-                    s.date = EncodeDate(DateTimeValue(name, v));
-                    break;
-                case SQL_TYPE_TIME:
-                    s.time = EncodeTime(DateTimeValue(name, v));
-                    break;
-                case SQL_TIMESTAMP: {
-                    const core::DateTime dt = DateTimeValue(name, v);
-                    s.date = EncodeDate(dt);
-                    s.time = EncodeTime(dt);
-                    break;
-                }
-                case SQL_BOOLEAN:
-                    s.boolean = v.toBool();
-                    break;
-                case SQL_BLOB: {
-                    const bool text = subType == 1;
-                    const QByteArray data = v.type() == core::VarType::Bytes ? v.toBytes()
-                                            : text ? fb::EncodeParam(v.toString(), connCs, name)
-                                                   : v.toBytes();
-                    s.blob = WriteBlob(attachment, transaction, data, text && connCs != fb::CsNone, connCs);
-                    break;
-                }
-                default:
-                    BadValue(name, QStringLiteral("unsupported parameter type %1").arg(s.type));
-                }
-                st.Check();
+        // What each parameter's slot is told, in the builder's terms.
+        std::vector<InputShape> shape(inCount);
+        for (unsigned i = 0; i < inCount; ++i) {
+            const QString& name = m_impl->markerNames[static_cast<int>(i)];
+            // By place, unless the parameters were changed since the text was set.
+            const int place = m_impl->markerParams[i];
+            const TParam& param = place >= 0 && place < m_params.Count() && m_params[place].Name() == name
+                                      ? m_params[place]
+                                      : m_params.ParamByName(name);
+            const InputParamInfo& server = prepared.inParams[i];
+            Slot& s = values[i];
+            InputShape& f = shape[i];
+            s.type = server.type;
+            if (param.IsNull())
+                continue;
+            s.null = false;
+            const core::Variant& v = param.Value();
+            switch (s.type) {
+            case SQL_TEXT:
+            case SQL_VARYING:
+            case SQL_NULL: {
+                const bool bytes = v.type() == core::VarType::Bytes;
+                s.text = bytes ? v.toBytes() : fb::EncodeParam(v.toString(), connCs, name);
+                if (!bytes && s.type != SQL_NULL)
+                    VerificarTamanho(name, s.text, server.length, server.charSet, connCs);
+                if (s.text.size() > kMaxVarChar)
+                    BadValue(name, QStringLiteral("text longer than %1 bytes").arg(kMaxVarChar));
+                s.type = SQL_VARYING;
+                f.type = SQL_VARYING + 1;
+                f.length = static_cast<unsigned>(qMax<qsizetype>(1, s.text.size()));
+                if (bytes)
+                    f.charSet = static_cast<int>(fb::CsOctets);
+                else if (connCs != fb::CsNone)
+                    f.charSet = static_cast<int>(connCs);
+                break;
             }
-            inMeta = builder->getMetadata(&st);
-            st.Check();
-        } catch (...) {
-            builder->release();
-            throw;
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64:
+                s.integer = ScaledValue(name, v, -server.scale);
+                VerificarFaixa(name, s.integer, s.type);
+                s.type = SQL_INT64;
+                f.type = SQL_INT64 + 1;
+                f.length = sizeof(int64_t);
+                f.scale = server.scale;
+                f.setScale = true;
+                break;
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT:
+                s.real = DoubleValue(name, v);
+                s.type = SQL_DOUBLE;
+                f.type = SQL_DOUBLE + 1;
+                f.length = sizeof(double);
+                break;
+            case SQL_TYPE_DATE:
+                s.date = EncodeDate(DateTimeValue(name, v));
+                break;
+            case SQL_TYPE_TIME:
+                s.time = EncodeTime(DateTimeValue(name, v));
+                break;
+            case SQL_TIMESTAMP: {
+                const core::DateTime dt = DateTimeValue(name, v);
+                s.date = EncodeDate(dt);
+                s.time = EncodeTime(dt);
+                break;
+            }
+            case SQL_BOOLEAN:
+                s.boolean = v.toBool();
+                break;
+            case SQL_BLOB: {
+                const bool text = server.subType == 1;
+                const QByteArray data = v.type() == core::VarType::Bytes ? v.toBytes()
+                                        : text ? fb::EncodeParam(v.toString(), connCs, name)
+                                               : v.toBytes();
+                s.blob = WriteBlob(attachment, transaction, data, text && connCs != fb::CsNone, connCs);
+                break;
+            }
+            default:
+                BadValue(name, QStringLiteral("unsupported parameter type %1").arg(s.type));
+            }
         }
-        builder->release();
 
-        try {
-            inBuffer.assign(inMeta->getMessageLength(&st), 0);
+        // The message of the last run is taken again when its values take the same form.
+        if (!prepared.builtMeta || prepared.builtShape != shape) {
+            Firebird::IMetadataBuilder* builder = prepared.inMeta->getBuilder(&st);
             st.Check();
-            for (unsigned i = 0; i < inCount; ++i) {
-                const Slot& s = values[i];
-                const unsigned nullOffset = inMeta->getNullOffset(&st, i);
-                const unsigned offset = inMeta->getOffset(&st, i);
-                st.Check();
-                Store<short>(&inBuffer[nullOffset], s.null ? -1 : 0);
-                if (s.null)
-                    continue;
-                unsigned char* p = &inBuffer[offset];
-                switch (s.type) {
-                case SQL_VARYING:
-                    Store<uint16_t>(p, static_cast<uint16_t>(s.text.size()));
-                    std::memcpy(p + 2, s.text.constData(), static_cast<size_t>(s.text.size()));
-                    break;
-                case SQL_INT64: Store<int64_t>(p, s.integer); break;
-                case SQL_DOUBLE: Store<double>(p, s.real); break;
-                case SQL_TYPE_DATE: Store<ISC_DATE>(p, s.date); break;
-                case SQL_TYPE_TIME: Store<ISC_TIME>(p, s.time); break;
-                case SQL_TIMESTAMP: Store<ISC_TIMESTAMP>(p, ISC_TIMESTAMP{s.date, s.time}); break;
-                case SQL_BOOLEAN: Store<FB_BOOLEAN>(p, s.boolean ? FB_TRUE : FB_FALSE); break;
-                case SQL_BLOB: Store<ISC_QUAD>(p, s.blob); break;
-                default: break;
+            IMessageMetadata* built = nullptr;
+            try {
+                for (unsigned i = 0; i < inCount; ++i) {
+                    const InputShape& f = shape[i];
+                    if (f.type == 0)
+                        continue;
+                    builder->setType(&st, i, f.type);
+                    builder->setLength(&st, i, f.length);
+                    if (f.charSet >= 0)
+                        builder->setCharSet(&st, i, static_cast<unsigned>(f.charSet));
+                    if (f.setScale)
+                        builder->setScale(&st, i, f.scale);
+                    st.Check();
                 }
+                built = builder->getMetadata(&st);
+                st.Check();
+            } catch (...) {
+                builder->release();
+                throw;
             }
-        } catch (...) {
-            inMeta->release();
-            throw;
+            builder->release();
+            std::vector<std::pair<unsigned, unsigned>> offsets(inCount);
+            unsigned length = 0;
+            try {
+                length = built->getMessageLength(&st);
+                st.Check();
+                for (unsigned i = 0; i < inCount; ++i) {
+                    offsets[i] = {built->getNullOffset(&st, i), built->getOffset(&st, i)};
+                    st.Check();
+                }
+            } catch (...) {
+                built->release();
+                throw;
+            }
+            prepared.KeepBuiltInput(built, std::move(shape), length, std::move(offsets));
+        }
+        inMeta = prepared.builtMeta;
+        inMeta->addRef();
+        inBuffer.assign(prepared.builtLength, 0);
+        for (unsigned i = 0; i < inCount; ++i) {
+            const Slot& s = values[i];
+            const auto [nullOffset, offset] = prepared.builtOffsets[i];
+            Store<short>(&inBuffer[nullOffset], s.null ? -1 : 0);
+            if (s.null)
+                continue;
+            unsigned char* p = &inBuffer[offset];
+            switch (s.type) {
+            case SQL_VARYING:
+                Store<uint16_t>(p, static_cast<uint16_t>(s.text.size()));
+                std::memcpy(p + 2, s.text.constData(), static_cast<size_t>(s.text.size()));
+                break;
+            case SQL_INT64: Store<int64_t>(p, s.integer); break;
+            case SQL_DOUBLE: Store<double>(p, s.real); break;
+            case SQL_TYPE_DATE: Store<ISC_DATE>(p, s.date); break;
+            case SQL_TYPE_TIME: Store<ISC_TIME>(p, s.time); break;
+            case SQL_TIMESTAMP: Store<ISC_TIMESTAMP>(p, ISC_TIMESTAMP{s.date, s.time}); break;
+            case SQL_BOOLEAN: Store<FB_BOOLEAN>(p, s.boolean ? FB_TRUE : FB_FALSE); break;
+            case SQL_BLOB: Store<ISC_QUAD>(p, s.blob); break;
+            default: break;
+            }
         }
     }
 

@@ -14,8 +14,24 @@ TPreparedStatement::~TPreparedStatement()
     Free();
 }
 
+void TPreparedStatement::KeepBuiltInput(Firebird::IMessageMetadata* meta, std::vector<InputShape> shape,
+                                        unsigned length, std::vector<std::pair<unsigned, unsigned>> offsets)
+{
+    if (builtMeta)
+        builtMeta->release();
+    builtMeta = meta;
+    builtShape = std::move(shape);
+    builtLength = length;
+    builtOffsets = std::move(offsets);
+}
+
 void TPreparedStatement::Free()
 {
+    if (builtMeta)
+        builtMeta->release();
+    builtMeta = nullptr;
+    builtShape.clear();
+    builtOffsets.clear();
     if (inMeta)
         inMeta->release();
     if (outMeta)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/IBSQL.h"
@@ -19,6 +20,29 @@ class IMessageMetadata;
 } // namespace Firebird
 
 namespace platform {
+
+// A parameter as the server describes it.
+struct InputParamInfo
+{
+    unsigned type = 0; // SQL_* without the null flag
+    int scale = 0;
+    int subType = 0;
+    unsigned length = 0; // bytes
+    unsigned charSet = 0;
+};
+
+// What a run tells the metadata builder about one parameter (type 0: nothing, the
+// server's own description stands).
+struct InputShape
+{
+    unsigned type = 0; // SQL_* with the null flag
+    unsigned length = 0;
+    int charSet = -1; // -1: not told
+    int scale = 0;
+    bool setScale = false;
+
+    bool operator==(const InputShape&) const = default;
+};
 
 // A statement prepared on the server, with what the client read about it once.
 struct TPreparedStatement
@@ -40,6 +64,17 @@ struct TPreparedStatement
     unsigned inCount = 0;
     unsigned outLength = 0;
     std::vector<ColumnInfo> columns;
+    std::vector<InputParamInfo> inParams; // inCount of them
+
+    // The input message built for the last run, kept for the next run whose values take
+    // the same shape: its layout (null offset, offset per parameter) and length.
+    Firebird::IMessageMetadata* builtMeta = nullptr;
+    std::vector<InputShape> builtShape;
+    std::vector<std::pair<unsigned, unsigned>> builtOffsets;
+    unsigned builtLength = 0;
+    // Takes `meta` (its reference) in place of the one kept.
+    void KeepBuiltInput(Firebird::IMessageMetadata* meta, std::vector<InputShape> shape, unsigned length,
+                        std::vector<std::pair<unsigned, unsigned>> offsets);
 
 private:
     friend class TStatementCache;

@@ -56,6 +56,17 @@ bool Ativo(const TNotas_Items& items)
     return items.GetAStatus() != core::TStatusDocFiscal::Cancelado();
 }
 
+// Changes the current line; a line left with the values it had is not written.
+void AlterarLinha(TNotas_Items& items, const std::function<void()>& alterar)
+{
+    items.Edit();
+    alterar();
+    if (items.GetDataSet().EditChanged())
+        items.Save();
+    else
+        items.Cancel();
+}
+
 } // namespace
 
 TDocumentosFiscais::TDocumentosFiscais()
@@ -420,11 +431,8 @@ void TDocumentosFiscais::Ratear(double valor, const std::function<void()>& zerar
             soma += items.GetNValorLiquido();
 
     if (core::IsZero(soma)) {
-        for (items.First(); !items.GetEof(); items.Next()) {
-            items.Edit();
-            zerar();
-            items.Save();
-        }
+        for (items.First(); !items.GetEof(); items.Next())
+            AlterarLinha(items, zerar);
         return;
     }
 
@@ -435,9 +443,7 @@ void TDocumentosFiscais::Ratear(double valor, const std::function<void()>& zerar
             continue;
         const double liquido = items.GetNValorLiquido();
         const double parte = core::RoundCents(liquido * (valor / soma));
-        items.Edit();
-        aplicar(parte, false);
-        items.Save();
+        AlterarLinha(items, [&aplicar, parte] { aplicar(parte, false); });
         rateado += parte;
         maior = std::max(maior, liquido);
     }
@@ -446,9 +452,7 @@ void TDocumentosFiscais::Ratear(double valor, const std::function<void()>& zerar
     const double resto = valor - rateado;
     for (items.First(); !items.GetEof(); items.Next()) {
         if (Ativo(items) && core::IsZero(items.GetNValorLiquido() - maior)) {
-            items.Edit();
-            aplicar(resto, true);
-            items.Save();
+            AlterarLinha(items, [&aplicar, resto] { aplicar(resto, true); });
             break;
         }
     }

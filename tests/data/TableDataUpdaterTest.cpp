@@ -1,9 +1,11 @@
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "../platform/DbTestSupport.h"
 #include "core/Exceptions.h"
 #include "data/TableDataUpdater.h"
+#include "platform/ContadoresSql.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/IBQuery.h"
@@ -294,6 +296,59 @@ TEST_P(TableDataUpdaterTest, PostWritesTheRowAtOnceWithValuesAsParameters)
     q->Post();
     EXPECT_EQ(Read(QStringLiteral("select ANOMEUSUARIO from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
               Variant(QStringLiteral("ANA")));
+}
+
+// A modify runs a statement only when it sets a column: nothing touched, values set to what
+// they were, an excluded column or one not written changed: nothing runs. A modify without a
+// key is refused all the same.
+TEST_P(TableDataUpdaterTest, AModifyThatSetsNoColumnRunsNoStatement)
+{
+    struct Caso
+    {
+        const char* nome;
+        std::function<void()> alterar;
+        uint64_t execucoes;
+    };
+    const std::vector<Caso> casos{
+        {"nothing touched", [] {}, 0},
+        {"the same values",
+         [this] {
+             F("ANOMEUSUARIO").SetAsString(QStringLiteral("ANA"));
+             F("VALOR").SetAsFloat(0.3);
+             F("OBS").SetAsString(QStringLiteral("primeira"));
+         },
+         0},
+        {"only an excluded column", [this] { F("UPDATED").SetAsDateTime(core::DateTime::encodeDate(2024, 5, 1)); }, 0},
+        {"only a column that is not written",
+         [this] {
+             F("USUARIO").SetProviderFlags(pfInWhere);
+             F("USUARIO").SetAsString(QStringLiteral("outra"));
+         },
+         0},
+        {"a written column", [this] { F("VALOR").SetAsFloat(0.4); }, 1},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ASSERT_TRUE(Locate(QStringLiteral("01")));
+        q->Edit();
+        caso.alterar();
+        const uint64_t antes = ContadoresSql().Agora().execucoes;
+        q->Post();
+        EXPECT_EQ(ContadoresSql().Agora().execucoes - antes, caso.execucoes);
+        F("USUARIO").SetProviderFlags(pfInUpdate | pfInWhere);
+    }
+    EXPECT_EQ(Read(QStringLiteral("select USUARIO from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")),
+              Variant(QStringLiteral("ana")));
+    EXPECT_TRUE(Read(QStringLiteral("select UPDATED from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")).isNull());
+    EXPECT_EQ(Read(QStringLiteral("select VALOR from TESTE_UPD_USUARIOS where ACODUSUARIO = '01'")), Variant(0.4));
+
+    q->OnUpdateRecord = [this](TUpdateKind kind, TUpdateAction& action) {
+        TTableDataUpdater::UpdateRecord(QStringLiteral("TESTE_UPD_USUARIOS"), *q, kind, action, Variant(),
+                                        QString());
+    };
+    q->Edit();
+    EXPECT_THROW(q->Post(), core::EArgumentoInvalido);
+    q->Cancel();
 }
 
 // The generic writer names its parameters after the fields, so text the connection cannot

@@ -125,6 +125,66 @@ TEST_F(MemoryDataSetTest, ValuesChangeOnlyInEditOrInsert)
     EXPECT_EQ(Nome().AsString(), QStringLiteral("N1"));
 }
 
+// A value set to what the field holds (once made the field's type) is no change; any other
+// value is. After the post the new values are the old ones.
+TEST_F(MemoryDataSetTest, EditChangedAndValueChangedTellWhatTheEditAltered)
+{
+    struct Caso
+    {
+        const char* nome;
+        const char* campo;
+        Variant valor;
+        bool alterado;
+    };
+    const std::vector<Caso> casos{
+        {"same integer", "ID", Variant(1), false},
+        {"same integer given as a float", "ID", Variant(1.0), false},
+        {"same text", "NOME", Variant(QStringLiteral("N1")), false},
+        {"same float", "PRECO", Variant(1.5), false},
+        {"another integer", "ID", Variant(7), true},
+        {"another text", "NOME", Variant(QStringLiteral("N1 ")), true},
+        {"another float", "PRECO", Variant(1.5000001), true},
+        {"null", "PRECO", Variant::null(), true},
+    };
+    EXPECT_FALSE(ds.EditChanged()); // browse
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ds.First();
+        ds.Edit();
+        EXPECT_FALSE(ds.EditChanged());
+        TField& campo = ds.FieldByName(QString::fromLatin1(caso.campo));
+        campo.SetValue(caso.valor);
+        EXPECT_EQ(ds.EditChanged(), caso.alterado);
+        ds.Cancel();
+        EXPECT_FALSE(ds.EditChanged());
+    }
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("outro"));
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("N1"));
+    EXPECT_FALSE(ds.EditChanged()); // back to what it was
+    ds.Cancel();
+
+    // While a change is applied, each field tells its own change.
+    std::vector<std::pair<QString, bool>> vistos;
+    ds.OnUpdateRecord = [&](TUpdateKind, TUpdateAction& action) {
+        for (const TField* f : ds.Fields())
+            vistos.emplace_back(f->FieldName(), f->ValueChanged());
+        action = TUpdateAction::Applied;
+    };
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("PRECO")).SetAsFloat(9);
+    ds.FieldByName(QStringLiteral("ID")).SetAsInteger(1);
+    ds.Post();
+    EXPECT_EQ(vistos, (std::vector<std::pair<QString, bool>>{
+                          {QStringLiteral("ID"), false}, {QStringLiteral("NOME"), false}, {QStringLiteral("PRECO"), true}}));
+    EXPECT_FALSE(ds.FieldByName(QStringLiteral("PRECO")).ValueChanged());
+
+    ds.Insert();
+    EXPECT_TRUE(ds.EditChanged()); // a new record is always a change
+    ds.Cancel();
+}
+
 TEST_F(MemoryDataSetTest, SettersStoreTheFieldsOwnType)
 {
     TDataSet t;

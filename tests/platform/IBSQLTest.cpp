@@ -323,6 +323,116 @@ TEST_P(IBSQLTest, NamedParametersBindByName)
     EXPECT_EQ(dois->Field(0).toInt(), 1);
 }
 
+// Setting a text again, on the same object after another text or on a new object, gives that
+// text's parameters: the values of names that remain are kept, a new object's are Null.
+TEST_P(IBSQLTest, SettingATextAgainRebindsItsParameters)
+{
+    const QString contar = QStringLiteral("select count(*) from TESTE_TIPOS where ID = :ID and T_VARCHAR = :TEXTO");
+    const QString porNumero = QStringLiteral("select count(*) from TESTE_TIPOS where N_INTEGER = :N or ID = :ID");
+    auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, T_VARCHAR, N_INTEGER) values (:ID, :TEXTO, :N)"));
+    ins->ParamByName(QStringLiteral("ID")).SetAsInteger(60);
+    ins->ParamByName(QStringLiteral("TEXTO")).SetAsString(QStringLiteral("sessenta"));
+    ins->ParamByName(QStringLiteral("N")).SetAsInteger(600);
+    ins->ExecQuery();
+    auto contagem = [](TIBSQL& q) {
+        q.ExecQuery();
+        return q.Field(0).toInt();
+    };
+
+    auto q = Sql(contar);
+    q->ParamByName(QStringLiteral("ID")).SetAsInteger(60);
+    q->ParamByName(QStringLiteral("TEXTO")).SetAsString(QStringLiteral("sessenta"));
+    EXPECT_EQ(contagem(*q), 1);
+
+    q->SetSQL(porNumero);
+    ASSERT_EQ(q->Params().Count(), 2);
+    EXPECT_EQ(q->Params()[0].Name(), QStringLiteral("N"));
+    EXPECT_TRUE(q->ParamByName(QStringLiteral("N")).IsNull());
+    EXPECT_EQ(q->ParamByName(QStringLiteral("ID")).AsInteger(), 60);
+    q->ParamByName(QStringLiteral("N")).SetAsInteger(600);
+    q->ParamByName(QStringLiteral("ID")).SetAsInteger(-1);
+    EXPECT_EQ(contagem(*q), 1); // by N
+
+    q->SetSQL(contar);
+    ASSERT_EQ(q->Params().Count(), 2);
+    EXPECT_EQ(q->Params()[0].Name(), QStringLiteral("ID"));
+    EXPECT_EQ(q->ParamByName(QStringLiteral("ID")).AsInteger(), -1);
+    EXPECT_TRUE(q->ParamByName(QStringLiteral("TEXTO")).IsNull()); // left with the other text
+    EXPECT_EQ(contagem(*q), 0);
+    q->ParamByName(QStringLiteral("ID")).SetAsInteger(60);
+    q->ParamByName(QStringLiteral("TEXTO")).SetAsString(QStringLiteral("sessenta"));
+    EXPECT_EQ(contagem(*q), 1);
+    q->SetSQL(contar); // the same text: the values stay
+    EXPECT_EQ(contagem(*q), 1);
+
+    auto outro = Sql(contar);
+    EXPECT_TRUE(outro->ParamByName(QStringLiteral("ID")).IsNull());
+    EXPECT_TRUE(outro->ParamByName(QStringLiteral("TEXTO")).IsNull());
+    EXPECT_EQ(contagem(*outro), 0);
+    outro->ParamByName(QStringLiteral("ID")).SetAsInteger(61);
+    EXPECT_EQ(q->ParamByName(QStringLiteral("ID")).AsInteger(), 60); // each object its own values
+    EXPECT_EQ(contagem(*q), 1);
+}
+
+// One statement run again and again, given back to the cache between runs, with values of
+// other forms each time (texts of other lengths, Null, numbers as text or as integers, the
+// form of an earlier run again, a value refused before running): each row holds its values.
+TEST_P(IBSQLTest, RunsWithValuesOfOtherFormsWriteEachAsGiven)
+{
+    struct Caso
+    {
+        int id;
+        Variant texto, numerico, duplo, inteiro;
+        Variant textoLido, numericoLido, duploLido, inteiroLido;
+    };
+    const Variant nulo = Variant::null();
+    const std::vector<Caso> casos{
+        {70, Variant("a"), Variant(1.25), Variant(2.5), Variant(1), Variant("a"), Variant(1.25), Variant(2.5),
+         Variant(1)},
+        {71, Variant("abcdefghij"), Variant(3), Variant("4.75"), Variant("12"), Variant("abcdefghij"), Variant(3.0),
+         Variant(4.75), Variant(12)},
+        {72, nulo, nulo, nulo, nulo, nulo, nulo, nulo, nulo},
+        {73, Variant("b"), Variant(-0.5), Variant(7), Variant(-3), Variant("b"), Variant(-0.5), Variant(7.0),
+         Variant(-3)},
+        {74, Variant(12345), Variant("8.10"), nulo, Variant(0), Variant("12345"), Variant(8.1), nulo, Variant(0)},
+        {75, Variant(""), nulo, Variant(1e10), nulo, Variant(""), nulo, Variant(1e10), nulo},
+        {76, Variant(QString(60, u'x')), Variant(1.25), Variant(2.5), Variant(1), Variant(QString(60, u'x')),
+         Variant(1.25), Variant(2.5), Variant(1)},
+    };
+    auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, T_VARCHAR, N_NUMERIC, N_DOUBLE, N_INTEGER)\n"
+                                  "values (:ID, :TEXTO, :NUMERICO, :DUPLO, :INTEIRO)"));
+    auto rodar = [&](int id, const Variant& texto, const Variant& numerico, const Variant& duplo,
+                     const Variant& inteiro) {
+        ins->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        ins->ParamByName(QStringLiteral("TEXTO")).SetValue(texto);
+        ins->ParamByName(QStringLiteral("NUMERICO")).SetValue(numerico);
+        ins->ParamByName(QStringLiteral("DUPLO")).SetValue(duplo);
+        ins->ParamByName(QStringLiteral("INTEIRO")).SetValue(inteiro);
+        ins->ExecQuery();
+        ins->Unprepare();
+    };
+    for (const Caso& c : casos) {
+        rodar(c.id, c.texto, c.numerico, c.duplo, c.inteiro);
+        // Too long for the column: refused before running, the next run unharmed.
+        EXPECT_THROW(rodar(c.id + 100, Variant(QString(61, u'y')), c.numerico, c.duplo, c.inteiro),
+                     platform::EValorNaoCabe);
+    }
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.id);
+        auto q = Sql(QStringLiteral("select T_VARCHAR, N_NUMERIC, N_DOUBLE, N_INTEGER from TESTE_TIPOS where ID = :ID"));
+        q->ParamByName(QStringLiteral("ID")).SetAsInteger(c.id);
+        q->ExecQuery();
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(q->Field(0), c.textoLido);
+        EXPECT_EQ(q->Field(1), c.numericoLido);
+        EXPECT_EQ(q->Field(2), c.duploLido);
+        EXPECT_EQ(q->Field(3), c.inteiroLido);
+    }
+    auto recusadas = Sql(QStringLiteral("select count(*) from TESTE_TIPOS where ID >= 170"));
+    recusadas->ExecQuery();
+    EXPECT_EQ(recusadas->Field(0).toInt(), 0);
+}
+
 TEST_P(IBSQLTest, RowsAffectedCountsTheRowsOfTheStatement)
 {
     auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, N_INTEGER) values (:ID, :N)"));

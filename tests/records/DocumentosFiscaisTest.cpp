@@ -9,6 +9,7 @@
 
 #include "RecordsFixture.h"
 #include "core/Periodo.h"
+#include "platform/ContadoresSql.h"
 #include "platform/IBQuery.h"
 #include "records/DocumentosFiscais.h"
 #include "records/Notas_Cheques.h"
@@ -297,6 +298,69 @@ TEST_P(DocumentosFiscaisTest, RatearFreteComSomaZeroLimpaTodas)
     Linhas(doc, {{"T", 0, "E", {{"VR_FRETE", 2}}}, {"T", 10, "C", {{"VR_FRETE", 3}}}});
     doc.RatearFrete();
     EsperarValores(DasLinhas(id, "VR_FRETE"), {0, 0});
+}
+
+// A line that already holds its share (and the values made from it) is not written again; one
+// that does not gets them as ever. Cancelled lines keep theirs.
+TEST_P(DocumentosFiscaisTest, RatearNaoGravaALinhaQueJaTemSuaParte)
+{
+    struct Caso
+    {
+        const char* nome;
+        double desconto;
+        double frete;
+        std::vector<Linha> linhas;
+        bool grava;
+        std::vector<double> baseIcms;
+        std::vector<double> icms;
+        std::vector<double> freteLinhas;
+    };
+    // Rates of 10 %: every tax here is a whole number, so no rounding hides a difference.
+    const std::vector<std::pair<QString, double>> tributada{
+        {"NPERCICMS", 10}, {"VR_RATEIO_DESC", 0}, {"VR_BASE_ICMS", 100}, {"VR_ICMS", 10}};
+    const Linha cancelada{"T", 30, "C", {{"VR_FRETE", 3}, {"VR_RATEIO_DESC", 2}}};
+    const Linha outras{"F", 50, "E", {{"VR_RATEIO_DESC", 0}, {"VR_BASE_OUTRAS_ICMS", 50}}};
+    const std::vector<Caso> casos{
+        {"sem desconto nem frete, linhas com suas partes", 0, 0, {{"T", 100, "E", tributada}, outras, cancelada},
+         false, {100, 0, 0}, {10, 0, 0}, {0, 0, 3}},
+        {"sem desconto nem frete, linha sem a base", 0, 0,
+         {{"T", 100, "E", {{"NPERCICMS", 10}, {"VR_RATEIO_DESC", 0}}}, outras, cancelada}, true, {100, 0, 0},
+         {10, 0, 0}, {0, 0, 3}},
+        {"sem desconto nem frete, linha sem o rateio do desconto", 0, 0,
+         {{"T", 100, "E", {{"NPERCICMS", 10}, {"VR_BASE_ICMS", 100}, {"VR_ICMS", 10}}}, cancelada}, true, {100, 0},
+         {10, 0}, {0, 3}},
+        {"frete que a linha ja tem", 0, 10,
+         {{"T", 100, "E",
+           {{"NPERCICMS", 10}, {"VR_RATEIO_DESC", 0}, {"VR_FRETE", 10}, {"VR_BASE_ICMS", 110}, {"VR_ICMS", 11}}},
+          cancelada},
+         false, {110, 0}, {11, 0}, {10, 3}},
+        {"frete novo", 0, 10, {{"T", 100, "E", tributada}, cancelada}, true, {110, 0}, {11, 0}, {10, 3}},
+        {"desconto que a linha ja tem", 10, 0,
+         {{"T", 100, "E",
+           {{"NPERCICMS", 10}, {"VR_LIQ", 90}, {"VR_RATEIO_DESC", 10}, {"VR_BASE_ICMS", 90}, {"VR_ICMS", 9}}}},
+         false, {90}, {9}, {0}},
+        {"desconto novo", 10, 0, {{"T", 100, "E", tributada}}, true, {90}, {9}, {0}},
+        {"soma zero, linhas ja zeradas", 0, 0,
+         {{"T", 0, "E", {{"VR_RATEIO_DESC", 0}}}, {"T", 30, "C", {{"VR_LIQ", 0}, {"VR_RATEIO_DESC", 0}}}}, false,
+         {0, 0}, {0, 0}, {0, 0}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TDocumentosFiscais doc;
+        const int id = NovaNota(doc, caso.desconto, caso.frete);
+        Linhas(doc, caso.linhas);
+        const uint64_t antes = platform::ContadoresSql().Agora().execucoes;
+        doc.RatearDesconto();
+        doc.RatearFrete();
+        const uint64_t execucoes = platform::ContadoresSql().Agora().execucoes - antes;
+        if (caso.grava)
+            EXPECT_GT(execucoes, 0U);
+        else
+            EXPECT_EQ(execucoes, 0U);
+        EsperarValores(DasLinhas(id, "VR_BASE_ICMS"), caso.baseIcms);
+        EsperarValores(DasLinhas(id, "VR_ICMS"), caso.icms);
+        EsperarValores(DasLinhas(id, "VR_FRETE"), caso.freteLinhas);
+    }
 }
 
 TEST_P(DocumentosFiscaisTest, IsCanceladoECancelar)
