@@ -503,7 +503,7 @@ void TNotas::CalcularImpostos()
     if (colunaFcp.isEmpty())
         throw core::EOperacaoInvalida(
             core::Format(QStringLiteral("Não é possível calcular os impostos: UF do documento inválida (\"%s\")."),
-                         GetAUF().toString().trimmed().toLower().toUpper()));
+                         GetAUF().toString().trimmed().toUpper()));
 
     records::TNotas_Items& items = Items();
     items.First();

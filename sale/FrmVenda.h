@@ -305,6 +305,8 @@ private:
     void CriarControles();
     int LarguraValores() const;
     void FormShow();
+    // The coupon's copy on disk, when the station keeps one, as the list stands now.
+    void GuardarSegundaVia();
     void ConfigurarTef();
     void ConfigurarBalanca();
     void MostrarAvisoCriacao(const QString& texto, const QString& titulo);
@@ -337,7 +339,6 @@ private:
     std::unique_ptr<TCupomUltimoDocumento> m_cupomUltimo;
     salecore::TVerificacaoImpressora m_impressora;
     ui::TfrmDlgStatus* m_status = nullptr;
-    void GuardarSegundaVia();
     bool m_cursorOcupado = false;
     // Lines added as one block write the coupon's disk copy once, after the block.
     bool m_blocoCupom = false;

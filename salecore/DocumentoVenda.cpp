@@ -38,6 +38,7 @@
 #include "records/TiposNota.h"
 #include "salecore/ANP.h"
 #include "salecore/ContextoVenda.h"
+#include "salecore/VerificacoesVenda.h"
 
 namespace salecore {
 
@@ -442,13 +443,8 @@ void TDocumentoVenda::GravarItens()
     if (!m_produtos)
         m_produtos = std::make_unique<commerce::TBaseProdutos>();
     const commerce::TDFItems& itens = m_ctx.venda.Itens();
-    int gravar = 0;
-    QStringList codigos;
-    for (int i = 0; i < itens.Count(); ++i)
-        if (!itens.GetItem(i)->GetCancelado()) {
-            ++gravar;
-            codigos << itens.GetItem(i)->GetCodigo();
-        }
+    const QStringList codigos = CodigosEmVigor(itens);
+    const int gravar = static_cast<int>(codigos.size());
     if (gravar == 0)
         return;
     // The lines' products read a block of codes at a time instead of one statement per line.

@@ -20,7 +20,8 @@ std::optional<bool> EstoqueCobreItem(const commerce::TDFItem& item, commerce::IP
     return static_cast<double>(item.GetQuant()) <= estoque + commerce::kToleranciaEstoque;
 }
 
-// The codes of the items in force: their rows are read a block at a time.
+} // namespace
+
 QStringList CodigosEmVigor(const commerce::TDFItems& itens)
 {
     QStringList codigos;
@@ -29,8 +30,6 @@ QStringList CodigosEmVigor(const commerce::TDFItems& itens)
             codigos << itens.GetItem(i)->GetCodigo();
     return codigos;
 }
-
-} // namespace
 
 bool TemPagamentoRomaneio(const commerce::TzvVenda& venda, records::TFormasPgto& formas)
 {

@@ -3,6 +3,8 @@
 // list, whether the till's stock covers an item (the picking list then waits for its fiscal
 // coupon), and whether every item has stock for the fiscal document itself. Each reads the sale
 // as it is in memory and the modules it is given; none writes anything.
+#include <QStringList>
+
 #include "commerce/DocFiscal.h"
 #include "commerce/Estoque.h"
 #include "commerce/Produtos.h"
@@ -13,6 +15,9 @@ namespace salecore {
 
 // The stock sector the till sells from, read as the available stock.
 inline constexpr int kSetorEstoqueCaixa = 1;
+
+// The product codes of the items not cancelled, in the sale's order.
+QStringList CodigosEmVigor(const commerce::TDFItems& itens);
 
 // True when a payment of the sale, in order, has a form that may issue a picking list (a form
 // not found counts as no).
