@@ -8,12 +8,16 @@
 //
 // One run, one database: the machine's fsync measured in the database's folder (a small file
 // written and synced many times), one station alone (the baseline), then the stations all on
-// the company's NFC-e series, then each on a series of its own. The program reads the series
+// the company's NFC-e series, then each on a series of its own, each station closing its next
+// sale as soon as it is keyed (the machine saturated: its own CPUs run the stations too). Then
+// the same three with the stations keying their sales between ticks --period-ms apart (1000 by
+// default) and all pressing F9 at each tick: twenty closings at once, set against one station
+// alone closing at the same ticks. The program reads the series
 // from the company's parameters only (TABPARAM NFCE_SERIE): for the second mode each station
 // sets its own in its loaded parameters, never stored.
 //
 //   PDV_TEST_DB_SERVER=127.0.0.1 taskset -c 2-7 build-release/bench/bench_estacoes_fechamento
-//       [--stations=20] [--seconds=30] [--items=20]
+//       [--stations=20] [--seconds=30] [--items=20] [--period-ms=1000]
 //
 // Per mode: the closings done and FAILED (each failure's stage and message printed, then counted
 // by kind), the successful closing's wall time from F9 to its end (p50, p99, against the lone
@@ -28,6 +32,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -35,11 +40,13 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
 #include <random>
 #include <set>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +54,7 @@
 #include "bench/LojaBench.h"
 #include "bench/MensagensBench.h"
 #include "bench/ServicosFechamentoBench.h"
+#include "bench/Timings.h"
 #include "commerce/Produtos.h"
 #include "data/Config.h"
 #include "data/Connection.h"
@@ -70,6 +78,7 @@ constexpr int kAquecimento = 2; // untimed closings of each station before the s
 const QString kArquivoBanco = QStringLiteral("estacoes.fdb");
 
 using Clock = std::chrono::steady_clock;
+using SysClock = std::chrono::system_clock; // shared by the stations' processes
 
 struct Options
 {
@@ -79,6 +88,9 @@ struct Options
     // A station's own run (the child process).
     int station = 0;
     int series = 0; // 0: the company's
+    // 0: each station closes its next sale as soon as it is keyed. Above 0: the stations close
+    // together, at the same ticks this many milliseconds apart (each keys its sale between them).
+    int periodMs = 0;
     QString folder; // the run's folder: the database and one folder per station
 };
 
@@ -105,6 +117,8 @@ bool ParseOptions(const QStringList& args, Options& options)
             options.station = number;
         else if (arg.startsWith(QLatin1String("--series=")))
             options.series = number;
+        else if (arg.startsWith(QLatin1String("--period-ms=")))
+            options.periodMs = number;
         else
             return false;
     }
@@ -167,9 +181,9 @@ public:
             m_codigos.push_back(QString::number(1000 + i));
     }
 
-    // A sale of distinct random products keyed and paid, then closed by F9: false (and the
-    // message) when the closing failed.
-    bool Fechar(Medida& medida, QString& falha)
+    // A sale of distinct random products keyed and paid, then (after `antesDoF9`) closed by F9:
+    // false (and the message) when the closing failed.
+    bool Fechar(Medida& medida, QString& falha, const std::function<void()>& antesDoF9 = {})
     {
         m_visao.avisos.clear();
         m_visao.status.clear();
@@ -183,6 +197,8 @@ public:
                 return false;
             }
         PagarDinheiroSessao(*m_sessao, 2.0 * m_options.items);
+        if (antesDoF9)
+            antesDoF9();
 
         const Contagem antes = Contagem::Agora();
         const double cpu = ProcessCpuUs();
@@ -277,16 +293,36 @@ int RodarEstacao(const Options& options)
             QFile pronta(QDir(pasta).filePath(QStringLiteral("pronta")));
             pronta.open(QIODevice::WriteOnly);
             pronta.close();
-            const QString partida = QDir(options.folder).filePath(QStringLiteral("partida"));
-            while (!QFile::exists(partida))
+            // The start: the wall-clock time of the first tick, written by the parent.
+            QFile partida(QDir(options.folder).filePath(QStringLiteral("partida")));
+            while (!partida.open(QIODevice::ReadOnly) || partida.size() == 0) {
+                partida.close();
                 QThread::msleep(2);
+            }
+            const SysClock::time_point inicio{std::chrono::milliseconds(partida.readAll().trimmed().toLongLong())};
+            partida.close();
+            std::this_thread::sleep_until(inicio);
 
-            const Clock::time_point fim = Clock::now() + std::chrono::seconds(options.seconds);
+            const SysClock::time_point fim = inicio + std::chrono::seconds(options.seconds);
+            const std::chrono::milliseconds periodo(options.periodMs);
+            int64_t tique = 0;
+            int atrasos = 0;
+            // Paced: F9 at the next tick not yet passed (a sale keyed too late for its tick waits
+            // for the next one, counted).
+            const auto esperarTique = [&] {
+                const int64_t passado = (SysClock::now() - inicio) / periodo;
+                if (passado >= tique) {
+                    atrasos += tique > 0 ? 1 : 0;
+                    tique = passado + 1;
+                }
+                std::this_thread::sleep_until(inicio + tique * periodo);
+                ++tique;
+            };
             const double cpuInicio = ProcessCpuUs();
-            while (Clock::now() < fim) {
+            while (SysClock::now() < fim) {
                 Medida m;
                 QString falha;
-                if (estacao.Fechar(m, falha))
+                if (estacao.Fechar(m, falha, options.periodMs > 0 ? std::function<void()>(esperarTique) : nullptr))
                     linhas += QStringLiteral("F %1 %2 %3 %4 %5 %6\n")
                                   .arg(m.wallUs, 0, 'f', 1)
                                   .arg(m.cpuUs, 0, 'f', 1)
@@ -300,6 +336,7 @@ int RodarEstacao(const Options& options)
             }
             // The station's whole CPU over the timed run: ring-ups, closings, next-sale preparation.
             linhas += "C " + QByteArray::number(ProcessCpuUs() - cpuInicio, 'f', 0) + '\n';
+            linhas += "L " + QByteArray::number(atrasos) + '\n';
         }
         core::RemoverServico(salecore::kServicosFechamentoVenda);
         salecore::FreeCaixa();
@@ -327,9 +364,7 @@ Percentis Medir(std::vector<double> v)
     if (v.empty())
         return p;
     std::sort(v.begin(), v.end());
-    const auto at = [&](double share) {
-        return v[std::min(v.size() - 1, static_cast<size_t>(static_cast<double>(v.size()) * share))];
-    };
+    const auto at = [&](double share) { return bench::Percentil(v, share); };
     p.media = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
     p.p50 = at(0.50);
     p.p99 = at(0.99);
@@ -404,13 +439,16 @@ double CpuServidor()
 struct Modo
 {
     QString nome;
-    std::vector<std::pair<int, int>> estacoes; // station, series (0: the company's)
-    std::vector<Medida> medidas;
-    std::vector<QString> falhas;
+    std::vector<std::pair<int, int>> estacoes{}; // station, series (0: the company's)
+    std::vector<Medida> medidas{};
+    std::vector<QString> falhas{};
     double segundos = 0;
     double ocupacaoCpu = 0; // the machine's share of CPU time busy while the stations ran
     double cpuEstacoes = 0; // CPU seconds the stations used over their timed runs
     double cpuServidor = 0; // CPU seconds of the Firebird server in that time
+    int periodMs = 0;       // 0: back to back; else the stations close together at these ticks
+    const Modo* base = nullptr; // the lone station the closings are set against (null: this one)
+    int atrasos = 0;        // ticks a station missed, its sale keyed too late
 };
 
 // Runs the mode's stations at once and gathers what they wrote.
@@ -422,11 +460,13 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
     for (const auto& [estacao, serie] : modo.estacoes) {
         const QString pasta = PastaEstacao(options.folder, estacao);
         QDir().mkpath(pasta);
+
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(programa, {QStringLiteral("--station=%1").arg(estacao), QStringLiteral("--series=%1").arg(serie),
                             QStringLiteral("--seconds=%1").arg(options.seconds),
-                            QStringLiteral("--items=%1").arg(options.items), QStringLiteral("--folder=") + options.folder});
+                            QStringLiteral("--items=%1").arg(options.items),
+                            QStringLiteral("--period-ms=%1").arg(modo.periodMs), QStringLiteral("--folder=") + options.folder});
         if (!p->waitForStarted())
             return false;
         processos.push_back(std::move(p));
@@ -443,9 +483,13 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
             QThread::msleep(10);
         }
     }
-    QFile f(partida);
+    // The first tick a little ahead, so that every station reads it before it comes.
+    const auto primeiroTique = std::chrono::duration_cast<std::chrono::milliseconds>(
+        (SysClock::now() + std::chrono::milliseconds(200)).time_since_epoch());
+    QSaveFile f(partida);
     f.open(QIODevice::WriteOnly);
-    f.close();
+    f.write(QByteArray::number(static_cast<qint64>(primeiroTique.count())));
+    f.commit();
     const Clock::time_point inicio = Clock::now();
     const TemposCpu cpuInicio = TemposCpu::Agora();
     const double servidorInicio = CpuServidor();
@@ -479,6 +523,8 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
                                         {c[3].toULongLong(), c[4].toULongLong(), c[5].toULongLong(), c[6].toULongLong()}});
             } else if (linha.startsWith("C ")) {
                 modo.cpuEstacoes += linha.mid(2).toDouble() / 1e6;
+            } else if (linha.startsWith("L ")) {
+                modo.atrasos += linha.mid(2).toInt();
             } else if (linha.startsWith("X ")) {
                 modo.falhas.push_back(QStringLiteral("station %1%2: %3")
                                           .arg(estacao)
@@ -513,6 +559,10 @@ void Relatar(const Modo& modo, const Percentis& sozinha, const Percentis& fsync)
     std::printf("\n%s: %zu station(s), %.1f s, the machine's %d CPUs %.0f%% busy\n", qPrintable(modo.nome),
                 modo.estacoes.size(), modo.segundos, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
                 100 * modo.ocupacaoCpu);
+    if (modo.periodMs > 0)
+        std::printf("  F9 pressed by every station at the same ticks, %d ms apart; ticks missed (sale keyed too "
+                    "late): %d\n",
+                    modo.periodMs, modo.atrasos);
     std::printf("  closings %zu (%.1f/s), FAILED %zu\n", modo.medidas.size(),
                 modo.segundos > 0 ? static_cast<double>(modo.medidas.size()) / modo.segundos : 0.0,
                 modo.falhas.size());
@@ -629,17 +679,38 @@ int RodarBenchmark(const QString& programa, Options options)
     options.folder = dir.path();
 
     // Station 1 alone, then stations 101.. on the company's series 1, then stations 201.. on
-    // the series 2.. of their own.
-    Modo sozinha{QStringLiteral("one station alone (series 1)"), {{1, 0}}, {}, {}, 0};
-    Modo umaSerie{QStringLiteral("all stations on one series (1)"), {}, {}, {}, 0};
-    Modo seriesProprias{QStringLiteral("each station on a series of its own (2..)"), {}, {}, {}, 0};
+    // the series 2.. of their own; each closing a sale as soon as it is keyed. Then the same
+    // three with every station pressing F9 at the same ticks.
+    const int periodo = options.periodMs > 0 ? options.periodMs : 1000;
+    Modo sozinha{QStringLiteral("one station alone (series 1)")};
+    Modo umaSerie{QStringLiteral("all stations on one series (1)")};
+    Modo seriesProprias{QStringLiteral("each station on a series of its own (2..)")};
+    Modo sozinhaJunta{QStringLiteral("one station alone, closing at the ticks (series 1)")};
+    Modo umaSerieJunta{QStringLiteral("all stations closing at once, on one series (1)")};
+    Modo seriesPropriasJunta{QStringLiteral("all stations closing at once, each on a series of its own (2..)")};
     std::map<int, int> serieDaEstacao{{1, 1}};
+    sozinha.estacoes.push_back({1, 0});
     for (int s = 1; s <= options.stations; ++s) {
         umaSerie.estacoes.push_back({100 + s, 0});
         serieDaEstacao[100 + s] = 1;
         seriesProprias.estacoes.push_back({200 + s, 1 + s});
         serieDaEstacao[200 + s] = 1 + s;
     }
+    // A station opens its till once: the modes at the ticks run other stations (2, 301.., 401..)
+    // on the same series.
+    sozinhaJunta.estacoes.push_back({2, 0});
+    serieDaEstacao[2] = 1;
+    for (int s = 1; s <= options.stations; ++s) {
+        umaSerieJunta.estacoes.push_back({300 + s, 0});
+        serieDaEstacao[300 + s] = 1;
+        seriesPropriasJunta.estacoes.push_back({400 + s, 1 + s});
+        serieDaEstacao[400 + s] = 1 + s;
+    }
+    for (Modo* modo : {&sozinhaJunta, &umaSerieJunta, &seriesPropriasJunta}) {
+        modo->periodMs = periodo;
+        modo->base = &sozinhaJunta;
+    }
+    umaSerie.base = seriesProprias.base = &sozinha;
 
     bool ok = true;
     try {
@@ -649,10 +720,9 @@ int RodarBenchmark(const QString& programa, Options options)
         }
         bench::PrepararLojaFechamento(kProdutos);
         for (const auto& [estacao, serie] : serieDaEstacao)
-            if (estacao != 1)
-                bench::ExecutarNaLoja(QStringLiteral("insert into ESTACOES (ID, ACODEMPRESA, NOME_DESC) values "
-                                                     "(%1, '01', 'CAIXA %1')")
-                                          .arg(estacao));
+            bench::ExecutarNaLoja(QStringLiteral("update or insert into ESTACOES (ID, ACODEMPRESA, NOME_DESC) values "
+                                                 "(%1, '01', 'CAIXA %1') matching (ID)")
+                                      .arg(estacao));
         data::Connection().GetDefaultTransaction()->CommitRetaining();
 
         const Percentis fsync = MedirFsync(dir.path(), 500);
@@ -662,10 +732,10 @@ int RodarBenchmark(const QString& programa, Options options)
                     fsync.p50, fsync.p99);
         std::fflush(stdout);
 
-        for (Modo* modo : {&sozinha, &umaSerie, &seriesProprias}) {
+        for (Modo* modo : {&sozinha, &umaSerie, &seriesProprias, &sozinhaJunta, &umaSerieJunta, &seriesPropriasJunta}) {
             ok = RodarModo(programa, options, *modo) && ok;
             std::vector<double> wall;
-            for (const Medida& m : sozinha.medidas)
+            for (const Medida& m : (modo->base ? modo->base : modo)->medidas)
                 wall.push_back(m.wallUs / 1000);
             Relatar(*modo, Medir(wall), fsync);
             std::fflush(stdout);
@@ -688,7 +758,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!ParseOptions(app.arguments(), options)) {
-        std::fprintf(stderr, "usage: %s [--stations=N] [--seconds=N] [--items=N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--stations=N] [--seconds=N] [--items=N] [--period-ms=N]\n", argv[0]);
         return 2;
     }
     if (options.station > 0)

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/BenchDatabase.h"
+#include "bench/Timings.h"
 #include "core/VarConst.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
@@ -339,9 +340,7 @@ int main(int argc, char** argv)
     }
     std::vector<double> unitMs = totals.unitMs;
     std::sort(unitMs.begin(), unitMs.end());
-    auto percentile = [&](double p) {
-        return unitMs.empty() ? 0.0 : unitMs[std::min(unitMs.size() - 1, static_cast<size_t>(p * unitMs.size()))];
-    };
+    auto percentile = [&](double p) { return bench::Percentil(unitMs, p); };
     const double seconds = samples.empty() ? 0 : samples.back().seconds;
     // A gap held back by a long transaction grows with the units; a bounded one stays near
     // the number of transactions the stations have open at once.

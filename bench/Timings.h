@@ -8,11 +8,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// The nearest-rank percentile of sorted values: the smallest value with at least `share` of
+// them at or below it (of 100 times, the 99th percentile is the 99th, not the worst).
+inline double Percentil(const std::vector<double>& sorted, double share)
+{
+    if (sorted.empty())
+        return 0;
+    const auto rank = static_cast<size_t>(std::ceil(share * static_cast<double>(sorted.size())));
+    return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
+}
 
 class Timings
 {
@@ -57,9 +68,7 @@ private:
             sum += v;
         std::vector<double> sorted = us;
         std::sort(sorted.begin(), sorted.end());
-        const auto at = [&](double share) {
-            return sorted[std::min(sorted.size() - 1, static_cast<size_t>(static_cast<double>(sorted.size()) * share))];
-        };
+        const auto at = [&](double share) { return Percentil(sorted, share); };
         state.counters[prefix + "mean_us"] = sum / static_cast<double>(us.size());
         state.counters[prefix + "p50_us"] = at(0.50);
         state.counters[prefix + "p99_us"] = at(0.99);

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <benchmark/benchmark.h>
 
+#include "ui/PinturaTela.h"
+
 namespace bench {
 
 // What the event loop does after the keys: posted layout requests and the pending repaint of
@@ -42,6 +44,7 @@ inline int RunWidgetBenchmarks(int argc, char** argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
     QApplication app(argc, argv);
+    ui::AjustarPinturaTela(); // as the program paints
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -28,6 +28,7 @@
 #include "shell/SistemaPDV.h"
 #include "shell/TemaSistema.h"
 #include "ui/MensagensOperadorTela.h"
+#include "ui/PinturaTela.h"
 #include "ui/Splash.h"
 
 namespace shell {
@@ -108,6 +109,7 @@ int ExecutarPrograma(int argc, char** argv)
     std::unique_ptr<QApplication> aplicacao;
     if (!QCoreApplication::instance())
         aplicacao = std::make_unique<TAplicacao>(argc, argv);
+    ui::AjustarPinturaTela();
     QStringList argumentos;
     for (int i = 1; i < argc; ++i)
         argumentos << QString::fromLocal8Bit(argv[i]);
