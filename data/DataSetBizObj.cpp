@@ -339,7 +339,7 @@ void TDataSetBizObj::CancelUpdates()
 // ---- helpers for the modules --------------------------------------------------------------
 
 bool TDataSetBizObj::OpenQuery(const QString& condition, const TParamValues& params, const QString& orderBy,
-                               int maxRows, int skipRows, int chunk)
+                               int maxRows, int skipRows, int chunk, bool withoutRows)
 {
     platform::TDataSet& dataSet = GetDataSet();
     dataSet.Close();
@@ -353,8 +353,16 @@ bool TDataSetBizObj::OpenQuery(const QString& condition, const TParamValues& par
     qryDados.BuildSQL();
     for (const auto& [name, value] : params)
         qryDados.ParamByName(name).SetValue(value);
-    dataSet.Open();
+    if (withoutRows && &dataSet == &qryDados)
+        qryDados.OpenWithoutRows();
+    else
+        dataSet.Open();
     return !dataSet.Eof();
+}
+
+void TDataSetBizObj::OpenWithoutRows(const QString& condition, const TParamValues& params, const QString& orderBy)
+{
+    OpenQuery(condition, params, orderBy, -1, 0, kListChunk, true);
 }
 
 bool TDataSetBizObj::OpenWhere(const QString& condition, const TParamValues& params, const QString& orderBy)

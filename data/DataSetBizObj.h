@@ -206,6 +206,10 @@ protected:
     // (platform::EValorNaoCabe) finds nothing, here and in every read of the module's
     // queries, ExistsWhere included.
     bool OpenWhere(const QString& condition, const TParamValues& params = {}, const QString& orderBy = QString());
+    // OpenWhere for a condition the caller knows no stored row meets (a document id of -1,
+    // which no document has): open with the columns and no rows, nothing sent to the server.
+    void OpenWithoutRows(const QString& condition, const TParamValues& params = {},
+                         const QString& orderBy = QString());
     // OpenWhere for lists (AbrirTodos): at most the held criteria's MaxRes rows (negative:
     // no limit) after its SkipCount, read a page at a time.
     bool OpenList(const QString& condition, const TParamValues& params = {}, const QString& orderBy = QString());
@@ -239,7 +243,7 @@ private:
     // Closes, sets the clauses, the row limit (FIRST/SKIP) and the rows read at a time,
     // binds the parameters and opens; true when a row was found.
     bool OpenQuery(const QString& condition, const TParamValues& params, const QString& orderBy, int maxRows,
-                   int skipRows, int chunk);
+                   int skipRows, int chunk, bool withoutRows = false);
 
     TTableDef m_table;
     core::Variant m_keyFieldsValue; // the key fields as the generic writer takes them

@@ -246,18 +246,35 @@ void TIBQuery::ExecSQL()
     statement.Close();
 }
 
+void TIBQuery::OpenWithoutRows()
+{
+    m_withoutRows = true;
+    try {
+        Open();
+    } catch (...) {
+        m_withoutRows = false;
+        throw;
+    }
+    m_withoutRows = false;
+}
+
 void TIBQuery::InternalOpen()
 {
     StartTransactionIfNeeded();
     TIBSQL& statement = Statement();
-    CopyParams(m_params, statement);
-    try {
-        statement.ExecQuery();
-    } catch (const EValorNaoCabe& e) {
-        if (!m_noRowsWhenValueDoesNotFit)
-            throw;
-        // Refused before it ran: the statement is prepared, its cursor closed.
-        core::Logger()->Debug(QStringLiteral("Consulta sem linhas: ") + e.message());
+    if (m_withoutRows) {
+        statement.Close();
+        statement.Prepare();
+    } else {
+        CopyParams(m_params, statement);
+        try {
+            statement.ExecQuery();
+        } catch (const EValorNaoCabe& e) {
+            if (!m_noRowsWhenValueDoesNotFit)
+                throw;
+            // Refused before it ran: the statement is prepared, its cursor closed.
+            core::Logger()->Debug(QStringLiteral("Consulta sem linhas: ") + e.message());
+        }
     }
     try {
         // Column of each field: made from the columns in their order on the first open, or

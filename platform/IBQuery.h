@@ -93,6 +93,9 @@ public:
     // columns and no rows, as no stored value can equal it. Off, Open raises it.
     void SetNoRowsWhenValueDoesNotFit(bool on) { m_noRowsWhenValueDoesNotFit = on; }
     bool NoRowsWhenValueDoesNotFit() const { return m_noRowsWhenValueDoesNotFit; }
+    // Opens with the statement's columns and no rows, the statement prepared but not run: for
+    // a condition the caller knows no stored row meets. Rows can then be inserted as on any open.
+    void OpenWithoutRows();
 
 protected:
     void InternalOpen() override;
@@ -119,6 +122,7 @@ private:
     int m_rowsAffected = -1;
     TIBUpdateSQL* m_updateObject = nullptr;
     bool m_noRowsWhenValueDoesNotFit = false;
+    bool m_withoutRows = false; // the open in progress runs nothing (OpenWithoutRows)
     std::vector<int> m_columnOf;           // statement column of each field; -1 for none
     std::unique_ptr<CursorLink> m_cursorLink;
     TIBTransaction* m_cursorTransaction = nullptr; // where the open cursor is registered

@@ -51,6 +51,10 @@ bool TNotas_Cheques::Existe(const Variant&)
 
 bool TNotas_Cheques::LocalizarPorNota(int notaId, const Variant& id)
 {
+    if (notaId < 0 && id.isNull()) {
+        OpenWithoutRows(QStringLiteral("nota_id = :nota_id"), {{QStringLiteral("nota_id"), Variant(notaId)}});
+        return false;
+    }
     if (id.isNull())
         return OpenWhere(QStringLiteral("nota_id = :nota_id"), {{QStringLiteral("nota_id"), Variant(notaId)}});
     return OpenWhere(QStringLiteral("nota_id = :nota_id and id = :id"),

@@ -136,6 +136,10 @@ bool TNotas_Items::LocalizarPorNota(int notaId, const Variant& itemId)
         condicao += QStringLiteral(" and ITEM_ID = :ITEM_ID");
         valores.emplace_back(QStringLiteral("ITEM_ID"), itemId);
     }
+    if (notaId < 0) {
+        OpenWithoutRows(condicao, valores, kOrdem);
+        return false;
+    }
     return OpenWhere(condicao, valores, kOrdem);
 }
 

@@ -113,6 +113,11 @@ bool TNotas_Itens_DI::LocalizarPorItemNota(const Variant& notaId, const Variant&
     acrescentar(QStringLiteral("NOTA_ID"), notaId);
     acrescentar(QStringLiteral("NOTA_ITEM_ID"), notaItemId);
     acrescentar(QStringLiteral("ID"), id);
+    // The items of no document (-1) have no declarations.
+    if (!notaId.isNull() && notaId.toInt() < 0) {
+        OpenWithoutRows(condicoes.join(QStringLiteral(" and ")), valores, QStringLiteral("NOTA_ITEM_ID, ID"));
+        return false;
+    }
     return OpenWhere(condicoes.join(QStringLiteral(" and ")), valores, QStringLiteral("NOTA_ITEM_ID, ID"));
 }
 

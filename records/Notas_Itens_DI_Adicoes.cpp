@@ -64,6 +64,11 @@ bool TNotas_Itens_DI_Adicoes::LocalizarPorDI(const Variant& diId, const Variant&
         condicao += QStringLiteral(" and ID = :ID");
         valores.emplace_back(QStringLiteral("ID"), id);
     }
+    // No declaration (-1) has additions.
+    if (!diId.isNull() && diId.toInt() < 0) {
+        OpenWithoutRows(condicao, valores, QStringLiteral("ID"));
+        return false;
+    }
     return OpenWhere(condicao, valores, QStringLiteral("ID"));
 }
 

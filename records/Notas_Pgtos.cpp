@@ -79,6 +79,10 @@ bool TNotas_Pgtos::LocalizarPorNota(int notaId, const Variant& pgtoId, bool incl
     }
     if (!incluirPgto80)
         condicoes << kSemTroco;
+    if (notaId < 0) {
+        OpenWithoutRows(condicoes.join(QStringLiteral(" and ")), valores, kOrdem);
+        return false;
+    }
     return OpenWhere(condicoes.join(QStringLiteral(" and ")), valores, kOrdem);
 }
 

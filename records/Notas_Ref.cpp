@@ -58,6 +58,10 @@ bool TNotas_Ref::Existe(const Variant&)
 
 bool TNotas_Ref::LocalizarPorNota(int notaId, const Variant& refId)
 {
+    if (notaId < 0 && refId.isNull()) {
+        OpenWithoutRows(QStringLiteral("nota_id = :nota_id"), {{QStringLiteral("nota_id"), Variant(notaId)}});
+        return false;
+    }
     if (refId.isNull())
         return OpenWhere(QStringLiteral("nota_id = :nota_id"), {{QStringLiteral("nota_id"), Variant(notaId)}});
     return OpenWhere(QStringLiteral("nota_id = :nota_id and ref_id = :ref_id"),

@@ -7,6 +7,7 @@
 
 #include "DbTestSupport.h"
 #include "core/Exceptions.h"
+#include "platform/ContadoresSql.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/IBQuery.h"
@@ -1078,6 +1079,37 @@ TEST_P(UpdateSQLTest, DatabaseErrorsReachThePost)
     noUpdate.Edit();
     noUpdate.FieldByName(QStringLiteral("ID")).SetAsInteger(50);
     EXPECT_THROW(noUpdate.Post(), core::Exception);
+}
+
+// Opened without rows (a condition no row meets): the columns and no rows, nothing run on the
+// server; a row inserted there is written; the same query opened again reads it.
+TEST_P(UpdateSQLTest, OpenedWithoutRowsRunsNothingAndTakesInserts)
+{
+    q->Close();
+    q->SQL().SetText(QStringLiteral("select ID, NOME from TESTE_DS_PRODUTOS where ID = :ID"));
+    q->ParamByName(QStringLiteral("ID")).SetAsInteger(-1);
+    const uint64_t antes = platform::ContadoresSql().Agora().execucoes;
+    q->OpenWithoutRows();
+    EXPECT_EQ(platform::ContadoresSql().Agora().execucoes, antes);
+    EXPECT_TRUE(q->Active());
+    EXPECT_TRUE(q->IsEmpty());
+    EXPECT_EQ(q->FieldCount(), 2);
+
+    q->Append();
+    Field("ID").SetAsInteger(7);
+    Field("NOME").SetAsString(QStringLiteral("Açúcar"));
+    q->Post();
+    q->ApplyUpdates();
+    EXPECT_EQ(q->RecordCount(), 1);
+    q->Close();
+    q->ParamByName(QStringLiteral("ID")).SetAsInteger(7);
+    q->Open();
+    ASSERT_FALSE(q->IsEmpty());
+    EXPECT_EQ(Field("NOME").AsString(), QStringLiteral("Açúcar"));
+    // A query that had a row, opened again without rows.
+    q->Close();
+    q->OpenWithoutRows();
+    EXPECT_TRUE(q->IsEmpty());
 }
 
 TEST_P(UpdateSQLTest, UpdateObjectAndQueryForgetEachOther)

@@ -14,6 +14,8 @@
 #include "records/DocumentosFiscais.h"
 #include "records/Notas_Cheques.h"
 #include "records/Notas_Items.h"
+#include "records/Notas_Itens_DI.h"
+#include "records/Notas_Itens_DI_Adicoes.h"
 #include "records/Notas_Pgtos.h"
 #include "records/Notas_Ref.h"
 #include "tests/TestUtil.h"
@@ -466,6 +468,30 @@ TEST_P(DocumentosFiscaisTest, DetalhesAcompanhamOCursor)
     doc.Delete();
     EXPECT_TRUE(doc.Items().GetDataSet().Active());
     EXPECT_EQ(contagens(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+// A new module holds no document: its details (and the items' import declarations with their
+// additions) open with their columns and no rows without a statement to the server, and take
+// rows as before.
+TEST_P(DocumentosFiscaisTest, DetalhesSemDocumentoAbremSemIrAoBanco)
+{
+    const uint64_t antes = platform::ContadoresSql().Agora().execucoes;
+    TDocumentosFiscais doc;
+    EXPECT_EQ(platform::ContadoresSql().Agora().execucoes - antes, 0u);
+    for (data::TDataSetBizObj* detalhe : std::initializer_list<data::TDataSetBizObj*>{
+             &doc.Items(), &doc.Pgtos(), &doc.Cheques(), &doc.Ref(), &doc.Items().ItensDI(),
+             &doc.Items().ItensDI().Adicoes()}) {
+        EXPECT_TRUE(detalhe->GetDataSet().Active());
+        EXPECT_TRUE(detalhe->GetDataSet().IsEmpty());
+        EXPECT_GT(detalhe->GetDataSet().FieldCount(), 1);
+    }
+    const int id = NovaNota(doc);
+    doc.Pgtos().Insert();
+    doc.Pgtos().SetPgtoID(QStringLiteral("00"));
+    doc.Pgtos().SetValor(3);
+    doc.Pgtos().Save();
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    EXPECT_EQ(CommittedCount(QStringLiteral("NOTAS_PGTOS where NOTA_ID = %1").arg(id)), 1);
 }
 
 TEST_P(DocumentosFiscaisTest, EmitidosNoPeriodo)
