@@ -6,7 +6,9 @@
 // its fsync) in the bench's temporary folder, and what the form marked
 // dirty repainted. Each scan another product.
 // state.range(0): the items the sale already holds (1: a sale just started, 100: a long one).
-// Reports "p50_us", "p99_us", "mean_us", "max_us".
+// Reports "p50_us", "p99_us", "mean_us", "max_us", the process's CPU time a scan ("cpu_p50_us",
+// "cpu_p99_us", "cpu_mean_us"; the recovery file's writer thread included) and the statements
+// a scan asks of the database ("sql_preparos", "sql_execucoes", "sql_leituras", "sql_inicios").
 //
 //   build-release/bench/bench_item_venda                                embedded engine
 //   PDV_TEST_DB_SERVER=127.0.0.1 build-release/bench/bench_item_venda   through the server
@@ -27,6 +29,7 @@
 #include "bench/Timings.h"
 #include "commerce/Produtos.h"
 #include "data/Empresas.h"
+#include "platform/ContadoresSql.h"
 #include "sale/CupomFiscal.h"
 #include "sale/FrmVenda.h"
 #include "bench/WidgetBenchMain.h"
@@ -127,13 +130,22 @@ void BM_ItemEscaneado(benchmark::State& state)
             entrada->installEventFilter(&pinturasEntrada);
         cupom->viewport()->installEventFilter(&pinturasCupom);
         bool pintou = true;
-        bench::Timings timings(static_cast<size_t>(state.max_iterations));
+        bench::Timings timings(static_cast<size_t>(state.max_iterations), true);
+        platform::TContagemSql sql;
+        double escaneados = 0;
         for (auto _ : state) {
             const QString codigo = bench::CodBarrasGerado(bench::ProximoProdutoGerado(seed));
+            const platform::TContagemSql antes = platform::ContadoresSql().Agora();
             timings.Time([&] {
                 Escanear(form, codigo);
                 PintarPendente();
             });
+            const platform::TContagemSql feito = platform::ContadoresSql().Agora() - antes;
+            sql.preparos += feito.preparos;
+            sql.execucoes += feito.execucoes;
+            sql.leituras += feito.leituras;
+            sql.inicios += feito.inicios;
+            ++escaneados;
             state.PauseTiming();
             pintou = pintou && pinturasEntrada.pinturas > 0 && pinturasCupom.pinturas > 0;
             pinturasEntrada.pinturas = pinturasCupom.pinturas = 0;
@@ -146,6 +158,12 @@ void BM_ItemEscaneado(benchmark::State& state)
         if (!erro.isEmpty() || form.Venda().Itens().Count() != itens)
             state.SkipWithError(("an item was not sold: " + erro).toStdString().c_str());
         timings.Report(state);
+        if (escaneados > 0) {
+            state.counters["sql_preparos"] = static_cast<double>(sql.preparos) / escaneados;
+            state.counters["sql_execucoes"] = static_cast<double>(sql.execucoes) / escaneados;
+            state.counters["sql_leituras"] = static_cast<double>(sql.leituras) / escaneados;
+            state.counters["sql_inicios"] = static_cast<double>(sql.inicios) / escaneados;
+        }
         if (!pintou)
             state.SkipWithError("the typed line or the receipt list was not repainted");
         if (!semRecuperacao && !QFileInfo::exists(arquivo))

@@ -319,25 +319,33 @@ void TItensVenda::VerificarEstoqueDisponivel(commerce::IProdutos& produtos, doub
 
 void TItensVenda::ValidarDadosFiscais(commerce::IProdutos& produtos)
 {
-    // One statement prepared once for the screen, on the read-only lookup session.
-    if (!m_consultaNcm) {
-        m_consultaNcm = data::Connection().GetLookupSession()->NewConsulta();
-        m_consultaNcm->SetSQL({QStringLiteral("select codigo_cst_pis, codigo_cst_cofins from tabela_ncm"),
-                               QStringLiteral("where codigo = cast(:codigo as varchar(100))")});
-    }
     const QString ncm = produtos.GetClassFiscal().trimmed();
-    data::IConsulta& q = *m_consultaNcm;
-    if (!ncm.isEmpty()) {
-        q.Close();
-        q.ParamByName(QStringLiteral("codigo")).SetValue(core::Variant(ncm));
-        q.Open();
+    // The NCM register is the back office's and does not change under one sale: an NCM the
+    // sale already accepted costs no trip to the server. A refusal is never kept, so a
+    // register corrected meanwhile sells at the next scan, and each sale asks afresh.
+    if (!VendaAberta())
+        m_ncmsAceitos.clear();
+    if (ncm.isEmpty() || !m_ncmsAceitos.contains(ncm)) {
+        // One statement prepared once for the screen, on the read-only lookup session.
+        if (!m_consultaNcm) {
+            m_consultaNcm = data::Connection().GetLookupSession()->NewConsulta();
+            m_consultaNcm->SetSQL({QStringLiteral("select codigo_cst_pis, codigo_cst_cofins from tabela_ncm"),
+                                   QStringLiteral("where codigo = cast(:codigo as varchar(100))")});
+        }
+        data::IConsulta& q = *m_consultaNcm;
+        if (!ncm.isEmpty()) {
+            q.Close();
+            q.ParamByName(QStringLiteral("codigo")).SetValue(core::Variant(ncm));
+            q.Open();
+        }
+        if (ncm.isEmpty() || q.IsEmpty())
+            throw core::EValidationError(QStringLiteral("O código NCM do item não foi informado ou é inválido"));
+        if (q.GetFields()[0].AsString().trimmed().isEmpty())
+            throw core::EValidationError(QStringLiteral("O código CST do PIS não foi informado ou é inválido"));
+        if (q.GetFields()[1].AsString().trimmed().isEmpty())
+            throw core::EValidationError(QStringLiteral("O código CST do COFINS não foi informado ou é inválido"));
+        m_ncmsAceitos.insert(ncm);
     }
-    if (ncm.isEmpty() || q.IsEmpty())
-        throw core::EValidationError(QStringLiteral("O código NCM do item não foi informado ou é inválido"));
-    if (q.GetFields()[0].AsString().trimmed().isEmpty())
-        throw core::EValidationError(QStringLiteral("O código CST do PIS não foi informado ou é inválido"));
-    if (q.GetFields()[1].AsString().trimmed().isEmpty())
-        throw core::EValidationError(QStringLiteral("O código CST do COFINS não foi informado ou é inválido"));
     const QString cst = produtos.GetSituacaoTributaria();
     if (cst.size() != 3)
         throw core::EValidationError(

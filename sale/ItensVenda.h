@@ -3,6 +3,7 @@
 // sold (or only shown in consultation mode), the unit and subtotal discounts with their
 // company limits, the subtotal surcharges and the wholesale repricing. It writes the labels
 // of the sale document's item and total events through the context.
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -95,6 +96,8 @@ private:
     // Prepared once per screen, on first use.
     std::shared_ptr<data::IConsulta> m_consultaNcm;
     std::shared_ptr<data::IConsulta> m_consultaClasse;
+    // The NCMs whose PIS and COFINS codes the open sale found filled in.
+    QSet<QString> m_ncmsAceitos;
 };
 
 } // namespace sale

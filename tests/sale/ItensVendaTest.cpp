@@ -17,6 +17,7 @@
 #include "core/Bundle.h"
 #include "data/Config.h"
 #include "platform/Balanca.h"
+#include "platform/ContadoresSql.h"
 #include "sale/CupomFiscal.h"
 #include "sale/FrmVenda.h"
 #include "tests/sale/CaixaComProdutos.h"
@@ -364,6 +365,47 @@ TEST_P(ItensVendaTest, UnknownAndInactiveProductsSellNothing)
     EXPECT_FALSE(form.DocumentoAberto());
     EXPECT_EQ(form.Controlador().State(), TfrmVendaState::vsAdicionandoItem);
     EXPECT_TRUE(m_log->Contem(core::LogLevel::Warn, QStringLiteral("Produto Inativo")));
+}
+
+// An NCM the open sale accepted is not asked of the register again; a refusal is asked at
+// every scan, so a register corrected meanwhile sells at once, and the next sale asks afresh.
+TEST_P(ItensVendaTest, AnAcceptedNcmIsAskedOnceASaleAndARefusalAtEveryScan)
+{
+    ExecCommitted(QStringLiteral("insert into TABELA_NCM (CODIGO, CODIGO_CST_PIS, CODIGO_CST_COFINS) values "
+                                 "('19059090', '01', null)"));
+    Produto(9, "17", "'BISCOITO'", {{"CLASS_FISCAL", "'19059090'"}, {"NPRECOVENDA", "3"}});
+    Produto(10, "18", "'BOLACHA'", {{"CLASS_FISCAL", "'19059090'"}, {"NPRECOVENDA", "4"}});
+    TfrmVenda& form = Criar();
+    // The statements one scan runs.
+    const auto escanear = [&](const char* codigo) {
+        m_erros.clear();
+        const platform::TContagemSql antes = platform::ContadoresSql().Agora();
+        Digitar(QString::fromLatin1(codigo));
+        return (platform::ContadoresSql().Agora() - antes).execucoes;
+    };
+    const QString semCofins = QStringLiteral("O código CST do COFINS não foi informado ou é inválido");
+    escanear("12");
+    ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    const uint64_t aceito = escanear("16"); // 22030000, accepted by this sale
+    EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        EXPECT_EQ(escanear("17"), aceito + 1);
+        EXPECT_EQ(m_erros, QStringList{semCofins});
+    }
+    ExecCommitted(QStringLiteral("update TABELA_NCM set CODIGO_CST_COFINS = '01' where CODIGO = '19059090'"));
+    EXPECT_EQ(escanear("17"), aceito + 1);
+    EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    EXPECT_EQ(escanear("18"), aceito);
+    EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    EXPECT_EQ(Itens().Count(), 4);
+
+    // The sale ends; the register changed before the next one, which is refused.
+    ExecCommitted(QStringLiteral("update TABELA_NCM set CODIGO_CST_PIS = null where CODIGO = '22030000'"));
+    form.Venda().Limpar();
+    escanear("12");
+    EXPECT_EQ(m_erros, QStringList{QStringLiteral("O código CST do PIS não foi informado ou é inválido")});
+    EXPECT_EQ(Itens().Count(), 0);
 }
 
 // A typed or scanned code longer than the column it is looked up in is a product not
