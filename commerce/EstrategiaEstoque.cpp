@@ -124,38 +124,39 @@ void TEstrategiaEstoque::DescartarCodigos()
     m_preparados.reset();
 }
 
-namespace {
-
 using TLinhas = std::vector<std::vector<core::Variant>>;
 
-// A block's statement over the prepared codes of one sector, its values bound.
-void PrepararLeitura(platform::TIBSQL& sql, const QString& texto, const QString& empresa, int setor,
-                     const data::TParamValues& codigos)
+template <typename F>
+bool TEstrategiaEstoque::LerBloco(int bloco, int setor, const QString& consulta, F&& linha)
 {
-    sql.SetSQL(texto);
-    sql.ParamByName(QStringLiteral("acodempresa")).SetAsString(empresa);
+    TPreparados& p = *m_preparados;
+    data::TParamValues codigos;
+    const QString em = p.blocos.CondicaoEm(bloco, QStringLiteral("acodproduto"), codigos);
+    platform::TIBSQL sql(m_database, m_transaction);
+    sql.SetSQL(consulta + QStringLiteral(" and ") + em);
+    sql.ParamByName(QStringLiteral("acodempresa")).SetAsString(p.empresa);
     sql.ParamByName(QStringLiteral("setor_id")).SetAsInteger(setor);
     for (const auto& [nome, valor] : codigos)
         sql.ParamByName(nome).SetValue(valor);
-}
-
-} // namespace
-
-template <typename F>
-void TEstrategiaEstoque::LerBloco(platform::TIBSQL& sql, F&& linha)
-{
     if (m_transaction && !m_transaction->InTransaction())
         m_transaction->StartTransaction();
-    const TLinhas linhas = data::Esperando(m_transaction, [&sql] {
-        TLinhas lidas;
-        sql.ExecQuery();
-        for (; !sql.Eof(); sql.Next())
-            lidas.push_back(sql.Row());
-        sql.Close();
-        return lidas;
-    });
+    TLinhas linhas;
+    try {
+        linhas = data::Esperando(m_transaction, [&sql] {
+            TLinhas lidas;
+            sql.ExecQuery();
+            for (; !sql.Eof(); sql.Next())
+                lidas.push_back(sql.Row());
+            sql.Close();
+            return lidas;
+        });
+    } catch (const platform::EValorNaoCabe&) {
+        p.semResposta.insert(bloco);
+        return false;
+    }
     for (const auto& valores : linhas)
         linha(valores);
+    return true;
 }
 
 std::optional<double> TEstrategiaEstoque::EstoquePreparado(const QString& produto, const QString& empresa, int setor)
@@ -167,27 +168,20 @@ std::optional<double> TEstrategiaEstoque::EstoquePreparado(const QString& produt
     const QPair<int, int> chave(setor, bloco);
     auto lido = p.estoques.constFind(chave);
     if (lido == p.estoques.cend()) {
-        data::TParamValues codigos;
-        const QString em = p.blocos.CondicaoEm(bloco, QStringLiteral("acodproduto"), codigos);
-        platform::TIBSQL sql(m_database, m_transaction);
-        PrepararLeitura(sql,
-                        QStringLiteral("/* TEstrategiaEstoque.EstoquePreparado() */\n"
-                                       "select acodproduto, nestoqatual\n"
-                                       "from produtos_estoque\n"
-                                       "where (acodempresa = :acodempresa) and (setor_id = :setor_id) and ") +
-                            em,
-                        empresa, setor, codigos);
         QHash<QString, double> estoques;
-        try {
-            LerBloco(sql, [&estoques](const std::vector<core::Variant>& linha) {
-                // As the one-row statement reads it: Null is 0.
-                const core::Variant& v = linha[1];
-                estoques.insert(CodigoComparado(linha[0].toString()), v.isNull() || v.isEmpty() ? 0 : v.toDouble());
-            });
-        } catch (const platform::EValorNaoCabe&) {
-            p.semResposta.insert(bloco);
+        const bool lidos = LerBloco(bloco, setor,
+                                    QStringLiteral("/* TEstrategiaEstoque.EstoquePreparado() */\n"
+                                                   "select acodproduto, nestoqatual\n"
+                                                   "from produtos_estoque\n"
+                                                   "where (acodempresa = :acodempresa) and (setor_id = :setor_id)"),
+                                    [&estoques](const std::vector<core::Variant>& linha) {
+                                        // As the one-row statement reads it: Null is 0.
+                                        const core::Variant& v = linha[1];
+                                        estoques.insert(CodigoComparado(linha[0].toString()),
+                                                        v.isNull() || v.isEmpty() ? 0 : v.toDouble());
+                                    });
+        if (!lidos)
             return std::nullopt;
-        }
         lido = p.estoques.insert(chave, estoques);
     }
     // No row in the sector: 0, as the one-row statement answers.
@@ -203,26 +197,18 @@ bool TEstrategiaEstoque::InicializadoPreparado(const QString& produto, const QSt
     const QString codigo = CodigoComparado(produto);
     const QPair<int, int> chave(setor, bloco);
     if (!p.inicializados.value(setor).contains(codigo) && !p.inicializacoesLidas.contains(chave)) {
-        data::TParamValues codigos;
-        const QString em = p.blocos.CondicaoEm(bloco, QStringLiteral("acodproduto"), codigos);
-        platform::TIBSQL sql(m_database, m_transaction);
-        PrepararLeitura(sql,
-                        QStringLiteral("/* TEstrategiaEstoque.InicializadoPreparado() */\n"
-                                       "select distinct acodproduto\n"
-                                       "from movestoq\n"
-                                       "where (acodempresa = :acodempresa) and (setor_id = :setor_id) and "
-                                       "(atipomov = 'I') and ") +
-                            em,
-                        empresa, setor, codigos);
         QSet<QString>& inicializados = p.inicializados[setor];
-        try {
-            LerBloco(sql, [&inicializados](const std::vector<core::Variant>& linha) {
-                inicializados.insert(CodigoComparado(linha[0].toString()));
-            });
-        } catch (const platform::EValorNaoCabe&) {
-            p.semResposta.insert(bloco);
+        const bool lidos = LerBloco(bloco, setor,
+                                    QStringLiteral("/* TEstrategiaEstoque.InicializadoPreparado() */\n"
+                                                   "select distinct acodproduto\n"
+                                                   "from movestoq\n"
+                                                   "where (acodempresa = :acodempresa) and (setor_id = :setor_id) and "
+                                                   "(atipomov = 'I')"),
+                                    [&inicializados](const std::vector<core::Variant>& linha) {
+                                        inicializados.insert(CodigoComparado(linha[0].toString()));
+                                    });
+        if (!lidos)
             return false;
-        }
         p.inicializacoesLidas.insert(chave);
     }
     return p.inicializados.value(setor).contains(codigo);

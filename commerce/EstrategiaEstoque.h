@@ -95,9 +95,11 @@ protected:
                            const core::Variant& devolucaoId, const QString& observacao, int usuario, bool ajuste);
 
 private:
-    // Runs a read of a block and hands each row to `linha`.
+    // Reads a block of codes of one sector (`consulta` with its conditions on :acodempresa and
+    // :setor_id; the block's codes are added) and hands each row to `linha`; false when a code of the block cannot be bound (the block's
+    // codes are asked alone from then on).
     template <typename F>
-    void LerBloco(platform::TIBSQL& sql, F&& linha);
+    bool LerBloco(int bloco, int setor, const QString& consulta, F&& linha);
 
     platform::TIBDatabase* m_database;
     platform::TIBTransaction* m_transaction;

@@ -52,6 +52,9 @@ protected:
         Exec(QStringLiteral("update produtos_estoque set nestoqatual = null where acodproduto = 'A4'"));
         Produto(QStringLiteral("A5 "), {{1, 6}}); // stored with a trailing blank
         Produto(QStringLiteral("Z9"), {{1, 4}});
+        SemInicial(QStringLiteral("A6"), QStringLiteral("2")); // moved, never initialised
+        Exec(QStringLiteral("insert into movestoq (dimplantacao, acodempresa, acodproduto, nqtdemov, atipomov, "
+                            "setor_id) values ('2025-03-01', '01', 'A6', -1, 'S', 1)"));
         Confirmar();
     }
 };
@@ -78,6 +81,7 @@ TEST_P(EstoquePreparadoTest, EachAnswerIsTheOneCodeStatementsWithOneStatementPer
         {"A3", "01", 1, 0, 1},  // no stock row at all
         {"A4", "01", 1, 0, 0},  // Null stock
         {"A5 ", "01", 1, 0, 0}, // the stored code with its trailing blank
+        {"A6", "01", 1, 0, 1},  // movements but no initial one
         {"Z9", "01", 1, 1, 1},  // not prepared
         {"A1", "01", 1, 0, 0},
     };
@@ -86,7 +90,8 @@ TEST_P(EstoquePreparadoTest, EachAnswerIsTheOneCodeStatementsWithOneStatementPer
         const commerce::IEstoquePtr alone = Criar(e);
         const commerce::IEstoquePtr estoque = Criar(e);
         estoque->PrepararCodigos(k01, {QStringLiteral("A1"), QStringLiteral(" A2"), QStringLiteral("A3"),
-                                       QStringLiteral("A4"), QStringLiteral("A5"), QStringLiteral("A1")});
+                                       QStringLiteral("A4"), QStringLiteral("A5"), QStringLiteral("A6"),
+                                       QStringLiteral("A1")});
         for (const Caso& caso : casos) {
             SCOPED_TRACE(::testing::Message() << caso.produto << "/" << caso.empresa << "/" << caso.setor);
             const QString produto = QLatin1String(caso.produto);
