@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "commerce/BlocosCodigos.h"
 #include "commerce/TabelaPrecos.h"
 #include "core/CodeTables.h"
 #include "core/DBUtils.h"
@@ -31,25 +32,6 @@ const QString kCondEmpresa = QStringLiteral("p.acodempresa = :ACODEMPRESA");
 // Key lookups read one row; lists a grid page at a time.
 constexpr int kChunkChave = 1;
 constexpr int kChunkLista = 20;
-
-// A block of prepared codes is read with one of these few statement texts, the unused markers
-// bound to Null: each size is prepared once per connection, whatever the number of codes.
-int MarcadoresDoBloco(int codigos)
-{
-    for (const int tamanho : {10, 25, 50})
-        if (codigos <= tamanho)
-            return tamanho;
-    return TBaseProdutos::kCodigosPorLeitura;
-}
-
-// A stored code as the database compares it with a lookup's: trailing blanks do not count.
-QString CodigoComparado(const QString& codigo)
-{
-    qsizetype fim = codigo.size();
-    while (fim > 0 && codigo.at(fim - 1) == QLatin1Char(' '))
-        --fim;
-    return codigo.left(fim);
-}
 
 const QStringList kCSTICMS = {QStringLiteral("00"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30"),
                               QStringLiteral("40"), QStringLiteral("41"), QStringLiteral("50"), QStringLiteral("51"),
@@ -95,8 +77,8 @@ Variant TextoOuNulo(const QString& valor)
 struct TBaseProdutos::TCodigosPreparados
 {
     QString empresa;
-    std::vector<QStringList> blocos;
-    QHash<QString, int> blocoDoCodigo;
+    QStringList codigos;
+    TBlocosCodigos blocos;
     // Written by this module in the transaction it reads: their rows are read again.
     QSet<QString> alterados;
     int blocoAberto = -1;
@@ -242,16 +224,17 @@ void TBaseProdutos::PrepararCodigos(const QStringList& codigos)
 {
     auto preparados = std::make_unique<TCodigosPreparados>();
     preparados->empresa = data::EmpresaAtual();
-    for (const QString& texto : codigos) {
-        const QString codigo = texto.trimmed();
-        if (codigo.isEmpty() || preparados->blocoDoCodigo.contains(codigo))
-            continue;
-        if (preparados->blocos.empty() || preparados->blocos.back().size() == kCodigosPorLeitura)
-            preparados->blocos.emplace_back();
-        preparados->blocos.back() << codigo;
-        preparados->blocoDoCodigo.insert(codigo, static_cast<int>(preparados->blocos.size()) - 1);
-    }
+    preparados->codigos = codigos;
+    preparados->blocos = TBlocosCodigos(codigos);
     m_preparados = std::move(preparados);
+    PrepararCodigosEstoque();
+}
+
+void TBaseProdutos::PrepararCodigosEstoque()
+{
+    // The stock answers of the same codes a block at a time too.
+    if (m_estoque && m_preparados)
+        m_estoque->PrepararCodigos(m_preparados->empresa, m_preparados->codigos);
 }
 
 void TBaseProdutos::DescartarCodigos()
@@ -259,6 +242,8 @@ void TBaseProdutos::DescartarCodigos()
     const bool comBloco = m_preparados && m_preparados->blocoAberto >= 0 && qryDados.Active() &&
                           qryDados.State() == core::DataSetState::Browse && !qryDados.UpdatesPending();
     m_preparados.reset();
+    if (m_estoque)
+        m_estoque->DescartarCodigos();
     if (!comBloco)
         return;
     // Left as a one-row lookup leaves it: its current product and no other row for a later
@@ -281,27 +266,19 @@ void TBaseProdutos::SoltarBlocoAberto()
 bool TBaseProdutos::PosicionarNoPreparado(const QString& codigo)
 {
     TCodigosPreparados& p = *m_preparados;
-    const auto bloco = p.blocoDoCodigo.constFind(codigo);
-    if (bloco == p.blocoDoCodigo.cend() || p.alterados.contains(codigo) || p.empresa != data::EmpresaAtual())
+    const int bloco = p.blocos.Bloco(codigo);
+    if (bloco < 0 || p.alterados.contains(codigo) || p.empresa != data::EmpresaAtual())
         return false;
-    if (p.blocoAberto != bloco.value() || !qryDados.Active() || qryDados.State() != core::DataSetState::Browse ||
+    if (p.blocoAberto != bloco || !qryDados.Active() || qryDados.State() != core::DataSetState::Browse ||
         qryDados.UpdatesPending()) {
-        const QStringList& codigos = p.blocos[static_cast<size_t>(bloco.value())];
-        const int marcadores = MarcadoresDoBloco(static_cast<int>(codigos.size()));
-        QStringList nomes;
         data::TParamValues params;
-        for (int i = 0; i < marcadores; ++i) {
-            const QString nome = QStringLiteral("C%1").arg(i);
-            nomes << QLatin1Char(':') + nome;
-            params.emplace_back(nome, i < codigos.size() ? Variant(codigos[i]) : Variant::null());
-        }
-        Abrir(QStringLiteral("p.acodproduto in (%1)").arg(nomes.join(QStringLiteral(", "))), params, QString(), -1, 0,
-              marcadores);
+        const QString condicao = p.blocos.CondicaoEm(bloco, QStringLiteral("p.acodproduto"), params);
+        Abrir(condicao, params, QString(), -1, 0, p.blocos.Marcadores(bloco));
         qryDados.FetchAll();
         const int coluna = FieldByName(QStringLiteral("ACodProduto")).Index();
         for (int linha = 1; linha <= qryDados.RecordCount(); ++linha)
             p.linhaDoCodigo.insert(CodigoComparado(qryDados.RecordValue(linha, coluna).toString()), linha);
-        p.blocoAberto = bloco.value();
+        p.blocoAberto = bloco;
     }
     // A code without a row takes the one-row lookup, which leaves no current product.
     const auto linha = p.linhaDoCodigo.constFind(codigo);

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "commerce/BlocosCodigos.h"
 #include "commerce/Estoque.h"
 #include "core/DateTime.h"
 #include "core/Variant.h"
@@ -104,10 +105,11 @@ public:
     // block's rows. A code of no row, one whose last-sale date this module wrote in the
     // transaction it reads, and a lookup after the company changed take the one-row path; so
     // do the other lookups and searches. An open, an edit, an insert or a write of the main
-    // query leaves the block: the next code of it reads its block again.
+    // query leaves the block: the next code of it reads its block again. The stock strategy
+    // gets the same codes (IEstoque::PrepararCodigos) until DescartarCodigos.
     void PrepararCodigos(const QStringList& codigos);
     void DescartarCodigos();
-    static constexpr int kCodigosPorLeitura = 100;
+    static constexpr int kCodigosPorLeitura = TBlocosCodigos::kCodigosPorBloco;
     // Every product of the current company in the order given (column names, each
     // optionally followed by ASC or DESC, separated by commas; anything else raises
     // core::EArgumentoInvalido). The flags are not used. Read a page at a time.
@@ -410,6 +412,8 @@ private:
     // True when the code is prepared and its block holds its row, now current.
     bool PosicionarNoPreparado(const QString& codigo);
     void SoltarBlocoAberto();
+    // The prepared codes handed to the stock strategy, when it was made.
+    void PrepararCodigosEstoque();
 
     void Init();
     // Closes and reopens the main query on the current company's rows that also meet

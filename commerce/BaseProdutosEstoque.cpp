@@ -97,6 +97,7 @@ IEstoque& TBaseProdutos::Estoque()
         m_estoque = CriarEstrategiaEstoque();
         if (!m_estoque)
             throw core::EOperacaoInvalida(QStringLiteral("Não foi possível criar a estratégia de estoque"));
+        PrepararCodigosEstoque();
     }
     return *m_estoque;
 }

@@ -9,6 +9,7 @@
 // kToleranciaEstoque. Product and company are the text codes acodproduto and acodempresa;
 // dates are core::DateTime; nullable arguments are variants that may hold Null.
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "core/DateTime.h"
@@ -108,6 +109,17 @@ public:
                                    double quantidade, int usuario, const QString& observacao, bool reservado) = 0;
     // The product's totals made the sum of its sectors.
     virtual void RecalcularTotaisProduto(const QString& produto, const QString& empresa) = 0;
+
+    // The codes of one document in `empresa`: until DescartarCodigos (or the next
+    // PrepararCodigos), a strategy may answer EstoqueInicializado and the available stock of
+    // one sector (GetEstoqueSetor) of one of them from one statement per block of codes; by
+    // default each is asked alone.
+    virtual void PrepararCodigos(const QString& empresa, const QStringList& codigos)
+    {
+        (void)empresa;
+        (void)codigos;
+    }
+    virtual void DescartarCodigos() {}
 };
 using IEstoquePtr = std::shared_ptr<IEstoque>;
 

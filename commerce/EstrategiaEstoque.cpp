@@ -1,8 +1,15 @@
 #include "commerce/EstrategiaEstoque.h"
 
+#include <QHash>
+#include <QPair>
+#include <QSet>
+#include <vector>
+
+#include "commerce/BlocosCodigos.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
 #include "data/EsperaBloqueios.h"
+#include "platform/DbTypes.h"
 #include "platform/IBSQL.h"
 #include "platform/Database.h"
 
@@ -74,6 +81,29 @@ QString ColunaEstoque(int tipo)
     }
 }
 
+// The prepared codes and what their blocks' statements answered; a pair is (sector, block).
+struct TEstrategiaEstoque::TPreparados
+{
+    QString empresa;
+    TBlocosCodigos blocos;
+    // The available stock of the codes of the block that have a row in the sector.
+    QHash<QPair<int, int>, QHash<QString, double>> estoques;
+    QSet<QString> alterados; // stock changed by this strategy since: asked alone
+    QSet<QPair<int, int>> inicializacoesLidas;
+    QHash<int, QSet<QString>> inicializados; // per sector
+    // Blocks with a code no bound value can carry (longer than the column): asked alone.
+    QSet<int> semResposta;
+
+    // The block of a prepared code of the company; -1 for any other.
+    int Bloco(const QString& produto, const QString& empresaPedida) const
+    {
+        if (empresaPedida != empresa)
+            return -1;
+        const int bloco = blocos.Bloco(CodigoComparado(produto));
+        return semResposta.contains(bloco) ? -1 : bloco;
+    }
+};
+
 TEstrategiaEstoque::TEstrategiaEstoque(platform::TIBDatabase* database, platform::TIBTransaction* transaction)
     : m_database(database), m_transaction(transaction)
 {
@@ -81,7 +111,124 @@ TEstrategiaEstoque::TEstrategiaEstoque(platform::TIBDatabase* database, platform
 
 TEstrategiaEstoque::~TEstrategiaEstoque() = default;
 
+void TEstrategiaEstoque::PrepararCodigos(const QString& empresa, const QStringList& codigos)
+{
+    auto preparados = std::make_unique<TPreparados>();
+    preparados->empresa = empresa;
+    preparados->blocos = TBlocosCodigos(codigos);
+    m_preparados = std::move(preparados);
+}
+
+void TEstrategiaEstoque::DescartarCodigos()
+{
+    m_preparados.reset();
+}
+
+using TLinhas = std::vector<std::vector<core::Variant>>;
+
+template <typename F>
+bool TEstrategiaEstoque::LerBloco(int bloco, int setor, const QString& consulta, F&& linha)
+{
+    TPreparados& p = *m_preparados;
+    data::TParamValues codigos;
+    const QString em = p.blocos.CondicaoEm(bloco, QStringLiteral("acodproduto"), codigos);
+    platform::TIBSQL sql(m_database, m_transaction);
+    sql.SetSQL(consulta + QStringLiteral(" and ") + em);
+    sql.ParamByName(QStringLiteral("acodempresa")).SetAsString(p.empresa);
+    sql.ParamByName(QStringLiteral("setor_id")).SetAsInteger(setor);
+    for (const auto& [nome, valor] : codigos)
+        sql.ParamByName(nome).SetValue(valor);
+    if (m_transaction && !m_transaction->InTransaction())
+        m_transaction->StartTransaction();
+    TLinhas linhas;
+    try {
+        linhas = data::Esperando(m_transaction, [&sql] {
+            TLinhas lidas;
+            sql.ExecQuery();
+            for (; !sql.Eof(); sql.Next())
+                lidas.push_back(sql.Row());
+            sql.Close();
+            return lidas;
+        });
+    } catch (const platform::EValorNaoCabe&) {
+        p.semResposta.insert(bloco);
+        return false;
+    }
+    for (const auto& valores : linhas)
+        linha(valores);
+    return true;
+}
+
+std::optional<double> TEstrategiaEstoque::EstoquePreparado(const QString& produto, const QString& empresa, int setor)
+{
+    const int bloco = m_preparados ? m_preparados->Bloco(produto, empresa) : -1;
+    if (bloco < 0 || m_preparados->alterados.contains(CodigoComparado(produto)))
+        return std::nullopt;
+    TPreparados& p = *m_preparados;
+    const QPair<int, int> chave(setor, bloco);
+    auto lido = p.estoques.constFind(chave);
+    if (lido == p.estoques.cend()) {
+        QHash<QString, double> estoques;
+        const bool lidos = LerBloco(bloco, setor,
+                                    QStringLiteral("/* TEstrategiaEstoque.EstoquePreparado() */\n"
+                                                   "select acodproduto, nestoqatual\n"
+                                                   "from produtos_estoque\n"
+                                                   "where (acodempresa = :acodempresa) and (setor_id = :setor_id)"),
+                                    [&estoques](const std::vector<core::Variant>& linha) {
+                                        // As the one-row statement reads it: Null is 0.
+                                        const core::Variant& v = linha[1];
+                                        estoques.insert(CodigoComparado(linha[0].toString()),
+                                                        v.isNull() || v.isEmpty() ? 0 : v.toDouble());
+                                    });
+        if (!lidos)
+            return std::nullopt;
+        lido = p.estoques.insert(chave, estoques);
+    }
+    // No row in the sector: 0, as the one-row statement answers.
+    return lido->value(CodigoComparado(produto), 0.0);
+}
+
+bool TEstrategiaEstoque::InicializadoPreparado(const QString& produto, const QString& empresa, int setor)
+{
+    const int bloco = m_preparados ? m_preparados->Bloco(produto, empresa) : -1;
+    if (bloco < 0)
+        return false;
+    TPreparados& p = *m_preparados;
+    const QString codigo = CodigoComparado(produto);
+    const QPair<int, int> chave(setor, bloco);
+    if (!p.inicializados.value(setor).contains(codigo) && !p.inicializacoesLidas.contains(chave)) {
+        QSet<QString>& inicializados = p.inicializados[setor];
+        const bool lidos = LerBloco(bloco, setor,
+                                    QStringLiteral("/* TEstrategiaEstoque.InicializadoPreparado() */\n"
+                                                   "select distinct acodproduto\n"
+                                                   "from movestoq\n"
+                                                   "where (acodempresa = :acodempresa) and (setor_id = :setor_id) and "
+                                                   "(atipomov = 'I')"),
+                                    [&inicializados](const std::vector<core::Variant>& linha) {
+                                        inicializados.insert(CodigoComparado(linha[0].toString()));
+                                    });
+        if (!lidos)
+            return false;
+        p.inicializacoesLidas.insert(chave);
+    }
+    return p.inicializados.value(setor).contains(codigo);
+}
+
 int TEstrategiaEstoque::Executar(platform::TIBSQL& sql)
+{
+    // What runs here may change stock. A statement of one product (the strategies' statements
+    // name it :acodproduto) changes that product's: it is asked alone from now on; any other
+    // statement may change every product's, so the blocks are read again.
+    if (m_preparados) {
+        if (platform::TParam* produto = sql.Params().FindParam(QStringLiteral("acodproduto")))
+            m_preparados->alterados.insert(CodigoComparado(produto->AsString()));
+        else
+            m_preparados->estoques.clear();
+    }
+    return Consultar(sql);
+}
+
+int TEstrategiaEstoque::Consultar(platform::TIBSQL& sql)
 {
     if (m_transaction && !m_transaction->InTransaction())
         m_transaction->StartTransaction();
@@ -154,6 +301,8 @@ void TEstrategiaEstoque::_InsereMovEstoque(const QString& produto, const QString
     sql.ParamByName(QStringLiteral("ajuste")).SetAsString(ajuste ? QStringLiteral("T") : QStringLiteral("F"));
     if (Executar(sql) <= 0)
         throw core::Exception(QStringLiteral("Não foi possível gerar movimentação do estoque do produto '%s'"), produto);
+    if (tipoMov == kMovInicial && m_preparados && m_preparados->empresa == empresa)
+        m_preparados->inicializados[setor].insert(CodigoComparado(produto));
 }
 
 // ---- Initialisation, counts and queries

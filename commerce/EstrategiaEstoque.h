@@ -4,6 +4,9 @@
 // product totals or on one sector row, a journal row). The guard against negative stock
 // is a condition of the UPDATE itself, so two stations taking the last unit cannot both
 // succeed: the one whose update meets no row fails.
+#include <memory>
+#include <optional>
+
 #include "commerce/Estoque.h"
 
 namespace platform {
@@ -47,7 +50,24 @@ public:
     void InicializarSeNecessario(const QString& produto, const QString& empresa, int setor, const core::DateTime& data,
                                  double quantidade, int usuario) override;
 
+    // The prepared codes' answers, each block read once in the strategy's transaction when
+    // one of its codes is first asked about. After a statement of the strategy that may have
+    // changed stock (Executar), the sector's stock of the product it names is asked alone, and
+    // a statement naming none has every block read again; an initialised sector stays so (no
+    // statement removes an initial row), and one this strategy initialises is known at once. A stage that is rolled back drops the codes with its
+    // scope (TPreparacaoCodigos), so nothing it wrote is kept.
+    void PrepararCodigos(const QString& empresa, const QStringList& codigos) override;
+    void DescartarCodigos() override;
+
 protected:
+    // The sector's available stock (no row: 0) of a prepared code of the company; nullopt
+    // for any other code, which the caller asks alone.
+    std::optional<double> EstoquePreparado(const QString& produto, const QString& empresa, int setor);
+    // True when the prepared code's block (or this strategy's own initial row) shows the
+    // sector initialised; false tells nothing, and the caller asks alone: the statement
+    // that decides to initialise a sector always sees the rows committed by then.
+    bool InicializadoPreparado(const QString& produto, const QString& empresa, int setor);
+
     // Hooks of the product totals.
     virtual void AtualizarTotaisProduto(const QString& produto, const QString& empresa, double quantidade, int setor,
                                         int tipo) = 0;
@@ -58,6 +78,8 @@ protected:
     // when its wait for another station's row ended with that station's commit
     // (data::Esperando); the rows it changed.
     int Executar(platform::TIBSQL& sql);
+    // The same for a statement that changes no stock: the prepared codes' answers stay.
+    int Consultar(platform::TIBSQL& sql);
 
     // Product form: adds `quantidade` to the kind's column of PRODUTOS; with `verificar` and a negative
     // quantity only while the column stays at or above zero.
@@ -73,8 +95,16 @@ protected:
                            const core::Variant& devolucaoId, const QString& observacao, int usuario, bool ajuste);
 
 private:
+    // Reads a block of codes of one sector (`consulta` with its conditions on :acodempresa and
+    // :setor_id; the block's codes are added) and hands each row to `linha`; false when a code of the block cannot be bound (the block's
+    // codes are asked alone from then on).
+    template <typename F>
+    bool LerBloco(int bloco, int setor, const QString& consulta, F&& linha);
+
     platform::TIBDatabase* m_database;
     platform::TIBTransaction* m_transaction;
+    struct TPreparados;
+    std::unique_ptr<TPreparados> m_preparados;
 };
 
 } // namespace commerce

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/CodeTables.h"
@@ -545,10 +546,12 @@ const QString kMsgSemProdutosEmBalanco =
 bool TEstrategiaEstoquePadrao::EstoqueInicializado(const QString& produto, const QString& empresa,
                                                    const core::Variant& setor)
 {
+    const bool todos = SetorNaoInformado(setor);
+    if (!todos && InicializadoPreparado(produto, empresa, setor.toInt()))
+        return true;
     // One initial movement answers: the server stops at the first instead of counting them all.
     QString texto = QStringLiteral("select count(*) from (select first 1 1 as achou from movestoq where acodproduto = "
                                    ":acodproduto and acodempresa = :acodempresa and atipomov = 'I'");
-    const bool todos = SetorNaoInformado(setor);
     if (!todos)
         texto += QStringLiteral(" and setor_id = :setor_id");
     texto += QLatin1Char(')');
@@ -558,7 +561,7 @@ bool TEstrategiaEstoquePadrao::EstoqueInicializado(const QString& produto, const
     sql.ParamByName(QStringLiteral("acodempresa")).SetAsString(empresa);
     if (!todos)
         sql.ParamByName(QStringLiteral("setor_id")).SetAsInteger(setor.toInt());
-    Executar(sql);
+    Consultar(sql);
     return ValorDaPrimeiraLinha(sql) > 0;
 }
 
@@ -952,6 +955,9 @@ double TEstrategiaEstoquePadrao::GetEstoqueSetor(const QString& produto, const Q
                                  QStringLiteral("select sum(%1)").arg(coluna) + empresaEProduto));
     } else {
         const int setor = setores.toInt();
+        if (tipo == teAtual)
+            if (const std::optional<double> preparado = EstoquePreparado(produto, empresa, setor))
+                return *preparado;
         sql.SetSQL(TextoRotulado(QStringLiteral("GetEstoqueSetor"),
                                  QStringLiteral("select %1").arg(coluna) + empresaEProduto +
                                      QStringLiteral(" and (setor_id = :setor_id)")));
@@ -959,7 +965,7 @@ double TEstrategiaEstoquePadrao::GetEstoqueSetor(const QString& produto, const Q
     }
     sql.ParamByName(QStringLiteral("acodempresa")).SetAsString(empresa);
     sql.ParamByName(QStringLiteral("acodproduto")).SetAsString(produto);
-    Executar(sql);
+    Consultar(sql);
     return ValorDaPrimeiraLinha(sql);
 }
 

@@ -12,6 +12,7 @@
 #include "core/Exceptions.h"
 #include "data/Config.h"
 #include "data/Empresas.h"
+#include "platform/ContadoresSql.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -278,6 +279,45 @@ TEST_P(BaseProdutosEstoqueTest, AFirstMovementInitialisesTheSectorOnItsDay)
                   .date(),
               QDate(2025, 3, 15));
     EXPECT_QTD(Setor(k123, 4, "nestoqbloq"), 2);
+}
+
+// The codes of a document prepared on the module reach its stock strategy, made later: the
+// sector's available stock is read a block at a time, again after the module moved stock, and
+// one code at a time once the codes are dropped.
+TEST_P(BaseProdutosEstoqueTest, APreparedDocumentsStockIsReadABlockAtATime)
+{
+    TBaseProdutos& p = Abrir();
+    const QString k124 = QStringLiteral("124");
+    Produto(k123, {{1, 3}});
+    Produto(k124, {{1, 5}});
+    const auto execucoes = [] { return platform::ContadoresSql().Agora().execucoes; };
+    p.PrepararCodigos({k123, k124});
+    uint64_t antes = execucoes();
+    ASSERT_TRUE(p.LocalizarPorCodigo(k123));
+    EXPECT_QTD(p.GetEstoqueSetor(Variant(1), commerce::teAtual), 3);
+    ASSERT_TRUE(p.LocalizarPorCodigo(k124));
+    EXPECT_QTD(p.GetEstoqueSetor(Variant(1), commerce::teAtual), 5);
+    EXPECT_EQ(execucoes() - antes, 2u) << "the products' block and the stock's";
+
+    antes = execucoes();
+    EXPECT_QTD(p.GetEstoqueSetor(Variant(1), commerce::teReservado), 0);
+    EXPECT_EQ(execucoes() - antes, 1u) << "another kind asks alone";
+
+    p.BaixaEstoque(-2);
+    antes = execucoes();
+    EXPECT_QTD(p.GetEstoqueSetor(Variant(1), commerce::teAtual), 3);
+    EXPECT_EQ(execucoes() - antes, 1u) << "read again after the module moved its stock";
+    ASSERT_TRUE(p.LocalizarPorCodigo(k123));
+    EXPECT_QTD(p.GetEstoqueSetor(Variant(1), commerce::teAtual), 3);
+    EXPECT_EQ(execucoes() - antes, 1u) << "the other product's from the block";
+
+    p.DescartarCodigos();
+    ASSERT_TRUE(p.LocalizarPorCodigo(k123));
+    antes = execucoes();
+    EXPECT_QTD(p.GetEstoqueSetor(Variant(1), commerce::teAtual), 3);
+    ASSERT_TRUE(p.LocalizarPorCodigo(k124));
+    EXPECT_QTD(p.GetEstoqueSetor(Variant(1), commerce::teAtual), 3);
+    EXPECT_EQ(execucoes() - antes, 3u);
 }
 
 // ---- reservations -----------------------------------------------------------------------------

@@ -116,6 +116,43 @@ TEST_P(EstoqueVendaTest, ProductsBeyondOneBlockEachMovedOnce)
     }
 }
 
+// A product the decrement moves first is initialised once for both its units; a decrement
+// undone by a later failure and run again on the same module initialises it again.
+TEST_P(EstoqueVendaTest, AProductFirstMovedHereIsInitialisedOnceAlsoWhenTheStageRunsAgain)
+{
+    Exec(QStringLiteral("insert into produtos_estoque (acodproduto, acodempresa, setor_id, nestoqatual) values "
+                        "('N1', '01', 1, 8)"));
+    for (const char* codigo : {"N1", "P9"})
+        Exec(QStringLiteral("insert into produtos (id, acodproduto, acodempresa, adescricao, tipoproduto) values "
+                            "(gen_id(produtos_idgen, 1), '%1', '01', 'PRODUTO', '1')")
+                 .arg(QLatin1String(codigo)));
+    Nota(12, QStringLiteral("000000123"));
+    ItemNota(12, 1, QStringLiteral("N1"), 2, "UN");
+    ItemNota(12, 2, QStringLiteral("N1"), 1, "CX");
+    ItemNota(12, 3, QStringLiteral("P9"), 1); // no stock row yet: the stage fails after N1
+    Confirmar();
+    const auto iniciais = [](const char* produto) {
+        return Contar(QStringLiteral("movestoq where acodproduto = '%1' and atipomov = 'I'").arg(QLatin1String(produto)));
+    };
+
+    EXPECT_THROW(salecore::BaixarEstoqueDocumento(*m_produtos, Baixa(12), kVenda), core::Exception);
+    EXPECT_EQ(iniciais("N1"), 1);
+    Desfazer();
+    EXPECT_EQ(iniciais("N1"), 0);
+
+    Exec(QStringLiteral("insert into produtos_estoque (acodproduto, acodempresa, setor_id, nestoqatual) values "
+                        "('P9', '01', 1, 4)"));
+    Confirmar();
+    salecore::BaixarEstoqueDocumento(*m_produtos, Baixa(12), kVenda);
+    EXPECT_EQ(iniciais("N1"), 1);
+    EXPECT_EQ(iniciais("P9"), 1);
+    QStringList n1 = Movimentos(QStringLiteral("N1"));
+    n1.sort();
+    EXPECT_EQ(n1, QStringList({"1:-1:VDA 000000123", "1:-2:VDA 000000123"}));
+    EXPECT_QTD(Setor(QStringLiteral("N1"), 1), -3);
+    EXPECT_QTD(Setor(QStringLiteral("P9"), 1), -1);
+}
+
 TEST_P(EstoqueVendaTest, PickingListModeDecrementsSector1001)
 {
     struct Caso
