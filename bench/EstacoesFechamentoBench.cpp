@@ -17,7 +17,7 @@
 // sets its own in its loaded parameters, never stored.
 //
 //   PDV_TEST_DB_SERVER=127.0.0.1 taskset -c 2-7 build-release/bench/bench_estacoes_fechamento
-//       [--stations=20] [--seconds=30] [--items=20] [--period-ms=1000]
+//       [--stations=20] [--seconds=30] [--items=20] [--period-ms=1000] [--own-products=1]
 //
 // Per mode: the closings done and FAILED (each failure's stage and message printed, then counted
 // by kind), the successful closing's wall time from F9 to its end (p50, p99, against the lone
@@ -74,6 +74,7 @@ namespace {
 
 constexpr int kProdutos = 500;
 constexpr int kOperador = 5;
+constexpr int kFatias = 20; // of the products, with --own-products=1
 constexpr int kAquecimento = 2; // untimed closings of each station before the start
 const QString kArquivoBanco = QStringLiteral("estacoes.fdb");
 
@@ -91,6 +92,9 @@ struct Options
     // 0: each station closes its next sale as soon as it is keyed. Above 0: the stations close
     // together, at the same ticks this many milliseconds apart (each keys its sale between them).
     int periodMs = 0;
+    // 1: each station sells from a slice of the products of its own (no two stations of a mode
+    // sell the same product), which leaves out the waits for another station's stock rows.
+    int ownProducts = 0;
     QString folder; // the run's folder: the database and one folder per station
 };
 
@@ -119,6 +123,8 @@ bool ParseOptions(const QStringList& args, Options& options)
             options.series = number;
         else if (arg.startsWith(QLatin1String("--period-ms=")))
             options.periodMs = number;
+        else if (arg.startsWith(QLatin1String("--own-products=")))
+            options.ownProducts = number;
         else
             return false;
     }
@@ -177,8 +183,12 @@ public:
             config, salecore::TVisoesSessaoVenda{nullptr, nullptr, m_visao, m_visao, m_visao},
             std::make_shared<commerce::TProdutosHack>(), &m_movimentos);
         m_sessao->Fechamento().SetPausaFinal(0);
+        // Own products: stations 1-2, 101.., 201.., 301.., 401.. take slices 0, 1, 2... of
+        // kProdutos / kFatias codes.
+        const int fatia = (options.station % 100) - 1;
         for (int i = 1; i <= kProdutos; ++i)
-            m_codigos.push_back(QString::number(1000 + i));
+            if (!options.ownProducts || (i - 1) / (kProdutos / kFatias) == fatia % kFatias)
+                m_codigos.push_back(QString::number(1000 + i));
     }
 
     // A sale of distinct random products keyed and paid, then (after `antesDoF9`) closed by F9:
@@ -466,7 +476,8 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
         p->start(programa, {QStringLiteral("--station=%1").arg(estacao), QStringLiteral("--series=%1").arg(serie),
                             QStringLiteral("--seconds=%1").arg(options.seconds),
                             QStringLiteral("--items=%1").arg(options.items),
-                            QStringLiteral("--period-ms=%1").arg(modo.periodMs), QStringLiteral("--folder=") + options.folder});
+                            QStringLiteral("--period-ms=%1").arg(modo.periodMs),
+                            QStringLiteral("--own-products=%1").arg(options.ownProducts), QStringLiteral("--folder=") + options.folder});
         if (!p->waitForStarted())
             return false;
         processos.push_back(std::move(p));
@@ -675,6 +686,11 @@ int RodarBenchmark(const QString& programa, Options options)
                     "skipped\n");
         return 0;
     }
+    if (options.ownProducts && options.items > kProdutos / kFatias) {
+        std::fprintf(stderr, "--own-products=1 gives each station %d products: at most that many items\n",
+                     kProdutos / kFatias);
+        return 2;
+    }
     QTemporaryDir dir;
     options.folder = dir.path();
 
@@ -726,8 +742,10 @@ int RodarBenchmark(const QString& programa, Options options)
         data::Connection().GetDefaultTransaction()->CommitRetaining();
 
         const Percentis fsync = MedirFsync(dir.path(), 500);
-        std::printf("stations %d, %d s per mode, sales of %d items, %d products; server %s\n", options.stations,
-                    options.seconds, options.items, kProdutos, qPrintable(server));
+        std::printf("stations %d, %d s per mode, sales of %d items, %d products%s; server %s\n", options.stations,
+                    options.seconds, options.items, kProdutos,
+                    options.ownProducts ? " (each station its own slice)" : " (shared by the stations)",
+                    qPrintable(server));
         std::printf("fsync of 4 KiB in the database's folder: mean %.2f ms, p50 %.2f ms, p99 %.2f ms\n", fsync.media,
                     fsync.p50, fsync.p99);
         std::fflush(stdout);
@@ -758,7 +776,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!ParseOptions(app.arguments(), options)) {
-        std::fprintf(stderr, "usage: %s [--stations=N] [--seconds=N] [--items=N] [--period-ms=N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--stations=N] [--seconds=N] [--items=N] [--period-ms=N] [--own-products=1]\n", argv[0]);
         return 2;
     }
     if (options.station > 0)
