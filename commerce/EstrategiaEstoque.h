@@ -54,8 +54,9 @@ public:
     // one of its codes is first asked about. After a statement of the strategy that may have
     // changed stock (Executar), the sector's stock of the product it names is asked alone, and
     // a statement naming none has every block read again; an initialised sector stays so (no
-    // statement removes an initial row), and one this strategy initialises is known at once. A stage that is rolled back drops the codes with its
-    // scope (TPreparacaoCodigos), so nothing it wrote is kept.
+    // statement removes an initial row), and one this strategy initialises is known at once.
+    // A stage that is rolled back drops the codes with its scope (TPreparacaoCodigos), so
+    // nothing it wrote is kept.
     void PrepararCodigos(const QString& empresa, const QStringList& codigos) override;
     void DescartarCodigos() override;
 
@@ -96,8 +97,8 @@ protected:
 
 private:
     // Reads a block of codes of one sector (`consulta` with its conditions on :acodempresa and
-    // :setor_id; the block's codes are added) and hands each row to `linha`; false when a code of the block cannot be bound (the block's
-    // codes are asked alone from then on).
+    // :setor_id; the block's codes are added) and hands each row to `linha`; false when a code
+    // of the block cannot be bound (the block's codes are asked alone from then on).
     template <typename F>
     bool LerBloco(int bloco, int setor, const QString& consulta, F&& linha);
 
