@@ -28,6 +28,11 @@ namespace {
 
 const QString kFrom = QStringLiteral("produtos p left join fornecedor f on (p.fabricante_id = f.acodfornecedor)");
 const QString kCondEmpresa = QStringLiteral("p.acodempresa = :ACODEMPRESA");
+// The same test that no index can serve: for a block of codes, whose key must pick the rows.
+// The engine chooses by the indexes' statistics, which stay those of an empty table until
+// recomputed, and with them it walked the whole company's register through an index that
+// begins with the company (a million rows for 20 codes on a large shop).
+const QString kCondEmpresaSoFiltro = QStringLiteral("p.acodempresa || '' = :ACODEMPRESA");
 
 // Key lookups read one row; lists a grid page at a time.
 constexpr int kChunkChave = 1;
@@ -184,10 +189,10 @@ void TBaseProdutos::Init()
 // ---- lookups ----------------------------------------------------------------------------
 
 bool TBaseProdutos::Abrir(const QString& condicao, const data::TParamValues& params, const QString& orderBy,
-                          int maxRows, int skipRows, int chunk)
+                          int maxRows, int skipRows, int chunk, bool empresaSoFiltro)
 {
     qryDados.Close();
-    QStringList condicoes{kCondEmpresa};
+    QStringList condicoes{empresaSoFiltro ? kCondEmpresaSoFiltro : kCondEmpresa};
     if (!condicao.trimmed().isEmpty())
         condicoes << condicao;
     if (qryDados.Conditions != condicoes || qryDados.OrderByClause != orderBy || qryDados.MaxRows != maxRows ||
@@ -273,7 +278,7 @@ bool TBaseProdutos::PosicionarNoPreparado(const QString& codigo)
         qryDados.UpdatesPending()) {
         data::TParamValues params;
         const QString condicao = p.blocos.CondicaoEm(bloco, QStringLiteral("p.acodproduto"), params);
-        Abrir(condicao, params, QString(), -1, 0, p.blocos.Marcadores(bloco));
+        Abrir(condicao, params, QString(), -1, 0, p.blocos.Marcadores(bloco), true);
         qryDados.FetchAll();
         const int coluna = FieldByName(QStringLiteral("ACodProduto")).Index();
         for (int linha = 1; linha <= qryDados.RecordCount(); ++linha)

@@ -418,9 +418,10 @@ private:
     void Init();
     // Closes and reopens the main query on the current company's rows that also meet
     // `condicao`; the SQL text is rebuilt only when it changes, so each kind of lookup
-    // keeps one prepared statement.
+    // keeps one prepared statement. `empresaSoFiltro`: the company only filters the rows that
+    // `condicao`'s key finds (see the prepared blocks).
     bool Abrir(const QString& condicao, const data::TParamValues& params, const QString& orderBy, int maxRows,
-               int skipRows, int chunk);
+               int skipRows, int chunk, bool empresaSoFiltro = false);
     void NovoRegistro();
 
     // ---- saving (BaseProdutosGravacao.cpp) ----

@@ -495,6 +495,44 @@ TEST_P(BaseProdutosTest, CodigosPreparadosLidosPorBloco)
     EXPECT_EQ(produtos->RecordCount(), 1);
 }
 
+// A block reads its codes' rows by their key, not the company's register: with the indexes'
+// statistics of the empty table (a database made from the schema and filled since) and a
+// register of a few hundred rows, the engine's own choice walked an index that begins with the
+// company. The reads of the rows (the monitoring tables, seen from another connection) stay
+// near the codes' count.
+TEST_P(BaseProdutosTest, CodigosPreparadosLidosPelaChaveComEstatisticasVelhas)
+{
+    ExecCommitted(QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO) "
+                                 "with recursive n (i) as (select 1 from rdb$database union all "
+                                 "select i + 1 from n where i < 400) "
+                                 "select i, 1000 + i, '01', 'PRODUTO ' || i from n"));
+    const auto leituras = [this] {
+        return CommittedRows(QStringLiteral("select coalesce(sum(r.mon$record_seq_reads + r.mon$record_idx_reads), 0) "
+                                            "from mon$attachments a join mon$record_stats r on "
+                                            "r.mon$stat_id = a.mon$stat_id where a.mon$attachment_id <> current_connection"))
+            .value(0)
+            .toLongLong();
+    };
+    // Twelve codes a block: a statement of 25 markers.
+    const auto codigos = [](int primeiro) {
+        QStringList lista;
+        for (int i = 0; i < 12; ++i)
+            lista << QString::number(1000 + primeiro + 17 * i);
+        return lista;
+    };
+    auto produtos = Modulo();
+    // The statement prepared first: its first preparing reads the engine's own tables.
+    produtos->PrepararCodigos(codigos(1));
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("1001")));
+    produtos->PrepararCodigos(codigos(2));
+    const qint64 antes = leituras();
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("1036")));
+    EXPECT_EQ(produtos->GetID(), 36);
+    EXPECT_LT(leituras() - antes, 60);
+    ASSERT_TRUE(produtos->LocalizarPorCodigo(QStringLiteral("1002")));
+    EXPECT_EQ(produtos->GetID(), 2);
+}
+
 // More codes than one statement takes: one statement per block, each code on its own row, those
 // either side of the boundary included; a block left is read again when one of its codes
 // comes back.
