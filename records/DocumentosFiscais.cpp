@@ -141,7 +141,7 @@ void TDocumentosFiscais::AbrirDetalhes(int notaId)
 bool TDocumentosFiscais::Localizar(const Variant& key)
 {
     if (key.isNull())
-        return AbrirComDetalhes(QStringLiteral("n.id is null"), {}, true);
+        return AbrirSemLinhas(QStringLiteral("n.id is null"));
     return AbrirComDetalhes(QStringLiteral("n.id = :id"), {{QStringLiteral("id"), key}}, true);
 }
 

@@ -251,4 +251,19 @@ bool TRegistroSelado::AbrirComDetalhes(const QString& condicao, const data::TPar
     return achou;
 }
 
+bool TRegistroSelado::AbrirSemLinhas(const QString& condicao, const data::TParamValues& valores)
+{
+    m_abrindo = true;
+    try {
+        OpenWithoutRows(condicao, valores);
+    } catch (...) {
+        m_abrindo = false;
+        throw;
+    }
+    m_abrindo = false;
+    if (m_abrirDetalhes)
+        m_abrirDetalhes(-1);
+    return false;
+}
+
 } // namespace records

@@ -82,6 +82,9 @@ protected:
     // row, and are emptied when nothing was found and `esvaziar`, else stay as they were.
     bool AbrirComDetalhes(const QString& condicao, const data::TParamValues& valores, bool esvaziar = true,
                           const QString& ordem = QString());
+    // The columns of `condicao`'s rows with none read (a condition no row meets): nothing runs
+    // on the database; the details are emptied.
+    bool AbrirSemLinhas(const QString& condicao, const data::TParamValues& valores = {});
     // The details on the current row (closed with the rows).
     void AcompanharDetalhes();
 

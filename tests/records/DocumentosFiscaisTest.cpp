@@ -494,6 +494,33 @@ TEST_P(DocumentosFiscaisTest, DetalhesSemDocumentoAbremSemIrAoBanco)
     EXPECT_EQ(CommittedCount(QStringLiteral("NOTAS_PGTOS where NOTA_ID = %1").arg(id)), 1);
 }
 
+// No key: the module empties, header and details, without a statement, and takes a new record.
+TEST_P(DocumentosFiscaisTest, LocalizarSemChaveEsvaziaSemIrAoBanco)
+{
+    TDocumentosFiscais doc;
+    const int primeira = NovaNota(doc);
+    doc.Items().Insert();
+    doc.Items().SetNotaID(primeira);
+    doc.Items().SetItemID(1);
+    doc.Items().SetACodProduto(QStringLiteral("A"));
+    doc.Items().Save();
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    ASSERT_TRUE(doc.Localizar(Variant(primeira)));
+    ASSERT_FALSE(doc.Items().GetDataSet().IsEmpty());
+
+    const uint64_t antes = platform::ContadoresSql().Agora().execucoes;
+    EXPECT_FALSE(doc.Localizar(Variant::null()));
+    EXPECT_EQ(platform::ContadoresSql().Agora().execucoes - antes, 0u);
+    EXPECT_TRUE(doc.GetDataSet().Active());
+    EXPECT_TRUE(doc.GetDataSet().IsEmpty());
+    EXPECT_TRUE(doc.Items().GetDataSet().IsEmpty());
+
+    const int segunda = NovaNota(doc);
+    EXPECT_NE(segunda, primeira);
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    EXPECT_EQ(CommittedCount(QStringLiteral("NOTAS where ID = %1").arg(segunda)), 1);
+}
+
 TEST_P(DocumentosFiscaisTest, EmitidosNoPeriodo)
 {
     const core::DateTime hoje = core::DateTime::today();
