@@ -99,7 +99,8 @@ void TItensVenda::LigarEventosVenda()
         // would weigh every remaining item again.
         if (doc->Esvaziando() && doc->Itens().Count() > 0)
             return;
-        tela.MostrarTotais(static_cast<double>(doc->GetSubtotal()), static_cast<double>(doc->GetTotal()));
+        const core::Extended subtotal = doc->GetSubtotal();
+        tela.MostrarTotais(static_cast<double>(subtotal), static_cast<double>(doc->GetTotalDoSubtotal(subtotal)));
     };
 }
 

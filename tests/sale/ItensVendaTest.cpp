@@ -520,6 +520,7 @@ TEST_P(ItensVendaTest, SubtotalValueDiscountsAccumulateUnderTheLimit)
     descontoSubtotal(QStringLiteral("0,5"));
     EXPECT_NEAR(static_cast<double>(form.Venda().GetValorDesconto()), 1.5, 1e-9);
     EXPECT_EQ(Texto("lblTotalGeral"), "18,50");
+    EXPECT_EQ(Texto("lblSubtotal"), "20,00");
     // 0,60 alone is 3 %, but the sale would then carry 2,10 of 20,00.
     descontoSubtotal(QStringLiteral("0,6"));
     EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
