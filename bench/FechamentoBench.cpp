@@ -8,15 +8,17 @@
 // payment, and the next sale's preparation.
 // state.range(0): the items of the sale (20, 500).
 // Reports "p50_us", "p99_us", "mean_us", "max_us", the process's CPU time per closing
-// ("cpu_p50_us", "cpu_p99_us", "cpu_mean_us") and what one closing asked of the database
+// ("cpu_p50_us", "cpu_p99_us", "cpu_mean_us"), what one closing asked of the database
 // ("sql_preparos", "sql_execucoes", "sql_leituras" of cursors' rows, "sql_commits",
-// "sql_inicios" of server transactions).
+// "sql_inicios" of server transactions) and what it repainted of the receipt list
+// ("pinturas_cupom" of its rows' area, "pinturas_barra" of its scroll bar).
 //
 //   build-release/bench/bench_fechamento                                embedded engine
 //   PDV_TEST_DB_SERVER=127.0.0.1 build-release/bench/bench_fechamento   through the server
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -36,6 +38,7 @@
 #include "platform/ContadoresSql.h"
 #include "salecore/ControladorVenda.h"
 #include "salecore/FechamentoVenda.h"
+#include "sale/CupomFiscal.h"
 #include "sale/FrmVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "salecore/Caixa.h"
@@ -156,6 +159,12 @@ void BM_FechamentoVenda(benchmark::State& state)
         }
         bool fechou = erro.isEmpty();
         bench::Timings timings(static_cast<size_t>(state.max_iterations), true);
+        bench::ContaPinturas pinturasCupom, pinturasBarra;
+        if (auto* cupom = form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"))) {
+            cupom->viewport()->installEventFilter(&pinturasCupom);
+            cupom->verticalScrollBar()->installEventFilter(&pinturasBarra);
+        }
+        int pinturasCupomFechando = 0, pinturasBarraFechando = 0;
         platform::TContagemSql sql;
         int fechamentos = 0;
         for (auto _ : state) {
@@ -169,9 +178,15 @@ void BM_FechamentoVenda(benchmark::State& state)
                 state.ResumeTiming();
                 break;
             }
+            // What the keying left to paint is painted before F9, as the event loop does between
+            // the operator's keys: the closing's figure holds the closing's own repaints alone.
+            bench::PintarPendente();
             state.ResumeTiming();
             const platform::TContagemSql antes = platform::ContadoresSql().Agora();
+            pinturasCupom.pinturas = pinturasBarra.pinturas = 0;
             timings.Time([&] { Tecla(form, Qt::Key_F9, QString()); });
+            pinturasCupomFechando += pinturasCupom.pinturas;
+            pinturasBarraFechando += pinturasBarra.pinturas;
             const platform::TContagemSql feito = platform::ContadoresSql().Agora() - antes;
             sql.preparos += feito.preparos;
             sql.execucoes += feito.execucoes;
@@ -198,6 +213,8 @@ void BM_FechamentoVenda(benchmark::State& state)
             state.counters["sql_leituras"] = media(sql.leituras);
             state.counters["sql_inicios"] = media(sql.inicios);
             state.counters["sql_commits"] = media(sql.commits);
+            state.counters["pinturas_cupom"] = media(static_cast<uint64_t>(pinturasCupomFechando));
+            state.counters["pinturas_barra"] = media(static_cast<uint64_t>(pinturasBarraFechando));
         }
         state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(itens) + " items" +
                        (semLancamentos ? ", stage 4 without postings" : ", stage 4 posting"));

@@ -810,7 +810,12 @@ Extended TzvDocFiscal::GetTotalDescontosItens() const
 
 Extended TzvDocFiscal::GetTotal() const
 {
-    return GetSubtotal() - m_valorDesconto + m_valorAcrescimo;
+    return GetTotalDoSubtotal(GetSubtotal());
+}
+
+Extended TzvDocFiscal::GetTotalDoSubtotal(Extended subtotal) const
+{
+    return subtotal - m_valorDesconto + m_valorAcrescimo;
 }
 
 Extended TzvDocFiscal::GetTotalMercadorias() const

@@ -325,6 +325,8 @@ public:
     Extended GetTotalBruto() const;
     Extended GetTotalDescontosItens() const;
     Extended GetTotal() const;
+    // The total over the subtotal the caller already summed: showing both sums the items once.
+    Extended GetTotalDoSubtotal(Extended subtotal) const;
     Extended GetTotalMercadorias() const;
     Extended GetTotalServicos() const;
 

@@ -66,6 +66,14 @@ QLabel* NovoLabel(QWidget* pai, const QString& nome, const QString& texto = {})
     return label;
 }
 
+// QLabel::clear lays the label and its panel out again even when there is nothing to clear,
+// and that layout repaints what the panel covers: an empty label is left as it is.
+void Limpar(QLabel* label)
+{
+    if (!label->text().isEmpty() || !label->pixmap().isNull())
+        label->clear();
+}
+
 // A picture filling its panel behind the panel's controls.
 QLabel* Fundo(QWidget* pai, const QString& nome)
 {
@@ -231,7 +239,7 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_cupomUltimo = std::make_unique<TCupomUltimoDocumento>(m_contexto, *this);
     m_pagamentos->fecharSemVenda = [this] { m_cupomUltimo->TeclaFecharSemVenda(); };
     CriarAcoes();
-    lblMainPanel->clear();
+    Limpar(lblMainPanel);
     PrepararTela();
     RecuperarVenda();
     RecuperarCancelamento();
@@ -567,14 +575,14 @@ void TfrmVenda::AjustarControlesResolucao()
 void TfrmVenda::PrepararTela()
 {
     lbxCupom->Limpar();
-    lblLinha1->clear();
-    lblLinha2->clear();
+    Limpar(lblLinha1);
+    Limpar(lblLinha2);
     ReinicializarVariaveis();
     for (QLabel* l : {lblSubtotal, lblTotalGeral, lblTotalAPagar, lblVrUnit})
         l->setText(QStringLiteral("0,00"));
     lblVolumes->setText(QStringLiteral("0"));
     lblQtde->setText(QStringLiteral("0"));
-    lblUnidade->clear();
+    Limpar(lblUnidade);
     m_controlador.SetOperacao(TOperacao::opNenhuma);
     ZerarValoresPagamento();
     m_controlador.SetState(TfrmVendaState::vsAdicionandoItem);
@@ -657,9 +665,9 @@ void TfrmVenda::SetModoEmissao(bool on)
 
 void TfrmVenda::LimparPainel()
 {
-    lblMainPanel->clear();
-    lblLinha1->clear();
-    lblLinha2->clear();
+    Limpar(lblMainPanel);
+    Limpar(lblLinha1);
+    Limpar(lblLinha2);
 }
 
 void TfrmVenda::SetRoboAtivo(bool on)
@@ -839,8 +847,8 @@ void TfrmVenda::AtualizarStatus()
     const bool consulta = m_controlador.ModoConsulta();
     if (!vendaAberta) {
         LimparDisplay();
-        lblLinha1->clear();
-        lblLinha2->clear();
+        Limpar(lblLinha1);
+        Limpar(lblLinha2);
     }
     if (consulta) {
         lblMainPanel->setText(QStringLiteral("Modo de Consulta"));
@@ -872,8 +880,8 @@ void TfrmVenda::MostrarLinha(int linha, const QString& texto)
 
 void TfrmVenda::LimparLinhas()
 {
-    lblLinha1->clear();
-    lblLinha2->clear();
+    Limpar(lblLinha1);
+    Limpar(lblLinha2);
 }
 
 void TfrmVenda::MostrarFotoProduto(const QByteArray& foto)
@@ -882,7 +890,7 @@ void TfrmVenda::MostrarFotoProduto(const QByteArray& foto)
     if (!foto.isEmpty() && imagem.loadFromData(foto))
         imgFotoProduto->setPixmap(imagem);
     else
-        imgFotoProduto->clear();
+        Limpar(imgFotoProduto);
 }
 
 void TfrmVenda::MostrarUltimoItem(double quantidade, const QString& unidade, double valorUnitario, int volumes)
@@ -1170,6 +1178,10 @@ QString TfrmVenda::GetTextoAvisos() const
 
 void TfrmVenda::SetTextoAvisos(const QString& texto)
 {
+    // Painted at once: the work that follows may hold the event loop. The same text is
+    // already on the screen.
+    if (lblAvisos->text() == texto)
+        return;
     lblAvisos->setText(texto);
     lblAvisos->repaint();
 }
@@ -1341,7 +1353,6 @@ void TfrmVenda::FecharVendaModoEmissao()
 void TfrmVenda::MostrarAvisoFechamento(const QString& texto)
 {
     SetTextoAvisos(texto);
-    lblAvisos->repaint();
 }
 
 void TfrmVenda::AbrirStatus(const QString& texto)
@@ -1462,7 +1473,7 @@ void TfrmVenda::VendaConcluida()
 {
     // The display's clear also empties the main panel: the thanks go up after it.
     LimparDisplay();
-    lblFormaPgtoPedido->clear();
+    Limpar(lblFormaPgtoPedido);
     LimparDisplay();
     EscreverDisplay(QStringLiteral("*** VENDA CONCLUIDA ***"));
     lblMainPanel->setText(QStringLiteral("Obrigado. Volte Sempre"));
@@ -1512,7 +1523,7 @@ void TfrmVenda::CriarAcoes()
         m_venda.Limpar();
         m_sessao->ApagarArquivoRecuperacao();
         PrepararTela();
-        lblFormaPgtoPedido->clear();
+        Limpar(lblFormaPgtoPedido);
     };
     auto carregamento =
         std::make_shared<TCarregamentoPedido>(m_contexto, *m_itens, *m_pagamentos, m_sessao->Cheques(), sc);
@@ -1597,7 +1608,7 @@ ITelaCancelamentosVenda::TSituacao TfrmVenda::SituacaoCancelamento()
 
 void TfrmVenda::LimparFormaPgtoPedido()
 {
-    lblFormaPgtoPedido->clear();
+    Limpar(lblFormaPgtoPedido);
 }
 
 void TfrmVenda::EsvaziarCartoes()
@@ -1615,7 +1626,7 @@ void TfrmVenda::FechamentoFalhou(bool novaVenda)
     if (novaVenda)
         IniciarTimer2();
     LimparDisplay();
-    lblFormaPgtoPedido->clear();
+    Limpar(lblFormaPgtoPedido);
 }
 
 } // namespace sale

@@ -99,7 +99,8 @@ void TItensVenda::LigarEventosVenda()
         // would weigh every remaining item again.
         if (doc->Esvaziando() && doc->Itens().Count() > 0)
             return;
-        tela.MostrarTotais(static_cast<double>(doc->GetSubtotal()), static_cast<double>(doc->GetTotal()));
+        const core::Extended subtotal = doc->GetSubtotal();
+        tela.MostrarTotais(static_cast<double>(subtotal), static_cast<double>(doc->GetTotalDoSubtotal(subtotal)));
     };
 }
 
@@ -366,28 +367,42 @@ void TItensVenda::AcrescentarComissaoClasse(commerce::IProdutos& produtos, QStri
     const core::Variant classe = produtos.GetClasse();
     if (classe.isNull() || classe.toString().trimmed().isEmpty())
         return;
-    if (!m_consultaClasse) {
-        m_consultaClasse = data::Connection().GetLookupSession()->NewConsulta();
-        m_consultaClasse->SetSQL({QStringLiteral("select "),
-                                  QStringLiteral("c.ncomissao_vend, c.ncomissao_corretor, c.ncomissao_gerente from "
-                                                 "classes c"),
-                                  QStringLiteral("where acodclasse = :acodclasse")});
+    // The classes' percentages are the back office's and do not change under one sale: a
+    // class the open sale already looked up costs no trip to the server.
+    const QString chave = classe.toString();
+    auto achada = m_comissoesClasses.constFind(chave);
+    if (achada == m_comissoesClasses.constEnd()) {
+        if (!m_consultaClasse) {
+            m_consultaClasse = data::Connection().GetLookupSession()->NewConsulta();
+            m_consultaClasse->SetSQL({QStringLiteral("select "),
+                                      QStringLiteral("c.ncomissao_vend, c.ncomissao_corretor, c.ncomissao_gerente from "
+                                                     "classes c"),
+                                      QStringLiteral("where acodclasse = :acodclasse")});
+        }
+        data::IConsulta& q = *m_consultaClasse;
+        q.Close();
+        q.ParamByName(QStringLiteral("acodclasse")).SetValue(classe);
+        q.Open();
+        TComissaoClasse comissao;
+        if (!q.IsEmpty()) {
+            comissao.achada = true;
+            comissao.vendedor = q.GetFields()[0].AsFloat();
+            comissao.corretor = q.GetFields()[1].AsFloat();
+            comissao.gerente = q.GetFields()[2].AsFloat();
+        }
+        q.Close();
+        achada = m_comissoesClasses.insert(chave, comissao);
     }
-    data::IConsulta& q = *m_consultaClasse;
-    q.Close();
-    q.ParamByName(QStringLiteral("acodclasse")).SetValue(classe);
-    q.Open();
-    if (!q.IsEmpty()) {
-        auto bundle = core::TBundle::Create();
-        if (!dadosItem.isEmpty())
-            bundle->SetText(dadosItem);
-        bundle->SetVariant(QStringLiteral("CodGrupo"), classe);
-        bundle->SetFloat(QStringLiteral("PercComissaoGrupoVendedor"), q.GetFields()[0].AsFloat());
-        bundle->SetFloat(QStringLiteral("PercComissaoGrupoCorretor"), q.GetFields()[1].AsFloat());
-        bundle->SetFloat(QStringLiteral("PercComissaoGrupoGerente"), q.GetFields()[2].AsFloat());
-        dadosItem = bundle->GetText();
-    }
-    q.Close();
+    if (!achada->achada)
+        return;
+    auto bundle = core::TBundle::Create();
+    if (!dadosItem.isEmpty())
+        bundle->SetText(dadosItem);
+    bundle->SetVariant(QStringLiteral("CodGrupo"), classe);
+    bundle->SetFloat(QStringLiteral("PercComissaoGrupoVendedor"), achada->vendedor);
+    bundle->SetFloat(QStringLiteral("PercComissaoGrupoCorretor"), achada->corretor);
+    bundle->SetFloat(QStringLiteral("PercComissaoGrupoGerente"), achada->gerente);
+    dadosItem = bundle->GetText();
 }
 
 void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dadosItem, double precoUnitario,
@@ -414,8 +429,12 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
         ValidarDadosFiscais(produtos);
 
     const bool consulta = m_ctx.controlador.ModoConsulta();
-    if (!VendaAberta() && !consulta)
-        m_ctx.tela.IniciarNovaVenda();
+    if (!VendaAberta()) {
+        // Each sale looks its product classes up afresh.
+        m_comissoesClasses.clear();
+        if (!consulta)
+            m_ctx.tela.IniciarNovaVenda();
+    }
 
     const double total = static_cast<double>(core::TruncTo(static_cast<core::Extended>(precoUnitario) * quantidade, -2));
     const QString totalTexto = core::Format(QStringLiteral("%.2n"), total);

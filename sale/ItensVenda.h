@@ -3,6 +3,7 @@
 // sold (or only shown in consultation mode), the unit and subtotal discounts with their
 // company limits, the subtotal surcharges and the wholesale repricing. It writes the labels
 // of the sale document's item and total events through the context.
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -98,6 +99,14 @@ private:
     std::shared_ptr<data::IConsulta> m_consultaClasse;
     // The NCMs whose PIS and COFINS codes the open sale found filled in.
     QSet<QString> m_ncmsAceitos;
+    // The seller's, broker's and manager's percentages of each product class the open sale
+    // looked up; none for a class without a row.
+    struct TComissaoClasse
+    {
+        bool achada = false;
+        double vendedor = 0, corretor = 0, gerente = 0;
+    };
+    QHash<QString, TComissaoClasse> m_comissoesClasses;
 };
 
 } // namespace sale

@@ -134,24 +134,38 @@ bool TWindowDragger::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-TShape::TShape(QWidget* parent, TShapeType shape) : QWidget(parent), m_shape(shape) {}
+TShape::TShape(QWidget* parent, TShapeType shape) : QWidget(parent), m_shape(shape)
+{
+    AtualizarOpaco();
+}
 
 void TShape::SetShape(TShapeType value)
 {
     m_shape = value;
+    AtualizarOpaco();
     update();
 }
 
 void TShape::SetBrush(const QColor& value)
 {
     m_brush = value;
+    AtualizarOpaco();
     update();
 }
 
 void TShape::SetPen(const QColor& value)
 {
     m_pen = value;
+    AtualizarOpaco();
     update();
+}
+
+void TShape::AtualizarOpaco()
+{
+    // A plain rectangle in solid colours covers every pixel of the widget: what lies under it
+    // need not be painted when something over it repaints (a status message over the client
+    // area would repaint the title band's rounded edge under it at each message).
+    setAttribute(Qt::WA_OpaquePaintEvent, m_shape == stRectangle && m_brush.alpha() == 255 && m_pen.alpha() == 255);
 }
 
 void TShape::paintEvent(QPaintEvent*)

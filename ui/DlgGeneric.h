@@ -104,6 +104,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void AtualizarOpaco();
+
     TShapeType m_shape;
     QColor m_brush{Qt::white};
     QColor m_pen{Qt::black};

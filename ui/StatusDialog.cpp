@@ -56,7 +56,9 @@ TfrmDlgStatus::TfrmDlgStatus(QWidget* parent) : TfrmDlgGeneric(parent)
 
     lblTitulo = MakeTitleLabel(this, 11);
     lblTitulo->setGeometry(12, 0, 446, 50);
-    lblTitulo->SetCaption(StatusTitle());
+    // The program file's version is read once: a closing opens this window at every sale.
+    static const QString titulo = StatusTitle();
+    lblTitulo->SetCaption(titulo);
 
     btnCancelar = new TzvButton(this);
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));

@@ -1203,3 +1203,64 @@ TEST_F(FrmVendaTest, TheClosingDataComeBackFromTheRecoveryFile)
     EXPECT_EQ(d.modelo, "65");
     EXPECT_EQ(d.chaveAcesso, "23261212345678000190650010000001231000001234");
 }
+
+namespace {
+
+// Counts the events of one kind a widget receives.
+class ContaEventos : public QObject
+{
+public:
+    explicit ContaEventos(QEvent::Type tipo) : m_tipo(tipo) {}
+    int vezes = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == m_tipo)
+            ++vezes;
+        return false;
+    }
+
+private:
+    QEvent::Type m_tipo;
+};
+
+} // namespace
+
+// A closing and each scan clear the values panel's texts and picture and write the notice: what
+// is already empty, or already shows, must not lay the panel out or paint again (each layout
+// repaints what the panel covers).
+TEST_F(FrmVendaTest, EmptyLabelsClearedAndARepeatedNoticeLeaveThePanelAlone)
+{
+    TfrmVenda& form = Criar();
+    auto* painel = form.findChild<QWidget*>(QStringLiteral("pnlValores"));
+    auto* avisos = form.findChild<QLabel*>(QStringLiteral("lblAvisos"));
+    ASSERT_NE(painel, nullptr);
+    ASSERT_NE(avisos, nullptr);
+    QApplication::processEvents();
+    ContaEventos layouts(QEvent::LayoutRequest);
+    ContaEventos pinturas(QEvent::Paint);
+    painel->installEventFilter(&layouts);
+    avisos->installEventFilter(&pinturas);
+
+    form.LimparFormaPgtoPedido();
+    form.MostrarFotoProduto({});
+    form.FechamentoFalhou(false);
+    QApplication::processEvents();
+    EXPECT_EQ(layouts.vezes, 0);
+
+    form.MostrarAvisoFechamento(QStringLiteral("Fechando venda..."));
+    EXPECT_EQ(pinturas.vezes, 1); // painted at once, before the work holds the loop
+    form.MostrarAvisoFechamento(QStringLiteral("Fechando venda..."));
+    EXPECT_EQ(pinturas.vezes, 1);
+    EXPECT_EQ(Texto("lblAvisos"), QStringLiteral("Fechando venda..."));
+
+    // A form of payment shown, then cleared: the panel follows each change.
+    QApplication::processEvents();
+    layouts.vezes = 0;
+    form.MostrarFormaPagamento(QStringLiteral("30/60 DIAS"));
+    QApplication::processEvents();
+    EXPECT_EQ(layouts.vezes, 1);
+    form.LimparFormaPgtoPedido();
+    QApplication::processEvents();
+    EXPECT_EQ(layouts.vezes, 2);
+    EXPECT_EQ(Texto("lblFormaPgtoPedido"), QString());
+}

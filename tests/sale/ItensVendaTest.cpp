@@ -408,6 +408,57 @@ TEST_P(ItensVendaTest, AnAcceptedNcmIsAskedOnceASaleAndARefusalAtEveryScan)
     EXPECT_EQ(Itens().Count(), 0);
 }
 
+// The product class's commission percentages reach the item's data; each class is looked up
+// once a sale (one without a row too), and the next sale asks again.
+TEST_P(ItensVendaTest, AClassIsLookedUpOnceASaleAndItsPercentagesReachTheItems)
+{
+    ExecCommitted(QStringLiteral("insert into CLASSES (ACODCLASSE, ADESCRICAO, NCOMISSAO_VEND, NCOMISSAO_CORRETOR, "
+                                 "NCOMISSAO_GERENTE) values (7, 'BEBIDAS', 5, 2, 1)"));
+    Produto(19, "19", "'SUCO'", {{"ACLASSE", "7"}, {"NPRECOVENDA", "3"}});
+    Produto(20, "20", "'REFRIGERANTE'", {{"ACLASSE", "7"}, {"NPRECOVENDA", "4"}});
+    Produto(21, "21", "'GELO'", {{"ACLASSE", "8"}, {"NPRECOVENDA", "2"}}); // a class without a row
+    TfrmVenda& form = Criar();
+    const auto escanear = [&](const char* codigo) {
+        const platform::TContagemSql antes = platform::ContadoresSql().Agora();
+        Digitar(QString::fromLatin1(codigo));
+        EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+        return (platform::ContadoresSql().Agora() - antes).execucoes;
+    };
+    const auto dados = [&] {
+        auto bundle = core::TBundle::Create();
+        bundle->SetText(Itens().GetItem(Itens().Count() - 1)->GetDadosItem());
+        return bundle;
+    };
+    escanear("12");
+    const uint64_t semClasse = escanear("12");
+    struct Caso
+    {
+        const char* codigo;
+        uint64_t consultas; // of the class
+        bool comClasse;
+    };
+    for (const Caso& c : {Caso{"19", 1, true}, Caso{"20", 0, true}, Caso{"19", 0, true}, Caso{"21", 1, false},
+                          Caso{"21", 0, false}}) {
+        SCOPED_TRACE(c.codigo);
+        EXPECT_EQ(escanear(c.codigo), semClasse + c.consultas);
+        auto b = dados();
+        ASSERT_EQ(b->Contains(QStringLiteral("CodGrupo")), c.comClasse);
+        if (c.comClasse) {
+            EXPECT_EQ(b->GetVariant(QStringLiteral("CodGrupo")).toInt(), 7);
+            EXPECT_DOUBLE_EQ(b->GetFloat(QStringLiteral("PercComissaoGrupoVendedor")), 5);
+            EXPECT_DOUBLE_EQ(b->GetFloat(QStringLiteral("PercComissaoGrupoCorretor")), 2);
+            EXPECT_DOUBLE_EQ(b->GetFloat(QStringLiteral("PercComissaoGrupoGerente")), 1);
+        }
+    }
+
+    // The register changed between sales: the next sale sells with the new percentage.
+    ExecCommitted(QStringLiteral("update CLASSES set NCOMISSAO_VEND = 6 where ACODCLASSE = 7"));
+    form.Venda().Limpar();
+    escanear("20");
+    ASSERT_EQ(Itens().Count(), 1);
+    EXPECT_DOUBLE_EQ(dados()->GetFloat(QStringLiteral("PercComissaoGrupoVendedor")), 6);
+}
+
 // A typed or scanned code longer than the column it is looked up in is a product not
 // registered, by barcode, by reference and by code: the screen's own message, nothing else.
 TEST_P(ItensVendaTest, CodesNoColumnHoldsAreProductsNotRegistered)
@@ -520,6 +571,7 @@ TEST_P(ItensVendaTest, SubtotalValueDiscountsAccumulateUnderTheLimit)
     descontoSubtotal(QStringLiteral("0,5"));
     EXPECT_NEAR(static_cast<double>(form.Venda().GetValorDesconto()), 1.5, 1e-9);
     EXPECT_EQ(Texto("lblTotalGeral"), "18,50");
+    EXPECT_EQ(Texto("lblSubtotal"), "20,00");
     // 0,60 alone is 3 %, but the sale would then carry 2,10 of 20,00.
     descontoSubtotal(QStringLiteral("0,6"));
     EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDate>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -447,6 +448,73 @@ TEST(StatusDialog, MessageUpdatesAndInterruption)
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(sender, dlg);
     EXPECT_TRUE(dlg->isVisible()) << "the caller decides what interrupting means";
+    dlg->HideAndFree();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A shape that says it paints every pixel lets what lies under it go unpainted: it must cover
+// its whole rectangle, and only then say so.
+TEST(Shape, ClaimsToCoverItsRectangleOnlyWhenItPaintsEveryPixel)
+{
+    struct Caso
+    {
+        const char* nome;
+        TShapeType forma;
+        QColor brush, pen;
+        bool opaco;
+    };
+    const Caso casos[] = {
+        {"rectangle", stRectangle, QColor(207, 228, 239), QColor(79, 138, 198), true},
+        {"rounded", stRoundRect, QColor(45, 108, 172), QColor(105, 105, 105), false},
+        {"see-through brush", stRectangle, QColor(207, 228, 239, 128), QColor(79, 138, 198), false},
+        {"see-through pen", stRectangle, QColor(207, 228, 239), QColor(79, 138, 198, 0), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TShape shape(nullptr, c.forma);
+        shape.SetBrush(c.brush);
+        shape.SetPen(c.pen);
+        shape.resize(37, 21);
+        EXPECT_EQ(shape.testAttribute(Qt::WA_OpaquePaintEvent), c.opaco);
+        QImage imagem(shape.size(), QImage::Format_ARGB32_Premultiplied);
+        imagem.fill(Qt::transparent);
+        shape.render(&imagem, QPoint(), QRegion(), QWidget::DrawChildren);
+        bool cobre = true;
+        for (int y = 0; y < imagem.height(); ++y)
+            for (int x = 0; x < imagem.width(); ++x)
+                cobre = cobre && qAlpha(imagem.pixel(x, y)) == 255;
+        if (c.opaco)
+            EXPECT_TRUE(cobre);
+    }
+    // Changing to a round shape takes the claim back.
+    TShape shape;
+    EXPECT_TRUE(shape.testAttribute(Qt::WA_OpaquePaintEvent));
+    shape.SetShape(stRoundRect);
+    EXPECT_FALSE(shape.testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+// Each stage of a sale's closing writes its message: only the message repaints, not the title
+// band whose rounded edge lies under the client area.
+TEST(StatusDialog, AMessageRepaintsTheMessageAlone)
+{
+    class Pinturas : public QObject
+    {
+    public:
+        int vezes = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            vezes += e->type() == QEvent::Paint;
+            return false;
+        }
+    } faixa, mensagem;
+    TfrmDlgStatus* dlg = ShowStatusDialog(QStringLiteral("Fechando venda..."));
+    QCoreApplication::processEvents();
+    dlg->shpTop->installEventFilter(&faixa);
+    dlg->Label1->installEventFilter(&mensagem);
+    dlg->SetMessage(QStringLiteral("Fechando venda... (1/9)"));
+    dlg->SetMessage(QStringLiteral("Fechando venda... (2/9)"));
+    EXPECT_GE(mensagem.vezes, 2);
+    EXPECT_EQ(faixa.vezes, 0);
     dlg->HideAndFree();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
