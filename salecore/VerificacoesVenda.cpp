@@ -45,17 +45,11 @@ bool TemPagamentoRomaneio(const commerce::TzvVenda& venda, records::TFormasPgto&
 bool TemItemComEstoqueSetor(const commerce::TzvVenda& venda, commerce::IProdutos& produtos)
 {
     const commerce::TDFItems& itens = venda.Itens();
-    // The first item in force usually answers alone: the rows of all are read a block at a
-    // time only when it does not.
-    std::optional<commerce::TPreparacaoCodigos<commerce::IProdutos>> preparados;
-    bool primeiro = true;
+    const commerce::TPreparacaoCodigos<commerce::IProdutos> preparados(produtos, CodigosEmVigor(itens));
     for (int i = 0; i < itens.Count(); ++i) {
         const commerce::TDFItem& item = *itens.GetItem(i);
         if (item.GetCancelado())
             continue;
-        if (!primeiro && !preparados)
-            preparados.emplace(produtos, CodigosEmVigor(itens));
-        primeiro = false;
         if (EstoqueCobreItem(item, produtos).value_or(false))
             return true;
     }

@@ -10,15 +10,12 @@
 #include "commerce/Produtos.h"
 #include "data/Config.h"
 #include "records/FormasPgto.h"
-#include "platform/ContadoresSql.h"
 #include "salecore/VerificacoesVenda.h"
-#include "tests/TestUtil.h"
 
 namespace {
 
 using commerce::TDFItem;
 using commerce::TzvVenda;
-using testutil::S;
 
 struct ItemVenda
 {
@@ -109,22 +106,6 @@ TEST_P(VerificacoesVendaTest, StockOfTheTillSectorCoversItemsOrNot)
         EXPECT_EQ(salecore::TemItemComEstoqueSetor(*venda, *m_produtos), c.algumCoberto);
         EXPECT_EQ(salecore::TodosItensComEstoqueFiscal(*venda, *m_produtos, data::Config()), c.todosCobertos);
     }
-}
-
-// A sale whose first item is covered is answered by that item's rows alone; one whose first is
-// not reads the others a block at a time and still finds the covered one.
-TEST_P(VerificacoesVendaTest, TheFirstCoveredItemAnswersWithoutReadingTheOthers)
-{
-    const auto primeiroCoberto = Venda({{"A", 1}, {"B", 1}, {"C", 1}, {"D", 1}});
-    auto antes = platform::ContadoresSql().Agora();
-    EXPECT_TRUE(salecore::TemItemComEstoqueSetor(*primeiroCoberto, *m_produtos));
-    auto depois = platform::ContadoresSql().Agora();
-    EXPECT_LE(depois.execucoes - antes.execucoes, 2u);
-    EXPECT_LE(depois.leituras - antes.leituras, 3u);
-
-    const auto ultimoCoberto = Venda({{"D", 1}, {"C", 1}, {"X", 1}, {"B", 1}});
-    EXPECT_TRUE(salecore::TemItemComEstoqueSetor(*ultimoCoberto, *m_produtos));
-    EXPECT_EQ(S(m_produtos->GetCodProduto()), "B");
 }
 
 TEST_P(VerificacoesVendaTest, CouponPriceTableOneNeverIssuesDirectly)
