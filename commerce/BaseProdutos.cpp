@@ -30,8 +30,8 @@ const QString kFrom = QStringLiteral("produtos p left join fornecedor f on (p.fa
 const QString kCondEmpresa = QStringLiteral("p.acodempresa = :ACODEMPRESA");
 // The same test that no index can serve: for a block of codes, whose key must pick the rows.
 // The engine chooses by the indexes' statistics, which stay those of an empty table until
-// recomputed, and with them it walked the whole company's register through an index that
-// begins with the company (a million rows for 20 codes on a large shop).
+// recomputed, and with them, on a register of a few hundred products, it walked every row of
+// the company through an index that begins with the company, for each block.
 const QString kCondEmpresaSoFiltro = QStringLiteral("p.acodempresa || '' = :ACODEMPRESA");
 
 // Key lookups read one row; lists a grid page at a time.

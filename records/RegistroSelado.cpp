@@ -232,18 +232,23 @@ void TRegistroSelado::AcompanharDetalhes()
     m_abrirDetalhes(qryDados.IsEmpty() || id.IsNull() ? -1 : id.AsInteger());
 }
 
-bool TRegistroSelado::AbrirComDetalhes(const QString& condicao, const data::TParamValues& valores, bool esvaziar,
-                                       const QString& ordem)
+void TRegistroSelado::SemSeguirDetalhes(const std::function<void()>& abrir)
 {
-    bool achou = false;
     m_abrindo = true;
     try {
-        achou = OpenWhere(condicao, valores, ordem);
+        abrir();
     } catch (...) {
         m_abrindo = false;
         throw;
     }
     m_abrindo = false;
+}
+
+bool TRegistroSelado::AbrirComDetalhes(const QString& condicao, const data::TParamValues& valores, bool esvaziar,
+                                       const QString& ordem)
+{
+    bool achou = false;
+    SemSeguirDetalhes([&] { achou = OpenWhere(condicao, valores, ordem); });
     if (achou)
         AcompanharDetalhes();
     else if (esvaziar && m_abrirDetalhes)
@@ -253,14 +258,7 @@ bool TRegistroSelado::AbrirComDetalhes(const QString& condicao, const data::TPar
 
 bool TRegistroSelado::AbrirSemLinhas(const QString& condicao, const data::TParamValues& valores)
 {
-    m_abrindo = true;
-    try {
-        OpenWithoutRows(condicao, valores);
-    } catch (...) {
-        m_abrindo = false;
-        throw;
-    }
-    m_abrindo = false;
+    SemSeguirDetalhes([&] { OpenWithoutRows(condicao, valores); });
     if (m_abrirDetalhes)
         m_abrirDetalhes(-1);
     return false;

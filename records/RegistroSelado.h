@@ -92,6 +92,8 @@ protected:
     const QString& NomeChave() const { return m_chave; }
 
 private:
+    // Runs `abrir` with the details left where they are until it ends (m_abrindo).
+    void SemSeguirDetalhes(const std::function<void()>& abrir);
     // Whether the row being applied changes a sealed column.
     bool SeloAlterado() const;
     // The seal the row being applied will carry once written (see the header comment).
