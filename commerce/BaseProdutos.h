@@ -231,6 +231,9 @@ public:
     // Kind: TTipoEstoque; sectors: one, an array, or Null for all.
     double GetEstoqueSetor(const core::Variant& setores, int tipo);
     double GetEstoqueSetores(const core::Variant& setores); // reserved
+    // The sectors' stock kept under a code, without reading the product's row: what
+    // GetEstoqueSetor gives when that code is current and controls its stock.
+    double GetEstoqueSetorDoCodigo(const QString& codigo, const core::Variant& setores, int tipo);
     double GetEstoqueDisponivel();
     double GetEstoqueReservado();
 

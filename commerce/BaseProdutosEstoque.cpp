@@ -119,6 +119,11 @@ double TBaseProdutos::GetEstoqueSetor(const core::Variant& setores, int tipo)
     return Estoque().GetEstoqueSetor(GetCodProduto(), data::EmpresaAtual(), setores, tipo);
 }
 
+double TBaseProdutos::GetEstoqueSetorDoCodigo(const QString& codigo, const core::Variant& setores, int tipo)
+{
+    return Estoque().GetEstoqueSetor(codigo.trimmed(), data::EmpresaAtual(), setores, tipo);
+}
+
 double TBaseProdutos::GetEstoqueSetores(const core::Variant& setores)
 {
     return GetEstoqueSetor(setores, teReservado);

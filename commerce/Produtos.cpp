@@ -579,6 +579,10 @@ double TProdutosHack::GetEstoqueSetor(const core::Variant& setores, int tipo)
 {
     return TProdutosExP::GetEstoqueSetor(setores, tipo);
 }
+double TProdutosHack::GetEstoqueSetorDoCodigo(const QString& codigo, const core::Variant& setores, int tipo)
+{
+    return TProdutosExP::GetEstoqueSetorDoCodigo(codigo, setores, tipo);
+}
 bool TProdutosHack::ControlaEstoque() { return TProdutosExP::ControlaEstoque(); }
 QByteArray TProdutosHack::CarregarFoto() { return TProdutosExP::CarregarFoto(); }
 int TProdutosHack::GetID() { return TProdutosExP::GetID(); }

@@ -128,6 +128,7 @@ public:
     virtual QString GetSituacaoTributaria() = 0;
     virtual QString GetDescricao() = 0;
     virtual double GetEstoqueSetor(const core::Variant& setores, int tipo) = 0;
+    virtual double GetEstoqueSetorDoCodigo(const QString& codigo, const core::Variant& setores, int tipo) = 0;
     virtual bool ControlaEstoque() = 0;
     virtual QByteArray CarregarFoto() = 0;
     virtual int GetID() = 0;
@@ -191,6 +192,7 @@ public:
     QString GetSituacaoTributaria() override;
     QString GetDescricao() override;
     double GetEstoqueSetor(const core::Variant& setores, int tipo) override;
+    double GetEstoqueSetorDoCodigo(const QString& codigo, const core::Variant& setores, int tipo) override;
     bool ControlaEstoque() override;
     QByteArray CarregarFoto() override;
     int GetID() override;

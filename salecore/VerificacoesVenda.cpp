@@ -20,6 +20,19 @@ std::optional<bool> EstoqueCobreItem(const commerce::TDFItem& item, commerce::IP
     return static_cast<double>(item.GetQuant()) <= estoque + commerce::kToleranciaEstoque;
 }
 
+// False only when the item cannot be covered whatever its product's row holds: more than the
+// stock kept under its code (a product without stock control holds none). Read by the code
+// alone, the sale's rows are read only for the items that may be covered.
+bool PodeSerCoberto(const commerce::TDFItem& item, commerce::IProdutos& produtos)
+{
+    const double quantidade = static_cast<double>(item.GetQuant());
+    if (quantidade <= commerce::kToleranciaEstoque)
+        return true;
+    const double estoque =
+        produtos.GetEstoqueSetorDoCodigo(item.GetCodigo(), core::Variant(kSetorEstoqueCaixa), commerce::teAtual);
+    return quantidade <= estoque + commerce::kToleranciaEstoque;
+}
+
 } // namespace
 
 QStringList CodigosEmVigor(const commerce::TDFItems& itens)
@@ -50,7 +63,7 @@ bool TemItemComEstoqueSetor(const commerce::TzvVenda& venda, commerce::IProdutos
         const commerce::TDFItem& item = *itens.GetItem(i);
         if (item.GetCancelado())
             continue;
-        if (EstoqueCobreItem(item, produtos).value_or(false))
+        if (PodeSerCoberto(item, produtos) && EstoqueCobreItem(item, produtos).value_or(false))
             return true;
     }
     return false;

@@ -9,6 +9,7 @@
 #include "commerce/DocFiscal.h"
 #include "commerce/Produtos.h"
 #include "data/Config.h"
+#include "platform/ContadoresSql.h"
 #include "records/FormasPgto.h"
 #include "salecore/VerificacoesVenda.h"
 
@@ -38,6 +39,11 @@ protected:
             "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO) values (2, 'B', '01', 'FEIJAO')",
             "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO) values (3, 'C', '01', 'MILHO')",
             "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO) values (4, 'D', '01', 'TRIGO')",
+            // "E" a service: its stock row does not count. "Y" a stock row without a product.
+            "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, TIPOPRODUTO) "
+            "values (5, 'E', '01', 'FRETE', '2')",
+            "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL) values ('E', '01', 1, 10)",
+            "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL) values ('Y', '01', 1, 10)",
             "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL) values ('A', '01', 1, 5)",
             "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL) values ('B', '01', 1, 2)",
             "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL) values ('C', '01', 2, 10)",
@@ -99,6 +105,9 @@ TEST_P(VerificacoesVendaTest, StockOfTheTillSectorCoversItemsOrNot)
         {"produto inexistente passa", {{"X", 1}}, false, true},
         {"inexistente e coberto", {{"X", 1}, {"A", 2}}, true, true},
         {"estoque de outra empresa nao conta", {{"B", 2.5}}, false, false},
+        {"servico com linha de estoque", {{"E", 1}}, false, false},
+        {"servico sem quantidade", {{"E", 0}}, true, true},
+        {"linha de estoque sem produto", {{"Y", 1}}, false, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -106,6 +115,18 @@ TEST_P(VerificacoesVendaTest, StockOfTheTillSectorCoversItemsOrNot)
         EXPECT_EQ(salecore::TemItemComEstoqueSetor(*venda, *m_produtos), c.algumCoberto);
         EXPECT_EQ(salecore::TodosItensComEstoqueFiscal(*venda, *m_produtos, data::Config()), c.todosCobertos);
     }
+}
+
+TEST_P(VerificacoesVendaTest, ItemsTheStockCannotCoverAreRuledOutWithoutReadingTheirProducts)
+{
+    std::vector<ItemVenda> itens;
+    for (int i = 0; i < 30; ++i)
+        itens.push_back({i % 2 ? "A" : "B", 6});
+    const auto venda = Venda(itens);
+    const platform::TContagemSql antes = platform::ContadoresSql().Agora();
+    EXPECT_FALSE(salecore::TemItemComEstoqueSetor(*venda, *m_produtos));
+    // The sector's stock of the sale's codes in one statement, and no product row.
+    EXPECT_EQ((platform::ContadoresSql().Agora() - antes).execucoes, 1u);
 }
 
 TEST_P(VerificacoesVendaTest, CouponPriceTableOneNeverIssuesDirectly)
