@@ -520,8 +520,11 @@ QByteArray TBaseProdutos::CarregarFoto()
 
 void TBaseProdutos::AtualizarDataUltimaVenda(const QString& codProduto, const core::DateTime& data)
 {
-    core::Logger()->Debug(core::Format(QStringLiteral("Atualizando data da ultima venda. Produto '%s'=%s"), codProduto,
-                                       data.toQDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
+    // Once per item of every sale: the date's text (a time-zone lookup) only when it is logged.
+    const core::ILoggerPtr log = core::Logger();
+    if (log->IsEnabledFor(core::LogLevel::Debug))
+        log->Debug(core::Format(QStringLiteral("Atualizando data da ultima venda. Produto '%s'=%s"), codProduto,
+                                data.toQDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
     // One row by its key: a statement over a list of codes may scan the table, and under
     // the stations' no_rec_version reads every row it passes that another station changed
     // makes it wait for that station (twenty stations closing at once deadlocked that way).

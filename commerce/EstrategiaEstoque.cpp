@@ -57,14 +57,20 @@ void PrepararBaixa(platform::TIBSQL& sql, const QString& tabela, const QString& 
 
 } // namespace
 
-TRastreio::TRastreio(const QString& texto)
+bool TRastreio::Ativo()
+{
+    return core::Logger()->GetStackTraceEnabled();
+}
+
+void TRastreio::Entrar(const QString& texto)
 {
     core::Logger()->Enter(texto);
 }
 
 TRastreio::~TRastreio()
 {
-    core::Logger()->Leave();
+    if (m_ativo)
+        core::Logger()->Leave();
 }
 
 QString ColunaEstoque(int tipo)
@@ -241,9 +247,10 @@ int TEstrategiaEstoque::Consultar(platform::TIBSQL& sql)
 void TEstrategiaEstoque::_BaixaEstoqueProdutosEstoque(const QString& produto, const QString& empresa, double quantidade,
                                                int tipo, bool verificar)
 {
-    TRastreio rastreio(core::Format(
-        QStringLiteral("TEstrategiaEstoque._BaixaEstoqueProdutosEstoque('%s', '%s', %g, %d, %s)"), produto, empresa,
-        quantidade, tipo, TextoLogico(verificar)));
+    TRastreio rastreio([&] {
+        return core::Format(QStringLiteral("TEstrategiaEstoque._BaixaEstoqueProdutosEstoque('%s', '%s', %g, %d, %s)"),
+                            produto, empresa, quantidade, tipo, TextoLogico(verificar));
+    });
     platform::TIBSQL sql(m_database, m_transaction);
     PrepararBaixa(sql, QStringLiteral("produtos"), QString(), produto, empresa, quantidade, tipo, verificar);
     if (Executar(sql) <= 0)
@@ -255,9 +262,11 @@ void TEstrategiaEstoque::_BaixaEstoqueProdutosEstoque(const QString& produto, co
 void TEstrategiaEstoque::_BaixaEstoqueProdutosEstoque(const QString& produto, const QString& empresa,
                                                       double quantidade, int setor, int tipo, bool verificar)
 {
-    TRastreio rastreio(core::Format(
-        QStringLiteral("TEstrategiaEstoque._BaixaEstoqueProdutosEstoque('%s', '%s', %g, %d, %d, %s)"), produto,
-        empresa, quantidade, setor, tipo, TextoLogico(verificar)));
+    TRastreio rastreio([&] {
+        return core::Format(
+            QStringLiteral("TEstrategiaEstoque._BaixaEstoqueProdutosEstoque('%s', '%s', %g, %d, %d, %s)"),
+            produto, empresa, quantidade, setor, tipo, TextoLogico(verificar));
+    });
     platform::TIBSQL sql(m_database, m_transaction);
     PrepararBaixa(sql, QStringLiteral("produtos_estoque"), QStringLiteral("\n and (setor_id = :setor_id)"), produto,
                   empresa, quantidade, tipo, verificar);
@@ -274,10 +283,12 @@ void TEstrategiaEstoque::_InsereMovEstoque(const QString& produto, const QString
                                            const core::Variant& fornecedor, const core::Variant& devolucaoId,
                                            const QString& observacao, int usuario, bool ajuste)
 {
-    TRastreio rastreio(core::Format(
-        QStringLiteral("TEstrategiaEstoque._InsereMovEstoque('%s', '%s', %d, '%s', %g, %s, %s, %s, '%s', %d)"),
-        produto, empresa, setor, core::DateToStr(data), quantidade, TextoAnulavel(cliente), TextoAnulavel(numNota),
-        TextoAnulavel(fornecedor), observacao, usuario));
+    TRastreio rastreio([&] {
+        return core::Format(
+            QStringLiteral("TEstrategiaEstoque._InsereMovEstoque('%s', '%s', %d, '%s', %g, %s, %s, %s, '%s', %d)"),
+            produto, empresa, setor, core::DateToStr(data), quantidade, TextoAnulavel(cliente),
+            TextoAnulavel(numNota), TextoAnulavel(fornecedor), observacao, usuario);
+    });
     platform::TIBSQL sql(m_database, m_transaction);
     sql.SetSQL(QStringLiteral(
         "insert into movestoq\n"

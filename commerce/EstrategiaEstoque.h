@@ -17,14 +17,25 @@ class TIBTransaction;
 
 namespace commerce {
 
-// Enter/leave tracing of an operation in the log, for the scope of the object.
+// Enter/leave tracing of an operation in the log, for the scope of the object. The text is
+// built only when the log traces calls: the stock's writes run once per item of a sale.
 class TRastreio
 {
 public:
-    explicit TRastreio(const QString& texto);
+    template <typename Texto>
+    explicit TRastreio(Texto&& texto) : m_ativo(Ativo())
+    {
+        if (m_ativo)
+            Entrar(texto());
+    }
     ~TRastreio();
     TRastreio(const TRastreio&) = delete;
     TRastreio& operator=(const TRastreio&) = delete;
+
+private:
+    static bool Ativo();
+    static void Entrar(const QString& texto);
+    bool m_ativo;
 };
 
 // The column of a stock kind (any other number: nestoqatual).

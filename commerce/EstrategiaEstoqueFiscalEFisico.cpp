@@ -48,9 +48,11 @@ void TEstrategiaEstoqueFiscalEFisico::AtualizarReservadoProduto(const QString& p
 void TEstrategiaEstoqueFiscalEFisico::BaixarReservado(const QString& produto, const QString& empresa,
                                                       double quantidade, int setor, int pedidoId)
 {
-    TRastreio rastreio(
-        core::Format(QStringLiteral("TEstrategiaEstoqueFiscalEFisico.BaixarReservado('%s', '%s', %g, %d, %d)"), produto,
-                     empresa, quantidade, setor, pedidoId));
+    TRastreio rastreio([&] {
+        return core::Format(
+            QStringLiteral("TEstrategiaEstoqueFiscalEFisico.BaixarReservado('%s', '%s', %g, %d, %d)"),
+            produto, empresa, quantidade, setor, pedidoId);
+    });
     _BaixaEstoqueProdutosEstoque(produto, empresa, quantidade, setor < kSetorFisico ? setor + kSetorFisico : setor,
                                  teReservado, false);
     if (pedidoId > 0)

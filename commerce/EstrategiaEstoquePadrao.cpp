@@ -104,8 +104,10 @@ void TEstrategiaEstoquePadrao::AtualizarReservadoProduto(const QString& produto,
 void TEstrategiaEstoquePadrao::BaixarDisponivel(const QString& produto, const QString& empresa, double quantidade,
                                                 int setor, bool verificar)
 {
-    TRastreio rastreio(core::Format(QStringLiteral("TEstrategiaEstoquePadrao.BaixarDisponivel('%s', '%s', %g, %d, %s)"),
-                                    produto, empresa, quantidade, setor, mov::TextoLogico(verificar)));
+    TRastreio rastreio([&] {
+        return core::Format(QStringLiteral("TEstrategiaEstoquePadrao.BaixarDisponivel('%s', '%s', %g, %d, %s)"),
+                            produto, empresa, quantidade, setor, mov::TextoLogico(verificar));
+    });
     _BaixaEstoqueProdutosEstoque(produto, empresa, quantidade, setor, teAtual, verificar);
     // The sector's guard has decided: the totals are never guarded.
     AtualizarTotaisProduto(produto, empresa, quantidade, setor, teAtual);
@@ -134,8 +136,10 @@ void TEstrategiaEstoquePadrao::BaixarReservaDoPedido(const QString& produto, con
 void TEstrategiaEstoquePadrao::BaixarReservado(const QString& produto, const QString& empresa, double quantidade,
                                                int setor, int pedidoId)
 {
-    TRastreio rastreio(core::Format(QStringLiteral("TEstrategiaEstoquePadrao.BaixarReservado('%s', '%s', %g, %d, %d)"),
-                                    produto, empresa, quantidade, setor, pedidoId));
+    TRastreio rastreio([&] {
+        return core::Format(QStringLiteral("TEstrategiaEstoquePadrao.BaixarReservado('%s', '%s', %g, %d, %d)"),
+                            produto, empresa, quantidade, setor, pedidoId);
+    });
     _BaixaEstoqueProdutosEstoque(produto, empresa, quantidade, setor, teReservado, false);
     if (pedidoId > 0)
         BaixarReservaDoPedido(produto, empresa, quantidade, pedidoId);

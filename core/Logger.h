@@ -76,6 +76,8 @@ public:
 
     virtual TAppenderList& GetAppenders() = 0;
     virtual void SetLevel(TLogLevel level) = 0;
+    // Whether a message of the level would be logged: a caller skips building a text no one reads.
+    virtual bool IsEnabledFor(TLogLevel level) = 0;
     virtual bool GetStackTraceEnabled() = 0;
     virtual void SetStackTraceEnabled(bool on) = 0;
     virtual void Enter(const QString& name) = 0;
@@ -201,6 +203,7 @@ public:
 
     TAppenderList& GetAppenders() override { return m_appenders; }
     void SetLevel(TLogLevel level) override { m_level.store(level, std::memory_order_relaxed); }
+    bool IsEnabledFor(TLogLevel level) override { return level <= m_level.load(std::memory_order_relaxed); }
     bool GetStackTraceEnabled() override { return m_stackTraceEnabled.load(std::memory_order_relaxed); }
     void SetStackTraceEnabled(bool on) override { m_stackTraceEnabled.store(on, std::memory_order_relaxed); }
     void Enter(const QString& name) override;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/Format.h"
@@ -297,6 +298,56 @@ bool Write(platform::TIBDatabase* database, platform::TIBTransaction* transactio
     return true;
 }
 
+// The data columns of the dataset's current row, over what row held: its elements and their
+// storage are used again.
+void FillColumns(const TDataSet& dataSet, TRowColumns& row)
+{
+    size_t n = 0;
+    for (const TField* f : dataSet.Fields()) {
+        if (f->FieldKind() != TFieldKind::Data)
+            continue;
+        if (n == row.size())
+            row.emplace_back();
+        TRowColumn& c = row[n++];
+        c.name = f->FieldName();
+        c.newValue = f->NewValue();
+        c.oldValue = f->OldValue();
+        c.flags = f->ProviderFlags();
+        c.type = f->DataType();
+    }
+    row.resize(n);
+}
+
+// A written row has a hundred columns: its buffer is taken from the thread's spares and given
+// back, so writing a document's lines allocates none. A write started by another gets its own.
+class TRowBuffer
+{
+public:
+    TRowBuffer()
+    {
+        if (!t_spares.empty()) {
+            m_row = std::move(t_spares.back());
+            t_spares.pop_back();
+        }
+    }
+    ~TRowBuffer()
+    {
+        if (t_spares.size() < kSpares)
+            t_spares.push_back(std::move(m_row));
+    }
+    TRowBuffer(const TRowBuffer&) = delete;
+    TRowBuffer& operator=(const TRowBuffer&) = delete;
+
+    TRowColumns& Row() { return m_row; }
+
+private:
+    static constexpr size_t kSpares = 4;
+    static thread_local std::vector<TRowColumns> t_spares;
+    TRowColumns m_row;
+};
+
+thread_local std::vector<TRowColumns> TRowBuffer::t_spares;
+
 // Whether a modify of the dataset's current row sets a column: the columns an update
 // statement would set (see BuildStatement), read in place.
 bool SetsAnyColumn(const TDataSet& dataSet, const QString& excludedFields)
@@ -321,10 +372,7 @@ bool SetsAnyColumn(const TDataSet& dataSet, const QString& excludedFields)
 TRowColumns TTableDataUpdater::Columns(const TDataSet& dataSet)
 {
     TRowColumns row;
-    row.reserve(static_cast<size_t>(dataSet.FieldCount()));
-    for (const TField* f : dataSet.Fields())
-        if (f->FieldKind() == TFieldKind::Data)
-            row.push_back({f->FieldName(), f->NewValue(), f->OldValue(), f->ProviderFlags(), f->DataType()});
+    FillColumns(dataSet, row);
     return row;
 }
 
@@ -389,7 +437,9 @@ void TTableDataUpdater::UpdateRecord(const QString& tableName, platform::TIBQuer
         action = platform::TUpdateAction::Applied;
         return;
     }
-    const TRowColumns row = Columns(dataSet);
+    TRowBuffer buffer;
+    TRowColumns& row = buffer.Row();
+    FillColumns(dataSet, row);
     const bool returning = kind == TUpdateKind::Insert && !returningField.isEmpty();
     Variant value;
     if (Write(dataSet.Database(), dataSet.Transaction(), tableName, row, kind, keyFields, excludedFields,

@@ -228,8 +228,10 @@ void TBasePedidos::RetornarEstoquePedido(int pedidoId, platform::TIBTransaction*
 // rollback undoes the titles, the stock, the status, the payments and the log together.
 void TBasePedidos::CancelarPedido(int pedidoId, bool permitirBaixado, platform::TIBTransaction* transaction)
 {
-    const commerce::TRastreio rastreio(core::Format(QStringLiteral("TBasePedidos.CancelarPedido(%d, %s)"), pedidoId,
-                                                    core::BoolToStr(permitirBaixado)));
+    const commerce::TRastreio rastreio([&] {
+        return core::Format(QStringLiteral("TBasePedidos.CancelarPedido(%d, %s)"), pedidoId,
+                            core::BoolToStr(permitirBaixado));
+    });
     const TEmTransacao em(transaction);
     auto debug = [pedidoId](const QString& formato, const QString& descricao) {
         core::Logger()->Debug(core::Format(formato, descricao, pedidoId));

@@ -453,17 +453,19 @@ void TDocumentoVenda::GravarItens()
     data::TConnection& conexao = data::Connection();
     const int64_t ultimoId = data::ReservarValoresGerador(conexao.GetDatabase(), conexao.GetDefaultTransaction(),
                                                           QStringLiteral("gen_notas_items_id"), gravar);
+    // The day and the setting, read once: a clock reading per line costs a time-zone check.
+    const bool classesIbsCbs = !m_alternativo && EnviarClassesIbsCbs();
     int numero = 0;
     for (int i = 0; i < itens.Count(); ++i) {
         if (itens.GetItem(i)->GetCancelado())
             continue;
         const int id = static_cast<int>(ultimoId - gravar + 1 + numero);
         ++numero;
-        GravarItem(i, m_alternativo ? itens.GetItem(i)->Numero() : numero, id);
+        GravarItem(i, m_alternativo ? itens.GetItem(i)->Numero() : numero, id, classesIbsCbs);
     }
 }
 
-void TDocumentoVenda::GravarItem(int indice, int numeroItem, int id)
+void TDocumentoVenda::GravarItem(int indice, int numeroItem, int id, bool classesIbsCbs)
 {
     commerce::TDFItem& item = *m_ctx.venda.Itens().GetItem(indice);
     commerce::TBaseProdutos& produto = *m_produtos;
@@ -537,7 +539,7 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem, int id)
     it.SetCfop(QStringLiteral("5102"));
     it.SetMecanicoID(Variant::null());
 
-    if (!m_alternativo && EnviarClassesIbsCbs()) {
+    if (classesIbsCbs) {
         QString cstIbs = m_classesTipoNota->first;
         QString classeIbs = m_classesTipoNota->second;
         QString cstNcm;

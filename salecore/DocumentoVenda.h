@@ -100,7 +100,8 @@ public:
 private:
     void GravarCabecalho();
     void GravarItens();
-    void GravarItem(int indice, int numeroItem, int id);
+    // classesIbsCbs: the document's lines carry the tax-reform classes (decided once per document).
+    void GravarItem(int indice, int numeroItem, int id, bool classesIbsCbs);
     bool EnviarClassesIbsCbs() const;
     // The alternate mode's ICMS/ISS columns of the item by its legend.
     void TributarAlternativo(records::TNotas_Items& it, commerce::TBaseProdutos& produto, const QString& legenda,

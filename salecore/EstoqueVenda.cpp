@@ -180,10 +180,13 @@ void BaixarEstoqueDocumento(commerce::IProdutos& produtos, const TBaixaEstoqueDo
         if (!produtos.LocalizarPorCodigo(item.produto))
             throw EFalhaAssercao(QStringLiteral("[E=%d] Falha ao baixar o estoque. Produto '%s' não encontrado"), e,
                                  item.produto);
-        const QString inicio = core::Format(QStringLiteral("[E=%d] Baixando estoque do produto "), e) + u'"' +
-                               item.produto + u'"';
-        log->Debug(comPedido ? inicio + core::Format(QStringLiteral(". Quant = %f %s"), item.quantidade, item.unidade)
-                             : inicio + core::Format(QStringLiteral(". Quant = %f"), item.quantidade));
+        if (log->IsEnabledFor(core::LogLevel::Debug)) {
+            const QString inicio = core::Format(QStringLiteral("[E=%d] Baixando estoque do produto "), e) + u'"' +
+                                   item.produto + u'"';
+            log->Debug(comPedido
+                           ? inicio + core::Format(QStringLiteral(". Quant = %f %s"), item.quantidade, item.unidade)
+                           : inicio + core::Format(QStringLiteral(". Quant = %f"), item.quantidade));
+        }
         produtos.MovimentarEstoqueDocumento(texto, Variant(baixa.notaId), dataHora, -item.quantidade, false);
         // Right after its stock, in the products' order: a station that read every product first
         // and stamped them all at the end would hold rows that others' reads wait for while it

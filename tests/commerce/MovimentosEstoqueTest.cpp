@@ -8,7 +8,9 @@
 
 #include "MovimentosEstoqueFixture.h"
 #include "commerce/Estoque.h"
+#include "commerce/EstrategiaEstoque.h"
 #include "core/Exceptions.h"
+#include "core/Logger.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -49,6 +51,38 @@ QString ErroReserva(const QString& produto, int pedido, const QString& causa)
 const QString kErroCancelar = QStringLiteral("Ocorreu um erro tentando cancelar as reservas do pedido.\r\n");
 
 const core::Variant kNulo = core::Variant::null();
+
+// The stock's writes run per item of a sale: their trace text is built only when the log
+// traces calls, and a scope leaves only what it entered.
+TEST(RastreioTest, TheTextIsBuiltOnlyWhenCallsAreTraced)
+{
+    const core::ILoggerPtr log = core::Logger();
+    const bool antes = log->GetStackTraceEnabled();
+    const int profundidade = log->GetDepth();
+    int textos = 0;
+    const auto texto = [&textos] {
+        ++textos;
+        return QStringLiteral("TTeste.Operacao('1')");
+    };
+    for (const bool rastrear : {false, true}) {
+        log->SetStackTraceEnabled(rastrear);
+        {
+            const commerce::TRastreio rastreio(texto);
+            EXPECT_EQ(log->GetDepth(), profundidade + (rastrear ? 1 : 0));
+        }
+        EXPECT_EQ(log->GetDepth(), profundidade);
+    }
+    EXPECT_EQ(textos, 1);
+    // Tracing turned on inside a scope that did not enter.
+    log->SetStackTraceEnabled(false);
+    {
+        const commerce::TRastreio rastreio(texto);
+        log->SetStackTraceEnabled(true);
+    }
+    EXPECT_EQ(log->GetDepth(), profundidade);
+    EXPECT_EQ(textos, 1);
+    log->SetStackTraceEnabled(antes);
+}
 
 class EstoqueTest : public MovimentosEstoqueFixture
 {

@@ -308,6 +308,8 @@ TEST_F(LoggerFileTest, LevelAndThresholdFilterPerAppender)
                                           {"appender.SegundoArquivo.Layout.Pattern", QStringLiteral("%p %m%n")},
                                           {"appender.SegundoArquivo.Threshold", QStringLiteral("warn")}}));
     ASSERT_EQ(logger->GetAppenders().Count(), 2);
+    EXPECT_TRUE(logger->IsEnabledFor(LogLevel::Debug));
+    EXPECT_FALSE(logger->IsEnabledFor(LogLevel::Debug2));
     logger->Debug2(QStringLiteral("abaixo do nível"));
     logger->Debug(QStringLiteral("d"));
     logger->Info(QStringLiteral("i"));
@@ -316,6 +318,10 @@ TEST_F(LoggerFileTest, LevelAndThresholdFilterPerAppender)
 
     EXPECT_EQ(LogLines(all), QStringList({"DEBUG d", "INFO i", "WARN w", "FATAL f"}));
     EXPECT_EQ(LogLines(warn), QStringList({"WARN w", "FATAL f"}));
+    logger->SetLevel(LogLevel::Info);
+    EXPECT_FALSE(logger->IsEnabledFor(LogLevel::Debug));
+    EXPECT_TRUE(logger->IsEnabledFor(LogLevel::Info));
+    EXPECT_TRUE(logger->IsEnabledFor(LogLevel::Fatal));
 }
 
 TEST_F(LoggerFileTest, LayoutChoice)

@@ -601,6 +601,34 @@ TEST_P(TableDataUpdaterTest, EachShapeOfRowWritesItsOwnColumnsOnAnyConnection)
               Variant(14));
 }
 
+// Rows of different widths one after another: each writes its own columns, none of the
+// row written before it.
+TEST_P(TableDataUpdaterTest, ANarrowRowAfterAWideOneWritesOnlyItsOwnColumns)
+{
+    TIBQuery estreita(db.get(), &tr);
+    Module(estreita, QStringLiteral("TESTE_UPD_USUARIOS"), Variant(QStringLiteral("ACODUSUARIO")), QString());
+    estreita.SQL().SetText(QStringLiteral("select ACODUSUARIO, VALOR from TESTE_UPD_USUARIOS where 1 = 0"));
+    estreita.Open();
+    for (int i = 0; i < 2; ++i) {
+        q->Append();
+        F("ACODUSUARIO").SetAsString(QStringLiteral("L%1").arg(i));
+        F("ANOMEUSUARIO").SetAsString(QStringLiteral("LARGA"));
+        F("USUARIO").SetAsString(QStringLiteral("larga"));
+        F("SITUACAO").SetAsString(QStringLiteral("I"));
+        q->Post();
+        estreita.Append();
+        estreita.FieldByName(QStringLiteral("ACODUSUARIO")).SetAsString(QStringLiteral("E%1").arg(i));
+        estreita.FieldByName(QStringLiteral("VALOR")).SetAsFloat(1.5);
+        estreita.Post();
+    }
+    EXPECT_EQ(Read(QStringLiteral("select count(*) from TESTE_UPD_USUARIOS where ACODUSUARIO starting 'L' "
+                                  "and USUARIO = 'larga' and SITUACAO = 'I' and VALOR is null")),
+              Variant(2));
+    EXPECT_EQ(Read(QStringLiteral("select count(*) from TESTE_UPD_USUARIOS where ACODUSUARIO starting 'E' "
+                                  "and ANOMEUSUARIO is null and USUARIO is null and SITUACAO = 'A' and VALOR = 1.5")),
+              Variant(2));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TableDataUpdaterTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
 
 } // namespace
