@@ -132,6 +132,8 @@ enum class TOrigemMercadoria : std::uint8_t {
 };
 
 // CST of the item ICMS. Members sharing a text differ in the group the writer builds.
+// 25 to 32 are kept because ordinals are stored, but no ICMS group exists for them: the
+// writer reports such an item instead of writing a group.
 enum class TCSTIcms : std::uint8_t {
     cstVazio,       // ""
     cst00,          // "00"
