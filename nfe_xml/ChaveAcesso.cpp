@@ -19,16 +19,6 @@ bool EhDigito(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-QString SoDigitos(QStringView texto)
-{
-    QString digitos;
-    digitos.reserve(texto.size());
-    for (QChar c : texto)
-        if (EhDigito(c))
-            digitos.append(c);
-    return digitos;
-}
-
 // Digits `inicio` (from 1) to `inicio + quantos - 1` as a number; 0 when any is missing.
 qint64 NumeroEm(QStringView digitos, qsizetype inicio, qsizetype quantos)
 {

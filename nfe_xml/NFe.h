@@ -121,8 +121,9 @@ struct TIde
     std::optional<core::DateTime> dPrevEntrega;
 };
 
-// `enderEmit`; a new note's issuer is in Brazil.
-struct TenderEmit
+// The fields the issuer's and the recipient's addresses share; a new note's parties are in
+// Brazil. Two types all the same: the writer's sizes differ (xBairro, cPais).
+struct TEnderecoParte
 {
     QString xLgr;
     QString nro;
@@ -137,20 +138,14 @@ struct TenderEmit
     QString fone;
 };
 
-// `enderDest`, with the fields of the issuer's address; a new note's recipient is in Brazil.
-struct TEnderDest
+// `enderEmit`.
+struct TenderEmit : TEnderecoParte
 {
-    QString xLgr;
-    QString nro;
-    QString xCpl;
-    QString xBairro;
-    int cMun = 0;
-    QString xMun;
-    QString UF;
-    int CEP = 0;
-    int cPais = 1058;
-    QString xPais = QStringLiteral("BRASIL");
-    QString fone;
+};
+
+// `enderDest`.
+struct TEnderDest : TEnderecoParte
+{
 };
 
 // `emit`: `CNPJCPF` is written as CNPJ or CPF and enters the access key.
@@ -198,8 +193,8 @@ struct TDest
     QString email;
 };
 
-// `retirada`: the pick-up place, when it is not the issuer's.
-struct TRetirada
+// The fields the pick-up and the delivery places share.
+struct TLocalParte
 {
     QString CNPJCPF;
     QString xNome;
@@ -218,24 +213,14 @@ struct TRetirada
     QString IE;
 };
 
-// `entrega`: the delivery place, when it is not the recipient's.
-struct TEntrega
+// `retirada`: the pick-up place, when it is not the issuer's.
+struct TRetirada : TLocalParte
 {
-    QString CNPJCPF;
-    QString xNome;
-    QString xLgr;
-    QString nro;
-    QString xCpl;
-    QString xBairro;
-    int cMun = 0;
-    QString xMun;
-    QString UF;
-    int CEP = 0;
-    int cPais = 0;
-    QString xPais;
-    QString fone;
-    QString email;
-    QString IE;
+};
+
+// `entrega`: the delivery place, when it is not the recipient's.
+struct TEntrega : TLocalParte
+{
 };
 
 // `autXML`: a party authorised to download the XML.

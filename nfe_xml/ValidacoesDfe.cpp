@@ -19,16 +19,6 @@ bool EhLetraAscii(QChar c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-QString SoDigitos(QStringView texto)
-{
-    QString digitos;
-    digitos.reserve(texto.size());
-    for (QChar c : texto)
-        if (EhDigito(c))
-            digitos.append(c);
-    return digitos;
-}
-
 // The digits of `texto` from position `inicio` (counted from 1), `quantos` of them, as a
 // number; -1 when any is missing or not a digit.
 int NumeroEm(QStringView texto, qsizetype inicio, qsizetype quantos)
@@ -98,6 +88,16 @@ const QString kPaisesSemDigito = QString::fromUtf16(
     u"8583|8630|8664|8737|8907|6653|8958|");
 
 } // namespace
+
+QString SoDigitos(QStringView texto)
+{
+    QString digitos;
+    digitos.reserve(texto.size());
+    for (QChar c : texto)
+        if (EhDigito(c))
+            digitos.append(c);
+    return digitos;
+}
 
 int Modulo11(QStringView texto, int pesoInicial, int pesoFinal)
 {

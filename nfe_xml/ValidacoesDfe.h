@@ -21,6 +21,9 @@ int Modulo11(QStringView texto, int pesoInicial = 2, int pesoFinal = 9);
 // `TextoNumerico`: not empty and only "0".."9".
 bool TextoNumerico(QStringView texto);
 
+// The characters "0".."9" of a text, in order.
+QString SoDigitos(QStringView texto);
+
 // `ValidarCodigoUF`: the 27 IBGE state codes and the national 90 and 91.
 bool ValidarCodigoUF(int codigo);
 // `ValidarUF`: one of the 27 abbreviations or "EX", exact case.

@@ -7,6 +7,7 @@
 
 #include "nfe_xml/TabelasNFe.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/ConfereTabelas.h"
 
 namespace {
 
@@ -14,18 +15,7 @@ using namespace nfe_xml;
 using testutil::MessageOf;
 using testutil::S;
 
-// Each member writes the text at its position; the ordinal just past the table writes
-// nothing.
-template <typename E>
-void ConfereParaTexto(const char* tabela, QString (*paraTexto)(E), const std::vector<const char*>& textos)
-{
-    SCOPED_TRACE(tabela);
-    for (std::size_t i = 0; i < textos.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(S(paraTexto(static_cast<E>(i))), textos[i]);
-    }
-    EXPECT_EQ(S(paraTexto(static_cast<E>(textos.size()))), "");
-}
+using confere_tabelas::ConfereParaTexto;
 
 TEST(TabelasNFeTest, CadaMembroEscreveOCodigoDaSuaPosicao)
 {
