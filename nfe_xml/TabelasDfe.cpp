@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/Format.h"
+
 namespace nfe_xml {
 
 namespace {
@@ -22,7 +24,7 @@ E DeTextoExato(const QString& texto, const std::array<QStringView, N>& textos, c
         if (texto == textos[i])
             return static_cast<E>(i);
     }
-    throw EDfeException(QStringLiteral("Valor string inválido para %s: %s"), tabela, texto);
+    throw EDfeException(core::Format(QStringLiteral("Valor string inválido para %s: %s"), tabela, texto));
 }
 
 constexpr std::array<QStringView, 6> kTipoImpressao{u"0", u"1", u"2", u"3", u"4", u"5"};

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/Format.h"
 #include "nfe_xml/TabelasDfe.h"
 
 namespace nfe_xml {
@@ -49,7 +50,7 @@ E DeTextoOuFalha(const Tabela<E, N>& tabela, const QString& texto, const char* n
     bool ok = false;
     const E valor = tabela.DeTexto(texto, ok);
     if (!ok)
-        throw EDfeException(QStringLiteral("Valor string inválido para %s: %s"), nome, texto);
+        throw EDfeException(core::Format(QStringLiteral("Valor string inválido para %s: %s"), nome, texto));
     return valor;
 }
 
