@@ -22,8 +22,8 @@ public:
     }
 };
 
-// The component's own family; the transport and signing layers that raise the two special
-// kinds live outside this program, in the closed library.
+// The component's own family; the two special kinds are the signing and transport layers':
+// a certificate without its private key, and a time-out.
 class EDfeDFeException : public EDfeException
 {
 public:
