@@ -15,6 +15,8 @@ PACKAGES=(
   cups-daemon cups-client poppler-utils zbar-tools
   # the sale screen's receipt list: Liberation Mono, the metric twin of Courier New
   fonts-liberation2
+  # the NF-e writer's decimals checked under pt_BR: the locale sources localedef builds from
+  locales
 )
 
 missing=()
