@@ -11,6 +11,7 @@
 
 #include "nfe_xml/TabelasDfe.h"
 #include "nfe_xml/TabelasNFe.h"
+#include "nfe_xml/TimeZoneConf.h"
 
 namespace nfe_xml {
 
@@ -45,13 +46,13 @@ private:
     QString m_formatoAlerta = FormatoAlertaPadrao();
 };
 
-// The date-time offset mode (`TimeZoneConf`) is a type of the writer's and joins this group
-// together with the writer.
 struct TWebServicesConf
 {
     TDfeTipoAmbiente Ambiente = TDfeTipoAmbiente::taHomologacao;
     // What replaces a line break inside a text value.
     QString QuebradeLinha = QStringLiteral("|");
+    // How the date-times' offset is found: the computer's zone unless set otherwise.
+    TTimeZoneConf TimeZoneConf;
 };
 
 struct TArquivosConfNFe

@@ -43,6 +43,9 @@ TEST(ConfiguracoesNFeTest, UmaConfiguracaoNovaTemOsPadroes)
         {"Arquivos.NormatizarMunicipios", sn(c.Arquivos().NormatizarMunicipios), "F"},
         {"Arquivos.PathArquivoMunicipios", c.Arquivos().PathArquivoMunicipios, ""},
         {"WebServices.QuebradeLinha", c.WebServices().QuebradeLinha, "|"},
+        {"WebServices.TimeZoneConf.ModoDeteccao",
+         numero(static_cast<int>(c.WebServices().TimeZoneConf.ModoDeteccao)), "0"}, // tzSistema
+        {"WebServices.TimeZoneConf.TimeZoneStr", c.WebServices().TimeZoneConf.TimeZoneStr, ""},
         {"RespTec.IdCSRT", numero(c.RespTec().IdCSRT), "0"},
         {"RespTec.CSRT", c.RespTec().CSRT, ""},
     };
