@@ -28,6 +28,10 @@ struct TFormatoPercentual
     int TamanhoMaximo = 7;
 };
 
+// The suffix of the normal-regime ICMS group for a CST at a layout version in hundredths;
+// nothing for a code with no group.
+std::optional<QString> CSTParaGrupoICMS(TCSTIcms cst, int versao);
+
 class TNFeXmlWriter : public TDfeXmlWriter
 {
 public:
@@ -74,6 +78,9 @@ public:
     std::vector<TDfeXmlNode> EscreverAutXML();
     TDfeXmlNode EscreverAgropecuario();
     std::vector<TDfeXmlNode> EscreverDefensivos();
+    // The item's `ICMS` holding its one group; nothing, with an alert on `CST`, when the
+    // item's CST has no group the layout takes.
+    TDfeXmlNode EscreverICMS(int indice);
 
 private:
     // Layout version as hundredths (400 for 4.00), so the thresholds compare exactly.
