@@ -53,6 +53,13 @@ TEST(NFeXmlWriterReformaTest, ItemDoCaixaByteAByte)
               "<gCBS><pCBS>0.9000</pCBS><vCBS>0.90</vCBS></gCBS></gIBSCBS></IBSCBS>");
     EXPECT_TRUE(w.Alertas().isEmpty()) << S(Alertas(w));
     EXPECT_TRUE(w.GerouIBSCBS());
+
+    // A donation is stated between the classification and the tax sub-group.
+    TIBSCBS doacao = ItemDoCaixa();
+    doacao.indDoacao = TIndicadorOpcional::ioSim;
+    EXPECT_TRUE(Texto(w, w.EscreverIBSCBS(doacao))
+                    .startsWith(u"<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><indDoacao>1</indDoacao>"
+                                "<gIBSCBS><vBC>100.00</vBC>"));
 }
 
 // Each code with its sub-group in an NF-e and an NFC-e. The flag follows the group, not the
