@@ -51,6 +51,12 @@ public:
     TTipoCampoXml FormatoValorUnitario() const { return m_formatoValorUnitario; }
     bool GerouIBSCBS() const { return m_gerouIBSCBS; }
 
+    // The reform groups of one item: `IS` and `IBSCBS` close its `imposto`, `DFeReferenciado`
+    // closes its `det`. Writing `IBSCBS` sets GerouIBSCBS, which switches the totals' group on.
+    TDfeXmlNode EscreverIS(const TgIS& is);
+    TDfeXmlNode EscreverIBSCBS(const TIBSCBS& ibscbs);
+    TDfeXmlNode EscreverDFeReferenciado(const TDFeReferenciado& ref);
+
     // The technical responsible's code, copied in before each writing by the note list.
     int IdCSRT = 0;
     QString CSRT;
