@@ -87,6 +87,20 @@ public:
     // The item's `ICMS` holding its one group; nothing, with an alert on `CST`, when the
     // item's CST has no group the layout takes.
     TDfeXmlNode EscreverICMS(int indice);
+    // The item's `imposto` and the groups around it; each takes the item's index and returns
+    // nothing when its group is left out.
+    TDfeXmlNode EscreverImposto(int indice);
+    TDfeXmlNode EscreverIPI(int indice);
+    TDfeXmlNode EscreverII(int indice);
+    TDfeXmlNode EscreverPIS(int indice);
+    TDfeXmlNode EscreverCOFINS(int indice);
+    TDfeXmlNode EscreverPISST(int indice);
+    TDfeXmlNode EscreverCOFINSST(int indice);
+    TDfeXmlNode EscreverISSQN(int indice);
+    TDfeXmlNode EscreverICMSUFDest(int indice);
+    TDfeXmlNode EscreverImpostoDevol(int indice);
+    TDfeXmlNode EscreverObsItem(int indice);
+    std::vector<TDfeXmlNode> EscreverCredPresumido(int indice);
 
 private:
     // Layout version as hundredths (400 for 4.00), so the thresholds compare exactly.
