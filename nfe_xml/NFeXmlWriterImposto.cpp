@@ -224,8 +224,9 @@ bool IPINaoTributado(TCSTIPI cst)
     }
 }
 
-// Subitems per item of the national list of services (items 1 to 40), so "01.09" exists and
-// "01.10" does not. Only read when the caller asks for the check.
+// Subitems per item of the national list of services of the municipal service tax (items 1 to
+// 40, with the sub-items added up to 2021), so "01.09" exists and "01.10" does not. Only read
+// when the caller asks for the check, which the note list leaves off.
 constexpr int kSubitensServico[] = {9, 1, 5, 23, 9, 6, 22, 2, 3, 10, 5, 17, 5, 14, 18, 2, 25, 1, 1, 3,
                                     1, 1, 1, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
