@@ -580,11 +580,6 @@ TDfeXmlNode TNFeXmlWriter::EscreverTotal()
     return {};
 }
 
-TDfeXmlNode TNFeXmlWriter::EscreverTransp()
-{
-    return {};
-}
-
 TDfeXmlNode TNFeXmlWriter::EscreverCobr()
 {
     return {};
@@ -596,26 +591,6 @@ std::vector<TDfeXmlNode> TNFeXmlWriter::EscreverPag()
 }
 
 TDfeXmlNode TNFeXmlWriter::EscreverInfIntermed()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverInfAdic()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverExporta()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverCompra()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverCana()
 {
     return {};
 }

@@ -68,6 +68,7 @@ const char* const kCabecalho =
     "<enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>100</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun>"
     "<xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais>"
     "<fone>1133334444</fone></enderEmit><IE>123456789110</IE><CRT>1</CRT></emit>"
+    "<transp><modFrete>0</modFrete></transp>"
     "</infNFe></NFe>";
 
 TEST(NFeXmlWriterTest, CabecalhoDeUmaNFCeByteAByte)
