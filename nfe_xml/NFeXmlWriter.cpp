@@ -569,12 +569,7 @@ std::vector<TDfeXmlNode> TNFeXmlWriter::EscreverDefensivos()
     return lista;
 }
 
-// Written by the item, totals, transport, payment and closing writers; nothing yet.
-std::vector<TDfeXmlNode> TNFeXmlWriter::EscreverDet()
-{
-    return {};
-}
-
+// Written by the totals, transport, payment and closing writers; nothing yet.
 TDfeXmlNode TNFeXmlWriter::EscreverTotal()
 {
     return {};

@@ -64,6 +64,8 @@ public:
     static constexpr const char* kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
     static inline const QString kNomeHomologacao =
         QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+    static inline const QString kDescricaoHomologacao =
+        QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
 
     // The group writers, each returning its finished element or nothing.
     TDfeXmlNode EscreverInfNFe();
@@ -114,6 +116,28 @@ private:
     // Groups of the items, totals, transport, payments and closing that later writers fill;
     // until then each writes nothing and its place in infNFe stays empty.
     std::vector<TDfeXmlNode> EscreverDet();
+    // The product group of one item and its parts, each taking the item's index.
+    TDfeXmlNode EscreverProd(int indice);
+    std::vector<TDfeXmlNode> EscreverNVE(int indice);
+    std::vector<TDfeXmlNode> EscreverDI(int indice);
+    std::vector<TDfeXmlNode> EscreverAdi(const TDICollectionItem& di);
+    std::vector<TDfeXmlNode> EscreverDetExport(int indice);
+    std::vector<TDfeXmlNode> EscreverRastro(int indice);
+    TDfeXmlNode EscreverVeicProd(int indice);
+    std::vector<TDfeXmlNode> EscreverMed(int indice);
+    std::vector<TDfeXmlNode> EscreverArma(int indice);
+    TDfeXmlNode EscreverComb(int indice);
+    TDfeXmlNode EscreverCIDE(const TCIDE& cide);
+    TDfeXmlNode EscreverEncerrante(const Tencerrante& encerrante);
+    TDfeXmlNode EscreverICMSComb(const TICMSComb& icms);
+    TDfeXmlNode EscreverICMSInter(const TICMSInter& icms);
+    TDfeXmlNode EscreverICMSCons(const TICMSCons& icms);
+    // The GTIN as written: an empty one of a recent note is "SEM GTIN".
+    QString GTINEscrito(const QString& gtin) const;
+    void ValidarGTIN(const QString& gtin, const char* id, const char* tag, const QString& descricao);
+    // One alert when a list is longer than the layout takes; the list is still written whole.
+    void AlertarLimite(qsizetype quantidade, int limite, const QString& id, const QString& tag,
+                       const QString& descricao);
     TDfeXmlNode EscreverTotal();
     TDfeXmlNode EscreverTransp();
     TDfeXmlNode EscreverCobr();
