@@ -575,27 +575,7 @@ std::vector<TDfeXmlNode> TNFeXmlWriter::EscreverDet()
     return {};
 }
 
-TDfeXmlNode TNFeXmlWriter::EscreverTotal()
-{
-    return {};
-}
-
 TDfeXmlNode TNFeXmlWriter::EscreverTransp()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverCobr()
-{
-    return {};
-}
-
-std::vector<TDfeXmlNode> TNFeXmlWriter::EscreverPag()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverInfIntermed()
 {
     return {};
 }
@@ -616,26 +596,6 @@ TDfeXmlNode TNFeXmlWriter::EscreverCompra()
 }
 
 TDfeXmlNode TNFeXmlWriter::EscreverCana()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverInfRespTec()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverGCompraGov()
-{
-    return {};
-}
-
-std::vector<TDfeXmlNode> TNFeXmlWriter::EscreverGPagAntecipado()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverProtNFe()
 {
     return {};
 }
