@@ -569,45 +569,4 @@ std::vector<TDfeXmlNode> TNFeXmlWriter::EscreverDefensivos()
     return lista;
 }
 
-// Written by the totals, transport, payment and closing writers; nothing yet.
-TDfeXmlNode TNFeXmlWriter::EscreverTotal()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverCobr()
-{
-    return {};
-}
-
-std::vector<TDfeXmlNode> TNFeXmlWriter::EscreverPag()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverInfIntermed()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverInfRespTec()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverGCompraGov()
-{
-    return {};
-}
-
-std::vector<TDfeXmlNode> TNFeXmlWriter::EscreverGPagAntecipado()
-{
-    return {};
-}
-
-TDfeXmlNode TNFeXmlWriter::EscreverProtNFe()
-{
-    return {};
-}
-
 } // namespace nfe_xml

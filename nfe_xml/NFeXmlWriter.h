@@ -112,6 +112,10 @@ private:
     TDfeXmlNode EscreverLocal(const TLocalParte& local, QChar letra, const QString& tag);
     void AlertarSeInvalido(bool valido, const QString& id, const QString& tag, const QString& descricao,
                            const QString& mensagem = QStringLiteral("Conteúdo inválido"));
+    // Parts of the closing groups: the reform totals, and one payment's elements into its
+    // detPag (from 4.00) or its own pag (before).
+    TDfeXmlNode EscreverIBSCBSTot();
+    void EscreverPagamento(TDfeXmlNode& destino, const TpagCollectionItem& p, bool comIndicador);
 
     // Groups of the items, totals, transport, payments and closing that later writers fill;
     // until then each writes nothing and its place in infNFe stays empty.

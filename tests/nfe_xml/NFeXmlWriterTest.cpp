@@ -42,6 +42,9 @@ void PreencherNFCe(TNFe& n)
     n.Emit.enderEmit.fone = "(11) 3333-4444";
     n.Emit.IE = "123.456.789.110";
     n.Emit.CRT = TRegimeTributario::crtSimplesNacional;
+    TpagCollectionItem& pag = n.pag.NovoItem();
+    pag.indPag = TpcnIndicadorPagamento::ipVista;
+    pag.vPag = 10.0;
 }
 
 TNFeXmlWriterOptions OpcoesPCN()
@@ -68,7 +71,13 @@ const char* const kCabecalho =
     "<enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>100</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun>"
     "<xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais>"
     "<fone>1133334444</fone></enderEmit><IE>123456789110</IE><CRT>1</CRT></emit>"
+    "<total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP>"
+    "<vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>0.00</vProd>"
+    "<vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI>"
+    "<vIPIDevol>0.00</vIPIDevol><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro>"
+    "<vNF>0.00</vNF></ICMSTot></total>"
     "<transp><modFrete>0</modFrete></transp>"
+    "<pag><detPag><indPag>0</indPag><tPag>01</tPag><vPag>10.00</vPag></detPag></pag>"
     "</infNFe></NFe>";
 
 TEST(NFeXmlWriterTest, CabecalhoDeUmaNFCeByteAByte)
@@ -124,7 +133,9 @@ TEST(NFeXmlWriterTest, RaizSuplementoEAssinatura)
     EXPECT_NE(xml.find(fim), std::string::npos) << xml;
     EXPECT_NE(xml.find("<Reference URI=\"#NFe35240511222333000181650010000001231404040402\">"), std::string::npos);
     EXPECT_EQ(S(nfe.Signature.URI), "#NFe35240511222333000181650010000001231404040402");
-    EXPECT_TRUE(QString::fromStdString(xml).endsWith(u"</KeyInfo></Signature></NFe></nfeProc>"));
+    // The protocol follows NFe inside nfeProc.
+    EXPECT_NE(xml.find("</KeyInfo></Signature></NFe><protNFe versao=\"4.00\"><infProt>"), std::string::npos);
+    EXPECT_TRUE(QString::fromStdString(xml).endsWith(u"</infProt></protNFe></nfeProc>"));
 
     // Without "?p=" the code is one CDATA section, whole; a signature missing a value is left out.
     nfe.procNFe.nProt.clear();

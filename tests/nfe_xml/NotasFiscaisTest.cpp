@@ -39,6 +39,9 @@ void Preencher(TNFe& n)
     n.Emit.enderEmit.CEP = 1001000;
     n.Emit.IE = "123456789110";
     n.Emit.CRT = TRegimeTributario::crtSimplesNacional;
+    TpagCollectionItem& pag = n.pag.NovoItem();
+    pag.indPag = TpcnIndicadorPagamento::ipVista;
+    pag.vPag = 10.0;
 }
 
 // A component set for NFC-e in production, as the note store sets it.
