@@ -166,6 +166,25 @@ TEST(NFeXmlWriterTotalTest, GruposOpcionaisDoTotalSoComValor)
         << S(total);
 }
 
+// Once an item wrote its IBSCBS, the note's reform totals follow ICMSTot and the others; an
+// item whose CST has no sub-group in this model still counts.
+TEST(NFeXmlWriterTotalTest, TotaisDaReformaDepoisDeUmItemComIBSCBS)
+{
+    for (const TCSTIBSCBS cst : {TCSTIBSCBS::cst000, TCSTIBSCBS::cst550}) {
+        SCOPED_TRACE(static_cast<int>(cst));
+        TNFe nfe;
+        PreencherNFCe(nfe);
+        TDetCollectionItem& item = nfe.det.NovoItem();
+        item.imposto.IBSCBS.CST = cst;
+        item.imposto.IBSCBS.cClassTrib = QStringLiteral("000001");
+        nfe.total.IBSCBSTot.vBCIBSCBS = 100.0;
+        nfe.total.vNFTot = 43.2;
+        const QString total = Grupo(Escrever(nfe).xml, "total");
+        EXPECT_TRUE(total.contains(u"</ICMSTot><IBSCBSTot><vBCIBSCBS>100.00</vBCIBSCBS>")) << S(total);
+        EXPECT_TRUE(total.endsWith(u"</IBSCBSTot><vNFTot>43.20</vNFTot></total>")) << S(total);
+    }
+}
+
 TEST(NFeXmlWriterTotalTest, CobrancaConformeCamposObrigatorios)
 {
     struct Caso
