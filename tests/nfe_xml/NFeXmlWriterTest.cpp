@@ -6,42 +6,24 @@
 
 #include "nfe_xml/NFeXmlWriter.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/NFCeExemplo.h"
 
 namespace {
 
 using namespace nfe_xml;
 using testutil::S;
 
-// An NFC-e of a São Paulo shop with a fixed numeric code, written with the state's offsets.
+// The example NFC-e with the issuer's texts as a shop types them (the writer trims, keeps
+// the digits and drops the accents) and one cash payment.
 void PreencherNFCe(TNFe& n)
 {
-    n.infNFe.versao = 4.0;
-    n.ide.cUF = 35;
-    n.ide.cNF = 40404040;
-    n.ide.natOp = "VENDA";
-    n.ide.mod = 65;
-    n.ide.serie = 1;
-    n.ide.nNF = 123;
-    n.ide.dhEmi = core::DateTime::encodeDateTime(2024, 5, 10, 14, 30, 0, 0);
-    n.ide.tpNF = TTipoNF::tnSaida;
-    n.ide.cMunFG = 3550308;
-    n.ide.tpImp = TDfeTipoImpressao::tiNFCe;
-    n.ide.indFinal = TConsumidorFinal::cfConsumidorFinal;
-    n.ide.indPres = TPresencaComprador::pcPresencial;
-    n.ide.verProc = "DfeNFe";
+    nfe_exemplo::PreencherNFCe(n);
     n.Emit.CNPJCPF = "11.222.333/0001-81";
-    n.Emit.xNome = "Loja Exemplo Ltda";
     n.Emit.xFant = "LOJA";
-    n.Emit.enderEmit.xLgr = "RUA DAS FLORES";
     n.Emit.enderEmit.nro = " 100 ";
-    n.Emit.enderEmit.xBairro = "CENTRO";
-    n.Emit.enderEmit.cMun = 3550308;
     n.Emit.enderEmit.xMun = "SÃO PAULO";
-    n.Emit.enderEmit.UF = "SP";
-    n.Emit.enderEmit.CEP = 1001000;
     n.Emit.enderEmit.fone = "(11) 3333-4444";
     n.Emit.IE = "123.456.789.110";
-    n.Emit.CRT = TRegimeTributario::crtSimplesNacional;
     TpagCollectionItem& pag = n.pag.NovoItem();
     pag.indPag = TpcnIndicadorPagamento::ipVista;
     pag.vPag = 10.0;

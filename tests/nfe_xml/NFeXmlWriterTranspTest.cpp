@@ -6,35 +6,14 @@
 
 #include "nfe_xml/NFeXmlWriter.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/NFCeExemplo.h"
 
 namespace {
 
 using namespace nfe_xml;
 using testutil::S;
 
-void PreencherNFCe(TNFe& n)
-{
-    n.infNFe.versao = 4.0;
-    n.ide.cUF = 35;
-    n.ide.cNF = 40404040;
-    n.ide.natOp = "VENDA";
-    n.ide.mod = 65;
-    n.ide.serie = 1;
-    n.ide.nNF = 123;
-    n.ide.dhEmi = core::DateTime::encodeDateTime(2024, 5, 10, 14, 30, 0, 0);
-    n.ide.cMunFG = 3550308;
-    n.ide.tpImp = TDfeTipoImpressao::tiNFCe;
-    n.Emit.CNPJCPF = "11222333000181";
-    n.Emit.xNome = "Loja Exemplo Ltda";
-    n.Emit.enderEmit.xLgr = "RUA DAS FLORES";
-    n.Emit.enderEmit.nro = "100";
-    n.Emit.enderEmit.xBairro = "CENTRO";
-    n.Emit.enderEmit.cMun = 3550308;
-    n.Emit.enderEmit.xMun = "SAO PAULO";
-    n.Emit.enderEmit.UF = "SP";
-    n.Emit.enderEmit.CEP = 1001000;
-    n.Emit.IE = "123456789110";
-}
+using nfe_exemplo::PreencherNFCe;
 
 // The one element named `tag` of the written note, or an empty text.
 QString Elemento(const QString& xml, const QString& tag)
