@@ -324,8 +324,6 @@ void TItensVenda::ValidarDadosFiscais(commerce::IProdutos& produtos)
     // The NCM register is the back office's and does not change under one sale: an NCM the
     // sale already accepted costs no trip to the server. A refusal is never kept, so a
     // register corrected meanwhile sells at the next scan, and each sale asks afresh.
-    if (!VendaAberta())
-        m_ncmsAceitos.clear();
     if (ncm.isEmpty() || !m_ncmsAceitos.contains(ncm)) {
         // One statement prepared once for the screen, on the read-only lookup session.
         if (!m_consultaNcm) {
@@ -424,17 +422,18 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
         throw core::EValidationError(QStringLiteral("Quantidade do produto %s inválida. Apenas são permitidas "
                                                     "quantidades positivas maiores que zero. Atualmente: %.2m"),
                                      codigo, quantidade);
+    // Each sale asks the back office's registers afresh: what the last one learned is gone.
+    if (!VendaAberta()) {
+        m_ncmsAceitos.clear();
+        m_comissoesClasses.clear();
+    }
     VerificarEstoqueDisponivel(produtos, quantidade);
     if (!m_ctx.dados.PedidoCarregado())
         ValidarDadosFiscais(produtos);
 
     const bool consulta = m_ctx.controlador.ModoConsulta();
-    if (!VendaAberta()) {
-        // Each sale looks its product classes up afresh.
-        m_comissoesClasses.clear();
-        if (!consulta)
-            m_ctx.tela.IniciarNovaVenda();
-    }
+    if (!VendaAberta() && !consulta)
+        m_ctx.tela.IniciarNovaVenda();
 
     const double total = static_cast<double>(core::TruncTo(static_cast<core::Extended>(precoUnitario) * quantidade, -2));
     const QString totalTexto = core::Format(QStringLiteral("%.2n"), total);
