@@ -164,6 +164,12 @@ TEST(ValidacoesDfeTest, NumeroDIPeloAnoDoRelogio)
     // The same number judged on another year's clock.
     EXPECT_FALSE(nfe_xml::ValidarNumeroDI(QStringLiteral("240000000001"), Em(2027)));
     EXPECT_TRUE(nfe_xml::ValidarNumeroDI(QStringLiteral("270000000001"), Em(2027)));
+    // Without a clock given, the system's date decides: this year's number passes, one from
+    // five years back does not.
+    const int ano = QDate::currentDate().year() % 100;
+    const auto numero = [](int aa) { return QStringLiteral("%1").arg(aa, 2, 10, QLatin1Char('0')) + "0000000001"; };
+    EXPECT_TRUE(nfe_xml::ValidarNumeroDI(numero(ano)));
+    EXPECT_FALSE(nfe_xml::ValidarNumeroDI(numero((ano + 95) % 100)));
 }
 
 TEST(ValidacoesDfeTest, NumeroDIComDigito)
