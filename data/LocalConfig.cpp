@@ -174,7 +174,8 @@ void TLocalConfig::RegisterDefaults()
     d.SetInteger(QStringLiteral("log.log_level"), 0);
     d.SetString(QStringLiteral("Miscelaneas.CNF_Qtd_Format"), QStringLiteral("##0.000"));
     d.SetBoolean(QStringLiteral("Data Location.ModoStandAlone"), false);
-    d.SetString(QStringLiteral("NFe.pasta_schemas"), QStringLiteral("C:\\schemas"));
+    // The schema package the build places beside the program.
+    d.SetString(QStringLiteral("NFe.pasta_schemas"), programFolder + QStringLiteral("schemas/nfe"));
     d.SetInteger(QStringLiteral("Compatibilidade.NF"), 3);
     d.SetString(QStringLiteral("NFe.PastaUNIDANFE"), QStringLiteral("c:\\unidanfe\\"));
     d.SetBoolean(QStringLiteral("Miscelaneas.AvisarItemRepetidoNoPedido"), false);

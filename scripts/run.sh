@@ -14,6 +14,11 @@ cmake --build build --target pdv pdv_dbcreate
 pasta="${PDV_HOME:-$PWD/build/bin}"
 mkdir -p "$pasta"
 pasta="$(cd "$pasta" && pwd)"
+# The NF-e schema package, which the build places in build/bin, in a station folder of its own too.
+if [ ! -d "$pasta/schemas/nfe" ]; then
+  mkdir -p "$pasta/schemas"
+  cp -r resources/schemas/nfe "$pasta/schemas/nfe"
+fi
 banco="$pasta/pdv-demo.fdb"
 config="$pasta/vx_config.ini"
 

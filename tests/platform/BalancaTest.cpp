@@ -110,8 +110,9 @@ TEST(BalancaModelosTest, NamesMatchWithoutCaseAndAnythingElseIsNoModel)
         EXPECT_EQ(platform::ModeloBalancaPorNome(QString::fromUtf8(nome)), modelo) << nome;
     // The stored name of each model reads back as that model.
     for (const auto& [nome, modelo] : casos) {
-        if (modelo != TModeloBalanca::Nenhum)
+        if (modelo != TModeloBalanca::Nenhum) {
             EXPECT_EQ(platform::ModeloBalancaPorNome(platform::NomeModeloBalanca(modelo)), modelo) << nome;
+        }
     }
     EXPECT_TRUE(platform::NomeModeloBalanca(TModeloBalanca::Nenhum).isEmpty());
 }
