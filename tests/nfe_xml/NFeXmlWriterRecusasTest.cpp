@@ -19,11 +19,14 @@ using nfe_exemplo::TNotaEscrita;
 
 TEST(NFeXmlWriterRecusasTest, ANotaDeBasePassaNoSchemaSemAlertas)
 {
-    TNFe n;
-    PreencherNotaValida(n);
-    const TNotaEscrita s = EscreverEValidar(n);
-    EXPECT_TRUE(s.valido) << S(platform::TextoErrosSchema(s.erros)) << "\n" << s.xml.toStdString();
-    EXPECT_TRUE(s.alertas.isEmpty()) << S(s.alertas.join(u'\n'));
+    for (const int modelo : {65, 55}) {
+        SCOPED_TRACE(modelo);
+        TNFe n;
+        PreencherNotaValida(n, modelo);
+        const TNotaEscrita s = EscreverEValidar(n);
+        EXPECT_TRUE(s.valido) << S(platform::TextoErrosSchema(s.erros)) << "\n" << s.xml.toStdString();
+        EXPECT_TRUE(s.alertas.isEmpty()) << S(s.alertas.join(u'\n'));
+    }
 }
 
 TEST(NFeXmlWriterRecusasTest, OQueOSchemaRecusaEAlertado)
@@ -110,6 +113,87 @@ TEST(NFeXmlWriterRecusasTest, OQueOSchemaRecusaEAlertado)
             EXPECT_TRUE(nomeado) << S(platform::TextoErrosSchema(s.erros));
         } else {
             EXPECT_TRUE(s.valido) << S(platform::TextoErrosSchema(s.erros));
+        }
+    }
+}
+
+// The writer's list limits are the schema's maxOccurs: at the limit the note is valid and
+// quiet, one more is alerted once, written whole, and refused.
+TEST(NFeXmlWriterRecusasTest, LimitesDasListasSaoOsDoSchema)
+{
+    struct Caso
+    {
+        const char* nome;
+        std::function<void(TNFe&, int)> encher; // brings the list to that many entries
+        int limite;
+        const char* elemento;
+        const char* alerta;
+    };
+    const Caso casos[] = {
+        {"NFref",
+         [](TNFe& n, int k) {
+             for (int i = 0; i < k; ++i)
+                 n.ide.NFref.NovoItem().refNFe = "35240511222333000181650010000001231404040402";
+         },
+         999, "NFref",
+         "ID:B12a/NFref(Quantidade de Documento Fiscal) - Número de ocorrências maior que o máximo permitido - "
+         "Máximo 999."},
+        {"adi",
+         [](TNFe& n, int k) {
+             TDICollectionItem& di = n.det.Items(0).prod.DI.NovoItem();
+             di.nDI = "2412345678";
+             di.dDI = core::DateTime::encodeDateTime(2024, 5, 2, 0, 0, 0, 0);
+             di.xLocDesemb = "SANTOS";
+             di.UFDesemb = "SP";
+             di.dDesemb = core::DateTime::encodeDateTime(2024, 5, 3, 0, 0, 0, 0);
+             di.vAFRMM = 10.0;
+             di.cExportador = "EXP1";
+             for (int i = 0; i < k; ++i) {
+                 TAdiCollectionItem& a = di.adi.NovoItem();
+                 a.nAdicao = 1;
+                 a.nSeqAdic = i % 999 + 1;
+                 a.cFabricante = "FAB";
+             }
+         },
+         999, "adi",
+         "ID:I25/adi(Numero do item) - Número de ocorrências maior que o máximo permitido - Máximo 999."},
+        {"med",
+         [](TNFe& n, int k) {
+             for (int i = 0; i < k; ++i) {
+                 TMedCollectionItem& m = n.det.Items(0).prod.med.NovoItem();
+                 m.cProdANVISA = "1234567890123";
+                 m.vPMC = 12.5;
+             }
+         },
+         1, "med", "ID:K01/med(Numero do item) - Número de ocorrências maior que o máximo permitido - Máximo 1."},
+        {"det",
+         [](TNFe& n, int k) {
+             for (int i = 1; i < k; ++i)
+                 nfe_exemplo::PreencherItemValido(n.det.NovoItem(), i % 990 + 1);
+         },
+         990, "det",
+         "ID:H02/nItem(Numero do item) - Número de ocorrências maior que o máximo permitido - Máximo 990."},
+    };
+    for (const Caso& c : casos) {
+        for (const int extra : {0, 1}) {
+            SCOPED_TRACE(std::string(c.nome) + (extra ? " acima do limite" : " no limite"));
+            TNFe n;
+            PreencherNotaValida(n);
+            c.encher(n, c.limite + extra);
+            const TNotaEscrita s = EscreverEValidar(n);
+            const QString xml = QString::fromUtf8(s.xml);
+            EXPECT_EQ(xml.count(QStringLiteral("<%1>").arg(QString::fromUtf8(c.elemento)))
+                          + xml.count(QStringLiteral("<%1 ").arg(QString::fromUtf8(c.elemento))),
+                      c.limite + extra);
+            EXPECT_EQ(s.alertas.count(QStringLiteral("TAG:%TAGNIVEL% ") + QString::fromUtf8(c.alerta)), extra)
+                << S(s.alertas.join(u'\n'));
+            EXPECT_EQ(s.valido, extra == 0) << S(platform::TextoErrosSchema(s.erros));
+            if (extra) {
+                bool nomeado = false;
+                for (const platform::TErroSchema& e : s.erros)
+                    nomeado = nomeado || e.elemento == QString::fromUtf8(c.elemento);
+                EXPECT_TRUE(nomeado) << S(platform::TextoErrosSchema(s.erros));
+            }
         }
     }
 }

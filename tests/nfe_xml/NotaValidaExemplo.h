@@ -18,6 +18,28 @@ inline const QString& PastaSchemas()
     return pasta;
 }
 
+// One unit of coffee at 10.00, under the Simples Nacional, exempt from PIS and COFINS.
+inline void PreencherItemValido(nfe_xml::TDetCollectionItem& d, int nItem)
+{
+    using namespace nfe_xml;
+    TProd& p = d.prod;
+    p.nItem = nItem;
+    p.cProd = "001";
+    p.xProd = "CAFE TORRADO";
+    p.NCM = "09012100";
+    p.CFOP = "5102";
+    p.uCom = "UN";
+    p.qCom = 1.0;
+    p.vUnCom = 10.0;
+    p.vProd = 10.0;
+    p.uTrib = "UN";
+    p.qTrib = 1.0;
+    p.vUnTrib = 10.0;
+    d.imposto.ICMS.CSOSN = TCSOSNIcms::csosn102;
+    d.imposto.PIS.CST = TCSTPIS::pis07;
+    d.imposto.COFINS.CST = TCSTCofins::cof07;
+}
+
 // Without the payment the note is valid all but its empty pag.
 inline void PreencherNotaValida(nfe_xml::TNFe& n, int modelo = 65, bool pagamento = true)
 {
@@ -37,23 +59,7 @@ inline void PreencherNotaValida(nfe_xml::TNFe& n, int modelo = 65, bool pagament
         n.dest.enderDest.UF = "SP";
         n.dest.indIEDest = TIndicadorIEDestinatario::inNaoContribuinte;
     }
-    TDetCollectionItem& d = n.det.NovoItem();
-    TProd& p = d.prod;
-    p.nItem = 1;
-    p.cProd = "001";
-    p.xProd = "CAFE TORRADO";
-    p.NCM = "09012100";
-    p.CFOP = "5102";
-    p.uCom = "UN";
-    p.qCom = 1.0;
-    p.vUnCom = 10.0;
-    p.vProd = 10.0;
-    p.uTrib = "UN";
-    p.qTrib = 1.0;
-    p.vUnTrib = 10.0;
-    d.imposto.ICMS.CSOSN = TCSOSNIcms::csosn102;
-    d.imposto.PIS.CST = TCSTPIS::pis07;
-    d.imposto.COFINS.CST = TCSTCofins::cof07;
+    PreencherItemValido(n.det.NovoItem(), 1);
     n.total.ICMSTot.vProd = 10.0;
     n.total.ICMSTot.vNF = 10.0;
     n.transp.modFrete = TModalidadeFrete::mfSemFrete;
