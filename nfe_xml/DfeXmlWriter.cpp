@@ -97,6 +97,12 @@ QString MontarDecimal(bool negativo, QString digitos, int ponto, int casas)
     return negativo && !zero ? u'-' + resultado : resultado;
 }
 
+// True when some character lies above U+00FF, where the layout's texts end.
+bool ForaDoLatin1(const QString& texto)
+{
+    return std::any_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+}
+
 QString SoLetrasEDigitos(const QString& texto)
 {
     QString r;
@@ -278,6 +284,12 @@ TDfeXmlNode TDfeXmlWriter::Escrever(TTipoCampoXml tipo, const QString& idBruto, 
     }
     if (tipo == TTipoCampoXml::ctDigitos && !TextoNumerico(formatado))
         AddAlert(id, tag, descricao, kConteudoInvalido);
+    // The layout's decimals have no sign, and its texts stop at U+00FF: such a value is
+    // written (or blanked by the normaliser) all the same, never without a word.
+    if (Decimal(tipo) && formatado.startsWith(u'-'))
+        AddAlert(id, tag, descricao, kConteudoInvalido);
+    if (tipo == TTipoCampoXml::ctTexto && ForaDoLatin1(formatado))
+        AddAlert(id, tag, descricao, kConteudoInvalido);
 
     QString mensagem;
     if (ocorrencia == 1 && vazio && min > 0)
@@ -291,14 +303,24 @@ TDfeXmlNode TDfeXmlWriter::Escrever(TTipoCampoXml tipo, const QString& idBruto, 
         mensagem += QStringLiteral(" [") + textoSimples + u']';
     AddAlert(id, tag, descricao, mensagem);
 
+    QString escrito;
+    if (!vazio) {
+        escrito = normalizar ? NormalizarTexto(formatado, m_opcoes.RetirarAcentos, m_opcoes.RetirarEspacos,
+                                               m_opcoes.QuebradeLinha)
+                             : formatado;
+        // A text the normaliser leaves empty is as good as none: an optional element is
+        // left out, a required one is written empty and reported.
+        if (escrito.isEmpty()) {
+            vazio = true;
+            if (ocorrencia == 1 && min > 0 && mensagem.isEmpty())
+                AddAlert(id, tag, descricao, kNenhumValor);
+        }
+    }
     if (vazio && ocorrencia != 1)
         return {};
     TDfeXmlNode elemento = CreateElement(tag);
-    if (!vazio) {
-        elemento.SetText(normalizar ? NormalizarTexto(formatado, m_opcoes.RetirarAcentos, m_opcoes.RetirarEspacos,
-                                                      m_opcoes.QuebradeLinha)
-                                    : formatado);
-    }
+    if (!vazio)
+        elemento.SetText(escrito);
     return elemento;
 }
 

@@ -273,6 +273,14 @@ std::vector<TDfeXmlNode> TNFeXmlWriter::EscreverNFref()
     for (int i = 0; i < lista.Count(); ++i) {
         const TNFrefCollectionItem& item = lista.Items(i);
         TDfeXmlNode ref = CreateElement(QStringLiteral("NFref"));
+        // The layout takes one kind per reference; each filled one is still written.
+        const int tipos = (item.refNFe.isEmpty() && item.refNFeSig.isEmpty() ? 0 : 1) + (item.refNF.nNF > 0 ? 1 : 0)
+                          + (item.refNFP.nNF > 0 ? 1 : 0) + (item.refCTe.isEmpty() ? 0 : 1)
+                          + (item.refECF.nCOO.isEmpty() ? 0 : 1);
+        if (tipos > 1) {
+            AddAlert("B12a", "NFref", QStringLiteral("Documento Fiscal referenciado"),
+                     QStringLiteral("Informe apenas um entre refNFe, refNF, refNFP, refCTe e refECF"));
+        }
         if (!item.refNFe.isEmpty() || !item.refNFeSig.isEmpty())
             ref.AppendChild(EscreverRefNFe(item));
         if (item.refNF.nNF > 0)

@@ -8,6 +8,7 @@
 
 #include "nfe_xml/NFeXmlWriter.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/NotaValidaExemplo.h"
 
 namespace {
 
@@ -463,6 +464,186 @@ TEST(NFeXmlWriterDetTest, DeclaracaoDeImportacaoComAdicao)
     EXPECT_NE(Juntos(s.alertas).find("ID:I19/nDI(Numero do Documento de Importação DI/DSI/DA) - Conteúdo inválido."),
               std::string::npos)
         << Juntos(s.alertas);
+}
+
+core::DateTime Dia(int ano, int mes, int dia)
+{
+    return core::DateTime::encodeDateTime(ano, mes, dia, 0, 0, 0, 0);
+}
+
+// Each specialised group byte for byte, and valid in place: the same group inside the item of
+// a one-item NF-e the schema takes.
+TEST(NFeXmlWriterDetTest, GruposEspecificosByteAByteEValidosNaNota)
+{
+    struct Caso
+    {
+        const char* nome;
+        std::function<void(TProd&)> encher;
+        const char* elemento;
+        std::string esperado; // every element of that name, one after the other
+        // The drawback, export and import numbers are checked against today's year, so
+        // their alerts are not this test's business.
+        bool semAlertas = true;
+    };
+    const Caso casos[] = {
+        {"veicProd",
+         [](TProd& p) {
+             TveicProd& v = p.veicProd;
+             v.chassi = "9BWZZZ377VT004251";
+             v.cCor = "01";
+             v.xCor = "BRANCO";
+             v.pot = "110";
+             v.cilin = "1600";
+             v.pesoL = "1100";
+             v.pesoB = "1500";
+             v.nSerie = "123456";
+             v.tpComb = "16";
+             v.nMotor = "MOTOR123";
+             v.CMT = "1500.0000";
+             v.dist = "2500";
+             v.anoMod = 2024;
+             v.anoFab = 2023;
+             v.tpPint = "S";
+             v.tpVeic = 6;
+             v.espVeic = 1;
+             v.VIN = "N";
+             v.cMod = "123456";
+             v.cCorDENATRAN = "16";
+             v.lota = 5;
+             v.tpRest = 0;
+         },
+         "veicProd",
+         "<veicProd><tpOp>1</tpOp><chassi>9BWZZZ377VT004251</chassi><cCor>01</cCor><xCor>BRANCO</xCor>"
+         "<pot>110</pot><cilin>1600</cilin><pesoL>1100</pesoL><pesoB>1500</pesoB><nSerie>123456</nSerie>"
+         "<tpComb>16</tpComb><nMotor>MOTOR123</nMotor><CMT>1500.0000</CMT><dist>2500</dist><anoMod>2024</anoMod>"
+         "<anoFab>2023</anoFab><tpPint>S</tpPint><tpVeic>6</tpVeic><espVeic>1</espVeic><VIN>N</VIN>"
+         "<condVeic>1</condVeic><cMod>123456</cMod><cCorDENATRAN>16</cCorDENATRAN><lota>5</lota>"
+         "<tpRest>0</tpRest></veicProd>"},
+        {"detExport com e sem exportInd",
+         [](TProd& p) {
+             p.detExport.NovoItem().nDraw = "20240000001";
+             TdetExportCollectionItem& e = p.detExport.NovoItem();
+             e.nRE = "240000000001";
+             e.chNFe = "35240511222333000181550010000001231404040408";
+             e.qExport = 1.0;
+         },
+         "detExport",
+         "<detExport><nDraw>20240000001</nDraw></detExport>"
+         "<detExport><exportInd><nRE>240000000001</nRE><chNFe>35240511222333000181550010000001231404040408</chNFe>"
+         "<qExport>1.0000</qExport></exportInd></detExport>",
+         false},
+        {"rastro",
+         [](TProd& p) {
+             TRastroCollectionItem& r = p.rastro.NovoItem();
+             r.nLote = "L2024A";
+             r.qLote = 1.0;
+             r.dFab = Dia(2024, 1, 15);
+             r.dVal = Dia(2026, 1, 15);
+             r.cAgreg = "AG1";
+         },
+         "rastro",
+         "<rastro><nLote>L2024A</nLote><qLote>1.000</qLote><dFab>2024-01-15</dFab><dVal>2026-01-15</dVal>"
+         "<cAgreg>AG1</cAgreg></rastro>"},
+        {"arma",
+         [](TProd& p) {
+             TArmaCollectionItem& a = p.arma.NovoItem();
+             a.tpArma = TTipoArma::taUsoRestrito;
+             a.nSerie = "SER123";
+             a.nCano = "CAN456";
+             a.descr = "PISTOLA CALIBRE 380";
+         },
+         "arma",
+         "<arma><tpArma>1</tpArma><nSerie>SER123</nSerie><nCano>CAN456</nCano><descr>PISTOLA CALIBRE 380</descr>"
+         "</arma>"},
+        {"comb GLP",
+         [](TProd& p) {
+             TComb& c = p.comb;
+             c.cProdANP = 210203001;
+             c.descANP = "GLP";
+             c.pGLP = 100.0;
+             c.vPart = 80.0;
+             c.UFCons = "SP";
+         },
+         "comb",
+         "<comb><cProdANP>210203001</cProdANP><descANP>GLP</descANP><pGLP>100.00</pGLP><pGNn>0.0000</pGNn>"
+         "<pGNi>0.0000</pGNi><vPart>80.00</vPart><UFCons>SP</UFCons></comb>"},
+        {"DI com adi",
+         [](TProd& p) {
+             TDICollectionItem& di = p.DI.NovoItem();
+             di.nDI = "2412345678";
+             di.dDI = Dia(2024, 5, 2);
+             di.xLocDesemb = "SANTOS";
+             di.UFDesemb = "SP";
+             di.dDesemb = Dia(2024, 5, 3);
+             di.tpViaTransp = TViaTransporte::tvMaritima;
+             di.vAFRMM = 10.0;
+             di.tpIntermedio = TTipoIntermedio::tiContaPropria;
+             di.cExportador = "EXP1";
+             for (int i = 1; i <= 2; ++i) {
+                 TAdiCollectionItem& a = di.adi.NovoItem();
+                 a.nAdicao = 1;
+                 a.nSeqAdic = i;
+                 a.cFabricante = "FAB";
+             }
+             di.adi.Items(1).vDescDI = 0.5;
+         },
+         "DI",
+         "<DI><nDI>2412345678</nDI><dDI>2024-05-02</dDI><xLocDesemb>SANTOS</xLocDesemb><UFDesemb>SP</UFDesemb>"
+         "<dDesemb>2024-05-03</dDesemb><tpViaTransp>1</tpViaTransp><vAFRMM>10.00</vAFRMM>"
+         "<tpIntermedio>1</tpIntermedio><cExportador>EXP1</cExportador>"
+         "<adi><nAdicao>1</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>FAB</cFabricante></adi>"
+         "<adi><nAdicao>1</nAdicao><nSeqAdic>2</nSeqAdic><cFabricante>FAB</cFabricante><vDescDI>0.50</vDescDI></adi>"
+         "</DI>",
+         false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TNFe n;
+        nfe_exemplo::PreencherNotaValida(n, 55);
+        c.encher(n.det.Items(0).prod);
+        const nfe_exemplo::TNotaEscrita s = nfe_exemplo::EscreverEValidar(n);
+        const QRegularExpression re(QStringLiteral("<%1>.*?</%1>").arg(QString::fromUtf8(c.elemento)));
+        std::string grupos;
+        for (const QRegularExpressionMatch& m : re.globalMatch(QString::fromUtf8(s.xml)))
+            grupos += S(m.captured(0));
+        EXPECT_EQ(grupos, c.esperado);
+        EXPECT_TRUE(s.valido) << S(platform::TextoErrosSchema(s.erros));
+        if (c.semAlertas) {
+            EXPECT_TRUE(s.alertas.isEmpty()) << Juntos(s.alertas);
+        }
+    }
+}
+
+// Before 4.00 the item follows the older layout: no `cBenef` and no `rastro`, `CEST` as the
+// optional element of 3.10, `med` with its batch instead of the ANVISA code; the 3.10 schema
+// takes it.
+TEST(NFeXmlWriterDetTest, ItemDoLeiaute310)
+{
+    TNFe n;
+    nfe_exemplo::PreencherNotaValida(n, 55);
+    n.infNFe.versao = 3.10;
+    TProd& p = n.det.Items(0).prod;
+    p.cEAN = "7891000315507";
+    p.cEANTrib = "7891000315507";
+    p.CEST = "01.003.00";
+    p.cBenef = "SP123456";
+    p.rastro.NovoItem().nLote = "L1";
+    TMedCollectionItem& m = p.med.NovoItem();
+    m.cProdANVISA = "1234567890123";
+    m.nLote = "L2024";
+    m.qLote = 1.0;
+    m.dFab = Dia(2024, 1, 15);
+    m.dVal = Dia(2026, 1, 15);
+    m.vPMC = 12.5;
+    const nfe_exemplo::TNotaEscrita s = nfe_exemplo::EscreverEValidar(n);
+    EXPECT_EQ(Elemento(s.xml.toStdString(), "prod"),
+              "<prod><cProd>001</cProd><cEAN>7891000315507</cEAN><xProd>CAFE TORRADO</xProd><NCM>09012100</NCM>"
+              "<CEST>0100300</CEST><CFOP>5102</CFOP><uCom>UN</uCom><qCom>1.0000</qCom>"
+              "<vUnCom>10.0000000000</vUnCom><vProd>10.00</vProd><cEANTrib>7891000315507</cEANTrib><uTrib>UN</uTrib>"
+              "<qTrib>1.0000</qTrib><vUnTrib>10.0000000000</vUnTrib><indTot>1</indTot>"
+              "<med><nLote>L2024</nLote><qLote>1.000</qLote><dFab>2024-01-15</dFab><dVal>2026-01-15</dVal>"
+              "<vPMC>12.50</vPMC></med></prod>");
+    EXPECT_TRUE(s.valido) << S(platform::TextoErrosSchema(s.erros));
 }
 
 } // namespace
