@@ -274,7 +274,7 @@ struct CasoImposto
 {
     std::string nome;
     TRegimeTributario crt;
-    std::function<void(TImposto&)> preencher;
+    std::function<void(TDetCollectionItem&)> preencher;
 };
 
 // The item-tax rows: each ICMS group by code under its regime, with no more than the code
@@ -293,7 +293,8 @@ std::vector<CasoImposto> CasosImposto()
         for (bool cheio : {false, true}) {
             const std::string nome = "ICMS CST " + S(CSTIcmsParaTexto(cst)) + " (ordinal " +
                                      std::to_string(static_cast<int>(cst)) + (cheio ? ") cheio" : ") so o codigo");
-            casos.push_back({nome, TRegimeTributario::crtRegimeNormal, [cst, cheio](TImposto& i) {
+            casos.push_back({nome, TRegimeTributario::crtRegimeNormal, [cst, cheio](TDetCollectionItem& d) {
+                             TImposto& i = d.imposto;
                                  if (cheio)
                                      PreencherICMSCheio(i.ICMS);
                                  else if (cst == TCSTIcms::cstPart10 || cst == TCSTIcms::cstPart90)
@@ -309,7 +310,8 @@ std::vector<CasoImposto> CasosImposto()
     for (TCSOSNIcms csosn : csosns) {
         for (bool cheio : {false, true}) {
             const std::string nome = "ICMS CSOSN " + S(CSOSNIcmsParaTexto(csosn)) + (cheio ? " cheio" : " so o codigo");
-            casos.push_back({nome, TRegimeTributario::crtSimplesNacional, [csosn, cheio](TImposto& i) {
+            casos.push_back({nome, TRegimeTributario::crtSimplesNacional, [csosn, cheio](TDetCollectionItem& d) {
+                             TImposto& i = d.imposto;
                                  if (cheio)
                                      PreencherICMSCheio(i.ICMS);
                                  i.ICMS.CSOSN = csosn;
@@ -332,7 +334,8 @@ std::vector<CasoImposto> CasosImposto()
         {"Outr 99 quantidade", 32, 0, 0, 0.50, 1, 0.5},
     };
     for (const Pis& p : pis) {
-        casos.push_back({std::string("PIS/COFINS ") + p.nome, TRegimeTributario::crtSimplesNacional, [p](TImposto& i) {
+        casos.push_back({std::string("PIS/COFINS ") + p.nome, TRegimeTributario::crtSimplesNacional, [p](TDetCollectionItem& d) {
+                             TImposto& i = d.imposto;
                              i.ICMS.CSOSN = TCSOSNIcms::csosn102;
                              i.PIS = {static_cast<TCSTPIS>(p.cst), p.vBC, p.aliq, p.valor, p.qBCProd, p.vAliqProd};
                              i.COFINS.CST = static_cast<TCSTCofins>(p.cst);
@@ -355,7 +358,8 @@ std::vector<CasoImposto> CasosImposto()
         {"ST sem indicador", 42.30, 1.65, 0.70, 0, 0, TIndicadorSomaST::isNenhum},
     };
     for (const St& t : sts) {
-        casos.push_back({std::string("PIS/COFINS ") + t.nome, TRegimeTributario::crtSimplesNacional, [t](TImposto& i) {
+        casos.push_back({std::string("PIS/COFINS ") + t.nome, TRegimeTributario::crtSimplesNacional, [t](TDetCollectionItem& d) {
+                             TImposto& i = d.imposto;
                              i.ICMS.CSOSN = TCSOSNIcms::csosn102;
                              i.PIS.CST = TCSTPIS::pis05;
                              i.COFINS.CST = TCSTCofins::cof05;
@@ -363,6 +367,63 @@ std::vector<CasoImposto> CasosImposto()
                              i.COFINSST = {t.vBC, t.aliq, t.qBCProd, t.vAliqProd, t.valor, t.indSoma};
                          }});
     }
+    // The taxes an NF-e item may carry besides those; the NFC-e leaves out what it never takes.
+    const auto simples = [](TDetCollectionItem& d, const std::function<void(TImposto&)>& f) {
+        d.imposto.ICMS.CSOSN = TCSOSNIcms::csosn102;
+        f(d.imposto);
+    };
+    casos.push_back({"IPI por aliquota", TRegimeTributario::crtSimplesNacional, [simples](TDetCollectionItem& d) {
+                         simples(d, [](TImposto& i) {
+                             i.IPI.cEnq = "999";
+                             i.IPI.CST = TCSTIPI::ipi50;
+                             i.IPI.vBC = 42.30;
+                             i.IPI.pIPI = 10;
+                             i.IPI.vIPI = 4.23;
+                         });
+                     }});
+    casos.push_back({"IPI por unidade", TRegimeTributario::crtSimplesNacional, [simples](TDetCollectionItem& d) {
+                         simples(d, [](TImposto& i) {
+                             i.IPI.cEnq = "999";
+                             i.IPI.CST = TCSTIPI::ipi99;
+                             i.IPI.qUnid = 1;
+                             i.IPI.vUnid = 1.5;
+                             i.IPI.vIPI = 1.5;
+                         });
+                     }});
+    casos.push_back({"IPI nao tributado", TRegimeTributario::crtSimplesNacional, [simples](TDetCollectionItem& d) {
+                         simples(d, [](TImposto& i) { i.IPI.CST = TCSTIPI::ipi52; });
+                     }});
+    casos.push_back({"importacao", TRegimeTributario::crtRegimeNormal, [](TDetCollectionItem& d) {
+                         d.prod.CFOP = "3102";
+                         d.imposto.ICMS.CST = TCSTIcms::cst00;
+                         d.imposto.II = {42.30, 5, 4.23, 1};
+                     }});
+    casos.push_back({"partilha interestadual", TRegimeTributario::crtRegimeNormal, [](TDetCollectionItem& d) {
+                         d.prod.CFOP = "6108";
+                         d.imposto.ICMS.CST = TCSTIcms::cst00;
+                         // base, FCP base, FCP and destination rates, interstate rate, share, FCP, destination's ICMS
+                         d.imposto.ICMSUFDest = {42.30, 42.30, 2, 18, 12, 100, 0.85, 2.54, 0};
+                     }});
+    casos.push_back({"servico municipal", TRegimeTributario::crtSimplesNacional, [](TDetCollectionItem& d) {
+                         d.prod.CFOP = "5933";
+                         TISSQN& s = d.imposto.ISSQN;
+                         s.vBC = 42.30;
+                         s.vAliq = 5;
+                         s.vISSQN = 2.12;
+                         s.cMunFG = 3550308;
+                         s.cListServ = "01.01";
+                         s.indISS = TIndicadorISS::iiExigivel;
+                         s.indIncentivo = TIndicadorIncentivo::iiNao;
+                     }});
+    casos.push_back({"imposto seletivo", TRegimeTributario::crtSimplesNacional, [simples](TDetCollectionItem& d) {
+                         simples(d, [](TImposto& i) {
+                             i.IS.CSTIS = TCSTIS::cstis000;
+                             i.IS.cClassTribIS = "000001";
+                             i.IS.vBCIS = 42.30;
+                             i.IS.pIS = 1;
+                             i.IS.vIS = 0.42;
+                         });
+                     }});
     return casos;
 }
 
@@ -384,7 +445,7 @@ void ConferirTabelaDeImpostos()
                 d.imposto.COFINS = TCOFINS{};
                 d.imposto.PIS.CST = TCSTPIS::pis07;
                 d.imposto.COFINS.CST = TCSTCofins::cof07;
-                c.preencher(d.imposto);
+                c.preencher(d);
                 if (ibscbs) {
                     PreencherIBSCBS(d, 42.30, 0.04, 0.38);
                     n.total.IBSCBSTot.vBCIBSCBS = 42.30;
@@ -405,6 +466,85 @@ void ConferirTabelaDeImpostos()
 TEST(NFeSchemaTest, ImpostosDoItemEmNFCeENFe)
 {
     ConferirTabelaDeImpostos();
+}
+
+// IBS/CBS by code, every sub-group the code takes filled, and the optional runs of the
+// general sub-group: deferral, refund, reduction, the regular taxation, reversal, presumed credit.
+void ConferirReforma()
+{
+    struct Caso
+    {
+        const char* nome;
+        TCSTIBSCBS cst;
+        std::function<void(TIBSCBS&)> mais;
+    };
+    const auto nada = [](TIBSCBS&) {};
+    std::vector<Caso> casos;
+    for (TCSTIBSCBS cst : {TCSTIBSCBS::cst000, TCSTIBSCBS::cst010, TCSTIBSCBS::cst011, TCSTIBSCBS::cst200,
+                           TCSTIBSCBS::cst220, TCSTIBSCBS::cst221, TCSTIBSCBS::cst222, TCSTIBSCBS::cst400,
+                           TCSTIBSCBS::cst410, TCSTIBSCBS::cst510, TCSTIBSCBS::cst515, TCSTIBSCBS::cst550,
+                           TCSTIBSCBS::cst620, TCSTIBSCBS::cst800, TCSTIBSCBS::cst810, TCSTIBSCBS::cst811,
+                           TCSTIBSCBS::cst820, TCSTIBSCBS::cst830})
+        casos.push_back({"so o codigo", cst, nada});
+    casos.push_back({"diferimento, devolucao e reducao", TCSTIBSCBS::cst510, [](TIBSCBS& i) {
+                         for (TgDif* g : {&i.gIBSCBS.gIBSUF.gDif, &i.gIBSCBS.gIBSMun.gDif, &i.gIBSCBS.gCBS.gDif})
+                             *g = {.pDif = 10, .vDif = 0.01};
+                         for (TgDevTrib* g :
+                              {&i.gIBSCBS.gIBSUF.gDevTrib, &i.gIBSCBS.gIBSMun.gDevTrib, &i.gIBSCBS.gCBS.gDevTrib})
+                             g->vDevTrib = 0.01;
+                         for (TgRed* g : {&i.gIBSCBS.gIBSUF.gRed, &i.gIBSCBS.gIBSMun.gRed, &i.gIBSCBS.gCBS.gRed})
+                             *g = {.pRedAliq = 60, .pAliqEfet = 0.04};
+                     }});
+    casos.push_back({"tributacao regular", TCSTIBSCBS::cst550, [](TIBSCBS& i) {
+                         i.gIBSCBS.gTribRegular = {.CSTReg = TCSTIBSCBS::cst000,
+                                                   .cClassTribReg = "000001",
+                                                   .pAliqEfetRegIBSUF = 0.1,
+                                                   .vTribRegIBSUF = 0.04,
+                                                   .pAliqEfetRegIBSMun = 0,
+                                                   .vTribRegIBSMun = 0,
+                                                   .pAliqEfetRegCBS = 0.9,
+                                                   .vTribRegCBS = 0.38};
+                     }});
+    casos.push_back({"estorno e credito presumido", TCSTIBSCBS::cst000, [](TIBSCBS& i) {
+                         i.gEstornoCred = {.vIBSEstCred = 0.04, .vCBSEstCred = 0.38};
+                         i.gCredPresOper.vBCCredPres = 42.30;
+                         i.gCredPresOper.cCredPres = static_cast<TcCredPres>(1);
+                         i.gCredPresOper.gIBSCredPres = {.pCredPres = 1, .vCredPres = 0.42, .vCredPresCondSus = 0};
+                         i.gCredPresOper.gCBSCredPres = {.pCredPres = 1, .vCredPres = 0.42, .vCredPresCondSus = 0};
+                     }});
+    for (const Caso& c : casos) {
+        for (int modelo : {65, 55}) {
+            const std::string caso = std::string(c.nome) + ", CST " + S(CSTIBSCBSParaTexto(c.cst)) + ", modelo " +
+                                     std::to_string(modelo);
+            TNFe n;
+            PreencherSimples(n);
+            if (modelo == 55)
+                TornarNFe(n);
+            TDetCollectionItem& d = n.det.Items(0);
+            PreencherIBSCBS(d, 42.30, 0.04, 0.38);
+            TIBSCBS& i = d.imposto.IBSCBS;
+            i.CST = c.cst;
+            i.gIBSCBSMono.gMonoPadrao = {.qBCMono = 10, .adRemIBS = 0.5, .adRemCBS = 1.25, .vIBSMono = 5,
+                                         .vCBSMono = 12.5};
+            i.gIBSCBSMono.vTotIBSMonoItem = 5;
+            i.gIBSCBSMono.vTotCBSMonoItem = 12.5;
+            i.gTransfCred = {.vCBS = 0.38, .vIBS = 0.04};
+            i.gAjusteCompet = {.competApur = core::DateTime::encodeDateTime(2026, 3, 31, 0, 0, 0, 0), .vCBS = 0.38,
+                               .vIBS = 0.04};
+            c.mais(i);
+            n.total.IBSCBSTot.vBCIBSCBS = 42.30;
+            n.total.IBSCBSTot.gIBS.vIBS = 0.04;
+            n.total.IBSCBSTot.gCBS.vCBS = 0.38;
+            const Escrita e = Escrever(n);
+            EXPECT_TRUE(Valida(QStringLiteral("nfe_v4.00.xsd"), e.xml)) << caso;
+            EXPECT_TRUE(e.alertas.isEmpty()) << caso << "\n" << S(e.alertas.join(u'\n'));
+        }
+    }
+}
+
+TEST(NFeSchemaTest, ReformaDoItemEmNFCeENFe)
+{
+    ConferirReforma();
 }
 
 void ConferirNotaComProtocolo()
@@ -475,6 +615,7 @@ TEST(NFeSchemaTest, TudoIgualSobLocalePtBR)
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     ConferirNFCeCompletaDeUmItem();
     ConferirTabelaDeImpostos();
+    ConferirReforma();
     ConferirNotaComProtocolo();
     ConferirGoldens();
 }
