@@ -547,6 +547,98 @@ TEST(NFeSchemaTest, ReformaDoItemEmNFCeENFe)
     ConferirReforma();
 }
 
+// An NF-e with every closing group it may carry: places, authorised parties, carrier with
+// vehicle, trailer and volumes, invoice and instalments, a marketplace, notes with fields and
+// processes, export, public purchase and sugar cane.
+void ConferirNFeComTodosOsGrupos()
+{
+    TNFe n;
+    PreencherSimples(n);
+    TornarNFe(n);
+    n.ide.indPres = TPresencaComprador::pcInternet;
+    n.ide.indIntermed = TIndicadorIntermediador::iiOperacaoComIntermediador;
+    const auto local = [](TLocalParte& l, const char* cnpj) {
+        l.CNPJCPF = cnpj;
+        l.xNome = "Deposito Exemplo";
+        l.xLgr = "RUA DO PORTO";
+        l.nro = "5";
+        l.xBairro = "CENTRO";
+        l.cMun = 3550308;
+        l.xMun = "SAO PAULO";
+        l.UF = "SP";
+        l.CEP = 1001000;
+        l.IE = "123456789110";
+    };
+    local(n.retirada, "11222333000181");
+    local(n.entrega, "11444777000161");
+    n.autXML.NovoItem().CNPJCPF = "11444777000161";
+    n.transp.modFrete = TModalidadeFrete::mfContaEmitente;
+    n.transp.transporta = {"11444777000161", "Transportes Exemplo", "ISENTO", "RUA DA CARGA 1", "SAO PAULO", "SP"};
+    n.transp.retTransp = {100, 100, 12, 12, "5352", 3550308};
+    n.transp.veicTransp = {"ABC1D23", "SP", "12345678"};
+    TReboqueCollectionItem& reboque = n.transp.reboque.NovoItem();
+    reboque = {"XYZ9A87", "SP", ""};
+    for (int i = 0; i < 2; ++i) {
+        TVolCollectionItem& v = n.transp.vol.NovoItem();
+        v.qVol = i + 1;
+        v.esp = "CAIXA";
+        v.marca = "EXEMPLO";
+        v.nVol = QString::number(i + 1);
+        v.pesoL = 1.5;
+        v.pesoB = 1.75;
+        v.lacres.NovoItem().nLacre = "L00" + QString::number(i);
+    }
+    n.cobr.fat = {"123", 42.30, 0, 42.30};
+    for (int i = 0; i < 2; ++i) {
+        TDupCollectionItem& dup = n.cobr.dup.NovoItem();
+        dup.nDup = QStringLiteral("00%1").arg(i + 1);
+        dup.dVenc = core::DateTime::encodeDateTime(2024, 6 + i, 10, 0, 0, 0, 0);
+        dup.vDup = 21.15;
+    }
+    TpagCollectionItem& pag = n.pag.Items(0);
+    pag.indPag = TpcnIndicadorPagamento::ipPrazo;
+    pag.tPag = TFormaPagamento::fpBoletoBancario;
+    pag.vPag = 42.30;
+    n.pag.vTroco = 0;
+    n.infIntermed = {"11444777000161", "LOJA-EXEMPLO"};
+    n.infAdic.infAdFisco = "Regime especial 123";
+    n.infAdic.infCpl = "Entrega em horario comercial";
+    TobsContCollectionItem& cont = n.infAdic.obsCont.NovoItem();
+    cont = {"Pedido", "4711"};
+    TobsFiscoCollectionItem& fisco = n.infAdic.obsFisco.NovoItem();
+    fisco = {"Processo", "99"};
+    TprocRefCollectionItem& proc = n.infAdic.procRef.NovoItem();
+    proc = {"0001234-56.2024", TOrigemProcesso::opSEFAZ, TTipoAtoConcessorio::tacTermoAcordo};
+    n.exporta = {"", "", "SP", "PORTO DE SANTOS", "SANTOS"};
+    n.compra = {"NE 123", "P 456", "C 789"};
+    n.cana.safra = "2023/2024";
+    n.cana.ref = "04/2024";
+    TForDiaCollectionItem& dia = n.cana.forDia.NovoItem();
+    dia.dia = 1;
+    dia.qtde = 10;
+    n.cana.qTotMes = 10;
+    n.cana.qTotAnt = 5;
+    n.cana.qTotGer = 15;
+    TDeducCollectionItem& deduc = n.cana.deduc.NovoItem();
+    deduc = {"FRETE", 1};
+    n.cana.vFor = 100;
+    n.cana.vTotDed = 1;
+    n.cana.vLiqFor = 99;
+    PreencherRespTec(n);
+    const Escrita e = Escrever(n);
+    EXPECT_TRUE(Valida(QStringLiteral("nfe_v4.00.xsd"), e.xml));
+    EXPECT_TRUE(e.alertas.isEmpty()) << S(e.alertas.join(u'\n'));
+    for (const char* grupo : {"<retirada>", "<entrega>", "<autXML>", "<transporta>", "<retTransp>", "<veicTransp>",
+                              "<reboque>", "<lacres>", "<cobr>", "<infIntermed>", "<procRef>", "<exporta>",
+                              "<compra>", "<cana>"})
+        EXPECT_TRUE(e.xml.contains(grupo)) << grupo;
+}
+
+TEST(NFeSchemaTest, NFeComTodosOsGruposDeFechamento)
+{
+    ConferirNFeComTodosOsGrupos();
+}
+
 void ConferirNotaComProtocolo()
 {
     TNFe n;
@@ -616,6 +708,7 @@ TEST(NFeSchemaTest, TudoIgualSobLocalePtBR)
     ConferirNFCeCompletaDeUmItem();
     ConferirTabelaDeImpostos();
     ConferirReforma();
+    ConferirNFeComTodosOsGrupos();
     ConferirNotaComProtocolo();
     ConferirGoldens();
 }
