@@ -43,7 +43,8 @@ void Assinar(TNFe& n, const QString& chave)
     if (n.ide.mod != 65)
         return;
     n.infNFeSupl.qrCode = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=") + chave +
-                          QStringLiteral("|2|1|1|") + QString(40, u'A');
+                          QStringLiteral("|2|") + TipoAmbienteParaTexto(n.ide.tpAmb) + QStringLiteral("|1|") +
+                          QString(40, u'A');
     n.infNFeSupl.urlChave = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/consulta");
 }
 
@@ -189,16 +190,21 @@ void TornarNFe(TNFe& n)
 // Each check below runs as it is and again under the pt_BR locale.
 void ConferirNFCeCompletaDeUmItem()
 {
-    TNFe n;
-    PreencherSimples(n);
-    n.infAdic.infCpl = "Troca em 7 dias\r\nObrigado";
-    PreencherRespTec(n);
-    const Escrita e = Escrever(n);
-    EXPECT_TRUE(Valida(QStringLiteral("nfe_v4.00.xsd"), e.xml));
-    EXPECT_TRUE(e.alertas.isEmpty()) << S(e.alertas.join(u'\n'));
-    for (const char* grupo : {"<det nItem=\"1\">", "<transp>", "<pag>", "<infAdic>", "<infRespTec>", "<infNFeSupl>",
-                              "<Signature "})
-        EXPECT_TRUE(e.xml.contains(grupo)) << grupo;
+    // The demo's homologation writes its own product text and QR code environment.
+    for (TDfeTipoAmbiente ambiente : {TDfeTipoAmbiente::taProducao, TDfeTipoAmbiente::taHomologacao}) {
+        SCOPED_TRACE(S(TipoAmbienteParaTexto(ambiente)));
+        TNFe n;
+        PreencherSimples(n);
+        n.ide.tpAmb = ambiente;
+        n.infAdic.infCpl = "Troca em 7 dias\r\nObrigado";
+        PreencherRespTec(n);
+        const Escrita e = Escrever(n);
+        EXPECT_TRUE(Valida(QStringLiteral("nfe_v4.00.xsd"), e.xml));
+        EXPECT_TRUE(e.alertas.isEmpty()) << S(e.alertas.join(u'\n'));
+        for (const char* grupo : {"<det nItem=\"1\">", "<transp>", "<pag>", "<infAdic>", "<infRespTec>",
+                                  "<infNFeSupl>", "<Signature "})
+            EXPECT_TRUE(e.xml.contains(grupo)) << grupo;
+    }
 }
 
 TEST(NFeSchemaTest, NFCeCompletaDeUmItemValidaSemAlertas)
