@@ -1,6 +1,7 @@
 // The written notes against the official schemas: a complete one-item NFC-e, every item-tax
-// group as an NFC-e and as an NF-e, a note with its protocol, and two NFC-e kept byte for
-// byte; all of it again with the C locale writing decimals with a comma.
+// group as an NFC-e and as an NF-e, an NF-e with every closing group, a note with its
+// protocol, and two NFC-e kept byte for byte; all of it again with the C locale writing
+// decimals with a comma.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -556,11 +557,13 @@ TEST(NFeSchemaTest, ReformaDoItemEmNFCeENFe)
 // An NF-e with every closing group it may carry: places, authorised parties, carrier with
 // vehicle, trailer and volumes, invoice and instalments, a marketplace, notes with fields and
 // processes, export, public purchase and sugar cane.
-void ConferirNFeComTodosOsGrupos()
+void ConferirNFeComTodosOsGrupos(TDfeTipoAmbiente ambiente)
 {
+    SCOPED_TRACE(S(TipoAmbienteParaTexto(ambiente)));
     TNFe n;
     PreencherSimples(n);
     TornarNFe(n);
+    n.ide.tpAmb = ambiente;
     n.ide.indPres = TPresencaComprador::pcInternet;
     n.ide.indIntermed = TIndicadorIntermediador::iiOperacaoComIntermediador;
     const auto local = [](TLocalParte& l, const char* cnpj) {
@@ -638,6 +641,13 @@ void ConferirNFeComTodosOsGrupos()
                               "<reboque>", "<lacres>", "<cobr>", "<infIntermed>", "<procRef>", "<exporta>",
                               "<compra>", "<cana>"})
         EXPECT_TRUE(e.xml.contains(grupo)) << grupo;
+}
+
+void ConferirNFeComTodosOsGrupos()
+{
+    // Homologation also writes its own recipient name.
+    ConferirNFeComTodosOsGrupos(TDfeTipoAmbiente::taProducao);
+    ConferirNFeComTodosOsGrupos(TDfeTipoAmbiente::taHomologacao);
 }
 
 TEST(NFeSchemaTest, NFeComTodosOsGruposDeFechamento)
