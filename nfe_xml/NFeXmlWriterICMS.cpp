@@ -226,8 +226,7 @@ const Passo kPart10[] = {ORIG_CST,
                          ST,
                          FCP_ST,
                          {.tag = "pBCOp"},
-                         {.tag = "UFST"},
-                         DESON_ST};
+                         {.tag = "UFST"}};
 const Passo k20[] = {ORIG_CST,      {.tag = "modBC"}, {.tag = "pRedBC"}, {.tag = "vBC"}, {.tag = "pICMS"},
                      {.tag = "vICMS"}, FCP(Fcp),        DESON(Deson310)};
 const Passo k30[] = {ORIG_CST, ST, FCP_ST, DESON(Deson310)};
@@ -270,7 +269,21 @@ const Passo k70[] = {ORIG_CST,        {.tag = "modBC"}, {.tag = "pRedBC"}, {.tag
                           {.tag = "pMVAST", .oc = Oc::Opc, .tipo = Tipo::Dec2, .max = 5}, \
                           {.tag = "pRedBCST", .oc = Oc::Opc}, {.tag = "vBCST"}, {.tag = "pICMSST"}, {.tag = "vICMSST"}
 const Passo k90[] = {ORIG_CST, PROPRIO_90(+4), FCP(Fcp), ST_90(St90, +4), FCP_ST, DESON(Deson310), DESON_ST};
-const Passo kPart90[] = {ORIG_CST, PROPRIO_90(), ST_90(St90), {.tag = "pBCOp"}, {.tag = "UFST"}};
+// The shared group's own ICMS and ST are required, even when zero.
+const Passo kPart90[] = {ORIG_CST,
+                         {.tag = "modBC"},
+                         {.tag = "vBC"},
+                         {.tag = "pRedBC", .oc = Oc::Opc},
+                         {.tag = "pICMS"},
+                         {.tag = "vICMS"},
+                         {.tag = "modBCST"},
+                         {.tag = "pMVAST", .oc = Oc::Opc, .tipo = Tipo::Dec2, .max = 5},
+                         {.tag = "pRedBCST", .oc = Oc::Opc},
+                         {.tag = "vBCST"},
+                         {.tag = "pICMSST"},
+                         {.tag = "vICMSST"},
+                         {.tag = "pBCOp"},
+                         {.tag = "UFST"}};
 const Passo kST[] = {ORIG_CST,
                      {.tag = "vBCSTRet", .descricao = "BC do ICMS ST retido"},
                      {.tag = "pST", .oc = Oc::Forca938, .se = De400, .id = "N26a"},
@@ -280,7 +293,6 @@ const Passo kST[] = {ORIG_CST,
                      {.tag = "vBCSTDest"},
                      {.tag = "vICMSSTDest"},
                      EFETIVO(Efetivo)};
-const Passo kSoCST[] = {ORIG_CST};
 const Passo k02[] = {ORIG_CST, {.tag = "qBCMono"}, {.tag = "adRemICMS"}, {.tag = "vICMSMono"}};
 const Passo k15[] = {ORIG_CST,
                      {.tag = "qBCMono"},
@@ -367,8 +379,6 @@ std::span<const Passo> PassosDoCST(TCSTIcms cst)
     case C::cst51: return k51;
     case C::cst60: return k60;
     case C::cst70: return k70;
-    case C::cst80:
-    case C::cst81: return kSoCST;
     case C::cst90: return k90;
     case C::cstPart10: return kPart10;
     case C::cstPart90: return kPart90;
@@ -415,8 +425,6 @@ std::optional<QString> CSTParaGrupoICMS(TCSTIcms cst, int versao)
     case C::cst40:
     case C::cst41:
     case C::cst50: return QStringLiteral("40");
-    case C::cst80: return QStringLiteral("80");
-    case C::cst81: return QStringLiteral("81");
     case C::cstPart10:
     case C::cstPart90: return QStringLiteral("Part");
     case C::cstRep41: return QStringLiteral("ST");

@@ -2,8 +2,6 @@
 // normaliser, taxpayer numbers, the XML document's output and the signature template.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <clocale>
 #include <functional>
@@ -11,6 +9,7 @@
 
 #include "nfe_xml/DfeXmlWriter.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/LocalePtBR.h"
 
 namespace {
 
@@ -177,37 +176,16 @@ TEST(DfeXmlWriterTest, DecimaisComPontoEArredondamentoParaLonge)
     ConferirDecimais();
 }
 
-// Sets the C locale to pt_BR.UTF-8; when the machine has not installed it, compiles it from
-// the system's locale sources into `pasta` and points the C library there.
-bool UsarLocalePtBR(const QTemporaryDir& pasta)
-{
-    if (std::setlocale(LC_ALL, "pt_BR.UTF-8") != nullptr)
-        return true;
-    QProcess localedef;
-    localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("pt_BR"), QStringLiteral("-f"),
-                                                  QStringLiteral("UTF-8"), pasta.filePath(QStringLiteral("pt_BR.UTF-8"))});
-    if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit)
-        return false;
-    qputenv("LOCPATH", QFile::encodeName(pasta.path()));
-    return std::setlocale(LC_ALL, "pt_BR.UTF-8") != nullptr;
-}
-
 // A process whose C locale writes decimals with a comma still writes ".".
 TEST(DfeXmlWriterTest, DecimaisComPontoSobLocalePtBR)
 {
-    const std::string anterior = std::setlocale(LC_ALL, nullptr);
-    const QByteArray locpathAnterior = qgetenv("LOCPATH");
+    const locale_teste::TRestauraLocale restaura;
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    if (!UsarLocalePtBR(pasta))
+    if (!locale_teste::UsarLocalePtBR(pasta))
         GTEST_SKIP() << "no pt_BR.UTF-8 locale on this machine, and localedef could not build one";
     EXPECT_STREQ(std::localeconv()->decimal_point, ",");
     ConferirDecimais();
-    std::setlocale(LC_ALL, anterior.c_str());
-    if (locpathAnterior.isEmpty())
-        qunsetenv("LOCPATH");
-    else
-        qputenv("LOCPATH", locpathAnterior);
 }
 
 TEST(DfeXmlWriterTest, Normalizador)

@@ -62,7 +62,7 @@ TEST(NFeXmlWriterICMSTest, GrupoDeCadaCSTNoRegimeNormal)
 {
     const char* const grupos[] = {
         nullptr,   "ICMS00",  "ICMS10",   "ICMS20",   "ICMS30", "ICMS40", "ICMS40", nullptr, "ICMS40",
-        "ICMS51",  "ICMS60",  "ICMS70",   "ICMS80",   "ICMS81", "ICMS90", nullptr,  nullptr, "ICMSPart",
+        "ICMS51",  "ICMS60",  "ICMS70",   nullptr,    nullptr,  "ICMS90", nullptr,  nullptr, "ICMSPart",
         "ICMSPart", "ICMSST", "ICMSST",   "ICMS02",   "ICMS15", "ICMS53", "ICMS61", nullptr, nullptr,
         nullptr,   nullptr,   nullptr,    nullptr,    nullptr,  nullptr};
     for (int ordinal = 0; ordinal <= static_cast<int>(TCSTIcms::cst74); ++ordinal) {
@@ -284,6 +284,27 @@ TEST(NFeXmlWriterICMSTest, GruposComSeusBlocosByteAByte)
          "<pICMS>0.0000</pICMS><vICMS>0.00</vICMS><modBCST>0</modBCST><vBCST>0.00</vBCST>"
          "<pICMSST>0.0000</pICMSST><vICMSST>0.00</vICMSST><pBCOp>0.0000</pBCOp><UFST></UFST></ICMSPart></ICMS>",
          1},
+        // The shared group has no ST relief, and its own ICMS and ST are required.
+        {"Part 10 sem desoneracao de ST", normal,
+         [](TICMS& i) {
+             i.CST = TCSTIcms::cstPart10;
+             i.UFST = "SP";
+             i.vICMSSTDeson = 1;
+             i.motDesICMSST = TMotivoDesoneracaoICMS::mdiOutros;
+         },
+         "<ICMS><ICMSPart><orig>0</orig><CST>10</CST><modBC>0</modBC><vBC>0.00</vBC><pICMS>0.0000</pICMS>"
+         "<vICMS>0.00</vICMS><modBCST>0</modBCST><vBCST>0.00</vBCST><pICMSST>0.0000</pICMSST>"
+         "<vICMSST>0.00</vICMSST><pBCOp>0.0000</pBCOp><UFST>SP</UFST></ICMSPart></ICMS>",
+         0},
+        {"Part 90 zerado", normal,
+         [](TICMS& i) {
+             i.CST = TCSTIcms::cstPart90;
+             i.UFST = "SP";
+         },
+         "<ICMS><ICMSPart><orig>0</orig><CST>90</CST><modBC>0</modBC><vBC>0.00</vBC><pICMS>0.0000</pICMS>"
+         "<vICMS>0.00</vICMS><modBCST>0</modBCST><vBCST>0.00</vBCST><pICMSST>0.0000</pICMSST>"
+         "<vICMSST>0.00</vICMSST><pBCOp>0.0000</pBCOp><UFST>SP</UFST></ICMSPart></ICMS>",
+         0},
         {"90 FCP parcial sem ICMS proprio", normal,
          [](TICMS& i) {
              i.CST = TCSTIcms::cst90;
