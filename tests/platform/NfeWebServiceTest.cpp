@@ -1,0 +1,278 @@
+#include "platform/NfeWebService.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/NfeCoreErro.h"
+#include "tests/platform/PkiTeste.h"
+#include "tests/platform/SefazPeer.h"
+
+using platform::EBibliotecaNFe;
+using platform::ECertificadoNaoEncontrado;
+using platform::INfeWebService;
+using platform::TCredencialTls;
+using platform::TNfeWebServiceFactory;
+using platform::TOpcoesTransporte;
+using testutil::PkiTeste;
+using testutil::SefazPeer;
+
+namespace {
+
+const QString kSerial = QStringLiteral("1A2B3C");
+const QByteArray kConsStatServ =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+    "versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+
+QString Mensagem(const std::function<void()>& acao)
+{
+    try {
+        acao();
+    } catch (const EBibliotecaNFe& e) {
+        return e.message();
+    }
+    return QStringLiteral("<nenhuma exceção>");
+}
+
+// A SEFAZ peer, the endpoint file pointing at it and a factory holding a client of the
+// test CA; the CA file is what the station would configure.
+class NfeWebServiceTest : public ::testing::Test
+{
+protected:
+    NfeWebServiceTest() : sefaz(pki)
+    {
+        cliente = pki.Cliente(QStringLiteral("LOJA TESTE LTDA"), QStringLiteral("11222333000181"), 0x1A2B3C);
+        sefaz.EscreverServicos(pasta.path());
+        QFile ca(pasta.filePath(QStringLiteral("ca.pem")));
+        EXPECT_TRUE(ca.open(QIODevice::WriteOnly));
+        ca.write(pki.CaPem());
+        opcoes.arquivoCa = ca.fileName();
+        opcoes.segundosConexao = 5;
+        opcoes.segundosTotal = 20;
+    }
+
+    TNfeWebServiceFactory Fabrica(const testutil::TCertificadoTeste& certificado)
+    {
+        TNfeWebServiceFactory fabrica(pasta.path());
+        fabrica.SetOpcoesTransporte(opcoes);
+        fabrica.SetProvedorCredencial([certificado](const QString& serial, int loja) {
+            if (serial != kSerial || loja != 2)
+                throw ECertificadoNaoEncontrado(QStringLiteral("Certificado %1 não encontrado").arg(serial));
+            return TCredencialTls{certificado.certificadoPem, certificado.chavePem};
+        });
+        return fabrica;
+    }
+
+    std::unique_ptr<INfeWebService> Servico() { return Fabrica(cliente).CriarWebService(5, 2, "SP", 35, kSerial, 2); }
+
+    PkiTeste pki;
+    SefazPeer sefaz;
+    QTemporaryDir pasta;
+    testutil::TCertificadoTeste cliente;
+    TOpcoesTransporte opcoes;
+};
+
+TEST_F(NfeWebServiceTest, StatusAnswerIsTheReturnDocumentAsReceived)
+{
+    const QString resposta = Servico()->StatusServico(QStringLiteral("4.00"), QString::fromUtf8(kConsStatServ));
+
+    EXPECT_TRUE(resposta.startsWith(QStringLiteral("<retConsStatServ")));
+    EXPECT_EQ(resposta.toUtf8(), SefazPeer::kStatusPadrao); // "ç" and every byte intact
+    const auto pedidos = sefaz.Pedidos();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].caminho, QStringLiteral("/ws/NFeStatusServico4"));
+    EXPECT_EQ(pedidos[0].contentType, QStringLiteral("application/soap+xml; charset=utf-8"));
+    EXPECT_EQ(pedidos[0].titularCliente, QStringLiteral("LOJA TESTE LTDA:11222333000181"));
+    // The request without its declaration, unchanged, inside nfeDadosMsg of the service.
+    EXPECT_EQ(pedidos[0].corpo,
+              "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
+              "<nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">"
+                  + kConsStatServ.mid(kConsStatServ.indexOf("<consStatServ"))
+                  + "</nfeDadosMsg></soap12:Body></soap12:Envelope>");
+}
+
+TEST_F(NfeWebServiceTest, EachOperationPostsToItsOwnService)
+{
+    using Operacao = QString (INfeWebService::*)(const QString&, const QString&);
+    const struct
+    {
+        Operacao operacao;
+        const char* servico;
+    } casos[] = {
+        {&INfeWebService::StatusServico, "NFeStatusServico4"},
+        {&INfeWebService::Autorizacao, "NFeAutorizacao4"},
+        {&INfeWebService::RetAutorizacao, "NFeRetAutorizacao4"},
+        {&INfeWebService::ConsultaProtocolo, "NFeConsultaProtocolo4"},
+        {&INfeWebService::Inutilizacao, "NFeInutilizacao4"},
+        {&INfeWebService::ConsultaCadastro, "CadConsultaCadastro4"},
+        {&INfeWebService::RecepcaoEvento, "NFeRecepcaoEvento4"},
+    };
+    auto servico = Servico();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.servico);
+        const QByteArray retorno = QByteArray("<ret servico=\"") + caso.servico + "\"/>";
+        sefaz.Roteirizar(QString::fromLatin1(caso.servico), {SefazPeer::Modo::Corpo, retorno});
+        EXPECT_EQ(((*servico).*caso.operacao)(QStringLiteral("4.00"), QStringLiteral("<x/>")).toUtf8(), retorno);
+        const auto ultimo = sefaz.Pedidos().back();
+        EXPECT_EQ(ultimo.caminho, QStringLiteral("/ws/") + caso.servico);
+        EXPECT_TRUE(ultimo.corpo.contains(QByteArray("<nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/")
+                                          + caso.servico + "\"><x/></nfeDadosMsg>"));
+    }
+}
+
+TEST_F(NfeWebServiceTest, NationalServicesPostToTheirOwnService)
+{
+    auto nacional = Fabrica(cliente).CriarWebServiceNacional(5, 1, 35, kSerial, 2);
+    const struct
+    {
+        QString (platform::INfeWebServiceNacional::*operacao)(const QString&, const QString&);
+        const char* servico;
+    } casos[] = {
+        {&platform::INfeWebServiceNacional::RecepcaoEvento, "NFeRecepcaoEvento4"},
+        {&platform::INfeWebServiceNacional::DownloadNFe, "NFeDistribuicaoDFe"},
+        {&platform::INfeWebServiceNacional::ConsultaGTIN, "ccgConsGTIN"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.servico);
+        sefaz.Roteirizar(QString::fromLatin1(caso.servico), {SefazPeer::Modo::Corpo, "<ok/>"});
+        EXPECT_EQ(((*nacional).*caso.operacao)(QStringLiteral("1.00"), QStringLiteral("<x/>")), QStringLiteral("<ok/>"));
+        EXPECT_EQ(sefaz.Pedidos().back().caminho, QStringLiteral("/ws/") + caso.servico);
+    }
+}
+
+// The answer is cut out of the reply as it stands: prefixes, whitespace, nested elements of
+// the same name and what follows it stay as they were.
+TEST_F(NfeWebServiceTest, TheFirstChildIsCutOutUnchanged)
+{
+    const struct
+    {
+        const char* nome;
+        QByteArray corpo;
+        QByteArray esperado;
+    } casos[] = {
+        {"spaces and line breaks inside the answer",
+         "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body>"
+         "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">\r\n  "
+         "<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">\n <cStat>107</cStat>"
+         "<xMotivo>A &amp; B</xMotivo>\n</retConsStatServ>\n</nfeResultMsg></env:Body></env:Envelope>",
+         "<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">\n <cStat>107</cStat>"
+         "<xMotivo>A &amp; B</xMotivo>\n</retConsStatServ>"},
+        {"a prefixed answer with a nested element of the same name and a sibling after it",
+         "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Header/><s:Body><w:nfeResultMsg "
+         "xmlns:w=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\"><n:a xmlns:n=\"urn:x\"><n:a/>"
+         "<n:a>1</n:a></n:a><b/></w:nfeResultMsg></s:Body></s:Envelope>",
+         "<n:a xmlns:n=\"urn:x\"><n:a/><n:a>1</n:a></n:a>"},
+        {"an empty-element answer",
+         "<Envelope xmlns=\"http://www.w3.org/2003/05/soap-envelope\"><Body><nfeResultMsg><r/></nfeResultMsg>"
+         "</Body></Envelope>",
+         "<r/>"},
+    };
+    auto servico = Servico();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        sefaz.Roteirizar(QStringLiteral("NFeStatusServico4"), {SefazPeer::Modo::Bruto, caso.corpo});
+        EXPECT_EQ(servico->StatusServico(QStringLiteral("4.00"), QStringLiteral("<x/>")).toUtf8(), caso.esperado);
+    }
+}
+
+TEST_F(NfeWebServiceTest, EveryFailedExchangeIsOneLibraryErrorNamingItsCause)
+{
+    const struct
+    {
+        const char* nome;
+        SefazPeer::Resposta resposta;
+        const char* causa;
+        int segundosTotal = 20; // the late reply's is short
+    } casos[] = {
+        {"HTTP 500 with a Fault", {SefazPeer::Modo::Fault500, "Rejeição: XML mal formado"}, "SOAP Fault (HTTP 500)"},
+        {"HTML page", {SefazPeer::Modo::Html, {}}, "página HTML"},
+        {"late reply", {SefazPeer::Modo::Atraso, {}}, "tempo limite de 1 s esgotado", 1},
+        {"dropped connection", {SefazPeer::Modo::Queda, {}}, "conex"},
+        {"malformed XML", {SefazPeer::Modo::XmlMalformado, {}}, "XML malformado"},
+        {"no nfeResultMsg",
+         {SefazPeer::Modo::Bruto,
+          "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><outro/>"
+          "</soap12:Body></soap12:Envelope>"},
+         "sem nfeResultMsg"},
+        {"XML that is not SOAP", {SefazPeer::Modo::Bruto, "<retConsStatServ/>"}, "não é um envelope SOAP"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        sefaz.Roteirizar(QStringLiteral("NFeStatusServico4"), caso.resposta);
+        opcoes.segundosTotal = caso.segundosTotal;
+        const QString mensagem = Mensagem([&] { Servico()->StatusServico(QStringLiteral("4.00"), QStringLiteral("<x/>")); });
+        EXPECT_TRUE(mensagem.contains(QString::fromUtf8(caso.causa))) << mensagem.toStdString();
+        EXPECT_TRUE(mensagem.contains(sefaz.Url(QStringLiteral("NFeStatusServico4")))) << mensagem.toStdString();
+    }
+    // The Fault's reason is given.
+    opcoes.segundosTotal = 20;
+    sefaz.Roteirizar(QStringLiteral("NFeStatusServico4"), {SefazPeer::Modo::Fault500, "Rejeição: XML mal formado"});
+    EXPECT_TRUE(Mensagem([&] { Servico()->StatusServico({}, QStringLiteral("<x/>")); })
+                    .endsWith(QStringLiteral("Rejeição: XML mal formado")));
+}
+
+TEST_F(NfeWebServiceTest, TheTransportFailuresAreNamed)
+{
+    PkiTeste outraAc(QStringLiteral("AC Estranha"));
+    const auto estranho = outraAc.Cliente(QStringLiteral("OUTRA LTDA"), QStringLiteral("99888777000166"), 0x1A2B3C);
+    const QString outraCa = Mensagem([&] { Fabrica(estranho).CriarWebService(5, 2, "SP", 35, kSerial, 2)->StatusServico({}, "<x/>"); });
+    EXPECT_TRUE(outraCa.contains(QStringLiteral("TLS"))) << outraCa.toStdString();
+    EXPECT_TRUE(sefaz.Pedidos().empty()); // refused before a request was read
+
+    // The peer's certificate is trusted only through the configured CA file.
+    opcoes.arquivoCa = pasta.filePath(QStringLiteral("nenhum.pem"));
+    const QString semCa = Mensagem([&] { Servico()->StatusServico({}, "<x/>"); });
+    EXPECT_TRUE(semCa.contains(QStringLiteral("TLS"))) << semCa.toStdString();
+    opcoes.arquivoCa = pasta.filePath(QStringLiteral("ca.pem"));
+
+    const struct
+    {
+        const char* url;
+        const char* causa;
+    } casos[] = {
+        {"https://sefaz.invalid/ws/NFeStatusServico4", "servidor desconhecido"},
+        {"https://127.0.0.1:1/ws/NFeStatusServico4", "não foi possível conectar"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.url);
+        const TCredencialTls credencial{cliente.certificadoPem, cliente.chavePem};
+        const QString mensagem = Mensagem([&] {
+            platform::TrocarSoap(QString::fromLatin1(caso.url), QStringLiteral("NFeStatusServico4"), "<x/>", credencial, opcoes);
+        });
+        EXPECT_TRUE(mensagem.contains(QString::fromUtf8(caso.causa))) << mensagem.toStdString();
+    }
+}
+
+TEST_F(NfeWebServiceTest, TheKeyNeverAppearsInAMessage)
+{
+    sefaz.Roteirizar(QStringLiteral("NFeStatusServico4"), {SefazPeer::Modo::Fault500, "falha"});
+    const QString mensagem = Mensagem([&] { Servico()->StatusServico({}, "<x/>"); });
+    const QByteArray base64Chave = cliente.chavePem.split('\n').value(1);
+    ASSERT_FALSE(base64Chave.isEmpty());
+    EXPECT_FALSE(mensagem.toUtf8().contains(base64Chave));
+}
+
+TEST_F(NfeWebServiceTest, CreationChecksEnvironmentAndCredential)
+{
+    EXPECT_TRUE(Mensagem([&] { Fabrica(cliente).CriarWebService(5, 3, "SP", 35, kSerial, 2); })
+                    .contains(QStringLiteral("Ambiente da SEFAZ inválido: 3")));
+    // A certificate the store does not hold passes through as its own class.
+    EXPECT_THROW(Fabrica(cliente).CriarWebService(5, 2, "SP", 35, QStringLiteral("FFFF"), 2), ECertificadoNaoEncontrado);
+    EXPECT_THROW(Fabrica(cliente).CriarWebServiceNacional(5, 2, 35, kSerial, 1), ECertificadoNaoEncontrado);
+    // Nothing registered: the store is not there yet.
+    TNfeWebServiceFactory semProvedor(pasta.path());
+    EXPECT_TRUE(Mensagem([&] { semProvedor.CriarWebService(5, 2, "SP", 35, kSerial, 2); })
+                    .contains(QStringLiteral("Repositório de certificados não disponível")));
+    // The registered provider serves every factory without one of its own.
+    TNfeWebServiceFactory::RegistrarProvedorCredencial(
+        [this](const QString&, int) { return TCredencialTls{cliente.certificadoPem, cliente.chavePem}; });
+    TNfeWebServiceFactory registrada(pasta.path());
+    registrada.SetOpcoesTransporte(opcoes);
+    EXPECT_TRUE(registrada.CriarWebService(5, 2, "SP", 35, kSerial, 2)->StatusServico({}, "<x/>").startsWith(
+        QStringLiteral("<retConsStatServ")));
+    TNfeWebServiceFactory::RegistrarProvedorCredencial({});
+}
+
+} // namespace
