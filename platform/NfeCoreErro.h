@@ -1,0 +1,23 @@
+#pragma once
+// The errors of our NF-e library: every failure of signing, certificates and the exchange
+// with SEFAZ (curl, HTTP, SOAP Fault) is one class carrying the library's text, outside the
+// SEFAZ refusals of the nfe layer.
+#include "core/Exceptions.h"
+
+namespace platform {
+
+class EBibliotecaNFe : public core::Exception
+{
+public:
+    using core::Exception::Exception;
+};
+
+// The certificate asked for is not in the store: no exchange took place, so the callers
+// let it pass through instead of retrying or consulting.
+class ECertificadoNaoEncontrado : public EBibliotecaNFe
+{
+public:
+    using EBibliotecaNFe::EBibliotecaNFe;
+};
+
+} // namespace platform
