@@ -3,6 +3,7 @@
 // and number voiding signed the same way.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include "platform/ArquivoXml.h"
 #include "platform/CertificadosDigitais.h"
 #include "tests/platform/PkiTeste.h"
+#include "tests/platform/RepositorioCertificadosTeste.h"
 
 namespace {
 
@@ -62,16 +64,9 @@ protected:
         ASSERT_TRUE(m_pasta.isValid());
         qputenv("PDV_CERTIFICADOS_MAQUINA", m_pasta.path().toUtf8());
         m_cliente = m_pki.Cliente(QStringLiteral("LOJA EXEMPLO LTDA"), QStringLiteral("11222333000181"), 0x0C0FFEE);
-        const QString arquivo = m_pasta.filePath(QStringLiteral("loja.pfx"));
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(m_pki.Pkcs12(m_cliente, kSenha));
-        f.close();
-        QFile s(arquivo + QStringLiteral(".senha"));
-        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write(kSenha.toUtf8());
-        s.close();
-        ASSERT_TRUE(s.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        ASSERT_FALSE(testutil::GravarCertificadoTeste(QDir(m_pasta.path()), QStringLiteral("loja.pfx"),
+                                                     m_pki.Pkcs12(m_cliente, kSenha), kSenha.toUtf8())
+                         .isEmpty());
     }
     void TearDown() override { qunsetenv("PDV_CERTIFICADOS_MAQUINA"); }
 
@@ -248,17 +243,9 @@ TEST(ArquivoXmlThreadsTest, AssinaturasSimultaneas)
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     testutil::PkiTeste pki;
-    const QString arquivo = pasta.filePath(QStringLiteral("loja.pfx"));
-    QFile f(arquivo);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(pki.Pkcs12(pki.Cliente(QStringLiteral("LOJA"), QStringLiteral("11222333000181"), 0x99), kSenha));
-    f.close();
-    QFile s(arquivo + QStringLiteral(".senha"));
-    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-    s.write(kSenha.toUtf8());
-    s.close();
-    ASSERT_TRUE(s.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    const TCertificadoA1 certificado = LerCertificadoA1(arquivo);
+    const TCertificadoA1 certificado = LerCertificadoA1(testutil::GravarCertificadoTeste(
+        QDir(pasta.path()), QStringLiteral("loja.pfx"),
+        pki.Pkcs12(pki.Cliente(QStringLiteral("LOJA"), QStringLiteral("11222333000181"), 0x99), kSenha), kSenha.toUtf8()));
 
     std::vector<QByteArray> assinados(4);
     std::vector<std::thread> threads;

@@ -9,6 +9,7 @@
 
 #include "platform/CertificadosDigitais.h"
 #include "tests/platform/PkiTeste.h"
+#include "tests/platform/RepositorioCertificadosTeste.h"
 
 namespace {
 
@@ -47,16 +48,8 @@ protected:
     QString Gravar(const QString& nome, const QByteArray& pfx, const QByteArray& senha,
                    QFileDevice::Permissions modo = QFileDevice::ReadOwner | QFileDevice::WriteOwner)
     {
-        const QString arquivo = m_pasta.filePath(nome);
-        QFile f(arquivo);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(pfx);
-        f.close();
-        QFile s(arquivo + QStringLiteral(".senha"));
-        EXPECT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write(senha);
-        s.close();
-        EXPECT_TRUE(s.setPermissions(modo));
+        const QString arquivo = testutil::GravarCertificadoTeste(QDir(m_pasta.path()), nome, pfx, senha, modo);
+        EXPECT_FALSE(arquivo.isEmpty()) << nome.toStdString();
         return arquivo;
     }
 
@@ -186,16 +179,9 @@ TEST_F(CertificadosDigitaisTest, ArquivosRecusados)
     for (const auto& caso : casos) {
         QTemporaryDir pasta;
         TVariavelAmbiente maquina("PDV_CERTIFICADOS_MAQUINA", pasta.path());
-        const QString arquivo = pasta.filePath(QString::fromLatin1(caso.nome) + QStringLiteral(".pfx"));
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(caso.pfx);
-        f.close();
-        QFile s(arquivo + QStringLiteral(".senha"));
-        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write(caso.senha);
-        s.close();
-        ASSERT_TRUE(s.setPermissions(caso.modo));
+        const QString arquivo = testutil::GravarCertificadoTeste(
+            QDir(pasta.path()), QString::fromLatin1(caso.nome) + QStringLiteral(".pfx"), caso.pfx, caso.senha, caso.modo);
+        ASSERT_FALSE(arquivo.isEmpty()) << caso.nome;
         try {
             LerCertificadoA1(arquivo);
             ADD_FAILURE() << caso.nome;

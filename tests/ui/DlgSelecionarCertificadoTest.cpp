@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
+#include <QDir>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "tests/platform/PkiTeste.h"
+#include "tests/platform/RepositorioCertificadosTeste.h"
 #include "tests/ui/ControlsTestUtil.h"
 #include "tests/ui/RenderToPng.h"
 #include "ui/DlgSelecionarCertificado.h"
@@ -99,16 +100,9 @@ TEST(DlgSelecionarCertificadoTest, PeloSeletorDaBiblioteca)
     int n = 0;
     for (const auto& titular : {QStringLiteral("ZETA"), QStringLiteral("ALFA")}) {
         const auto c = pki.Cliente(titular, QStringLiteral("11222333000181"), 0x100 + ++n);
-        const QString arquivo = pasta.filePath(QStringLiteral("c%1.pfx").arg(n));
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(pki.Pkcs12(c, QString::fromUtf8(senha)));
-        f.close();
-        QFile s(arquivo + QStringLiteral(".senha"));
-        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write(senha);
-        s.close();
-        ASSERT_TRUE(s.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        ASSERT_FALSE(testutil::GravarCertificadoTeste(QDir(pasta.path()), QStringLiteral("c%1.pfx").arg(n),
+                                                      pki.Pkcs12(c, QString::fromUtf8(senha)), senha)
+                         .isEmpty());
     }
     const auto antes = core::RemoverServico(platform::kSeletorCertificado);
     RegistrarServicosUi();
