@@ -1,7 +1,7 @@
 #pragma once
-// The failures of our NF-e library: every one (transport, HTTP, SOAP Fault, certificate,
-// signing) is one EBibliotecaNFe with its text. A certificate missing from the store has a
-// class of its own so the callers can let it pass instead of taking it for a failed exchange.
+// The errors of our NF-e library: every failure of signing, certificates and the exchange
+// with SEFAZ (curl, HTTP, SOAP Fault) is one class carrying the library's text, outside the
+// SEFAZ refusals of the nfe layer.
 #include "core/Exceptions.h"
 
 namespace platform {
@@ -12,6 +12,8 @@ public:
     using core::Exception::Exception;
 };
 
+// The certificate asked for is not in the store: no exchange took place, so the callers
+// let it pass through instead of retrying or consulting.
 class ECertificadoNaoEncontrado : public EBibliotecaNFe
 {
 public:

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <mutex>
 
+#include "platform/CertificadosDigitais.h"
 #include "platform/NfeCoreErro.h"
 
 namespace platform {
@@ -175,10 +176,11 @@ bool PareceHtml(const QByteArray& corpo, const QByteArray& tipo)
     return inicio.startsWith("<!doctype html") || inicio.startsWith("<html") || inicio.contains("<html");
 }
 
-// The certificate store's answer, or why there is none.
-TCredencialTls SemProvedor(const QString&, int)
+// The station's own certificate stores (ECertificadoNaoEncontrado when the serial is not there).
+TCredencialTls DoRepositorio(const QString& serial, int loja)
 {
-    throw EBibliotecaNFe(QStringLiteral("Repositório de certificados não disponível."));
+    const TCertificadoA1 certificado = CarregarCertificado(serial, loja);
+    return TCredencialTls{certificado.CertificadoPem(), certificado.ChavePem()};
 }
 
 } // namespace
@@ -356,7 +358,7 @@ TCredencialTls TNfeWebServiceFactory::Credencial(const QString& serial, int loja
         QMutexLocker trava(&TravaProvedor());
         provedor = ProvedorRegistrado();
     }
-    return provedor ? provedor(serial, loja) : SemProvedor(serial, loja);
+    return provedor ? provedor(serial, loja) : DoRepositorio(serial, loja);
 }
 
 std::unique_ptr<INfeWebService> TNfeWebServiceFactory::Criar(TModeloDfe modelo, int ambiente, const QString& ufSefaz,

@@ -65,8 +65,8 @@ public:
     // The endpoints from "DfeNFeServicos.ini" in that folder (empty: the program's folder).
     explicit TNfeWebServiceFactory(const QString& pastaServicos = {});
 
-    // The process-wide credential provider, registered at start-up by the certificate store;
-    // until then every creation raises EBibliotecaNFe.
+    // A process-wide credential provider in place of the station's certificate stores
+    // (CarregarCertificado), which serve every factory without one.
     static void RegistrarProvedorCredencial(TProvedorCredencial provedor);
     // This factory's own provider, in place of the registered one.
     void SetProvedorCredencial(TProvedorCredencial provedor);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ui/DlgMsgOperador.h"
+#include "ui/DlgSelecionarCertificado.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StatusDialog.h"
 
@@ -89,6 +90,8 @@ void RegistrarServicosUi()
     if (!core::ServicoRegistrado(core::kMensagensOperador))
         core::RegistrarServico<core::IMensagensOperador>(core::kMensagensOperador,
                                                          std::make_shared<TMensagensOperadorTela>());
+    if (!core::ServicoRegistrado(platform::kSeletorCertificado))
+        RegistrarSeletorCertificadoTela();
 }
 
 } // namespace ui

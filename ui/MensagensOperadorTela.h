@@ -17,8 +17,9 @@ public:
                   bool interrompivel = true) override;
 };
 
-// Registers the services the screens' library offers: the operator-message sink. A sink
-// already registered (a test's double, through the whole program) is kept.
+// Registers the services the screens' library offers: the operator-message sink and the
+// certificate picker of the NF-e library. One already registered (a test's double,
+// through the whole program) is kept.
 void RegistrarServicosUi();
 
 } // namespace ui

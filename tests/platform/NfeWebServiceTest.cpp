@@ -8,6 +8,7 @@
 
 #include "platform/NfeCoreErro.h"
 #include "tests/platform/PkiTeste.h"
+#include "tests/platform/RepositorioCertificadosTeste.h"
 #include "tests/platform/SefazPeer.h"
 
 using platform::EBibliotecaNFe;
@@ -261,10 +262,18 @@ TEST_F(NfeWebServiceTest, CreationChecksEnvironmentAndCredential)
     // A certificate the store does not hold passes through as its own class.
     EXPECT_THROW(Fabrica(cliente).CriarWebService(5, 2, "SP", 35, QStringLiteral("FFFF"), 2), ECertificadoNaoEncontrado);
     EXPECT_THROW(Fabrica(cliente).CriarWebServiceNacional(5, 2, 35, kSerial, 1), ECertificadoNaoEncontrado);
-    // Nothing registered: the store is not there yet.
+    // Nothing registered: the station's machine store is asked, and serves the exchange.
+    QTemporaryDir repositorio;
+    qputenv("PDV_CERTIFICADOS_MAQUINA", QFile::encodeName(repositorio.path()));
     TNfeWebServiceFactory semProvedor(pasta.path());
-    EXPECT_TRUE(Mensagem([&] { semProvedor.CriarWebService(5, 2, "SP", 35, kSerial, 2); })
-                    .contains(QStringLiteral("Repositório de certificados não disponível")));
+    semProvedor.SetOpcoesTransporte(opcoes);
+    EXPECT_THROW(semProvedor.CriarWebService(5, 2, "SP", 35, kSerial, 2), ECertificadoNaoEncontrado);
+    ASSERT_FALSE(testutil::GravarCertificadoTeste(QDir(repositorio.path()), QStringLiteral("loja.pfx"),
+                                                  pki.Pkcs12(cliente, QStringLiteral("senha")), "senha")
+                     .isEmpty());
+    EXPECT_TRUE(semProvedor.CriarWebService(5, 2, "SP", 35, kSerial, 2)->StatusServico({}, "<x/>").startsWith(
+        QStringLiteral("<retConsStatServ")));
+    qunsetenv("PDV_CERTIFICADOS_MAQUINA");
     // The registered provider serves every factory without one of its own.
     TNfeWebServiceFactory::RegistrarProvedorCredencial(
         [this](const QString&, int) { return TCredencialTls{cliente.certificadoPem, cliente.chavePem}; });
