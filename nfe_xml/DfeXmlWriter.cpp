@@ -121,6 +121,18 @@ QString NormalizarTexto(const QString& texto, bool retirarAcentos, bool retirarE
             else if ((u < 32 || u > 126) && u != u'\n' && u != u'\r')
                 c = u' '; // a backspace too: XML cannot carry it
         }
+    } else {
+        // What XML cannot carry becomes a blank here too: the document would drop it unseen.
+        for (qsizetype i = 0; i < r.size(); ++i) {
+            const QChar c = r.at(i);
+            if (c.isHighSurrogate() && i + 1 < r.size() && r.at(i + 1).isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            const char16_t u = c.unicode();
+            if ((u < 32 && u != u'\t' && u != u'\n' && u != u'\r') || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+                r[i] = u' ';
+        }
     }
     if (retirarEspacos) {
         while (r.contains(QStringLiteral("  ")))
