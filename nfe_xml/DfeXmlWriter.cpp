@@ -112,7 +112,8 @@ QString SoLetrasEDigitos(const QString& texto)
 
 QString NormalizarTexto(const QString& texto, bool retirarAcentos, bool retirarEspacos, const QString& quebraDeLinha)
 {
-    QString r = texto;
+    // Line breaks at the ends are no content: trimmed before they become separators.
+    QString r = Aparar(texto);
     if (retirarAcentos) {
         for (QChar& c : r) {
             const char16_t u = c.unicode();

@@ -267,6 +267,28 @@ TEST(DfeXmlWriterTest, NormalizadorSemRetirarAcentosTrocaOQueOXmlNaoCarrega)
     }
 }
 
+// A line break at either end is trimmed, not turned into the separator, whether the text
+// reaches the normaliser through an element or on its own (an attribute).
+TEST(DfeXmlWriterTest, NormalizadorSemQuebraDeLinhaNasPontas)
+{
+    const struct
+    {
+        const char* entrada;
+        const char* saida;
+    } casos[] = {
+        {"\r\nSUL", "SUL"},
+        {"SUL\n", "SUL"},
+        {" \n A\nB \r ", "A|B"},
+        {"\t\x01\nX", "X"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        for (const bool acentos : {true, false})
+            EXPECT_EQ(S(nfe_xml::NormalizarTexto(QString::fromUtf8(c.entrada), acentos, true, QStringLiteral("|"))),
+                      c.saida);
+    }
+}
+
 TEST(DfeXmlWriterTest, FormatoDoAlerta)
 {
     nfe_xml::TDfeXmlWriterOptions opcoes;
