@@ -17,6 +17,7 @@ const std::vector<Target>& Targets()
         {"json", &Json},                {"criteria_json", &CriteriaJson}, {"sql_params", &SqlParams},
         {"receipt_tags", &ReceiptTags}, {"json_document", &JsonDocument},
         {"sale_recovery", &RecuperacaoVenda},
+        {"nfe_xml_writer", &NFeXmlWriter},
     };
     return targets;
 }

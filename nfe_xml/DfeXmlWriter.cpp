@@ -118,7 +118,8 @@ QString SoLetrasEDigitos(const QString& texto)
 
 QString NormalizarTexto(const QString& texto, bool retirarAcentos, bool retirarEspacos, const QString& quebraDeLinha)
 {
-    QString r = texto;
+    // Line breaks at the ends are no content: trimmed before they become separators.
+    QString r = Aparar(texto);
     if (retirarAcentos) {
         for (QChar& c : r) {
             const char16_t u = c.unicode();
@@ -126,6 +127,18 @@ QString NormalizarTexto(const QString& texto, bool retirarAcentos, bool retirarE
                 c = QChar(kSemAcento[u - 0xC0]);
             else if ((u < 32 || u > 126) && u != u'\n' && u != u'\r')
                 c = u' '; // a backspace too: XML cannot carry it
+        }
+    } else {
+        // What XML cannot carry becomes a blank here too: the document would drop it unseen.
+        for (qsizetype i = 0; i < r.size(); ++i) {
+            const QChar c = r.at(i);
+            if (c.isHighSurrogate() && i + 1 < r.size() && r.at(i + 1).isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            const char16_t u = c.unicode();
+            if ((u < 32 && u != u'\t' && u != u'\n' && u != u'\r') || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+                r[i] = u' ';
         }
     }
     if (retirarEspacos) {

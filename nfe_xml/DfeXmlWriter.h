@@ -39,8 +39,8 @@ struct TDfeXmlWriterOptions
 };
 
 // The text normaliser of element contents: accents to base letters and everything outside
-// printable ASCII to blanks (accent removal), runs of blanks to one (blank removal), line
-// breaks to `quebraDeLinha`, then trimmed.
+// printable ASCII to blanks (accent removal; without it, only what XML cannot carry), runs of
+// blanks to one (blank removal), line breaks to `quebraDeLinha`, then trimmed.
 QString NormalizarTexto(const QString& texto, bool retirarAcentos, bool retirarEspacos, const QString& quebraDeLinha);
 
 // Fixed point with exactly `casas` decimals, "." and no grouping, halves away from zero. A

@@ -154,8 +154,11 @@ TDfeXmlNode TNFeXmlWriter::EscreverInfAdic()
         for (int i = 0; i < lista.Count(); ++i) {
             const auto& item = lista.Items(i);
             TDfeXmlNode obs = CreateElement(QString::fromLatin1(o.tag));
-            obs.SetAttribute(QStringLiteral("xCampo"), item.xCampo);
-            const qsizetype tamanho = item.xCampo.trimmed().size();
+            // Normalised as every text, and measured as written.
+            const QString xCampo =
+                NormalizarTexto(item.xCampo, Opcoes().RetirarAcentos, Opcoes().RetirarEspacos, Opcoes().QuebradeLinha);
+            obs.SetAttribute(QStringLiteral("xCampo"), xCampo);
+            const qsizetype tamanho = xCampo.size();
             if (tamanho > 20)
                 AddAlert(o.idCampo, "xCampo", "Identificação do Campo",
                          QStringLiteral("Tamanho maior que o máximo permitido"));

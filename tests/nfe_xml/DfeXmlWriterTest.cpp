@@ -237,6 +237,58 @@ TEST(DfeXmlWriterTest, NormalizadorNoElementoSegueAsOpcoes)
     EXPECT_EQ(w.Documento().SaveToUtf8(), QByteArray("<xMun>S\xC3\xA3o</xMun>"));
 }
 
+// With accents kept, what XML cannot carry still becomes a blank in the normaliser, so the
+// element holds the normalised text and nothing is dropped unseen by the document.
+TEST(DfeXmlWriterTest, NormalizadorSemRetirarAcentosTrocaOQueOXmlNaoCarrega)
+{
+    struct Caso
+    {
+        const char* nome;
+        QString entrada;
+        QString saida;
+    };
+    const Caso casos[] = {
+        {"vertical tab and form feed", QStringLiteral("A\vB\fC"), QStringLiteral("A B C")},
+        {"null and escape", QStringView(u"A\u0000B\u001b" u"C", 5).toString(), QStringLiteral("A B C")},
+        {"lone surrogates", QStringView(u"A\xD800" u"B\xDC00" u"C", 5).toString(), QStringLiteral("A B C")},
+        {"non-characters", QStringView(u"A\xFFFE" u"B\xFFFF" u"C", 5).toString(), QStringLiteral("A B C")},
+        {"a surrogate pair is kept", QStringView(u"A\xD83D\xDE00" u"B", 4).toString(),
+         QStringView(u"A\xD83D\xDE00" u"B", 4).toString()},
+        {"tab and accents are kept", QStringLiteral("São\tPaulo"), QStringLiteral("São\tPaulo")},
+    };
+    nfe_xml::TDfeXmlWriterOptions opcoes;
+    opcoes.RetirarAcentos = false;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(S(nfe_xml::NormalizarTexto(c.entrada, false, true, QStringLiteral("|"))), S(c.saida));
+        TDfeXmlWriter w(opcoes);
+        w.Documento().SetRoot(w.AddNode(TTipoCampoXml::ctTexto, "C03", "xNome", 2, 60, 1, c.entrada));
+        EXPECT_EQ(S(w.Documento().Xml()), S(QStringLiteral("<xNome>") + c.saida + QStringLiteral("</xNome>")));
+    }
+}
+
+// A line break at either end is trimmed, not turned into the separator, whether the text
+// reaches the normaliser through an element or on its own (an attribute).
+TEST(DfeXmlWriterTest, NormalizadorSemQuebraDeLinhaNasPontas)
+{
+    const struct
+    {
+        const char* entrada;
+        const char* saida;
+    } casos[] = {
+        {"\r\nSUL", "SUL"},
+        {"SUL\n", "SUL"},
+        {" \n A\nB \r ", "A|B"},
+        {"\t\x01\nX", "X"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        for (const bool acentos : {true, false})
+            EXPECT_EQ(S(nfe_xml::NormalizarTexto(QString::fromUtf8(c.entrada), acentos, true, QStringLiteral("|"))),
+                      c.saida);
+    }
+}
+
 TEST(DfeXmlWriterTest, FormatoDoAlerta)
 {
     nfe_xml::TDfeXmlWriterOptions opcoes;

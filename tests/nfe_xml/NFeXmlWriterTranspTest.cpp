@@ -266,6 +266,38 @@ TEST(NFeXmlWriterTranspTest, InformacoesAdicionais)
         Conferir(c);
 }
 
+// A field name is normalised as every text is, and measured as written: a name of only
+// control characters is no name.
+TEST(NFeXmlWriterTranspTest, NomeDoCampoDaObservacaoNormalizado)
+{
+    const Caso casos[] = {
+        {"accents, blanks and a tab",
+         [](TNFe& n) {
+             TobsContCollectionItem& o = n.infAdic.obsCont.NovoItem();
+             o.xCampo = QStringLiteral("  Região\t de  venda ");
+             o.xTexto = "T";
+         },
+         "infAdic", "<infAdic><obsCont xCampo=\"Regiao de venda\"><xTexto>T</xTexto></obsCont></infAdic>", {}},
+        {"only control characters",
+         [](TNFe& n) {
+             TobsFiscoCollectionItem& f = n.infAdic.obsFisco.NovoItem();
+             f.xCampo = QStringView(u"\u0001\u0002", 2).toString();
+             f.xTexto = "U";
+         },
+         "infAdic", "<infAdic><obsFisco xCampo=\"\"><xTexto>U</xTexto></obsFisco></infAdic>",
+         {"TAG:%TAGNIVEL% ID:Z08/xCampo(Identificação do Campo) - Nenhum valor informado."}},
+        {"twenty characters once normalised",
+         [](TNFe& n) {
+             TobsContCollectionItem& o = n.infAdic.obsCont.NovoItem();
+             o.xCampo = QStringLiteral("Campo  com  vinte  char");
+             o.xTexto = "T";
+         },
+         "infAdic", "<infAdic><obsCont xCampo=\"Campo com vinte char\"><xTexto>T</xTexto></obsCont></infAdic>", {}},
+    };
+    for (const Caso& c : casos)
+        Conferir(c);
+}
+
 TEST(NFeXmlWriterTranspTest, ExportacaoCompraECana)
 {
     const auto exporta = [](TNFe& n) {
