@@ -1,5 +1,7 @@
 #include "nfe_xml/DfeXmlDocument.h"
 
+#include <algorithm>
+
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
@@ -27,6 +29,10 @@ bool PermitidoEmXml(char32_t c)
 // The text as UTF-8 without what XML 1.0 forbids; a lone surrogate is dropped, a pair kept.
 QByteArray TextoXml(const QString& texto)
 {
+    // Nearly every text holds only characters XML carries: converted as it is.
+    const auto simples = [](QChar c) { return !c.isSurrogate() && PermitidoEmXml(c.unicode()); };
+    if (std::all_of(texto.cbegin(), texto.cend(), simples))
+        return texto.toUtf8();
     QString limpo;
     limpo.reserve(texto.size());
     for (qsizetype i = 0; i < texto.size(); ++i) {
@@ -45,6 +51,47 @@ QByteArray TextoXml(const QString& texto)
     }
     return limpo.toUtf8();
 }
+
+// A short ASCII text as UTF-8 on the stack, the rest through toUtf8: element names and most
+// values of a note are a few ASCII characters, and a note has thousands of them.
+constexpr qsizetype kCurto = 96;
+
+bool AsciiCurto(const QString& texto)
+{
+    return texto.size() < kCurto
+           && std::all_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x80; });
+}
+
+class Utf8
+{
+public:
+    explicit Utf8(const QString& texto)
+    {
+        const qsizetype n = texto.size();
+        if (AsciiCurto(texto)) {
+            for (qsizetype i = 0; i < n; ++i)
+                m_curto[i] = static_cast<char>(texto.at(i).unicode());
+            m_curto[n] = '\0';
+            m_dados = m_curto;
+            m_tamanho = n;
+        } else {
+            m_longo = texto.toUtf8();
+            m_dados = m_longo.constData();
+            m_tamanho = m_longo.size();
+        }
+    }
+    Utf8(const Utf8&) = delete;
+    Utf8& operator=(const Utf8&) = delete;
+
+    const xmlChar* Dados() const { return reinterpret_cast<const xmlChar*>(m_dados); }
+    int Tamanho() const { return static_cast<int>(m_tamanho); }
+
+private:
+    char m_curto[kCurto];
+    QByteArray m_longo;
+    const char* m_dados = nullptr;
+    qsizetype m_tamanho = 0;
+};
 
 } // namespace
 
@@ -89,9 +136,15 @@ void TDfeXmlNode::SetText(const QString& texto)
 {
     if (m_no == nullptr)
         throw EDfeXmlException(QStringLiteral("XmlNode não pode ser nulo."));
-    const QByteArray bytes = TextoXml(texto);
     // A text node of its own, so that libxml2 escapes it on output and reads no entity in it.
-    xmlNodePtr no = xmlNewDocTextLen(m_no->doc, X(bytes), static_cast<int>(bytes.size()));
+    xmlNodePtr no = nullptr;
+    if (AsciiCurto(texto)) {
+        const Utf8 bytes(texto);
+        no = xmlNewDocTextLen(m_no->doc, bytes.Dados(), bytes.Tamanho());
+    } else {
+        const QByteArray bytes = TextoXml(texto);
+        no = xmlNewDocTextLen(m_no->doc, X(bytes), static_cast<int>(bytes.size()));
+    }
     xmlAddChild(m_no, no);
 }
 
@@ -127,8 +180,8 @@ TDfeXmlDocument::~TDfeXmlDocument()
 
 TDfeXmlNode TDfeXmlDocument::CreateElement(const QString& nome, const QString& namespaceUri, const QString& prefixo)
 {
-    const QByteArray n = nome.toUtf8();
-    xmlNodePtr no = xmlNewDocNode(m_doc, nullptr, X(n), nullptr);
+    const Utf8 n(nome);
+    xmlNodePtr no = xmlNewDocNode(m_doc, nullptr, n.Dados(), nullptr);
     if (no == nullptr)
         throw EDfeXmlException(QStringLiteral("XmlNode não pode ser nulo."));
     TDfeXmlNode elemento(no);

@@ -1,9 +1,12 @@
 #include "nfe_xml/DfeXmlWriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "nfe_xml/ValidacoesDfe.h"
 
@@ -61,40 +64,49 @@ QString PadEsquerda(const QString& texto, int tamanho)
     return QString(tamanho - texto.size(), u'0') + texto;
 }
 
-// Rounds the decimal digits `digitos` (the point after `ponto` of them) to `casas` places,
-// halves away from zero, and writes them with "." and at least one integer digit.
-QString MontarDecimal(bool negativo, QString digitos, int ponto, int casas)
+// Rounds the decimal digits `entrada` (the point after `ponto` of them) to `casas` places,
+// halves away from zero, and writes them with "." and at least one integer digit. Works on
+// ASCII bytes: every amount of a note passes here.
+QString MontarDecimal(bool negativo, std::string_view entrada, int ponto, int casas)
 {
+    std::string d;
+    d.reserve(static_cast<size_t>(std::max(ponto, 1) + casas + 2 + static_cast<int>(entrada.size())));
     if (ponto < 1) {
-        digitos.prepend(QString(1 - ponto, u'0'));
+        d.assign(static_cast<size_t>(1 - ponto), '0');
         ponto = 1;
     }
-    const qsizetype precisa = ponto + casas + 1;
-    if (digitos.size() < precisa)
-        digitos.append(QString(precisa - digitos.size(), u'0'));
-    const bool sobe = digitos.at(ponto + casas) >= u'5';
-    QString mantidos = digitos.left(ponto + casas);
+    d.append(entrada);
+    const size_t precisa = static_cast<size_t>(ponto + casas + 1);
+    if (d.size() < precisa)
+        d.append(precisa - d.size(), '0');
+    const bool sobe = d[static_cast<size_t>(ponto + casas)] >= '5';
+    d.resize(static_cast<size_t>(ponto + casas));
     if (sobe) {
-        qsizetype i = mantidos.size() - 1;
+        ptrdiff_t i = static_cast<ptrdiff_t>(d.size()) - 1;
         for (; i >= 0; --i) {
-            if (mantidos.at(i) == u'9') {
-                mantidos[i] = u'0';
-            } else {
-                mantidos[i] = QChar(mantidos.at(i).unicode() + 1);
+            if (d[static_cast<size_t>(i)] != '9') {
+                ++d[static_cast<size_t>(i)];
                 break;
             }
+            d[static_cast<size_t>(i)] = '0';
         }
         if (i < 0) {
-            mantidos.prepend(u'1');
+            d.insert(d.begin(), '1');
             ++ponto;
         }
     }
-    QString inteiro = mantidos.left(ponto);
-    while (inteiro.size() > 1 && inteiro.startsWith(u'0'))
-        inteiro.remove(0, 1);
-    QString resultado = inteiro + u'.' + mantidos.mid(ponto);
-    const bool zero = std::all_of(mantidos.cbegin(), mantidos.cend(), [](QChar c) { return c == u'0'; });
-    return negativo && !zero ? u'-' + resultado : resultado;
+    size_t inicio = 0;
+    while (inicio + 1 < static_cast<size_t>(ponto) && d[inicio] == '0')
+        ++inicio;
+    const bool zero = d.find_first_not_of('0') == std::string::npos;
+    QString resultado;
+    resultado.reserve(static_cast<qsizetype>(d.size() - inicio + 2));
+    if (negativo && !zero)
+        resultado += u'-';
+    resultado += QLatin1StringView(d.data() + inicio, static_cast<qsizetype>(static_cast<size_t>(ponto) - inicio));
+    resultado += u'.';
+    resultado += QLatin1StringView(d.data() + ponto, static_cast<qsizetype>(d.size() - static_cast<size_t>(ponto)));
+    return resultado;
 }
 
 // True when some character lies above U+00FF, where the layout's texts end.
@@ -118,15 +130,19 @@ QString SoLetrasEDigitos(const QString& texto)
 
 QString NormalizarTexto(const QString& texto, bool retirarAcentos, bool retirarEspacos, const QString& quebraDeLinha)
 {
-    // Line breaks at the ends are no content: trimmed before they become separators.
+    // Line breaks at the ends are no content: trimmed before they become separators. A text
+    // that needs nothing stays shared: r[i] copies it only at the first change.
     QString r = Aparar(texto);
+    bool temQuebra = false;
     if (retirarAcentos) {
-        for (QChar& c : r) {
-            const char16_t u = c.unicode();
+        for (qsizetype i = 0; i < r.size(); ++i) {
+            const char16_t u = r.at(i).unicode();
             if (u >= 0xC0 && u <= 0xFF)
-                c = QChar(kSemAcento[u - 0xC0]);
-            else if ((u < 32 || u > 126) && u != u'\n' && u != u'\r')
-                c = u' '; // a backspace too: XML cannot carry it
+                r[i] = QChar(kSemAcento[u - 0xC0]);
+            else if (u == u'\n' || u == u'\r')
+                temQuebra = true;
+            else if (u < 32 || u > 126)
+                r[i] = u' '; // a backspace too: XML cannot carry it
         }
     } else {
         // What XML cannot carry becomes a blank here too: the document would drop it unseen.
@@ -137,19 +153,36 @@ QString NormalizarTexto(const QString& texto, bool retirarAcentos, bool retirarE
                 continue;
             }
             const char16_t u = c.unicode();
-            if ((u < 32 && u != u'\t' && u != u'\n' && u != u'\r') || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            if (u == u'\n' || u == u'\r')
+                temQuebra = true;
+            else if ((u < 32 && u != u'\t') || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
                 r[i] = u' ';
         }
     }
-    if (retirarEspacos) {
-        while (r.contains(QStringLiteral("  ")))
-            r.replace(QStringLiteral("  "), QStringLiteral(" "));
+    if (retirarEspacos && r.contains(QLatin1StringView("  "))) {
+        // Every run of blanks becomes one.
+        QString unico;
+        unico.reserve(r.size());
+        for (const QChar c : std::as_const(r))
+            if (c != u' ' || unico.isEmpty() || unico.back() != u' ')
+                unico.append(c);
+        r = unico;
     }
-    if (!Aparar(r).isEmpty()) {
-        r.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        r.replace(u'\r', u'\n');
-        if (quebraDeLinha != u"\n")
-            r.replace(QStringLiteral("\n"), quebraDeLinha);
+    if (temQuebra && !Aparar(r).isEmpty()) {
+        // CR LF, CR and LF alike become the separator.
+        QString comSeparador;
+        comSeparador.reserve(r.size());
+        for (qsizetype i = 0; i < r.size(); ++i) {
+            const QChar c = r.at(i);
+            if (c == u'\r' || c == u'\n') {
+                if (c == u'\r' && i + 1 < r.size() && r.at(i + 1) == u'\n')
+                    ++i;
+                comSeparador.append(quebraDeLinha);
+            } else {
+                comSeparador.append(c);
+            }
+        }
+        r = comSeparador;
     }
     return Aparar(r);
 }
@@ -158,15 +191,24 @@ QString FormatarDecimal(double valor, int casas)
 {
     if (!std::isfinite(valor))
         valor = 0;
-    // Fifteen significant digits: the decimal the double was meant to hold.
-    const QString e = QString::number(valor, 'e', 14);
-    const bool negativo = e.startsWith(u'-');
-    const qsizetype posE = e.indexOf(u'e');
-    QString mantissa = e.left(posE);
-    mantissa.remove(u'-');
-    mantissa.remove(u'.');
-    const int expoente = e.mid(posE + 1).toInt();
-    return MontarDecimal(negativo, mantissa, expoente + 1, casas);
+    // Fifteen significant digits: the decimal the double was meant to hold. to_chars keeps
+    // "." whatever the locale.
+    char texto[40];
+    const auto fim = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::scientific, 14).ptr;
+    const std::string_view e(texto, static_cast<size_t>(fim - texto));
+    const bool negativo = e.front() == '-';
+    const size_t posE = e.find('e');
+    char mantissa[24];
+    size_t n = 0;
+    for (size_t i = 0; i < posE; ++i)
+        if (e[i] >= '0' && e[i] <= '9')
+            mantissa[n++] = e[i];
+    size_t inicioExpoente = posE + 1;
+    if (e[inicioExpoente] == '+')
+        ++inicioExpoente;
+    int expoente = 0;
+    std::from_chars(e.data() + inicioExpoente, e.data() + e.size(), expoente);
+    return MontarDecimal(negativo, std::string_view(mantissa, n), expoente + 1, casas);
 }
 
 QString FormatarDecimal(Currency valor, int casas)
@@ -175,8 +217,10 @@ QString FormatarDecimal(Currency valor, int casas)
     const bool negativo = unidades < 0;
     // The magnitude as unsigned, so the most negative count has one too.
     const uint64_t magnitude = negativo ? uint64_t(0) - static_cast<uint64_t>(unidades) : static_cast<uint64_t>(unidades);
-    const QString digitos = QString::number(magnitude);
-    return MontarDecimal(negativo, digitos, static_cast<int>(digitos.size()) - 4, casas);
+    char digitos[24];
+    const auto fim = std::to_chars(digitos, digitos + sizeof digitos, magnitude).ptr;
+    const std::string_view texto(digitos, static_cast<size_t>(fim - digitos));
+    return MontarDecimal(negativo, texto, static_cast<int>(texto.size()) - 4, casas);
 }
 
 TDfeXmlWriter::TDfeXmlWriter(TDfeXmlWriterOptions opcoes) : m_opcoes(std::move(opcoes)) {}
@@ -202,7 +246,8 @@ TDfeXmlNode TDfeXmlWriter::AddNode(TTipoCampoXml tipo, const QString& id, const 
         const double numero = texto.toDouble(&ok);
         return AddNode(tipo, id, tag, min, max, ocorrencia, ok ? numero : 0.0, descricao, normalizar);
     }
-    return Escrever(tipo, id, tag, min, max, ocorrencia, texto, texto.isEmpty(), texto, descricao, normalizar);
+    return Escrever(tipo, id, tag, min, max, ocorrencia, texto, texto.isEmpty(), [&texto] { return texto; }, descricao,
+                    normalizar);
 }
 
 TDfeXmlNode TDfeXmlWriter::AddNode(TTipoCampoXml tipo, const QString& id, const QString& tag, int min, int max,
@@ -220,14 +265,14 @@ TDfeXmlNode TDfeXmlWriter::AddNode(TTipoCampoXml tipo, const QString& id, const 
         return AddNode(tipo, id, tag, min, max, ocorrencia, static_cast<double>(valor), descricao, normalizar);
     if (tipo != TTipoCampoXml::ctInteiro) {
         const QString texto = QString::number(valor);
-        return Escrever(tipo, id, tag, min, max, ocorrencia, texto, false, texto, descricao, normalizar);
+        return Escrever(tipo, id, tag, min, max, ocorrencia, texto, false, [&texto] { return texto; }, descricao, normalizar);
     }
     // A number no 32-bit integer holds is written as 0, as one that does not convert.
     const qint64 numero =
         valor < std::numeric_limits<qint32>::min() || valor > std::numeric_limits<qint32>::max() ? 0 : valor;
     const QString simples = QString::number(numero);
     return Escrever(tipo, id, tag, min, max, ocorrencia, PadEsquerda(simples, min), numero == 0 && ocorrencia == 0,
-                    simples, descricao, normalizar);
+                    [&simples] { return simples; }, descricao, normalizar);
 }
 
 TDfeXmlNode TDfeXmlWriter::AddNode(TTipoCampoXml tipo, const QString& id, const QString& tag, int min, int max,
@@ -245,8 +290,8 @@ TDfeXmlNode TDfeXmlWriter::AddNode(TTipoCampoXml tipo, const QString& id, const 
         return AddNode(tipo, id, tag, min, max, ocorrencia, valor.ToDouble(), descricao, normalizar);
     const QString texto = FormatarDecimal(valor, Casas(tipo));
     return Escrever(tipo, id, tag, min, max, ocorrencia, PadEsquerda(texto, min + 1),
-                    valor.DecimosMilesimos() == 0 && ocorrencia == 0, FormatarDecimal(valor, 4), descricao,
-                    normalizar);
+                    valor.DecimosMilesimos() == 0 && ocorrencia == 0, [valor] { return FormatarDecimal(valor, 4); },
+                    descricao, normalizar);
 }
 
 TDfeXmlNode TDfeXmlWriter::AddNode(TTipoCampoXml tipo, const QString& id, const QString& tag, int min, int max,
@@ -260,7 +305,7 @@ TDfeXmlNode TDfeXmlWriter::AddNode(TTipoCampoXml tipo, const QString& id, const 
     }
     const QString texto = FormatarDecimal(valor, Casas(tipo));
     return Escrever(tipo, id, tag, min, max, ocorrencia, PadEsquerda(texto, min + 1), valor == 0 && ocorrencia == 0,
-                    QString::number(valor, 'g', 15), descricao, normalizar);
+                    [valor] { return QString::number(valor, 'g', 15); }, descricao, normalizar);
 }
 
 TDfeXmlNode TDfeXmlWriter::AddNode(TTipoCampoXml tipo, const QString& id, const QString& tag, int min, int max,
@@ -282,12 +327,13 @@ TDfeXmlNode TDfeXmlWriter::AddNode(TTipoCampoXml tipo, const QString& id, const 
         if (tipo != TTipoCampoXml::ctData)
             vazio = texto.isEmpty();
     }
-    return Escrever(tipo, id, tag, min, max, ocorrencia, texto, vazio, texto, descricao, normalizar);
+    return Escrever(tipo, id, tag, min, max, ocorrencia, texto, vazio, [&texto] { return texto; }, descricao, normalizar);
 }
 
 TDfeXmlNode TDfeXmlWriter::Escrever(TTipoCampoXml tipo, const QString& idBruto, const QString& tagBruta, int min,
                                     int max, int ocorrencia, const QString& formatado, bool vazio,
-                                    const QString& textoSimples, const QString& descricao, bool normalizar)
+                                    const std::function<QString()>& textoSimples, const QString& descricao,
+                                    bool normalizar)
 {
     const QString id = idBruto.trimmed();
     const QString tag = tagBruta.trimmed();
@@ -313,14 +359,15 @@ TDfeXmlNode TDfeXmlWriter::Escrever(TTipoCampoXml tipo, const QString& idBruto, 
     if (formatado.size() > max)
         mensagem = QStringLiteral("Tamanho maior que o máximo permitido");
     if (!mensagem.isEmpty() && mensagem != kNenhumValor && !vazio)
-        mensagem += QStringLiteral(" [") + textoSimples + u']';
+        mensagem += QStringLiteral(" [") + textoSimples() + u']';
     AddAlert(id, tag, descricao, mensagem);
 
     QString escrito;
     if (!vazio) {
-        escrito = normalizar ? NormalizarTexto(formatado, m_opcoes.RetirarAcentos, m_opcoes.RetirarEspacos,
-                                               m_opcoes.QuebradeLinha)
-                             : formatado;
+        // Numbers are ASCII digits already: only texts go through the normaliser.
+        escrito = normalizar && !Decimal(tipo) ? NormalizarTexto(formatado, m_opcoes.RetirarAcentos,
+                                                                 m_opcoes.RetirarEspacos, m_opcoes.QuebradeLinha)
+                                               : formatado;
         // A text the normaliser leaves empty is as good as none: an optional element is
         // left out, a required one is written empty and reported.
         if (escrito.isEmpty()) {

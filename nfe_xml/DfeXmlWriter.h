@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/DateTime.h"
@@ -99,10 +100,11 @@ protected:
     void LimparAlertas() { m_alertas.clear(); }
 
 private:
-    // Steps 3 to 8 once the value has its formatted text and its plain text.
+    // Steps 3 to 8 once the value has its formatted text; its plain text is made only for a
+    // size alert, which few values raise.
     TDfeXmlNode Escrever(TTipoCampoXml tipo, const QString& id, const QString& tag, int min, int max, int ocorrencia,
-                         const QString& formatado, bool vazio, const QString& textoSimples, const QString& descricao,
-                         bool normalizar);
+                         const QString& formatado, bool vazio, const std::function<QString()>& textoSimples,
+                         const QString& descricao, bool normalizar);
 
     TDfeXmlWriterOptions m_opcoes;
     QStringList m_alertas;
