@@ -18,6 +18,7 @@ const std::vector<Target>& Targets()
         {"receipt_tags", &ReceiptTags}, {"json_document", &JsonDocument},
         {"sale_recovery", &RecuperacaoVenda},
         {"nfe_xml_writer", &NFeXmlWriter},
+        {"sefaz_resposta", &RespostaSefaz},
     };
     return targets;
 }

@@ -48,6 +48,7 @@ void CriteriaJson(const uint8_t* data, size_t size);
 void SqlParams(const uint8_t* data, size_t size);
 void ReceiptTags(const uint8_t* data, size_t size);
 void RecuperacaoVenda(const uint8_t* data, size_t size);
+void RespostaSefaz(const uint8_t* data, size_t size);
 void NFeXmlWriter(const uint8_t* data, size_t size);
 
 } // namespace fuzz
