@@ -89,10 +89,7 @@ protected:
                                                      pki.Pkcs12(cliente, QString::fromUtf8(kSenha)), kSenha)
                          .isEmpty());
         sefaz.EscreverServicos(servicos.path());
-        QFile ca(servicos.filePath(QStringLiteral("ca.pem")));
-        ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
-        ca.write(pki.CaPem());
-        opcoes.arquivoCa = ca.fileName();
+        opcoes.arquivoCa = sefaz.EscreverCa(servicos.path());
         opcoes.segundosConexao = 5;
         opcoes.segundosTotal = 20;
     }
