@@ -1,16 +1,23 @@
 // A 100-item NFC-e of a shop on the normal regime, from the model to its XML, and checked
-// against the official schema with the parsed schema kept between notes (target with the
-// signature, added later: under 10 ms).
+// against the official schema with the parsed schema kept between notes; and the same note
+// signed by the NFC-e controller with an A1 of the tests' CA and validated (target: under
+// 10 ms).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "core/DateTime.h"
+#include "nfe/NFCeControlador400.h"
 #include "nfe_xml/NFe.h"
 #include "nfe_xml/NFeXmlWriter.h"
 #include "platform/ValidadorXsd.h"
+#include "tests/platform/PkiTeste.h"
+#include "tests/platform/RepositorioCertificadosTeste.h"
 
 namespace {
 
@@ -206,6 +213,45 @@ void BM_NFCe100ItensValidacao(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NFCe100ItensValidacao)->Unit(benchmark::kMillisecond);
+
+// Model to XML, signed through the controller (the certificate read from the machine's store
+// as at the till) and schema-validated.
+void BM_NFCe100ItensAssinadaValidada(benchmark::State& state)
+{
+    QTemporaryDir loja;
+    testutil::PkiTeste pki;
+    const auto certificado = pki.Cliente(QStringLiteral("MERCADO EXEMPLO LTDA"), QStringLiteral("11222333000181"),
+                                         0xC0FFEE);
+    const QByteArray senha = "senha-do-bench";
+    if (testutil::GravarCertificadoTeste(QDir(loja.path()), QStringLiteral("loja.pfx"),
+                                         pki.Pkcs12(certificado, QString::fromUtf8(senha)), senha)
+            .isEmpty()) {
+        state.SkipWithError("certificado de teste não gravado");
+        return;
+    }
+    qputenv("PDV_CERTIFICADOS_MAQUINA", loja.path().toUtf8());
+    nfe::TNFCe_Controlador400 controlador(2, QStringLiteral(PDV_SCHEMAS_NFE_FONTE), QStringLiteral("SP"),
+                                          QStringLiteral("SP"), certificado.serialHex, 2, 1, QString(), QString(),
+                                          QString());
+    // Signed before the QR code is added, as at the till.
+    TNFe nfe;
+    PreencherNFCe(nfe);
+    nfe.Signature = {};
+    nfe.infNFeSupl = {};
+    QString assinado;
+    controlador.AssinarNFe(QString::fromUtf8(Escrever(nfe)), assinado);
+    if (!controlador.ValidarXml(assinado)) {
+        state.SkipWithError("NFC-e assinada inválida");
+        return;
+    }
+    for (auto _ : state) {
+        controlador.AssinarNFe(QString::fromUtf8(Escrever(nfe)), assinado);
+        bool valida = controlador.ValidarXml(assinado);
+        benchmark::DoNotOptimize(valida);
+    }
+    qunsetenv("PDV_CERTIFICADOS_MAQUINA");
+}
+BENCHMARK(BM_NFCe100ItensAssinadaValidada)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -176,6 +176,8 @@ void TLocalConfig::RegisterDefaults()
     d.SetBoolean(QStringLiteral("Data Location.ModoStandAlone"), false);
     // The schema package the build places beside the program.
     d.SetString(QStringLiteral("NFe.pasta_schemas"), programFolder + QStringLiteral("schemas/nfe"));
+    // The CAs trusted for SEFAZ's servers: empty means the system's bundle.
+    d.SetString(QStringLiteral("NFe.arquivo_ca_sefaz"), QString());
     d.SetInteger(QStringLiteral("Compatibilidade.NF"), 3);
     d.SetString(QStringLiteral("NFe.PastaUNIDANFE"), QStringLiteral("c:\\unidanfe\\"));
     d.SetBoolean(QStringLiteral("Miscelaneas.AvisarItemRepetidoNoPedido"), false);
@@ -438,6 +440,11 @@ QString TLocalConfig::GetNumSerieCert() const
 void TLocalConfig::SetNumSerieCert(const QString& value)
 {
     WriteString(QStringLiteral("NFe.num_serie_cert"), value);
+}
+
+QString TLocalConfig::GetArquivoCaSefaz() const
+{
+    return ReadRegisteredString(QStringLiteral("NFe.arquivo_ca_sefaz"));
 }
 
 int TLocalConfig::GetOrigemCertificado() const

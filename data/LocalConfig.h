@@ -93,6 +93,8 @@ public:
     QString GetPastaSchemas() const;
     QString GetNumSerieCert() const;
     void SetNumSerieCert(const QString& value);
+    // The PEM bundle of the CAs trusted for SEFAZ; empty: the system's bundle.
+    QString GetArquivoCaSefaz() const;
     // 1 when the certificate is in the current user's store, else 2.
     int GetOrigemCertificado() const;
     QString GetCFePastaXmlWs() const;

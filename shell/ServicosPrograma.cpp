@@ -4,6 +4,7 @@
 
 #include "core/Servicos.h"
 #include "data/Servicos.h"
+#include "nfe/NFCeControlador400.h"
 #include "payments/ServicosPagamento.h"
 #include "records/Servicos.h"
 #include "sale/AutorizacaoVenda.h"
@@ -28,7 +29,7 @@ namespace shell {
 
 void RegistrarServicosPrograma()
 {
-    // core, platform, commerce, printing, nfe, sat and tef register nothing of their own:
+    // core, platform, commerce, printing, sat and tef register nothing of their own:
     // their readers fall back to the system's clock, printer and dialogs, or say the service
     // is not available.
     data::RegistrarServicosData();
@@ -37,6 +38,8 @@ void RegistrarServicosPrograma()
     // The registers reach the finance records through these.
     records::RegistrarServicos();
     payments::RegistrarServicosPagamento();
+    // The company parameters' factory hands out NFC-e controllers on our NF-e library.
+    nfe::RegistrarControladorNFCe();
     // The sale screen's own services and its closing's defaults; the deliveries are numbered
     // by this till.
     sale::RegistrarServicosVenda();

@@ -46,10 +46,7 @@ protected:
     {
         cliente = pki.Cliente(QStringLiteral("LOJA TESTE LTDA"), QStringLiteral("11222333000181"), 0x1A2B3C);
         sefaz.EscreverServicos(pasta.path());
-        QFile ca(pasta.filePath(QStringLiteral("ca.pem")));
-        EXPECT_TRUE(ca.open(QIODevice::WriteOnly));
-        ca.write(pki.CaPem());
-        opcoes.arquivoCa = ca.fileName();
+        opcoes.arquivoCa = sefaz.EscreverCa(pasta.path());
         opcoes.segundosConexao = 5;
         opcoes.segundosTotal = 20;
     }

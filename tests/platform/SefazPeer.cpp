@@ -67,7 +67,7 @@ struct SefazPeer::Tls
     ~Tls() { SSL_CTX_free(contexto); }
 };
 
-SefazPeer::SefazPeer(PkiTeste& pki) : m_tls(std::make_unique<Tls>())
+SefazPeer::SefazPeer(PkiTeste& pki) : m_tls(std::make_unique<Tls>()), m_caPem(pki.CaPem())
 {
     // Writes to a client that has gone away must fail, not stop the test program.
     std::signal(SIGPIPE, SIG_IGN);
@@ -138,6 +138,14 @@ void SefazPeer::EscreverServicos(const QString& pasta) const
     QFile arquivo(QDir(pasta).filePath(QStringLiteral("DfeNFeServicos.ini")));
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(ini) != ini.size())
         throw std::runtime_error("sefaz peer: services file not written");
+}
+
+QString SefazPeer::EscreverCa(const QString& pasta) const
+{
+    QFile arquivo(QDir(pasta).filePath(QStringLiteral("ca.pem")));
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(m_caPem) != m_caPem.size())
+        throw std::runtime_error("sefaz peer: CA file not written");
+    return arquivo.fileName();
 }
 
 void SefazPeer::Servir()

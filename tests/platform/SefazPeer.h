@@ -70,6 +70,8 @@ public:
     // A DfeNFeServicos.ini in that folder sending every state, model and environment, and
     // the national environment, to this peer.
     void EscreverServicos(const QString& pasta) const;
+    // The test CA as "ca.pem" in that folder, as a station would configure it; its path.
+    QString EscreverCa(const QString& pasta) const;
 
 private:
     struct Tls;
@@ -83,6 +85,7 @@ private:
     std::atomic<bool> m_parar{false};
     mutable std::mutex m_trava;
     std::map<QString, Resposta> m_roteiro;
+    QByteArray m_caPem;
     std::vector<Pedido> m_pedidos;
 };
 

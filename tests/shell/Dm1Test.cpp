@@ -22,6 +22,7 @@
 #include "data/Empresas.h"
 #include "data/ServiceFactories.h"
 #include "data/Usuarios.h"
+#include "nfe/NFCeControlador400.h"
 #include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/InstanciaUnica.h"
@@ -29,6 +30,9 @@
 #include "shell/ServicosSistemaPDV.h"
 #include "shell/TemaSistema.h"
 #include "tests/MensagensOperadorTeste.h"
+#include "tests/platform/PkiTeste.h"
+#include "tests/platform/RepositorioCertificadosTeste.h"
+#include "tests/platform/SefazPeer.h"
 #include "ui/Splash.h"
 
 // The test program carries the program's version, so the demo database is its own.
@@ -563,6 +567,65 @@ TEST_P(Dm1Test, ThemesConnectionStaysAttachedUntilReleased)
         EXPECT_EQ(tema.ObterTema(), 0);
     }
     EXPECT_EQ(CommittedRows(outras).value(0).toInt(), antes) << "the object's end lets the attachment go";
+}
+
+// ---- the service status at start-up, against a loopback SEFAZ ---------------------------
+
+// The station's certificate in the machine's store, the CA of SEFAZ's server in the station
+// setting, the program's own controller creator: start-up in NFC-e mode asks the status
+// service; a SEFAZ failure is shown and start-up goes on with the till open for sales.
+TEST_P(Dm1Test, NfceStartUpAsksSefazForTheServiceStatusAndAFailureOnlyShows)
+{
+    testutil::PkiTeste pki;
+    testutil::SefazPeer sefaz(pki);
+    QTemporaryDir pastas;
+    ASSERT_TRUE(pastas.isValid());
+    const QDir raiz(pastas.path());
+    ASSERT_TRUE(raiz.mkpath(QStringLiteral("loja")) && raiz.mkpath(QStringLiteral("schemas")));
+    const QByteArray senha = "senha-da-loja-42";
+    const auto cliente = pki.Cliente(QStringLiteral("MERCADO DEMONSTRACAO LTDA"), QStringLiteral("11222333000181"),
+                                     0xC0FFEE);
+    ASSERT_FALSE(testutil::GravarCertificadoTeste(QDir(raiz.filePath(QStringLiteral("loja"))),
+                                                 QStringLiteral("loja.pfx"),
+                                                 pki.Pkcs12(cliente, QString::fromUtf8(senha)), senha)
+                     .isEmpty());
+    qputenv("PDV_CERTIFICADOS_MAQUINA", raiz.filePath(QStringLiteral("loja")).toUtf8());
+    struct Restaurar
+    {
+        ~Restaurar() { qunsetenv("PDV_CERTIFICADOS_MAQUINA"); }
+    } restaurar;
+    sefaz.EscreverServicos(pastas.path());
+    const QString ca = sefaz.EscreverCa(pastas.path());
+
+    Estacao(3, "[NFe]\r\nnum_serie_cert=c0ffee\r\narquivo_ca_sefaz=" + ca.toUtf8() +
+                   "\r\npasta_schemas=" + raiz.filePath(QStringLiteral("schemas")).toUtf8() + "\r\n");
+    ExecCommitted(kNfceCompleta);
+    nfe::RegistrarControladorNFCe(pastas.path());
+
+    Criar();
+    EXPECT_TRUE(shell::InicializacaoConcluida());
+    EXPECT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join("\n").toStdString();
+    EXPECT_EQ(shell::ModoOperacao(), 3);
+    EXPECT_FALSE(salecore::Caixa().GetBloqueado());
+    auto pedidos = sefaz.Pedidos();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].caminho, QStringLiteral("/ws/NFeStatusServico4"));
+    EXPECT_EQ(pedidos[0].titularCliente, QStringLiteral("MERCADO DEMONSTRACAO LTDA:11222333000181"));
+    EXPECT_TRUE(pedidos[0].corpo.contains("<tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ>"));
+    Destruir();
+
+    sefaz.Roteirizar(QStringLiteral("NFeStatusServico4"),
+                     {testutil::SefazPeer::Modo::Fault500, "Servico paralisado momentaneamente"});
+    Criar();
+    EXPECT_TRUE(shell::InicializacaoConcluida());
+    EXPECT_EQ(m_telasVenda, 1);
+    ASSERT_EQ(m_mensagens.size(), 1);
+    EXPECT_TRUE(m_mensagens[0].contains(QStringLiteral("paralisado momentaneamente"))) << m_mensagens[0].toStdString();
+    EXPECT_FALSE(salecore::Caixa().GetBloqueado());
+    EXPECT_EQ(sefaz.Pedidos().size(), 2u);
+    for (const auto& [nivel, texto] : m_log->Linhas())
+        EXPECT_FALSE(texto.contains(QStringLiteral("CSC-TESTE")) || texto.contains(QString::fromUtf8(senha)));
+    Destruir();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Dm1Test, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);

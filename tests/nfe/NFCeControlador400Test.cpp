@@ -1,0 +1,367 @@
+// The NFC-e controller: its construction checks, the saved files, the status query against
+// a loopback SEFAZ, signing and validation of a writer's NFC-e, and the secrets kept out of
+// logs and messages.
+#include "nfe/NFCeControlador400.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "nfe/NfeDocumento.h"
+#include "nfe/NfeErros.h"
+#include "nfe_xml/NFeXmlWriter.h"
+#include "platform/ArquivoXml.h"
+#include "platform/CertificadosDigitais.h"
+#include "platform/ValidadorXsd.h"
+#include "tests/CapturaLog.h"
+#include "tests/nfe_xml/NotaValidaExemplo.h"
+#include "tests/platform/PkiTeste.h"
+#include "tests/platform/RepositorioCertificadosTeste.h"
+#include "tests/platform/SefazPeer.h"
+
+namespace {
+
+using nfe::TNFCe_Controlador400;
+using testutil::SefazPeer;
+
+const QString kSerial = QStringLiteral("C0FFEE");
+const QByteArray kSenha = QByteArrayLiteral("senha-do-pfx-7781");
+const QString kCsc = QStringLiteral("CSC-SEGREDO-0123456789");
+const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// The file-saving operation, open to the tests.
+class ControladorTeste : public TNFCe_Controlador400
+{
+public:
+    using TNFCe_Controlador400::TNFCe_Controlador400;
+    using TNFCe_Controlador400::SalvarArquivoXml;
+};
+
+// The error text of what the call raises; "" when it raises nothing.
+template <class Erro>
+QString ErroDe(const std::function<void()>& acao)
+{
+    try {
+        acao();
+    } catch (const Erro& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QByteArray Ler(const QString& arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The writer's one-item NFC-e, unsigned and without its QR code (signing comes first).
+QString NFCeDoEscritor()
+{
+    nfe_xml::TNFe n;
+    nfe_exemplo::PreencherNotaValida(n);
+    n.Signature.DigestValue.clear();
+    n.Signature.SignatureValue.clear();
+    n.Signature.X509Certificate.clear();
+    nfe_xml::TNFeXmlWriter w(n);
+    w.EscreverNFe({});
+    return w.Documento().Xml();
+}
+
+// A machine store holding the shop's certificate, a SEFAZ peer trusting the test CA and the
+// endpoint file pointing at it, and a folder for the saved files.
+class NFCeControladorTest : public ::testing::Test
+{
+protected:
+    NFCeControladorTest() : sefaz(pki) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(loja.isValid() && servicos.isValid() && xmls.isValid());
+        qputenv("PDV_CERTIFICADOS_MAQUINA", loja.path().toUtf8());
+        cliente = pki.Cliente(QStringLiteral("LOJA EXEMPLO LTDA"), QStringLiteral("11222333000181"), 0xC0FFEE);
+        ASSERT_FALSE(testutil::GravarCertificadoTeste(QDir(loja.path()), QStringLiteral("loja.pfx"),
+                                                     pki.Pkcs12(cliente, QString::fromUtf8(kSenha)), kSenha)
+                         .isEmpty());
+        sefaz.EscreverServicos(servicos.path());
+        opcoes.arquivoCa = sefaz.EscreverCa(servicos.path());
+        opcoes.segundosConexao = 5;
+        opcoes.segundosTotal = 20;
+    }
+    void TearDown() override { qunsetenv("PDV_CERTIFICADOS_MAQUINA"); }
+
+    std::unique_ptr<ControladorTeste> Controlador(const QString& serial = kSerial, bool gravar = true)
+    {
+        auto c = std::make_unique<ControladorTeste>(2, QString::fromUtf8(PDV_SCHEMAS_NFE_FONTE), QStringLiteral("SP"),
+                                                    QStringLiteral("SP"), serial, 2, 1, kCsc,
+                                                    QStringLiteral("https://hom"), QStringLiteral("https://chave"));
+        c->SetOpcoesTransporte(opcoes);
+        c->SetPastaServicos(servicos.path());
+        c->SetGravarXml(gravar);
+        c->SetPastaXml(xmls.path());
+        return c;
+    }
+
+    QStringList Arquivos() const { return QDir(xmls.path()).entryList(QDir::Files, QDir::Name); }
+
+    testutil::PkiTeste pki;
+    SefazPeer sefaz;
+    QTemporaryDir loja, servicos, xmls;
+    testutil::TCertificadoTeste cliente;
+    platform::TOpcoesTransporte opcoes;
+};
+
+TEST(NFCeControladorConstrucaoTest, ChecksComeInOrder)
+{
+    QTemporaryDir schemas;
+    const QString arquivo = schemas.filePath(QStringLiteral("nao-e-pasta.xsd"));
+    QFile(arquivo).open(QIODevice::WriteOnly);
+    const QString pasta = schemas.path();
+    const struct
+    {
+        const char* nome;
+        QString pastaSchemas, serial, ufEmitente, ufSefaz, mensagem;
+    } casos[] = {
+        {"tudo em branco: a pasta primeiro", "", " ", "", "", "Pasta de Schemas inválida"},
+        {"pasta que não existe", pasta + "/faltando", "C0FFEE", "SP", "SP", "Pasta de Schemas inválida"},
+        {"um arquivo no lugar da pasta", arquivo, "C0FFEE", "SP", "SP", "Pasta de Schemas inválida"},
+        {"série de brancos", pasta, "   ", "", "", "Número de Série do certificado não definido"},
+        {"UF do emitente em branco", pasta, "C0FFEE", "", "", "UF do Emitente inválida"},
+        {"UF da SEFAZ em branco", pasta, "C0FFEE", "SP", "", "UF da SEFAZ inválida"},
+        {"tudo certo", pasta, "C0FFEE", "SP", "SP", ""},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(ErroDe<nfe::EnfeCoreError>([&] {
+                      TNFCe_Controlador400(2, caso.pastaSchemas, caso.ufEmitente, caso.ufSefaz, caso.serial, 2, 1,
+                                           kCsc, {}, {});
+                  }),
+                  caso.mensagem);
+    }
+}
+
+TEST_F(NFCeControladorTest, SettersAreReadBackAndSavingStartsOff)
+{
+    TNFCe_Controlador400 c(2, QString::fromUtf8(PDV_SCHEMAS_NFE_FONTE), "SP", "SP", kSerial, 2, 1, kCsc, {}, {});
+    EXPECT_FALSE(c.GetGravarXml());
+    EXPECT_EQ(c.GetPastaXml(), QString());
+    c.SetGravarXml(true);
+    c.SetPastaXml(QStringLiteral("/tmp/xmls"));
+    EXPECT_TRUE(c.GetGravarXml());
+    EXPECT_EQ(c.GetPastaXml(), QStringLiteral("/tmp/xmls"));
+}
+
+TEST_F(NFCeControladorTest, StatusQuerySavesRequestAndAnswerAsUtf8WithBom)
+{
+    nfe::TnfeDocumentoPtr resposta;
+    Controlador()->ConsultarStatusServico(resposta);
+
+    ASSERT_TRUE(resposta);
+    EXPECT_TRUE(resposta->Xml().startsWith(QStringLiteral("<retConsStatServ")));
+    EXPECT_EQ(resposta->Raiz().TextoFilho(QStringLiteral("cStat")), QStringLiteral("107"));
+
+    const auto pedidos = sefaz.Pedidos();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].caminho, QStringLiteral("/ws/NFeStatusServico4"));
+    EXPECT_TRUE(pedidos[0].corpo.contains(
+        "<consStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><cUF>35</cUF>"
+        "<xServ>STATUS</xServ></consStatServ>"))
+        << pedidos[0].corpo.toStdString();
+
+    const QStringList arquivos = Arquivos();
+    ASSERT_EQ(arquivos.size(), 2) << arquivos.join(' ').toStdString();
+    const QRegularExpression carimbo(QStringLiteral("^\\d{8}T\\d{9}-(ped-)?sta\\.xml$"));
+    QByteArray pedido, retorno;
+    for (const QString& nome : arquivos) {
+        EXPECT_TRUE(carimbo.match(nome).hasMatch()) << nome.toStdString();
+        (nome.endsWith(QStringLiteral("-ped-sta.xml")) ? pedido : retorno) = Ler(xmls.filePath(nome));
+    }
+    ASSERT_TRUE(pedido.startsWith(kBom));
+    EXPECT_EQ(pedido.mid(3), QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>") +
+                                 pedidos[0].corpo.mid(pedidos[0].corpo.indexOf("<consStatServ"),
+                                                      pedidos[0].corpo.indexOf("</consStatServ>") + 15 -
+                                                          pedidos[0].corpo.indexOf("<consStatServ")));
+    ASSERT_TRUE(retorno.startsWith(kBom));
+    EXPECT_EQ(retorno.mid(3), SefazPeer::kStatusPadrao);
+    EXPECT_TRUE(retorno.contains("Servi\xC3\xA7o")); // "ç" as C3 A7
+}
+
+TEST_F(NFCeControladorTest, NothingIsWrittenWhenSavingIsOff)
+{
+    nfe::TnfeDocumentoPtr resposta;
+    Controlador(kSerial, false)->ConsultarStatusServico(resposta);
+    QString assinado;
+    Controlador(kSerial, false)->AssinarNFe(NFCeDoEscritor(), assinado);
+    EXPECT_TRUE(resposta);
+    EXPECT_TRUE(Arquivos().isEmpty()) << Arquivos().join(' ').toStdString();
+}
+
+TEST_F(NFCeControladorTest, FilesOfTheSameMillisecondAreAllKept)
+{
+    auto c = Controlador();
+    // A name taken before the stamp's millisecond: whatever the clock, the next one differs.
+    QStringList escritos;
+    for (int i = 0; i < 30; ++i)
+        escritos << c->SalvarArquivoXml(QStringLiteral("-sta.xml"), QStringLiteral("<r n=\"%1\"/>").arg(i));
+    EXPECT_EQ(Arquivos().size(), 30);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(Ler(escritos[i]), kBom + QStringLiteral("<r n=\"%1\"/>").arg(i).toUtf8()) << i;
+    // The unique form keeps the stamp and the operation's suffix: <stamp>-<n>-sta.xml.
+    const QRegularExpression forma(QStringLiteral("/\\d{8}T\\d{9}(-\\d+)?-sta\\.xml$"));
+    for (const QString& e : escritos)
+        EXPECT_TRUE(forma.match(e).hasMatch()) << e.toStdString();
+
+    // Forced: every name of this millisecond already taken once.
+    QDir(xmls.path()).removeRecursively();
+    QDir().mkpath(xmls.path());
+    const QString primeiro = c->SalvarArquivoXml(QStringLiteral("-x.xml"), QStringLiteral("1"));
+    const QString base = primeiro.left(primeiro.size() - 6);
+    QFile(base + QStringLiteral("-2-x.xml")).open(QIODevice::WriteOnly);
+    const QString outro = c->SalvarArquivoXml(QStringLiteral("-x.xml"), QStringLiteral("2"));
+    if (outro.startsWith(base)) {
+        EXPECT_EQ(outro, base + QStringLiteral("-3-x.xml"));
+    }
+}
+
+TEST_F(NFCeControladorTest, CertificateFaultsAreTheLibrarysAndNamed)
+{
+    nfe::TnfeDocumentoPtr resposta;
+    // Not in store 2: its own class, passing through, naming the serial.
+    const QString faltando = ErroDe<platform::ECertificadoNaoEncontrado>(
+        [&] { Controlador(QStringLiteral("ABCDEF"))->ConsultarStatusServico(resposta); });
+    EXPECT_TRUE(faltando.contains(QStringLiteral("ABCDEF"))) << faltando.toStdString();
+    QString assinado;
+    EXPECT_FALSE(ErroDe<platform::ECertificadoNaoEncontrado>([&] {
+                     Controlador(QStringLiteral("ABCDEF"))->AssinarNFe(NFCeDoEscritor(), assinado);
+                 }).isEmpty());
+
+    // A password file others may read is refused, and the password is not told.
+    QFile::setPermissions(loja.filePath(QStringLiteral("loja.pfx.senha")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    const QString recusa = ErroDe<platform::EBibliotecaNFe>([&] { Controlador()->ConsultarStatusServico(resposta); });
+    EXPECT_FALSE(recusa.isEmpty());
+    EXPECT_FALSE(recusa.contains(QString::fromUtf8(kSenha)));
+    EXPECT_TRUE(sefaz.Pedidos().empty());
+}
+
+TEST_F(NFCeControladorTest, SefazFailureIsTheLibrarysErrorNotTheFamilys)
+{
+    sefaz.Roteirizar(QStringLiteral("NFeStatusServico4"), {SefazPeer::Modo::Fault500, "Servidor em manutencao"});
+    nfe::TnfeDocumentoPtr resposta;
+    try {
+        Controlador()->ConsultarStatusServico(resposta);
+        FAIL() << "no error";
+    } catch (const nfe::EnfeCoreError&) {
+        FAIL() << "a failed exchange is not a SEFAZ refusal";
+    } catch (const platform::EBibliotecaNFe& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("manutencao"))) << e.message().toStdString();
+    }
+    // The request was saved before the exchange; no answer file.
+    ASSERT_EQ(Arquivos().size(), 1);
+    EXPECT_TRUE(Arquivos()[0].endsWith(QStringLiteral("-ped-sta.xml")));
+}
+
+TEST_F(NFCeControladorTest, SignedNFCeVerifiesIsSchemaValidAndBothEntriesAgree)
+{
+    const QString xml = NFCeDoEscritor();
+    auto c = Controlador();
+    QString porNFe, porXml;
+    c->AssinarNFe(xml, porNFe);
+    c->AssinarXml(xml, porXml);
+    EXPECT_EQ(porNFe, porXml);
+
+    const QStringList arquivos = Arquivos();
+    ASSERT_EQ(arquivos.size(), 2) << arquivos.join(' ').toStdString();
+    for (const QString& nome : arquivos) {
+        EXPECT_TRUE(nome.endsWith(QStringLiteral("-pre-nfe.xml"))) << nome.toStdString();
+        EXPECT_EQ(Ler(xmls.filePath(nome)), kBom + porNFe.toUtf8());
+    }
+
+    EXPECT_EQ(porNFe.count(QRegularExpression(QStringLiteral("<Signature[ >]"))), 1);
+    EXPECT_TRUE(porNFe.contains(QRegularExpression(QStringLiteral("</infNFe><Signature[^>]*>"))));
+    EXPECT_TRUE(porNFe.contains(QRegularExpression(QStringLiteral("URI=\"#NFe\\d{44}\""))));
+    QString erro;
+    EXPECT_TRUE(platform::VerificarAssinaturaXml(porNFe.toUtf8(), &erro)) << erro.toStdString();
+    QList<platform::TErroSchema> erros;
+    EXPECT_TRUE(platform::ValidarXmlDfe(QString::fromUtf8(PDV_SCHEMAS_NFE_FONTE), porNFe.toUtf8(), &erros))
+        << platform::TextoErrosSchema(erros).toStdString();
+    EXPECT_TRUE(c->ValidarXml(porNFe));
+    EXPECT_EQ(Arquivos().size(), 2) << "validating saves nothing";
+}
+
+TEST_F(NFCeControladorTest, InvalidDocumentsValidateFalseWithoutException)
+{
+    QString xml = NFCeDoEscritor();
+    const struct
+    {
+        const char* nome;
+        QString texto;
+    } casos[] = {
+        {"sem natOp", QString(xml).remove(QRegularExpression(QStringLiteral("<natOp>[^<]*</natOp>")))},
+        {"raiz desconhecida", QStringLiteral("<?xml version=\"1.0\"?><nada/>")},
+        {"mal formado", xml.left(xml.size() / 2)},
+        {"vazio", QString()},
+    };
+    auto c = Controlador();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        bool valido = true;
+        EXPECT_NO_THROW(valido = c->ValidarXml(caso.texto));
+        EXPECT_FALSE(valido);
+    }
+}
+
+TEST_F(NFCeControladorTest, OperationsOfTheNextVersionSaySoInTheFamilysError)
+{
+    auto c = Controlador();
+    nfe::TnfeDocumentoPtr resposta;
+    nfe::TnfeRetornoEnvio envio;
+    QString a, b, d;
+    const std::function<void()> operacoes[] = {
+        [&] { c->AutorizarNFe("chave", 1, a, envio); },
+        [&] { c->CancelarNFe("chave", "11222333000181", "x", "1", 1, a, b, d, false, resposta); },
+        [&] { c->ConsultarSituacaoNFe("chave", resposta); },
+        [&] { c->InutilizarNumeracao(35, "11222333000181", 2026, 1, 1, 2, "x", a, b, "65"); },
+        [&] { c->EnviarLote(1, "<x/>", a); },
+    };
+    for (const auto& operacao : operacoes)
+        EXPECT_TRUE(ErroDe<nfe::EnfeCoreError>(operacao).contains(QStringLiteral("não está disponível nesta versão")));
+    EXPECT_TRUE(sefaz.Pedidos().empty());
+}
+
+TEST_F(NFCeControladorTest, TheCscAndPasswordsNeverReachALogLineOrMessage)
+{
+    auto log = InstalarCapturaLog();
+    QStringList mensagens;
+    nfe::TnfeDocumentoPtr resposta;
+    Controlador()->ConsultarStatusServico(resposta);
+    sefaz.Roteirizar(QStringLiteral("NFeStatusServico4"), {SefazPeer::Modo::Fault500, "Falha"});
+    mensagens << ErroDe<platform::EBibliotecaNFe>([&] { Controlador()->ConsultarStatusServico(resposta); });
+    QString xml;
+    nfe::TnfeRetornoEnvio retorno;
+    mensagens << ErroDe<nfe::EnfeCoreError>([&] { Controlador()->AutorizarNFe("c", 1, xml, retorno); });
+    QFile::setPermissions(loja.filePath(QStringLiteral("loja.pfx.senha")),
+                          QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    mensagens << ErroDe<platform::EBibliotecaNFe>([&] { Controlador()->ConsultarStatusServico(resposta); });
+    const auto linhas = log->Linhas();
+    RemoverCapturaLog(log);
+
+    EXPECT_FALSE(linhas.isEmpty());
+    for (const auto& [nivel, linha] : linhas) {
+        EXPECT_FALSE(linha.contains(kCsc)) << linha.toStdString();
+        EXPECT_FALSE(linha.contains(QString::fromUtf8(kSenha))) << linha.toStdString();
+    }
+    for (const QString& m : mensagens) {
+        EXPECT_FALSE(m.isEmpty());
+        EXPECT_FALSE(m.contains(kCsc) || m.contains(QString::fromUtf8(kSenha))) << m.toStdString();
+    }
+    for (const QString& nome : Arquivos())
+        EXPECT_FALSE(Ler(xmls.filePath(nome)).contains(kCsc.toUtf8()));
+}
+
+} // namespace
