@@ -15,6 +15,8 @@
 #include "nfe/NFCeControlador400.h"
 #include "nfe_xml/NFe.h"
 #include "nfe_xml/NFeXmlWriter.h"
+#include "platform/ArquivoXml.h"
+#include "platform/CertificadosDigitais.h"
 #include "platform/ValidadorXsd.h"
 #include "tests/platform/PkiTeste.h"
 #include "tests/platform/RepositorioCertificadosTeste.h"
@@ -252,6 +254,50 @@ void BM_NFCe100ItensAssinadaValidada(benchmark::State& state)
     qunsetenv("PDV_CERTIFICADOS_MAQUINA");
 }
 BENCHMARK(BM_NFCe100ItensAssinadaValidada)->Unit(benchmark::kMillisecond);
+
+// The stages of the signing alone: the certificate read from the store, and the signature
+// of the written note with the certificate already read.
+void BM_CertificadoDoRepositorio(benchmark::State& state)
+{
+    QTemporaryDir loja;
+    testutil::PkiTeste pki;
+    const auto certificado = pki.Cliente(QStringLiteral("MERCADO EXEMPLO LTDA"), QStringLiteral("11222333000181"), 0xC0FFEE);
+    if (testutil::GravarCertificadoTeste(QDir(loja.path()), QStringLiteral("loja.pfx"),
+                                         pki.Pkcs12(certificado, QStringLiteral("s")), "s")
+            .isEmpty()) {
+        state.SkipWithError("certificado de teste não gravado");
+        return;
+    }
+    qputenv("PDV_CERTIFICADOS_MAQUINA", loja.path().toUtf8());
+    for (auto _ : state) {
+        const platform::TCertificadoA1 lido = platform::CarregarCertificado(certificado.serialHex, 2);
+        benchmark::DoNotOptimize(&lido);
+    }
+    qunsetenv("PDV_CERTIFICADOS_MAQUINA");
+}
+BENCHMARK(BM_CertificadoDoRepositorio)->Unit(benchmark::kMillisecond);
+
+void BM_NFCe100ItensAssinatura(benchmark::State& state)
+{
+    QTemporaryDir pasta;
+    testutil::PkiTeste pki;
+    const auto certificado = pki.Cliente(QStringLiteral("MERCADO EXEMPLO LTDA"), QStringLiteral("11222333000181"), 0xC0FFEE);
+    const QString arquivo = testutil::GravarCertificadoTeste(QDir(pasta.path()), QStringLiteral("loja.pfx"),
+                                                             pki.Pkcs12(certificado, QStringLiteral("s")), "s");
+    const platform::TCertificadoA1 lido = platform::LerCertificadoA1(arquivo);
+    TNFe nfe;
+    PreencherNFCe(nfe);
+    nfe.Signature = {};
+    nfe.infNFeSupl = {};
+    const QString xml = QString::fromUtf8(Escrever(nfe));
+    for (auto _ : state) {
+        platform::TArquivoXml documento;
+        documento.CarregarXml(xml);
+        documento.Assinar(QStringLiteral("infNFe"), lido);
+        benchmark::DoNotOptimize(documento.Xml());
+    }
+}
+BENCHMARK(BM_NFCe100ItensAssinatura)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
