@@ -18,6 +18,7 @@
 #include "platform/ArquivoXml.h"
 #include "platform/CertificadosDigitais.h"
 #include "platform/ValidadorXsd.h"
+#include "tests/nfe_xml/NFCeExemplo.h"
 #include "tests/platform/PkiTeste.h"
 #include "tests/platform/RepositorioCertificadosTeste.h"
 
@@ -29,33 +30,12 @@ const QString kSchema = QStringLiteral(PDV_SCHEMAS_NFE_FONTE "/nfe_v4.00.xsd");
 
 void PreencherNFCe(TNFe& n)
 {
-    n.infNFe.versao = 4.0;
-    n.ide.cUF = 35;
-    n.ide.cNF = 40404040;
-    n.ide.natOp = "VENDA";
-    n.ide.mod = 65;
-    n.ide.serie = 1;
-    n.ide.nNF = 123;
-    n.ide.dhEmi = core::DateTime::encodeDateTime(2024, 5, 10, 14, 30, 0, 0);
-    n.ide.tpNF = TTipoNF::tnSaida;
-    n.ide.cMunFG = 3550308;
-    n.ide.tpImp = TDfeTipoImpressao::tiNFCe;
+    nfe_exemplo::PreencherNFCe(n);
     n.ide.tpAmb = TDfeTipoAmbiente::taHomologacao;
-    n.ide.indFinal = TConsumidorFinal::cfConsumidorFinal;
-    n.ide.indPres = TPresencaComprador::pcPresencial;
     n.ide.verProc = "pdv 1.0";
-    n.Emit.CNPJCPF = "11222333000181";
     n.Emit.xNome = "Supermercado Exemplo Ltda";
     n.Emit.xFant = "Mercado Exemplo";
-    n.Emit.enderEmit.xLgr = "RUA DAS FLORES";
-    n.Emit.enderEmit.nro = "100";
-    n.Emit.enderEmit.xBairro = "CENTRO";
-    n.Emit.enderEmit.cMun = 3550308;
-    n.Emit.enderEmit.xMun = "SAO PAULO";
-    n.Emit.enderEmit.UF = "SP";
-    n.Emit.enderEmit.CEP = 1001000;
     n.Emit.enderEmit.fone = "1133334444";
-    n.Emit.IE = "123456789110";
     n.Emit.CRT = TRegimeTributario::crtRegimeNormal;
 
     Currency vProd, vBC, vICMS, vPIS, vCOFINS;
