@@ -26,6 +26,14 @@ public:
     using core::Exception::Exception;
 };
 
+// An operation this version of the controller does not carry out: refused before any
+// exchange with SEFAZ, so nothing can have happened there.
+class EOperacaoNFeIndisponivel : public EnfeCoreError
+{
+public:
+    using EnfeCoreError::EnfeCoreError;
+};
+
 // A message with the XML text it concerns.
 class EnfeXmlError : public EnfeCoreError
 {

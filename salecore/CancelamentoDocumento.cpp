@@ -834,6 +834,9 @@ void TCancelamentoDocumento::CancelarNaSefaz(Execucao& e)
                                        e.documentos.GetNumProtocolo(), lote, protocoloCanc, xmlPedido, xmlRetorno,
                                        false, resposta);
             e.respostaIncerta = false;
+        } catch (const nfe::EOperacaoNFeIndisponivel&) {
+            e.respostaIncerta = false; // refused before anything was sent
+            throw;
         } catch (const nfe::ENfeException& erro) {
             e.respostaIncerta = false;
             if (!JaCanceladaNaAutoridade(erro.XmlRetorno()))

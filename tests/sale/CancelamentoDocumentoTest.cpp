@@ -220,18 +220,24 @@ TEST_P(CancelamentoDocumentoTest, AnIssuedNfceIsCancelledWithAllItsReversalsBefo
     EXPECT_EQ(m_sefaz->chamadas.size(), 1);
 }
 
-// SEFAZ refusing, or no SEFAZ layer in this build: everything done before is rolled back and
-// the document stays as it was.
+// SEFAZ refusing, no SEFAZ layer in this build, or a controller that does not carry out the
+// cancellation yet: everything done before is rolled back, the document stays as it was and
+// nothing is kept for the next start.
 TEST_P(CancelamentoDocumentoTest, WhenSefazRefusesOrIsMissingNothingChanges)
 {
-    for (const bool semCamada : {false, true}) {
-        SCOPED_TRACE(semCamada);
+    enum Caso { Recusa, SemCamada, OperacaoIndisponivel };
+    for (const Caso caso : {Recusa, SemCamada, OperacaoIndisponivel}) {
+        SCOPED_TRACE(caso);
+        const bool semCamada = caso == SemCamada;
         m_sefaz->chamadas.clear();
         if (semCamada)
             core::RemoverServico(data::kCriadorControladorNFCe);
         else {
             ComSefaz();
-            m_sefaz->erro = [] {
+            m_sefaz->erro = [caso] {
+                if (caso == OperacaoIndisponivel)
+                    throw nfe::EOperacaoNFeIndisponivel(QStringLiteral("NFC-e: a operação \"CancelarNFe\" não está "
+                                                                       "disponível nesta versão do programa"));
                 throw nfe::ENfeException(QStringLiteral("Rejeição: Prazo de cancelamento superior ao previsto"),
                                          QStringLiteral("<cStat>501</cStat>"));
             };
