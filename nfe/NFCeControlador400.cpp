@@ -24,8 +24,8 @@ constexpr int kCodigoSchema = 5;
 // The operations that belong to the next version of the controller.
 [[noreturn]] void NaoDisponivel(const QString& operacao)
 {
-    throw EOperacaoNFeIndisponivel(QStringLiteral("NFC-e: a operação \"%1\" não está disponível nesta versão do programa")
-                            .arg(operacao));
+    throw EOperacaoNFeIndisponivel(
+        QStringLiteral("NFC-e: a operação \"%1\" não está disponível nesta versão do programa").arg(operacao));
 }
 
 QString Carimbo()
