@@ -51,6 +51,7 @@ public:
 
 private:
     friend TCertificadoA1 LerCertificadoA1(const QString& arquivo);
+    friend TCertificadoA1 CarregarCertificado(const QString& serialHex, int repositorio);
     struct Dados;
     explicit TCertificadoA1(std::unique_ptr<Dados> dados);
     std::unique_ptr<Dados> m;
@@ -64,8 +65,14 @@ TCertificadoA1 LerCertificadoA1(const QString& arquivo);
 
 // The certificate of that serial in the store, ready for use: ECertificadoNaoEncontrado
 // naming the serial and the store when no file holds it; EBibliotecaNFe with its validity
-// when it has expired or is not valid yet.
+// when it has expired or is not valid yet. The file is opened once per process and kept
+// in memory while it and its password file stay as they were; the validity is checked on
+// every call.
 TCertificadoA1 CarregarCertificado(const QString& serialHex, int repositorio);
+
+// The clock the validity is judged by (UTC); an empty function puts the system's back.
+// The tests move it.
+void DefinirRelogioCertificados(std::function<QDateTime()> relogio);
 
 // What the picker shows of each certificate in a store.
 struct TResumoCertificado
