@@ -1,6 +1,5 @@
 #include "platform/ArquivoXml.h"
 
-#include <QRegularExpression>
 
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
@@ -37,12 +36,8 @@ using DocPtr = std::unique_ptr<xmlDoc, LiberaDoc>;
 using ChavePtr = std::unique_ptr<xmlSecKey, LiberaChave>;
 using ContextoPtr = std::unique_ptr<xmlSecDSigCtx, LiberaContexto>;
 using BufferPtr = std::unique_ptr<xmlBuffer, LiberaBuffer>;
-struct LiberaPkey { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
 struct LiberaMdCtx { void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); } };
-struct LiberaBio { void operator()(BIO* b) const { BIO_free(b); } };
-using PkeyPtr = std::unique_ptr<EVP_PKEY, LiberaPkey>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, LiberaMdCtx>;
-using BioPtr = std::unique_ptr<BIO, LiberaBio>;
 
 const QStringList kElementosAssinados{QStringLiteral("infNFe"), QStringLiteral("infEvento"), QStringLiteral("infInut")};
 
@@ -137,43 +132,70 @@ bool DeclararIds(xmlDoc* doc, xmlNode* no)
 }
 
 // The offset just past the element's end in the original text: its start tag carries
-// the Id; these elements never nest, so the first end tag of that name closes it.
+// the Id; these elements never nest, so the first end tag of that name closes it. A plain
+// scan of the bytes: the note is long and this runs on every signature.
 qsizetype FimDoElemento(const QByteArray& xml, const QString& nome, const QString& id)
 {
-    const QString texto = QString::fromUtf8(xml);
-    const QRegularExpression inicio(QStringLiteral("<((?:[A-Za-z_][\\w.-]*:)?%1)(?=[\\s/>])").arg(nome));
-    for (auto it = inicio.globalMatch(texto); it.hasNext();) {
-        const auto m = it.next();
+    const QByteArray local = nome.toUtf8();
+    const QByteArray valorId = id.toUtf8();
+    const auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const qsizetype n = xml.size();
+    for (qsizetype pos = xml.indexOf('<'); pos >= 0; pos = xml.indexOf('<', pos + 1)) {
+        qsizetype j = pos + 1;
+        while (j < n && !branco(xml[j]) && xml[j] != '/' && xml[j] != '>')
+            ++j;
+        const QByteArrayView qnome(xml.constData() + pos + 1, j - pos - 1);
+        const qsizetype doisPontos = qnome.indexOf(':');
+        if (qnome.sliced(doisPontos + 1) != QByteArrayView(local) || j >= n)
+            continue;
         // The start tag's end, skipping quoted values.
-        qsizetype i = m.capturedEnd();
-        QChar aspas;
-        for (; i < texto.size(); ++i) {
-            const QChar c = texto.at(i);
-            if (!aspas.isNull()) {
+        qsizetype i = j;
+        char aspas = 0;
+        for (; i < n; ++i) {
+            const char c = xml[i];
+            if (aspas) {
                 if (c == aspas)
-                    aspas = QChar();
-            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    aspas = 0;
+            } else if (c == '"' || c == '\'') {
                 aspas = c;
-            } else if (c == QLatin1Char('>')) {
+            } else if (c == '>') {
                 break;
             }
         }
-        if (i >= texto.size())
+        if (i >= n)
             return -1;
-        const QString tag = texto.mid(m.capturedStart(), i + 1 - m.capturedStart());
-        const QRegularExpression temId(QStringLiteral("\\sId\\s*=\\s*([\"'])%1\\1").arg(QRegularExpression::escape(id)));
-        if (!temId.match(tag).hasMatch())
-            continue;
-        qsizetype fim = i + 1;
-        if (!tag.endsWith(QStringLiteral("/>"))) {
-            const QRegularExpression fechamento(
-                QStringLiteral("</%1\\s*>").arg(QRegularExpression::escape(m.captured(1))));
-            const auto f = fechamento.match(texto, fim);
-            if (!f.hasMatch())
-                return -1;
-            fim = f.capturedEnd();
+        // An attribute Id = "<id>" (either quote, blanks around "=").
+        bool temId = false;
+        for (qsizetype k = xml.indexOf("Id", j); k >= 0 && k < i && !temId; k = xml.indexOf("Id", k + 1)) {
+            if (!branco(xml[k - 1]))
+                continue;
+            qsizetype p = k + 2;
+            while (p < i && branco(xml[p]))
+                ++p;
+            if (p >= i || xml[p] != '=')
+                continue;
+            ++p;
+            while (p < i && branco(xml[p]))
+                ++p;
+            if (p >= i || (xml[p] != '"' && xml[p] != '\''))
+                continue;
+            const char q = xml[p];
+            temId = QByteArrayView(xml).sliced(p + 1).startsWith(valorId) && p + 1 + valorId.size() < i
+                    && xml[p + 1 + valorId.size()] == q;
         }
-        return texto.left(fim).toUtf8().size();
+        if (!temId)
+            continue;
+        if (xml[i - 1] == '/')
+            return i + 1;
+        const QByteArray fechamento = "</" + qnome.toByteArray();
+        for (qsizetype f = xml.indexOf(fechamento, i + 1); f >= 0; f = xml.indexOf(fechamento, f + 1)) {
+            qsizetype p = f + fechamento.size();
+            while (p < n && branco(xml[p]))
+                ++p;
+            if (p < n && xml[p] == '>')
+                return p + 1;
+        }
+        return -1;
     }
     return -1;
 }
@@ -318,16 +340,10 @@ QByteArray Base64DoPem(const QByteArray& pem)
 // gives for the same key and text).
 QByteArray AssinaturaRsaSha1(const TCertificadoA1& certificado, const QByteArray& texto)
 {
-    PkeyPtr chave;
-    {
-        QByteArray pem = certificado.ChavePem();
-        BioPtr bio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
-        chave.reset(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
-        OPENSSL_cleanse(pem.data(), static_cast<size_t>(pem.size()));
-    }
+    EVP_PKEY* chave = certificado.ChavePrivada();
     MdCtxPtr contexto(EVP_MD_CTX_new());
     size_t tamanho = 0;
-    if (!chave || !contexto || EVP_DigestSignInit(contexto.get(), nullptr, EVP_sha1(), nullptr, chave.get()) != 1 ||
+    if (!chave || !contexto || EVP_DigestSignInit(contexto.get(), nullptr, EVP_sha1(), nullptr, chave) != 1 ||
         EVP_DigestSign(contexto.get(), nullptr, &tamanho, reinterpret_cast<const unsigned char*>(texto.constData()),
                        static_cast<size_t>(texto.size())) != 1)
         return {};

@@ -180,6 +180,11 @@ TCertificadoA1::TCertificadoA1(TCertificadoA1&&) noexcept = default;
 TCertificadoA1& TCertificadoA1::operator=(TCertificadoA1&&) noexcept = default;
 TCertificadoA1::~TCertificadoA1() = default;
 
+evp_pkey_st* TCertificadoA1::ChavePrivada() const
+{
+    return m->chave.get();
+}
+
 QByteArray TCertificadoA1::CertificadoPem() const
 {
     BioPtr bio(BIO_new(BIO_s_mem()));

@@ -14,6 +14,8 @@
 #include "core/Servicos.h"
 #include "platform/NfeCoreErro.h"
 
+struct evp_pkey_st;
+
 namespace platform {
 
 inline constexpr int kRepositorioUsuario = 1;
@@ -41,6 +43,9 @@ public:
     // The private key as unencrypted PKCS#8 PEM, for the signer and the TLS client; the
     // caller wipes its copy when done.
     QByteArray ChavePem() const;
+    // The private key itself, for the signer in this library: no copy, no PEM to parse on
+    // every signature. Owned by the certificate (and its cached copies).
+    evp_pkey_st* ChavePrivada() const;
     // Upper-case hexadecimal without leading zeros.
     QString SerialHex() const;
     // The subject's common name.
