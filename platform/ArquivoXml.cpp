@@ -1,10 +1,15 @@
 #include "platform/ArquivoXml.h"
 
-#include <QRegularExpression>
 
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <openssl/bio.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/sha.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
@@ -31,6 +36,8 @@ using DocPtr = std::unique_ptr<xmlDoc, LiberaDoc>;
 using ChavePtr = std::unique_ptr<xmlSecKey, LiberaChave>;
 using ContextoPtr = std::unique_ptr<xmlSecDSigCtx, LiberaContexto>;
 using BufferPtr = std::unique_ptr<xmlBuffer, LiberaBuffer>;
+struct LiberaMdCtx { void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); } };
+using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, LiberaMdCtx>;
 
 const QStringList kElementosAssinados{QStringLiteral("infNFe"), QStringLiteral("infEvento"), QStringLiteral("infInut")};
 
@@ -125,43 +132,70 @@ bool DeclararIds(xmlDoc* doc, xmlNode* no)
 }
 
 // The offset just past the element's end in the original text: its start tag carries
-// the Id; these elements never nest, so the first end tag of that name closes it.
+// the Id; these elements never nest, so the first end tag of that name closes it. A plain
+// scan of the bytes: the note is long and this runs on every signature.
 qsizetype FimDoElemento(const QByteArray& xml, const QString& nome, const QString& id)
 {
-    const QString texto = QString::fromUtf8(xml);
-    const QRegularExpression inicio(QStringLiteral("<((?:[A-Za-z_][\\w.-]*:)?%1)(?=[\\s/>])").arg(nome));
-    for (auto it = inicio.globalMatch(texto); it.hasNext();) {
-        const auto m = it.next();
+    const QByteArray local = nome.toUtf8();
+    const QByteArray valorId = id.toUtf8();
+    const auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const qsizetype n = xml.size();
+    for (qsizetype pos = xml.indexOf('<'); pos >= 0; pos = xml.indexOf('<', pos + 1)) {
+        qsizetype j = pos + 1;
+        while (j < n && !branco(xml[j]) && xml[j] != '/' && xml[j] != '>')
+            ++j;
+        const QByteArrayView qnome(xml.constData() + pos + 1, j - pos - 1);
+        const qsizetype doisPontos = qnome.indexOf(':');
+        if (qnome.sliced(doisPontos + 1) != QByteArrayView(local) || j >= n)
+            continue;
         // The start tag's end, skipping quoted values.
-        qsizetype i = m.capturedEnd();
-        QChar aspas;
-        for (; i < texto.size(); ++i) {
-            const QChar c = texto.at(i);
-            if (!aspas.isNull()) {
+        qsizetype i = j;
+        char aspas = 0;
+        for (; i < n; ++i) {
+            const char c = xml[i];
+            if (aspas) {
                 if (c == aspas)
-                    aspas = QChar();
-            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    aspas = 0;
+            } else if (c == '"' || c == '\'') {
                 aspas = c;
-            } else if (c == QLatin1Char('>')) {
+            } else if (c == '>') {
                 break;
             }
         }
-        if (i >= texto.size())
+        if (i >= n)
             return -1;
-        const QString tag = texto.mid(m.capturedStart(), i + 1 - m.capturedStart());
-        const QRegularExpression temId(QStringLiteral("\\sId\\s*=\\s*([\"'])%1\\1").arg(QRegularExpression::escape(id)));
-        if (!temId.match(tag).hasMatch())
-            continue;
-        qsizetype fim = i + 1;
-        if (!tag.endsWith(QStringLiteral("/>"))) {
-            const QRegularExpression fechamento(
-                QStringLiteral("</%1\\s*>").arg(QRegularExpression::escape(m.captured(1))));
-            const auto f = fechamento.match(texto, fim);
-            if (!f.hasMatch())
-                return -1;
-            fim = f.capturedEnd();
+        // An attribute Id = "<id>" (either quote, blanks around "=").
+        bool temId = false;
+        for (qsizetype k = xml.indexOf("Id", j); k >= 0 && k < i && !temId; k = xml.indexOf("Id", k + 1)) {
+            if (!branco(xml[k - 1]))
+                continue;
+            qsizetype p = k + 2;
+            while (p < i && branco(xml[p]))
+                ++p;
+            if (p >= i || xml[p] != '=')
+                continue;
+            ++p;
+            while (p < i && branco(xml[p]))
+                ++p;
+            if (p >= i || (xml[p] != '"' && xml[p] != '\''))
+                continue;
+            const char q = xml[p];
+            temId = QByteArrayView(xml).sliced(p + 1).startsWith(valorId) && p + 1 + valorId.size() < i
+                    && xml[p + 1 + valorId.size()] == q;
         }
-        return texto.left(fim).toUtf8().size();
+        if (!temId)
+            continue;
+        if (xml[i - 1] == '/')
+            return i + 1;
+        const QByteArray fechamento = "</" + qnome.toByteArray();
+        for (qsizetype f = xml.indexOf(fechamento, i + 1); f >= 0; f = xml.indexOf(fechamento, f + 1)) {
+            qsizetype p = f + fechamento.size();
+            while (p < n && branco(xml[p]))
+                ++p;
+            if (p < n && xml[p] == '>')
+                return p + 1;
+        }
+        return -1;
     }
     return -1;
 }
@@ -207,6 +241,149 @@ bool Recusar(QString* erro, const QString& texto)
     return false;
 }
 
+// xmlsec's own signer over the template in the document.
+void AssinarComXmlSecNo(xmlNode* assinatura, const TCertificadoA1& certificado, const QString& elemento)
+{
+    ChavePtr chave;
+    {
+        QByteArray pem = certificado.ChavePem();
+        chave.reset(xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(pem.constData()),
+                                                 static_cast<xmlSecSize>(pem.size()), xmlSecKeyDataFormatPem, nullptr,
+                                                 nullptr, nullptr));
+        OPENSSL_cleanse(pem.data(), static_cast<size_t>(pem.size()));
+    }
+    const QByteArray certPem = certificado.CertificadoPem();
+    if (!chave || xmlSecCryptoAppKeyCertLoadMemory(chave.get(), reinterpret_cast<const xmlSecByte*>(certPem.constData()),
+                                                   static_cast<xmlSecSize>(certPem.size()), xmlSecKeyDataFormatPem) < 0)
+        Falhar(QStringLiteral("Não foi possível usar a chave do certificado de série %1").arg(certificado.SerialHex()));
+
+    ContextoPtr contexto(xmlSecDSigCtxCreate(nullptr));
+    if (!contexto)
+        Falhar(QStringLiteral("Não foi possível criar o contexto da assinatura"));
+    contexto->signKey = chave.release();
+    contexto->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
+    if (xmlSecDSigCtxSign(contexto.get(), assinatura) < 0)
+        Falhar(QStringLiteral("Falha ao assinar o elemento %1").arg(elemento));
+}
+
+// The canonical form (C14N 1.0 without comments) of the element as a same-document
+// reference to it sees it: the element with its descendants, every namespace in scope
+// and the xml:* attributes it inherits rendered on it. libxml2 gives those bytes for a
+// whole document without the node-set tests xmlsec drives it through, so a copy of the
+// element becomes the root of a document of its own, with the namespaces declared on its
+// ancestors and the inherited xml:* attributes put on it: canonical XML renders the
+// root's namespaces and attributes exactly as it renders the apex of a subset.
+bool Canonico(xmlNode* no, QByteArray& saida)
+{
+    DocPtr copia(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNode* raiz = copia ? xmlDocCopyNode(no, copia.get(), 1) : nullptr;
+    if (!raiz)
+        return false;
+    xmlDocSetRootElement(copia.get(), raiz);
+    // The nearest declaration of each prefix wins; the copy already declares the element's
+    // own and those its descendants use.
+    for (xmlNode* n = no->parent; n && n->type == XML_ELEMENT_NODE; n = n->parent)
+        for (xmlNs* ns = n->nsDef; ns; ns = ns->next) {
+            bool declarado = false;
+            for (xmlNs* d = raiz->nsDef; d && !declarado; d = d->next)
+                declarado = xmlStrEqual(d->prefix, ns->prefix);
+            if (!declarado && !xmlNewNs(raiz, ns->href, ns->prefix))
+                return false;
+        }
+    for (xmlNode* n = no->parent; n && n->type == XML_ELEMENT_NODE; n = n->parent)
+        for (xmlAttr* a = n->properties; a; a = a->next) {
+            if (!a->ns || !xmlStrEqual(a->ns->href, XML_XML_NAMESPACE) || xmlHasNsProp(raiz, a->name, XML_XML_NAMESPACE))
+                continue;
+            xmlChar* valor = xmlNodeListGetString(no->doc, a->children, 1);
+            xmlNs* xmlNsXml = xmlSearchNsByHref(copia.get(), raiz, XML_XML_NAMESPACE);
+            const bool ok = xmlNsXml && xmlSetNsProp(raiz, xmlNsXml, a->name, valor ? valor : BAD_CAST "");
+            xmlFree(valor);
+            if (!ok)
+                return false;
+        }
+    xmlChar* texto = nullptr;
+    const int tamanho = xmlC14NDocDumpMemory(copia.get(), nullptr, XML_C14N_1_0, nullptr, 0, &texto);
+    if (tamanho < 0) {
+        xmlFree(texto);
+        return false;
+    }
+    saida = QByteArray(reinterpret_cast<const char*>(texto), tamanho);
+    xmlFree(texto);
+    return true;
+}
+
+xmlNode* FilhoDsigEm(xmlNode* no, std::initializer_list<const xmlChar*> caminho)
+{
+    for (const xmlChar* nome : caminho)
+        no = FilhoDsig(no, nome);
+    return no;
+}
+
+bool PorTexto(xmlNode* no, const QByteArray& texto)
+{
+    if (!no)
+        return false;
+    xmlNodeSetContent(no, BAD_CAST texto.constData());
+    return true;
+}
+
+QByteArray Base64DoPem(const QByteArray& pem)
+{
+    QByteArray b64;
+    for (const QByteArray& linha : pem.split('\n'))
+        if (!linha.startsWith("-----"))
+            b64 += linha.trimmed();
+    return b64;
+}
+
+// RSA with SHA-1 (PKCS#1 v1.5, deterministic: the same bytes xmlsec's OpenSSL back end
+// gives for the same key and text).
+QByteArray AssinaturaRsaSha1(const TCertificadoA1& certificado, const QByteArray& texto)
+{
+    EVP_PKEY* chave = certificado.ChavePrivada();
+    MdCtxPtr contexto(EVP_MD_CTX_new());
+    size_t tamanho = 0;
+    if (!chave || !contexto || EVP_DigestSignInit(contexto.get(), nullptr, EVP_sha1(), nullptr, chave) != 1 ||
+        EVP_DigestSign(contexto.get(), nullptr, &tamanho, reinterpret_cast<const unsigned char*>(texto.constData()),
+                       static_cast<size_t>(texto.size())) != 1)
+        return {};
+    QByteArray valor(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
+    if (EVP_DigestSign(contexto.get(), reinterpret_cast<unsigned char*>(valor.data()), &tamanho,
+                       reinterpret_cast<const unsigned char*>(texto.constData()), static_cast<size_t>(texto.size())) != 1)
+        return {};
+    valor.truncate(static_cast<qsizetype>(tamanho));
+    return valor;
+}
+
+// Fills the template xmlsec's signer would fill, computing what it computes. The Signature
+// is the signed element's next sibling, never inside it: the enveloped-signature transform
+// takes nothing out of the element, and the reference's bytes are the element's own
+// canonical form.
+void AssinarDireto(xmlNode* alvo, xmlNode* assinatura, const TCertificadoA1& certificado, const QString& elemento)
+{
+    const QString falha = QStringLiteral("Falha ao assinar o elemento %1").arg(elemento);
+    QByteArray canonico;
+    if (!Canonico(alvo, canonico))
+        throw EBibliotecaNFe(falha);
+    unsigned char resumo[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(canonico.constData()), static_cast<size_t>(canonico.size()), resumo);
+    xmlNode* infoAssinada = FilhoDsig(assinatura, xmlSecNodeSignedInfo);
+    if (!PorTexto(FilhoDsigEm(infoAssinada, {xmlSecNodeReference, xmlSecNodeDigestValue}),
+                  QByteArray(reinterpret_cast<const char*>(resumo), SHA_DIGEST_LENGTH).toBase64()) ||
+        !Canonico(infoAssinada, canonico))
+        throw EBibliotecaNFe(falha);
+    const QByteArray valor = AssinaturaRsaSha1(certificado, canonico);
+    if (valor.isEmpty()) {
+        ERR_clear_error();
+        throw EBibliotecaNFe(
+            QStringLiteral("Não foi possível usar a chave do certificado de série %1").arg(certificado.SerialHex()));
+    }
+    if (!PorTexto(FilhoDsig(assinatura, xmlSecNodeSignatureValue), valor.toBase64()) ||
+        !PorTexto(FilhoDsigEm(assinatura, {xmlSecNodeKeyInfo, xmlSecNodeX509Data, xmlSecNodeX509Certificate}),
+                  Base64DoPem(certificado.CertificadoPem())))
+        throw EBibliotecaNFe(falha);
+}
+
 } // namespace
 
 void TArquivoXml::CarregarXml(const QString& xml)
@@ -224,6 +401,16 @@ void TArquivoXml::Assinar(const QString& elemento, const QString& serial, int re
 }
 
 void TArquivoXml::Assinar(const QString& elemento, const TCertificadoA1& certificado)
+{
+    AssinarDocumento(elemento, certificado, false);
+}
+
+void TArquivoXml::AssinarComXmlSec(const QString& elemento, const TCertificadoA1& certificado)
+{
+    AssinarDocumento(elemento, certificado, true);
+}
+
+void TArquivoXml::AssinarDocumento(const QString& elemento, const TCertificadoA1& certificado, bool soXmlSec)
 {
     if (!kElementosAssinados.contains(elemento))
         throw EBibliotecaNFe(QStringLiteral("Elemento a assinar inválido: %1").arg(elemento));
@@ -260,26 +447,11 @@ void TArquivoXml::Assinar(const QString& elemento, const TCertificadoA1& certifi
     if (!dadosX509 || !xmlSecTmplX509DataAddCertificate(dadosX509))
         Falhar(QStringLiteral("Não foi possível montar o KeyInfo da assinatura"));
 
-    ChavePtr chave;
-    {
-        QByteArray pem = certificado.ChavePem();
-        chave.reset(xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(pem.constData()),
-                                                 static_cast<xmlSecSize>(pem.size()), xmlSecKeyDataFormatPem, nullptr,
-                                                 nullptr, nullptr));
-        OPENSSL_cleanse(pem.data(), static_cast<size_t>(pem.size()));
-    }
-    const QByteArray certPem = certificado.CertificadoPem();
-    if (!chave || xmlSecCryptoAppKeyCertLoadMemory(chave.get(), reinterpret_cast<const xmlSecByte*>(certPem.constData()),
-                                                   static_cast<xmlSecSize>(certPem.size()), xmlSecKeyDataFormatPem) < 0)
-        Falhar(QStringLiteral("Não foi possível usar a chave do certificado de série %1").arg(certificado.SerialHex()));
-
-    ContextoPtr contexto(xmlSecDSigCtxCreate(nullptr));
-    if (!contexto)
-        Falhar(QStringLiteral("Não foi possível criar o contexto da assinatura"));
-    contexto->signKey = chave.release();
-    contexto->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
-    if (xmlSecDSigCtxSign(contexto.get(), assinatura) < 0)
-        Falhar(QStringLiteral("Falha ao assinar o elemento %1").arg(elemento));
+    // A DTD may add attributes or entities the copy of the element would not carry.
+    if (soXmlSec || doc->intSubset || doc->extSubset)
+        AssinarComXmlSecNo(assinatura, certificado, elemento);
+    else
+        AssinarDireto(alvo, assinatura, certificado, elemento);
 
     BufferPtr buffer(xmlBufferCreate());
     if (!buffer || xmlNodeDump(buffer.get(), doc.get(), assinatura, 0, 0) < 0)

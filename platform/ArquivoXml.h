@@ -29,12 +29,18 @@ public:
     void Assinar(const QString& elemento, const QString& serial, int repositorio);
     // The same with a certificate already open.
     void Assinar(const QString& elemento, const TCertificadoA1& certificado);
+    // The same through xmlsec's own signer alone, byte for byte what Assinar writes: the
+    // path of documents with a DTD, whose entities and defaults only xmlsec's walk over
+    // the tree reproduces, and the reference the faster one is checked against.
+    void AssinarComXmlSec(const QString& elemento, const TCertificadoA1& certificado);
 
     // Schema validation against the package folder; the errors one per line.
     bool Validar() const;
     bool Validar(QString& erro) const;
 
 private:
+    void AssinarDocumento(const QString& elemento, const TCertificadoA1& certificado, bool soXmlSec);
+
     QByteArray m_xml;
     int m_codigoSchema = 5;
     QString m_pastaSchemas;

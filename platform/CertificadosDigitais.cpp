@@ -16,7 +16,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "core/Logger.h"
@@ -177,6 +180,11 @@ TCertificadoA1::TCertificadoA1(TCertificadoA1&&) noexcept = default;
 TCertificadoA1& TCertificadoA1::operator=(TCertificadoA1&&) noexcept = default;
 TCertificadoA1::~TCertificadoA1() = default;
 
+evp_pkey_st* TCertificadoA1::ChavePrivada() const
+{
+    return m->chave.get();
+}
+
 QByteArray TCertificadoA1::CertificadoPem() const
 {
     BioPtr bio(BIO_new(BIO_s_mem()));
@@ -315,11 +323,119 @@ QStringList ArquivosDoRepositorio(int repositorio)
 
 } // namespace
 
+namespace {
+
+// What tells a file on disk from the one read before: replaced, rewritten, its password
+// file changed or opened to others all differ here.
+struct TEstadoArquivo
+{
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    off_t tamanho = 0;
+    qint64 segundos = 0;
+    long nanossegundos = 0;
+    mode_t modo = 0;
+
+    bool operator==(const TEstadoArquivo&) const = default;
+};
+
+std::optional<TEstadoArquivo> EstadoArquivo(const QString& arquivo)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(arquivo).constData(), &st) != 0)
+        return std::nullopt;
+    return TEstadoArquivo{st.st_dev, st.st_ino, st.st_size, static_cast<qint64>(st.st_mtim.tv_sec),
+                          st.st_mtim.tv_nsec, st.st_mode};
+}
+
+// Another owner of the same object: the copies share it, the last one frees it.
+X509Ptr Compartilhar(X509* x)
+{
+    X509_up_ref(x);
+    return X509Ptr(x);
+}
+
+ChavePtr Compartilhar(EVP_PKEY* k)
+{
+    EVP_PKEY_up_ref(k);
+    return ChavePtr(k);
+}
+
+struct TCertificadoGuardado
+{
+    QString arquivo;
+    TEstadoArquivo estado;
+    TEstadoArquivo estadoSenha;
+    X509Ptr certificado;
+    ChavePtr chave;
+};
+
+// Opening a PKCS#12 costs milliseconds of key derivation and decryption: the certificate
+// found is kept, by store folder and serial, for the next signatures.
+std::mutex g_mutexCache;
+std::map<std::tuple<int, QString, QString>, TCertificadoGuardado> g_cache;
+
+std::mutex g_mutexRelogio;
+std::function<QDateTime()> g_relogio;
+
+QDateTime Agora()
+{
+    const std::lock_guard trava(g_mutexRelogio);
+    return g_relogio ? g_relogio() : QDateTime::currentDateTimeUtc();
+}
+
+bool MesmosArquivos(const TCertificadoGuardado& g)
+{
+    return EstadoArquivo(g.arquivo) == g.estado && EstadoArquivo(g.arquivo + QStringLiteral(".senha")) == g.estadoSenha;
+}
+
+void ConferirValidade(const TCertificadoA1& c)
+{
+    const QDateTime agora = Agora();
+    if (agora < c.ValidoDe() || agora > c.ValidoAte()) {
+        const QString formato = QStringLiteral("dd/MM/yyyy HH:mm");
+        throw EBibliotecaNFe(QStringLiteral("Certificado de série %1 fora da validade: válido de %2 a %3")
+                                 .arg(c.SerialHex(), c.ValidoDe().toLocalTime().toString(formato),
+                                      c.ValidoAte().toLocalTime().toString(formato)));
+    }
+}
+
+} // namespace
+
+void DefinirRelogioCertificados(std::function<QDateTime()> relogio)
+{
+    const std::lock_guard trava(g_mutexRelogio);
+    g_relogio = std::move(relogio);
+}
+
 TCertificadoA1 CarregarCertificado(const QString& serialHex, int repositorio)
 {
+    const auto chaveCache = std::make_tuple(repositorio, PastaCertificados(repositorio), SerialNormalizado(serialHex));
+    std::optional<TCertificadoA1> guardado;
+    {
+        const std::lock_guard trava(g_mutexCache);
+        const auto it = g_cache.find(chaveCache);
+        if (it != g_cache.end() && MesmosArquivos(it->second)) {
+            auto dados = std::make_unique<TCertificadoA1::Dados>();
+            dados->arquivo = it->second.arquivo;
+            dados->certificado = Compartilhar(it->second.certificado.get());
+            dados->chave = Compartilhar(it->second.chave.get());
+            guardado.emplace(TCertificadoA1(std::move(dados)));
+        } else if (it != g_cache.end()) {
+            g_cache.erase(it);
+        }
+    }
+    if (guardado) {
+        ConferirValidade(*guardado);
+        return std::move(*guardado);
+    }
+
     const QStringList arquivos = ArquivosDoRepositorio(repositorio);
     QStringList falhas;
     for (const QString& arquivo : arquivos) {
+        // Taken before reading: a file changed meanwhile is read again next time.
+        const auto estado = EstadoArquivo(arquivo);
+        const auto estadoSenha = EstadoArquivo(arquivo + QStringLiteral(".senha"));
         std::optional<TCertificadoA1> c;
         try {
             c.emplace(LerCertificadoA1(arquivo));
@@ -329,12 +445,12 @@ TCertificadoA1 CarregarCertificado(const QString& serialHex, int repositorio)
         }
         if (!MesmoSerial(c->SerialHex(), serialHex))
             continue;
-        const QDateTime agora = QDateTime::currentDateTimeUtc();
-        if (agora < c->ValidoDe() || agora > c->ValidoAte()) {
-            const QString formato = QStringLiteral("dd/MM/yyyy HH:mm");
-            throw EBibliotecaNFe(QStringLiteral("Certificado de série %1 fora da validade: válido de %2 a %3")
-                                     .arg(c->SerialHex(), c->ValidoDe().toLocalTime().toString(formato),
-                                          c->ValidoAte().toLocalTime().toString(formato)));
+        ConferirValidade(*c);
+        if (estado && estadoSenha) {
+            TCertificadoGuardado g{arquivo, *estado, *estadoSenha, Compartilhar(c->m->certificado.get()),
+                                   Compartilhar(c->m->chave.get())};
+            const std::lock_guard trava(g_mutexCache);
+            g_cache.insert_or_assign(chaveCache, std::move(g));
         }
         return std::move(*c);
     }

@@ -14,6 +14,8 @@
 #include "core/Servicos.h"
 #include "platform/NfeCoreErro.h"
 
+struct evp_pkey_st;
+
 namespace platform {
 
 inline constexpr int kRepositorioUsuario = 1;
@@ -41,6 +43,9 @@ public:
     // The private key as unencrypted PKCS#8 PEM, for the signer and the TLS client; the
     // caller wipes its copy when done.
     QByteArray ChavePem() const;
+    // The private key itself, for the signer in this library: no copy, no PEM to parse on
+    // every signature. Owned by the certificate (and its cached copies).
+    evp_pkey_st* ChavePrivada() const;
     // Upper-case hexadecimal without leading zeros.
     QString SerialHex() const;
     // The subject's common name.
@@ -51,6 +56,7 @@ public:
 
 private:
     friend TCertificadoA1 LerCertificadoA1(const QString& arquivo);
+    friend TCertificadoA1 CarregarCertificado(const QString& serialHex, int repositorio);
     struct Dados;
     explicit TCertificadoA1(std::unique_ptr<Dados> dados);
     std::unique_ptr<Dados> m;
@@ -64,8 +70,14 @@ TCertificadoA1 LerCertificadoA1(const QString& arquivo);
 
 // The certificate of that serial in the store, ready for use: ECertificadoNaoEncontrado
 // naming the serial and the store when no file holds it; EBibliotecaNFe with its validity
-// when it has expired or is not valid yet.
+// when it has expired or is not valid yet. The file is opened once per process and kept
+// in memory while it and its password file stay as they were; the validity is checked on
+// every call.
 TCertificadoA1 CarregarCertificado(const QString& serialHex, int repositorio);
+
+// The clock the validity is judged by (UTC); an empty function puts the system's back.
+// The tests move it.
+void DefinirRelogioCertificados(std::function<QDateTime()> relogio);
 
 // What the picker shows of each certificate in a store.
 struct TResumoCertificado

@@ -134,6 +134,71 @@ TEST_F(ArquivoXmlTest, NFCeAssinadaComoOLeiautePede)
     EXPECT_TRUE(validacao.Validar());
 }
 
+// The signature is computed without xmlsec's walk over the tree, but must be xmlsec's own
+// to the byte: each document signed both ways gives the same text, and it verifies. The
+// documents put in scope what canonical XML treats with care: namespaces declared above
+// the element (used or not, prefixed or default, undeclared again), xml:* attributes of
+// ancestors, attributes out of order, escaped and non-ASCII text, CR and tabs, comments
+// and instructions, an element that is not the first one, an empty one, CDATA; and a DTD,
+// which goes through xmlsec itself.
+TEST_F(ArquivoXmlTest, MesmosBytesQueOAssinadorDoXmlSec)
+{
+    struct Caso { const char* nome; const char* elemento; QString xml; };
+    const Caso casos[] = {
+        {"NFC-e", "infNFe", NFCe()},
+        {"prefixos em escopo", "infNFe",
+         QStringLiteral("<nfe:NFe xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\" xmlns:x=\"urn:outro\" "
+                        "xmlns:y=\"urn:nao-usado\"><nfe:infNFe Id=\"NFe1\" versao=\"4.00\"><nfe:a x:b=\"1\">t</nfe:a>"
+                        "<z:c xmlns:z=\"urn:z\" xmlns:x=\"urn:outro\">u</z:c></nfe:infNFe></nfe:NFe>")},
+        {"xml:lang e xml:space herdados", "infEvento",
+         QStringLiteral("<raiz xml:lang=\"pt-BR\" xmlns=\"urn:a\"><meio xml:space=\"preserve\" xml:lang=\"en\">"
+                        "<infEvento Id=\"ID1\"><x xml:space=\"default\"> a </x></infEvento></meio></raiz>")},
+        {"xml:lang próprio", "infEvento",
+         QStringLiteral("<raiz xml:lang=\"pt-BR\"><infEvento xml:lang=\"es\" Id=\"ID1\">b</infEvento></raiz>")},
+        {"atributos fora de ordem", "infNFe",
+         QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" xmlns:z=\"urn:z\"><infNFe versao=\"4.00\" "
+                        "z:c=\"3\" Id=\"NFe2\" b='2' a=\"1\" xmlns:w=\"urn:w\" w:a=\"0\"><e b=\"1\" a=\"2\"/></infNFe></NFe>")},
+        {"texto escapado", "infNFe",
+         QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe3\" obs=\"a&amp;b &lt; &quot;c&quot;&#9;d&#10;e&#13;\">"
+                        "<xNome>Açúcar &amp; Café &lt;1&gt; &#x3E; 'aspas' \"duplas\"</xNome><t>\tcom\ttab\r\ne CR&#13;fim</t>"
+                        "<u>€ 日本 😀</u></infNFe></NFe>")},
+        {"comentários e instruções", "infNFe",
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- antes --><?antes x?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                        "<!-- irmão --><infNFe Id=\"NFe4\"><!-- dentro --><a>1<!-- c -->2</a><?pi dado?></infNFe>"
+                        "</NFe><!-- depois -->")},
+        {"não é o primeiro", "infEvento",
+         QStringLiteral("<lote xmlns=\"urn:lote\"><outro Id=\"X0\">z</outro>\n  <evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                        "versao=\"1.00\">\n    <infEvento Id=\"ID9\"><a>1</a></infEvento>\n  </evento>\n</lote>")},
+        {"sem namespace padrão", "infInut",
+         QStringLiteral("<a xmlns=\"urn:a\"><b xmlns=\"\"><infInut Id=\"ID5\"><c>1</c></infInut></b></a>")},
+        {"vazio e CDATA", "infInut",
+         QStringLiteral("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut Id=\"ID6\"/><x><![CDATA[<&>]]></x></inutNFe>")},
+        {"CDATA dentro", "infInut",
+         QStringLiteral("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut Id=\"ID7\"><x><![CDATA[<&> ]]]></x><y/></infInut></inutNFe>")},
+        {"com DTD", "infEvento",
+         QStringLiteral("<!DOCTYPE evento [<!ATTLIST infEvento tipo CDATA \"padrao\">]>"
+                        "<evento><infEvento Id=\"ID8\">d</infEvento></evento>")},
+    };
+    const TCertificadoA1 certificado = LerCertificadoA1(m_pasta.filePath(QStringLiteral("loja.pfx")));
+    for (const auto& c : casos) {
+        TArquivoXml rapido;
+        rapido.CarregarXml(c.xml);
+        TArquivoXml xmlsec;
+        xmlsec.CarregarXml(c.xml);
+        try {
+            rapido.Assinar(QString::fromLatin1(c.elemento), certificado);
+            xmlsec.AssinarComXmlSec(QString::fromLatin1(c.elemento), certificado);
+        } catch (const EBibliotecaNFe& e) {
+            ADD_FAILURE() << c.nome << ": " << e.message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(rapido.Xml(), xmlsec.Xml()) << c.nome;
+        QString erro;
+        EXPECT_TRUE(VerificarAssinaturaXml(rapido.Xml(), &erro)) << c.nome << ": " << erro.toStdString();
+        EXPECT_GT(rapido.Xml().size(), c.xml.toUtf8().size()) << c.nome;
+    }
+}
+
 // Unsigned, the same NFC-e is not valid: the schema wants the Signature.
 TEST_F(ArquivoXmlTest, ValidacaoSemAssinaturaESemPasta)
 {

@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+
 #include "platform/CertificadosDigitais.h"
 #include "tests/platform/PkiTeste.h"
 #include "tests/platform/RepositorioCertificadosTeste.h"
@@ -234,6 +239,104 @@ TEST_F(CertificadosDigitaisTest, VencidoRecusadoComAValidade)
         EXPECT_TRUE(e.message().contains(ate)) << e.message().toStdString();
         SemSegredo(e.message(), vencido);
     }
+}
+
+// The file is opened once: while it and its password file stay as they were, the store is
+// not read again (a file overwritten with the same size and date still gives the
+// certificate); any change to either, or its removal, makes it read again.
+TEST_F(CertificadosDigitaisTest, LidoUmaVezERelidoQuandoOArquivoMuda)
+{
+    const auto a = m_pki.Cliente(QStringLiteral("LOJA A"), QStringLiteral("11222333000181"), 0x5050);
+    const auto b = m_pki.Cliente(QStringLiteral("LOJA B DE OUTRO TAMANHO"), QStringLiteral("11222333000181"), 0x5050);
+    const QString arquivo = Gravar(QStringLiteral("loja.pfx"), m_pki.Pkcs12(a, kSenha), kSenha.toUtf8());
+    EXPECT_EQ(CarregarCertificado(QStringLiteral("5050"), kRepositorioMaquina).Titular(), a.titular);
+
+    // Garbage of the same size, the date put back: the certificate kept in memory serves.
+    struct stat antes{};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &antes), 0);
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(QByteArray(f.size(), 'x')), f.size());
+    }
+    const timespec datas[2] = {antes.st_atim, antes.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(arquivo).constData(), datas, 0), 0);
+    EXPECT_EQ(CarregarCertificado(QStringLiteral("5050"), kRepositorioMaquina).Titular(), a.titular);
+
+    struct Caso
+    {
+        const char* mudanca;
+        std::function<void()> mudar;
+        const char* titular;   // the certificate then given, or
+        const char* recusa;    // the refusal
+    };
+    const auto escrever = [&](const QString& nome, const QByteArray& dados) {
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(dados), dados.size());
+    };
+    const Caso casos[] = {
+        {"outro certificado no arquivo", [&] { escrever(arquivo, m_pki.Pkcs12(b, kSenha)); }, "LOJA B DE OUTRO TAMANHO", nullptr},
+        {"senha trocada", [&] { escrever(arquivo + QStringLiteral(".senha"), "outra-senha"); }, nullptr, "Senha incorreta"},
+        {"senha certa de novo", [&] { escrever(arquivo + QStringLiteral(".senha"), kSenha.toUtf8()); }, "LOJA B DE OUTRO TAMANHO", nullptr},
+        {"senha aberta aos outros",
+         [&] {
+             QFile::setPermissions(arquivo + QStringLiteral(".senha"),
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+         },
+         nullptr, "pode ser lido por outros"},
+        {"senha fechada de novo",
+         [&] { QFile::setPermissions(arquivo + QStringLiteral(".senha"), QFileDevice::ReadOwner | QFileDevice::WriteOwner); },
+         "LOJA B DE OUTRO TAMANHO", nullptr},
+        {"arquivo renomeado",
+         [&] { ASSERT_TRUE(QFile::rename(arquivo + QStringLiteral(".senha"), m_pasta.filePath(QStringLiteral("nova.pfx.senha"))));
+               ASSERT_TRUE(QFile::rename(arquivo, m_pasta.filePath(QStringLiteral("nova.pfx")))); },
+         "LOJA B DE OUTRO TAMANHO", nullptr},
+        {"arquivo removido", [&] { ASSERT_TRUE(QFile::remove(m_pasta.filePath(QStringLiteral("nova.pfx")))); }, nullptr,
+         "não encontrado"},
+    };
+    for (const auto& caso : casos) {
+        caso.mudar();
+        try {
+            const TCertificadoA1 c = CarregarCertificado(QStringLiteral("5050"), kRepositorioMaquina);
+            EXPECT_EQ(c.Titular().section(QLatin1Char(':'), 0, 0), QString::fromUtf8(caso.titular ? caso.titular : ""))
+                << caso.mudanca;
+            EXPECT_TRUE(caso.titular) << caso.mudanca;
+        } catch (const EBibliotecaNFe& e) {
+            ASSERT_TRUE(caso.recusa) << caso.mudanca << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(caso.recusa))) << caso.mudanca << ": " << e.message().toStdString();
+            SemSegredo(e.message(), b);
+        }
+    }
+}
+
+// The certificate kept in memory is judged on each use: once the clock passes its end, or
+// stands before its start, it is refused as a freshly read one would be.
+TEST_F(CertificadosDigitaisTest, GuardadoAindaRecusadoForaDaValidade)
+{
+    const auto c = Cliente(0x6060);
+    Gravar(QStringLiteral("loja.pfx"), m_pki.Pkcs12(c, kSenha), kSenha.toUtf8());
+    const TCertificadoA1 lido = CarregarCertificado(QStringLiteral("6060"), kRepositorioMaquina);
+    struct Caso { const char* quando; QDateTime agora; bool aceito; };
+    const Caso casos[] = {
+        {"um minuto depois do fim", lido.ValidoAte().addSecs(60), false},
+        {"no último segundo", lido.ValidoAte(), true},
+        {"um minuto antes do início", lido.ValidoDe().addSecs(-60), false},
+        {"dentro da validade", lido.ValidoDe().addDays(1), true},
+    };
+    for (const auto& caso : casos) {
+        DefinirRelogioCertificados([&] { return caso.agora; });
+        try {
+            EXPECT_EQ(CarregarCertificado(QStringLiteral("6060"), kRepositorioMaquina).SerialHex(), QStringLiteral("6060"))
+                << caso.quando;
+            EXPECT_TRUE(caso.aceito) << caso.quando;
+        } catch (const EBibliotecaNFe& e) {
+            EXPECT_FALSE(caso.aceito) << caso.quando;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("fora da validade"))) << e.message().toStdString();
+        }
+    }
+    DefinirRelogioCertificados({});
+    EXPECT_EQ(CarregarCertificado(QStringLiteral("6060"), kRepositorioMaquina).SerialHex(), QStringLiteral("6060"));
 }
 
 TEST_F(CertificadosDigitaisTest, ListaDoRepositorioEPelaEscolha)
