@@ -56,18 +56,6 @@ QByteArray Status(const QString& cStat, const QString& dhRetorno = {}, const QSt
     return (xml + QStringLiteral("</retConsStatServ>")).toUtf8();
 }
 
-// The message of the E that f raises, "<nada>" when it raises none.
-template <typename E, typename F>
-QString ErroDe(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.message();
-    }
-    return QStringLiteral("<nada>");
-}
-
 // Company "01" in homologation against SEFAZ SP, the shop's certificate in the machine's store
 // and the company parameters' controller creator pointed at a loopback SEFAZ.
 class GerenciadorNFeTest : public CommerceFixture
@@ -79,8 +67,8 @@ protected:
     {
         CommerceFixture::SetUp();
         StartGlobal();
-        AbrirEmpresa(QStringLiteral("NFCE_AMBIENTE, NFCE_UF_SEFAZ, NFCE_ID_TOKEN, MODO_EMISSAO_NFE"),
-                     QStringLiteral("2, 'SP', 1, 0"));
+        AbrirEmpresa(QStringLiteral("NFCE_AMBIENTE, NFCE_UF_SEFAZ, NFCE_ID_TOKEN, NFCE_CSC, MODO_EMISSAO_NFE"),
+                     QStringLiteral("2, 'SP', 1, 'CSC-SEGREDO-57', 0"));
         ASSERT_TRUE(loja.isValid() && servicos.isValid());
         qputenv("PDV_CERTIFICADOS_MAQUINA", loja.path().toUtf8());
         const QByteArray senha = "senha-da-loja-57";
@@ -224,8 +212,8 @@ TEST_P(GerenciadorNFeTest, EmissionModeAgainstTheServiceState)
         SCOPED_TRACE(std::string(caso.cStat) + " modo " + std::to_string(caso.modo));
         Responder(Status(QString::fromLatin1(caso.cStat)));
         Modo(caso.modo);
-        EXPECT_EQ(ErroDe<core::EValidationError>([&] { gerenciador.VerificarModoContingencia(); }),
-                  caso.aviso.isEmpty() ? QStringLiteral("<nada>") : caso.aviso);
+        EXPECT_EQ(testutil::MessageOf<core::EValidationError>([&] { gerenciador.VerificarModoContingencia(); }),
+                  caso.aviso.isEmpty() ? QStringLiteral("<no exception>") : caso.aviso);
     }
 }
 
@@ -249,13 +237,14 @@ TEST_P(GerenciadorNFeTest, LibraryFailureIsShownWithTheCertificateHintThenNormal
     EXPECT_EQ(mensagens[0].tipo, core::TTipoMensagem::Erro);
     EXPECT_TRUE(mensagens[0].texto.endsWith(kHint)) << mensagens[0].texto.toStdString();
     EXPECT_GT(mensagens[0].texto.size(), kHint.size());
+    EXPECT_FALSE(mensagens[0].texto.contains(QStringLiteral("CSC-SEGREDO-57")));
     EXPECT_EQ(testutil::MensagensTeste().Esperas(),
               QStringList{QStringLiteral("Verificando status do WebService da SEFAZ")});
 
     // Normal mode: the hint first, then the warning.
     testutil::MensagensTeste().Limpar();
     Modo(0);
-    EXPECT_EQ(ErroDe<core::EValidationError>([&] { gerenciador.VerificarModoContingencia(); }), kParadoNormal);
+    EXPECT_EQ(testutil::MessageOf<core::EValidationError>([&] { gerenciador.VerificarModoContingencia(); }), kParadoNormal);
     mensagens = testutil::MensagensTeste().Mensagens();
     ASSERT_EQ(mensagens.size(), 1u);
     EXPECT_TRUE(mensagens[0].texto.endsWith(kHint));
@@ -277,7 +266,7 @@ TEST_P(GerenciadorNFeTest, OtherErrorsPassThroughUnshown)
     // The controller refuses a blank certificate serial: not the library's failure.
     numeroSerie = QStringLiteral("  ");
     nfe::TnfeDocumentoPtr resposta;
-    EXPECT_EQ(ErroDe<nfe::EnfeCoreError>([&] { gerenciador.ConsultarStatusServico(resposta); }),
+    EXPECT_EQ(testutil::MessageOf<nfe::EnfeCoreError>([&] { gerenciador.ConsultarStatusServico(resposta); }),
               QStringLiteral("Número de Série do certificado não definido"));
     EXPECT_TRUE(testutil::MensagensTeste().Mensagens().empty());
     EXPECT_TRUE(sefaz.Pedidos().empty());
@@ -342,8 +331,8 @@ TEST(GerenciadorNFeRedeTest, ServerReachabilityAndItsRefusal)
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.host);
         const QString host = QString::fromLatin1(caso.host);
-        EXPECT_EQ(ErroDe<core::Exception>([&] { EXPECT_TRUE(gerenciador.VerificarServidor(host)); }),
-                  caso.alcancavel ? QStringLiteral("<nada>")
+        EXPECT_EQ(testutil::MessageOf<core::Exception>([&] { EXPECT_TRUE(gerenciador.VerificarServidor(host)); }),
+                  caso.alcancavel ? QStringLiteral("<no exception>")
                                   : QStringLiteral("Não foi possível criar o Serviço de Autorização de Crédido porque "
                                                    "o servidor %1 está inacessível")
                                         .arg(host));
