@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -17,13 +16,11 @@
 #include "nfe/NfeErros.h"
 #include "nfe_xml/NFeXmlWriter.h"
 #include "platform/ArquivoXml.h"
-#include "platform/CertificadosDigitais.h"
 #include "platform/ValidadorXsd.h"
 #include "tests/CapturaLog.h"
 #include "tests/nfe_xml/LocalePtBR.h"
 #include "tests/nfe_xml/NotaValidaExemplo.h"
-#include "tests/platform/PkiTeste.h"
-#include "tests/platform/RepositorioCertificadosTeste.h"
+#include "tests/platform/CertificadoLojaTeste.h"
 
 namespace {
 
@@ -232,13 +229,6 @@ TEST(QRCodeNFCeTest, TheCscNeverReachesTheUrlNorTheLog)
 // signed bytes are kept, the note validates, and digVal is the signature's own digest.
 TEST(QRCodeNFCeTest, ReallySignedNoteKeepsItsSignatureAndValidates)
 {
-    QTemporaryDir pasta;
-    testutil::PkiTeste pki;
-    const auto certificado =
-        pki.Cliente(QStringLiteral("LOJA EXEMPLO LTDA"), QStringLiteral("11222333000181"), 0xC0FFEE);
-    const QString arquivo = testutil::GravarCertificadoTeste(QDir(pasta.path()), QStringLiteral("loja.pfx"),
-                                                             pki.Pkcs12(certificado, QStringLiteral("s")), "s");
-    ASSERT_FALSE(arquivo.isEmpty());
     nfe_xml::TNFe n;
     nfe_exemplo::PreencherNotaValida(n);
     n.Signature = {};
@@ -247,7 +237,7 @@ TEST(QRCodeNFCeTest, ReallySignedNoteKeepsItsSignatureAndValidates)
     w.EscreverNFe({});
     platform::TArquivoXml documento;
     documento.CarregarXml(w.Documento().Xml());
-    documento.Assinar(QStringLiteral("infNFe"), platform::LerCertificadoA1(arquivo));
+    documento.Assinar(QStringLiteral("infNFe"), testutil::CertificadoLojaTeste());
     const QString assinado = documento.GetXml();
 
     const nfe::TnfeDocumentoPtr lido = nfe::CriarDocumentoXml(assinado);
