@@ -140,6 +140,43 @@ TEST(QRCodeNFCeTest, Version2ReplacesItsGroupVersion1AddsAnother)
     EXPECT_EQ(V1(V1(xml)).count(QStringLiteral("<infNFeSupl>")), 2);
 }
 
+// The values are found by a scan of the text; whatever shape it does not take goes to the
+// parser. Either way a note of the same values gets the same group.
+TEST(QRCodeNFCeTest, EveryShapeOfTheSameNoteGivesTheSameGroup)
+{
+    const QString simples = Xml({.dest = "<CPF>12345678909</CPF>"});
+    const auto troca = [&](const QString& de, const QString& para) { return QString(simples).replace(de, para); };
+    const struct
+    {
+        const char* nome;
+        QString xml;
+    } casos[] = {
+        {"declaração, comentário e quebras", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- nota -->\n" +
+                                                 troca("<ide>", "\n  <ide>\n    ")},
+        {"comentário dentro do valor", troca("<vNF>10.5", "<vNF>10.<!-- x -->5")},
+        {"referência no valor", troca("<tpAmb>2", "<tpAmb>&#50;")},
+        {"CDATA no valor", troca("<vNF>10.5", "<vNF><![CDATA[10.5]]>")},
+        {"Id entre apóstrofos", troca("Id=\"NFe" + kChave + "\"", "Id='NFe" + kChave + "'")},
+        {"'>' num atributo", troca("versao=\"4.00\"", "versao=\"4>00\"")},
+        {"segundo ide: vale o primeiro", troca("</ide>", "</ide><ide><tpAmb>1</tpAmb></ide>")},
+        {"segunda assinatura: vale a primeira", troca("</Signature>", "</Signature><Signature/>")},
+        {"segundo dest: vale o primeiro", troca("</dest>", "</dest><dest><CPF>99999999999</CPF></dest>")},
+        {"valor vazio fechado em si", troca("<CPF>12345678909</CPF>", "<CPF/><CNPJ>12345678909</CNPJ>")},
+    };
+    for (const bool online : {true, false}) {
+        const QString base2 = V2(simples, online);
+        const QString base1 = V1(simples);
+        const qsizetype pos = simples.indexOf(QStringLiteral("</infNFe>")) + 9;
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(caso.nome);
+            const QString grupo2 = base2.mid(pos, base2.size() - simples.size());
+            const QString grupo1 = base1.mid(pos, base1.size() - simples.size());
+            EXPECT_EQ(V2(caso.xml, online), ComGrupo(caso.xml, grupo2));
+            EXPECT_EQ(V1(caso.xml), ComGrupo(caso.xml, grupo1));
+        }
+    }
+}
+
 // The error class and text a call raises; the result must stay as it was.
 template <class Erro>
 QString ErroDe(const std::function<void(QString&)>& acao)
@@ -186,8 +223,13 @@ TEST(QRCodeNFCeTest, RefusalsLeaveTheResultAsItWas)
         SCOPED_TRACE(caso.nome);
         EXPECT_EQ(ErroDe<core::EValidationError>(caso.acao), caso.mensagem);
     }
-    EXPECT_TRUE(ErroDe<nfe::EnfeXmlError>([&](QString& r) { nfe::AdicionarQRCodeV1(lixo, 1, kUrl, kCsc, r); })
-                    .startsWith(QStringLiteral("XML mal formado")));
+    // Not well-formed, however far it looks like a note: the parser's own error.
+    for (const QString& malFormado : {lixo, QString(semAssinatura).replace("</ide>", "</idx>"),
+                                      semAssinatura + "<NFe/>", QString(semAssinatura).remove("</NFe>")}) {
+        SCOPED_TRACE(malFormado.toStdString());
+        EXPECT_TRUE(ErroDe<nfe::EnfeXmlError>([&](QString& r) { nfe::AdicionarQRCodeV1(malFormado, 1, kUrl, kCsc, r); })
+                        .startsWith(QStringLiteral("XML mal formado")));
+    }
     // A total that is not a number fails in its conversion, naming the text.
     EXPECT_TRUE(ErroDe<core::EConvertError>([&](QString& r) {
                     nfe::AdicionarQRCodeV2(Xml({.vNF = "dez"}), 1, kUrl, kUrlChave, kCsc, false, r);
