@@ -39,6 +39,11 @@ QString TnfeElemento::Texto() const
     return m_no ? nfe::Texto(xmlNodeGetContent(m_no)) : QString();
 }
 
+QString TnfeElemento::Atributo(const QString& nome) const
+{
+    return m_no ? nfe::Texto(xmlGetNoNsProp(m_no, Xc(nome.toUtf8()))) : QString();
+}
+
 QString TnfeElemento::Xml() const
 {
     if (!m_no)

@@ -26,6 +26,8 @@ public:
     QString Nome() const;
     // The element's text content.
     QString Texto() const;
+    // The value of the attribute of that name without a namespace; "" when it is absent.
+    QString Atributo(const QString& nome) const;
     // The element itself as XML text, with the namespaces it uses declared on it.
     QString Xml() const;
     // The first child element of that name.
