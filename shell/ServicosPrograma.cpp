@@ -4,6 +4,7 @@
 
 #include "core/Servicos.h"
 #include "data/Servicos.h"
+#include "nfe/GerenciadorNFe.h"
 #include "nfe/NFCeControlador400.h"
 #include "payments/ServicosPagamento.h"
 #include "records/Servicos.h"
@@ -40,6 +41,8 @@ void RegistrarServicosPrograma()
     payments::RegistrarServicosPagamento();
     // The company parameters' factory hands out NFC-e controllers on our NF-e library.
     nfe::RegistrarControladorNFCe();
+    // The SEFAZ service monitor.
+    nfe::RegistrarGerenciadorNFe();
     // The sale screen's own services and its closing's defaults; the deliveries are numbered
     // by this till.
     sale::RegistrarServicosVenda();

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
 
@@ -148,6 +149,37 @@ QString SefazPeer::EscreverCa(const QString& pasta) const
     return arquivo.fileName();
 }
 
+void SefazPeer::SimularSefaz()
+{
+    for (const char* servico :
+         {"NFeAutorizacao4", "NFeRetAutorizacao4", "NFeConsultaProtocolo4", "NFeRecepcaoEvento4", "NFeInutilizacao4"})
+        Roteirizar(QString::fromLatin1(servico), {Modo::Sefaz, {}});
+}
+
+void SefazPeer::DefinirCsc(int idToken, const QString& csc)
+{
+    std::lock_guard trava(m_trava);
+    m_simulada.DefinirCsc(idToken, csc);
+}
+
+void SefazPeer::DecidirAutorizacao(const QString& cStat, const QString& xMotivo)
+{
+    std::lock_guard trava(m_trava);
+    m_simulada.DecidirAutorizacao(cStat, xMotivo);
+}
+
+void SefazPeer::RecusarLote(const QString& cStat, const QString& xMotivo)
+{
+    std::lock_guard trava(m_trava);
+    m_simulada.RecusarLote(cStat, xMotivo);
+}
+
+std::vector<SefazPeer::NotaAutorizada> SefazPeer::Notas() const
+{
+    std::lock_guard trava(m_trava);
+    return m_simulada.Notas();
+}
+
 void SefazPeer::Servir()
 {
     while (!m_parar) {
@@ -230,10 +262,20 @@ void SefazPeer::Atender(int cliente)
             resposta = it->second;
         else if (servico == u"NFeStatusServico4")
             resposta = {Modo::Corpo, kStatusPadrao};
+        if (resposta.modo == Modo::Sefaz || resposta.modo == Modo::SefazQueda) {
+            // SEFAZ acts before the answer is lost or late.
+            if (const auto retorno = m_simulada.Responder(servico, pedido.corpo))
+                resposta.corpo = *retorno;
+            else
+                resposta = {Modo::Fault500, "Serviço não simulado no par de teste", resposta.atrasoMs};
+        }
     }
+    for (int espera = 0; espera < resposta.atrasoMs && !m_parar; espera += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     QByteArray saida;
     switch (resposta.modo) {
     case Modo::Corpo:
+    case Modo::Sefaz:
         saida = Http(200, "OK", "application/soap+xml; charset=utf-8", Envelope(resposta.corpo));
         break;
     case Modo::Bruto:
@@ -260,6 +302,7 @@ void SefazPeer::Atender(int cliente)
         ERR_clear_error();
         return;
     case Modo::Queda:
+    case Modo::SefazQueda:
         return;
     }
     SSL_write(ssl, saida.constData(), static_cast<int>(saida.size()));

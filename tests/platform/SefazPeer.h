@@ -13,6 +13,13 @@
 // certificate issued by the test CA; any other client is refused there. Each service has
 // its path "/ws/<service>"; an unscripted one answers HTTP 500 with a SOAP Fault, except the
 // status service, which answers a retConsStatServ (cStat 107, with "ç" in xMotivo).
+//
+// SimularSefaz() has the peer play SEFAZ for authorisation, receipt, situation, events and
+// voiding (SefazSimulada.h): each request checked as SEFAZ does, what it authorised kept.
+//
+//     sefaz.SimularSefaz();
+//     sefaz.DefinirCsc(1, csc);                     // the QR codes' hashes are checked
+//     sefaz.DecidirAutorizacao("302", "Uso Denegado : ...");  // the next good notes
 #include <QByteArray>
 #include <QString>
 
@@ -22,6 +29,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "tests/platform/SefazSimulada.h"
 
 namespace testutil {
 
@@ -37,13 +46,17 @@ public:
         Html,         // HTTP 200 with an HTML page
         Atraso,       // never answers; holds the connection until the client leaves
         Queda,        // reads the request and closes the connection without a word
-        XmlMalformado // HTTP 200, an envelope cut in the middle
+        XmlMalformado, // HTTP 200, an envelope cut in the middle
+        Sefaz,         // HTTP 200, the simulated SEFAZ's answer
+        SefazQueda     // simulated (the note kept, the event registered) and then dropped without a word
     };
     struct Resposta
     {
         Modo modo = Modo::Corpo;
-        QByteArray corpo;
+        QByteArray corpo = {};
+        int atrasoMs = 0; // waits that long before answering, in any mode
     };
+    using NotaAutorizada = SefazSimulada::NotaAutorizada;
     struct Pedido
     {
         QString caminho;        // the request path
@@ -73,6 +86,18 @@ public:
     // The test CA as "ca.pem" in that folder, as a station would configure it; its path.
     QString EscreverCa(const QString& pasta) const;
 
+    // Authorisation, receipt, situation, events and voiding answered by the simulation.
+    void SimularSefaz();
+    // The CSC of an idToken, with which the QR codes of its notes are recomputed.
+    void DefinirCsc(int idToken, const QString& csc);
+    // The infProt of the next notes that pass every check (default 100); a denial (110,
+    // 301, 302, 303) is kept with its protocol. An empty cStat goes back to 100.
+    void DecidirAutorizacao(const QString& cStat, const QString& xMotivo);
+    // A root-level answer without protNFe for the next batches; an empty cStat clears it.
+    void RecusarLote(const QString& cStat, const QString& xMotivo);
+    // The notes authorised or denied so far, in order.
+    std::vector<NotaAutorizada> Notas() const;
+
 private:
     struct Tls;
     void Servir();
@@ -87,6 +112,7 @@ private:
     std::map<QString, Resposta> m_roteiro;
     QByteArray m_caPem;
     std::vector<Pedido> m_pedidos;
+    SefazSimulada m_simulada;
 };
 
 } // namespace testutil
