@@ -133,7 +133,9 @@ TEST_F(NFCeSefazSimuladaTest, AWrongCscIsCaughtBySefaz)
     EXPECT_EQ(retorno.cStat, QStringLiteral("464"));
 }
 
-TEST_F(NFCeSefazSimuladaTest, TheReceiptRoadEndsInTheAuthorisation)
+// The receipt road carries the first QR code form, which SEFAZ no longer takes: the poll
+// ends in that refusal, read like any processed batch.
+TEST_F(NFCeSefazSimuladaTest, TheReceiptRoadEndsInSefazsDecision)
 {
     QString chave;
     QString xml = NFCeDoEscritor(125, &chave);
@@ -142,8 +144,9 @@ TEST_F(NFCeSefazSimuladaTest, TheReceiptRoadEndsInTheAuthorisation)
     c->EnviarNFeAssincrono(chave, 5, xml, nRec);
     EXPECT_FALSE(nRec.isEmpty());
     nfe::TnfeRetornoEnvio retorno;
-    EXPECT_TRUE(c->AguardarProcessamentoRetorno(nRec, 100, 3, retorno));
-    EXPECT_EQ(retorno.cStat, QStringLiteral("100"));
+    EXPECT_FALSE(c->AguardarProcessamentoRetorno(nRec, 100, 3, retorno));
+    EXPECT_EQ(retorno.cStat, QStringLiteral("464"));
+    EXPECT_TRUE(retorno.xmlProt.contains(chave));
     EXPECT_EQ(c->pausas, std::vector<int>{500});
 }
 
