@@ -12,8 +12,6 @@
 #include "core/ZvFunc.h"
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
-#include "data/Empresas.h"
-#include "data/Sequencias.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/NfeErros.h"
 #include "platform/IBSQL.h"
@@ -528,35 +526,6 @@ void TNotas::CalcularImpostos()
     EsquecerTributos();
 
     Sumarizar();
-}
-
-} // namespace nfe
-
-namespace nfe {
-
-int TNfeProxy::ProximoNumeroLote(int incremento, bool transacaoPropria)
-{
-    data::TConnection& conexao = data::Connection();
-    if (!transacaoPropria)
-        return data::TSequencias::CreateWith(conexao.GetDatabase(), conexao.GetDefaultTransaction())
-            ->ObterValorSequencia(data::kSeqLoteNFe, data::EmpresaAtual(), incremento);
-    // A batch number is handed out once, whatever becomes of the caller's work.
-    platform::TIBTransaction propria(conexao.GetDatabase());
-    propria.StartTransaction();
-    try {
-        const int lote = data::TSequencias::CreateWith(conexao.GetDatabase(), &propria)
-                             ->ObterValorSequencia(data::kSeqLoteNFe, data::EmpresaAtual(), incremento);
-        propria.Commit();
-        return lote;
-    } catch (...) {
-        if (propria.InTransaction()) {
-            try {
-                propria.Rollback();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
 }
 
 } // namespace nfe

@@ -5,9 +5,9 @@
 //
 // The store writes what SEFAZ sends back, reads the stored XML texts, builds the
 // processed-document text and recomputes the lines' taxes. Issuing goes through the
-// registered issuer (nfe/EmissorNFCe.h). The DANFE printing, the JSON export, the coupon
-// from a picking list and the batch numbering are declared here for their users and come
-// with the rest of the NF-e subsystem.
+// registered issuer (nfe/EmissorNFCe.h). The DANFE printing, the JSON export and the coupon
+// from a picking list are declared here for their users and come with the rest of the NF-e
+// subsystem; the batch numbering is the sending proxy's (nfe/NfeProxy.h).
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -170,13 +170,6 @@ public:
     static std::unique_ptr<TCuponsFiscaisEletronicos> GerarCupomDoRomaneio(int modoOperacao, int romaneioId, bool vinculacaoCompleta);
     static std::unique_ptr<TCuponsFiscaisEletronicos> GerarCupomDoRomaneioComPrecos(int modoOperacao, int romaneioId,
                                                                     int tabelaPrecos, bool vinculacaoCompleta);
-};
-
-// The next NF-e batch number of the current company.
-class TNfeProxy
-{
-public:
-    static int ProximoNumeroLote(int incremento, bool transacaoPropria);
 };
 
 } // namespace nfe

@@ -19,6 +19,7 @@
 #include "data/Usuarios.h"
 #include "nfe/NFeControlador.h"
 #include "nfe/NfeErros.h"
+#include "nfe/NfeProxy.h"
 #include "nfe/Notas.h"
 #include "payments/Creditos.h"
 #include "payments/ServicosPagamento.h"

@@ -8,6 +8,7 @@
 #include "nfe/EmissorNFCe.h"
 #include "nfe/NFeControlador.h"
 #include "nfe/Notas.h"
+#include "tests/nfe/ControladorNFeNaoUsado.h"
 
 // The NFC-e key the issuer gives and the authorisation protocol it stores.
 inline const QString kChaveNFCeTeste = QStringLiteral("35261212345678000190650010000000011000000018");
@@ -33,40 +34,10 @@ private:
     QString m_chave;
 };
 
-// Every operation but the cancellation refuses.
-class SefazSoCancelamento : public nfe::INFeControlador
+// Every operation but the cancellation refuses; each test writes the cancellation.
+class SefazSoCancelamento : public ControladorNFeNaoUsado
 {
 public:
-    [[noreturn]] static void Nao() { throw core::EOperacaoInvalida(QStringLiteral("não usado")); }
-    void SetGravarXml(bool) override {}
-    bool GetGravarXml() override { return false; }
-    void SetPastaXml(const QString&) override {}
-    QString GetPastaXml() override { return {}; }
-    bool AguardarProcessamento(const QString&, int, int, QString&, QString&, QString&) override { Nao(); }
-    bool AguardarProcessamentoRetorno(const QString&, int, int, nfe::TnfeRetornoEnvio&) override { Nao(); }
-    void EnviarLote(int, const QString&, QString&) override { Nao(); }
-    void EnviarNFeAssincrono(const QString&, int, QString&, QString&) override { Nao(); }
-    void EnviarCartaCorrecao(const QString&, const QString&, const QString&, const QString&, int,
-                             nfe::TnfeRetornoEvento&, QString&, nfe::TnfeDocumentoPtr&) override
-    {
-        Nao();
-    }
-    void EnviarEPEC(int, const core::IBundlePtr&, nfe::TnfeRetornoEnvio&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void InutilizarNumeracao(uint8_t, const QString&, uint16_t, int, int, int, const QString&, QString&, QString&,
-                             const QString&) override
-    {
-        Nao();
-    }
-    void ConsultarStatusServico(nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void ConsultarSituacaoNFe(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void ConsultarRecibo(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void ConsultarCadastro(const QString&, nfe::TnfeDocumentoPtr&) override { Nao(); }
-    void AssinarXml(const QString&, QString&) override { Nao(); }
-    void AssinarNFe(const QString&, QString&) override { Nao(); }
-    bool ValidarXml(const QString&) override { Nao(); }
-    void DownloadNFe(const QString&, const QString&, nfe::TnfeRetornoDownload&, nfe::TnfeDocumentoPtr&) override
-    {
-        Nao();
-    }
-    bool AutorizarNFe(const QString&, int, QString&, nfe::TnfeRetornoEnvio&) override { Nao(); }
+    void CancelarNFe(const QString&, const QString&, const QString&, const QString&, int, QString&, QString&,
+                     QString&, bool, nfe::TnfeDocumentoPtr&) override = 0;
 };
