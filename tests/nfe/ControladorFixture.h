@@ -87,13 +87,14 @@ inline QString NFCeDoEscritor(int nNF = 123, QString* chave = nullptr)
 }
 
 // A machine store holding the shop's certificate, a SEFAZ peer trusting the test CA and the
-// endpoint file pointing at it, and a folder for the saved files.
-class NFCeControladorTest : public ::testing::Test
+// endpoint file pointing at it, and a folder for the saved files; fixtures of any kind hold
+// one and call Preparar and Encerrar around each test.
+class AmbienteSefazTeste
 {
-protected:
-    NFCeControladorTest() : sefaz(pki) {}
+public:
+    AmbienteSefazTeste() : sefaz(pki) {}
 
-    void SetUp() override
+    void Preparar()
     {
         ASSERT_TRUE(loja.isValid() && servicos.isValid() && xmls.isValid());
         qputenv("PDV_CERTIFICADOS_MAQUINA", loja.path().toUtf8());
@@ -106,7 +107,7 @@ protected:
         opcoes.segundosConexao = 5;
         opcoes.segundosTotal = 20;
     }
-    void TearDown() override { qunsetenv("PDV_CERTIFICADOS_MAQUINA"); }
+    void Encerrar() { qunsetenv("PDV_CERTIFICADOS_MAQUINA"); }
 
     std::unique_ptr<ControladorTeste> Controlador(const QString& serial = kSerial, bool gravar = true)
     {
@@ -127,6 +128,13 @@ protected:
     QTemporaryDir loja, servicos, xmls;
     testutil::TCertificadoTeste cliente;
     platform::TOpcoesTransporte opcoes;
+};
+
+class NFCeControladorTest : public ::testing::Test, public AmbienteSefazTeste
+{
+protected:
+    void SetUp() override { Preparar(); }
+    void TearDown() override { Encerrar(); }
 };
 
 } // namespace controlador_teste
