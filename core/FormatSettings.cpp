@@ -1,5 +1,7 @@
 #include "core/FormatSettings.h"
 
+#include <charconv>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -179,9 +181,10 @@ bool TryStrToFloat(const QString& text, long double& value, const FormatSettings
     }
     if (i != n)
         return false;
-    char* end = nullptr;
-    const long double v = std::strtold(c.constData(), &end);
-    if (end != c.constData() + c.size() || std::isinf(v))
+    // from_chars reads "." whatever the process's C locale (a pt_BR station's is ",").
+    long double v = 0;
+    const auto [end, erro] = std::from_chars(c.constData(), c.constData() + c.size(), v);
+    if (erro != std::errc() || end != c.constData() + c.size() || std::isinf(v))
         return false;
     value = v;
     return true;

@@ -5,13 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <thread>
+
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/Servicos.h"
+#include "core/XMLUtils.h"
 #include "core/XmlBuilder.h"
 #include "data/LocalConfig.h"
 #include "nfe/FuncoesNFe.h"
 #include "nfe/NfeDocumento.h"
 #include "nfe/NfeErros.h"
+#include "nfe/QRCodeNFCe.h"
 #include "platform/ArquivoXml.h"
 
 namespace nfe {
@@ -20,13 +26,6 @@ namespace {
 
 const QString kNamespaceNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 constexpr int kCodigoSchema = 5;
-
-// The operations that belong to the next version of the controller.
-[[noreturn]] void NaoDisponivel(const QString& operacao)
-{
-    throw EOperacaoNFeIndisponivel(
-        QStringLiteral("NFC-e: a operação \"%1\" não está disponível nesta versão do programa").arg(operacao));
-}
 
 QString Carimbo()
 {
@@ -134,6 +133,150 @@ bool TNFCe_Controlador400::ValidarXml(const QString& xml)
     return PrepararDocumento(xml)->Validar();
 }
 
+// ---- shared reading and building -------------------------------------------------------------
+
+namespace {
+
+const QString kDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+
+// The number with at least that many digits, zeros in front ("%.15d", "%5.5d").
+QString Digitos(qint64 valor, int largura)
+{
+    return QStringLiteral("%1").arg(valor, largura, 10, QLatin1Char('0'));
+}
+
+QString SemDeclaracao(const QString& xml)
+{
+    if (!xml.startsWith(QLatin1String("<?xml")))
+        return xml;
+    const qsizetype fim = xml.indexOf(QLatin1String("?>"));
+    return fim < 0 ? xml : xml.mid(fim + 2);
+}
+
+void Filho(core::TTagNode* no, const QString& nome, const QString& texto)
+{
+    no->AddChild(nome)->SetText(texto, true);
+}
+
+// CNPJ for 14 characters, CPF otherwise.
+void FilhoCnpjCpf(core::TTagNode* no, const QString& cnpjCpf)
+{
+    Filho(no, cnpjCpf.length() == 14 ? QStringLiteral("CNPJ") : QStringLiteral("CPF"), cnpjCpf);
+}
+
+int Inteiro(const QString& texto)
+{
+    return texto.trimmed().toInt();
+}
+
+// cStat, xMotivo, nProt, tpAmb and verAplic of an infProt or infEvento, and the element it
+// came in as XML.
+void LerRetorno(const TnfeElemento& info, const TnfeElemento& grupo, TnfeRetornoEnvio& retorno)
+{
+    retorno.cStat = info.TextoFilho(QStringLiteral("cStat"));
+    retorno.xMotivo = info.TextoFilho(QStringLiteral("xMotivo"));
+    retorno.nProt = info.TextoFilho(QStringLiteral("nProt"));
+    retorno.tpAmb = Inteiro(info.TextoFilho(QStringLiteral("tpAmb")));
+    retorno.verAplic = info.TextoFilho(QStringLiteral("verAplic"));
+    retorno.xmlProt = grupo.Xml();
+}
+
+void LerRaiz(const TnfeElemento& raiz, TnfeRetornoEnvio& retorno)
+{
+    retorno.cStat = raiz.TextoFilho(QStringLiteral("cStat"));
+    retorno.xMotivo = raiz.TextoFilho(QStringLiteral("xMotivo"));
+    retorno.tpAmb = Inteiro(raiz.TextoFilho(QStringLiteral("tpAmb")));
+    retorno.verAplic = raiz.TextoFilho(QStringLiteral("verAplic"));
+}
+
+// protNFe of a processed batch (root 104): true for an authorised note (100, 150).
+bool LerProtocolo(const TnfeElemento& raiz, TnfeRetornoEnvio& retorno)
+{
+    const TnfeElemento protocolo = raiz.Filho(QStringLiteral("protNFe"));
+    LerRetorno(protocolo.Filho(QStringLiteral("infProt")), protocolo, retorno);
+    const int cStat = Inteiro(retorno.cStat);
+    return cStat == 100 || cStat == 150;
+}
+
+// SEFAZ refused the request: the message and code of that level, the whole answer with it.
+[[noreturn]] void RecusaSefaz(const TnfeElemento& nivel, const QString& resposta)
+{
+    throw ENfeException(nivel.TextoFilho(QStringLiteral("xMotivo")), resposta,
+                        Inteiro(nivel.TextoFilho(QStringLiteral("cStat"))),
+                        Inteiro(nivel.TextoFilho(QStringLiteral("tpAmb"))));
+}
+
+// Root codes of a refused correction letter or EPEC batch.
+bool RecusaDeEvento(const QString& cStat)
+{
+    const int c = Inteiro(cStat);
+    return (c >= 489 && c <= 494) || c == 501 || (c >= 572 && c <= 580) || c == 587 || c == 588;
+}
+
+const QString kCondicaoUsoCCe = QStringLiteral(
+    "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de dezembro de 1970 e "
+    "pode ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, desde que o erro nao "
+    "esteja relacionado com: I - as variaveis que determinam o valor do imposto tais como: base de calculo, "
+    "aliquota, diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao de dados "
+    "cadastrais que implique mudanca do remetente ou do destinatario; III - a data de emissao ou de saida.");
+
+} // namespace
+
+void TNFCe_Controlador400::Pausar(int milissegundos)
+{
+    if (milissegundos > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milissegundos));
+}
+
+// The event element, its infEvento filled up to tpEvento's siblings; returns detEvento.
+core::TTagNode* TNFCe_Controlador400::MontarEvento(core::TXmlBuilder& pedido, const QString& tpEvento,
+                                                   const QString& chave, const QString& nSeq, int seqId,
+                                                   const QString& cOrgao, const QString& cnpjCpf) const
+{
+    core::TTagNode* raiz = pedido.Root();
+    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("1.00"));
+    core::TTagNode* info = raiz->AddChild(QStringLiteral("infEvento"));
+    info->AddAttribute(QStringLiteral("Id"), QStringLiteral("ID") + tpEvento + chave + Digitos(seqId, 2));
+    Filho(info, QStringLiteral("cOrgao"), cOrgao);
+    Filho(info, QStringLiteral("tpAmb"), QString::number(m_ambiente));
+    FilhoCnpjCpf(info, cnpjCpf);
+    Filho(info, QStringLiteral("chNFe"), chave);
+    Filho(info, QStringLiteral("dhEvento"), DataHoraAtualComFuso());
+    Filho(info, QStringLiteral("tpEvento"), tpEvento);
+    Filho(info, QStringLiteral("nSeqEvento"), nSeq);
+    Filho(info, QStringLiteral("verEvento"), QStringLiteral("1.00"));
+    core::TTagNode* detalhe = info->AddChild(QStringLiteral("detEvento"));
+    detalhe->AddAttribute(QStringLiteral("versao"), QStringLiteral("1.00"));
+    return detalhe;
+}
+
+// Signs the event and wraps it in envEvento; `documento` keeps the signed event.
+QString TNFCe_Controlador400::MontarEnvEvento(const core::TXmlBuilder& evento, int lote, bool xmlnsPrimeiro,
+                                              std::unique_ptr<platform::TArquivoXml>& documento) const
+{
+    documento = PrepararDocumento(evento.GetXml(true));
+    documento->Assinar(QStringLiteral("infEvento"), m_numeroSerie, m_lojaCertificado);
+    const QString versao = QStringLiteral("versao=\"1.00\"");
+    const QString xmlns = QStringLiteral("xmlns=\"%1\"").arg(kNamespaceNFe);
+    return kDeclaracao + QStringLiteral("<envEvento %1 %2><idLote>%3</idLote>")
+                             .arg(xmlnsPrimeiro ? xmlns : versao, xmlnsPrimeiro ? versao : xmlns,
+                                  xmlnsPrimeiro ? QString::number(lote) : Digitos(lote, 15))
+        + SemDeclaracao(documento->GetXml()) + QStringLiteral("</envEvento>");
+}
+
+// A request without signature: prepared, saved, sent, its answer saved and parsed.
+TnfeDocumentoPtr TNFCe_Controlador400::Consultar(const core::TXmlBuilder& pedido, const QString& sufixoPedido,
+                                                 const QString& sufixoResposta,
+                                                 const std::function<QString(const QString&)>& servico) const
+{
+    const QString texto = PrepararDocumento(pedido.GetXml(true))->GetXml();
+    SalvarArquivoXml(sufixoPedido, texto);
+    const QString resposta = servico(texto);
+    SalvarArquivoXml(sufixoResposta, resposta);
+    return CriarDocumentoXml(resposta);
+}
+
 // ---- queries ------------------------------------------------------------------------------
 
 void TNFCe_Controlador400::ConsultarStatusServico(TnfeDocumentoPtr& resposta)
@@ -142,87 +285,359 @@ void TNFCe_Controlador400::ConsultarStatusServico(TnfeDocumentoPtr& resposta)
     core::TTagNode* raiz = pedido.Root();
     raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
     raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
-    raiz->AddChild(QStringLiteral("tpAmb"))->SetText(QString::number(m_ambiente), true);
-    raiz->AddChild(QStringLiteral("cUF"))->SetText(UFParaCodigoIBGE(m_ufEmitente), true);
-    raiz->AddChild(QStringLiteral("xServ"))->SetText(QStringLiteral("STATUS"), true);
+    Filho(raiz, QStringLiteral("tpAmb"), QString::number(m_ambiente));
+    Filho(raiz, QStringLiteral("cUF"), UFParaCodigoIBGE(m_ufEmitente));
+    Filho(raiz, QStringLiteral("xServ"), QStringLiteral("STATUS"));
 
-    const QString texto = PrepararDocumento(pedido.GetXml(true))->GetXml();
-    SalvarArquivoXml(QStringLiteral("-ped-sta.xml"), texto);
     core::Logger()->Debug(
         QStringLiteral("NFC-e: consultando o status do serviço (UF da SEFAZ %1, ambiente %2)").arg(m_ufSefaz).arg(m_ambiente));
-    const QString retorno = CriarWebService()->StatusServico(QStringLiteral("4.00"), texto);
-    SalvarArquivoXml(QStringLiteral("-sta.xml"), retorno);
-    resposta = CriarDocumentoXml(retorno);
+    resposta = Consultar(pedido, QStringLiteral("-ped-sta.xml"), QStringLiteral("-sta.xml"), [this](const QString& x) {
+        return CriarWebService()->StatusServico(QStringLiteral("4.00"), x);
+    });
 }
 
-void TNFCe_Controlador400::ConsultarSituacaoNFe(const QString&, TnfeDocumentoPtr&)
+void TNFCe_Controlador400::ConsultarSituacaoNFe(const QString& chave, TnfeDocumentoPtr& resposta)
 {
-    NaoDisponivel(QStringLiteral("consulta da situação da NFC-e"));
+    core::TXmlBuilder pedido(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("consSitNFe"));
+    core::TTagNode* raiz = pedido.Root();
+    raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    Filho(raiz, QStringLiteral("tpAmb"), QString::number(m_ambiente));
+    Filho(raiz, QStringLiteral("xServ"), QStringLiteral("CONSULTAR"));
+    Filho(raiz, QStringLiteral("chNFe"), chave);
+
+    core::Logger()->Debug(QStringLiteral("NFC-e: consultando a situação da nota %1").arg(chave));
+    resposta = Consultar(pedido, QStringLiteral("-%1-ped-sit.xml").arg(chave), QStringLiteral("-%1-sit.xml").arg(chave),
+                         [this](const QString& x) { return CriarWebService()->ConsultaProtocolo(QStringLiteral("4.00"), x); });
 }
 
-void TNFCe_Controlador400::ConsultarRecibo(const QString&, TnfeDocumentoPtr&)
+void TNFCe_Controlador400::ConsultarRecibo(const QString& nRec, TnfeDocumentoPtr& resposta)
 {
-    NaoDisponivel(QStringLiteral("consulta do recibo"));
+    core::TXmlBuilder pedido(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("consReciNFe"));
+    core::TTagNode* raiz = pedido.Root();
+    raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    Filho(raiz, QStringLiteral("tpAmb"), QString::number(m_ambiente));
+    Filho(raiz, QStringLiteral("nRec"), nRec.rightJustified(15, QLatin1Char('0')).right(15));
+
+    resposta = Consultar(pedido, QStringLiteral("-%1-ped-rec.xml").arg(nRec), QStringLiteral("-%1-rec.xml").arg(nRec),
+                         [this](const QString& x) { return CriarWebService()->RetAutorizacao(QStringLiteral("4.00"), x); });
 }
 
-void TNFCe_Controlador400::ConsultarCadastro(const QString&, TnfeDocumentoPtr&)
+void TNFCe_Controlador400::ConsultarCadastro(const QString& cnpjCpf, TnfeDocumentoPtr& resposta)
 {
-    NaoDisponivel(QStringLiteral("consulta do cadastro do contribuinte"));
+    core::TXmlBuilder pedido(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("ConsCad"));
+    core::TTagNode* raiz = pedido.Root();
+    raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    core::TTagNode* info = raiz->AddChild(QStringLiteral("infCons"));
+    Filho(info, QStringLiteral("xServ"), QStringLiteral("CONS-CAD"));
+    Filho(info, QStringLiteral("UF"), m_ufEmitente);
+    FilhoCnpjCpf(info, cnpjCpf);
+
+    resposta = Consultar(pedido, QStringLiteral("-%1-ped-cad.xml").arg(cnpjCpf),
+                         QStringLiteral("-%1-cad.xml").arg(cnpjCpf),
+                         [this](const QString& x) { return CriarWebService()->ConsultaCadastro(QStringLiteral("4.00"), x); });
 }
 
-void TNFCe_Controlador400::DownloadNFe(const QString&, const QString&, TnfeRetornoDownload&, TnfeDocumentoPtr&)
+void TNFCe_Controlador400::DownloadNFe(const QString& cnpj, const QString& chave, TnfeRetornoDownload&,
+                                       TnfeDocumentoPtr& resposta)
 {
-    NaoDisponivel(QStringLiteral("download da NF-e"));
+    core::TXmlBuilder pedido(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("downloadNFe"));
+    core::TTagNode* raiz = pedido.Root();
+    raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("1.00"));
+    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    Filho(raiz, QStringLiteral("tpAmb"), QString::number(m_ambiente));
+    Filho(raiz, QStringLiteral("xServ"), QStringLiteral("DOWNLOAD NFE"));
+    Filho(raiz, QStringLiteral("CNPJ"), cnpj);
+    Filho(raiz, QStringLiteral("chNFe"), chave);
+
+    // The NFC-e controller hands the answer out and leaves the download record as it was.
+    resposta = Consultar(pedido, QStringLiteral("-ped-dl.xml"), QStringLiteral("-dl.xml"), [this](const QString& x) {
+        return CriarWebServiceNacional(3)->DownloadNFe(QStringLiteral("1.00"), x);
+    });
 }
 
-// ---- authorisation, events and voiding ------------------------------------------------------
+// ---- authorisation --------------------------------------------------------------------------
 
-bool TNFCe_Controlador400::AguardarProcessamento(const QString&, int, int, QString&, QString&, QString&)
+QString TNFCe_Controlador400::MontarEnviNFe(const platform::TArquivoXml& documento, int lote, int indSinc)
 {
-    NaoDisponivel(QStringLiteral("aguardar o processamento do lote"));
+    return kDeclaracao
+        + QStringLiteral("<enviNFe xmlns=\"%1\" versao=\"4.00\"><idLote>%2</idLote><indSinc>%3</indSinc>")
+              .arg(kNamespaceNFe, Digitos(lote, 15))
+              .arg(indSinc)
+        + core::TXMLUtils::ExtractNFe(documento.GetXml()) + QStringLiteral("</enviNFe>");
 }
 
-bool TNFCe_Controlador400::AguardarProcessamentoRetorno(const QString&, int, int, TnfeRetornoEnvio&)
+void TNFCe_Controlador400::EnviarLote(int lote, const QString& xmlLote, QString& resposta)
 {
-    NaoDisponivel(QStringLiteral("aguardar o processamento do lote"));
+    SalvarArquivoXml(QStringLiteral("-%1-env-lot.xml").arg(Digitos(lote, 15)), xmlLote);
+    core::Logger()->Debug(QStringLiteral("NFC-e: enviando o lote %1").arg(lote));
+    resposta = CriarWebService()->Autorizacao(QStringLiteral("4.00"), xmlLote);
+    SalvarArquivoXml(QStringLiteral("-%1-lot.xml").arg(Digitos(lote, 15)), resposta);
+    if (resposta.trimmed().isEmpty() || !resposta.startsWith(u'<'))
+        throw ENfeRespostaInvalida(resposta);
 }
 
-void TNFCe_Controlador400::EnviarLote(int, const QString&, QString&)
+// Sign, add the QR code, save the note and send it in a batch of its own; the answer parsed.
+TnfeDocumentoPtr TNFCe_Controlador400::EnviarNota(const QString& chave, int lote, QString& xml, bool sincrono)
 {
-    NaoDisponivel(QStringLiteral("envio do lote"));
+    QString assinado;
+    AssinarXml(xml, assinado);
+    xml = assinado;
+    auto documento = PrepararDocumento(xml);
+    QString comQrCode;
+    if (sincrono)
+        AdicionarQRCodeV2(documento->GetXml(), m_idToken, m_urlConsulta, m_urlChave, m_csc, true, comQrCode);
+    else
+        AdicionarQRCodeV1(documento->GetXml(), m_idToken, m_urlConsulta, m_csc, comQrCode);
+    documento->CarregarXml(comQrCode);
+    xml = documento->GetXml();
+    SalvarArquivoXml(QStringLiteral("-%1-nfe.xml").arg(chave), xml);
+    // The receipt road asks for the receipt it waits on: asynchronous processing.
+    documento->CarregarXml(MontarEnviNFe(*documento, lote, sincrono ? 1 : 0));
+    QString resposta;
+    EnviarLote(lote, documento->GetXml(), resposta);
+    return CriarDocumentoXml(resposta);
 }
 
-void TNFCe_Controlador400::EnviarNFeAssincrono(const QString&, int, QString&, QString&)
+bool TNFCe_Controlador400::AutorizarNFe(const QString& chave, int lote, QString& xml, TnfeRetornoEnvio& retorno)
 {
-    NaoDisponivel(QStringLiteral("envio assíncrono da NFC-e"));
+    const TnfeDocumentoPtr resposta = EnviarNota(chave, lote, xml, true);
+    const TnfeElemento raiz = resposta->Raiz();
+    const QString cStat = raiz.TextoFilho(QStringLiteral("cStat"));
+    if (cStat != QLatin1String("104"))
+        throw ENfeException::CreateStatus(Inteiro(cStat), raiz.TextoFilho(QStringLiteral("xMotivo")),
+                                          Inteiro(raiz.TextoFilho(QStringLiteral("tpAmb"))), xml);
+    return LerProtocolo(raiz, retorno);
 }
 
-bool TNFCe_Controlador400::AutorizarNFe(const QString&, int, QString&, TnfeRetornoEnvio&)
+void TNFCe_Controlador400::EnviarNFeAssincrono(const QString& chave, int lote, QString& xml, QString& nRec)
 {
-    NaoDisponivel(QStringLiteral("autorização da NFC-e"));
+    const TnfeDocumentoPtr resposta = EnviarNota(chave, lote, xml, false);
+    const TnfeElemento raiz = resposta->Raiz();
+    const QString cStat = raiz.TextoFilho(QStringLiteral("cStat"));
+    if (cStat != QLatin1String("103"))
+        throw ENfeException::CreateTabela(Inteiro(cStat), Inteiro(raiz.TextoFilho(QStringLiteral("tpAmb"))), xml);
+    nRec = raiz.Filho(QStringLiteral("infRec")).TextoFilho(QStringLiteral("nRec"));
 }
 
-void TNFCe_Controlador400::EnviarCartaCorrecao(const QString&, const QString&, const QString&, const QString&, int,
-                                               TnfeRetornoEvento&, QString&, TnfeDocumentoPtr&)
+bool TNFCe_Controlador400::AguardarProcessamentoRetorno(const QString& nRec, int intervaloMs, int tentativas,
+                                                        TnfeRetornoEnvio& retorno)
 {
-    NaoDisponivel(QStringLiteral("carta de correção"));
+    Pausar(500);
+    for (int tentativa = 0;;) {
+        TnfeDocumentoPtr resposta;
+        ConsultarRecibo(nRec, resposta);
+        const TnfeElemento raiz = resposta->Raiz();
+        const QString cStat = raiz.TextoFilho(QStringLiteral("cStat"));
+        const bool falhaFinal = cStat == QLatin1String("106")
+            || (cStat > QLatin1String("200") && cStat < QLatin1String("300"))
+            || (cStat > QLatin1String("400") && cStat <= QLatin1String("999"));
+        if (falhaFinal) {
+            LerRaiz(raiz, retorno);
+            return false;
+        }
+        if (cStat == QLatin1String("104"))
+            return LerProtocolo(raiz, retorno);
+        Pausar(intervaloMs);
+        if (++tentativa >= tentativas)
+            break;
+    }
+    if (tentativas > 0)
+        throw ENfeTimeOutException(QStringLiteral("Estouro do limite de tempo aguardando o resultado do processamento"));
+    return false;
 }
 
-void TNFCe_Controlador400::EnviarEPEC(int, const core::IBundlePtr&, TnfeRetornoEnvio&, TnfeDocumentoPtr&)
+bool TNFCe_Controlador400::AguardarProcessamento(const QString& nRec, int intervaloMs, int tentativas, QString& cStat,
+                                                 QString& nProt, QString& xmlProt)
 {
-    NaoDisponivel(QStringLiteral("EPEC"));
+    TnfeRetornoEnvio retorno;
+    const bool autorizada = AguardarProcessamentoRetorno(nRec, intervaloMs, tentativas, retorno);
+    cStat = retorno.cStat;
+    nProt = retorno.nProt;
+    xmlProt = retorno.xmlProt;
+    return autorizada;
 }
 
-void TNFCe_Controlador400::CancelarNFe(const QString&, const QString&, const QString&, const QString&, int, QString&,
-                                       QString&, QString&, bool, TnfeDocumentoPtr&)
+// ---- events and voiding -----------------------------------------------------------------------
+
+void TNFCe_Controlador400::CancelarNFe(const QString& chave, const QString& cnpjCpf, const QString& xJust,
+                                       const QString& nProt, int lote, QString& nProtCanc, QString& xmlPedido,
+                                       QString& xmlRetorno, bool mostrarMensagem, TnfeDocumentoPtr& resposta)
 {
-    NaoDisponivel(QStringLiteral("cancelamento da NFC-e"));
+    core::TXmlBuilder evento(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("evento"));
+    // The issuer's own event: received by the state of the key, whichever service
+    // authorises it (a virtual authoriser's code is no state).
+    const QString cOrgao = chave.length() == 44 ? chave.left(2) : UFParaCodigoIBGE(m_ufEmitente);
+    core::TTagNode* detalhe =
+        MontarEvento(evento, QStringLiteral("110111"), chave, QStringLiteral("1"), 1, cOrgao, cnpjCpf);
+    Filho(detalhe, QStringLiteral("descEvento"), QStringLiteral("Cancelamento"));
+    Filho(detalhe, QStringLiteral("nProt"), nProt);
+    // Already escaped by the cleaning: written as it comes out.
+    detalhe->AddChild(QStringLiteral("xJust"))->SetText(TratarTextoXml(xJust, true), false);
+
+    std::unique_ptr<platform::TArquivoXml> documento;
+    const QString envio = MontarEnvEvento(evento, lote, true, documento);
+    SalvarArquivoXml(QStringLiteral("-%1%2-env-evt-canc.xml").arg(chave, Digitos(lote, 5)), envio);
+    xmlPedido = documento->GetXml();
+
+    core::Logger()->Debug(QStringLiteral("NFC-e: pedindo o cancelamento da nota %1").arg(chave));
+    xmlRetorno = CriarWebService()->RecepcaoEvento(QStringLiteral("1.00"), envio);
+    SalvarArquivoXml(QStringLiteral("-%1%2-ret-evt-canc.xml").arg(chave, Digitos(lote, 5)), xmlRetorno);
+    resposta = CriarDocumentoXml(xmlRetorno);
+
+    const TnfeElemento raiz = resposta->Raiz();
+    if (raiz.TextoFilho(QStringLiteral("cStat")) != QLatin1String("128"))
+        RecusaSefaz(raiz, xmlRetorno);
+    const TnfeElemento info = raiz.Filho(QStringLiteral("retEvento")).Filho(QStringLiteral("infEvento"));
+    const int cStat = Inteiro(info.TextoFilho(QStringLiteral("cStat")));
+    if (cStat != 135 && cStat != 136 && cStat != 155)
+        RecusaSefaz(info, xmlRetorno);
+    if (mostrarMensagem)
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Informacao, info.TextoFilho(QStringLiteral("xMotivo")),
+                                          QStringLiteral("NFC-e"));
+    nProtCanc = info.TextoFilho(QStringLiteral("nProt"));
 }
 
-void TNFCe_Controlador400::InutilizarNumeracao(uint8_t, const QString&, uint16_t, int, int, int, const QString&,
-                                               QString&, QString&, const QString&)
+void TNFCe_Controlador400::EnviarCartaCorrecao(const QString& chave, const QString& cnpjCpf, const QString& nSeqEvento,
+                                               const QString& xCorrecao, int lote, TnfeRetornoEvento& retorno,
+                                               QString& xmlEnvio, TnfeDocumentoPtr& resposta)
 {
-    NaoDisponivel(QStringLiteral("inutilização de numeração"));
+    core::TXmlBuilder evento(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("evento"));
+    core::TTagNode* detalhe = MontarEvento(evento, QStringLiteral("110110"), chave, nSeqEvento, Inteiro(nSeqEvento),
+                                           UFParaCodigoIBGE(m_ufEmitente), cnpjCpf);
+    Filho(detalhe, QStringLiteral("descEvento"), QStringLiteral("Carta de Correcao"));
+    detalhe->AddChild(QStringLiteral("xCorrecao"))->SetText(TratarTextoXml(xCorrecao, true), false);
+    Filho(detalhe, QStringLiteral("xCondUso"), kCondicaoUsoCCe);
+
+    std::unique_ptr<platform::TArquivoXml> documento;
+    xmlEnvio = MontarEnvEvento(evento, lote, false, documento);
+    SalvarArquivoXml(QStringLiteral("-%1%2-env-evt-cc.xml").arg(chave, Digitos(lote, 5)), xmlEnvio);
+    const QString texto = CriarWebService()->RecepcaoEvento(QStringLiteral("1.00"), xmlEnvio);
+    SalvarArquivoXml(QStringLiteral("-%1%2-ret-evt-cc.xml").arg(chave, Digitos(lote, 5)), texto);
+    resposta = CriarDocumentoXml(texto);
+
+    TnfeRetornoEnvio lido;
+    const TnfeElemento raiz = resposta->Raiz();
+    const QString cStat = raiz.TextoFilho(QStringLiteral("cStat"));
+    const bool processado = cStat == QLatin1String("128");
+    if (processado) {
+        const TnfeElemento grupo = raiz.Filho(QStringLiteral("retEvento"));
+        LerRetorno(grupo.Filho(QStringLiteral("infEvento")), grupo, lido);
+    } else if (RecusaDeEvento(cStat)) {
+        LerRaiz(raiz, lido);
+    }
+    retorno = TnfeRetornoEvento{lido.tpAmb, lido.nProt, lido.xmlProt, lido.cStat, lido.xMotivo, lido.verAplic};
+    // Any root code but a processed batch is a refusal, listed or not.
+    if (!processado)
+        RecusaSefaz(raiz, texto);
+    ConcluirEvento(raiz, texto);
+}
+
+// A processed event batch: its event must be registered (135, 136); the operator is told.
+void TNFCe_Controlador400::ConcluirEvento(const TnfeElemento& raiz, const QString& texto) const
+{
+    const TnfeElemento info = raiz.Filho(QStringLiteral("retEvento")).Filho(QStringLiteral("infEvento"));
+    const int cStat = Inteiro(info.TextoFilho(QStringLiteral("cStat")));
+    if (cStat != 135 && cStat != 136)
+        RecusaSefaz(info, texto);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Informacao, info.TextoFilho(QStringLiteral("xMotivo")),
+                                      QStringLiteral("NFC-e"));
+}
+
+void TNFCe_Controlador400::EnviarEPEC(int lote, const core::IBundlePtr& dados, TnfeRetornoEnvio& retorno,
+                                     TnfeDocumentoPtr& resposta)
+{
+    const auto texto = [&dados](const char* chave) { return dados->GetString(QString::fromLatin1(chave)); };
+    const auto existe = [&dados](const char* chave) { return dados->Contains(QString::fromLatin1(chave)); };
+    const QString chave = texto("chave_acesso");
+
+    core::TXmlBuilder evento(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("evento"));
+    core::TTagNode* detalhe = MontarEvento(evento, QStringLiteral("110140"), chave, QStringLiteral("1"), 1,
+                                           QStringLiteral("91"), texto("cpf_cnpj_emitente"));
+    Filho(detalhe, QStringLiteral("descEvento"), QStringLiteral("EPEC"));
+    Filho(detalhe, QStringLiteral("cOrgaoAutor"), UFParaCodigoIBGE(m_ufEmitente));
+    Filho(detalhe, QStringLiteral("tpAutor"), QStringLiteral("1"));
+    Filho(detalhe, QStringLiteral("verAplic"), QStringLiteral("1.0"));
+    Filho(detalhe, QStringLiteral("dhEmi"), DataHoraAtualComFuso());
+    Filho(detalhe, QStringLiteral("tpNF"), texto("tp_nf"));
+    Filho(detalhe, QStringLiteral("IE"), texto("ie"));
+    if (existe("dest_uf") || existe("dest_cpf_cnpj") || existe("dest_id_estrangeiro") || existe("dest_ie")) {
+        core::TTagNode* dest = detalhe->AddChild(QStringLiteral("dest"));
+        if (existe("dest_uf"))
+            Filho(dest, QStringLiteral("UF"), texto("dest_uf"));
+        if (existe("dest_cpf_cnpj"))
+            FilhoCnpjCpf(dest, texto("dest_cpf_cnpj"));
+        else if (existe("dest_id_estrangeiro"))
+            Filho(dest, QStringLiteral("idEstrangeiro"), texto("dest_id_estrangeiro"));
+        if (existe("dest_ie"))
+            Filho(dest, QStringLiteral("IE"), texto("dest_ie"));
+    }
+    // "." whatever the station's locale.
+    Filho(detalhe, QStringLiteral("vNF"), QString::number(dados->GetFloat(QStringLiteral("vr_nf")), 'f', 2));
+    Filho(detalhe, QStringLiteral("vICMS"), QString::number(dados->GetFloat(QStringLiteral("vr_icms")), 'f', 2));
+
+    std::unique_ptr<platform::TArquivoXml> documento;
+    const QString envio = MontarEnvEvento(evento, lote, false, documento);
+    SalvarArquivoXml(QStringLiteral("-%1%2-env-epec.xml").arg(chave, Digitos(lote, 5)), envio);
+    const QString resultado = CriarWebServiceNacional()->RecepcaoEvento(QStringLiteral("1.00"), envio);
+    SalvarArquivoXml(QStringLiteral("-%1%2-ret-epec.xml").arg(chave, Digitos(lote, 5)), resultado);
+    resposta = CriarDocumentoXml(resultado);
+
+    const TnfeElemento raiz = resposta->Raiz();
+    const QString cStat = raiz.TextoFilho(QStringLiteral("cStat"));
+    retorno = TnfeRetornoEnvio{};
+    retorno.xmlRetorno = resultado;
+    if (cStat != QLatin1String("128")) {
+        if (RecusaDeEvento(cStat))
+            LerRaiz(raiz, retorno);
+        RecusaSefaz(raiz, resultado);
+    }
+    const TnfeElemento grupo = raiz.Filho(QStringLiteral("retEvento"));
+    LerRetorno(grupo.Filho(QStringLiteral("infEvento")), grupo, retorno);
+    ConcluirEvento(raiz, resultado);
+}
+
+void TNFCe_Controlador400::InutilizarNumeracao(uint8_t cUF, const QString& cnpj, uint16_t ano, int serie, int nNFIni,
+                                               int nNFFin, const QString& xJust, QString& xmlPedido,
+                                               QString& xmlRetorno, const QString& modelo)
+{
+    const QString anoCurto = Digitos(ano, 4).mid(2, 2);
+    core::TXmlBuilder pedido(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("inutNFe"));
+    core::TTagNode* raiz = pedido.Root();
+    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+    core::TTagNode* info = raiz->AddChild(QStringLiteral("infInut"));
+    info->AddAttribute(QStringLiteral("Id"), QStringLiteral("ID") + Digitos(cUF, 2) + anoCurto + cnpj + modelo
+                                                  + Digitos(serie, 3) + Digitos(nNFIni, 9) + Digitos(nNFFin, 9));
+    Filho(info, QStringLiteral("tpAmb"), QString::number(m_ambiente));
+    Filho(info, QStringLiteral("xServ"), QStringLiteral("INUTILIZAR"));
+    Filho(info, QStringLiteral("cUF"), QString::number(cUF));
+    Filho(info, QStringLiteral("ano"), anoCurto);
+    Filho(info, QStringLiteral("CNPJ"), cnpj);
+    Filho(info, QStringLiteral("mod"), modelo);
+    Filho(info, QStringLiteral("serie"), QString::number(serie));
+    Filho(info, QStringLiteral("nNFIni"), QString::number(nNFIni));
+    Filho(info, QStringLiteral("nNFFin"), QString::number(nNFFin));
+    Filho(info, QStringLiteral("xJust"), xJust);
+
+    auto documento = PrepararDocumento(pedido.GetXml(true));
+    documento->Assinar(QStringLiteral("infInut"), m_numeroSerie, m_lojaCertificado);
+    xmlPedido = documento->GetXml();
+    // The file names carry the voided range's own model.
+    const QString faixa = m_ufEmitente + Digitos(ano, 4) + cnpj + Digitos(Inteiro(modelo), 2) + Digitos(serie, 3)
+        + Digitos(nNFIni, 9) + Digitos(nNFFin, 9);
+    SalvarArquivoXml(QStringLiteral("-%1-ped-inu.xml").arg(faixa), xmlPedido);
+    core::Logger()->Debug(QStringLiteral("NFC-e: inutilizando os números %1 a %2 da série %3").arg(nNFIni).arg(nNFFin).arg(serie));
+    xmlRetorno = CriarWebService()->Inutilizacao(QStringLiteral("4.00"), xmlPedido);
+    SalvarArquivoXml(QStringLiteral("-%1-inu.xml").arg(faixa), xmlRetorno);
+    const TnfeDocumentoPtr resposta = CriarDocumentoXml(xmlRetorno);
+    const TnfeElemento infInut = resposta->Raiz().Filho(QStringLiteral("infInut"));
+    const QString cStat = infInut.TextoFilho(QStringLiteral("cStat"));
+    if (cStat != QLatin1String("102"))
+        throw ENfeException::CreateTabela(Inteiro(cStat), Inteiro(infInut.TextoFilho(QStringLiteral("tpAmb"))),
+                                          xmlPedido);
 }
 
 // ---- creation ---------------------------------------------------------------------------------

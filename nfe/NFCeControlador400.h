@@ -3,24 +3,31 @@
 // NF-e library sign, validate and send them, keeps every request and answer as a file when
 // asked, and hands the parsed answers out.
 //
-// In this version it signs, validates and queries the service status; the authorisation,
-// the events, the number voiding and the other queries raise EnfeCoreError saying they are
-// not available.
+// Every operation runs on the calling thread and blocks it for the whole exchange; the
+// screens call it behind the operator sink's waiting window, which runs it on a worker.
 //
 // Secrets: the CSC is kept for the QR code and never logged nor put in a message.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "data/ServiceFactories.h"
 #include "nfe/NFeControlador.h"
 #include "platform/NfeWebService.h"
 
+namespace core {
+class TTagNode;
+class TXmlBuilder;
+} // namespace core
+
 namespace platform {
 class TArquivoXml;
 }
 
 namespace nfe {
+
+class TnfeElemento;
 
 class TNFCe_Controlador400 : public INFeControlador, public INFeDownload
 {
@@ -69,17 +76,33 @@ public:
                      TnfeDocumentoPtr& resposta) override;
     bool AutorizarNFe(const QString& chave, int lote, QString& xml, TnfeRetornoEnvio& retorno) override;
 
+    // The batch sent to the authoriser: declaration, enviNFe (xmlns, then versao "4.00"),
+    // idLote with 15 digits, indSinc and the document's NFe element, with no whitespace.
+    static QString MontarEnviNFe(const platform::TArquivoXml& documento, int lote, int indSinc = 1);
+
 protected:
+    // The waits between receipt queries; a sleep of the calling thread.
+    virtual void Pausar(int milissegundos);
     // The request loaded into a library document with schema code 5 and the schemas folder.
     std::unique_ptr<platform::TArquivoXml> PrepararDocumento(const QString& xml) const;
     // Writes the UTF-8 byte-order mark and the text to pastaXml/<stamp><sufixo>, nothing when
     // saving is off. A name already taken gets "-2", "-3"... after the stamp, so files of one
     // millisecond never overwrite. Returns the path written, empty when nothing was.
     QString SalvarArquivoXml(const QString& sufixo, const QString& texto) const;
-    std::unique_ptr<platform::INfeWebService> CriarWebService() const;
-    std::unique_ptr<platform::INfeWebServiceNacional> CriarWebServiceNacional(int codigo = 5) const;
+    virtual std::unique_ptr<platform::INfeWebService> CriarWebService() const;
+    virtual std::unique_ptr<platform::INfeWebServiceNacional> CriarWebServiceNacional(int codigo = 5) const;
 
 private:
+    core::TTagNode* MontarEvento(core::TXmlBuilder& pedido, const QString& tpEvento, const QString& chave,
+                                 const QString& nSeq, int seqId, const QString& cOrgao, const QString& cnpjCpf) const;
+    QString MontarEnvEvento(const core::TXmlBuilder& evento, int lote, bool xmlnsPrimeiro,
+                            std::unique_ptr<platform::TArquivoXml>& documento) const;
+    void ConcluirEvento(const TnfeElemento& raiz, const QString& texto) const;
+    TnfeDocumentoPtr Consultar(const core::TXmlBuilder& pedido, const QString& sufixoPedido,
+                               const QString& sufixoResposta,
+                               const std::function<QString(const QString&)>& servico) const;
+    TnfeDocumentoPtr EnviarNota(const QString& chave, int lote, QString& xml, bool sincrono);
+
     uint8_t m_ambiente;
     bool m_gravarXml = false;
     QString m_numeroSerie;

@@ -498,6 +498,9 @@ bool VerificarAssinaturaXml(const QByteArray& xml, QString* erro, QByteArray* ce
     for (qsizetype i = 0; i < assinaturas.size(); ++i) {
         xmlNode* assinatura = assinaturas.at(i);
         xmlNode* assinado = ElementoAnterior(assinatura);
+        // An NFC-e's QR-code supplement stands between its infNFe and the signature.
+        if (assinado && xmlStrEqual(assinado->name, BAD_CAST "infNFeSupl"))
+            assinado = ElementoAnterior(assinado);
         const QString id = assinado ? TextoAtributo(assinado, "Id") : QString();
         if (id.isEmpty())
             return Recusar(erro, QStringLiteral("Assinatura sem elemento assinado antes dela"));

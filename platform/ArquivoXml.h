@@ -47,7 +47,7 @@ private:
 };
 
 // Checks the signatures of a signed document: each Signature must reference, by "#"+Id,
-// the element just before it, and verify with the certificate it carries. Never reads
+// the element just before it (an NFC-e's infNFeSupl between them is passed over), and verify with the certificate it carries. Never reads
 // anything outside the document. On success the first signer's certificate (PEM) is given
 // when asked for; on failure `erro` says why.
 bool VerificarAssinaturaXml(const QByteArray& xml, QString* erro = nullptr, QByteArray* certificadoPem = nullptr);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "core/Format.h"
 #include "core/FormatSettings.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/LocalePtBR.h"
 
 using core::Format;
 
@@ -130,6 +132,24 @@ TEST(FloatTextTest, ParsingUsesTheCommaAndRejectsAnythingElse)
     } catch (const core::EConvertError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("'1.5' is not a valid floating point value"));
     }
+}
+
+// A station whose process runs the pt_BR C locale (Qt takes the environment's at start-up)
+// reads the same numbers.
+TEST(FloatTextTest, ParsingDoesNotFollowTheProcesssCLocale)
+{
+    QTemporaryDir pasta;
+    locale_teste::TRestauraLocale restaura;
+    if (!locale_teste::UsarLocalePtBR(pasta))
+        GTEST_SKIP() << "pt_BR.UTF-8 cannot be made on this machine";
+    long double v = 0;
+    EXPECT_TRUE(core::TryStrToFloat(QStringLiteral("12,5"), v));
+    EXPECT_EQ(v, 12.5L);
+    EXPECT_TRUE(core::TryStrToFloat(QStringLiteral("-2,25E2"), v));
+    EXPECT_EQ(v, -225.0L);
+    EXPECT_TRUE(core::TryStrToFloat(QStringLiteral("1.5"), v, core::FormatSettings::invariant()));
+    EXPECT_EQ(v, 1.5L);
+    EXPECT_FALSE(core::TryStrToFloat(QStringLiteral("1e999999"), v));
 }
 
 TEST(IntegerTextTest, ParsingAndRange)

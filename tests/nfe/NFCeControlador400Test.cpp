@@ -1,7 +1,7 @@
 // The NFC-e controller: its construction checks, the saved files, the status query against
 // a loopback SEFAZ, signing and validation of a writer's NFC-e, and the secrets kept out of
 // logs and messages.
-#include "nfe/NFCeControlador400.h"
+#include "tests/nfe/ControladorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,95 +26,7 @@
 
 namespace {
 
-using nfe::TNFCe_Controlador400;
-using testutil::SefazPeer;
-
-const QString kSerial = QStringLiteral("C0FFEE");
-const QByteArray kSenha = QByteArrayLiteral("senha-do-pfx-7781");
-const QString kCsc = QStringLiteral("CSC-SEGREDO-0123456789");
-const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
-
-// The file-saving operation, open to the tests.
-class ControladorTeste : public TNFCe_Controlador400
-{
-public:
-    using TNFCe_Controlador400::TNFCe_Controlador400;
-    using TNFCe_Controlador400::SalvarArquivoXml;
-};
-
-// The error text of what the call raises; "" when it raises nothing.
-template <class Erro>
-QString ErroDe(const std::function<void()>& acao)
-{
-    try {
-        acao();
-    } catch (const Erro& e) {
-        return e.message();
-    }
-    return {};
-}
-
-QByteArray Ler(const QString& arquivo)
-{
-    QFile f(arquivo);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The writer's one-item NFC-e, unsigned and without its QR code (signing comes first).
-QString NFCeDoEscritor()
-{
-    nfe_xml::TNFe n;
-    nfe_exemplo::PreencherNotaValida(n);
-    n.Signature.DigestValue.clear();
-    n.Signature.SignatureValue.clear();
-    n.Signature.X509Certificate.clear();
-    nfe_xml::TNFeXmlWriter w(n);
-    w.EscreverNFe({});
-    return w.Documento().Xml();
-}
-
-// A machine store holding the shop's certificate, a SEFAZ peer trusting the test CA and the
-// endpoint file pointing at it, and a folder for the saved files.
-class NFCeControladorTest : public ::testing::Test
-{
-protected:
-    NFCeControladorTest() : sefaz(pki) {}
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(loja.isValid() && servicos.isValid() && xmls.isValid());
-        qputenv("PDV_CERTIFICADOS_MAQUINA", loja.path().toUtf8());
-        cliente = pki.Cliente(QStringLiteral("LOJA EXEMPLO LTDA"), QStringLiteral("11222333000181"), 0xC0FFEE);
-        ASSERT_FALSE(testutil::GravarCertificadoTeste(QDir(loja.path()), QStringLiteral("loja.pfx"),
-                                                     pki.Pkcs12(cliente, QString::fromUtf8(kSenha)), kSenha)
-                         .isEmpty());
-        sefaz.EscreverServicos(servicos.path());
-        opcoes.arquivoCa = sefaz.EscreverCa(servicos.path());
-        opcoes.segundosConexao = 5;
-        opcoes.segundosTotal = 20;
-    }
-    void TearDown() override { qunsetenv("PDV_CERTIFICADOS_MAQUINA"); }
-
-    std::unique_ptr<ControladorTeste> Controlador(const QString& serial = kSerial, bool gravar = true)
-    {
-        auto c = std::make_unique<ControladorTeste>(2, QString::fromUtf8(PDV_SCHEMAS_NFE_FONTE), QStringLiteral("SP"),
-                                                    QStringLiteral("SP"), serial, 2, 1, kCsc,
-                                                    QStringLiteral("https://hom"), QStringLiteral("https://chave"));
-        c->SetOpcoesTransporte(opcoes);
-        c->SetPastaServicos(servicos.path());
-        c->SetGravarXml(gravar);
-        c->SetPastaXml(xmls.path());
-        return c;
-    }
-
-    QStringList Arquivos() const { return QDir(xmls.path()).entryList(QDir::Files, QDir::Name); }
-
-    testutil::PkiTeste pki;
-    SefazPeer sefaz;
-    QTemporaryDir loja, servicos, xmls;
-    testutil::TCertificadoTeste cliente;
-    platform::TOpcoesTransporte opcoes;
-};
+using namespace controlador_teste;
 
 TEST(NFCeControladorConstrucaoTest, ChecksComeInOrder)
 {
@@ -316,24 +228,6 @@ TEST_F(NFCeControladorTest, InvalidDocumentsValidateFalseWithoutException)
     }
 }
 
-TEST_F(NFCeControladorTest, OperationsOfTheNextVersionSaySoInTheFamilysError)
-{
-    auto c = Controlador();
-    nfe::TnfeDocumentoPtr resposta;
-    nfe::TnfeRetornoEnvio envio;
-    QString a, b, d;
-    const std::function<void()> operacoes[] = {
-        [&] { c->AutorizarNFe("chave", 1, a, envio); },
-        [&] { c->CancelarNFe("chave", "11222333000181", "x", "1", 1, a, b, d, false, resposta); },
-        [&] { c->ConsultarSituacaoNFe("chave", resposta); },
-        [&] { c->InutilizarNumeracao(35, "11222333000181", 2026, 1, 1, 2, "x", a, b, "65"); },
-        [&] { c->EnviarLote(1, "<x/>", a); },
-    };
-    for (const auto& operacao : operacoes)
-        EXPECT_TRUE(ErroDe<nfe::EnfeCoreError>(operacao).contains(QStringLiteral("não está disponível nesta versão")));
-    EXPECT_TRUE(sefaz.Pedidos().empty());
-}
-
 TEST_F(NFCeControladorTest, TheCscAndPasswordsNeverReachALogLineOrMessage)
 {
     auto log = InstalarCapturaLog();
@@ -342,9 +236,17 @@ TEST_F(NFCeControladorTest, TheCscAndPasswordsNeverReachALogLineOrMessage)
     Controlador()->ConsultarStatusServico(resposta);
     sefaz.Roteirizar(QStringLiteral("NFeStatusServico4"), {SefazPeer::Modo::Fault500, "Falha"});
     mensagens << ErroDe<platform::EBibliotecaNFe>([&] { Controlador()->ConsultarStatusServico(resposta); });
-    QString xml;
+    // A note authorised and one refused: the CSC takes part in the QR code's digest only.
+    QString chave;
+    QString xml = NFCeDoEscritor(123, &chave);
     nfe::TnfeRetornoEnvio retorno;
-    mensagens << ErroDe<nfe::EnfeCoreError>([&] { Controlador()->AutorizarNFe("c", 1, xml, retorno); });
+    sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"),
+                     {SefazPeer::Modo::Corpo, "<retEnviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                                              "<tpAmb>2</tpAmb><cStat>225</cStat><xMotivo>Falha no Schema</xMotivo>"
+                                              "</retEnviNFe>"});
+    mensagens << ErroDe<nfe::ENfeException>([&] { Controlador()->AutorizarNFe(chave, 1, xml, retorno); });
+    EXPECT_FALSE(xml.contains(kCsc));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<qrCode>")));
     QFile::setPermissions(loja.filePath(QStringLiteral("loja.pfx.senha")),
                           QFileDevice::ReadOwner | QFileDevice::ReadOther);
     mensagens << ErroDe<platform::EBibliotecaNFe>([&] { Controlador()->ConsultarStatusServico(resposta); });
