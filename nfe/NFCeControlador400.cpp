@@ -153,6 +153,15 @@ QString SemDeclaracao(const QString& xml)
     return fim < 0 ? xml : xml.mid(fim + 2);
 }
 
+// The root of a query: versao, then the NF-e namespace.
+core::TTagNode* RaizConsulta(core::TXmlBuilder& pedido, const QString& versao)
+{
+    core::TTagNode* raiz = pedido.Root();
+    raiz->AddAttribute(QStringLiteral("versao"), versao);
+    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    return raiz;
+}
+
 void Filho(core::TTagNode* no, const QString& nome, const QString& texto)
 {
     no->AddChild(nome)->SetText(texto, true);
@@ -282,9 +291,7 @@ TnfeDocumentoPtr TNFCe_Controlador400::Consultar(const core::TXmlBuilder& pedido
 void TNFCe_Controlador400::ConsultarStatusServico(TnfeDocumentoPtr& resposta)
 {
     core::TXmlBuilder pedido(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("consStatServ"));
-    core::TTagNode* raiz = pedido.Root();
-    raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
-    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    core::TTagNode* raiz = RaizConsulta(pedido, QStringLiteral("4.00"));
     Filho(raiz, QStringLiteral("tpAmb"), QString::number(m_ambiente));
     Filho(raiz, QStringLiteral("cUF"), UFParaCodigoIBGE(m_ufEmitente));
     Filho(raiz, QStringLiteral("xServ"), QStringLiteral("STATUS"));
@@ -299,9 +306,7 @@ void TNFCe_Controlador400::ConsultarStatusServico(TnfeDocumentoPtr& resposta)
 void TNFCe_Controlador400::ConsultarSituacaoNFe(const QString& chave, TnfeDocumentoPtr& resposta)
 {
     core::TXmlBuilder pedido(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("consSitNFe"));
-    core::TTagNode* raiz = pedido.Root();
-    raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
-    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    core::TTagNode* raiz = RaizConsulta(pedido, QStringLiteral("4.00"));
     Filho(raiz, QStringLiteral("tpAmb"), QString::number(m_ambiente));
     Filho(raiz, QStringLiteral("xServ"), QStringLiteral("CONSULTAR"));
     Filho(raiz, QStringLiteral("chNFe"), chave);
@@ -314,9 +319,7 @@ void TNFCe_Controlador400::ConsultarSituacaoNFe(const QString& chave, TnfeDocume
 void TNFCe_Controlador400::ConsultarRecibo(const QString& nRec, TnfeDocumentoPtr& resposta)
 {
     core::TXmlBuilder pedido(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("consReciNFe"));
-    core::TTagNode* raiz = pedido.Root();
-    raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
-    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    core::TTagNode* raiz = RaizConsulta(pedido, QStringLiteral("4.00"));
     Filho(raiz, QStringLiteral("tpAmb"), QString::number(m_ambiente));
     Filho(raiz, QStringLiteral("nRec"), nRec.rightJustified(15, QLatin1Char('0')).right(15));
 
@@ -327,9 +330,7 @@ void TNFCe_Controlador400::ConsultarRecibo(const QString& nRec, TnfeDocumentoPtr
 void TNFCe_Controlador400::ConsultarCadastro(const QString& cnpjCpf, TnfeDocumentoPtr& resposta)
 {
     core::TXmlBuilder pedido(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("ConsCad"));
-    core::TTagNode* raiz = pedido.Root();
-    raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
-    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    core::TTagNode* raiz = RaizConsulta(pedido, QStringLiteral("4.00"));
     core::TTagNode* info = raiz->AddChild(QStringLiteral("infCons"));
     Filho(info, QStringLiteral("xServ"), QStringLiteral("CONS-CAD"));
     Filho(info, QStringLiteral("UF"), m_ufEmitente);
@@ -344,9 +345,7 @@ void TNFCe_Controlador400::DownloadNFe(const QString& cnpj, const QString& chave
                                        TnfeDocumentoPtr& resposta)
 {
     core::TXmlBuilder pedido(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("downloadNFe"));
-    core::TTagNode* raiz = pedido.Root();
-    raiz->AddAttribute(QStringLiteral("versao"), QStringLiteral("1.00"));
-    raiz->AddAttribute(QStringLiteral("xmlns"), kNamespaceNFe);
+    core::TTagNode* raiz = RaizConsulta(pedido, QStringLiteral("1.00"));
     Filho(raiz, QStringLiteral("tpAmb"), QString::number(m_ambiente));
     Filho(raiz, QStringLiteral("xServ"), QStringLiteral("DOWNLOAD NFE"));
     Filho(raiz, QStringLiteral("CNPJ"), cnpj);
