@@ -94,13 +94,105 @@ bool AtributoId(QStringView atributos, QString& valor)
     return true;
 }
 
-// The values by one pass over the text, without building a tree: a signed 100-item note
-// is some 100 kB, and parsing it whole costs milliseconds. Only a plain shape is taken:
-// every element closed by its own name, the values plain text with no reference or markup
-// inside, no DTD. Anything else gives false, and the document is parsed instead. As in the
-// tree, only the first child of a name counts.
-bool Varrer(QStringView xml, bool entrarEmLote, TValoresNota& v)
+// The values by a scan of the text, without building a tree: a signed 100-item note is some
+// 100 kB, and parsing it whole costs milliseconds. Only a plain shape is taken: every element
+// closed by its own name, the values plain text with no reference or markup inside, no DTD.
+// Anything else gives false, and the document is parsed instead. As in the tree, only the
+// first child of a name counts. The scan can stop before the first item (det) of infNFe and
+// go on later from the end of the last one, with the same open elements.
+class TVarredura
 {
+public:
+    TVarredura(QStringView xml, bool entrarEmLote, TValoresNota& v) : m_xml(xml), m_entrarEmLote(entrarEmLote), m_v(v)
+    {
+    }
+
+    enum Fim { Documento, Item, Recusa };
+
+    // From `de` to the end of the text, or, with `pararNoItem`, to the first det of infNFe,
+    // whose position goes in `item`.
+    Fim Percorrer(qsizetype de, bool pararNoItem, qsizetype& item)
+    {
+        const QStringView xml = m_xml;
+        qsizetype i = de;
+        for (qsizetype lt = xml.indexOf(u'<', i); lt >= 0; lt = xml.indexOf(u'<', i)) {
+            // One character tells most tags apart: the scan stays a few operations per tag.
+            const QChar segundo = lt + 1 < xml.size() ? xml[lt + 1] : QChar();
+            if (segundo == u'?' || segundo == u'!') {
+                const QStringView resto = xml.mid(lt);
+                const QStringView fimMarca = segundo == u'?'                ? QStringView(u"?>")
+                                             : resto.startsWith(u"<!--")      ? QStringView(u"-->")
+                                             : resto.startsWith(u"<![CDATA[") ? QStringView(u"]]>")
+                                                                              : QStringView();
+                if (fimMarca.isEmpty()) // a DTD
+                    return Recusa;
+                const qsizetype f = xml.indexOf(fimMarca, lt + 2);
+                if (f < 0)
+                    return Recusa;
+                i = f + fimMarca.size();
+                continue;
+            }
+            const qsizetype k = xml.indexOf(u'>', lt);
+            if (k < 0)
+                return Recusa;
+            if (segundo == u'/') {
+                if (m_pilha.isEmpty() || xml.mid(lt + 2, k - lt - 2).trimmed() != m_pilha.last().nome)
+                    return Recusa;
+                m_caminho.truncate(m_pilha.last().tamanhoCaminho);
+                m_pilha.removeLast();
+                i = k + 1;
+                continue;
+            }
+            qsizetype j = lt + 1;
+            while (j < k && !xml[j].isSpace() && xml[j] != u'/')
+                ++j;
+            const QStringView nome = xml.mid(lt + 1, j - lt - 1);
+            const QStringView atributos = xml.mid(j, k - j);
+            // A '>' or '<' in an attribute value, or a second document element: the parser decides.
+            if (nome.isEmpty() || atributos.contains(u'<') || (m_pilha.isEmpty() && m_temRaiz))
+                return Recusa;
+            if ((atributos.count(u'"') + atributos.count(u'\'')) % 2 != 0)
+                return Recusa;
+            const bool vazio = xml[k - 1] == u'/';
+            const QStringView local = nome.mid(nome.lastIndexOf(u':') + 1);
+            // The path names the open element only when that is the first of its name.
+            if (pararNoItem && local == u"det" && !m_pilha.isEmpty() && m_pilha.last().primeiro &&
+                m_caminho.startsWith(m_prefixo) && QStringView(m_caminho).mid(m_prefixo.size()) == u"infNFe/") {
+                item = lt;
+                return Item;
+            }
+            bool primeiro = true;
+            if (!m_pilha.isEmpty()) {
+                TNivel& pai = m_pilha.last();
+                // Below an element that is not the first of its name nothing is read.
+                if (pai.primeiro) {
+                    primeiro = !pai.filhos.contains(local);
+                    pai.filhos.append(local);
+                } else {
+                    primeiro = false;
+                }
+            }
+            const qsizetype tamanho = m_caminho.size();
+            if (!m_temRaiz) {
+                m_temRaiz = true;
+                if (m_entrarEmLote && local == u"enviNFe")
+                    m_prefixo = QStringLiteral("NFe/");
+            } else if (primeiro) {
+                m_caminho += local;
+                m_caminho += u'/';
+                if (!Ler(atributos, vazio, k))
+                    return Recusa;
+            }
+            if (vazio)
+                m_caminho.truncate(tamanho);
+            else
+                m_pilha.append({nome, primeiro, tamanho, {}});
+            i = k + 1;
+        }
+        return m_temRaiz && m_pilha.isEmpty() ? Documento : Recusa;
+    }
+
+private:
     struct TNivel
     {
         QStringView nome;
@@ -108,104 +200,124 @@ bool Varrer(QStringView xml, bool entrarEmLote, TValoresNota& v)
         qsizetype tamanhoCaminho; // of the path before this element
         QList<QStringView> filhos;
     };
-    QList<TNivel> pilha;
-    QString caminho; // below the document element, each name followed by "/"
-    QString prefixo;
-    bool temRaiz = false;
-    qsizetype i = 0;
-    for (qsizetype lt = xml.indexOf(u'<'); lt >= 0; lt = xml.indexOf(u'<', i)) {
-        // One character tells most tags apart: the scan stays a few operations per tag.
-        const QChar segundo = lt + 1 < xml.size() ? xml[lt + 1] : QChar();
-        if (segundo == u'?' || segundo == u'!') {
-            const QStringView resto = xml.mid(lt);
-            const QStringView fimMarca = segundo == u'?'                ? QStringView(u"?>")
-                                         : resto.startsWith(u"<!--")      ? QStringView(u"-->")
-                                         : resto.startsWith(u"<![CDATA[") ? QStringView(u"]]>")
-                                                                          : QStringView();
-            if (fimMarca.isEmpty()) // a DTD
-                return false;
-            const qsizetype f = xml.indexOf(fimMarca, lt + 2);
-            if (f < 0)
-                return false;
-            i = f + fimMarca.size();
-            continue;
-        }
-        const qsizetype k = xml.indexOf(u'>', lt);
-        if (k < 0)
-            return false;
-        if (segundo == u'/') {
-            if (pilha.isEmpty() || xml.mid(lt + 2, k - lt - 2).trimmed() != pilha.last().nome)
-                return false;
-            caminho.truncate(pilha.last().tamanhoCaminho);
-            pilha.removeLast();
-            i = k + 1;
-            continue;
-        }
-        qsizetype j = lt + 1;
-        while (j < k && !xml[j].isSpace() && xml[j] != u'/')
-            ++j;
-        const QStringView nome = xml.mid(lt + 1, j - lt - 1);
-        const QStringView atributos = xml.mid(j, k - j);
-        // A '>' or '<' in an attribute value, or a second document element: the parser decides.
-        if (nome.isEmpty() || atributos.contains(u'<') || (pilha.isEmpty() && temRaiz))
-            return false;
-        if ((atributos.count(u'"') + atributos.count(u'\'')) % 2 != 0)
-            return false;
-        const bool vazio = xml[k - 1] == u'/';
-        const QStringView local = nome.mid(nome.lastIndexOf(u':') + 1);
-        bool primeiro = true;
-        if (!pilha.isEmpty()) {
-            TNivel& pai = pilha.last();
-            // Below an element that is not the first of its name nothing is read.
-            if (pai.primeiro) {
-                primeiro = !pai.filhos.contains(local);
-                pai.filhos.append(local);
-            } else {
-                primeiro = false;
+
+    // The field of the element just opened (its tag ends at `k`), if it is one.
+    bool Ler(QStringView atributos, bool vazio, qsizetype k)
+    {
+        if (!m_caminho.startsWith(m_prefixo))
+            return true;
+        const QStringView relativo = QStringView(m_caminho).mid(m_prefixo.size()).chopped(1);
+        for (int campo = 0; campo < cCampos; ++campo) {
+            if (relativo != QLatin1String(kCaminhos[campo]))
+                continue;
+            QString texto;
+            if (campo == cInfNFe) {
+                if (!AtributoId(atributos, m_v.id))
+                    return false;
+            } else if (!vazio && campo != cDest && campo != cSignature) {
+                const qsizetype fim = m_xml.indexOf(u'<', k + 1);
+                if (fim < 0 || m_xml.mid(fim + 1, 1) != u"/" || m_xml.mid(k + 1, fim - k - 1).contains(u'&'))
+                    return false;
+                texto = m_xml.mid(k + 1, fim - k - 1).toString();
             }
+            Atribuir(m_v, campo, texto);
         }
-        const qsizetype tamanho = caminho.size();
-        if (!temRaiz) {
-            temRaiz = true;
-            if (entrarEmLote && local == u"enviNFe")
-                prefixo = QStringLiteral("NFe/");
-        } else if (primeiro) {
-            caminho += local;
-            caminho += u'/';
-            if (caminho.startsWith(prefixo)) {
-                const QStringView relativo = QStringView(caminho).mid(prefixo.size()).chopped(1);
-                for (int campo = 0; campo < cCampos; ++campo) {
-                    if (relativo != QLatin1String(kCaminhos[campo]))
-                        continue;
-                    QString texto;
-                    if (campo == cInfNFe) {
-                        if (!AtributoId(atributos, v.id))
-                            return false;
-                    } else if (!vazio && campo != cDest && campo != cSignature) {
-                        const qsizetype fim = xml.indexOf(u'<', k + 1);
-                        if (fim < 0 || xml.mid(fim + 1, 1) != u"/" || xml.mid(k + 1, fim - k - 1).contains(u'&'))
-                            return false;
-                        texto = xml.mid(k + 1, fim - k - 1).toString();
-                    }
-                    Atribuir(v, campo, texto);
-                }
-            }
-        }
-        if (vazio)
-            caminho.truncate(tamanho);
-        else
-            pilha.append({nome, primeiro, tamanho, {}});
-        i = k + 1;
+        return true;
     }
-    return temRaiz && pilha.isEmpty();
+
+    const QStringView m_xml;
+    const bool m_entrarEmLote;
+    TValoresNota& m_v;
+    QList<TNivel> m_pilha;
+    QString m_caminho; // below the document element, each name followed by "/"
+    QString m_prefixo;
+    bool m_temRaiz = false;
+};
+
+// Where the first "</infNFe>" ends and, if asked, where the first "<infNFeSupl>" starts (-1
+// without them), by one pass over the text: both hold "infNFe", a word the items lack.
+struct TMarcas
+{
+    qsizetype fimInfNFe = -1;
+    qsizetype supl = -1;
+};
+
+// The next "infNFe" from `de`, -1 without one: Horspool's skips over the UTF-16 units, a few
+// times faster than the generic search on a 100 kB note.
+qsizetype ProximoInfNFe(QStringView xml, qsizetype de)
+{
+    const QStringView palavra(u"infNFe");
+    const char16_t* const t = xml.utf16();
+    for (qsizetype p = de; p + palavra.size() <= xml.size();) {
+        const char16_t ultimo = t[p + palavra.size() - 1];
+        if (ultimo == u'e' && xml.sliced(p, palavra.size()) == palavra)
+            return p;
+        // How far the last unit of the window is from its last place in the word ('e' only at its end).
+        switch (ultimo) {
+        case u'i': p += 5; break;
+        case u'n': p += 4; break;
+        case u'f': p += 3; break;
+        case u'N': p += 2; break;
+        case u'F': p += 1; break;
+        default: p += palavra.size();
+        }
+    }
+    return -1;
 }
 
-TValoresNota LerValores(const QString& xml, bool entrarEmLote)
+TMarcas Marcas(QStringView xml, bool comSupl)
+{
+    TMarcas m;
+    for (qsizetype p = ProximoInfNFe(xml, 0); p >= 0 && (m.fimInfNFe < 0 || (comSupl && m.supl < 0));
+         p = ProximoInfNFe(xml, p + 1)) {
+        if (m.fimInfNFe < 0 && p >= 2 && xml.sliced(p - 2).startsWith(kInfNFeFim))
+            m.fimInfNFe = p - 2 + kInfNFeFim.size();
+        else if (comSupl && m.supl < 0 && p >= 1 && xml.sliced(p - 1).startsWith(u"<infNFeSupl>"))
+            m.supl = p - 1;
+    }
+    return m;
+}
+
+// The values and the marks.
+struct TLeitura
 {
     TValoresNota v;
-    if (Varrer(xml, entrarEmLote, v))
-        return v;
-    return LerDocumento(xml, entrarEmLote);
+    TMarcas marcas;
+};
+
+// The items, nearly all of a note, are not read: the scan takes the text up to the first det,
+// then from the last "</det>" before "</infNFe>" on, where the totals and the signature lie
+// (the layout puts ide, emit and dest before the items and total after them). A comment,
+// CDATA or instruction in that end part could hide where the items end: the parser then.
+bool VarrerSemItens(QStringView xml, bool entrarEmLote, TLeitura& leitura)
+{
+    TVarredura varredura(xml, entrarEmLote, leitura.v);
+    qsizetype item = -1;
+    TVarredura::Fim fim = varredura.Percorrer(0, true, item);
+    const qsizetype fimInfNFe = leitura.marcas.fimInfNFe;
+    if (fim == TVarredura::Item) {
+        const qsizetype fimItens = fimInfNFe > item ? xml.lastIndexOf(u"</det>", fimInfNFe) : -1;
+        if (fimItens < item)
+            return false;
+        const QStringView resto = xml.mid(fimItens);
+        if (resto.contains(u"-->") || resto.contains(u"]]>") || resto.contains(u"?>"))
+            return false;
+        fim = varredura.Percorrer(fimItens + 6, false, item);
+        // No total after the items: it may be among them, where only the parser looks.
+        if (leitura.v.vNF.isEmpty())
+            return false;
+    }
+    return fim == TVarredura::Documento;
+}
+
+TLeitura LerValores(const QString& xml, bool entrarEmLote, bool comSupl)
+{
+    TLeitura leitura;
+    leitura.marcas = Marcas(xml, comSupl);
+    if (VarrerSemItens(xml, entrarEmLote, leitura))
+        return leitura;
+    leitura.v = LerDocumento(xml, entrarEmLote);
+    return leitura;
 }
 
 // "NFe" followed by the 44 digits of the key.
@@ -252,13 +364,15 @@ QString Hash(const QString& parametros, const QString& csc)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), SHA_DIGEST_LENGTH).toHex());
 }
 
-// The text with the group right after the first "</infNFe>"; unchanged when there is none.
-QString Inserir(QString xml, const QString& grupo)
+// The text with the group at `posicao`, the end of the first "</infNFe>"; unchanged without one.
+QString Inserir(const QString& xml, qsizetype posicao, const QString& grupo)
 {
-    const qsizetype fim = xml.indexOf(kInfNFeFim);
-    if (fim >= 0)
-        xml.insert(fim + kInfNFeFim.size(), grupo);
-    return xml;
+    if (posicao < 0)
+        return xml;
+    QString texto;
+    texto.reserve(xml.size() + grupo.size());
+    texto.append(QStringView(xml).left(posicao)).append(grupo).append(QStringView(xml).mid(posicao));
+    return texto;
 }
 
 void LogarUrl(const QString& url)
@@ -273,7 +387,8 @@ void AdicionarQRCodeV1(const QString& xml, int idToken, const QString& urlConsul
 {
     ExigirUrl(urlConsulta, QStringLiteral("Erro: Não foi possivel gerar o QR Code. A URL de consulta publica da "
                                           "NFCe não foi informada corretamente"));
-    const TValoresNota v = LerValores(xml, true);
+    const TLeitura leitura = LerValores(xml, true, false);
+    const TValoresNota& v = leitura.v;
     QString tpAmb = v.tpAmb;
     if (v.temDest) {
         const QString cDest = v.cnpj + v.cpf + v.idEstrangeiro;
@@ -289,7 +404,7 @@ void AdicionarQRCodeV1(const QString& xml, int idToken, const QString& urlConsul
                            QStringLiteral("%1").arg(idToken, 6, 10, QLatin1Char('0'));
     const QString url = urlConsulta + QLatin1Char('?') + campos + QStringLiteral("&cHashQRCode=") + Hash(campos, csc);
     LogarUrl(url);
-    resultado = Inserir(xml, QStringLiteral("<infNFeSupl><qrCode><![CDATA[") + url +
+    resultado = Inserir(xml, leitura.marcas.fimInfNFe, QStringLiteral("<infNFeSupl><qrCode><![CDATA[") + url +
                                  QStringLiteral("]]></qrCode><urlChave>") + urlConsulta +
                                  QStringLiteral("</urlChave></infNFeSupl>"));
 }
@@ -299,7 +414,8 @@ void AdicionarQRCodeV2(const QString& xml, int idToken, const QString& urlConsul
 {
     ExigirUrl(urlConsulta, QStringLiteral("Não foi possivel gerar o QR Code. A URL de consulta publica da NFCe "
                                           "não foi informada corretamente"));
-    const TValoresNota v = LerValores(xml, false);
+    const TLeitura leitura = LerValores(xml, false, true);
+    const TValoresNota& v = leitura.v;
     QString campos = ChaveDe(v) + QStringLiteral("|2|") + v.tpAmb;
     if (!online) {
         int ano = 0, mes = 0, dia = 0;
@@ -313,16 +429,26 @@ void AdicionarQRCodeV2(const QString& xml, int idToken, const QString& urlConsul
     const QString url = urlConsulta + QStringLiteral("?p=") + campos + QLatin1Char('|') + Hash(campos, csc);
     LogarUrl(url);
 
-    QString texto = xml;
-    const qsizetype inicio = texto.indexOf(QStringLiteral("<infNFeSupl>"));
-    if (inicio >= 0) {
-        const QString fimSupl = QStringLiteral("</infNFeSupl>");
-        const qsizetype fim = texto.indexOf(fimSupl, inicio);
-        if (fim >= 0)
-            texto.remove(inicio, fim + fimSupl.size() - inicio);
+    const QString grupo = QStringLiteral("<infNFeSupl><qrCode>") + url + QStringLiteral("</qrCode><urlChave>") +
+                          urlChave + QStringLiteral("</urlChave></infNFeSupl>");
+    // The old group goes: the first "<infNFeSupl>" through its "</infNFeSupl>".
+    const QString fimSupl = QStringLiteral("</infNFeSupl>");
+    const qsizetype inicio = leitura.marcas.supl;
+    const qsizetype fim = inicio < 0 ? -1 : xml.indexOf(fimSupl, inicio);
+    const qsizetype fimInfNFe = leitura.marcas.fimInfNFe;
+    if (fim < 0) {
+        resultado = Inserir(xml, fimInfNFe, grupo);
+    } else if (fimInfNFe >= 0 && inicio >= fimInfNFe) { // where the note keeps it
+        const QStringView texto(xml);
+        QString r;
+        r.reserve(xml.size() + grupo.size());
+        r.append(texto.left(fimInfNFe)).append(grupo);
+        r.append(texto.mid(fimInfNFe, inicio - fimInfNFe)).append(texto.mid(fim + fimSupl.size()));
+        resultado = r;
+    } else {
+        const QString texto = QString(xml).remove(inicio, fim + fimSupl.size() - inicio);
+        resultado = Inserir(texto, Marcas(texto, false).fimInfNFe, grupo);
     }
-    resultado = Inserir(texto, QStringLiteral("<infNFeSupl><qrCode>") + url + QStringLiteral("</qrCode><urlChave>") +
-                                   urlChave + QStringLiteral("</urlChave></infNFeSupl>"));
 }
 
 } // namespace nfe

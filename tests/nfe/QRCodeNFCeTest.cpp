@@ -38,6 +38,7 @@ struct Nota
     QString vICMS = QStringLiteral("1.8");
     bool assinada = true;
     bool emLote = false;   // inside enviNFe
+    QString itens = {};    // the det elements before total
 };
 
 // A minimal signed NFC-e with the values the QR code reads.
@@ -52,9 +53,9 @@ QString Xml(const Nota& n)
                    : QString();
     const QString nfe = QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" "
                                        "Id=\"NFe%1\"><ide><tpAmb>2</tpAmb><dhEmi>2024-05-07T10:00:00-03:00</dhEmi>"
-                                       "</ide>%2<total><ICMSTot><vICMS>%3</vICMS><vNF>%4</vNF></ICMSTot></total>"
+                                       "</ide>%2%6<total><ICMSTot><vICMS>%3</vICMS><vNF>%4</vNF></ICMSTot></total>"
                                        "</infNFe>%5</NFe>")
-                            .arg(kChave, dest, n.vICMS, n.vNF, assinatura);
+                            .arg(kChave, dest, n.vICMS, n.vNF, assinatura, n.itens);
     return n.emLote ? QStringLiteral("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1"
                                      "</idLote><indSinc>1</indSinc>") +
                           nfe + QStringLiteral("</enviNFe>")
@@ -121,6 +122,10 @@ TEST(QRCodeNFCeTest, Version1WithAndWithoutRecipient)
          "chNFe=" + kChave + "&nVersao=100&tpAmb=2&" + comum + "&cHashQRCode=873ef6bd66584503b518f9fb15e3d223917986b6"},
         {"dentro de enviNFe", {.emLote = true}, "chNFe=" + kChave + "&nVersao=100&tpAmb=2&" + comum +
                                                     "&cHashQRCode=873ef6bd66584503b518f9fb15e3d223917986b6"},
+        {"dentro de enviNFe, com itens e dest",
+         {.dest = "<CPF>12345678909</CPF>", .emLote = true, .itens = "<det nItem=\"1\"><prod/></det>"},
+         "chNFe=" + kChave + "&nVersao=100&tpAmb=2&cDest=12345678909&" + comum +
+             "&cHashQRCode=8e7d8cfb5a7d49a8a0fbe5ab06ceda74c0c4e9d3"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -140,12 +145,15 @@ TEST(QRCodeNFCeTest, Version2ReplacesItsGroupVersion1AddsAnother)
     EXPECT_EQ(V1(V1(xml)).count(QStringLiteral("<infNFeSupl>")), 2);
 }
 
-// The values are found by a scan of the text; whatever shape it does not take goes to the
-// parser. Either way a note of the same values gets the same group.
+// The values are found by a scan of the text that skips the items; whatever shape it does
+// not take goes to the parser. Either way a note of the same values gets the same group.
 TEST(QRCodeNFCeTest, EveryShapeOfTheSameNoteGivesTheSameGroup)
 {
     const QString simples = Xml({.dest = "<CPF>12345678909</CPF>"});
+    const QString kItem = QStringLiteral("<det nItem=\"1\"><prod><xProd>A</xProd><vProd>10.50</vProd></prod></det>");
     const auto troca = [&](const QString& de, const QString& para) { return QString(simples).replace(de, para); };
+    const auto comItens = [&] { return troca("<total>", kItem + kItem + "<total>"); };
+    const QString referencias = QStringLiteral("<NFref><refNFe>%1</refNFe></NFref>").arg(kChave).repeated(500);
     const struct
     {
         const char* nome;
@@ -162,6 +170,26 @@ TEST(QRCodeNFCeTest, EveryShapeOfTheSameNoteGivesTheSameGroup)
         {"segunda assinatura: vale a primeira", troca("</Signature>", "</Signature><Signature/>")},
         {"segundo dest: vale o primeiro", troca("</dest>", "</dest><dest><CPF>99999999999</CPF></dest>")},
         {"valor vazio fechado em si", troca("<CPF>12345678909</CPF>", "<CPF/><CNPJ>12345678909</CNPJ>")},
+        {"itens", comItens()},
+        {"<vNF> num comentário de item",
+         troca("<total>", kItem + "<det><!-- <total><ICMSTot><vNF>99</vNF></ICMSTot></total> --></det><total>")},
+        {"<vNF> num CDATA de item", troca("<total>", kItem + "<det><prod><xProd><![CDATA[<vNF>99</vNF>]]></xProd>"
+                                                             "</prod></det><total>")},
+        {"&lt;vNF&gt; no xProd",
+         troca("<total>", kItem + "<det><prod><xProd>&lt;vNF&gt;99&lt;/vNF&gt;</xProd></prod></det><total>")},
+        {"dest depois de um ide longo", comItens().replace("</ide>", referencias + "</ide>")},
+        {"IBSCBSTot e vNFTot depois de ICMSTot",
+         comItens().replace("</ICMSTot>", "</ICMSTot><IBSCBSTot><gIBS><vIBS>9.00</vIBS></gIBS></IBSCBSTot>"
+                                          "<vNFTot>99.00</vNFTot>")},
+        // After the items, markup that hides text could fake their end: the parser reads.
+        {"comentário com um fim de item depois do total",
+         comItens().replace("</total>", "</total><!-- </det><total><ICMSTot><vICMS>1.8</vICMS><vNF>99</vNF>"
+                                        "</ICMSTot></total> -->")},
+        {"CDATA com um fim de item nas informações",
+         comItens().replace("</total>", "</total><infAdic><infCpl><![CDATA[</det>]]></infCpl></infAdic>")},
+        {"segundo total depois dos itens",
+         comItens().replace("</total>", "</total><total><ICMSTot><vNF>99</vNF></ICMSTot></total>")},
+        {"total entre os itens", troca("<total>", kItem + "<total>").replace("</total>", "</total>" + kItem)},
     };
     for (const bool online : {true, false}) {
         const QString base2 = V2(simples, online);
