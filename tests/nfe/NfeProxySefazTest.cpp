@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../records/RecordsFixture.h"
-#include "data/Config.h"
+#include "tests/nfe/NfeProxyFixture.h"
 #include "tests/nfe/ControladorFixture.h"
 
 namespace {
@@ -14,12 +13,12 @@ namespace {
 using namespace controlador_teste;
 using nfe::TNfeProxy;
 
-class NfeProxySefazTest : public RecordsFixture, public AmbienteSefazTeste
+class NfeProxySefazTest : public NfeProxyFixture, public AmbienteSefazTeste
 {
 protected:
     void SetUp() override
     {
-        RecordsFixture::SetUp();
+        NfeProxyFixture::SetUp();
         Preparar();
         sefaz.SimularSefaz();
         sefaz.DefinirCsc(1, kCsc);
@@ -27,17 +26,7 @@ protected:
     void TearDown() override
     {
         Encerrar();
-        RecordsFixture::TearDown();
-    }
-
-    void Parametros(int tentativas, int intervalo)
-    {
-        ExecCommitted(QStringLiteral("update TABPARAM set NUMMAXTENTATIVASWS = %1, INTERVALOENTRECONSULTASWS = %2 "
-                                     "where ACODEMPRESA = '01'")
-                          .arg(tentativas)
-                          .arg(intervalo));
-        data::FreeConfig();
-        data::CreateConfig(QStringLiteral("01"));
+        NfeProxyFixture::TearDown();
     }
 
     // The requests that reached each service.
@@ -48,9 +37,6 @@ protected:
             n += p.caminho == QStringLiteral("/ws/") + servico;
         return n;
     }
-
-    std::vector<int> pausas;
-    nfe::TPausaNfeTemporaria pausa{[this](int ms) { pausas.push_back(ms); }};
 };
 
 PDV_DB_BACKENDS(NfeProxySefazTest);

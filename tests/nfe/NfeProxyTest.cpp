@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "../records/RecordsFixture.h"
+#include "tests/nfe/NfeProxyFixture.h"
 #include "nfe/NfeDocumento.h"
 #include "nfe/NfeErros.h"
 #include "platform/NfeCoreErro.h"
@@ -123,29 +123,18 @@ std::function<bool(QString&, TnfeRetornoEnvio&)> Falha(const QString& texto)
     };
 }
 
-class NfeProxyTest : public RecordsFixture
+class NfeProxyTest : public NfeProxyFixture
 {
 protected:
     void SetUp() override
     {
-        RecordsFixture::SetUp();
+        NfeProxyFixture::SetUp();
         log = InstalarCapturaLog();
     }
     void TearDown() override
     {
         RemoverCapturaLog(log);
-        RecordsFixture::TearDown();
-    }
-
-    // The company's query parameters, as the company module reads them.
-    void Parametros(int tentativas, int intervalo)
-    {
-        ExecCommitted(QStringLiteral("update TABPARAM set NUMMAXTENTATIVASWS = %1, INTERVALOENTRECONSULTASWS = %2 "
-                                     "where ACODEMPRESA = '01'")
-                          .arg(tentativas)
-                          .arg(intervalo));
-        data::FreeConfig();
-        data::CreateConfig(QStringLiteral("01"));
+        NfeProxyFixture::TearDown();
     }
 
     int Enviar(ControladorDuplo& controlador, TnfeRetornoEnvio& retorno)
@@ -177,8 +166,6 @@ protected:
     }
 
     std::shared_ptr<CapturaLog> log;
-    std::vector<int> pausas;
-    nfe::TPausaNfeTemporaria pausa{[this](int ms) { pausas.push_back(ms); }};
 };
 
 PDV_DB_BACKENDS(NfeProxyTest);
