@@ -427,6 +427,11 @@ void TLocalConfig::SetPastaUNIDANFE(const QString& value)
     WriteString(QStringLiteral("NFe.PastaUNIDANFE"), value);
 }
 
+QString TLocalConfig::GetProgramaUNIDANFE() const
+{
+    return ReadString(QStringLiteral("NFe.ProgramaUNIDANFE"), QStringLiteral("unidanfe.exe"));
+}
+
 QString TLocalConfig::GetPastaSchemas() const
 {
     return ReadRegisteredString(QStringLiteral("NFe.pasta_schemas"));

@@ -90,6 +90,8 @@ public:
     int GetTipoPreVisualizacaoImagensProduto() const;
     QString GetPastaUNIDANFE() const;
     void SetPastaUNIDANFE(const QString& value);
+    // The DANFE program, NFe.ProgramaUNIDANFE: a relative name is taken inside NFe.PastaUNIDANFE.
+    QString GetProgramaUNIDANFE() const;
     QString GetPastaSchemas() const;
     QString GetNumSerieCert() const;
     void SetNumSerieCert(const QString& value);

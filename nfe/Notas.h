@@ -93,10 +93,11 @@ public:
     // The receipt data JSON of the document; "Documento não localizado: Nota Id: %d" for an
     // unknown id.
     static QString ExportarJson(int notaId);
-    // The DANFE of a stored document, through the external DANFE program.
-    static void ImprimirDANFEPorChave(const QString& chave, bool enviarEmail, int modo, const QString& email,
-                                      bool visualizar, int copias);
-    static void ImprimirDANFEPorId(int notaId, bool enviarEmail, int copias, bool visualizar, const QString& email,
+    // The DANFE of a stored document, through the registered DANFE printer (nfe/ImpressaoNotas.h).
+    // `visualizar` other than 0 previews instead of printing to `impressora`.
+    static void ImprimirDANFEPorChave(const QString& chave, bool enviarEmail, int copias, int visualizar,
+                                      const QString& email, const QString& impressora);
+    static void ImprimirDANFEPorId(int notaId, bool enviarEmail, int copias, int visualizar, const QString& email,
                                    const QString& impressora);
 
     // Columns of electronic documents on the current row.

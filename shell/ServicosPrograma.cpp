@@ -5,6 +5,7 @@
 #include "core/Servicos.h"
 #include "data/Servicos.h"
 #include "nfe/GerenciadorNFe.h"
+#include "nfe/ImpressaoNotas.h"
 #include "nfe/NFCeControlador400.h"
 #include "payments/ServicosPagamento.h"
 #include "records/Servicos.h"
@@ -41,6 +42,8 @@ void RegistrarServicosPrograma()
     payments::RegistrarServicosPagamento();
     // The company parameters' factory hands out NFC-e controllers on our NF-e library.
     nfe::RegistrarControladorNFCe();
+    // The DANFE is printed by the external DANFE program.
+    nfe::RegistrarImpressorDANFE();
     // The SEFAZ service monitor.
     nfe::RegistrarGerenciadorNFe();
     // The sale screen's own services and its closing's defaults; the deliveries are numbered

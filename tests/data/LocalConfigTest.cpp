@@ -254,6 +254,7 @@ TEST_F(LocalConfigTest, EveryTypedReadFromAnEmptyFile)
         {"GetImprimirRelAbertFechCaixa", [](const TLocalConfig& c) { return QVariant(c.GetImprimirRelAbertFechCaixa()); }, 0},
         {"GetTipoPreVisualizacaoImagensProduto", [](const TLocalConfig& c) { return QVariant(c.GetTipoPreVisualizacaoImagensProduto()); }, 0},
         {"GetPastaUNIDANFE", [](const TLocalConfig& c) { return QVariant(c.GetPastaUNIDANFE()); }, QStringLiteral("c:\\unidanfe\\")},
+        {"GetProgramaUNIDANFE", [](const TLocalConfig& c) { return QVariant(c.GetProgramaUNIDANFE()); }, QStringLiteral("unidanfe.exe")},
         {"GetPastaSchemas", [](const TLocalConfig& c) { return QVariant(c.GetPastaSchemas()); }, pasta + QStringLiteral("schemas/nfe")},
         {"GetNumSerieCert", [](const TLocalConfig& c) { return QVariant(c.GetNumSerieCert()); }, QString()},
         {"GetOrigemCertificado", [](const TLocalConfig& c) { return QVariant(c.GetOrigemCertificado()); }, 2},
