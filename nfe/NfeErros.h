@@ -112,6 +112,16 @@ public:
     static ENfeRejeitadaException CreateRetorno(const TnfeRetornoEnvio& retorno, const QString& xml);
 };
 
+// The exchange failed and no situation query told what SEFAZ did with the document: it may
+// hold it authorised, so its number must not be handed out again. Caught as a rejection by
+// callers that know no better.
+class ENfeSemRespostaException : public ENfeRejeitadaException
+{
+public:
+    using ENfeRejeitadaException::ENfeRejeitadaException;
+    explicit ENfeSemRespostaException(const ENfeException& erro) : ENfeRejeitadaException(erro) {}
+};
+
 class ENfeTimeOutException : public EnfeCoreError
 {
 public:

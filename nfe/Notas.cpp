@@ -4,14 +4,20 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include "commerce/Cidades.h"
 #include "commerce/NCM.h"
+#include "commerce/Regioes.h"
 #include "core/CodeTables.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/StringUtils.h"
+#include "core/Validadores.h"
 #include "core/ZvFunc.h"
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
+#include "data/Empresas.h"
+#include "nfe/FuncoesNFe.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/NfeErros.h"
 #include "platform/IBSQL.h"
@@ -124,6 +130,56 @@ void TNotas::EnviarNFe(int notaId, bool incluirDocumentoConsumidor)
     emissor->Enviar(*this, notaId, incluirDocumentoConsumidor);
 }
 
+// ---- checks before an issue ------------------------------------------------------------------
+
+void TNotas::ValidarNota(const TNotas& nota)
+{
+    data::TEmpresas& empresa = data::Empresas();
+    const auto falta = [](const QString& texto) { return texto.trimmed().isEmpty(); };
+    if (!TValidador::ValidarCNPJ(empresa.GetACGC()))
+        throw core::Exception(QStringLiteral("Erro: O CNPJ da empresa não foi informado ou é inválido."));
+    if (falta(empresa.GetARazaoSocial()))
+        throw core::Exception(QStringLiteral("Erro: A razão social da empresa não foi informado ou é inválida."));
+    if (falta(empresa.GetAEndereco()))
+        throw core::Exception(QStringLiteral("Erro: O endereço da empresa não foi informado ou é inválido."));
+    if (falta(empresa.GetABairro()))
+        throw core::Exception(
+            QStringLiteral("Erro: O bairro do endereço da empresa não foi informado ou é inválido."));
+    if (falta(empresa.GetACidade()))
+        throw core::Exception(
+            QStringLiteral("Erro: O nome da cidade do endereço da empresa não foi informado ou é inválido."));
+    if (falta(empresa.GetAUF()))
+        throw core::Exception(QStringLiteral("Erro: A UF do endereço da empresa não foi informado ou é inválida."));
+
+    const bool notaCompleta = nota.GetEspecie() == QLatin1String("N");
+    const QString tipo = nota.GetTipo();
+    if (notaCompleta && nota.GetACodCliente().isNull() && tipo == QLatin1String("S"))
+        throw core::Exception(QStringLiteral("Erro: O cliente não foi informado."));
+    if (notaCompleta && nota.GetACodFornecedor().isNull() && tipo == QLatin1String("E"))
+        throw core::Exception(QStringLiteral("Erro: O Fornecedor não foi informado."));
+    const QString uf = nota.GetAUF().toString().trimmed();
+    if (notaCompleta) {
+        QString codigoUF;
+        commerce::TRegioes::ObterCodigoUF(uf, codigoUF);
+        if (codigoUF.trimmed().isEmpty())
+            throw core::EValidationError(QStringLiteral("O código da UF no cadastro de regiões não foi informado"));
+        commerce::TCidades::ValidarMunicipio(nota.GetCodMunicipio().toString().trimmed(),
+                                             core::TString::StrToIntMsg(codigoUF.trimmed(), QString()));
+    }
+    const QString documento = nota.GetACGC().toString().trimmed();
+    if (documento.isEmpty() && notaCompleta && uf != QLatin1String("EX"))
+        throw core::Exception(QStringLiteral("Erro: CPF/CNPJ é requerido para operações de venda"));
+    if ((documento.size() == 14 && !core::TCNPJ::IsValid(documento, true)) ||
+        (documento.size() == 11 && !core::TCPF::IsValid(documento, true)))
+        throw core::EValidationError(QStringLiteral("Erro: CPF/CNPJ inválido"));
+    const QString cfop = nota.GetCFOP().trimmed();
+    const QChar inicio = cfop.isEmpty() ? QChar() : cfop.front();
+    if ((inicio == u'1' || inicio == u'2' || inicio == u'3') && tipo == QLatin1String("S"))
+        throw core::Exception(QStringLiteral("Erro: CFOP de entrada para nota de saída não é permitido"));
+    if ((inicio == u'5' || inicio == u'6' || inicio == u'7') && tipo == QLatin1String("E"))
+        throw core::Exception(QStringLiteral("Erro: CFOP de saida para nota de entrada não é permitido"));
+}
+
 // ---- defaults and period ---------------------------------------------------------------------
 
 void TNotas::PreencherPadroes()
@@ -151,7 +207,7 @@ void TNotas::AtualizarDadosEnvio(const QString& tabela, int id, int lote, const 
     if (!identificador.match(tabela).hasMatch())
         throw core::EArgumentoInvalido(core::Format(QStringLiteral("Nome de tabela inválido: \"%s\""), tabela));
 
-    data::ExecutarComando(GetDatabase(), GetTransaction(),
+    const int alteradas = data::ExecutarComando(GetDatabase(), GetTransaction(),
                           QStringLiteral("update %1 set chave_acesso = :chave_acesso, num_lote = :num_lote, "
                                          "num_recibo = :num_recibo, nfe_xml = :nfe_xml, astatus = :astatus "
                                          "where id = :id")
@@ -162,67 +218,77 @@ void TNotas::AtualizarDadosEnvio(const QString& tabela, int id, int lote, const 
                            {QStringLiteral("nfe_xml"), Variant(nfeXml)},
                            {QStringLiteral("astatus"), Variant(status)},
                            {QStringLiteral("id"), Variant(id)}});
+    // Sent data written nowhere would leave the document looking unsent.
+    if (alteradas != 1)
+        throw core::Exception(QStringLiteral("Atualizar dados do envio: Nota não encontrada."));
     data::ExecutarComando(GetDatabase(), GetTransaction(),
                           QStringLiteral("update %1 set xml_aux = :xml_aux where id = :id").arg(tabela),
                           {{QStringLiteral("xml_aux"), Variant(xmlAux)}, {QStringLiteral("id"), Variant(id)}});
 }
 
-void TNotas::RegistrarAutorizacao(int id, const QString& nProt, const QString& autXml)
+void TNotas::RegistrarAutorizacao(int id, const QString& nProt, const QString& autXml, const QString& status)
 {
     int tpAmb = 0;
     try {
         tpAmb = LerTpAmb(autXml);
         const int alteradas = data::ExecutarComando(
             GetDatabase(), GetTransaction(),
-            QStringLiteral("update notas set astatus = '") + kStatusRegular +
-                QStringLiteral("', aut_xml = :aut_xml, ambiente = :ambiente, num_protocolo = :num_protocolo ") +
+            QStringLiteral("update notas set astatus = :astatus, aut_xml = :aut_xml, ambiente = :ambiente, num_protocolo = :num_protocolo ") +
                 QStringLiteral("where id = :id"),
-            {{QStringLiteral("aut_xml"), Variant(autXml)},
+            {{QStringLiteral("astatus"), Variant(status)},
+             {QStringLiteral("aut_xml"), Variant(autXml)},
              {QStringLiteral("ambiente"), Variant(tpAmb)},
              {QStringLiteral("num_protocolo"), Variant(nProt)},
              {QStringLiteral("id"), Variant(id)}});
         if (alteradas == 0)
             throw core::Exception(QStringLiteral("Autorizar: Nota não encontrada."));
     } catch (const std::exception& e) {
-        const QString tracejado(56, u'-');
-        QString xmlSql = autXml;
-        xmlSql.replace(u'\'', QStringLiteral("''"));
-        const QStringList linhas{
-            QStringLiteral("=== BACKUP AUTORIZAÇÃO NF-e - CORREÇÃO MANUAL ==="),
-            core::Format(QStringLiteral("Data/Hora: %s"),
-                         QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))),
-            QString(),
-            QStringLiteral("DADOS DA AUTORIZAÇÃO:"),
-            tracejado,
-            core::Format(QStringLiteral("Nota ID: %s"), QString::number(id)),
-            core::Format(QStringLiteral("Número Protocolo: %s"), nProt),
-            core::Format(QStringLiteral("Ambiente: %s (1=Produção, 2=Homologação)"), QString::number(tpAmb)),
-            core::Format(QStringLiteral("Status Devido: %s"), kStatusRegular),
-            core::Format(QStringLiteral("Tamanho XML: %s bytes"), QString::number(autXml.size())),
-            QString(),
-            QStringLiteral("COMANDO SQL PARA CORREÇÃO:"),
-            tracejado,
-            core::Format(QStringLiteral("UPDATE notas SET  astatus = '%s',  aut_xml = %s,  ambiente = %d,  "
-                                        "num_protocolo = '%s' WHERE id = %d;"),
-                         kStatusRegular, u'\'' + xmlSql + u'\'', tpAmb, nProt, id),
-            QString(),
-            QStringLiteral("XML COMPLETO DA AUTORIZAÇÃO:"),
-            tracejado,
-            autXml,
-            QString(),
-            QStringLiteral("ERRO ORIGINAL:"),
-            tracejado,
-            core::Format(QStringLiteral("%s: %s"), core::ExceptionClassName(e), core::ExceptionMessage(e))};
-        for (const QString& linha : linhas)
-            core::Logger()->Info(linha);
-        throw EPosAutorizacaoNfeError(
-            QStringLiteral("A NF-e foi autorizada na SEFAZ, mas ocorreu um erro técnico ao tentar gravar os dados da "
-                           "autorização localmente.\r\n\r\nO que aconteceu:\r\n? NF-e autorizada com sucesso na "
-                           "SEFAZ\r\n? Erro ao salvar dados no banco local\r\n\r\nPróximos passos:\r\n• Os dados foram "
-                           "salvos no log do sistema\r\n• Entre em contato com a Brivantec e envie este "
-                           "arquivo\r\n\r\nErro técnico: %s"),
-            core::ExceptionMessage(e));
+        throw ErroPosAutorizacao(id, nProt, autXml, status, tpAmb, e);
     }
+}
+
+EPosAutorizacaoNfeError TNotas::ErroPosAutorizacao(int id, const QString& nProt, const QString& autXml,
+                                                   const QString& status, int tpAmb, const std::exception& e)
+{
+    const QString tracejado(56, u'-');
+    QString xmlSql = autXml;
+    xmlSql.replace(u'\'', QStringLiteral("''"));
+    const QStringList linhas{
+        QStringLiteral("=== BACKUP AUTORIZAÇÃO NF-e - CORREÇÃO MANUAL ==="),
+        core::Format(QStringLiteral("Data/Hora: %s"),
+                     QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))),
+        QString(),
+        QStringLiteral("DADOS DA AUTORIZAÇÃO:"),
+        tracejado,
+        core::Format(QStringLiteral("Nota ID: %s"), QString::number(id)),
+        core::Format(QStringLiteral("Número Protocolo: %s"), nProt),
+        core::Format(QStringLiteral("Ambiente: %s (1=Produção, 2=Homologação)"), QString::number(tpAmb)),
+        core::Format(QStringLiteral("Status Devido: %s"), status),
+        core::Format(QStringLiteral("Tamanho XML: %s bytes"), QString::number(autXml.size())),
+        QString(),
+        QStringLiteral("COMANDO SQL PARA CORREÇÃO:"),
+        tracejado,
+        core::Format(QStringLiteral("UPDATE notas SET  astatus = '%s',  aut_xml = %s,  ambiente = %d,  "
+                                    "num_protocolo = '%s' WHERE id = %d;"),
+                     status, u'\'' + xmlSql + u'\'', tpAmb, nProt, id),
+        QString(),
+        QStringLiteral("XML COMPLETO DA AUTORIZAÇÃO:"),
+        tracejado,
+        autXml,
+        QString(),
+        QStringLiteral("ERRO ORIGINAL:"),
+        tracejado,
+        core::Format(QStringLiteral("%s: %s"), core::ExceptionClassName(e), core::ExceptionMessage(e))};
+    // At ERROR: the block must reach the log whatever level the station keeps.
+    for (const QString& linha : linhas)
+        core::Logger()->Error(linha);
+    return EPosAutorizacaoNfeError(
+        QStringLiteral("A NF-e foi autorizada na SEFAZ, mas ocorreu um erro técnico ao tentar gravar os dados da "
+                       "autorização localmente.\r\n\r\nO que aconteceu:\r\n? NF-e autorizada com sucesso na "
+                       "SEFAZ\r\n? Erro ao salvar dados no banco local\r\n\r\nPróximos passos:\r\n• Os dados foram "
+                       "salvos no log do sistema\r\n• Entre em contato com a Brivantec e envie este "
+                       "arquivo\r\n\r\nErro técnico: %s"),
+        core::ExceptionMessage(e));
 }
 
 // ---- stored texts ----------------------------------------------------------------------------

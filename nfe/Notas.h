@@ -13,7 +13,9 @@
 #include <QString>
 #include <memory>
 
+#include "core/CodeTables.h"
 #include "core/DateTime.h"
+#include "core/VarConst.h"
 #include "core/Rounding.h"
 #include "core/Variant.h"
 #include "records/DocumentosFiscais.h"
@@ -58,13 +60,25 @@ public:
 
     // ---- what SEFAZ sends back (in this store's transaction; nothing commits) --------------
     // Key, batch, receipt, document XML and status of the row `id` of `tabela` ("notas"),
-    // then its auxiliary XML. Database errors propagate.
+    // then its auxiliary XML. Database errors propagate; a row that is not there raises
+    // core::Exception "Atualizar dados do envio: Nota não encontrada." (nothing was written).
     void AtualizarDadosEnvio(const QString& tabela, int id, int lote, const QString& nRec, const QString& chave,
                              const QString& nfeXml, const QString& status, const QString& xmlAux);
-    // Status "E" with the protocol, its XML and environment (infProt/tpAmb of `autXml`).
-    // Any failure logs the data needed to repeat it by hand and raises
-    // EPosAutorizacaoNfeError.
-    void RegistrarAutorizacao(int id, const QString& nProt, const QString& autXml);
+    // `status` ("E", or "T" for a late authorisation) with the protocol, its XML and
+    // environment (infProt/tpAmb of `autXml`). Any failure logs, at ERROR, the data needed
+    // to repeat it by hand and raises EPosAutorizacaoNfeError.
+    void RegistrarAutorizacao(int id, const QString& nProt, const QString& autXml,
+                              const QString& status = core::TStatusDocFiscal::Regular());
+
+    // The error to raise when an authorisation could not be stored, after the data needed to
+    // store it by hand (and what failed) went to the log at ERROR.
+    static core::EPosAutorizacaoNfeError ErroPosAutorizacao(int id, const QString& nProt, const QString& autXml,
+                                                            const QString& status, int tpAmb,
+                                                            const std::exception& e);
+
+    // The company and recipient checks made before a document is issued, on a store
+    // positioned on it; each failure raises with its own text before anything is sent.
+    static void ValidarNota(const TNotas& nota);
 
     // ---- stored texts, on the global connection; empty (Null) when there is no row --------
     static QString ObterChaveAcessoPorId(int id);

@@ -17,3 +17,28 @@ CREATE TABLE NOTAS_EVENTOS (
 );
 
 CREATE INDEX IDX_NOTAS_EVENTOS_NOTA ON NOTAS_EVENTOS (NOTA_ID, TIPO_EVENTO);
+
+/* NOTAS_ENVIOS: SEFAZ's answer to an issue whose number SEFAZ has spent or may have spent
+   (authorised "E", authorised late "T", denied "D", no answer "A"), written and committed
+   on a transaction of its own before the sale's transaction stores anything, so that a
+   rollback or a stop of the station never loses it. No foreign key: the document row may
+   still be uncommitted in the sale's transaction. */
+CREATE SEQUENCE NOTAS_ENVIOS_IDGEN;
+
+CREATE TABLE NOTAS_ENVIOS (
+  ID             INTEGER NOT NULL,
+  NOTA_ID        INTEGER NOT NULL,
+  CHAVE_ACESSO   VARCHAR(44) NOT NULL,
+  NUM_LOTE       INTEGER,
+  ASTATUS        CHAR(1) NOT NULL,
+  CSTAT          VARCHAR(3),
+  NUM_PROTOCOLO  VARCHAR(20),
+  AMBIENTE       SMALLINT,
+  DATAHORA       TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
+  NFE_XML        BLOB SUB_TYPE TEXT,
+  AUT_XML        BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_NOTAS_ENVIOS PRIMARY KEY (ID)
+);
+
+CREATE INDEX IDX_NOTAS_ENVIOS_CHAVE ON NOTAS_ENVIOS (CHAVE_ACESSO);
+CREATE INDEX IDX_NOTAS_ENVIOS_NOTA ON NOTAS_ENVIOS (NOTA_ID);

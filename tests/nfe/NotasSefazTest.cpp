@@ -144,22 +144,49 @@ TEST_P(NotasSefazTest, AutorizacaoQueNaoGravaDeixaOBlocoDeRecuperacaoNoLog)
         if (caso.erroTecnico) {
             EXPECT_TRUE(mensagem.endsWith(QString::fromUtf8(caso.erroTecnico))) << S(mensagem);
         }
-        EXPECT_TRUE(log->Contem(core::LogLevel::Info, QStringLiteral("=== BACKUP AUTORIZAÇÃO NF-e - CORREÇÃO MANUAL ===")));
-        EXPECT_TRUE(log->Contem(core::LogLevel::Info, QString::fromUtf8(caso.ambiente)));
-        EXPECT_TRUE(log->Contem(core::LogLevel::Info, QStringLiteral("Nota ID: %1").arg(caso.id)));
-        EXPECT_TRUE(log->Contem(core::LogLevel::Info, caso.xml));
+        EXPECT_TRUE(log->Contem(core::LogLevel::Error, QStringLiteral("=== BACKUP AUTORIZAÇÃO NF-e - CORREÇÃO MANUAL ===")));
+        EXPECT_TRUE(log->Contem(core::LogLevel::Error, QString::fromUtf8(caso.ambiente)));
+        EXPECT_TRUE(log->Contem(core::LogLevel::Error, QStringLiteral("Nota ID: %1").arg(caso.id)));
+        EXPECT_TRUE(log->Contem(core::LogLevel::Error, caso.xml));
     }
     // Every quote of the XML doubled in the repair statement; the row kept as it was.
     auto log = InstalarCapturaLog();
     nfe::TNotas notas;
     EXPECT_THROW(notas.RegistrarAutorizacao(id, QStringLiteral("999"), xmlQuebrado), nfe::EPosAutorizacaoNfeError);
     RemoverCapturaLog(log);
-    EXPECT_TRUE(log->Contem(core::LogLevel::Info,
+    EXPECT_TRUE(log->Contem(core::LogLevel::Error,
                             QStringLiteral("UPDATE notas SET  astatus = 'E',  aut_xml = '<protNFe versao=''4.00''>"
                                            "<infProt>',  ambiente = 0,  num_protocolo = '999' WHERE id = %1;")
                                 .arg(id)));
     Confirmar();
     EXPECT_EQ(S(ValorGravado(QStringLiteral("select ASTATUS from NOTAS where ID = %1").arg(id))), "A");
+}
+
+TEST_P(NotasSefazTest, AutorizacaoGravaOStatusDadoEEnvioExigeALinha)
+{
+    const int id = Documento();
+    nfe::TNotas notas;
+    notas.AtualizarDadosEnvio(QStringLiteral("notas"), id, 9, QString(), kChave65, QStringLiteral("<NFe/>"),
+                              QStringLiteral("T"), QString());
+    // A late authorisation keeps its own status.
+    notas.RegistrarAutorizacao(id, QStringLiteral("135260000000002"), kAutXml, QStringLiteral("T"));
+    Confirmar();
+    EXPECT_EQ(S(ValorGravado(QStringLiteral("select ASTATUS || '|' || NUM_PROTOCOLO from NOTAS where ID = %1")
+                                 .arg(id))),
+              "T|135260000000002");
+
+    // A row that is not there takes no sending data silently.
+    EXPECT_EQ(S(MensagemDe<core::Exception>([&] {
+                  notas.AtualizarDadosEnvio(QStringLiteral("notas"), id + 1000, 9, QString(), kChave65,
+                                            QStringLiteral("<NFe/>"), QStringLiteral("E"), QString());
+              })),
+              "Atualizar dados do envio: Nota não encontrada.");
+    // The block of a late one names its status.
+    auto log = InstalarCapturaLog();
+    EXPECT_THROW(notas.RegistrarAutorizacao(id + 1000, QStringLiteral("1"), kAutXml, QStringLiteral("T")),
+                 nfe::EPosAutorizacaoNfeError);
+    RemoverCapturaLog(log);
+    EXPECT_TRUE(log->Contem(core::LogLevel::Error, QStringLiteral("Status Devido: T")));
 }
 
 TEST_P(NotasSefazTest, TextosGuardadosEDocumentoProcessado)
