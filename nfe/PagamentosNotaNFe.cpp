@@ -37,6 +37,9 @@ Currency Somar(Currency a, Currency b)
 
 bool Zero(double valor) { return std::fabs(valor) < 0.0001; }
 
+// An amount as "###,##0.00" shows it in pt-BR: thousands grouped, two decimals.
+QString Valor(Currency v) { return core::Format(QStringLiteral("%.2n"), v.ToDouble()); }
+
 // Walks the payment rows from first to last with the form of each located; a row whose form
 // is not registered is passed over. `acao` returns false to stop the walk.
 void PercorrerPagamentos(records::TNotas_Pgtos& pgtos, records::TFormasPgto& formas,
@@ -206,12 +209,11 @@ void PreencherInformacoesAdicionais(TNotas& nota, nfe_xml::TNFe& nfe)
     QString fisco = core::VarToText(nota.GetObsFisco()) + kCrLf;
     QStringList fcp;
     if (tot.vFCP != Currency())
-        fcp << core::Format(QStringLiteral("Total do FCP = %s"), core::Format(QStringLiteral("%.2n"), tot.vFCP.ToDouble()));
+        fcp << core::Format(QStringLiteral("Total do FCP = %s"), Valor(tot.vFCP));
     if (tot.vFCPST != Currency()) {
         if (!fcp.isEmpty())
             fcp << QStringLiteral("/");
-        fcp << core::Format(QStringLiteral("Total do FCP ST = %s"),
-                            core::Format(QStringLiteral("%.2n"), tot.vFCPST.ToDouble()));
+        fcp << core::Format(QStringLiteral("Total do FCP ST = %s"), Valor(tot.vFCPST));
     }
     const QString linhaFcp = fcp.join(u' ').trimmed();
     if (!linhaFcp.isEmpty())
