@@ -148,6 +148,7 @@ public:
     void SetVrFcp(double v) { Gravar(QStringLiteral("VR_FCP"), core::Variant(v)); }
     double GetVrBaseFcpSt() const { return LerFloat(QStringLiteral("VR_BASE_FCP_ST")); }
     double GetVrFcpSt() const { return LerFloat(QStringLiteral("VR_FCP_ST")); }
+    double GetPercFcpSt() const { return LerFloat(QStringLiteral("PERC_FCP_ST")); }
     double GetNPercIPI() const { return LerFloat(QStringLiteral("NPERCIPI")); }
     void SetNPercIPI(double v) { Gravar(QStringLiteral("NPERCIPI"), core::Variant(v)); }
     double GetNValorIPI() const { return LerFloat(QStringLiteral("NVALORIPI")); }
