@@ -1,10 +1,14 @@
 #pragma once
-// The NFC-e issuer behind TNotas::EnviarNFe: building, signing and sending the document to
-// SEFAZ come with a later subsystem, which registers its issuer under kEmissorNFCe. Until one
-// is registered EnviarNFe refuses and changes nothing.
+// The NFC-e issuer behind TNotas::EnviarNFe: a stored sale made into the NF-e model, written
+// as XML, checked, signed and sent to SEFAZ through the proxy, and SEFAZ's answer stored.
+// Start-up registers it under kEmissorNFCe; without one EnviarNFe refuses and changes nothing.
 #include <memory>
 
 #include "core/Servicos.h"
+
+namespace nfe_xml {
+struct TNFe;
+}
 
 namespace nfe {
 
@@ -21,5 +25,26 @@ public:
 };
 
 inline constexpr core::TChaveServico<IEmissorNFCe> kEmissorNFCe{"emissor da NFC-e"};
+
+class TEmissorNFCe : public IEmissorNFCe
+{
+public:
+    // Everything runs in `notas`'s transaction, which the caller commits after a normal
+    // return and rolls back on an exception. SEFAZ's answer to a document whose number it
+    // spent (authorised, late, denied) or may hold (no answer) is first committed on a
+    // transaction of its own (NOTAS_ENVIOS), so no rollback or stop loses it.
+    //  - authorised (100) or late (150): status "E" or "T" with key, batch, XML and protocol;
+    //  - denied: EnfeDenegadaException; rejected: ENfeRejeitadaException;
+    //  - no answer after the situation queries: ENfeSemRespostaException;
+    //  - authorised but not stored: EPosAutorizacaoNfeError.
+    void Enviar(TNotas& notas, int notaId, bool incluirDocumentoConsumidor) override;
+
+    // The document's model from the row, as it is sent: `nota` positioned on the row, its
+    // items and payments (with the change row) open. The tax-reform groups follow today's date.
+    static void PreencherModelo(TNotas& nota, nfe_xml::TNFe& nfe, bool incluirDocumentoConsumidor);
+};
+
+// Start-up: the issuer above under kEmissorNFCe.
+void RegistrarEmissorNFCe();
 
 } // namespace nfe

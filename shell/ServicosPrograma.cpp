@@ -4,6 +4,7 @@
 
 #include "core/Servicos.h"
 #include "data/Servicos.h"
+#include "nfe/EmissorNFCe.h"
 #include "nfe/GerenciadorNFe.h"
 #include "nfe/ImpressaoNotas.h"
 #include "nfe/NFCeControlador400.h"
@@ -42,6 +43,8 @@ void RegistrarServicosPrograma()
     payments::RegistrarServicosPagamento();
     // The company parameters' factory hands out NFC-e controllers on our NF-e library.
     nfe::RegistrarControladorNFCe();
+    // A stored sale is issued as NFC-e at SEFAZ.
+    nfe::RegistrarEmissorNFCe();
     // The DANFE is printed by the external DANFE program.
     nfe::RegistrarImpressorDANFE();
     // The SEFAZ service monitor.
