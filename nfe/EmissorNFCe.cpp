@@ -354,13 +354,14 @@ QString TextoAlertas(const QString& alertas)
     return core::Format(QStringLiteral("O XML da NFC-e não atende ao leiaute da SEFAZ:\r\n%s"), texto);
 }
 
-void ValidarAssinado(INFeControlador& controlador, const QString& xml)
+// The document signed, as it will be sent, once it passed the schemas.
+QString AssinarEValidar(INFeControlador& controlador, const QString& xml)
 {
     QString assinado;
     controlador.AssinarNFe(xml, assinado);
     QList<platform::TErroSchema> erros;
     if (platform::ValidarXmlDfe(data::LocalConfig()->GetPastaSchemas(), assinado.toUtf8(), &erros))
-        return;
+        return assinado;
     QStringList linhas;
     for (const platform::TErroSchema& erro : erros)
         linhas << erro.mensagem;
@@ -432,7 +433,7 @@ void TEmissorNFCe::Enviar(TNotas& notas, int notaId, bool incluirDocumentoConsum
     Log().Debug(QStringLiteral("XML gerado e pronto para enviar p/ SEFAZ"));
 
     const INFeControladorPtr controlador = config.GetControladorNFCe();
-    ValidarAssinado(*controlador, xml);
+    xml = AssinarEValidar(*controlador, xml);
     const QString chave = SoDigitos(notaFiscal.NFe().infNFe.ID);
     int lote = 0;
     TnfeRetornoEnvio retorno;

@@ -1,16 +1,18 @@
 #include "nfe/ItensNotaNFe.h"
 
+#include <QHash>
 #include <cmath>
 
-#include "commerce/BaseProdutos.h"
 #include "commerce/NCM.h"
 #include "core/Exceptions.h"
 #include "core/MensagensOperador.h"
 #include "core/VarConst.h"
+#include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Empresas.h"
 #include "nfe/Notas.h"
 #include "nfe_xml/NFe.h"
+#include "platform/IBSQL.h"
 #include "records/Notas_Items.h"
 
 namespace nfe {
@@ -123,16 +125,54 @@ struct TTotais
     int64_t cofins = 0;
 };
 
+// What the document needs of a product of the current company.
+struct TProduto
+{
+    QString codigo, descricao, descricaoFiscal, referencia, codBarras, tipo, cest, classeServico;
+    double aliquotaIss = 0;
+};
+
+// The products of the note's lines, by code, read with one statement on the note's
+// transaction (a product per line would cost a statement each).
+QHash<QString, TProduto> LerProdutos(TNotas& nota)
+{
+    data::IniciarSeInativa(nota.GetTransaction());
+    platform::TIBSQL sql(nota.GetDatabase(), nota.GetTransaction());
+    sql.SetSQL(QStringLiteral("select p.acodproduto, p.adescricao, p.adescricao_fiscal, p.areferencia, "
+                              "p.acodbarras, p.tipoproduto, p.cest, p.niss, p.class_fiscal_servico from produtos p "
+                              "where p.acodempresa = :empresa and p.acodproduto in (select i.acodproduto from "
+                              "notas_items i where i.nota_id = :nota)"));
+    sql.ParamByName(QStringLiteral("empresa")).SetValue(core::Variant(data::EmpresaAtual()));
+    sql.ParamByName(QStringLiteral("nota")).SetValue(core::Variant(nota.GetID()));
+    sql.ExecQuery();
+    QHash<QString, TProduto> produtos;
+    for (; !sql.Eof(); sql.Next()) {
+        TProduto p;
+        p.codigo = core::VarToText(sql.Field(0));
+        p.descricao = core::VarToText(sql.Field(1));
+        p.descricaoFiscal = core::VarToText(sql.Field(2));
+        p.referencia = core::VarToText(sql.Field(3));
+        p.codBarras = core::VarToText(sql.Field(4));
+        p.tipo = core::VarToText(sql.Field(5));
+        p.cest = core::VarToText(sql.Field(6));
+        p.aliquotaIss = sql.Field(7).isNull() ? 0.0 : sql.Field(7).toDouble();
+        p.classeServico = core::VarToText(sql.Field(8));
+        produtos.insert(p.codigo.trimmed(), p);
+    }
+    sql.Close();
+    return produtos;
+}
+
 // The product of the line being filled, with the CEST looked up only when a
 // situation asks.
 class TProdutoLinha
 {
 public:
-    TProdutoLinha(commerce::TBaseProdutos& produtos, commerce::TNCM& ncm) : m_produtos(produtos), m_ncm(ncm) {}
+    TProdutoLinha(const TProduto& produto, commerce::TNCM& ncm) : m_produto(produto), m_ncm(ncm) {}
 
     QString Cest(const QString& codigoNcm)
     {
-        const QString cest = m_produtos.GetCEST().trimmed();
+        const QString cest = m_produto.cest.trimmed();
         if (!cest.isEmpty() || codigoNcm.isEmpty())
             return cest;
         if (m_ncm.Localizar(core::Variant(codigoNcm)))
@@ -141,7 +181,7 @@ public:
     }
 
 private:
-    commerce::TBaseProdutos& m_produtos;
+    const TProduto& m_produto;
     commerce::TNCM& m_ncm;
 };
 
@@ -326,14 +366,14 @@ void PisCofins(nfe_xml::TImposto& imposto, const records::TNotas_Items& item, TT
     }
 }
 
-void Mercadoria(nfe_xml::TDetCollectionItem& det, const records::TNotas_Items& item, commerce::TBaseProdutos& produtos,
+void Mercadoria(nfe_xml::TDetCollectionItem& det, const records::TNotas_Items& item, const TProduto& cadastro,
                 TProdutoLinha& produto, const TParametros& p, TTotais& totais)
 {
     nfe_xml::TProd& prod = det.prod;
     nfe_xml::TICMS& icms = det.imposto.ICMS;
     totais.mercadorias += prod.vProd.DecimosMilesimos();
 
-    const QString barras = produtos.GetCodBarras();
+    const QString barras = cadastro.codBarras;
     const qsizetype tamanho = barras.size();
     const bool gtin = (tamanho == 8 || tamanho == 12 || tamanho == 13 || tamanho == 14) && barras != prod.cProd;
     prod.cEAN = gtin ? barras : QStringLiteral("SEM GTIN");
@@ -366,20 +406,20 @@ void Mercadoria(nfe_xml::TDetCollectionItem& det, const records::TNotas_Items& i
     PisCofins(det.imposto, item, totais);
 }
 
-void Servico(nfe_xml::TDetCollectionItem& det, commerce::TBaseProdutos& produtos, TTotais& totais)
+void Servico(nfe_xml::TDetCollectionItem& det, const TProduto& produto, TTotais& totais)
 {
     nfe_xml::TISSQN& issqn = det.imposto.ISSQN;
     issqn.vBC = Currency::DeDecimosMilesimos(det.prod.vProd.DecimosMilesimos() - det.prod.vDesc.DecimosMilesimos());
-    const double aliquota = produtos.GetAliquotaISS();
+    const double aliquota = produto.aliquotaIss;
     if (Zero(aliquota, 1e-9))
         throw core::EValidationError(QStringLiteral("Erro: Percentual de ISS inválido: %s-%s"), det.prod.cProd,
-                                     produtos.GetDescricao());
+                                     produto.descricao);
     issqn.vAliq = aliquota;
     issqn.vISSQN = aliquota * issqn.vBC.ToDouble() / 100;
-    const QString classe = produtos.GetClassFiscalServico().trimmed();
+    const QString classe = produto.classeServico.trimmed();
     if (classe.isEmpty())
         throw core::EValidationError(QStringLiteral("Erro: Classificação do serviço inválido: %s-%s"), det.prod.cProd,
-                                     produtos.GetDescricao());
+                                     produto.descricao);
     issqn.cListServ = classe;
     totais.servicos += issqn.vBC.DecimosMilesimos();
 }
@@ -414,13 +454,13 @@ void Reforma(nfe_xml::TDetCollectionItem& det, const records::TNotas_Items& item
 // The line's product, its descriptions and amounts (steps shared by goods and
 // services).
 void LinhaDoProduto(nfe_xml::TDetCollectionItem& det, const records::TNotas_Items& item,
-                    commerce::TBaseProdutos& produtos, const TParametros& p)
+                    const TProduto& produto, const TParametros& p)
 {
     nfe_xml::TProd& prod = det.prod;
     prod.nItem = item.GetItemID();
-    prod.cProd = produtos.GetCodProduto();
+    prod.cProd = produto.codigo;
 
-    const QString fiscal = produtos.GetDescricaoFiscal();
+    const QString fiscal = produto.descricaoFiscal;
     if (fiscal.size() > kMaximoInfAdProd) {
         const QString pergunta = core::Format(
             QStringLiteral(
@@ -433,10 +473,10 @@ void LinhaDoProduto(nfe_xml::TDetCollectionItem& det, const records::TNotas_Item
                 QStringLiteral("Emissão cancelada: a descrição fiscal do produto %s passa de %d caracteres."),
                 item.GetACodProduto(), kMaximoInfAdProd);
     }
-    prod.xProd = produtos.GetDescricao();
+    prod.xProd = produto.descricao;
     det.infAdProd = InformacaoAdicionalDaDescricao(prod.xProd, fiscal);
     if (p.colocarReferencia)
-        Acrescentar(det.infAdProd, QStringLiteral("REF: ") + produtos.GetReferencia());
+        Acrescentar(det.infAdProd, QStringLiteral("REF: ") + produto.referencia);
 
     prod.CFOP = item.GetCfop();
     prod.uCom = item.GetAUnidade();
@@ -529,25 +569,26 @@ QString InformacaoAdicionalDaDescricao(const QString& descricao, const QString& 
 void PreencherItensETotais(TNotas& nota, nfe_xml::TNFe& nfe, const TOpcoesItensNFe& opcoes)
 {
     const TParametros p = LerParametros(nfe, opcoes);
-    const auto produtos =
-        commerce::TBaseProdutos::CreateWithTransaction(nota.GetDatabase(), nota.GetTransaction(), false, 0);
+    const QHash<QString, TProduto> produtos = LerProdutos(nota);
     commerce::TNCM ncm(nota.GetDatabase(), nota.GetTransaction());
     TTotais totais;
 
     records::TNotas_Items& items = nota.Items();
     items.First();
     while (!items.GetEof()) {
-        if (!produtos->LocalizarPorCodigo(items.GetACodProduto()))
+        const auto achado = produtos.constFind(items.GetACodProduto().trimmed());
+        if (achado == produtos.cend())
             throw core::EValidationError(
                 QStringLiteral("Erro: O produto %s do item %d não foi encontrado no cadastro."), items.GetACodProduto(),
                 items.GetItemID());
+        const TProduto& cadastro = achado.value();
         nfe_xml::TDetCollectionItem& det = nfe.det.NovoItem();
-        LinhaDoProduto(det, items, *produtos, p);
-        if (produtos->GetTipoProduto() == u"3")
-            Servico(det, *produtos, totais);
+        LinhaDoProduto(det, items, cadastro, p);
+        if (cadastro.tipo == u"3")
+            Servico(det, cadastro, totais);
         else {
-            TProdutoLinha produto(*produtos, ncm);
-            Mercadoria(det, items, *produtos, produto, p, totais);
+            TProdutoLinha produto(cadastro, ncm);
+            Mercadoria(det, items, cadastro, produto, p, totais);
         }
         if (p.reforma)
             Reforma(det, items, p);

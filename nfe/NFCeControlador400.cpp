@@ -381,9 +381,14 @@ void TNFCe_Controlador400::EnviarLote(int lote, const QString& xmlLote, QString&
 // Sign, add the QR code, save the note and send it in a batch of its own; the answer parsed.
 TnfeDocumentoPtr TNFCe_Controlador400::EnviarNota(const QString& chave, int lote, QString& xml, bool sincrono)
 {
-    QString assinado;
-    AssinarXml(xml, assinado);
-    xml = assinado;
+    // A document signed before (checked against the schemas first) keeps its signature: a
+    // second one would spoil it.
+    const qsizetype fimInfNFe = xml.indexOf(QLatin1String("</infNFe>"));
+    if (fimInfNFe < 0 || xml.indexOf(QLatin1String("<Signature"), fimInfNFe) < 0) {
+        QString assinado;
+        AssinarXml(xml, assinado);
+        xml = assinado;
+    }
     auto documento = PrepararDocumento(xml);
     QString comQrCode;
     if (sincrono)

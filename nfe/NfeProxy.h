@@ -27,9 +27,9 @@ public:
     // transaction (never committed here), or on a transaction of its own committed at once.
     static int ProximoNumeroLote(int incremento, bool transacaoPropria);
 
-    // Sends the unsigned `xml` under `chave` and returns one of the results above; `lote` is
-    // the batch drawn for it on the caller's transaction before anything is sent, `xml` comes
-    // back as the controller leaves it (signed). The exchange runs behind the operator's
+    // Sends `xml` under `chave` and returns one of the results above; `lote` is the batch
+    // drawn for it on the caller's transaction before anything is sent, `xml` comes back as
+    // the controller leaves it (signed; a document signed before keeps its signature). The exchange runs behind the operator's
     // waiting window on a worker thread, and so do the pauses between queries.
     // The controller's own NF-e errors (EnfeCoreError) reach the caller unchanged; any other
     // failure of the send is logged and the situation is queried NumMaxTentativasWS times,

@@ -178,6 +178,10 @@ TEST_P(EmissorNFCeTest, ChecksBeforeSendingInTheirOrder)
          "Não é possível emitir NFCe p/ operação interestadual ou com o exterior"},
         {"endereco_sem_bairro", "update NOTAS set AENDERECO = 'Rua A', ABAIRRO = null where ID = %1", "",
          "O bairro do endereço do cliente não foi informado. Verifique e tente novamente"},
+        // What breaks the layout is refused with the writer's own alert, not sent.
+        {"cep_longo", "update CADEMP set ACEP = '123456789'", "update CADEMP set ACEP = '01001-000'",
+         "O XML da NFC-e não atende ao leiaute da SEFAZ:\r\n"
+         "ID:C13/CEP(CEP) - Tamanho maior que o máximo permitido [123456789]."},
     };
     ExecCommitted(QStringLiteral("insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME, COD_PAIS) "
                                  "values (7, '01', 'CLIENTE SETE', '1058')"));

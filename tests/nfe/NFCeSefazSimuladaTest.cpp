@@ -68,6 +68,21 @@ TEST_F(NFCeSefazSimuladaTest, ANoteIsAuthorisedOnceAndItsSituationGivesTheProtoc
     EXPECT_EQ(situacao->Raiz().TextoFilho(QStringLiteral("cStat")), QStringLiteral("217"));
 }
 
+TEST_F(NFCeSefazSimuladaTest, ANoteSignedBeforeIsSentWithItsOneSignature)
+{
+    QString chave;
+    const QString original = NFCeDoEscritor(130, &chave);
+    QString assinado;
+    auto controlador = Controlador();
+    controlador->AssinarNFe(original, assinado);
+    QString xml = assinado;
+    nfe::TnfeRetornoEnvio retorno;
+    ASSERT_TRUE(controlador->AutorizarNFe(chave, 1, xml, retorno)) << retorno.xMotivo.toStdString();
+    EXPECT_EQ(xml.count(QStringLiteral("</Signature>")), 1);
+    EXPECT_EQ(DigestValue(xml), DigestValue(assinado));
+    EXPECT_EQ(sefaz.Notas().at(0).digVal, DigestValue(assinado));
+}
+
 TEST_F(NFCeSefazSimuladaTest, SefazsDecisionsReachTheAnswerRecord)
 {
     const struct
