@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/Exceptions.h"
+#include "core/CodeTables.h"
 #include "core/Format.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
@@ -109,6 +110,30 @@ void TSistemaPDV::CarregarRomaneiosPendentes()
         item.DataEmissao = q.FieldByName(QStringLiteral("DVENDA")).AsDateTime();
     }
     q.Close();
+
+    if (!m_qryCuponsPendentes) {
+        m_qryCuponsPendentes = data::Connection().GetLookupSession()->NewConsulta();
+        m_qryCuponsPendentes->SetSQL({
+            QStringLiteral("select c.id, c.documento, c.sestacao, c.dvenda from notas c"),
+            QStringLiteral("where c.sestacao = :estacao_id and c.modelo = '65' and c.astatus = :astatus"),
+            QStringLiteral("  and c.cupom_id is not null and c.fin_cupom = '2'"),
+            QStringLiteral("order by c.id"),
+        });
+    }
+    data::IConsulta& c = *m_qryCuponsPendentes;
+    c.Close();
+    c.ParamByName(QStringLiteral("estacao_id")).SetValue(core::Variant(salecore::Caixa().GetNumeroCaixa()));
+    c.ParamByName(QStringLiteral("astatus")).SetValue(core::Variant(core::TStatusDocFiscal::AguardandoEnvio()));
+    c.Open();
+    m_cuponsPendentes.Clear();
+    for (; !c.GetEof(); c.Next()) {
+        TListaRomaneiosItem& item = m_cuponsPendentes.Add();
+        item.Id = c.FieldByName(QStringLiteral("ID")).AsInteger();
+        item.Documento = c.FieldByName(QStringLiteral("DOCUMENTO")).AsString();
+        item.EstacaoId = c.FieldByName(QStringLiteral("SESTACAO")).AsInteger();
+        item.DataEmissao = c.FieldByName(QStringLiteral("DVENDA")).AsDateTime();
+    }
+    c.Close();
 }
 
 void TSistemaPDV::EmitirCupomRomaneio(int romaneioId, bool vinculacaoCompleta)
@@ -138,7 +163,6 @@ void TSistemaPDV::EmitirCupom(int romaneioId, bool vinculacaoCompleta, int tabel
             throw core::EOperacaoInvalida(kMsgCupomRomaneioIndisponivel);
         cupomId = cupom->GetID();
         if (tabelaPrecos >= 0) {
-            // Labelled before the send: once SEFAZ authorises, nothing else may fail in the unit.
             if (!m_qryObservacaoMovEstoque) {
                 m_qryObservacaoMovEstoque = data::ConsultaFactory()->NewConsultaOn(data::Connection().GetDatabase(),
                                                                                    Transacao());
@@ -151,12 +175,33 @@ void TSistemaPDV::EmitirCupom(int romaneioId, bool vinculacaoCompleta, int tabel
             q.ParamByName(QStringLiteral("nota_id")).SetAsString(QString::number(cupomId));
             q.Execute();
         }
-        if (modo == core::moNFCe)
-            cupom->EnviarNFe(cupomId, true);
+        // The coupon and its number are kept before SEFAZ is asked: a number SEFAZ may hold
+        // is never handed out again, and a coupon whose send fails waits for the next one.
+        Transacao()->CommitRetaining();
+    } catch (...) {
+        Desfazer();
+        throw;
+    }
+
+    if (modo == core::moNFCe) {
+        EnviarCupom(*cupom, cupomId);
+        log->InfoFmt(QStringLiteral("Cupom do romaneio %d emitido: Id: %d, Chave: %s, XML: %d caracteres"),
+                     {romaneioId, cupomId, cupom->GetChaveAcesso().toString(), cupom->GetNfeXml().size()});
+    } else {
+        log->InfoFmt(QStringLiteral("Cupom do romaneio %d gravado sem envio: Id: %d"), {romaneioId, cupomId});
+    }
+}
+
+void TSistemaPDV::EnviarCupom(nfe::TCuponsFiscaisEletronicos& cupom, int cupomId)
+{
+    auto log = core::Logger();
+    try {
+        cupom.EnviarNFe(cupomId, true);
+        if (const auto apos = core::ServicoOpcional(kAposEnvioCupomRomaneio); apos && *apos)
+            (*apos)(cupomId);
         Transacao()->CommitRetaining();
     } catch (const core::EPosAutorizacaoNfeError&) {
-        // SEFAZ authorised it: the coupon stays (the picking list is never issued twice) and the
-        // store has logged what is needed to complete it by hand.
+        // SEFAZ authorised it and the store has logged what is needed to complete it by hand.
         try {
             Transacao()->CommitRetaining();
         } catch (const std::exception& erro) {
@@ -168,41 +213,26 @@ void TSistemaPDV::EmitirCupom(int romaneioId, bool vinculacaoCompleta, int tabel
         Desfazer();
         throw;
     }
-
-    if (modo == core::moNFCe) {
-        // Only read back for the log: the issue is committed and stands whatever happens here.
-        try {
-            if (cupom->Localizar(core::Variant(cupomId)))
-                log->InfoFmt(QStringLiteral("Cupom do romaneio %d emitido: Id: %d, Chave: %s, XML: %d caracteres"),
-                             {romaneioId, cupomId, cupom->GetChaveAcesso().toString(), cupom->GetNfeXml().size()});
-        } catch (const std::exception& erro) {
-            log->LogException(erro);
-        }
-    } else {
-        log->InfoFmt(QStringLiteral("Cupom do romaneio %d gravado sem envio: Id: %d"), {romaneioId, cupomId});
+    // Only read back for the log: the issue is committed and stands whatever happens here.
+    try {
+        cupom.Localizar(core::Variant(cupomId));
+    } catch (const std::exception& erro) {
+        log->LogException(erro);
     }
 }
 
-void TSistemaPDV::EmitirCupomRomaneioPendente(bool forcar)
+void TSistemaPDV::TentarItemFila(TListaRomaneios& fila, const TListaRomaneiosItem& item,
+                                 const std::function<void()>& tentar)
 {
-    if (m_romaneios.Count() == 0)
-        return;
-    const TListaRomaneiosItem item = m_romaneios.Items(0);
-    if (!forcar) {
-        const int limite = data::LocalConfig()->GetTempoLimiteParaEmissaoCupomVinculado();
-        if (MinutosDesdeEmissao(item.DataEmissao, AgoraSistemaPDV()) < limite)
-            return;
-    }
-    const ui::TStatusScope status(kMsgAguardeOperacaoInterna);
-    const auto remover = [this, &item] {
-        for (int i = 0; i < m_romaneios.Count(); ++i)
-            if (m_romaneios.Items(i).Id == item.Id) {
-                m_romaneios.Delete(i);
+    const auto remover = [&fila, &item] {
+        for (int i = 0; i < fila.Count(); ++i)
+            if (fila.Items(i).Id == item.Id) {
+                fila.Delete(i);
                 return;
             }
     };
     const auto falhou = [&](const QString& mensagem) {
-        // Tried once per run: a picking list that fails is found again at the next start.
+        // Tried once per run: what fails is found again at the next start.
         remover();
         try {
             const QString assunto =
@@ -215,11 +245,7 @@ void TSistemaPDV::EmitirCupomRomaneioPendente(bool forcar)
         }
     };
     try {
-        const int tabela = TabelaPrecosCupomRomaneio(data::Config().GetTabelaPrecoCupom());
-        if (tabela < 0)
-            EmitirCupomRomaneio(item.Id, false);
-        else
-            EmitirCupomRomaneioComPrecos(item.Id, true, tabela);
+        tentar();
         remover();
     } catch (const std::exception& erro) {
         core::Logger()->LogException(erro);
@@ -228,6 +254,39 @@ void TSistemaPDV::EmitirCupomRomaneioPendente(bool forcar)
         core::Logger()->Error(QStringLiteral("Erro desconhecido ao emitir o cupom do romaneio"));
         falhou(QStringLiteral("Erro desconhecido"));
     }
+}
+
+void TSistemaPDV::EmitirCupomRomaneioPendente(bool forcar)
+{
+    if (ModoOperacao() == core::moNFCe && m_cuponsPendentes.Count() > 0) {
+        const TListaRomaneiosItem item = m_cuponsPendentes.Items(0);
+        const ui::TStatusScope status(kMsgAguardeOperacaoInterna);
+        TentarItemFila(m_cuponsPendentes, item, [this, &item] {
+            CursorEspera cursor;
+            nfe::TCuponsFiscaisEletronicos cupom(data::Connection().GetDatabase(), Transacao());
+            if (!cupom.Localizar(core::Variant(item.Id)) ||
+                cupom.GetAStatus() != core::TStatusDocFiscal::AguardandoEnvio())
+                return; // sent meanwhile (another start of this till)
+            EnviarCupom(cupom, item.Id);
+        });
+        return;
+    }
+    if (m_romaneios.Count() == 0)
+        return;
+    const TListaRomaneiosItem item = m_romaneios.Items(0);
+    if (!forcar) {
+        const int limite = data::LocalConfig()->GetTempoLimiteParaEmissaoCupomVinculado();
+        if (MinutosDesdeEmissao(item.DataEmissao, AgoraSistemaPDV()) < limite)
+            return;
+    }
+    const ui::TStatusScope status(kMsgAguardeOperacaoInterna);
+    TentarItemFila(m_romaneios, item, [this, &item] {
+        const int tabela = TabelaPrecosCupomRomaneio(data::Config().GetTabelaPrecoCupom());
+        if (tabela < 0)
+            EmitirCupomRomaneio(item.Id, false);
+        else
+            EmitirCupomRomaneioComPrecos(item.Id, true, tabela);
+    });
 }
 
 } // namespace shell

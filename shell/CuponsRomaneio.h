@@ -31,6 +31,12 @@ using TGeradorCupomRomaneio = std::function<std::unique_ptr<nfe::TCuponsFiscaisE
     int modoOperacao, int romaneioId, int tabelaPrecos, bool vinculacaoCompleta)>;
 inline constexpr core::TChaveServico<TGeradorCupomRomaneio> kGeradorCupomRomaneio{"cupom fiscal de romaneios"};
 
+// Called after SEFAZ answered a coupon's send and before its commit (tests stop the process
+// there); none registered: nothing.
+using TAposEnvioCupomRomaneio = std::function<void(int cupomId)>;
+inline constexpr core::TChaveServico<TAposEnvioCupomRomaneio> kAposEnvioCupomRomaneio{
+    "após o envio do cupom de romaneio"};
+
 // The price-table index a coupon is re-priced with for the company parameter
 // tabela_preco_cupom; -1: no re-pricing (below 1).
 int TabelaPrecosCupomRomaneio(int tabelaPrecoCupom);

@@ -25,6 +25,9 @@ class TItemsPgto;
 namespace data {
 class IConsulta;
 }
+namespace nfe {
+class TCuponsFiscaisEletronicos;
+}
 namespace platform {
 class TDataSet;
 }
@@ -202,18 +205,24 @@ public:
     TListaRomaneios& Romaneios() { return m_romaneios; }
 
     // ---- the coupons of picking lists (shell/CuponsRomaneio.h) ----
-    // Appends this till's picking lists still without a coupon that have stock in sector 1.
+    // Appends this till's picking lists still without a coupon that have stock in sector 1,
+    // and this till's NFC-e coupons of picking lists still awaiting their send ("V").
     void CarregarRomaneiosPendentes();
     // The coupon of the picking list, made by the coupon store; in NFC-e mode sent to SEFAZ,
-    // otherwise kept unsent. One unit of work; a failure before SEFAZ authorises rolls it
-    // back and propagates, an authorisation that could not be stored is kept (committed).
+    // otherwise kept unsent. Outside NFC-e mode one unit of work, rolled back on a failure.
+    // In NFC-e mode the coupon and its number are committed before the send, so a number
+    // SEFAZ may hold is never handed out again: a failed send leaves the coupon awaiting its
+    // send (status "V"), taken up again by the queue at the next start; an authorisation that
+    // could not be stored is kept (committed).
     void EmitirCupomRomaneio(int romaneioId, bool vinculacaoCompleta);
     // The same re-priced by the price table (0-based), the stock movements relabelled.
     void EmitirCupomRomaneioComPrecos(int romaneioId, bool vinculacaoCompleta, int tabelaPrecos);
-    // Works off the first queued item (unless forced, only once it is old enough). The item
-    // leaves the queue after one attempt; a failure is notified to the user and logged,
-    // never raised.
+    // Works off the first queued item (unless forced, only once it is old enough). In NFC-e
+    // mode a coupon awaiting its send is sent first, one per call. The item leaves the queue
+    // after one attempt; a failure is notified to the user and logged, never raised.
     void EmitirCupomRomaneioPendente(bool forcar);
+    // The coupons awaiting their send, by coupon id (Id, Documento, EstacaoId, DataEmissao).
+    TListaRomaneios& CuponsPendentes() { return m_cuponsPendentes; }
 
     // ---- opening and closing the till ----
     // Refused while a sale is in progress; then the opening (closing) dialog, whose OK opens
@@ -274,9 +283,16 @@ private:
     QPointer<QWidget> m_janelaTelaVenda;
     sale::ITelaVenda* m_telaVenda = nullptr;
     TListaRomaneios m_romaneios;
+    TListaRomaneios m_cuponsPendentes;
     std::shared_ptr<data::IConsulta> m_qryRomaneiosPendentes;
+    std::shared_ptr<data::IConsulta> m_qryCuponsPendentes;
     std::shared_ptr<data::IConsulta> m_qryObservacaoMovEstoque;
     void EmitirCupom(int romaneioId, bool vinculacaoCompleta, int tabelaPrecos);
+    // Sends the stored coupon and commits; a failure is rolled back and raised.
+    void EnviarCupom(nfe::TCuponsFiscaisEletronicos& cupom, int cupomId);
+    // One attempt at a queued item, notified when it fails.
+    void TentarItemFila(TListaRomaneios& fila, const TListaRomaneiosItem& item,
+                        const std::function<void()>& tentar);
 };
 
 // Made and freed by the program; making it also makes it the facade the start-up calls

@@ -286,11 +286,12 @@ TEST_P(CuponsRomaneioTest, NFCeModeSendsAndAnAuthorisationIsNeverRolledBack)
     struct Caso
     {
         EmissorDuplo::Resposta resposta;
-        const char* linha; // the coupon row committed, or "<sem registro>"
+        const char* linha; // the coupon row committed
         bool notificado;
     } casos[] = {
         {EmissorDuplo::Autoriza, "E|3526", false},
-        {EmissorDuplo::Rejeita, "<sem registro>", true},
+        // Kept with its number, unsent, for the next start to send again.
+        {EmissorDuplo::Rejeita, "P|-", true},
         {EmissorDuplo::AutorizaSemGravar, "E|3526", true},
     };
     int id = 1;
@@ -301,13 +302,56 @@ TEST_P(CuponsRomaneioTest, NFCeModeSendsAndAnAuthorisationIsNeverRolledBack)
         Enfileirar(id, m_agora);
         shell::SistemaPDV().EmitirCupomRomaneioPendente(true);
         EXPECT_TRUE(Fila().isEmpty());
-        EXPECT_EQ(Comitado(QStringLiteral("select astatus || '|' || chave_acesso from notas where id = %1")
+        EXPECT_EQ(Comitado(QStringLiteral("select astatus || '|' || coalesce(chave_acesso, '-') from notas "
+                                          "where id = %1")
                                .arg(id + 1000)),
                   QString::fromLatin1(c.linha));
         EXPECT_EQ(Notificacoes().size(), c.notificado ? 1 : 0);
         ExecCommitted(QStringLiteral("delete from usuarios_notificacoes"));
         ++id;
     }
+}
+
+TEST_P(CuponsRomaneioTest, ACouponAwaitingItsSendIsSentAgainAtTheNextStartInNFCeMode)
+{
+    // Coupons of picking lists committed before a send that did not end: this till's are
+    // taken up, one per robot call, before any queued picking list.
+    const auto cupom = [this](int id, const QString& extra) {
+        ExecCommitted(QStringLiteral("insert into NOTAS (ID, MODELO, TIPO, ASTATUS, CUPOM_ID, FIN_CUPOM, ACODEMPRESA, "
+                                     "SESTACAO, DOCUMENTO, DVENDA) values (%1, '65', 'S', 'V', 50, '2', '01', 3, "
+                                     "'%2', '2026-03-10 14:00:00')")
+                          .arg(id)
+                          .arg(id, 9, 10, QChar('0')));
+        if (!extra.isEmpty())
+            ExecCommitted(QStringLiteral("update NOTAS set %1 where ID = %2").arg(extra).arg(id));
+    };
+    cupom(2001, {});
+    cupom(2002, {});
+    cupom(2003, QStringLiteral("SESTACAO = 7"));         // another till's
+    cupom(2004, QStringLiteral("ASTATUS = 'E'"));        // sent
+    cupom(2005, QStringLiteral("CUPOM_ID = null"));      // a sale's own document
+    Romaneio(1, "P1", 1);
+    shell::SistemaPDV().CarregarRomaneiosPendentes();
+    const shell::TListaRomaneios& pendentes = shell::SistemaPDV().CuponsPendentes();
+    ASSERT_EQ(pendentes.Count(), 2);
+    EXPECT_EQ(pendentes.Items(0).Id, 2001);
+    EXPECT_EQ(pendentes.Items(1).Id, 2002);
+
+    // Outside NFC-e mode they wait; the picking list goes first.
+    shell::SistemaPDV().EmitirCupomRomaneioPendente(true);
+    EXPECT_EQ(m_gerador->chamadas.size(), 1);
+    EXPECT_EQ(pendentes.Count(), 2);
+
+    shell::SetModoOperacao(3);
+    shell::SistemaPDV().EmitirCupomRomaneioPendente(false);
+    EXPECT_EQ(Comitado(QStringLiteral("select astatus || '|' || chave_acesso from notas where id = 2001")),
+              QStringLiteral("E|3526"));
+    m_emissor->resposta = EmissorDuplo::Rejeita;
+    shell::SistemaPDV().EmitirCupomRomaneioPendente(false);
+    EXPECT_EQ(pendentes.Count(), 0);
+    EXPECT_EQ(Comitado(QStringLiteral("select astatus from notas where id = 2002")), QStringLiteral("V"));
+    EXPECT_EQ(Notificacoes().size(), 1);
+    EXPECT_EQ(m_gerador->chamadas.size(), 1);
 }
 
 TEST_P(CuponsRomaneioTest, FailureIsNotifiedToTheUserDroppedAndNotRaised)
