@@ -48,4 +48,7 @@ void ImprimirDANFE(const TImpressaoDANFE& impressao);
 // Registers ImprimirDANFE under kImpressorDANFE.
 void RegistrarImpressorDANFE();
 
+// Registers ExportarJsonNota (nfe/ExportacaoJsonNota.h) under kExportadorJsonNota.
+void RegistrarExportadorJsonNota();
+
 } // namespace nfe
