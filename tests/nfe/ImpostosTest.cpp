@@ -1,7 +1,8 @@
 // The per-line tax calculation of the fiscal note store on real databases: ICMS by the
 // line's taxation, the state's FCP, PIS and COFINS by the NCM and the line's situations,
-// the approximate taxes by the origin and the table in force, lines left alone, the
-// header re-totalled, a second run giving the same values, and a document without a state.
+// the approximate taxes by the origin and the table in force, lines left alone, no value
+// kept that the line's data no longer gives, the header re-totalled, a second run giving the
+// same values, and a document without a state.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,19 +34,26 @@ const std::vector<Caso>& Casos()
         {"icms_cortado_aos_centavos", "RJ", {.produto = "NAC", .liquido = 9.99, .percIcms = 17.5},
          {{"VR_BASE_ICMS", 9.99}, {"VR_ICMS", 1.74}, {"VR_FCP", 0.19}, {"VR_PIS", 0.16}, {"VR_COFINS", 0.75},
           {"VR_IMP_FED", 0.999}, {"VR_IMP_EST", 0.4995}, {"VR_IMP_MUN", 0.1998}}},
-        {"fcp_zero_mantem_o_anterior", "SP", {.produto = "NAC", .antes = {{"PERC_FCP", 3}, {"VR_FCP", 0.33}}},
-         {{"VR_ICMS", 1.8}, {"PERC_FCP", 3}, {"VR_FCP", 0.33}}},
+        {"fcp_zero_limpa_o_anterior", "SP", {.produto = "NAC", .antes = {{"PERC_FCP", 3}, {"VR_FCP", 0.33}}},
+         {{"VR_ICMS", 1.8}, {"PERC_FCP", 0}, {"VR_FCP", 0}}},
+        {"fcp_sem_valor_na_coluna_limpa_o_anterior", "SP",
+         {.produto = "SEMIBPT", .antes = {{"PERC_FCP", 1}, {"VR_FCP", 0.1}}}, {{"PERC_FCP", 0}, {"VR_FCP", 0}}},
         {"item_cancelado_intocado", "RJ",
          {.produto = "NAC", .status = "C",
           .antes = {{"VR_BASE_ICMS", 5}, {"VR_ICMS", 0.5}, {"VR_PIS", 7}, {"VR_IMP_FED", 9}, {"VR_TOT_IMP", 9}}},
          {{"VR_BASE_ICMS", 5}, {"VR_ICMS", 0.5}, {"VR_PIS", 7}, {"VR_IMP_FED", 9}, {"VR_TOT_IMP", 9}}},
-        {"sem_ncm_mantem_pis_cofins", "RJ",
+        // Without an NCM row no rate is known: rates and values 0, the bases by the situations.
+        {"sem_ncm_zera_pis_cofins", "RJ",
          {.produto = "SEMNCM",
-          .antes = {{"VR_BASE_PIS", 6}, {"PERC_PIS", 5}, {"VR_PIS", 4}, {"VR_COFINS", 3}, {"VR_IMP_FED", 9}}},
-         {{"VR_ICMS", 1.8}, {"VR_BASE_PIS", 6}, {"PERC_PIS", 5}, {"VR_PIS", 4}, {"VR_COFINS", 3}, {"VR_IMP_FED", 0},
-          {"VR_IMP_EST", 0}, {"VR_IMP_MUN", 0}, {"VR_TOT_IMP", 0}}},
-        {"produto_inexistente", "RJ", {.produto = "NAOEXISTE", .antes = {{"VR_PIS", 4}}},
-         {{"VR_ICMS", 1.8}, {"VR_PIS", 4}, {"VR_TOT_IMP", 0}}},
+          .antes = {{"VR_BASE_PIS", 6}, {"PERC_PIS", 5}, {"VR_PIS", 4}, {"VR_BASE_COFINS", 6}, {"PERC_COFINS", 2},
+                    {"VR_COFINS", 3}, {"PERC_FCP", 2}, {"VR_FCP", 0.2}, {"VR_IMP_FED", 9}}},
+         {{"VR_ICMS", 1.8}, {"VR_BASE_PIS", 10}, {"PERC_PIS", 0}, {"VR_PIS", 0}, {"VR_BASE_COFINS", 10},
+          {"PERC_COFINS", 0}, {"VR_COFINS", 0}, {"PERC_FCP", 0}, {"VR_FCP", 0}, {"VR_IMP_FED", 0}, {"VR_IMP_EST", 0},
+          {"VR_IMP_MUN", 0}, {"VR_TOT_IMP", 0}}},
+        {"sem_ncm_cst_pis_08_base_zero", "RJ", {.produto = "SEMNCM", .cstPis = "08", .antes = {{"VR_BASE_PIS", 6}}},
+         {{"VR_BASE_PIS", 0}, {"VR_PIS", 0}, {"VR_BASE_COFINS", 10}}},
+        {"produto_inexistente", "RJ", {.produto = "NAOEXISTE", .antes = {{"VR_PIS", 4}, {"PERC_PIS", 1}}},
+         {{"VR_ICMS", 1.8}, {"VR_BASE_PIS", 10}, {"PERC_PIS", 0}, {"VR_PIS", 0}, {"VR_TOT_IMP", 0}}},
         {"ncm_sem_ibpt_no_vigor", "RJ", {.produto = "SEMIBPT"},
          {{"PERC_FCP", 1}, {"VR_FCP", 0.1}, {"VR_PIS", 0.1}, {"VR_COFINS", 0.3}, {"VR_IMP_FED", 0}, {"VR_IMP_EST", 0},
           {"VR_IMP_MUN", 0}, {"VR_TOT_IMP", 0}}},
@@ -56,13 +64,32 @@ const std::vector<Caso>& Casos()
          {{"VR_BASE_PIS", 0}, {"VR_PIS", 0}, {"PERC_PIS", 1.65}, {"VR_BASE_COFINS", 10}, {"VR_COFINS", 0.76}}},
         {"cst_vazio_base_cheia", "RJ", {.produto = "NAC", .cstPis = "", .cstCofins = "09"},
          {{"VR_BASE_PIS", 10}, {"VR_BASE_COFINS", 0}, {"VR_COFINS", 0}}},
+        // Each ICMS column belongs to one taxation: the others are 0, whatever they held.
         {"servico_sem_icms", "RJ",
-         {.produto = "NAC", .tributacao = "S", .antes = {{"VR_BASE_ICMS", 3}, {"VR_ICMS", 0.3}, {"VR_FCP", 0.03}}},
-         {{"VR_BASE_ICMS", 3}, {"VR_ICMS", 0.3}, {"VR_FCP", 0.03}, {"VR_PIS", 0.16}, {"VR_TOT_IMP", 1.7}}},
-        {"substituicao", "RJ", {.produto = "NAC", .tributacao = "F", .liquido = 12.349, .antes = {{"VR_ICMS", 0.7}}},
-         {{"VR_BASE_OUTRAS_ICMS", 12.34}, {"VR_ICMS", 0.7}}},
-        {"isento", "RJ", {.produto = "NAC", .tributacao = "I"}, {{"VR_BASE_ISENTAS_ICMS", 10}}},
-        {"nao_tributado", "RJ", {.produto = "NAC", .tributacao = "N"}, {{"VR_BASE_NAO_TRIB_ICMS", 10}}},
+         {.produto = "NAC",
+          .tributacao = "S",
+          .antes = {{"VR_BASE_ICMS", 3}, {"VR_ICMS", 0.3}, {"PERC_FCP", 1}, {"VR_FCP", 0.03},
+                    {"VR_BASE_OUTRAS_ICMS", 3}}},
+         {{"VR_BASE_ICMS", 0}, {"VR_ICMS", 0}, {"PERC_FCP", 0}, {"VR_FCP", 0}, {"VR_BASE_OUTRAS_ICMS", 0},
+          {"VR_PIS", 0.16}, {"VR_TOT_IMP", 1.7}}},
+        {"substituicao", "RJ",
+         {.produto = "NAC",
+          .tributacao = "F",
+          .liquido = 12.349,
+          .antes = {{"VR_BASE_ICMS", 12}, {"VR_ICMS", 0.7}, {"PERC_FCP", 2}, {"VR_FCP", 0.24},
+                    {"VR_BASE_ISENTAS_ICMS", 1}}},
+         {{"VR_BASE_OUTRAS_ICMS", 12.34}, {"VR_BASE_ICMS", 0}, {"VR_ICMS", 0}, {"PERC_FCP", 0}, {"VR_FCP", 0},
+          {"VR_BASE_ISENTAS_ICMS", 0}, {"VR_BASE_NAO_TRIB_ICMS", 0}}},
+        {"isento", "RJ",
+         {.produto = "NAC", .tributacao = "I", .antes = {{"VR_BASE_OUTRAS_ICMS", 10}, {"VR_ICMS", 1.8}}},
+         {{"VR_BASE_ISENTAS_ICMS", 10}, {"VR_BASE_OUTRAS_ICMS", 0}, {"VR_ICMS", 0}, {"VR_BASE_ICMS", 0}}},
+        {"nao_tributado", "RJ",
+         {.produto = "NAC", .tributacao = "N", .antes = {{"VR_BASE_ISENTAS_ICMS", 10}, {"VR_FCP", 0.2}}},
+         {{"VR_BASE_NAO_TRIB_ICMS", 10}, {"VR_BASE_ISENTAS_ICMS", 0}, {"VR_FCP", 0}, {"VR_BASE_OUTRAS_ICMS", 0}}},
+        {"tributado_sem_as_outras_bases", "RJ",
+         {.produto = "NAC",
+          .antes = {{"VR_BASE_OUTRAS_ICMS", 4}, {"VR_BASE_ISENTAS_ICMS", 4}, {"VR_BASE_NAO_TRIB_ICMS", 4}}},
+         {{"VR_BASE_ICMS", 10}, {"VR_BASE_OUTRAS_ICMS", 0}, {"VR_BASE_ISENTAS_ICMS", 0}, {"VR_BASE_NAO_TRIB_ICMS", 0}}},
     };
     return casos;
 }
@@ -149,7 +176,7 @@ TEST_P(ImpostosTest, DocumentoSemLinhasSoRetotaliza)
 TEST_P(ImpostosTest, DocumentoSemUfValidaRecusadoSemMudarAsLinhas)
 {
     CadastrarTributos();
-    for (const char* uf : {"", "XX", "r;"}) {
+    for (const char* uf : {"", "XX", "EX", "r;"}) {
         SCOPED_TRACE(uf);
         nfe::TCuponsFiscaisEletronicos notas;
         const int notaId = NovoDocumento(notas, QString::fromLatin1(uf), {{.produto = "NAC", .antes = {{"VR_ICMS", 7}}}});
