@@ -500,38 +500,36 @@ void TNotas::AplicarImpostosLinha(const TTributosProduto& t)
     records::TNotas_Items& items = Items();
     const Extended liquido = items.GetVrLiq();
     const QString tributacao = items.GetTributacao();
-    if (tributacao == QLatin1String("T")) {
-        items.SetVrBaseIcms(static_cast<double>(liquido));
-        const Extended base = items.GetVrBaseIcms();
-        items.SetVrIcms(static_cast<double>(Truncar2(base * items.GetNPercICMS() / 100)));
-        const Extended percFcp = t.percFcp;
-        if (percFcp > 0) {
-            items.SetPercFcp(static_cast<double>(percFcp));
-            items.SetVrFcp(static_cast<double>(Truncar2(base * items.GetPercFcp() / 100)));
-        }
-    } else if (tributacao == QLatin1String("F")) {
-        items.SetVrBaseOutrasIcms(static_cast<double>(liquido));
-    } else if (tributacao == QLatin1String("I")) {
-        items.SetVrBaseIsentasIcms(static_cast<double>(liquido));
-    } else if (tributacao == QLatin1String("N")) {
-        items.SetVrBaseNaoTribIcms(static_cast<double>(liquido));
-    }
+    // Each ICMS base belongs to one taxation, the ICMS and the FCP to a taxed line (the FCP
+    // only where the state has a rate): what another taxation or an old rate left in a column
+    // would reach the header and the issued document's totals, which must be the lines' sums.
+    const auto baseDa = [&](QLatin1String letra) { return tributacao == letra ? static_cast<double>(liquido) : 0.0; };
+    const bool tributado = tributacao == QLatin1String("T");
+    items.SetVrBaseIcms(baseDa(QLatin1String("T")));
+    const Extended base = items.GetVrBaseIcms();
+    items.SetVrIcms(tributado ? static_cast<double>(Truncar2(base * items.GetNPercICMS() / 100)) : 0.0);
+    const bool comFcp = tributado && t.percFcp > 0;
+    items.SetPercFcp(comFcp ? static_cast<double>(t.percFcp) : 0.0);
+    items.SetVrFcp(comFcp ? static_cast<double>(Truncar2(base * items.GetPercFcp() / 100)) : 0.0);
+    items.SetVrBaseOutrasIcms(baseDa(QLatin1String("F")));
+    items.SetVrBaseIsentasIcms(baseDa(QLatin1String("I")));
+    items.SetVrBaseNaoTribIcms(baseDa(QLatin1String("N")));
 
     Extended aliqFederal = 0;
-    if (t.temLinha) {
+    if (t.temLinha)
         aliqFederal = ContidoEm(t.origem, QStringLiteral("0,3,4,5")) ? t.aliqNacFed : t.aliqImpFed;
 
-        items.SetVrBasePis(ContidoEm(items.GetCstPis(), QStringLiteral("07,08,09")) ? 0.0
-                                                                                      : static_cast<double>(liquido));
-        items.SetPercPis(static_cast<double>(t.percPis));
-        items.SetVrPis(static_cast<double>(Truncar2(Extended(items.GetVrBasePis()) * items.GetPercPis() / 100)));
+    // Without an NCM row the PIS and COFINS rates are unknown and read as 0 (as `t` holds
+    // them): the values go to 0 instead of keeping an earlier reading's; the bases follow the
+    // line's situations as for any line.
+    items.SetVrBasePis(ContidoEm(items.GetCstPis(), QStringLiteral("07,08,09")) ? 0.0 : static_cast<double>(liquido));
+    items.SetPercPis(static_cast<double>(t.percPis));
+    items.SetVrPis(static_cast<double>(Truncar2(Extended(items.GetVrBasePis()) * items.GetPercPis() / 100)));
 
-        items.SetVrBaseCofins(
-            ContidoEm(items.GetCstCofins(), QStringLiteral("07,08,09")) ? 0.0 : static_cast<double>(liquido));
-        items.SetPercCofins(static_cast<double>(t.percCofins));
-        items.SetVrCofins(
-            static_cast<double>(Truncar2(Extended(items.GetVrBaseCofins()) * items.GetPercCofins() / 100)));
-    }
+    items.SetVrBaseCofins(
+        ContidoEm(items.GetCstCofins(), QStringLiteral("07,08,09")) ? 0.0 : static_cast<double>(liquido));
+    items.SetPercCofins(static_cast<double>(t.percCofins));
+    items.SetVrCofins(static_cast<double>(Truncar2(Extended(items.GetVrBaseCofins()) * items.GetPercCofins() / 100)));
 
     items.SetVrImpFed(static_cast<double>(liquido * aliqFederal / 100));
     items.SetVrImpEst(static_cast<double>(liquido * t.aliqEst / 100));

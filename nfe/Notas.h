@@ -35,8 +35,9 @@ public:
     // core::EOperacaoInvalida and nothing changes.
     virtual void EnviarNFe(int notaId, bool incluirDocumentoConsumidor);
     // Recomputes the taxes of every line of the located document that is not cancelled
-    // (ICMS, FCP, PIS, COFINS, approximate taxes) and re-totals the header. The header must
-    // be the current row and the lines open on it.
+    // (ICMS, FCP, PIS, COFINS, approximate taxes) and re-totals the header. A line keeps no
+    // value its taxation, its state's FCP rate or its NCM row does not give: those columns
+    // are 0. The header must be the current row and the lines open on it.
     virtual void CalcularImpostos();
     // The current line's taxes as CalcularImpostos computes them (the line in insert or edit,
     // not yet saved): a line written with them is not rewritten by the recomputation, which
