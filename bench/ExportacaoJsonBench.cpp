@@ -8,7 +8,6 @@
 
 #include "bench/BenchDatabase.h"
 #include "nfe/ExportacaoJsonNota.h"
-#include "tests/nfe/ColunasNotasExportacao.h"
 
 namespace {
 
@@ -68,7 +67,6 @@ struct Ambiente
     {
         if (!bench::CreateBenchDatabase(dir, backend) || !bench::OpenGlobalConnection())
             return false;
-        Executar(testutil::ColunasNotasExportacao());
         Executar(Cadastro());
         core::InitVarConst();
         data::CreateEmpresas();

@@ -47,6 +47,8 @@ void RegistrarServicosPrograma()
     nfe::RegistrarEmissorNFCe();
     // The DANFE is printed by the external DANFE program.
     nfe::RegistrarImpressorDANFE();
+    // A stored document's receipt data, for the picking-list extract.
+    nfe::RegistrarExportadorJsonNota();
     // The SEFAZ service monitor.
     nfe::RegistrarGerenciadorNFe();
     // The sale screen's own services and its closing's defaults; the deliveries are numbered

@@ -159,6 +159,30 @@ CREATE TABLE NOTAS (
   FORM_FIN                 INTEGER,
   /* purchase and transfer entries whose goods await price marking */
   AG_MARC_PRECOS           CHAR(1) DEFAULT 'F',
+  /* carried for the back office and the document's receipt data: the record's date and its
+     year and month, the referenced NF-e, its identifier, the coupon totalled flag, PIS and
+     COFINS totals, shipping place, added costs, the interstate ICMS sharing, the FCP rate
+     and the vehicle */
+  DATA_ATUAL               TIMESTAMP,
+  ANO_VENDA                INTEGER,
+  MES_VENDA                INTEGER,
+  CHAVE_ACESSO_NFEREF      VARCHAR(44),
+  GUID                     VARCHAR(38),
+  CF_TOTALIZADO            CHAR(1) DEFAULT 'F',
+  VR_PIS                   DOUBLE PRECISION,
+  VR_COFINS                DOUBLE PRECISION,
+  UF_EMBARQUE              CHAR(2),
+  LOCAL_EMBARQUE           VARCHAR(60),
+  VR_CUSTO_ADIC            DOUBLE PRECISION,
+  VR_CUSTO_ADIC_FRETE      DOUBLE PRECISION,
+  LOCAL_DESPACHO           VARCHAR(60),
+  VR_ICMS_UF_ORIG          DOUBLE PRECISION,
+  VR_ICMS_UF_DEST          DOUBLE PRECISION,
+  PERC_ICMS_ORIG           DOUBLE PRECISION,
+  PERC_ICMS_DEST           DOUBLE PRECISION,
+  PERC_FCP                 DOUBLE PRECISION,
+  PLACA                    VARCHAR(8),
+  UF_PLACA                 CHAR(2),
   MD5                      VARCHAR(32),
   CONSTRAINT PK_NOTAS PRIMARY KEY (ID)
 );

@@ -132,6 +132,9 @@ CREATE TABLE NOTAS_ITEMS (
   VR_FRETE_CT            DOUBLE PRECISION,
   NVR_COMISSAO_VEND      DOUBLE PRECISION,
   NVR_COMISSAO_CORR      DOUBLE PRECISION,
+  /* the product code the line had before a code change, and the goods' batch */
+  ACODPRODUTO_ANTERIOR   VARCHAR(14),
+  LOTE                   VARCHAR(20),
   MD5                    VARCHAR(32),
   CONSTRAINT PK_NOTAS_ITEMS PRIMARY KEY (ID)
 );

@@ -10,7 +10,6 @@
 #include "nfe/ExportacaoJsonNota.h"
 #include "nfe/ImpressaoNotas.h"
 #include "nfe/Notas.h"
-#include "ColunasNotasExportacao.h"
 #include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 
@@ -122,7 +121,6 @@ protected:
     void SetUp() override
     {
         RecordsFixture::SetUp();
-        ExecCommittedAll(testutil::ColunasNotasExportacao());
         core::RemoverServico(nfe::kExportadorJsonNota);
     }
 
