@@ -17,6 +17,7 @@
 #include "data/LocalConfig.h"
 #include "data/Notificacoes.h"
 #include "data/Usuarios.h"
+#include "nfe/CuponsFiscaisEletronicos.h"
 #include "nfe/Notas.h"
 #include "salecore/Caixa.h"
 #include "shell/Dm1.h"
