@@ -60,6 +60,16 @@ struct CursorEspera
 
 } // namespace
 
+void RegistrarGeradorCupomRomaneio()
+{
+    core::RegistrarServico(kGeradorCupomRomaneio, [](int modo, int romaneioId, int tabelaPrecos, bool completa) {
+        return tabelaPrecos < 0
+                   ? nfe::TCuponsFiscaisEletronicos::GerarCupomDoRomaneio(modo, romaneioId, completa)
+                   : nfe::TCuponsFiscaisEletronicos::GerarCupomDoRomaneioComPrecos(modo, romaneioId, tabelaPrecos,
+                                                                                   completa);
+    });
+}
+
 int TabelaPrecosCupomRomaneio(int tabelaPrecoCupom)
 {
     if (tabelaPrecoCupom < 1)
