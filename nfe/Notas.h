@@ -1,13 +1,13 @@
 #pragma once
-// The fiscal note store and the electronic-coupon store: the NOTAS record module
-// (records/DocumentosFiscais.h) with the columns of electronic documents and the work
-// with SEFAZ and the SAT/MF-e device.
+// The fiscal note store: the NOTAS record module (records/DocumentosFiscais.h) with the
+// columns of electronic documents and the work with SEFAZ; the till's coupon store derives
+// from it (nfe/CuponsFiscaisEletronicos.h).
 //
 // The store writes what SEFAZ sends back, reads the stored XML texts, builds the
 // processed-document text and recomputes the lines' taxes. Issuing goes through the
-// registered issuer (nfe/EmissorNFCe.h). The DANFE printing, the JSON export and the coupon
-// from a picking list are declared here for their users and come with the rest of the NF-e
-// subsystem; the batch numbering is the sending proxy's (nfe/NfeProxy.h).
+// registered issuer (nfe/EmissorNFCe.h). The DANFE printing and the JSON export are declared
+// here for their users and come with the rest of the NF-e subsystem; the batch numbering
+// is the sending proxy's (nfe/NfeProxy.h).
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -166,26 +166,6 @@ private:
     QString m_colunaTributos;
     QHash<QString, TTributosProduto> m_tributos;    // by product code, for m_colunaTributos
     QHash<QString, TTributosProduto> m_tributosNcm; // by NCM code (no origin), for m_colunaTributos
-};
-
-// The till's own electronic documents (CF-e "59", NFC-e "65") over NOTAS, created on no row.
-class TCuponsFiscaisEletronicos : public TNotas
-{
-public:
-    using TNotas::TNotas;
-
-    QString GetNumeroSerieEcf() const { return LerTexto(QStringLiteral("NUMERO_SERIE_ECF")); }
-    void SetNumeroSerieEcf(const QString& v) { Gravar(QStringLiteral("NUMERO_SERIE_ECF"), core::Variant(v)); }
-    void SetChaveAcessoCanc(const QString& v) { Gravar(QStringLiteral("CHAVE_ACESSO_CANC"), core::Variant(v)); }
-    void SetNumeroSessao(int v) { Gravar(QStringLiteral("NUMERO_SESSAO"), core::Variant(v)); }
-
-    // A copy of the picking list of that id as a new coupon (new id from notas_idgen),
-    // with its payments, taxes and stock decrement; commits nothing. Refuses a missing,
-    // cancelled, already fully linked or out-of-stock picking list with the texts of the
-    // NF-e subsystem. The second also re-prices the lines from the price table.
-    static std::unique_ptr<TCuponsFiscaisEletronicos> GerarCupomDoRomaneio(int modoOperacao, int romaneioId, bool vinculacaoCompleta);
-    static std::unique_ptr<TCuponsFiscaisEletronicos> GerarCupomDoRomaneioComPrecos(int modoOperacao, int romaneioId,
-                                                                    int tabelaPrecos, bool vinculacaoCompleta);
 };
 
 } // namespace nfe

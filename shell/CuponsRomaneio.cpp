@@ -18,6 +18,7 @@
 #include "data/LocalConfig.h"
 #include "data/Notificacoes.h"
 #include "data/Usuarios.h"
+#include "nfe/CuponsFiscaisEletronicos.h"
 #include "nfe/Notas.h"
 #include "salecore/Caixa.h"
 #include "shell/Dm1.h"
@@ -59,6 +60,16 @@ struct CursorEspera
 };
 
 } // namespace
+
+void RegistrarGeradorCupomRomaneio()
+{
+    core::RegistrarServico(kGeradorCupomRomaneio, [](int modo, int romaneioId, int tabelaPrecos, bool completa) {
+        return tabelaPrecos < 0
+                   ? nfe::TCuponsFiscaisEletronicos::GerarCupomDoRomaneio(modo, romaneioId, completa)
+                   : nfe::TCuponsFiscaisEletronicos::GerarCupomDoRomaneioComPrecos(modo, romaneioId, tabelaPrecos,
+                                                                                   completa);
+    });
+}
 
 int TabelaPrecosCupomRomaneio(int tabelaPrecoCupom)
 {

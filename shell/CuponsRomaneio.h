@@ -30,6 +30,9 @@ inline const QString kObservacaoMovEstoqueCupom = QStringLiteral("VDA %s");
 using TGeradorCupomRomaneio = std::function<std::unique_ptr<nfe::TCuponsFiscaisEletronicos>(
     int modoOperacao, int romaneioId, int tabelaPrecos, bool vinculacaoCompleta)>;
 inline constexpr core::TChaveServico<TGeradorCupomRomaneio> kGeradorCupomRomaneio{"cupom fiscal de romaneios"};
+// Registers the coupon store's copy under kGeradorCupomRomaneio: the picking list's prices
+// when tabelaPrecos < 0, else re-priced by that table.
+void RegistrarGeradorCupomRomaneio();
 
 // Called after SEFAZ answered a coupon's send and before its commit (tests stop the process
 // there); none registered: nothing.

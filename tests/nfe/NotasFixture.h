@@ -6,6 +6,7 @@
 #include <map>
 
 #include "../records/RecordsFixture.h"
+#include "nfe/CuponsFiscaisEletronicos.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/Notas.h"
 #include "records/Notas_Items.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../records/RecordsFixture.h"
-#include "nfe/Notas.h"
+#include "nfe/CuponsFiscaisEletronicos.h"
 #include "tests/TestUtil.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "TelaVendaCaixa.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
+#include "nfe/CuponsFiscaisEletronicos.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/Notas.h"
 #include "sale/FrmVenda.h"
