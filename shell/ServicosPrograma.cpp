@@ -19,6 +19,7 @@
 #include "sale/ServicosVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/Autorizacao.h"
+#include "shell/CuponsRomaneio.h"
 #include "salecore/Caixa.h"
 #include "shell/DlgAutorizacao.h"
 #include "shell/DlgConfigInicialCaixa.h"
@@ -56,6 +57,8 @@ void RegistrarServicosPrograma()
     sale::RegistrarServicosVenda();
     salecore::RegistrarContabilidadeVendaPadrao();
     salecore::RegistrarEntregasVendaPadrao([] { return salecore::Caixa().GetNumeroCaixa(); });
+    // The coupons of picking lists are made by the NF-e subsystem's coupon store.
+    RegistrarGeradorCupomRomaneio();
     RegistrarServicosShell();
 }
 
