@@ -21,6 +21,7 @@
 #include "nfe/NFCeControlador400.h"
 #include "nfe/Notas.h"
 #include "platform/Database.h"
+#include "tests/EstacaoFilho.h"
 #include "tests/MensagensOperadorTeste.h"
 
 int main(int argc, char** argv)
@@ -35,14 +36,7 @@ int main(int argc, char** argv)
     }
     const bool morrer = args.size() > 5 && args[5] == QLatin1String("--morrer");
     try {
-        core::InitVarConst();
-        core::SetArquivoConfigLocal(args[1]);
-        data::CreateLocalConfig();
-        data::CreateConnection().SetDatabaseName(args[2]);
-        data::Connection().Open();
-        data::CreateConsultaFactory();
-        data::CreateEmpresas();
-        data::CreateConfig(QStringLiteral("01"));
+        IniciarEstacaoFilho(args[1], args[2]);
         testutil::RegistrarMensagensTeste();
         nfe::RegistrarControladorNFCe(args[3]);
         nfe::RegistrarEmissorNFCe();

@@ -16,19 +16,13 @@
 #include "platform/DataSet.h"
 #include "salecore/FechamentoVenda.h"
 #include "sale/FrmVenda.h"
+#include "tests/EstacaoFilho.h"
 #include "tests/sale/SaidaFilho.h"
 
 // The child's start: the station settings file, the database, company "01" and its parameters.
 inline void IniciarFilho(const QString& arquivoConfig, const QString& banco)
 {
-    core::InitVarConst();
-    core::SetArquivoConfigLocal(arquivoConfig);
-    data::CreateLocalConfig();
-    data::CreateConnection().SetDatabaseName(banco);
-    data::Connection().Open();
-    data::CreateConsultaFactory();
-    data::CreateEmpresas();
-    data::CreateConfig(QStringLiteral("01"));
+    IniciarEstacaoFilho(arquivoConfig, banco);
 }
 
 // `responder` answers the screen's yes/no questions (each printed as "pergunta <text>"); the

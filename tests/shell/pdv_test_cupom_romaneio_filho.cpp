@@ -26,6 +26,7 @@
 #include "shell/CuponsRomaneio.h"
 #include "shell/Dm1.h"
 #include "shell/SistemaPDV.h"
+#include "tests/EstacaoFilho.h"
 #include "tests/MensagensOperadorTeste.h"
 
 int main(int argc, char** argv)
@@ -42,14 +43,7 @@ int main(int argc, char** argv)
     }
     const bool morrer = args.size() > 4 && args[4] == QLatin1String("--morrer");
     try {
-        core::InitVarConst();
-        core::SetArquivoConfigLocal(args[1]);
-        data::CreateLocalConfig();
-        data::CreateConnection().SetDatabaseName(args[2]);
-        data::Connection().Open();
-        data::CreateConsultaFactory();
-        data::CreateEmpresas();
-        data::CreateConfig(QStringLiteral("01"));
+        IniciarEstacaoFilho(args[1], args[2]);
         auto usuarios = data::CreateUsuarios();
         usuarios->SetCarregarPermissoesAoPosicionar(false);
         if (!usuarios->Localizar(core::Variant(5)))
