@@ -520,8 +520,8 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
     // sale and the expense stand and the operator is told; the closing asks over the pending
     // coupon. Nothing else was said all day.
     EXPECT_EQ(J(m_mensagens),
-              J({QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: A exportação dos dados do "
-                                "documento ainda não está disponível nesta versão."),
+              J({QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: O extrato do romaneio ainda "
+                                "não está disponível nesta versão."),
                  QStringLiteral("mensagem: ") + core::Format(shell::kMsgComprovanteDespesaFalhou,
                                                              shell::kMsgComprovanteDespesaIndisponivel),
                  QStringLiteral("pergunta: ") + core::Format(shell::kPerguntaCuponsPendentes, 1)}))
@@ -621,8 +621,8 @@ TEST_P(DiaCaixaTest, TheDemoOrderLoadedPaidAndClosedByKeys)
     const std::string relato = Rodar();
     EXPECT_EQ(modos, QList<int>{sale::kModoListaPedidosVenda});
     EXPECT_EQ(J(m_mensagens),
-              J({QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: A exportação dos dados do "
-                                "documento ainda não está disponível nesta versão.")}))
+              J({QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: O extrato do romaneio ainda "
+                                "não está disponível nesta versão.")}))
         << relato;
 
     const QStringList notas = CommittedRows(QStringLiteral(
@@ -734,8 +734,8 @@ TEST_P(DiaCaixaTest, EveryDemoProductSellsAndClosesAtTheDemoTill)
     // Only the coupons, which wait for a later subsystem, were spoken of: one per sale.
     EXPECT_EQ(J(m_mensagens),
               J(QStringList(produtos.size(),
-                            QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: A exportação "
-                                           "dos dados do documento ainda não está disponível nesta versão."))))
+                            QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: O extrato do "
+                                           "romaneio ainda não está disponível nesta versão."))))
         << relato;
 
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select c.nome from estacoes e join contas c on c.id = e.conta_id_abertura_cx "
