@@ -290,7 +290,9 @@ private:
         c.SetAStatus(core::TStatusDocFiscal::AguardandoEnvio());
         c.SetFrete(QStringLiteral("9"));
         c.SetValorFrete(r.GetValorFrete());
-        c.SetTipoNotaID(Variant(data::Config().GetTnOutras()));
+        // A company without the other-outputs type stores none rather than a type 0 that does not exist.
+        const int tipoOutras = data::Config().GetTnOutras();
+        c.SetTipoNotaID(tipoOutras > 0 ? Variant(tipoOutras) : Variant::null());
         c.SetTipoFatura(QStringLiteral("1"));
         c.SetCanCancel(true);
         c.SetIsVenda(true);

@@ -365,6 +365,14 @@ TEST_P(CuponsFiscaisEletronicosTest, HeaderOfEachOperationMode)
         data::Connection().GetDefaultTransaction()->RollbackRetaining();
         ExecCommittedAll({"delete from NOTAS_ITEMS", "delete from NOTAS"});
     }
+    // A company without the other-outputs type gives no type rather than a type 0.
+    ExecCommitted(QStringLiteral("update TABPARAM set TN_OUTRAS = 0 where ACODEMPRESA = '01'"));
+    data::FreeConfig();
+    data::CreateConfig(QStringLiteral("01"));
+    Romaneio(10, {{"A", 2}});
+    const TCupom cupom = TCuponsFiscaisEletronicos::GerarCupomDoRomaneio(1, 10, false);
+    EXPECT_EQ(S(Texto(QStringLiteral("select TIPO_NOTA_ID from NOTAS where ID = %1").arg(cupom->GetID()))), "<null>");
+    data::Connection().GetDefaultTransaction()->RollbackRetaining();
 }
 
 // Without the flag a line over its stock is left out; with it every regular line is copied and
