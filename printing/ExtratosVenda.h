@@ -67,6 +67,14 @@ inline constexpr core::TChaveServico<TCriadorImpressorExtratoRomaneio> kCriadorI
     "impressão do extrato do romaneio"};
 IImpressorExtratoRomaneioPtr CriarImpressorExtratoRomaneio();
 
+// Each registers its maker under the key above; the program calls them at start-up.
+void RegistrarCriadorExtratoNFCeVenda();
+void RegistrarCriadorComprovanteCancelamentoCupom();
+void RegistrarCriadorComprovanteCancelamentoRomaneio();
+void RegistrarCriadorComprovanteFiado();
+void RegistrarCriadorExtratoRomaneioVenda();
+void RegistrarCriadorImpressorExtratoRomaneio();
+
 // One copy of a text on the till receipt printer described by the device bundle; errors
 // raise. Without a registered printer it prints through the bundle's device and model
 // (PrintTextOnPosPrinter).
