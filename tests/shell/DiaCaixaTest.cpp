@@ -431,6 +431,21 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // The picking lists in the till printer's file, in order, each from its heading to the
+    // closing line (as the bytes of the configured model: one byte per accented letter).
+    QStringList Romaneios() const
+    {
+        const QByteArray bytes = Impresso();
+        const QByteArray inicio("*** L I S T A G E M ***");
+        const QByteArray fim("N\xC3O VALE COMO COMPROVANTE FISCAL");
+        QStringList romaneios;
+        for (qsizetype de = bytes.indexOf(inicio); de >= 0; de = bytes.indexOf(inicio, de + 1)) {
+            const qsizetype ate = bytes.indexOf(fim, de);
+            romaneios << (ate < 0 ? QStringLiteral("<sem fim>") : QString::fromLatin1(bytes.mid(de, ate + fim.size() - de)));
+        }
+        return romaneios;
+    }
+
     static constexpr qint64 kPrazoMs = 20000;
 
     QString m_pastaAntes;
@@ -520,9 +535,7 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
     // sale and the expense stand and the operator is told; the closing asks over the pending
     // coupon. Nothing else was said all day.
     EXPECT_EQ(J(m_mensagens),
-              J({QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: O extrato do romaneio ainda "
-                                "não está disponível nesta versão."),
-                 QStringLiteral("mensagem: ") + core::Format(shell::kMsgComprovanteDespesaFalhou,
+              J({QStringLiteral("mensagem: ") + core::Format(shell::kMsgComprovanteDespesaFalhou,
                                                              shell::kMsgComprovanteDespesaIndisponivel),
                  QStringLiteral("pergunta: ") + core::Format(shell::kPerguntaCuponsPendentes, 1)}))
         << relato;
@@ -559,6 +572,21 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
                             "'com operador') from DESPESAS")),
               J({QStringLiteral("CAFE DA EQUIPE|NF-77|5.00|1|1|com operador")}));
 
+    // The sale's picking list: its document, the rice, the total and the cash with its change.
+    const QStringList romaneios = Romaneios();
+    ASSERT_EQ(romaneios.size(), 1) << Impresso().toStdString();
+    const QStringList padroes = {
+        QStringLiteral("No\\. DOCUMENTO: ") + CommittedRows(QStringLiteral("select DOCUMENTO from NOTAS")).value(0),
+        QStringLiteral("No\\. CAIXA    : 001"),
+        QStringLiteral("001 000001 ARROZ TIPO 1 5KG"),
+        QStringLiteral("1,000 UN +24,90 +24,90"),
+        QStringLiteral("TOTAL R\\$: +24,90"),
+        QStringLiteral("DINHEIRO +24,90"),
+        QStringLiteral("TROCO +25,10"),
+    };
+    for (const QString& padrao : padroes)
+        EXPECT_TRUE(romaneios[0].contains(QRegularExpression(padrao))) << padrao.toStdString() << "\n"
+                                                                       << romaneios[0].toStdString();
     // The receipts of the day in the station's file printer, in order, each with what it is
     // about; the closing one with the day's totals and no difference in the drawer.
     const QString impresso = QString::fromLatin1(Impresso());
@@ -620,10 +648,10 @@ TEST_P(DiaCaixaTest, TheDemoOrderLoadedPaidAndClosedByKeys)
 
     const std::string relato = Rodar();
     EXPECT_EQ(modos, QList<int>{sale::kModoListaPedidosVenda});
-    EXPECT_EQ(J(m_mensagens),
-              J({QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: O extrato do romaneio ainda "
-                                "não está disponível nesta versão.")}))
-        << relato;
+    EXPECT_EQ(J(m_mensagens), J({})) << relato;
+    const QStringList romaneios = Romaneios();
+    ASSERT_EQ(romaneios.size(), 1) << Impresso().toStdString();
+    EXPECT_TRUE(romaneios[0].contains(QRegularExpression(QStringLiteral("TOTAL R\\$: +75,27")))) << romaneios[0].toStdString();
 
     const QStringList notas = CommittedRows(QStringLiteral(
         "select ID, coalesce(PEDIDO_ID, 0), ASTATUS, cast(cast(NTOTAL as numeric(15,2)) as varchar(20)) from NOTAS"));
@@ -731,12 +759,14 @@ TEST_P(DiaCaixaTest, EveryDemoProductSellsAndClosesAtTheDemoTill)
 
     const std::string relato = Rodar();
     EXPECT_EQ(contaNoDialogo, QStringLiteral("CAIXA GERAL"));
-    // Only the coupons, which wait for a later subsystem, were spoken of: one per sale.
-    EXPECT_EQ(J(m_mensagens),
-              J(QStringList(produtos.size(),
-                            QStringLiteral("mensagem: Ocorreu um erro tentando imprimir o cupom: O extrato do "
-                                           "romaneio ainda não está disponível nesta versão."))))
-        << relato;
+    // Nothing was said all day: each sale printed its picking list.
+    EXPECT_EQ(J(m_mensagens), J({})) << relato;
+    // Each sale's picking list, in the order of the sales, with its product.
+    const QStringList romaneios = Romaneios();
+    ASSERT_EQ(romaneios.size(), produtos.size()) << Impresso().toStdString();
+    for (int i = 0; i < romaneios.size(); ++i)
+        EXPECT_TRUE(romaneios[i].contains(produtos[i].descricao)) << produtos[i].descricao.toStdString() << "\n"
+                                                                   << romaneios[i].toStdString();
 
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select c.nome from estacoes e join contas c on c.id = e.conta_id_abertura_cx "
                                              "where e.id = 1"))),
