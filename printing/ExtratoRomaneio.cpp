@@ -75,7 +75,8 @@ void Totais(core::IStringBuilder& sb, const core::JsonValue& d)
 {
     // The subtotal discount is the document's own discount column.
     const double descontos = d.Numero(QStringLiteral("ntotdescit")) + d.Numero(QStringLiteral("nvalordesc"));
-    const double acrescimos = d.Numero(QStringLiteral("outras_despesas"));
+    // A sale keeps its surcharge as freight: both count, or the lines would not add up to the total.
+    const double acrescimos = d.Numero(QStringLiteral("outras_despesas")) + d.Numero(QStringLiteral("valor_frete"));
     if (MaiorQueZero(acrescimos) || MaiorQueZero(descontos)) {
         const double total = d.Numero(QStringLiteral("ntotal"));
         TLinhas::LinhaF(sb, QStringLiteral("%-45s %10.2n"), QStringLiteral("Subtotal"), total);
