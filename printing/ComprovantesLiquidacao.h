@@ -1,0 +1,60 @@
+#pragma once
+// The settlement receipts: money that changes hands at the till outside a sale. The receipt
+// of a customer's title, the payment of a payable (48 columns), an expense paid from the
+// till, a customer advance and the refund of customer credit. The operation fills the
+// document after its commit; the caller prints the text.
+#include "printing/Comprovante.h"
+
+namespace printing {
+
+// What four of the five share beyond the common blocks: the party's two lines and the
+// till's two lines.
+class TComprovanteLiquidacao : public TCustomComprovante
+{
+public:
+    using TCustomComprovante::TCustomComprovante;
+
+protected:
+    // "Nome: %.5d - %s" with "<pessoa>.codigo" and "<pessoa>.nome", then the identification
+    // line with "<pessoa>.cpf_cnpj".
+    void Pessoa(core::IStringBuilder& sb, const QString& pessoa) const;
+    // "PDV: %.3d Sessao: %.6d" and "Operador(a): %s".
+    void IdentificacaoCaixa(core::IStringBuilder& sb) const;
+};
+
+class TComprovanteRecebimento : public TComprovanteLiquidacao
+{
+public:
+    using TComprovanteLiquidacao::TComprovanteLiquidacao;
+    QString GerarTexto() override;
+};
+
+class TComprovantePagamento : public TComprovanteLiquidacao
+{
+public:
+    using TComprovanteLiquidacao::TComprovanteLiquidacao;
+    QString GerarTexto() override;
+};
+
+class TComprovanteDespesa : public TComprovanteLiquidacao
+{
+public:
+    using TComprovanteLiquidacao::TComprovanteLiquidacao;
+    QString GerarTexto() override;
+};
+
+class TComprovanteAdiantamento : public TComprovanteLiquidacao
+{
+public:
+    using TComprovanteLiquidacao::TComprovanteLiquidacao;
+    QString GerarTexto() override;
+};
+
+class TComprovanteRessarcimento : public TComprovanteLiquidacao
+{
+public:
+    using TComprovanteLiquidacao::TComprovanteLiquidacao;
+    QString GerarTexto() override;
+};
+
+} // namespace printing
