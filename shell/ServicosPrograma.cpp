@@ -26,6 +26,7 @@
 #include "shell/DlgSelecionaRomaneio.h"
 #include "shell/DlgSelecionarCFe.h"
 #include "shell/FrmMain.h"
+#include "shell/LancamentoDespesa.h"
 #include "shell/SistemaPDV.h"
 #include "ui/MensagensOperadorTela.h"
 
@@ -91,6 +92,9 @@ void RegistrarServicosShell()
     // The facade's first-use set-up is the station set-up dialog.
     core::RegistrarServico(kConfiguracaoEstacao,
                            [](bool primeiroUso) { return ExecutarConfiguracaoEstacao(primeiroUso); });
+    // The makers of the sale's and the settlements' receipts and extracts.
+    // liq60: the expense receipt of the options menu.
+    RegistrarGeradorComprovanteDespesa();
 }
 
 } // namespace shell
