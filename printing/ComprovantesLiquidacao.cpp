@@ -25,6 +25,25 @@ QString Valor(double valor)
 
 } // namespace
 
+void TComprovanteLiquidacao::Cabeca(core::IStringBuilder& sb, const QString& regua, int larguraData,
+                                    const QString& sigla, const QString& pathNumero, const QString& linhaTitulo) const
+{
+    CabecalhoLongo(sb);
+    Linha(sb, regua);
+    LinhaCarimbo(sb, sigla, pathNumero, larguraData);
+    Linha(sb, regua);
+    Linha(sb, linhaTitulo);
+    Linha(sb, regua);
+}
+
+void TComprovanteLiquidacao::Inicio(core::IStringBuilder& sb, const QString& sigla, const QString& pathNumero,
+                                    const QString& titulo, const QString& cabecaPessoa, const QString& pessoa) const
+{
+    Cabeca(sb, kRegua55, 31, sigla, pathNumero, QStringLiteral("<fa><ac><n>%1</n><fb>").arg(titulo));
+    Linha(sb, QStringLiteral("<n>%1</n>").arg(cabecaPessoa));
+    Pessoa(sb, pessoa);
+}
+
 void TComprovanteLiquidacao::Pessoa(core::IStringBuilder& sb, const QString& pessoa) const
 {
     LinhaF(sb, QStringLiteral("Nome: %.5d - %s"), Inteiro(pessoa + QStringLiteral(".codigo")),
@@ -32,11 +51,37 @@ void TComprovanteLiquidacao::Pessoa(core::IStringBuilder& sb, const QString& pes
     LinhaF(sb, QStringLiteral("CPF/CNPJ: %s"), TextoCpfCnpj(Texto(pessoa + QStringLiteral(".cpf_cnpj"))));
 }
 
+void TComprovanteLiquidacao::Detalhamento(core::IStringBuilder& sb, const QString& cabeca, const QString& operacao,
+                                          double valor) const
+{
+    Linha(sb, kRegua55);
+    Linha(sb, QStringLiteral("<n>%1</n>").arg(cabeca));
+    LinhaF(sb, QStringLiteral("No. Controle       : %.6d"), Inteiro(operacao + QStringLiteral(".numero")));
+    LinhaF(sb, QStringLiteral("Data Lancamento    : %s"), DataNumero(operacao + QStringLiteral(".dh_lanc"), kData));
+    LinhasVazias(sb, 1);
+    LinhaF(sb, QStringLiteral("Valor Total     (=): %12.2n"), valor);
+}
+
 void TComprovanteLiquidacao::IdentificacaoCaixa(core::IStringBuilder& sb) const
 {
     LinhaF(sb, QStringLiteral("PDV: %.3d Sessao: %.6d"), Inteiro(QStringLiteral("caixa.numero")),
            Inteiro(QStringLiteral("caixa.sessao")));
     LinhaF(sb, QStringLiteral("Operador(a): %s"), Texto(QStringLiteral("caixa.operador.nome")));
+}
+
+void TComprovanteLiquidacao::DetalhamentoPagamento(core::IStringBuilder& sb) const
+{
+    Linha(sb, kRegua55);
+    Linha(sb, QStringLiteral("<n>DETALHAMENTO DO PAGAMENTO</n>"));
+    ListaPagamentos(sb);
+}
+
+void TComprovanteLiquidacao::Fecho(core::IStringBuilder& sb) const
+{
+    Linha(sb, kRegua55);
+    IdentificacaoCaixa(sb);
+    LinhaSelo(sb);
+    Rodape(sb);
 }
 
 // ---- receipt of a title ----------------------------------------------------------------
@@ -48,14 +93,8 @@ QString TComprovanteRecebimento::GerarTexto()
     const double devido = core::RoundCents(valor("vr_nominal") - valor("vr_abatimento") + valor("vr_juros")
                                            + valor("vr_multa") - valor("vr_desconto"));
     core::TStringBuilder sb;
-    CabecalhoLongo(sb);
-    Linha(sb, kRegua55);
-    LinhaCarimbo(sb, QStringLiteral("REC"), QStringLiteral("recbto.numero"), 31);
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<fa><ac><n>COMPROVANTE DE RECEBIMENTO</n><fb>"));
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<n>IDENTIFICACAO DO PAGADOR</n>"));
-    Pessoa(sb, QStringLiteral("pagador"));
+    Inicio(sb, QStringLiteral("REC"), QStringLiteral("recbto.numero"), QStringLiteral("COMPROVANTE DE RECEBIMENTO"),
+           QStringLiteral("IDENTIFICACAO DO PAGADOR"), QStringLiteral("pagador"));
     Linha(sb, kRegua55);
     Linha(sb, QStringLiteral("<n>DETALHAMENTO DO RECEBIMENTO</n>"));
     LinhaF(sb, QStringLiteral("Nº Documento       : %.6d"), Inteiro(QStringLiteral("recbto.numero")));
@@ -67,9 +106,7 @@ QString TComprovanteRecebimento::GerarTexto()
     LinhaF(sb, QStringLiteral("Valor Multa     (+): %12.2n"), valor("vr_multa"));
     LinhaF(sb, QStringLiteral("Valor Desconto  (-): %12.2n"), valor("vr_desconto"));
     LinhaF(sb, QStringLiteral("Valor Total     (=): %12.2n"), devido);
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<n>DETALHAMENTO DO PAGAMENTO</n>"));
-    ListaPagamentos(sb);
+    DetalhamentoPagamento(sb);
     LinhaTroco(sb,
                Dados().Booleano(QStringLiteral("gerado_adiantamento")) ? QStringLiteral("Adiantamento")
                                                                        : QStringLiteral("Troco"),
@@ -100,12 +137,8 @@ QString TComprovantePagamento::GerarTexto()
                                                - Numero(QStringLiteral("titulo.dt_vencto")))));
 
     core::TStringBuilder sb;
-    CabecalhoLongo(sb);
-    Linha(sb, kRegua48);
-    LinhaCarimbo(sb, QStringLiteral("PAG"), QStringLiteral("numero"), 24);
-    Linha(sb, kRegua48);
-    Linha(sb, QStringLiteral("<fa><ac><n>COMPROVANTE DE PAGAMENTO</n><fb>"));
-    Linha(sb, kRegua48);
+    Cabeca(sb, kRegua48, 24, QStringLiteral("PAG"), QStringLiteral("numero"),
+           QStringLiteral("<fa><ac><n>COMPROVANTE DE PAGAMENTO</n><fb>"));
     Linha(sb, QStringLiteral("<n>IDENTIFICACAO DO CEDENTE</n>"));
     Pessoa(sb, QStringLiteral("cedente"));
     Linha(sb, kRegua48);
@@ -156,27 +189,18 @@ QString TComprovantePagamento::GerarTexto()
 QString TComprovanteDespesa::GerarTexto()
 {
     core::TStringBuilder sb;
-    CabecalhoLongo(sb);
-    Linha(sb, kRegua55);
-    LinhaCarimbo(sb, QStringLiteral("DSP"), QStringLiteral("numero"), 31);
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<ac><fa><n>COMPROVANTE DE DESPESA</n><ae><fb>"));
-    Linha(sb, kRegua55);
+    Cabeca(sb, kRegua55, 31, QStringLiteral("DSP"), QStringLiteral("numero"),
+           QStringLiteral("<ac><fa><n>COMPROVANTE DE DESPESA</n><ae><fb>"));
     LinhaF(sb, QStringLiteral("No. Controle    : %.6d"), Inteiro(QStringLiteral("numero")));
     LinhaF(sb, QStringLiteral("Competência     : %s "), DataIso(QStringLiteral("dt_competencia"), QStringLiteral("mm/yyyy")));
     LinhaF(sb, QStringLiteral("Data Movimento  : %s "), DataIso(QStringLiteral("dh_mov"), kDataHora));
     LinhaF(sb, QStringLiteral("Data Lancamento : %s "), DataIso(QStringLiteral("dh_lanc"), kData));
     LinhaF(sb, QStringLiteral("Valor           : %-27.2n"), Numero(QStringLiteral("valor")));
     LinhaF(sb, QStringLiteral("Descricao       : %s"), Texto(QStringLiteral("descricao")));
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<n>DETALHAMENTO DO PAGAMENTO</n>"));
-    ListaPagamentos(sb);
+    DetalhamentoPagamento(sb);
     Assinaturas(sb, 4);
     LinhasVazias(sb, 2);
-    Linha(sb, kRegua55);
-    IdentificacaoCaixa(sb);
-    LinhaSelo(sb);
-    Rodape(sb);
+    Fecho(sb);
     return sb.ToString();
 }
 
@@ -186,28 +210,12 @@ QString TComprovanteAdiantamento::GerarTexto()
 {
     const double valor = core::RoundCents(Numero(QStringLiteral("adiantamento.valor")));
     core::TStringBuilder sb;
-    CabecalhoLongo(sb);
-    Linha(sb, kRegua55);
-    LinhaCarimbo(sb, QStringLiteral("ADI"), QStringLiteral("numero"), 31);
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<fa><ac><n>COMPROVANTE DE ADIANTAMENTO</n><fb>"));
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<n>IDENTIFICACAO DO CLIENTE</n>"));
-    Pessoa(sb, QStringLiteral("pagador"));
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<n>DETALHAMENTO DO ADIANTAMENTO</n>"));
-    LinhaF(sb, QStringLiteral("No. Controle       : %.6d"), Inteiro(QStringLiteral("adiantamento.numero")));
-    LinhaF(sb, QStringLiteral("Data Lancamento    : %s"), DataNumero(QStringLiteral("adiantamento.dh_lanc"), kData));
-    LinhasVazias(sb, 1);
-    LinhaF(sb, QStringLiteral("Valor Total     (=): %12.2n"), valor);
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<n>DETALHAMENTO DO PAGAMENTO</n>"));
-    ListaPagamentos(sb);
+    Inicio(sb, QStringLiteral("ADI"), QStringLiteral("numero"), QStringLiteral("COMPROVANTE DE ADIANTAMENTO"),
+           QStringLiteral("IDENTIFICACAO DO CLIENTE"), QStringLiteral("pagador"));
+    Detalhamento(sb, QStringLiteral("DETALHAMENTO DO ADIANTAMENTO"), QStringLiteral("adiantamento"), valor);
+    DetalhamentoPagamento(sb);
     LinhaTroco(sb, QStringLiteral("Troco"), valor);
-    Linha(sb, kRegua55);
-    IdentificacaoCaixa(sb);
-    LinhaSelo(sb);
-    Rodape(sb);
+    Fecho(sb);
     return sb.ToString();
 }
 
@@ -218,20 +226,9 @@ QString TComprovanteRessarcimento::GerarTexto()
     const double valor = core::RoundCents(Numero(QStringLiteral("ressarcimento.valor")));
     const QString colunas = QStringLiteral("%-39.39s %15.15s");
     core::TStringBuilder sb;
-    CabecalhoLongo(sb);
-    Linha(sb, kRegua55);
-    LinhaCarimbo(sb, QStringLiteral("RES"), QStringLiteral("numero"), 31);
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<fa><ac><n>COMPROVANTE DE RESSARCIMENTO</n><fb>"));
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<n>IDENTIFICACAO DO CLIENTE</n>"));
-    Pessoa(sb, QStringLiteral("recebedor"));
-    Linha(sb, kRegua55);
-    Linha(sb, QStringLiteral("<n>DETALHAMENTO DO RESSARCIMENTO</n>"));
-    LinhaF(sb, QStringLiteral("No. Controle       : %.6d"), Inteiro(QStringLiteral("ressarcimento.numero")));
-    LinhaF(sb, QStringLiteral("Data Lancamento    : %s"), DataNumero(QStringLiteral("ressarcimento.dh_lanc"), kData));
-    LinhasVazias(sb, 1);
-    LinhaF(sb, QStringLiteral("Valor Total     (=): %12.2n"), valor);
+    Inicio(sb, QStringLiteral("RES"), QStringLiteral("numero"), QStringLiteral("COMPROVANTE DE RESSARCIMENTO"),
+           QStringLiteral("IDENTIFICACAO DO CLIENTE"), QStringLiteral("recebedor"));
+    Detalhamento(sb, QStringLiteral("DETALHAMENTO DO RESSARCIMENTO"), QStringLiteral("ressarcimento"), valor);
     Linha(sb, kRegua55);
     Linha(sb, QStringLiteral("<n>DETALHAMENTO DO PAGAMENTO</n>"));
     // A refund is always paid in cash, whatever else the document carries.

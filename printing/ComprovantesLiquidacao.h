@@ -15,11 +15,26 @@ public:
     using TCustomComprovante::TCustomComprovante;
 
 protected:
+    // The long header, the stamp line with the number at pathNumero after the sigla and the
+    // title line, each followed by the rule.
+    void Cabeca(core::IStringBuilder& sb, const QString& regua, int larguraData, const QString& sigla,
+                const QString& pathNumero, const QString& linhaTitulo) const;
+    // The head of the 55-column receipts that name a party: Cabeca with the title in font A,
+    // then the party block under its heading.
+    void Inicio(core::IStringBuilder& sb, const QString& sigla, const QString& pathNumero, const QString& titulo,
+                const QString& cabecaPessoa, const QString& pessoa) const;
     // "Nome: %.5d - %s" with "<pessoa>.codigo" and "<pessoa>.nome", then the identification
     // line with "<pessoa>.cpf_cnpj".
     void Pessoa(core::IStringBuilder& sb, const QString& pessoa) const;
+    // The advance's and the refund's detail block over "<operacao>.numero", ".dh_lanc" and
+    // the amount.
+    void Detalhamento(core::IStringBuilder& sb, const QString& cabeca, const QString& operacao, double valor) const;
     // "PDV: %.3d Sessao: %.6d" and "Operador(a): %s".
     void IdentificacaoCaixa(core::IStringBuilder& sb) const;
+    // Rule, "DETALHAMENTO DO PAGAMENTO" and the payment list.
+    void DetalhamentoPagamento(core::IStringBuilder& sb) const;
+    // Rule, the till's lines, the seal line and the footer.
+    void Fecho(core::IStringBuilder& sb) const;
 };
 
 class TComprovanteRecebimento : public TComprovanteLiquidacao

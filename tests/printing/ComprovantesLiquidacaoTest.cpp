@@ -2,12 +2,10 @@
 // receipt of a title with its change or advance, the payment of a payable in 48 columns
 // with its days late, the expense as the till writes its document, the advance and the
 // refund; the tax-number line, absent values and document text that would open a tag.
-#include <QDateTime>
-#include <QStringList>
 #include <functional>
 
+#include "ComprovantesTestUtil.h"
 #include "tests/TestUtil.h"
-#include "core/Bundle.h"
 #include "core/JsonValue.h"
 #include "printing/ComprovantesLiquidacao.h"
 
@@ -17,15 +15,9 @@ using core::JsonValue;
 using printing::IComprovantePtr;
 using printing::TDadosComprovantePtr;
 using testutil::S;
+using namespace comprovantes_test;
 
-const QString R55 = QStringLiteral("<ae>-------------------------------------------------------");
-const QString R48 = QStringLiteral("<ae>------------------------------------------------");
 const QString kSelo = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
-
-QString Sp(int n)
-{
-    return QString(n, u' ');
-}
 
 // "%-39.39s %15.15s" of the 55-column payment block, spelled out.
 QString Par(const QString& rotulo, const QString& valor)
@@ -43,13 +35,6 @@ QString Tres(const QString& a, const QString& b, const QString& c)
 QString Num(int y, int m, int d, int h = 0, int n = 0)
 {
     return QString::number(core::DateTime::encodeDateTime(y, m, d, h, n, 0, 0).value(), 'g', 17);
-}
-
-// The ISO form the till writes: local wall time with the station's UTC offset.
-QString Iso(int y, int m, int d, int h, int n, int s)
-{
-    QDateTime local(QDate(y, m, d), QTime(h, n, s));
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
 TDadosComprovantePtr Documento(const QString& json)
@@ -131,27 +116,6 @@ QString Ressarcimento(const QString& recebedor =
            + QStringLiteral(R"(, "ressarcimento": {"numero": 5, "dh_lanc": )") + Num(2026, 12, 14, 11, 0)
            + QStringLiteral(R"(, "valor": 35.5}, "pagamentos": [{"descricao": "PIX", "valor": 99}], )") + kCaixa
            + QStringLiteral(R"(, "md5": ")") + kSelo + QStringLiteral("\"}");
-}
-
-QString Texto(const QStringList& linhas)
-{
-    return linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
-QStringList Linhas(const QString& texto)
-{
-    EXPECT_TRUE(texto.endsWith(QStringLiteral("\r\n")));
-    QStringList l = texto.split(QStringLiteral("\r\n"));
-    l.removeLast();
-    return l;
-}
-
-core::IBundlePtr Ajustes(bool guilhotina = true, int avancar = 2)
-{
-    auto c = core::TConfiguration::Create();
-    c->SetBoolean(QStringLiteral("impressao_comprovante.ativar_guilhotina"), guilhotina);
-    c->SetInteger(QStringLiteral("impressao_comprovante.qtde_linhas_avancar"), avancar);
-    return c;
 }
 
 template <typename T>
@@ -321,8 +285,7 @@ TEST_F(ComprovantesLiquidacaoTest, ExpenseReceiptFromTheTillsDocument)
              << Par(QStringLiteral("DINHEIRO"), QStringLiteral("5,00"))
              << QStringLiteral("<n>") + Par(QStringLiteral("Total R$"), QStringLiteral("5,00")) + QStringLiteral("</n>")
              << QString() << QString() << QString() << QString()
-             << QStringLiteral("Ass Operador  : ____________________________________") << QString() << QString()
-             << QString() << QString() << QStringLiteral("Ass Supervisor: ____________________________________")
+             << AssOperador << QString() << QString() << QString() << QString() << AssSupervisor
              << QString() << QString() << R55 << QStringLiteral("PDV: 001 Sessao: 000012")
              << QStringLiteral("Operador(a): ANA")
              // The expense row has no seal: the date and time alone.
