@@ -87,6 +87,14 @@ QString TCustomComprovante::DataIso(const QString& path, const QString& pattern)
     return core::FormatDateTime(pattern, valor);
 }
 
+QString TCustomComprovante::DataNumero(const QString& path, const QString& pattern) const
+{
+    const core::JsonValue* valor = m_dados->Find(path);
+    if (!valor || (valor->kind() != core::JsonValue::Kind::Number && valor->kind() != core::JsonValue::Kind::Integer))
+        return QString();
+    return core::FormatDateTime(pattern, m_dados->DataHoraNumero(path));
+}
+
 QString TCustomComprovante::Agora()
 {
     return core::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), AgoraRelogio());
@@ -146,20 +154,45 @@ void TCustomComprovante::LinhaCarimbo(core::IStringBuilder& sb) const
     LinhaF(sb, QStringLiteral("<ae>%-43.43s CGO: %.6d"), Agora(), Inteiro(QStringLiteral("cgo")));
 }
 
+void TCustomComprovante::LinhaCarimbo(core::IStringBuilder& sb, const QString& sigla, const QString& pathNumero,
+                                      int largura) const
+{
+    LinhaF(sb, core::Format(QStringLiteral("<ae>%%-%d.%ds CGO: %%.6d %s: %%.6d"), largura, largura, sigla), Agora(),
+           Inteiro(QStringLiteral("cgo")), Inteiro(pathNumero));
+}
+
 void TCustomComprovante::ListaPagamentos(core::IStringBuilder& sb) const
 {
     LinhaF(sb, QStringLiteral("%-39.39s %15.15s"), QStringLiteral("Forma de Pagamento"), QStringLiteral("Valor"));
     const core::JsonValue& pagamentos = m_dados->Lista(QStringLiteral("pagamentos"));
-    double total = 0;
     for (int i = 0; i < pagamentos.Size(); ++i) {
         const core::JsonValue& p = pagamentos.At(i);
-        const double valor = p.Numero(QStringLiteral("valor"));
-        LinhaF(sb, QStringLiteral("%-39.39s %15.2n"), Campo(p.Texto(QStringLiteral("descricao"))), valor);
-        total += valor;
+        LinhaF(sb, QStringLiteral("%-39.39s %15.2n"), Campo(p.Texto(QStringLiteral("descricao"))),
+               p.Numero(QStringLiteral("valor")));
     }
-    // Binary sums brought back to the cent before they print.
     LinhaF(sb, QStringLiteral("<n>%-39.39s %15.15s</n>"), QStringLiteral("Total R$"),
-           core::Format(QStringLiteral("%.2n"), core::RoundCents(total)));
+           core::Format(QStringLiteral("%.2n"), TotalPagamentos()));
+}
+
+double TCustomComprovante::TotalPagamentos() const
+{
+    const core::JsonValue& pagamentos = m_dados->Lista(QStringLiteral("pagamentos"));
+    double total = 0;
+    for (int i = 0; i < pagamentos.Size(); ++i)
+        total += pagamentos.At(i).Numero(QStringLiteral("valor"));
+    // Binary sums brought back to the cent before they print.
+    return core::RoundCents(total);
+}
+
+double TCustomComprovante::Troco(double devido, double pago)
+{
+    return core::CompareValue(devido, pago) < 0 ? core::RoundCents(pago - devido) : 0.0;
+}
+
+void TCustomComprovante::LinhaTroco(core::IStringBuilder& sb, const QString& rotulo, double devido) const
+{
+    LinhaF(sb, QStringLiteral("%-39.39s %15.15s"), rotulo,
+           core::Format(QStringLiteral("%.2n"), Troco(devido, TotalPagamentos())));
 }
 
 void TCustomComprovante::Assinaturas(core::IStringBuilder& sb, int linhasAntes)

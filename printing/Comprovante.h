@@ -71,6 +71,9 @@ protected:
     double Numero(const QString& path) const { return m_dados->Numero(path); }
     // An ISO date path in the pattern ("dd/mm/yyyy"); absent or malformed: empty.
     QString DataIso(const QString& path, const QString& pattern) const;
+    // A date-number path (days since 30/12/1899) in the pattern; absent or not a number:
+    // empty, not the zero date.
+    QString DataNumero(const QString& path, const QString& pattern) const;
     // Now, as "dd/mm/yyyy hh:nn:ss".
     static QString Agora();
 
@@ -89,8 +92,18 @@ protected:
     void CabecalhoCurto(core::IStringBuilder& sb) const;
     // "<ae>%-43.43s CGO: %.6d" with now and "cgo".
     void LinhaCarimbo(core::IStringBuilder& sb) const;
+    // The variant with the operation's own number: "<ae>%-W.Ws CGO: %.6d <sigla>: %.6d" with
+    // now, "cgo" and the number at the path (W 31 for the 55-column receipts, 24 for 48).
+    void LinhaCarimbo(core::IStringBuilder& sb, const QString& sigla, const QString& pathNumero, int largura) const;
     // Heads, one line per element of "pagamentos", the bold total.
     void ListaPagamentos(core::IStringBuilder& sb) const;
+    // The sum of the "valor" of "pagamentos", to the cent.
+    double TotalPagamentos() const;
+    // What the payments exceed the amount due by, to the cent; 0 unless they exceed it by
+    // more than the amount tolerance.
+    static double Troco(double devido, double pago);
+    // "%-39.39s %15.15s" with the label and Troco(devido, payments' total).
+    void LinhaTroco(core::IStringBuilder& sb, const QString& rotulo, double devido) const;
     // Empty lines before each of the operator's and the supervisor's line.
     static void Assinaturas(core::IStringBuilder& sb, int linhasAntes);
     // Now, four spaces and "md5".

@@ -13,6 +13,7 @@
 #include "data/Empresas.h"
 #include "data/Sequencias.h"
 #include "printing/Comprovante.h"
+#include "printing/ComprovantesLiquidacao.h"
 #include "printing/ImpressorComprovante.h"
 #include "salecore/Caixa.h"
 #include "shell/DlgLanDespesas.h"
@@ -187,6 +188,13 @@ JsonValue ObterDadosComprovanteDespesa(int despesaId)
     }
     doc.Put(QStringLiteral("pagamentos"), std::move(lista));
     return doc;
+}
+
+void RegistrarGeradorComprovanteDespesa()
+{
+    core::RegistrarServico(kGeradorComprovanteDespesa, TGeradorComprovanteDespesa([](const JsonValue& dados) {
+        return printing::TComprovanteDespesa(std::make_shared<const JsonValue>(dados)).GerarTexto();
+    }));
 }
 
 bool ImprimirComprovanteDespesa(int despesaId)

@@ -52,11 +52,14 @@ int GravarDespesa(const TDadosDespesa& dados);
 // the attachment that wrote it, till, payments).
 core::JsonValue ObterDadosComprovanteDespesa(int despesaId);
 
-// The receipt text builder of an expense; until the printing side registers one, printing
+// The receipt text builder of an expense; without one registered, printing
 // an expense receipt raises core::EOperacaoInvalida kMsgComprovanteDespesaIndisponivel.
 using TGeradorComprovanteDespesa = std::function<QString(const core::JsonValue& dados)>;
 inline constexpr core::TChaveServico<TGeradorComprovanteDespesa> kGeradorComprovanteDespesa{
     "comprovante de despesa"};
+// Registers the expense receipt builder (printing::TComprovanteDespesa, on the station's
+// till-printer settings) under kGeradorComprovanteDespesa.
+void RegistrarGeradorComprovanteDespesa();
 
 // The receipt of the expense on the till printer; true when it printed.
 bool ImprimirComprovanteDespesa(int despesaId);

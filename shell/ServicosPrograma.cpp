@@ -27,6 +27,7 @@
 #include "shell/DlgSelecionaRomaneio.h"
 #include "shell/DlgSelecionarCFe.h"
 #include "shell/FrmMain.h"
+#include "shell/LancamentoDespesa.h"
 #include "shell/SistemaPDV.h"
 #include "ui/MensagensOperadorTela.h"
 
@@ -95,6 +96,8 @@ void RegistrarServicosShell()
     // The makers of the sale's extracts and vouchers.
     printing::RegistrarCriadorExtratoRomaneioVenda();
     printing::RegistrarCriadorImpressorExtratoRomaneio();
+    // The expense receipt of the options menu.
+    RegistrarGeradorComprovanteDespesa();
 }
 
 } // namespace shell

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "../data/StationFixture.h"
+#include "ComprovantesTestUtil.h"
 #include "tests/TestUtil.h"
 #include "core/Bundle.h"
 #include "core/JsonValue.h"
@@ -15,22 +16,7 @@ using core::JsonValue;
 using printing::TDadosComprovantePtr;
 using testutil::S;
 
-const QString R55 = QStringLiteral("<ae>-------------------------------------------------------");
-const QString AssOperador = QStringLiteral("Ass Operador  : ____________________________________");
-const QString AssSupervisor = QStringLiteral("Ass Supervisor: ____________________________________");
-
-QString Sp(int n)
-{
-    return QString(n, u' ');
-}
-
-// The ISO form the till writes: local wall time with the station's UTC offset, so the
-// goldens hold in any time zone.
-QString Iso(int y, int m, int d, int h, int n, int s)
-{
-    QDateTime local(QDate(y, m, d), QTime(h, n, s));
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
+using namespace comprovantes_test;
 
 TDadosComprovantePtr Documento(QString json)
 {
@@ -88,20 +74,6 @@ QString Movimento(const QString& valor)
         "caixa": {"numero": 1, "sessao": 12}, "data_hora": "@DATA_HORA",
         "operador": {"cod": 7, "nome": "ANA"}, "pgto": {"codigo": "00", "descricao": "DINHEIRO"},
         "valor": )") + valor + QStringLiteral(R"(, "motivo": "SANGRIA"})");
-}
-
-QString Texto(const QStringList& linhas)
-{
-    return linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
-// Cut on, two feed lines: what the goldens below end with.
-core::IBundlePtr Ajustes(bool guilhotina = true, int avancar = 2)
-{
-    auto c = core::TConfiguration::Create();
-    c->SetBoolean(QStringLiteral("impressao_comprovante.ativar_guilhotina"), guilhotina);
-    c->SetInteger(QStringLiteral("impressao_comprovante.qtde_linhas_avancar"), avancar);
-    return c;
 }
 
 class ComprovantesCaixaTest : public ::testing::Test
@@ -240,14 +212,6 @@ TEST_F(ComprovantesCaixaTest, ClosingReceiptShowsTheCashDifference)
              << AssSupervisor << QString() << R55
              << QStringLiteral("14/12/2026 08:05:00    FEDCBA9876543210FEDCBA9876543210");
     EXPECT_EQ(S(comprovante.GerarTexto()), S(Texto(esperado)));
-}
-
-QStringList Linhas(const QString& texto)
-{
-    EXPECT_TRUE(texto.endsWith(QStringLiteral("\r\n")));
-    QStringList l = texto.split(QStringLiteral("\r\n"));
-    l.removeLast();
-    return l;
 }
 
 TEST_F(ComprovantesCaixaTest, WithoutPaymentFormsTheAsteriskLineAndNoTotal)

@@ -531,13 +531,10 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
     Sair();
 
     const std::string relato = Rodar();
-    // The sale's coupon and the expense receipt wait for subsystems not in this version: the
-    // sale and the expense stand and the operator is told; the closing asks over the pending
-    // coupon. Nothing else was said all day.
+    // The picking list and the expense receipt printed; the closing asks over the picking
+    // list's pending coupon. Nothing else was said all day.
     EXPECT_EQ(J(m_mensagens),
-              J({QStringLiteral("mensagem: ") + core::Format(shell::kMsgComprovanteDespesaFalhou,
-                                                             shell::kMsgComprovanteDespesaIndisponivel),
-                 QStringLiteral("pergunta: ") + core::Format(shell::kPerguntaCuponsPendentes, 1)}))
+              J({QStringLiteral("pergunta: ") + core::Format(shell::kPerguntaCuponsPendentes, 1)}))
         << relato;
     EXPECT_EQ(J(m_painel), J({QStringLiteral("Caixa Fechado"), QStringLiteral("Caixa Livre"),
                               QStringLiteral("Caixa Fechado")}));
@@ -619,6 +616,19 @@ TEST_P(DiaCaixaTest, AWholeEmulatorDayByKeys)
             EXPECT_TRUE(texto.contains(QRegularExpression(linha))) << recibos[i].titulo << ": " << linha.toStdString()
                                                                     << "\n" << texto.toStdString();
     }
+    // The expense's receipt, between the withdrawal and the closing, names its operator.
+    const qsizetype despesa = impresso.indexOf(QLatin1String("COMPROVANTE DE DESPESA"));
+    const qsizetype fechamento = impresso.indexOf(QLatin1String("FECHAMENTO DO CAIXA"));
+    EXPECT_GT(despesa, impresso.indexOf(QLatin1String("SANGRIA"))) << impresso.toStdString();
+    EXPECT_LT(despesa, fechamento);
+    const qsizetype carimbo = impresso.indexOf(QLatin1String(" DSP: 000001"));
+    EXPECT_TRUE(carimbo > impresso.indexOf(QLatin1String("SANGRIA")) && carimbo < despesa) << "the stamp heads it";
+    const QString textoDespesa = impresso.mid(despesa, fechamento - despesa);
+    for (const QString& linha : {QStringLiteral("Valor +: 5,00"),
+                                 QStringLiteral("Descricao +: CAFE DA EQUIPE"), QStringLiteral("DINHEIRO +5,00"),
+                                 QStringLiteral("Operador\\(a\\): SUPERVISOR")})
+        EXPECT_TRUE(textoDespesa.contains(QRegularExpression(linha))) << linha.toStdString() << "\n"
+                                                                        << textoDespesa.toStdString();
 }
 
 // The demo DAV brought into a sale with Ctrl+F10 (the order list, of a subsystem not in this

@@ -6,6 +6,7 @@
 // cannot print leaving the expense booked, and a picture of the dialog.
 #include <QApplication>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -325,6 +326,31 @@ TEST_P(LancamentoDespesaTest, AReceiptThatCannotPrintLeavesTheExpenseBookedAndNa
     // The second expense takes the next number.
     shell::RegistrarDespesa(Despesa(1));
     EXPECT_EQ(J(CommittedRows("select NUMERO from DESPESAS order by NUMERO")), J({"1", "2"}));
+}
+
+TEST_P(LancamentoDespesaTest, TheRegisteredReceiptPrintsTheStoredExpenseOnTheTillPrinter)
+{
+    shell::RegistrarGeradorComprovanteDespesa();
+    shell::RegistrarDespesa(Despesa(12.5));
+    EXPECT_TRUE(m_avisos.empty()) << J(m_avisos);
+
+    // The till printer writes Windows-1252 bytes, the tags turned into printer commands.
+    const QByteArray impresso = Impresso();
+    const QString cgo = CommittedRows("select m.ID from MOVCAIXA m where m.COD_OP = '82'").value(0);
+    const QString sessao = QString::number(salecore::Caixa().GetSessaoId().toInt()).rightJustified(6, u'0');
+    for (const QByteArray& linha :
+         {QByteArray("COMPROVANTE DE DESPESA"),
+          QByteArray(" CGO: ") + cgo.rightJustified(6, u'0').toLatin1() + " DSP: 000001",
+          QByteArray("No. Controle    : 000001"),
+          QByteArray("Valor           : 12,50"), QByteArray("Descricao       : GORJETA DO ENTREGADOR"),
+          QByteArray("DINHEIRO"), QByteArray("Ass Supervisor: "),
+          QByteArray("PDV: ") + QByteArray::number(kEstacao).rightJustified(3, '0') + " Sessao: " + sessao.toLatin1(),
+          // The document knows who booked the expense: the receipt names the operator.
+          QByteArray("Operador(a): OPERADOR")}) {
+        EXPECT_TRUE(impresso.contains(linha)) << linha.toStdString() << "\n" << impresso.toStdString();
+    }
+    EXPECT_TRUE(QString::fromLatin1(impresso).contains(
+        QRegularExpression(QStringLiteral("Compet\u00EAncia     : \\d\\d/20\\d\\d "))));
 }
 
 TEST_P(LancamentoDespesaTest, TheDialogIsRenderedToAPicture)
