@@ -9,6 +9,7 @@
 #include "nfe/ImpressaoNotas.h"
 #include "nfe/NFCeControlador400.h"
 #include "payments/ServicosPagamento.h"
+#include "printing/ExtratosVenda.h"
 #include "records/Servicos.h"
 #include "sale/AutorizacaoVenda.h"
 #include "salecore/CartoesVenda.h"
@@ -91,6 +92,8 @@ void RegistrarServicosShell()
     // The facade's first-use set-up is the station set-up dialog.
     core::RegistrarServico(kConfiguracaoEstacao,
                            [](bool primeiroUso) { return ExecutarConfiguracaoEstacao(primeiroUso); });
+    // The makers of the sale's extracts and receipts.
+    printing::RegistrarCriadorExtratoNFCeVenda();
 }
 
 } // namespace shell
