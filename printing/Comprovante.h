@@ -60,13 +60,23 @@ public:
 
     const core::IConfigurationPtr& Configuracao() const { return m_configuracao; }
 
+    // Laying out a line of any receipt text (the extracts too): a data text given through
+    // Campo keeps any "<" from opening a tag; Linha escapes it once the line is laid out, so
+    // widths count it once.
+    static QString Campo(const QString& texto);
+    static void Linha(core::IStringBuilder& sb, const QString& texto);
+    template <typename... Args>
+    static void LinhaF(core::IStringBuilder& sb, const QString& format, const Args&... args)
+    {
+        Linha(sb, core::Format(format, args...));
+    }
+    static void LinhasVazias(core::IStringBuilder& sb, int quantidade);
+
 protected:
     const core::JsonValue& Dados() const { return *m_dados; }
 
-    // A text of the document for the receipt: Windows-1252, any "<" kept from opening a tag
-    // (the line helpers below escape it once the line is laid out, so widths count it once).
+    // A text of the document for the receipt, through Campo.
     QString Texto(const QString& path) const;
-    static QString Campo(const QString& texto);
     int64_t Inteiro(const QString& path) const { return m_dados->Inteiro(path); }
     double Numero(const QString& path) const { return m_dados->Numero(path); }
     // An ISO date path in the pattern ("dd/mm/yyyy"); absent or malformed: empty.
@@ -76,14 +86,6 @@ protected:
     QString DataNumero(const QString& path, const QString& pattern) const;
     // Now, as "dd/mm/yyyy hh:nn:ss".
     static QString Agora();
-
-    static void Linha(core::IStringBuilder& sb, const QString& texto);
-    template <typename... Args>
-    static void LinhaF(core::IStringBuilder& sb, const QString& format, const Args&... args)
-    {
-        Linha(sb, core::Format(format, args...));
-    }
-    static void LinhasVazias(core::IStringBuilder& sb, int quantidade);
 
     // The shared blocks.
     void CabecalhoLongo(core::IStringBuilder& sb) const;

@@ -94,6 +94,7 @@ void RegistrarServicosShell()
     core::RegistrarServico(kConfiguracaoEstacao,
                            [](bool primeiroUso) { return ExecutarConfiguracaoEstacao(primeiroUso); });
     // The makers of the sale's extracts and vouchers.
+    printing::RegistrarCriadorExtratoNFCeVenda();
     printing::RegistrarCriadorExtratoRomaneioVenda();
     printing::RegistrarCriadorImpressorExtratoRomaneio();
     // The expense receipt of the options menu.

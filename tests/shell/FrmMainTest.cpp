@@ -22,6 +22,7 @@
 #include "data/Config.h"
 #include "data/LocalConfig.h"
 #include "nfe/ImpressaoNotas.h"
+#include "printing/ExtratosVenda.h"
 #include "sale/TelaVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "salecore/Caixa.h"
@@ -754,6 +755,46 @@ TEST_P(FrmMainTest, TheReprintOfADanfePrinterGoesToTheDanfeWithTheStationsSettin
     EXPECT_EQ(S(impressos[0].email), "cliente@exemplo.com.br");
     EXPECT_EQ(S(impressos[0].impressora), "selecionar");
     EXPECT_EQ(LinhasCom("Função actReimprimirCupomExecute requisitada pelo usuário OPERADOR").size(), 2);
+}
+
+// The reprint of an NFC-e on a receipt printer reaches the extract the program registers:
+// the stored note and its protocol, laid out and printed on the till printer.
+TEST_P(FrmMainTest, TheReprintOfAnNFCeOnTheReceiptPrinterPrintsItsExtract)
+{
+    ExecCommitted(QStringLiteral(
+        "insert into NOTAS (ID, MODELO, ASTATUS, NFE_XML, AUT_XML) values (61, '65', 'E', "
+        "'<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe35261211222333000181650010000000771000000774\" "
+        "versao=\"4.00\"><ide><serie>1</serie><nNF>77</nNF><dhEmi>2026-12-15T10:20:30-03:00</dhEmi><tpEmis>1</tpEmis>"
+        "</ide><emit><CNPJ>11222333000181</CNPJ><xNome>LOJA EXEMPLO</xNome></emit><det nItem=\"1\"><prod><cProd>P1</cProd>"
+        "<xProd>ARROZ</xProd><uCom>UN</uCom><qCom>1</qCom><vUnCom>24.90</vUnCom><vProd>24.90</vProd></prod></det>"
+        "<total><ICMSTot><vProd>24.90</vProd><vNF>24.90</vNF></ICMSTot></total><pag><detPag><tPag>01</tPag>"
+        "<vPag>24.90</vPag></detPag></pag></infNFe><infNFeSupl><qrCode>https://q.example/qr?p=77</qrCode>"
+        "</infNFeSupl></NFe>', '<protNFe versao=\"4.00\"><infProt><dhRecbto>2026-12-15T10:20:31-03:00</dhRecbto>"
+        "<nProt>135260000000077</nProt></infProt></protNFe>')"));
+    // A till printer that writes to a file: the recorded printer stands in for it.
+    data::LocalConfig()->WriteInteger(QStringLiteral("ImpressoraCaixa.Tipo_Comunicacao"), 2);
+    QStringList impressos;
+    printing::RegistrarCriadorExtratoNFCeVenda();
+    core::RegistrarServico(printing::kImpressoraCaixa,
+                           [&impressos](const core::IBundlePtr&, const QString& texto) { impressos << texto; });
+    core::RegistrarServico(shell::kSelecaoDocumentoMenu, [](shell::TDocumentoSelecionado& d) {
+        d.id = 61;
+        d.modelo = QStringLiteral("65");
+        d.status = QStringLiteral("E");
+        return true;
+    });
+    auto menu = Menu();
+    Digitar(*menu, "/90");
+    Enter(*menu);
+    core::RemoverServico(printing::kImpressoraCaixa);
+    core::RemoverServico(printing::kCriadorExtratoNFCeVenda);
+    EXPECT_TRUE(m_avisos.empty()) << (m_avisos.empty() ? std::string() : S(m_avisos[0].texto));
+    ASSERT_EQ(impressos.size(), 1);
+    EXPECT_TRUE(impressos[0].contains(
+        QStringLiteral("\r\n<fb><c><ac>3526 1211 2223 3300 0181 6500 1000 0000 7710 0000 0774\r\n")))
+        << S(impressos[0]);
+    EXPECT_TRUE(impressos[0].contains(QStringLiteral("<fb><c><ac><n>Protocolo de Autorizacao: 135260000000077</n>\r\n")));
+    EXPECT_TRUE(impressos[0].contains(QStringLiteral("<ac><qrcode>https://q.example/qr?p=77</qrcode>\r\n")));
 }
 
 TEST_P(FrmMainTest, TheMenuIsRenderedToAPicture)
