@@ -17,7 +17,6 @@
 namespace printing {
 
 using core::JsonValue;
-using core::Variant;
 
 namespace {
 
@@ -158,7 +157,7 @@ QString TComprovanteDesdobramentoFatura::GerarTexto()
 
     data::IConsultaPtr q = NovaConsulta(venda ? kSqlVenda : kSqlPedido);
     q->ParamByName(venda ? QStringLiteral("nota_id") : QStringLiteral("pedido_id"))
-        .SetValue(Variant(static_cast<int64_t>(venda ? notaId : pedidoId)));
+        .SetValue(core::Variant(static_cast<int64_t>(venda ? notaId : pedidoId)));
     q->Open();
     if (q->IsEmpty())
         return QString();

@@ -9,6 +9,7 @@
 #include "nfe/ImpressaoNotas.h"
 #include "nfe/NFCeControlador400.h"
 #include "payments/ServicosPagamento.h"
+#include "printing/ExtratosVenda.h"
 #include "records/Servicos.h"
 #include "sale/AutorizacaoVenda.h"
 #include "salecore/CartoesVenda.h"
@@ -91,6 +92,11 @@ void RegistrarServicosShell()
     // The facade's first-use set-up is the station set-up dialog.
     core::RegistrarServico(kConfiguracaoEstacao,
                            [](bool primeiroUso) { return ExecutarConfiguracaoEstacao(primeiroUso); });
+    // venda60: the sale, cancellation and delivery receipts
+    printing::RegistrarCriadorComprovanteCancelamentoCupom();
+    printing::RegistrarCriadorComprovanteCancelamentoRomaneio();
+    printing::RegistrarCriadorComprovanteFiado();
+    salecore::RegistrarComprovanteEntrega();
 }
 
 } // namespace shell

@@ -19,23 +19,22 @@ namespace {
 using core::JsonValue;
 using testutil::S;
 
-const QString R55 = QStringLiteral("<ae>-------------------------------------------------------");
-const QString R56 = QStringLiteral("<fb><ae>--------------------------------------------------------");
-const QString RB55 = QStringLiteral("<fb><ae>-------------------------------------------------------");
-
+// Blanks and rules by count, so the goldens say how wide each one is.
 QString Sp(int n)
 {
     return QString(n, u' ');
 }
+QString Regua(const char* tags, int hifens)
+{
+    return QString::fromLatin1(tags) + QString(hifens, u'-');
+}
+const QString R55 = Regua("<ae>", 55);
+const QString R56 = Regua("<fb><ae>", 56);
+const QString RB55 = Regua("<fb><ae>", 55);
 
 printing::TDadosComprovantePtr Doc(const QString& json)
 {
     return std::make_shared<const JsonValue>(JsonValue::Parse(json));
-}
-
-QString Texto(const QStringList& linhas)
-{
-    return linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 core::IBundlePtr Ajustes(bool guilhotina = true, int avancar = 2)
@@ -48,6 +47,15 @@ core::IBundlePtr Ajustes(bool guilhotina = true, int avancar = 2)
 }
 
 const QStringList kRodape = {QString(), QString(), QStringLiteral("<gui>")};
+
+// The receipt's text of the lines, each ended by CR LF.
+QString Texto(const QStringList& linhas)
+{
+    QString texto;
+    for (const QString& l : linhas)
+        texto += l + QStringLiteral("\r\n");
+    return texto;
+}
 
 const QString kEmpresa = QStringLiteral(R"("empresa": {"fantasia": "MERCADO BOM PRECO", "nome": "Bom Preco Comercio de Alimentos Ltda",
     "endereco": "Rua das Flores", "numero": 120, "bairro": "Centro", "cidade": "Campinas", "uf": "SP",
