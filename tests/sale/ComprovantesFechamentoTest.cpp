@@ -11,6 +11,7 @@
 
 #include "printing/ExtratosVenda.h"
 #include "salecore/ContasReceberVenda.h"
+#include "salecore/EntregasVendaPadrao.h"
 #include "salecore/ExtratosDocumento.h"
 #include "salecore/FechamentoVenda.h"
 #include "tests/MensagensOperadorTeste.h"
@@ -118,6 +119,35 @@ TEST_P(ComprovantesFechamentoTest, ATermPaymentPrintsTheSplitForServicesAndTheVo
         EXPECT_EQ(impresso.contains(QStringLiteral("No. Venda       : 000000123")), c.esperado == Recibo::Fiado);
         EXPECT_EQ(impresso.contains(QStringLiteral("P1")), c.esperado != Recibo::Nenhum) << S(impresso);
     }
+}
+
+TEST_P(ComprovantesFechamentoTest, ADeliverySaleStoresAndPrintsTheRegisteredVoucher)
+{
+    Parametros(QStringLiteral("IMPRIMIR_COMPROVANTE_ENTREGA = 'T'"));
+    ExecCommittedAll({
+        "insert into ENTREGADORES (ACODENTREGADOR, ANOME, AAPELIDO, INATIVO, ACODEMPRESA) values (1, 'JOAO DA MOTO', "
+        "'JOAO', 'F', '01')",
+        QStringLiteral("update NOTAS set VALOR_CONTABIL = 120 where ID = %1").arg(receber::kNota),
+        QStringLiteral("insert into ENTREGAS (ID, NUMERO, ACODEMPRESA, ENTREGADOR_ID, NOTA_ID, VR_TROCO, VR_A_RECEBER, "
+                       "OBSERVACOES) values (40, 12, '01', 1, %1, 30, 120, 'PORTAO AZUL')")
+            .arg(receber::kNota),
+    });
+    salecore::RegistrarComprovanteEntrega();
+    Pagamento(0, 120);
+    m_dados.modoOperacao = 3;
+    m_dados.delivery = true;
+    salecore::TFechamentoEmCurso f = EmCurso();
+    EXPECT_EQ(Erro([&f] { salecore::ServicosFechamentoVenda().ImprimirComprovantesFechamento(f); }), "<nada>");
+    core::RemoverServico(salecore::kComprovanteEntrega);
+
+    const QString guardado = ValorGravado(QStringLiteral("select COMPROVANTE from ENTREGAS where ID = 40"));
+    for (const char* linha : {"<ac><n>COMPROVANTE DE ENTREGA</n>", "Cliente   : 00007-MARIA", "Vr Compra :       120,00",
+                              "Vr Troco  :        30,00", "Vr Total  :       150,00", "Observ. : PORTAO AZUL",
+                              "<ac>001-JOAO DA MOTO"})
+        EXPECT_TRUE(guardado.split(QStringLiteral("\r\n")).contains(QString::fromUtf8(linha))) << linha << "\n"
+                                                                                              << S(guardado);
+    // The printer got the same voucher.
+    EXPECT_TRUE(Impresso().contains(QStringLiteral("Vr Total  :       150,00")));
 }
 
 TEST_P(ComprovantesFechamentoTest, TheSplitsReadingFailureIsAskedAgainNotLost)
