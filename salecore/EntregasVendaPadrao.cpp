@@ -15,6 +15,7 @@
 #include "data/Usuarios.h"
 #include "platform/DataSet.h"
 #include "printing/Comprovante.h"
+#include "printing/ComprovantesVenda.h"
 #include "printing/ImpressorComprovante.h"
 
 namespace salecore {
@@ -86,6 +87,24 @@ const QString kSqlAtivmob = QStringLiteral(
     "where e.nota_id = :nota_id");
 
 } // namespace
+
+namespace {
+
+class TComprovanteEntregaImpresso : public IComprovanteEntrega
+{
+public:
+    QString Gerar(const JsonValue& dados) override
+    {
+        return printing::TComprovanteEntrega(std::make_shared<const JsonValue>(dados)).GerarTexto();
+    }
+};
+
+} // namespace
+
+void RegistrarComprovanteEntrega()
+{
+    core::RegistrarServico<IComprovanteEntrega>(kComprovanteEntrega, std::make_shared<TComprovanteEntregaImpresso>());
+}
 
 IComprovanteEntrega& ComprovanteEntrega()
 {
@@ -211,7 +230,14 @@ JsonValue DadosComprovanteEntrega(int notaId, int numeroCaixa, const Variant& se
         };
         JsonValue endereco = JsonValue::Object();
         endereco.Set(QStringLiteral("logradouro"), parte("AENDERECO"));
-        endereco.Set(QStringLiteral("numero"), tem ? Inteiro(ed->FieldByName(QStringLiteral("NNUMERO"))) : JsonValue());
+        // A text, as the voucher prints it: an address without a number is "S/N".
+        const auto numero = [&]() -> JsonValue {
+            if (!tem)
+                return JsonValue();
+            platform::TField& n = ed->FieldByName(QStringLiteral("NNUMERO"));
+            return n.IsNull() ? JsonValue(QStringLiteral("S/N")) : JsonValue(n.AsString());
+        };
+        endereco.Set(QStringLiteral("numero"), numero());
         endereco.Set(QStringLiteral("bairro"), parte("ABAIRRO"));
         endereco.Set(QStringLiteral("cidade"), parte("ACIDADE"));
         endereco.Set(QStringLiteral("uf"), parte("AUF"));

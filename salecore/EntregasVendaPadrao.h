@@ -25,6 +25,8 @@ inline const QString kMsgComprovanteEntregaIndisponivel =
     QStringLiteral("O comprovante de entrega não está disponível nesta versão.");
 inline constexpr core::TChaveServico<IComprovanteEntrega> kComprovanteEntrega{"comprovante de entrega"};
 IComprovanteEntrega& ComprovanteEntrega(); // data::EServicoIndisponivel while none
+// Registers the printing subsystem's delivery voucher under kComprovanteEntrega (start-up).
+void RegistrarComprovanteEntrega();
 
 // The delivery platform's client: posts an order, returns the platform's reply document.
 // The configuration holds "server.end_point" and "server.api_key" (a secret: never logged).

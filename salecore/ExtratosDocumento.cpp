@@ -25,7 +25,9 @@
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
 #include "printing/Comprovante.h"
+#include "printing/ComprovantesVenda.h"
 #include "printing/ExtratosVenda.h"
+#include "printing/ImpressorComprovante.h"
 #include "records/ContasReceber.h"
 #include "salecore/PagamentosDocumento.h"
 #include "sat/CFe.h"
@@ -391,6 +393,31 @@ void ImprimirComprovanteFiado(int id, bool porPedido, ICaixaMovimentosVenda* cai
 
     const QString texto = printing::CriarComprovanteFiado(std::make_shared<const JsonValue>(std::move(doc)))->GerarTexto();
     ImprimirVias(DispositivoCaixa(), texto, ViasCaixa());
+}
+
+void ImprimirComprovanteDesdobramento(int notaId, int numeroCaixa)
+{
+    JsonValue doc = JsonValue::Object();
+    printing::EscreverEmpresaComprovante(doc, false);
+    doc.Put(QStringLiteral("caixa.numero"), numeroCaixa);
+    doc.Put(QStringLiteral("nota_id"), notaId);
+    printing::TComprovanteDesdobramentoFatura comprovante(std::make_shared<const JsonValue>(std::move(doc)));
+    for (;;) {
+        QString texto;
+        try {
+            texto = comprovante.GerarTexto();
+        } catch (const std::exception& e) {
+            const QString mensagem = core::ExceptionMessage(e);
+            core::Logger()->Error(mensagem);
+            if (!core::MensagensOperador().Perguntar(
+                    kMsgDesdobramentoNaoGerado + mensagem + QStringLiteral("\r\nDeseja tentar novamente?"),
+                    kTituloComprovanteCancelamento, core::TTipoMensagem::Erro))
+                throw;
+            continue;
+        }
+        printing::TImpressorComprovante::Imprimir(texto);
+        return;
+    }
 }
 
 namespace {

@@ -58,6 +58,13 @@ void ImprimirExtratoRomaneio(int notaId);
 // number, no session).
 void ImprimirComprovanteFiado(int id, bool porPedido, ICaixaMovimentosVenda* caixa = nullptr);
 
+// The instalment split of document notaId on the till receipt printer: its titles are read
+// when the text is built, so a failure there asks kMsgDesdobramentoNaoGerado's question
+// like a printer failure; Não raises the failure. No titles: nothing is printed.
+void ImprimirComprovanteDesdobramento(int notaId, int numeroCaixa);
+inline const QString kMsgDesdobramentoNaoGerado =
+    QStringLiteral("O comprovante do desdobramento das parcelas não pôde ser gerado: ");
+
 // The cancellation voucher of document notaId by its model: "59" the CF-e cancellation
 // extract, "65" the NFC-e cancellation voucher, "00" the picking-list cancellation voucher,
 // any other nothing. A missing row raises kMsgComprovanteCancelamentoSemCupom; a printing

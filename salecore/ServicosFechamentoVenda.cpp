@@ -216,7 +216,10 @@ void TServicosFechamentoVendaPadrao::ImprimirComprovantesFechamento(TFechamentoE
         core::Logger()->Debug(
             QStringLiteral("Fechamento da venda: Imprimindo comprovante do desdobramento das parcelas..."));
     if (c.parcelas)
-        tentar([] { Indisponivel(QStringLiteral("A impressão do comprovante das parcelas")); });
+        tentar([&f] {
+            ImprimirComprovanteDesdobramento(f.notaId,
+                                             f.caixa ? f.caixa->NumeroCaixa() : data::LocalConfig()->GetEstacaoID());
+        });
     if (c.fiado)
         tentar([&f] { ImprimirComprovanteFiado(f.notaId, false, f.caixa); });
     if (c.boletos) {

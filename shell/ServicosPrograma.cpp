@@ -97,6 +97,10 @@ void RegistrarServicosShell()
     printing::RegistrarCriadorExtratoNFCeVenda();
     printing::RegistrarCriadorExtratoRomaneioVenda();
     printing::RegistrarCriadorImpressorExtratoRomaneio();
+    printing::RegistrarCriadorComprovanteCancelamentoCupom();
+    printing::RegistrarCriadorComprovanteCancelamentoRomaneio();
+    printing::RegistrarCriadorComprovanteFiado();
+    salecore::RegistrarComprovanteEntrega();
     // The expense receipt of the options menu.
     RegistrarGeradorComprovanteDespesa();
 }

@@ -702,6 +702,54 @@ TEST_P(EntregaVendaTest, ComprovanteGuardadoPeloIdDaEntregaEImpresso)
               "Dados da entrega não localizado. Verifique e tente novamente");
 }
 
+TEST_P(EntregaVendaTest, OComprovanteRegistradoGuardaOTextoDoVoucherNaLinhaDaEntrega)
+{
+    struct Caso
+    {
+        int nota;
+        const char* endereco; // ENDERECOS values: number and state
+        const char* linhaEndereco;
+        const char* linhaCidade;
+    };
+    // A number the row does not have prints "S/N"; a state it does not have is the company's.
+    const Caso casos[] = {
+        {906, "5, 'RJ'", "Endereco  : RUA B, 5", "Cidade    : NITEROI-RJ"},
+        {907, "null, null", "Endereco  : RUA B, S/N", "Cidade    : NITEROI-SP"},
+    };
+    // The voucher takes its feed and cut settings from the station's till printer.
+    WriteIni(ReadIni() + "\r\n[ImpressoraCaixa]\r\nTipo_Comunicacao=2\r\nAtivarGuilhotina=0\r\n");
+    salecore::RegistrarComprovanteEntrega();
+    ExecCommitted(QStringLiteral("update CADEMP set AUF = 'SP' where ACODEMP = '01'"));
+    data::FreeEmpresas();
+    data::CreateEmpresas();
+    int endereco = 70;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nota);
+        ExecCommitted(QStringLiteral("insert into ENDERECOS (ID, AENDERECO, NNUMERO, AUF, ACIDADE, ABAIRRO) values "
+                                     "(%1, 'RUA B', %2, 'NITEROI', 'CENTRO')")
+                          .arg(endereco)
+                          .arg(QString::fromLatin1(c.endereco)));
+        Venda(c.nota, Variant::null(), Variant(endereco++), QStringLiteral("<gui>MARIA"));
+        const int id = Registrar(c.nota, Variant::null());
+        QStringList impressos;
+        salecore::ImprimirComprovanteEntrega(c.nota, 4, Variant(12), 100, [&](const QString& t) {
+            impressos << t;
+            return true;
+        });
+        ASSERT_EQ(impressos.size(), 1);
+        const QString texto = impressos.first();
+        EXPECT_EQ(S(ValorGravado(QStringLiteral("select COMPROVANTE from ENTREGAS where ID = %1").arg(id))), S(texto));
+        const QStringList linhas = texto.split(QStringLiteral("\r\n"));
+        for (const char* linha : {"<ac><n>COMPROVANTE DE ENTREGA</n>", "CPF/CNPJ  : 52998224725", c.linhaEndereco,
+                                  c.linhaCidade, "No. Doc.  : NFCE 000000123", "Vr Compra :        80,50",
+                                  "Vr Prazo  :        50,50", "Vr Troco  :        19,50", "Vr Total  :       100,00",
+                                  "Observ. : PORTAO AZUL", "<ac>001-JOAO DA MOTO", "PDV: 004 Sessao: 12"})
+            EXPECT_TRUE(linhas.contains(QString::fromUtf8(linha))) << linha << "\n" << S(texto);
+        // The customer's name holding a tag prints as text.
+        EXPECT_FALSE(texto.contains(QStringLiteral("<gui>MARIA"))) << S(texto);
+    }
+}
+
 // ---- closing helpers ----
 
 TEST(EntregaVendaSaldoTroco, SoPagamentoNaEntregaExigeTrocoNoCaixa)
