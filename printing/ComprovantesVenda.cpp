@@ -25,15 +25,17 @@ const QString kData = QStringLiteral("dd/mm/yyyy");
 const QString kHifens55 = QString(55, u'-');
 const QString kPrefixo = QStringLiteral("<fb><c><ae>");
 
-// Titles cancelled after the sale are no instalments the customer owes.
+// Titles cancelled after the sale are no instalments the customer owes. A sale keyed at the
+// till has no order: its own value stands for the order's.
 const QStringList kSqlVenda = {
     QStringLiteral("select"),
     QStringLiteral(" n.documento num_venda, n.numero_serie_ecf num_serie_mfe,"),
     QStringLiteral(" lpad(n.acodusuario, 3, '0') cod_usuario, u.anomeusuario nome_usuario,"),
-    QStringLiteral(" lpad(n.acodcliente, 5, '0') cod_cliente, n.anomecliente nome_cliente, p.valorpedido,"),
+    QStringLiteral(" lpad(n.acodcliente, 5, '0') cod_cliente, n.anomecliente nome_cliente,"),
+    QStringLiteral(" coalesce(p.valorpedido, n.valor_contabil) valorpedido,"),
     QStringLiteral(" cr.documento num_doc_cr, cr.data_vencto dt_vencto_cr, cr.valor_nominal vr_parcela, n.pedido_id"),
     QStringLiteral("from notas n"),
-    QStringLiteral(" inner join pedidos p on (n.pedido_id = p.id)"),
+    QStringLiteral(" left join pedidos p on (n.pedido_id = p.id)"),
     QStringLiteral(" inner join contasreceber cr on (n.id = cr.venda_id and coalesce(cr.status, 'A') <> 'C')"),
     QStringLiteral(" inner join usuarios u on (n.acodusuario = u.acodusuario)"),
     QStringLiteral("where"),
@@ -58,20 +60,31 @@ const QStringList kSqlPedido = {
     QStringLiteral("order by cr.data_vencto"),
 };
 
-// The order's goods and services; a product code belongs to its company.
-QStringList SqlTotais()
+// The order's goods and services, or without an order the sale's own lines (their net
+// values); a product code belongs to its company.
+QStringList SqlTotais(bool daVenda)
 {
-    const QString valor = QStringLiteral("((ip.qtde * ip.valorunit) - ((ip.qtde * ip.valorunit) * (ip.desconto / 100)))");
+    const QString valor = daVenda ? QStringLiteral("ni.vr_liq")
+                                  : QStringLiteral("((ip.qtde * ip.valorunit) - ((ip.qtde * ip.valorunit) * (ip.desconto / 100)))");
     const auto soma = [&valor](const QString& tipos, const char* nome) {
         return QStringLiteral(" sum(case when p.tipoproduto in (%1) then %2 else 0 end) %3")
             .arg(tipos, valor, QLatin1String(nome));
     };
     const auto q = [](const QString& s) { return QStringLiteral("'") + s + QStringLiteral("'"); };
-    return {
+    QStringList sql = {
         QStringLiteral("select"),
         soma(q(core::TTiposProduto::MercadoriaRevenda()), "vr_produtos") + QStringLiteral(","),
         soma(q(core::TTiposProduto::ServicoComICMS()) + QStringLiteral(",") + q(core::TTiposProduto::ServicoSemICMS()),
              "vr_servicos"),
+    };
+    if (daVenda)
+        return sql + QStringList{
+            QStringLiteral("from notas_items ni"),
+            QStringLiteral(" inner join produtos p on (ni.acodproduto = p.acodproduto and p.acodempresa = ni.acodempresa)"),
+            QStringLiteral("where"),
+            QStringLiteral(" ni.nota_id = :nota_id"),
+        };
+    return sql + QStringList{
         QStringLiteral("from pedidos ped"),
         QStringLiteral(" inner join itemspedido ip on (ped.id = ip.pedido_id)"),
         QStringLiteral(" inner join produtos p on (ip.produto_id = p.acodproduto and p.acodempresa = ped.acodempresa)"),
@@ -166,8 +179,13 @@ QString TComprovanteDesdobramentoFatura::GerarTexto()
     double vrProdutos = 0;
     double vrServicos = 0;
     {
-        data::IConsultaPtr t = NovaConsulta(SqlTotais());
-        t->ParamByName(QStringLiteral("pedido_id")).SetValue(q->FieldByName(QStringLiteral("PEDIDO_ID")).Value());
+        const core::Variant pedido = q->FieldByName(QStringLiteral("PEDIDO_ID")).Value();
+        const bool semPedido = pedido.isNull();
+        data::IConsultaPtr t = NovaConsulta(SqlTotais(semPedido));
+        if (semPedido)
+            t->ParamByName(QStringLiteral("nota_id")).SetValue(core::Variant(static_cast<int64_t>(notaId)));
+        else
+            t->ParamByName(QStringLiteral("pedido_id")).SetValue(pedido);
         t->Open();
         vrProdutos = t->FieldByName(QStringLiteral("VR_PRODUTOS")).AsFloat();
         vrServicos = t->FieldByName(QStringLiteral("VR_SERVICOS")).AsFloat();

@@ -481,6 +481,15 @@ protected:
             // A sale without titles.
             "insert into NOTAS (ID, DOCUMENTO, MODELO, ACODUSUARIO, PEDIDO_ID, ACODEMPRESA) values "
             "(902, '000000125', '65', 5, 56, '01')",
+            // A sale keyed at the till: no order, its own lines and value.
+            "insert into NOTAS (ID, DOCUMENTO, MODELO, ACODUSUARIO, ACODCLIENTE, ANOMECLIENTE, VALOR_CONTABIL, "
+            "ACODEMPRESA) values (903, '000000126', '65', 5, 7, 'MARIA', 80, '01')",
+            "insert into NOTAS_ITEMS (ID, NOTA_ID, ITEM_ID, ACODEMPRESA, ACODPRODUTO, VR_LIQ) values "
+            "(1, 903, 1, '01', '12', 50)",
+            "insert into NOTAS_ITEMS (ID, NOTA_ID, ITEM_ID, ACODEMPRESA, ACODPRODUTO, VR_LIQ) values "
+            "(2, 903, 2, '01', '13', 30)",
+            "insert into CONTASRECEBER (ID, ACODEMPRESA, DOCUMENTO, VENDA_ID, DATA_VENCTO, STATUS, VALOR_NOMINAL) "
+            "values (6, '01', '000126-1', 903, '2027-01-15', 'A', 80)",
         });
     }
 
@@ -533,6 +542,25 @@ TEST_P(DesdobramentoFaturaTest, ASaleOrAnOrderListsItsOpenAndSettledTitlesByDueD
                  << kRodape;
         EXPECT_EQ(S(Gerar(c.ids)), S(Texto(esperado)));
     }
+}
+
+// Services sold at the till with a term payment have no order behind them: the sale's own
+// value and lines stand for the order's.
+TEST_P(DesdobramentoFaturaTest, ASaleWithoutAnOrderReportsItsOwnValueAndLines)
+{
+    QStringList esperado = kCabecalhoCurto;
+    esperado << R56 << QStringLiteral("<fa><ae><n>COMPROVANTE DE PAGAMENTO</n>") << R56
+             << QStringLiteral("<fb>14/12/2026 08:05:00") + Sp(13) + u' ' << R56
+             << QStringLiteral("<fb>No. CUPOM FISCAL: 000000126") << QStringLiteral("<fb>No. SERIE MFE   : ")
+             << QStringLiteral("<fb>PDV             : 002") << QStringLiteral("<fb>OPERADOR        : 005-OPERADOR")
+             << QStringLiteral("<fb>CLIENTE         : 00007-MARIA") << R56
+             << QStringLiteral("<fb>VALOR TOTAL     : 80,00") << QStringLiteral("<fb>VALOR PRODUTOS  : 50,00")
+             << QStringLiteral("<fb>VALOR SERVICOS  : 30,00") << R56
+             << QStringLiteral("<fa><ae><n>DESDOBRAMENTO DAS PARCELAS</n>") << R56
+             << Parcela(QStringLiteral("No Documento"), QStringLiteral("Vencimento"), QStringLiteral("Valor"))
+             << Parcela(QStringLiteral("000126-1"), QStringLiteral("15/01/2027"), QStringLiteral("80,00")) << R56
+             << kRodape;
+    EXPECT_EQ(S(Gerar(QStringLiteral(R"("nota_id": 903)"))), S(Texto(esperado)));
 }
 
 TEST_P(DesdobramentoFaturaTest, WithoutTitlesNothingPrintsAndWithoutIdsItRefuses)
