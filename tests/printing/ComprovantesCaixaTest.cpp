@@ -79,14 +79,7 @@ QString Movimento(const QString& valor)
 class ComprovantesCaixaTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_relogioAnterior = core::RegistrarServico(printing::kRelogioComprovantes,
-            [] { return core::DateTime::encodeDateTime(2026, 12, 14, 8, 5, 0, 0); });
-    }
-    void TearDown() override { core::RegistrarServico(printing::kRelogioComprovantes, m_relogioAnterior); }
-
-    std::shared_ptr<printing::TRelogioComprovantes> m_relogioAnterior;
+    comprovantes_test::RelogioFixo m_relogio;
 };
 
 const QStringList kCabecalho = {

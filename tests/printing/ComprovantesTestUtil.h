@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Bundle.h"
+#include "printing/Comprovante.h"
 
 namespace comprovantes_test {
 
@@ -47,5 +48,22 @@ inline core::IBundlePtr Ajustes(bool guilhotina = true, int avancar = 2)
     c->SetInteger(QStringLiteral("impressao_comprovante.qtde_linhas_avancar"), avancar);
     return c;
 }
+
+// The receipts' clock held at 14/12/2026 08:05:00 while it lives.
+class RelogioFixo
+{
+public:
+    RelogioFixo()
+    {
+        m_anterior = core::RegistrarServico(printing::kRelogioComprovantes,
+                                            [] { return core::DateTime::encodeDateTime(2026, 12, 14, 8, 5, 0, 0); });
+    }
+    ~RelogioFixo() { core::RegistrarServico(printing::kRelogioComprovantes, m_anterior); }
+    RelogioFixo(const RelogioFixo&) = delete;
+    RelogioFixo& operator=(const RelogioFixo&) = delete;
+
+private:
+    std::shared_ptr<printing::TRelogioComprovantes> m_anterior;
+};
 
 } // namespace comprovantes_test

@@ -11,6 +11,7 @@
 #include "core/JsonValue.h"
 #include "core/Logger.h"
 #include "printing/ComprovantesVenda.h"
+#include "ComprovantesTestUtil.h"
 #include "printing/ExtratosVenda.h"
 #include "printing/PosPrinter.h"
 
@@ -77,24 +78,10 @@ QString Parcela(const QString& doc, const QString& vencto, const QString& valor)
     return QStringLiteral("<fb>") + doc.leftJustified(20) + u' ' + vencto.leftJustified(10) + u' ' + valor.rightJustified(12);
 }
 
-class RelogioFixo
-{
-public:
-    RelogioFixo()
-    {
-        m_anterior = core::RegistrarServico(printing::kRelogioComprovantes,
-                                            [] { return core::DateTime::encodeDateTime(2026, 12, 14, 8, 5, 0, 0); });
-    }
-    ~RelogioFixo() { core::RegistrarServico(printing::kRelogioComprovantes, m_anterior); }
-
-private:
-    std::shared_ptr<printing::TRelogioComprovantes> m_anterior;
-};
-
 class ComprovantesVendaTest : public ::testing::Test
 {
 protected:
-    RelogioFixo m_relogio;
+    comprovantes_test::RelogioFixo m_relogio;
 };
 
 // ---- on-account voucher -------------------------------------------------------------------
@@ -410,7 +397,7 @@ TEST_F(ComprovantesVendaTest, TagsInTheDataPrintAsText)
 class MakersTest : public StationFixture
 {
 protected:
-    RelogioFixo m_relogio;
+    comprovantes_test::RelogioFixo m_relogio;
 };
 
 TEST_F(MakersTest, TheRegisteredMakersBuildTheseReceipts)
@@ -500,7 +487,7 @@ protected:
             .GerarTexto();
     }
 
-    RelogioFixo m_relogio;
+    comprovantes_test::RelogioFixo m_relogio;
 };
 
 PDV_DB_BACKENDS(DesdobramentoFaturaTest);
