@@ -15,6 +15,14 @@ namespace printing {
 
 namespace {
 
+// The customer code as the document's text; a code that is not a whole number is told, not
+// printed as another customer's.
+int CodigoCliente(const QString& texto)
+{
+    return core::TString::StrToIntMsg(texto.trimmed(),
+                                      QStringLiteral("O código do cliente do documento não é um número: ") + texto);
+}
+
 constexpr double kTolerancia = 0.0001;
 constexpr int kColunasItem = 52;
 
@@ -194,7 +202,7 @@ void TExtratoRomaneioVenda::GerarTexto(QString& texto)
         consumidor.SetCidade(Texto(d, QStringLiteral("acidade")));
         consumidor.SetUF(Texto(d, QStringLiteral("auf")));
         TLinhas::Linha(sb, core::Format(QStringLiteral("<fb><ae><n>Cliente: %.5d - %s"),
-                                        core::StrToInt(d.Texto(QStringLiteral("acodcliente"))), consumidor.GetNome())
+                                        CodigoCliente(d.Texto(QStringLiteral("acodcliente"))), consumidor.GetNome())
                                + QStringLiteral("</n>"));
         const QString endereco = consumidor.GetEnderecoCompleto();
         if (!endereco.trimmed().isEmpty())

@@ -251,6 +251,16 @@ TEST(ExtratoRomaneioTest, SemDocumentoRecusa)
     }
 }
 
+TEST(ExtratoRomaneioTest, CodigoDeClienteQueNaoEInteiroRecusaEmPortugues)
+{
+    try {
+        Gerar(Documento(QStringLiteral(R"({"acodcliente": 12.5})")));
+        FAIL() << "sem erro";
+    } catch (const core::EConvertError& e) {
+        EXPECT_EQ(S(core::ExceptionMessage(e)), "O código do cliente do documento não é um número: 12.5");
+    }
+}
+
 // "NÃO" reaches each model as the Windows-1252 byte after the selection of that page; a
 // customer name holding a cut tag cuts nothing.
 TEST(ExtratoRomaneioTest, BytesNosModelos)
