@@ -216,8 +216,9 @@ JsonValue DadosComprovanteEntrega(int notaId, int numeroCaixa, const Variant& se
     doc.Put(QStringLiteral("caixa.operador.nome"),
             data::CodigoUsuarioAtual() ? data::Usuarios()->GetNome() : QString());
     doc.Put(QStringLiteral("cliente.codigo"), Inteiro(campo("COD_CLIENTE")));
-    doc.Put(QStringLiteral("cliente.nome"),
-            campo("NOME_CLIENTE").IsNull() ? QStringLiteral("CONSUMIDOR") : campo("NOME_CLIENTE").AsString());
+    // A sale keyed at the till without a customer stores a blank name, not Null.
+    const QString nomeCliente = campo("NOME_CLIENTE").IsNull() ? QString() : campo("NOME_CLIENTE").AsString();
+    doc.Put(QStringLiteral("cliente.nome"), nomeCliente.trimmed().isEmpty() ? QStringLiteral("CONSUMIDOR") : nomeCliente);
     doc.Put(QStringLiteral("cliente.cpf_cnpj"), Texto(campo("CPF_CNPJ")));
     if (!campo("END_ENTREGA_ID").IsNull()) {
         data::IConsultaPtr ed = ConsultaPadrao(QStringLiteral(

@@ -3,8 +3,9 @@
 // a supply, a withdrawal, an expense, the till closed, the program left. Then what the shop's
 // IT person would look at: the till session, its movements, the expense, the sale and the
 // receipts in the station's file printer. A second day brings the demo order into a sale and
-// closes it. Every message of the run is collected; a stage that does not come fails with its
-// name and the run is wound down, never left hanging.
+// closes it; a third keys a delivery sale and looks at its stored and printed voucher. Every
+// message of the run is collected; a stage that does not come fails with its name and the run
+// is wound down, never left hanging.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -25,6 +26,8 @@
 #include "core/Format.h"
 #include "printing/ImpressorComprovante.h"
 #include "sale/DialogosAcoesVenda.h"
+#include "sale/DlgDadosDaEntrega.h"
+#include "sale/FrameEndereco.h"
 #include "sale/FrmVenda.h"
 #include "salecore/Caixa.h"
 #include "shell/DlgAbreFechaCx.h"
@@ -57,7 +60,8 @@ const QString kCodigoArroz = QStringLiteral("7896000000019");
 // window is a message nobody captured.
 const QStringList kJanelasEsperadas{QStringLiteral("frmLogin"),          QStringLiteral("frmMain"),
                                     QStringLiteral("frmDlgAbreFechaCx"), QStringLiteral("frmDlgMovimentCx"),
-                                    QStringLiteral("frmDlgLanDespesas"), QStringLiteral("frmDlgStatus")};
+                                    QStringLiteral("frmDlgLanDespesas"), QStringLiteral("frmDlgStatus"),
+                                    QStringLiteral("frmDlgDadosDaEntrega")};
 
 class DiaCaixaTest : public DataLayerFixture
 {
@@ -788,6 +792,101 @@ TEST_P(DiaCaixaTest, EveryDemoProductSellsAndClosesAtTheDemoTill)
     for (const TProduto& p : produtos)
         EXPECT_TRUE(vendidos.contains(p.codigo)) << p.codigo.toStdString() << " " << p.descricao.toStdString()
                                                  << " was not sold";
+}
+
+// A delivery sale at the demo till, by keys: the rice, Alt+E with the courier, the address by its
+// postal code and number and a remark, paid in cash with change and closed with F9, the company
+// asking for the delivery voucher. The voucher the start-up registered is stored on the sale's
+// ENTREGAS row and the till printer got that same text.
+TEST_P(DiaCaixaTest, ADeliverySaleStoresAndPrintsItsVoucherByKeys)
+{
+    Estacao();
+    core::SetArquivoConfigLocal(IniPath());
+    data::CreateLocalConfig();
+    ExecCommittedAll({
+        "update TABPARAM set IMPRIMIR_COMPROVANTE_ENTREGA = 'T' where ACODEMPRESA = '01'",
+        "insert into ENTREGADORES (ACODENTREGADOR, ANOME, AAPELIDO, INATIVO, ACODEMPRESA) values (7, "
+        "'CARLOS DA BIKE', 'CARLAO', 'F', '01')",
+    });
+    Entrar();
+    AbrirCaixa();
+    m_etapas.push_back({QStringLiteral("arroz digitado"),
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && !t->DocumentoAberto();
+                        },
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            QTest::keyClicks(t, kCodigoArroz);
+                            Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
+                        }});
+    m_etapas.push_back({QStringLiteral("Alt+E abre os dados da entrega"),
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && t->DocumentoAberto() &&
+                                   t->findChild<QLabel*>(QStringLiteral("lblVolumes"))->text() == QStringLiteral("1");
+                        },
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            Depois([t] { QTest::keyClick(t, Qt::Key_E, Qt::AltModifier); });
+                        }});
+    QString entregadorNoDialogo;
+    m_etapas.push_back({QStringLiteral("entregador, endereço e observação digitados"),
+                        [] { return Modal(QStringLiteral("frmDlgDadosDaEntrega")) != nullptr; },
+                        [&entregadorNoDialogo] {
+                            auto* d = static_cast<sale::TfrmDlgDadosDaEntrega*>(
+                                Modal(QStringLiteral("frmDlgDadosDaEntrega")));
+                            Digitar(d->edtCodEntregador, QStringLiteral("7"));
+                            // Tab leaves the courier for the postal code, which fills the street.
+                            QTest::keyClick(d->edtCodEntregador, Qt::Key_Tab);
+                            Digitar(d->fmeEndereco1->edtCEP, QStringLiteral("01001000"));
+                            QTest::keyClick(d->fmeEndereco1->edtCEP, Qt::Key_Tab);
+                            Digitar(d->fmeEndereco1->edtNumero, QStringLiteral("120"));
+                            Digitar(d->edtObservacoes, QStringLiteral("PORTAO AZUL"));
+                            entregadorNoDialogo = d->edtNome->text();
+                            Depois([d] {
+                                QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return,
+                                                Qt::ControlModifier);
+                            });
+                        }});
+    PagarEmDinheiro(QStringLiteral("entrega paga em dinheiro"), QStringLiteral("24,90"), true, QStringLiteral("50"));
+    FecharVendaComF9();
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(J(m_mensagens), J({})) << relato;
+    EXPECT_EQ(entregadorNoDialogo, QStringLiteral("CARLOS DA BIKE")) << "the courier's name on leaving its code";
+
+    const QStringList notas = CommittedRows(QStringLiteral("select ID from NOTAS"));
+    ASSERT_EQ(notas.size(), 1) << relato;
+    const QStringList entregas = CommittedRows(QStringLiteral(
+        "select NOTA_ID, ENTREGADOR_ID, OBSERVACOES, cast(cast(VR_TROCO as numeric(15,2)) as varchar(20)) "
+        "from ENTREGAS"));
+    EXPECT_EQ(J(entregas), J({notas[0] + QStringLiteral("|7|PORTAO AZUL|25.10")})) << "the sale's one delivery";
+    const QString guardado = CommittedRows(QStringLiteral("select COMPROVANTE from ENTREGAS")).value(0);
+    const QStringList linhas = guardado.split(QStringLiteral("\r\n"));
+    // The street from the postal code's register, the typed number; the change given at the till.
+    for (const char* linha : {"<ac><n>COMPROVANTE DE ENTREGA</n>", "Cliente   : CONSUMIDOR",
+                              "Endereco  : Rua das Flores, 120", "Bairro    : Centro", "Vr Compra :        24,90",
+                              "Vr Troco  :        25,10", "Vr Total  :        50,00", "Observ. : PORTAO AZUL",
+                              "<ac>007-CARLOS DA BIKE"})
+        EXPECT_TRUE(linhas.contains(QString::fromUtf8(linha))) << linha << "\n" << guardado.toStdString();
+
+    // The till printer got the same voucher: every line of it, tags aside, in order.
+    const QString impresso = QString::fromLatin1(Impresso());
+    qsizetype posicao = impresso.indexOf(QLatin1String("COMPROVANTE DE ENTREGA"));
+    ASSERT_GE(posicao, 0) << impresso.toStdString();
+    const qsizetype inicio = linhas.indexOf(QStringLiteral("<ac><n>COMPROVANTE DE ENTREGA</n>"));
+    ASSERT_GE(inicio, 0);
+    for (qsizetype i = inicio + 1; i < linhas.size(); ++i) {
+        const QString texto = QString(linhas[i]).remove(QRegularExpression(QStringLiteral("</?[a-z]+>"))).trimmed();
+        if (texto.isEmpty())
+            continue;
+        const qsizetype achado = impresso.indexOf(texto, posicao);
+        ASSERT_GE(achado, 0) << "not printed after position " << posicao << ": " << texto.toStdString() << "\n"
+                             << impresso.toStdString();
+        posicao = achado + texto.size();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DiaCaixaTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
