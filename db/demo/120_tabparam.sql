@@ -30,7 +30,7 @@ INSERT INTO TABPARAM (
   'T', 'T', 'OBRIGADO PELA PREFERENCIA', 'VOLTE SEMPRE',
   1, 2, 5, 'SUSTADO',
   1, 1,
-  NULL, 2, 1, 'SP', 5, 3000, 10,
+  NULL, 2, 0, 'SP', 5, 3000, 10,
   '1', 200, '5405', '0.08',
   0.1, 0, 0.9,
   1, 'fiscal.enviar_tags_reforma_tributaria=True',

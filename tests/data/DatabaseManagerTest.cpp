@@ -653,6 +653,8 @@ TEST_P(DatabaseManagerTest, DemoDatabaseCarriesTheProgramsVersionAndEveryCorrect
     data::CreateEmpresas();
     EXPECT_EQ(S(Valor("select ver_major || '.' || ver_minor || '.' || ver_build from tabparam")),
               S(QStringLiteral("%1.%2.%3").arg(PDV_VERSAO_MAJOR).arg(PDV_VERSAO_MINOR).arg(PDV_VERSAO_BUILD)));
+    // The demo issues its NFC-e normally (tpEmis 1, ordinal 0), not in contingency.
+    EXPECT_EQ(S(Valor("select modo_emissao_nfe from tabparam where acodempresa = '01'")), "0");
     data::VerificarBancoNaInicializacao(data::Connection());
     EXPECT_TRUE(Aplicadas().isEmpty());
     EXPECT_EQ(Registradas().size(), kOrdem.size());
