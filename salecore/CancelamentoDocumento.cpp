@@ -99,12 +99,12 @@ std::vector<int> Ids(const QString& sql, const QString& parametro, const Variant
 
 // The authority's answer says the document is cancelled already: a duplicate cancellation
 // event, or a document cancelled before.
-bool JaCanceladaNaAutoridade(const QString& resposta)
+// SEFAZ's refusal says the document is cancelled already: duplicate cancellation event (573),
+// note cancelled (218), cancellation granted (101). The code of the refusing level decides, not
+// a code met anywhere in the answer's text.
+bool JaCanceladaNaAutoridade(int cStat)
 {
-    for (const char* cStat : {"<cStat>573</cStat>", "<cStat>218</cStat>", "<cStat>101</cStat>"})
-        if (resposta.contains(QLatin1String(cStat)))
-            return true;
-    return false;
+    return cStat == 573 || cStat == 218 || cStat == 101;
 }
 
 const QString kTitulo = QStringLiteral("Vendalux - Caixa");
@@ -840,7 +840,7 @@ void TCancelamentoDocumento::CancelarNaSefaz(Execucao& e)
             throw;
         } catch (const nfe::ENfeException& erro) {
             e.respostaIncerta = false;
-            if (!JaCanceladaNaAutoridade(erro.XmlRetorno()))
+            if (!JaCanceladaNaAutoridade(erro.CStat()))
                 throw;
             core::Logger()->Warn(QStringLiteral("O cupom já estava cancelado na SEFAZ: ") + erro.message());
             jaCancelada = true;

@@ -238,8 +238,14 @@ TEST_P(CancelamentoDocumentoTest, WhenSefazRefusesOrIsMissingNothingChanges)
                 if (caso == OperacaoIndisponivel)
                     throw nfe::EOperacaoNFeIndisponivel(QStringLiteral("NFC-e: a operação \"CancelarNFe\" não está "
                                                                        "disponível nesta versão do programa"));
+                // The refusing level's code decides: a "cancelled" code elsewhere in the answer
+                // does not make the document cancelled.
                 throw nfe::ENfeException(QStringLiteral("Rejeição: Prazo de cancelamento superior ao previsto"),
-                                         QStringLiteral("<cStat>501</cStat>"));
+                                         QStringLiteral("<retEnvEvento><cStat>128</cStat><retEvento><infEvento>"
+                                                        "<cStat>501</cStat></infEvento></retEvento><retEvento>"
+                                                        "<infEvento><cStat>101</cStat></infEvento></retEvento>"
+                                                        "</retEnvEvento>"),
+                                         501);
             };
         }
         if (!m_form)
@@ -591,7 +597,8 @@ TEST_P(CancelamentoDocumentoTest, AnIntentLeftOnDiskIsRunAgainAndAnAlreadyCancel
     m_sefaz->erro = [] {
         throw nfe::ENfeException(QStringLiteral("Rejeição: Duplicidade de evento"),
                                  QStringLiteral("<retEnvEvento><cStat>128</cStat><retEvento><infEvento><cStat>573</cStat>"
-                                                "</infEvento></retEvento></retEnvEvento>"));
+                                                "</infEvento></retEvento></retEnvEvento>"),
+                                 573);
     };
     Criar();
     ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();

@@ -85,7 +85,8 @@ public:
             Morrer(QStringLiteral("depois-sefaz"));
             throw nfe::ENfeException(QStringLiteral("Rejeição: Duplicidade de evento"),
                                      QStringLiteral("<retEnvEvento><cStat>128</cStat><retEvento><infEvento><cStat>573"
-                                                    "</cStat></infEvento></retEvento></retEnvEvento>"));
+                                                    "</cStat></infEvento></retEvento></retEnvEvento>"),
+                                     573);
         }
         f.close();
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
