@@ -18,6 +18,7 @@
 #include "data/SysEventLog.h"
 #include "data/Usuarios.h"
 #include "nfe/NFeControlador.h"
+#include "nfe/NfeDocumento.h"
 #include "nfe/NfeErros.h"
 #include "nfe/NfeProxy.h"
 #include "nfe/Notas.h"
@@ -105,6 +106,24 @@ std::vector<int> Ids(const QString& sql, const QString& parametro, const Variant
 bool JaCanceladaNaAutoridade(int cStat)
 {
     return cStat == 573 || cStat == 218 || cStat == 101;
+}
+
+// The protocol of the cancellation SEFAZ already holds for the key, read from the note's
+// situation (its granted cancellation event, 110111).
+QString ProtocoloCancelamentoNaSefaz(nfe::INFeControlador& controlador, const QString& chave)
+{
+    nfe::TnfeDocumentoPtr situacao;
+    controlador.ConsultarSituacaoNFe(chave, situacao);
+    if (situacao)
+        for (const nfe::TnfeElemento& proc : situacao->Filhos(QStringLiteral("procEventoNFe"))) {
+            const nfe::TnfeElemento info = proc.Filho(QStringLiteral("retEvento")).Filho(QStringLiteral("infEvento"));
+            const int cStat = info.TextoFilho(QStringLiteral("cStat")).trimmed().toInt();
+            const QString nProt = info.TextoFilho(QStringLiteral("nProt")).trimmed();
+            if (info.TextoFilho(QStringLiteral("tpEvento")).trimmed() == QLatin1String("110111") &&
+                (cStat == 135 || cStat == 136 || cStat == 155) && !nProt.isEmpty())
+                return nProt;
+        }
+    throw core::EOperacaoInvalida(kMsgProtocoloCancelamentoNaoLocalizado);
 }
 
 const QString kTitulo = QStringLiteral("Vendalux - Caixa");
@@ -845,6 +864,8 @@ void TCancelamentoDocumento::CancelarNaSefaz(Execucao& e)
             core::Logger()->Warn(QStringLiteral("O cupom já estava cancelado na SEFAZ: ") + erro.message());
             jaCancelada = true;
             xmlRetorno = erro.XmlRetorno();
+            // The row keeps the protocol of the cancellation SEFAZ holds, never an empty one.
+            protocoloCanc = ProtocoloCancelamentoNaSefaz(*e.controlador, chave);
         }
     } catch (...) {
         m_tela.FecharStatus();

@@ -18,6 +18,11 @@ class TNotas;
 
 namespace salecore {
 
+// A document SEFAZ had cancelled already whose cancellation protocol its situation does not show.
+inline const QString kMsgProtocoloCancelamentoNaoLocalizado =
+    QStringLiteral("O cupom já está cancelado na SEFAZ, mas o protocolo do cancelamento não foi encontrado na "
+                   "consulta da situação. Tente novamente.");
+
 struct TContextoVenda;
 class ICaixaMovimentosVenda;
 

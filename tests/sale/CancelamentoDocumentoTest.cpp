@@ -12,6 +12,7 @@
 #include "data/ServiceFactories.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/NFeControlador.h"
+#include "nfe/NfeDocumento.h"
 #include "nfe/NfeErros.h"
 #include "nfe/Notas.h"
 #include "salecore/CancelamentoDocumento.h"
@@ -80,6 +81,24 @@ public:
         xmlRetorno = QStringLiteral("<retEnvEvento><cStat>128</cStat></retEnvEvento>");
     }
 
+    // The note's situation: cancelled by the event of protocol protocoloNaSituacao, or no
+    // cancellation event when it is empty.
+    QString protocoloNaSituacao = QStringLiteral("135260000000777");
+    int consultas = 0;
+    void ConsultarSituacaoNFe(const QString& chave, nfe::TnfeDocumentoPtr& resposta) override
+    {
+        ++consultas;
+        QString eventos = QStringLiteral("<procEventoNFe versao=\"1.00\"><retEvento><infEvento><cStat>135</cStat>"
+                                         "<tpEvento>110110</tpEvento><nProt>135260000000001</nProt></infEvento>"
+                                         "</retEvento></procEventoNFe>");
+        if (!protocoloNaSituacao.isEmpty())
+            eventos += QStringLiteral("<procEventoNFe versao=\"1.00\"><retEvento><infEvento><cStat>135</cStat>"
+                                      "<tpEvento>110111</tpEvento><chNFe>%1</chNFe><nProt>%2</nProt></infEvento>"
+                                      "</retEvento></procEventoNFe>")
+                           .arg(chave, protocoloNaSituacao);
+        resposta = nfe::CriarDocumentoXml(QStringLiteral("<retConsSitNFe><cStat>101</cStat>") + eventos +
+                                          QStringLiteral("</retConsSitNFe>"));
+    }
 };
 
 class CancelamentoDocumentoTest : public FechamentoFixture
@@ -265,6 +284,26 @@ TEST_P(CancelamentoDocumentoTest, WhenSefazRefusesOrIsMissingNothingChanges)
         m_mensagens.clear();
         m_form->Controlador().Timer2Tick();
     }
+}
+
+// SEFAZ says the document is cancelled already but its situation shows no cancellation event:
+// nothing is recorded without the protocol, and the operator can try again.
+TEST_P(CancelamentoDocumentoTest, AnAlreadyCancelledDocumentWithoutItsProtocolIsNotRecorded)
+{
+    ComSefaz();
+    VendaFechada(3);
+    m_sefaz->erro = [] {
+        throw nfe::ENfeException(QStringLiteral("Rejeição: Duplicidade de evento"),
+                                 QStringLiteral("<retEnvEvento><cStat>128</cStat><retEvento><infEvento><cStat>573"
+                                                "</cStat></infEvento></retEvento></retEnvEvento>"),
+                                 573);
+    };
+    m_sefaz->protocoloNaSituacao.clear();
+    AltF2Confirmado();
+    ASSERT_EQ(m_mensagens.size(), 1);
+    EXPECT_TRUE(m_mensagens[0].contains(salecore::kMsgProtocoloCancelamentoNaoLocalizado)) << m_mensagens[0].toStdString();
+    EXPECT_EQ(Gravado(QStringLiteral("select ASTATUS || '|' || coalesce(NUM_PROTOCOLO_CANC, '') from NOTAS")), "E|");
+    EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
 }
 
 // Emulator mode: the picking list needs no authority; its reversals run and the row is "C".
@@ -604,7 +643,9 @@ TEST_P(CancelamentoDocumentoTest, AnIntentLeftOnDiskIsRunAgainAndAnAlreadyCancel
     ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
     ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
     EXPECT_EQ(m_sefaz->chamadas.size(), 1);
-    EXPECT_EQ(Gravado(QStringLiteral("select ASTATUS from NOTAS")), "C");
+    // The protocol is the one of the cancellation SEFAZ holds, read from the note's situation.
+    EXPECT_EQ(m_sefaz->consultas, 1);
+    EXPECT_EQ(Gravado(QStringLiteral("select ASTATUS || '|' || NUM_PROTOCOLO_CANC from NOTAS")), "C|135260000000777");
     EXPECT_EQ(Contra(id), (QStringList{"E|10|00|42.30|CF 000000001", "S|60|00|42.30|CAN CF 000000001"}));
     EXPECT_EQ(EstoqueDevolvido(), QStringList{"12|1|CAN 000000001"});
     EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));

@@ -51,9 +51,10 @@ const std::vector<Ponto>& Pontos()
         {"", true, true, "135260000000999"},
         {"meio", false, false, ""},
         {"antes-sefaz", true, false, "135260000000999"},
-        // SEFAZ's second answer is the duplicate event, which carries no protocol.
-        {"depois-sefaz", true, false, ""},
-        {"commit-1-antes", true, false, ""},
+        // SEFAZ's second answer is the duplicate event, which carries no protocol: it is read
+        // from the note's situation.
+        {"depois-sefaz", true, false, "135260000000999"},
+        {"commit-1-antes", true, false, "135260000000999"},
         {"commit-1-depois", true, true, "135260000000999"},
         {"commit-2-antes", true, true, "135260000000999"},
         {"commit-2-depois", true, true, "135260000000999"},
@@ -304,7 +305,7 @@ TEST_P(QuedaCancelamentoTest, ATermSaleCancellationEndedAnywhereCancelsItsTitles
 // last one finishes it, once.
 TEST_P(QuedaCancelamentoTest, ResumingScreensEndedAgainAndAgainStillFinishOnce)
 {
-    MatarERetomar(Ponto{"depois-sefaz", true, false, ""}, Pagamento::Prazo,
+    MatarERetomar(Ponto{"depois-sefaz", true, false, "135260000000999"}, Pagamento::Prazo,
                   {QStringLiteral("antes-sefaz"), QStringLiteral("depois-sefaz"), QStringLiteral("commit-1-antes"),
                    QStringLiteral("commit-1-depois"), QStringLiteral("commit-1-antes"),
                    QStringLiteral("commit-1-depois")});

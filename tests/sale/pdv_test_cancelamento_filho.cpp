@@ -37,6 +37,7 @@
 #include "data/Usuarios.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/NFeControlador.h"
+#include "nfe/NfeDocumento.h"
 #include "nfe/NfeErros.h"
 #include "nfe/Notas.h"
 #include "payments/ServicosPagamento.h"
@@ -101,6 +102,17 @@ public:
         xmlRetorno = QStringLiteral("<retEnvEvento><cStat>128</cStat></retEnvEvento>");
     }
 
+    // A key in the file was cancelled by the event of the protocol given above.
+    void ConsultarSituacaoNFe(const QString& chave, nfe::TnfeDocumentoPtr& resposta) override
+    {
+        QFile f(m_arquivo);
+        const bool cancelada = f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).split(u'\n').contains(chave);
+        resposta = nfe::CriarDocumentoXml(
+            cancelada ? QStringLiteral("<retConsSitNFe><cStat>101</cStat><procEventoNFe><retEvento><infEvento>"
+                                       "<cStat>135</cStat><tpEvento>110111</tpEvento><nProt>135260000000999</nProt>"
+                                       "</infEvento></retEvento></procEventoNFe></retConsSitNFe>")
+                      : QStringLiteral("<retConsSitNFe><cStat>100</cStat></retConsSitNFe>"));
+    }
 
 private:
     QString m_arquivo;
