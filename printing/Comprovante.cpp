@@ -69,7 +69,13 @@ TCustomComprovante::TCustomComprovante(TDadosComprovantePtr dados, const core::I
 
 QString TCustomComprovante::Texto(const QString& path) const
 {
-    return Campo(m_dados->Texto(path));
+    return TextoDe(*m_dados, path);
+}
+
+QString TCustomComprovante::TextoDe(const core::JsonValue& objeto, const QString& path)
+{
+    const core::JsonValue* v = objeto.Find(path);
+    return !v || v->isNull() ? QString() : Campo(v->AsTexto());
 }
 
 QString TCustomComprovante::Campo(const QString& texto)
@@ -167,7 +173,7 @@ void TCustomComprovante::ListaPagamentos(core::IStringBuilder& sb) const
     const core::JsonValue& pagamentos = m_dados->Lista(QStringLiteral("pagamentos"));
     for (int i = 0; i < pagamentos.Size(); ++i) {
         const core::JsonValue& p = pagamentos.At(i);
-        LinhaF(sb, QStringLiteral("%-39.39s %15.2n"), Campo(p.Texto(QStringLiteral("descricao"))),
+        LinhaF(sb, QStringLiteral("%-39.39s %15.2n"), TextoDe(p, QStringLiteral("descricao")),
                p.Numero(QStringLiteral("valor")));
     }
     LinhaF(sb, QStringLiteral("<n>%-39.39s %15.15s</n>"), QStringLiteral("Total R$"),

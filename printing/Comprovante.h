@@ -64,6 +64,8 @@ public:
     // Campo keeps any "<" from opening a tag; Linha escapes it once the line is laid out, so
     // widths count it once.
     static QString Campo(const QString& texto);
+    // The text at the path of a document object through Campo; absent or JSON null: empty.
+    static QString TextoDe(const core::JsonValue& objeto, const QString& path);
     static void Linha(core::IStringBuilder& sb, const QString& texto);
     template <typename... Args>
     static void LinhaF(core::IStringBuilder& sb, const QString& format, const Args&... args)

@@ -124,7 +124,7 @@ double TComprovanteAberturaCaixa::MeiosPagamento(core::IStringBuilder& sb) const
         const core::JsonValue& meio = meios.At(i);
         const QString codigo = meio.Texto(QStringLiteral("codigo"));
         const double valor = meio.Numero(QStringLiteral("valor"));
-        LinhaF(sb, QStringLiteral("%s-%-36.36s %15.2n"), Campo(codigo), Campo(meio.Texto(QStringLiteral("descricao"))),
+        LinhaF(sb, QStringLiteral("%s-%-36.36s %15.2n"), Campo(codigo), TextoDe(meio, QStringLiteral("descricao")),
                valor);
         total += valor;
         if (codigo == QLatin1String("00"))

@@ -163,7 +163,7 @@ QString TComprovantePagamento::GerarTexto()
     const core::JsonValue& pagamentos = Dados().Lista(QStringLiteral("pagamentos"));
     for (int i = 0; i < pagamentos.Size(); ++i) {
         const core::JsonValue& p = pagamentos.At(i);
-        LinhaF(sb, kTresColunas, Campo(p.Texto(QStringLiteral("descricao"))), kMais,
+        LinhaF(sb, kTresColunas, TextoDe(p, QStringLiteral("descricao")), kMais,
                Valor(p.Numero(QStringLiteral("valor"))));
     }
     const QString negrito = QStringLiteral("<n>") + kTresColunas + QStringLiteral("</n>");

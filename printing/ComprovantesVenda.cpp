@@ -116,12 +116,6 @@ QString Valor(double valor)
 
 // ---- what the five share ------------------------------------------------------------------
 
-QString TComprovanteVenda::TextoDe(const JsonValue& objeto, const QString& path)
-{
-    const JsonValue* v = objeto.Find(path);
-    return !v || v->isNull() ? QString() : Campo(v->AsTexto());
-}
-
 QString TComprovanteVenda::DataDe(const JsonValue& objeto, const QString& path, const QString& pattern)
 {
     const JsonValue* v = objeto.Find(path);
@@ -232,7 +226,7 @@ QString TComprovanteDesdobramentoFatura::GerarTexto()
 
 QString TComprovanteFiado::GerarTexto()
 {
-    const QString documento = TextoDoc(QStringLiteral("Documento"));
+    const QString documento = Texto(QStringLiteral("Documento"));
     if (documento.trimmed().isEmpty())
         return QString();
     core::TStringBuilder sb;
@@ -242,15 +236,15 @@ QString TComprovanteFiado::GerarTexto()
     Linha(sb, kRegua56FonteB);
     LinhaF(sb, QStringLiteral("<fb>No. Venda       : %s"), documento);
     LinhaF(sb, QStringLiteral("<fb>Data/Hora       : %s"), Agora());
-    const QString serie = TextoDoc(QStringLiteral("NumSerieMfe"));
+    const QString serie = Texto(QStringLiteral("NumSerieMfe"));
     if (!serie.trimmed().isEmpty())
         LinhaF(sb, QStringLiteral("<fb>No. Serie MFE   : %s"), serie);
     LinhaF(sb, QStringLiteral("<fb>PDV             : %.3d"), Inteiro(QStringLiteral("NumCaixa")));
     LinhaF(sb, QStringLiteral("<fb>Sessao          : %d"), Inteiro(QStringLiteral("NumSessao")));
     LinhaF(sb, QStringLiteral("<fb>Operador        : %.3d-%s"), Inteiro(QStringLiteral("CodUsuario")),
-           TextoDoc(QStringLiteral("NomeUsuario")));
+           Texto(QStringLiteral("NomeUsuario")));
     LinhasNome(sb, core::Format(QStringLiteral("<fb>Cliente         : %.5d-"), Inteiro(QStringLiteral("CodCliente"))),
-               TextoDoc(QStringLiteral("NomeCliente")));
+               Texto(QStringLiteral("NomeCliente")));
     Linha(sb, kRegua56FonteB);
     Linha(sb, QStringLiteral("<fa><ac><n>DESDOBRAMENTO DAS PARCELAS</n>"));
     Linha(sb, kRegua56FonteB);
@@ -278,46 +272,46 @@ QString TComprovanteCancelamentoCupom::GerarTexto()
     const QString reguaB = QStringLiteral("<fb><ae>") + kHifens55;
     core::TStringBuilder sb;
     sb.Append(kPrefixo);
-    LinhaF(sb, QStringLiteral("<ac>%s"), TextoDoc(QStringLiteral("empresa.nome")));
-    LinhaF(sb, QStringLiteral("CNPJ: %s IE: %s IM: %s"), CnpjSublinhado(TextoDoc(QStringLiteral("empresa.cnpj"))),
-           TextoDoc(QStringLiteral("empresa.ie")), TextoDoc(QStringLiteral("empresa.im")));
-    LinhaF(sb, QStringLiteral("<ac>%s, %d %s %s %s"), TextoDoc(QStringLiteral("empresa.endereco")),
-           Inteiro(QStringLiteral("empresa.numero")), TextoDoc(QStringLiteral("empresa.bairro")),
-           TextoDoc(QStringLiteral("empresa.cidade")), TextoDoc(QStringLiteral("empresa.uf")));
+    LinhaF(sb, QStringLiteral("<ac>%s"), Texto(QStringLiteral("empresa.nome")));
+    LinhaF(sb, QStringLiteral("CNPJ: %s IE: %s IM: %s"), CnpjSublinhado(Texto(QStringLiteral("empresa.cnpj"))),
+           Texto(QStringLiteral("empresa.ie")), Texto(QStringLiteral("empresa.im")));
+    LinhaF(sb, QStringLiteral("<ac>%s, %d %s %s %s"), Texto(QStringLiteral("empresa.endereco")),
+           Inteiro(QStringLiteral("empresa.numero")), Texto(QStringLiteral("empresa.bairro")),
+           Texto(QStringLiteral("empresa.cidade")), Texto(QStringLiteral("empresa.uf")));
     LinhasVazias(sb, 1);
     Linha(sb, QStringLiteral("<ae>") + kHifens55 + QStringLiteral("<fa>"));
     Linha(sb, QStringLiteral("<ac><n>COMPROVANTE DE CANCELAMENTO NFC-e</n>"));
     LinhasVazias(sb, 1);
-    const QString chave = TextoDoc(QStringLiteral("ChaveAcesso"));
+    const QString chave = Texto(QStringLiteral("ChaveAcesso"));
     Linha(sb, QStringLiteral("<ac>CHAVE DE ACESSO DO DOCUMENTO CANCELADO"));
     Linha(sb, QStringLiteral("<fb><ac>") + chave.left(44).leftJustified(44));
     Linha(sb, QStringLiteral("<code128>") + chave + QStringLiteral("</code128>"));
     LinhasVazias(sb, 1);
-    LinhaF(sb, QStringLiteral("<fa><ac><n>PROTOCOLO: </n>%s"), TextoDoc(QStringLiteral("NumProtocoloCanc")));
+    LinhaF(sb, QStringLiteral("<fa><ac><n>PROTOCOLO: </n>%s"), Texto(QStringLiteral("NumProtocoloCanc")));
     LinhaF(sb, QStringLiteral("<fa><ac><n>DATA/HORA: </n>%s"), DataDe(Dados(), QStringLiteral("DataHoraCanc"), kDataHora));
     Linha(sb, reguaB);
     Linha(sb, QStringLiteral("<fa><ac><n>DADOS DO CLIENTE</n>"));
     Linha(sb, reguaB + QStringLiteral("<fa>"));
     if (Dados().Booleano(QStringLiteral("cliente.identificado"))) {
-        const QString documento = TextoDoc(QStringLiteral("cliente.cpf_cnpj")).trimmed();
+        const QString documento = Texto(QStringLiteral("cliente.cpf_cnpj")).trimmed();
         if (documento.size() == 14)
             LinhaF(sb, QStringLiteral("<fb><c><ac><n>CONSUMIDOR </n>- CNPJ %s"), MascaraCNPJ(documento));
         else if (documento.size() == 11)
             LinhaF(sb, QStringLiteral("<fb><c><ac><n>CONSUMIDOR </n>- CPF  %s"), MascaraCPF(documento));
-        LinhaF(sb, QStringLiteral("%s "), TextoDoc(QStringLiteral("cliente.nome")));
-        if (!TextoDoc(QStringLiteral("cliente.endereco")).trimmed().isEmpty())
-            LinhaF(sb, QStringLiteral("<fb><c><ac></n>%s %s %s %s %s"), TextoDoc(QStringLiteral("cliente.endereco")),
-                   TextoDoc(QStringLiteral("cliente.numero")), TextoDoc(QStringLiteral("cliente.bairro")),
-                   TextoDoc(QStringLiteral("cliente.cidade")), TextoDoc(QStringLiteral("cliente.uf")));
+        LinhaF(sb, QStringLiteral("%s "), Texto(QStringLiteral("cliente.nome")));
+        if (!Texto(QStringLiteral("cliente.endereco")).trimmed().isEmpty())
+            LinhaF(sb, QStringLiteral("<fb><c><ac></n>%s %s %s %s %s"), Texto(QStringLiteral("cliente.endereco")),
+                   Texto(QStringLiteral("cliente.numero")), Texto(QStringLiteral("cliente.bairro")),
+                   Texto(QStringLiteral("cliente.cidade")), Texto(QStringLiteral("cliente.uf")));
     } else {
         Linha(sb, QStringLiteral("<fb><c><ac></n>CONSUMIDOR NAO IDENTIFICADO</n>"));
     }
     Linha(sb, reguaB);
     Linha(sb, QStringLiteral("<fa><ac><n>DADOS DO CUPOM CANCELADO</n>"));
     Linha(sb, reguaB);
-    LinhaF(sb, QStringLiteral("<fb><c><ae>NFC-e No.     : %s  Serie: %s"), TextoDoc(QStringLiteral("documento")),
-           TextoDoc(QStringLiteral("serie")));
-    LinhaF(sb, QStringLiteral("<fb><c><ae>Data/Hora     : %s"), TextoDoc(QStringLiteral("data_hora")));
+    LinhaF(sb, QStringLiteral("<fb><c><ae>NFC-e No.     : %s  Serie: %s"), Texto(QStringLiteral("documento")),
+           Texto(QStringLiteral("serie")));
+    LinhaF(sb, QStringLiteral("<fb><c><ae>Data/Hora     : %s"), Texto(QStringLiteral("data_hora")));
     LinhaF(sb, QStringLiteral("<fb><c><ae>Valor Venda R$: %-12.2n"), Numero(QStringLiteral("vr_total")));
     // This receipt feeds its own four lines whatever the setting says.
     LinhasVazias(sb, 4);
@@ -330,7 +324,7 @@ QString TComprovanteCancelamentoCupom::GerarTexto()
 
 QString TComprovanteCancelamentoRomaneio::GerarTexto()
 {
-    const QString documento = TextoDoc(QStringLiteral("Documento"));
+    const QString documento = Texto(QStringLiteral("Documento"));
     if (documento.trimmed().isEmpty())
         return QString();
     const QString regua = QStringLiteral("<fb><ae>") + kHifens55 + QStringLiteral("<fa>");
@@ -338,16 +332,16 @@ QString TComprovanteCancelamentoRomaneio::GerarTexto()
     core::TStringBuilder sb;
     sb.Append(kPrefixo);
     if (Configuracao()->GetBooleanDef(QStringLiteral("impressao_comprovante.imprimir_cabecalho"), true)) {
-        LinhaF(sb, QStringLiteral("%17.17s %s"), um, TextoDoc(QStringLiteral("empresa.fantasia")));
-        LinhaF(sb, QStringLiteral("%17.17s %s"), um, TextoDoc(QStringLiteral("empresa.nome")));
-        LinhaF(sb, QStringLiteral("%17.17s %s, %d"), um, TextoDoc(QStringLiteral("empresa.endereco")),
+        LinhaF(sb, QStringLiteral("%17.17s %s"), um, Texto(QStringLiteral("empresa.fantasia")));
+        LinhaF(sb, QStringLiteral("%17.17s %s"), um, Texto(QStringLiteral("empresa.nome")));
+        LinhaF(sb, QStringLiteral("%17.17s %s, %d"), um, Texto(QStringLiteral("empresa.endereco")),
                Inteiro(QStringLiteral("empresa.numero")));
-        LinhaF(sb, QStringLiteral("%17.17s %s"), um, TextoDoc(QStringLiteral("empresa.bairro")));
-        LinhaF(sb, QStringLiteral("%17.17s %s-%s"), um, TextoDoc(QStringLiteral("empresa.cidade")),
-               TextoDoc(QStringLiteral("empresa.uf")));
+        LinhaF(sb, QStringLiteral("%17.17s %s"), um, Texto(QStringLiteral("empresa.bairro")));
+        LinhaF(sb, QStringLiteral("%17.17s %s-%s"), um, Texto(QStringLiteral("empresa.cidade")),
+               Texto(QStringLiteral("empresa.uf")));
         LinhasVazias(sb, 1);
-        LinhaF(sb, QStringLiteral("CNPJ: %s IE: %s IM: %s"), CnpjSublinhado(TextoDoc(QStringLiteral("empresa.cnpj"))),
-               TextoDoc(QStringLiteral("empresa.ie")), TextoDoc(QStringLiteral("empresa.im")));
+        LinhaF(sb, QStringLiteral("CNPJ: %s IE: %s IM: %s"), CnpjSublinhado(Texto(QStringLiteral("empresa.cnpj"))),
+               Texto(QStringLiteral("empresa.ie")), Texto(QStringLiteral("empresa.im")));
     }
     Linha(sb, regua);
     Linha(sb, QStringLiteral("<ac><n>COMPROVANTE DE CANCELAMENTO</n>"));
@@ -358,10 +352,10 @@ QString TComprovanteCancelamentoRomaneio::GerarTexto()
     LinhaF(sb, QStringLiteral("<fa><ae><n>PDV       : </n>%.3d"), Inteiro(QStringLiteral("NumCaixa")));
     LinhaF(sb, QStringLiteral("<fb><ae><n>Sessao    : </n>%d"), Inteiro(QStringLiteral("NumSessao")));
     LinhaF(sb, QStringLiteral("<fa><ae><n>Operador  : </n>%.3d-%s"), Inteiro(QStringLiteral("CodUsuario")),
-           TextoDoc(QStringLiteral("NomeUsuario")));
+           Texto(QStringLiteral("NomeUsuario")));
     if (Inteiro(QStringLiteral("CodCliente")) > 0)
         LinhaF(sb, QStringLiteral("<fa><ae><n>Cliente   : </n>%.5d-%s"), Inteiro(QStringLiteral("CodCliente")),
-               TextoDoc(QStringLiteral("NomeCliente")));
+               Texto(QStringLiteral("NomeCliente")));
     LinhaF(sb, QStringLiteral("<fa><ae><n>Valor     : </n>%.2f"), Numero(QStringLiteral("Valor")));
     Linha(sb, regua);
     Rodape(sb);
@@ -384,27 +378,27 @@ QString TComprovanteEntrega::GerarTexto()
     Linha(sb, kRegua55);
 
     Linha(sb, QStringLiteral("<n>IDENTIFICACAO DO DESTINATARIO</n>"));
-    LinhaF(sb, QStringLiteral("CPF/CNPJ  : %s"), TextoDoc(QStringLiteral("cliente.cpf_cnpj")));
+    LinhaF(sb, QStringLiteral("CPF/CNPJ  : %s"), Texto(QStringLiteral("cliente.cpf_cnpj")));
     if (Dados().Nulo(QStringLiteral("cliente.codigo")))
-        LinhaF(sb, QStringLiteral("Cliente   : %s"), TextoDoc(QStringLiteral("cliente.nome")));
+        LinhaF(sb, QStringLiteral("Cliente   : %s"), Texto(QStringLiteral("cliente.nome")));
     else
         LinhaF(sb, QStringLiteral("Cliente   : %.5d-%s"), Inteiro(QStringLiteral("cliente.codigo")),
-               TextoDoc(QStringLiteral("cliente.nome")));
+               Texto(QStringLiteral("cliente.nome")));
     // The street number is a text: "S/N" prints as written.
-    LinhaF(sb, QStringLiteral("Endereco  : %s, %s"), TextoDoc(QStringLiteral("cliente.endereco.logradouro")),
-           TextoDoc(QStringLiteral("cliente.endereco.numero")));
-    LinhaF(sb, QStringLiteral("Bairro    : %s"), TextoDoc(QStringLiteral("cliente.endereco.bairro")));
-    const QString uf = TextoDoc(QStringLiteral("cliente.endereco.uf"));
-    LinhaF(sb, QStringLiteral("Cidade    : %s%s"), TextoDoc(QStringLiteral("cliente.endereco.cidade")),
-           QStringLiteral("-") + (uf.isEmpty() ? TextoDoc(QStringLiteral("empresa.uf")) : uf));
-    LinhaF(sb, QStringLiteral("Telefone  : %s"), TextoDoc(QStringLiteral("cliente.fone")));
+    LinhaF(sb, QStringLiteral("Endereco  : %s, %s"), Texto(QStringLiteral("cliente.endereco.logradouro")),
+           Texto(QStringLiteral("cliente.endereco.numero")));
+    LinhaF(sb, QStringLiteral("Bairro    : %s"), Texto(QStringLiteral("cliente.endereco.bairro")));
+    const QString uf = Texto(QStringLiteral("cliente.endereco.uf"));
+    LinhaF(sb, QStringLiteral("Cidade    : %s%s"), Texto(QStringLiteral("cliente.endereco.cidade")),
+           QStringLiteral("-") + (uf.isEmpty() ? Texto(QStringLiteral("empresa.uf")) : uf));
+    LinhaF(sb, QStringLiteral("Telefone  : %s"), Texto(QStringLiteral("cliente.fone")));
 
     Linha(sb, kRegua55);
     Linha(sb, QStringLiteral("<n>DADOS DA ENTREGA</n>"));
-    const QString venda = TextoDoc(QStringLiteral("venda.numero"));
+    const QString venda = Texto(QStringLiteral("venda.numero"));
     if (!venda.trimmed().isEmpty())
         LinhaF(sb, QStringLiteral("No. Doc.  : %s"), venda);
-    const QString pedido = TextoDoc(QStringLiteral("pedido.numero"));
+    const QString pedido = Texto(QStringLiteral("pedido.numero"));
     if (!pedido.trimmed().isEmpty())
         LinhaF(sb, QStringLiteral("No. Pedido: %s"), pedido);
     const double troco = Numero(QStringLiteral("venda.troco"));
@@ -414,7 +408,7 @@ QString TComprovanteEntrega::GerarTexto()
     LinhaF(sb, QStringLiteral("Vr Total  : %12.2f"), core::RoundCents(valor + troco));
     Linha(sb, kRegua55);
 
-    const QString observacoes = TextoDoc(QStringLiteral("entrega.observacoes"));
+    const QString observacoes = Texto(QStringLiteral("entrega.observacoes"));
     if (!observacoes.trimmed().isEmpty()) {
         QStringList linhas;
         core::zvfunc::JustifyText(QStringLiteral("Observ.  : ") + observacoes, linhas, 52, true);
@@ -430,11 +424,11 @@ QString TComprovanteEntrega::GerarTexto()
     LinhasVazias(sb, 2);
     Linha(sb, QStringLiteral("<ac>") + QString(37, u'_'));
     LinhaF(sb, QStringLiteral("<ac>%.3d-%s"), Inteiro(QStringLiteral("entrega.entregador.cod")),
-           TextoDoc(QStringLiteral("entrega.entregador.nome")));
+           Texto(QStringLiteral("entrega.entregador.nome")));
     Linha(sb, kRegua55);
     LinhaF(sb, QStringLiteral("PDV: %.3d Sessao: %d"), Inteiro(QStringLiteral("caixa.numero")),
            Inteiro(QStringLiteral("caixa.sessao")));
-    LinhaF(sb, QStringLiteral("Operador(a): %s"), TextoDoc(QStringLiteral("caixa.operador.nome")));
+    LinhaF(sb, QStringLiteral("Operador(a): %s"), Texto(QStringLiteral("caixa.operador.nome")));
     // No seal of its own: the date and time alone.
     Linha(sb, Agora());
     Rodape(sb);

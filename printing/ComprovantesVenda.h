@@ -16,8 +16,6 @@ public:
     using TCustomComprovante::TCustomComprovante;
 
 protected:
-    QString TextoDoc(const QString& path) const { return TextoDe(Dados(), path); }
-    static QString TextoDe(const core::JsonValue& objeto, const QString& path);
     // A date number or an ISO text ("yyyy-mm-dd" alone too) in the pattern; else empty.
     static QString DataDe(const core::JsonValue& objeto, const QString& path, const QString& pattern);
     // "<prefixo>%s" with the name's first 32 characters, and "<fb>" and 18 spaces before

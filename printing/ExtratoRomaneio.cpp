@@ -30,17 +30,11 @@ const QString kSeparador = QStringLiteral("<fb><ae>") + QString(56, u'-');
 
 // The receipts' line helpers: document texts keep any "<" from opening a tag, and the line
 // is escaped once it is laid out, so the widths count it once.
-struct TLinhas : TCustomComprovante
-{
-    using TCustomComprovante::Campo;
-    using TCustomComprovante::Linha;
-    using TCustomComprovante::LinhaF;
-    using TCustomComprovante::LinhasVazias;
-};
+using TLinhas = TCustomComprovante;
 
 QString Texto(const core::JsonValue& v, const QString& path)
 {
-    return TLinhas::Campo(v.Texto(path));
+    return TLinhas::TextoDe(v, path);
 }
 
 bool MaiorQueZero(double valor)
