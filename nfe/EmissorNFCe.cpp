@@ -18,6 +18,7 @@
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "data/NFCeConfig.h"
+#include "nfe/AcertoEnvios.h"
 #include "nfe/FuncoesNFe.h"
 #include "nfe/ItensNotaNFe.h"
 #include "nfe/NfeErros.h"
@@ -456,6 +457,7 @@ void TEmissorNFCe::Enviar(TNotas& notas, int notaId, bool incluirDocumentoConsum
     case TNfeProxy::kSemResposta:
         envio.status = core::TStatusDocFiscal::AguardandoAutorizacao();
         GuardarEnvio(notas.GetDatabase(), envio);
+        MarcarAcertoEnviosPendente();
         throw ENfeSemRespostaException(ENfeException::CreateRetorno(retorno, xml));
     default:
         throw ENfeRejeitadaException::CreateRetorno(retorno, xml);

@@ -663,6 +663,16 @@ struct TCancelamentoDocumento::Execucao
 
 void TCancelamentoDocumento::EfetuarCancelamento(int notaId, int flags)
 {
+    Efetuar(notaId, flags, false);
+}
+
+bool TCancelamentoDocumento::DesfazerMantendoVenda(int notaId, int flags)
+{
+    return Efetuar(notaId, flags, true);
+}
+
+bool TCancelamentoDocumento::Efetuar(int notaId, int flags, bool manterVenda)
+{
     core::TEntradaMetodo nivel(core::Format(
         QStringLiteral("TfrmVenda.EfetuarCancelamento(pNotaId=%d; pFlagsCancelamento=%d)"), notaId, flags));
     Debug(core::Format(QStringLiteral("[E=%d] Efetuando o cancelamento do cupom..."), flags));
@@ -680,6 +690,7 @@ void TCancelamentoDocumento::EfetuarCancelamento(int notaId, int flags)
             ValidarCancelamento(e.documentos, notaId, flags, m_caixa ? m_caixa->SessaoId() : Variant::null(), agora);
     }
     bool pendente = false;
+    bool feito = false;
     try {
         m_tela.CursorOcupado(true);
         m_tela.MostrarAvisoCancelamento(QStringLiteral("Cancelando cupom..."));
@@ -687,6 +698,7 @@ void TCancelamentoDocumento::EfetuarCancelamento(int notaId, int flags)
         m_ctx.controlador.SetOperacao(TOperacao::opCancelandoCupom);
         m_ctx.dados.flagsCancelamento = flags;
         e.Executar();
+        feito = true;
     } catch (const std::exception& erro) {
         core::Logger()->LogException(erro);
         Transacao()->RollbackRetaining();
@@ -697,12 +709,15 @@ void TCancelamentoDocumento::EfetuarCancelamento(int notaId, int flags)
                                     core::ExceptionMessage(erro),
                                 kTitulo);
     }
-    m_ctx.gravacao.ApagarArquivoRecuperacao();
+    if (!manterVenda)
+        m_ctx.gravacao.ApagarArquivoRecuperacao();
     if (!pendente && !m_arquivo.isEmpty() && QFile::exists(m_arquivo))
         ApagarArquivoDeCancelamento(m_arquivo);
     m_notaIdPendente = pendente ? notaId : -1;
-    m_tela.PrepararTela();
+    if (!manterVenda)
+        m_tela.PrepararTela();
     m_ctx.controlador.SetOperacao(TOperacao::opNenhuma);
+    return feito;
 }
 
 bool TCancelamentoDocumento::RecuperarCancelamento(bool caixaAberto, bool fechamentoPendente)

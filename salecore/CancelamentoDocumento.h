@@ -80,6 +80,9 @@ public:
     // operator's "No" to the 24-hour question reach the caller; errors of the steps are shown
     // and do not.
     void EfetuarCancelamento(int notaId, int flags);
+    // The same steps for a closing that SEFAZ never answered, the sale kept on the screen and in
+    // its recovery file, to be closed again; true when every step was done.
+    bool DesfazerMantendoVenda(int notaId, int flags);
     // A complementary receipt of a document, checked, its stock returned, marked cancelled
     // and cancelled at the authority.
     void CancelarCupomComplementar(int id);
@@ -103,6 +106,8 @@ public:
     using TAposCommit = std::function<void(int flags, bool depois)>;
 
 private:
+    bool Efetuar(int notaId, int flags, bool manterVenda);
+
     struct Execucao;
     void CancelarNaSefaz(Execucao& e);
     TContextoVenda& m_ctx;

@@ -18,6 +18,7 @@
 #include "data/Instalacao.h"
 #include "data/LocalConfig.h"
 #include "data/SysEventLog.h"
+#include "nfe/AcertoEnvios.h"
 #include "nfe/NfeErros.h"
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
@@ -585,7 +586,7 @@ struct TFechamentoVenda::Impl
 
     // The failure path: the error told once, the work undone by the cancellation, the
     // silent abort in place of the error.
-    [[noreturn]] void Falhar(const QString& mensagem)
+    [[noreturn]] void Falhar(const QString& mensagem, bool semResposta = false)
     {
         log->Error(mensagem);
         tela.FecharStatus();
@@ -601,14 +602,22 @@ struct TFechamentoVenda::Impl
             const bool emitido = enviado || (d.flagsCancelamento & fc::DocumentoEmitido) || d.estagio >= 2;
             if (alternativo && !emitido) {
                 DesfazerAntesDaEmissao(idDocumento);
-            } else if (!condicoes.pedido && enviado && d.estagio == 1) {
-                Debug(QStringLiteral("Carregando o XML do cupom emitido para efetuar o cancelamento..."));
-                RegularizarAntesDeCancelar();
-                log->Debug(QStringLiteral("Efetuando o cancelamento..."));
-            } else {
+            } else if (semResposta && !emitido) {
+                // SEFAZ never answered: the issuer kept the number for settling, and the paid
+                // sale stays to be closed again under a new one. Its card approvals stay
+                // pending for that closing.
                 Debug(QStringLiteral("Cancelando a operação"));
-            }
-            if (!alternativo || emitido) {
+                const int tef = d.flagsCancelamento & fc::TransacoesTef;
+                if (servicos.DesfazerMantendoVenda(emCurso, idDocumento, d.flagsCancelamento & ~fc::TransacoesTef))
+                    ManterVenda(tef);
+            } else {
+                if (!condicoes.pedido && enviado && d.estagio == 1) {
+                    Debug(QStringLiteral("Carregando o XML do cupom emitido para efetuar o cancelamento..."));
+                    RegularizarAntesDeCancelar();
+                    log->Debug(QStringLiteral("Efetuando o cancelamento..."));
+                } else {
+                    Debug(QStringLiteral("Cancelando a operação"));
+                }
                 servicos.EfetuarCancelamento(emCurso, idDocumento, d.flagsCancelamento);
                 novaVenda = true;
             }
@@ -625,6 +634,18 @@ struct TFechamentoVenda::Impl
         }
         tela.FechamentoFalhou(novaVenda);
         throw platform::EAbort();
+    }
+
+    // After the undoing of a closing SEFAZ never answered: the sale as before its closing, on
+    // the screen and in its file, ready for F9.
+    void ManterVenda(int tef)
+    {
+        documentos.Close();
+        d.estagio = 0;
+        d.notaId = -1;
+        d.flagsCancelamento = tef;
+        ctx.controlador.SetOperacao(TOperacao::opNenhuma);
+        ctx.gravacao.SalvarVendaAgora();
     }
 
     // The alternate mode's failure before the issue: the order back to "P", the document
@@ -725,6 +746,8 @@ struct TFechamentoVenda::Impl
             tela.FecharStatus();
         } catch (const platform::EAbort&) {
             Falhar(QStringLiteral("Operação interrompida"));
+        } catch (const nfe::ENfeSemRespostaException& erro) {
+            Falhar(core::ExceptionMessage(erro), true);
         } catch (const std::exception& erro) {
             Falhar(core::ExceptionMessage(erro));
         }
@@ -751,6 +774,10 @@ struct TFechamentoVenda::Impl
         log->Debug(QStringLiteral("Fechamento da venda: Emissão do cupom concluída com sucesso"));
         ctx.controlador.SetOperacao(TOperacao::opNenhuma);
         tela.VendaConcluida();
+        // SEFAZ answers again: the numbers an earlier closing left with it are settled now,
+        // while a cancellation is still in time.
+        if (enviado)
+            nfe::AcertarEnviosPendentes();
     }
 };
 

@@ -241,6 +241,13 @@ void TServicosFechamentoVendaPadrao::EfetuarCancelamento(TFechamentoEmCurso& f, 
     f.cancelamento->EfetuarCancelamento(notaId, flags);
 }
 
+bool TServicosFechamentoVendaPadrao::DesfazerMantendoVenda(TFechamentoEmCurso& f, int notaId, int flags)
+{
+    if (!f.cancelamento)
+        Indisponivel(QStringLiteral("O cancelamento da venda"));
+    return f.cancelamento->DesfazerMantendoVenda(notaId, flags);
+}
+
 IServicosFechamentoVenda& ServicosFechamentoVenda()
 {
     static TServicosFechamentoVendaPadrao padrao;

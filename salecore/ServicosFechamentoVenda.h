@@ -119,6 +119,9 @@ public:
     virtual void ImprimirComprovantesFechamento(TFechamentoEmCurso& f) = 0;
     // The failure path: undoes what `flags` says of the document `notaId`.
     virtual void EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags) = 0;
+    // The failure path of a closing SEFAZ never answered: the same undoing with the sale kept;
+    // true when every step was done.
+    virtual bool DesfazerMantendoVenda(TFechamentoEmCurso& f, int notaId, int flags) = 0;
 };
 // The closing's own services: the postings, prints and exchanges of the sale's units. A
 // service whose unit is not there yet raises a clear message: the closing then fails and keeps
@@ -140,6 +143,7 @@ public:
     void EnviarEntregaPlataforma(TFechamentoEmCurso& f) override;
     void ImprimirComprovantesFechamento(TFechamentoEmCurso& f) override;
     void EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags) override;
+    bool DesfazerMantendoVenda(TFechamentoEmCurso& f, int notaId, int flags) override;
 };
 
 // The closing's services; without one registered, the default ones.

@@ -10,10 +10,12 @@
 #include "core/AppPaths.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "core/ModoOperacao.h"
 #include "core/VarConst.h"
 #include "data/LocalConfig.h"
 #include "data/Notificacoes.h"
 #include "data/Scheduler.h"
+#include "nfe/AcertoEnvios.h"
 #include "platform/DataSet.h"
 #include "platform/IniFile.h"
 #include "shell/ServicosPrograma.h"
@@ -222,6 +224,10 @@ int ExecutarPrograma(int argc, char** argv)
         }
         // 16.
         if (logado && !sinais->Pedido()) {
+            // Numbers an earlier run left with an unanswered SEFAZ, settled while a cancellation
+            // is still in time.
+            if (ModoOperacao() == core::moNFCe)
+                nfe::AcertarEnviosPendentes();
             if (QWidget* principal = TelaVenda()) {
                 principal->show();
                 sinais->LacoPrincipalIniciado();

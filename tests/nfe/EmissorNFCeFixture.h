@@ -184,6 +184,15 @@ protected:
         return linhas;
     }
 
+    // The requests the peer received for that service.
+    int Pedidos(const QString& servico) const
+    {
+        int n = 0;
+        for (const auto& p : sefaz.Pedidos())
+            n += p.caminho == QStringLiteral("/ws/") + servico;
+        return n;
+    }
+
     std::vector<int> pausas;
     nfe::TPausaNfeTemporaria pausa{[this](int ms) { pausas.push_back(ms); }};
     int m_proximaNota = 500;

@@ -26,14 +26,6 @@ using testutil::SefazPeer;
 
 class EmissorNFCeTest : public EmissorNFCeFixture
 {
-protected:
-    int Pedidos(const QString& servico) const
-    {
-        int n = 0;
-        for (const auto& p : sefaz.Pedidos())
-            n += p.caminho == QStringLiteral("/ws/") + servico;
-        return n;
-    }
 };
 
 PDV_DB_BACKENDS(EmissorNFCeTest);

@@ -18,6 +18,7 @@
 #include "salecore/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
 #include "tests/sale/FechamentoFixture.h"
+#include "tests/sale/SefazDuplas.h"
 #include "ui/StatusDialog.h"
 
 namespace {
@@ -153,6 +154,68 @@ TEST_P(FechamentoVendaTest, AFailureWithoutTheCancellationKeepsTheSaleAndF9Finis
     EXPECT_EQ(Chamadas(), (QStringList{"BaixarEstoque", "ComissaoCorretor", "ComissaoVendedor", "ConcluirTef",
                                        "ContasReceber"}));
     EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"1"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
+              QStringList{"1"});
+    EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+}
+
+// SEFAZ that never answers the first send, then authorises.
+class EmissorSemRespostaUmaVez : public nfe::IEmissorNFCe
+{
+public:
+    void Enviar(nfe::TNotas& notas, int notaId, bool consumidor) override
+    {
+        if (enviados++ == 0)
+            throw nfe::ENfeSemRespostaException(
+                nfe::ENfeException(QStringLiteral("Não foi possível obter uma resposta válida do servidor")));
+        depois.Enviar(notas, notaId, consumidor);
+    }
+    int enviados = 0;
+    EmissorAutoriza depois{kChaveNFCeTeste};
+};
+
+// SEFAZ away: the issue kept the number it sent for settling, so the closing undoes its
+// document and keeps the paid sale on the screen and in its file; F9 then closes it under a
+// new number, never the one SEFAZ may hold.
+TEST_P(FechamentoVendaTest, AnUnansweredIssueKeepsTheSaleAndItClosesAgainUnderANewNumber)
+{
+    m_caixa->situacao.modoOperacao = 3;
+    m_servicos->semCancelamento = true;
+    auto emissor = std::make_shared<EmissorSemRespostaUmaVez>();
+    core::TServicoTemporario<nfe::IEmissorNFCe> registro(nfe::kEmissorNFCe, emissor);
+    sale::TfrmVenda& form = Criar();
+    VendaPaga();
+    Tecla(Qt::Key_F9);
+
+    ASSERT_EQ(m_mensagens.size(), 1) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(m_mensagens[0], QStringLiteral("Vendalux - Caixa|Ocorreu um erro tentando fechar a venda:\r\n"
+                                             "Não foi possível obter uma resposta válida do servidor"));
+    EXPECT_TRUE(m_servicos->cancelamentos.isEmpty());
+    // The sale as before its closing: items, payment, file; no closing under way.
+    EXPECT_EQ(form.Venda().Itens().Count(), 1);
+    EXPECT_EQ(form.Dados().estagio, 0);
+    EXPECT_EQ(form.Dados().notaId, -1);
+    EXPECT_EQ(form.Dados().flagsCancelamento, 0x8);
+    EXPECT_EQ(form.Controlador().Operacao(), TOperacao::opNenhuma);
+    EXPECT_FALSE(form.Timer2Ativo());
+    ASSERT_TRUE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+    salecore::TVendaRecuperada lida;
+    salecore::LerArquivoRecuperacao(m_caixa->config.arquivoRecuperacao, 0, lida);
+    EXPECT_EQ(lida.dados.estagio, 0);
+    EXPECT_EQ(lida.itens.size(), 1u);
+    // Stage 1's document and till movement are gone; the number stays spent.
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"0"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
+              QStringList{"0"});
+    EXPECT_EQ(Gravado(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), "<null>");
+
+    m_mensagens.clear();
+    Tecla(Qt::Key_F9);
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(emissor->enviados, 2);
+    EXPECT_EQ(CommittedRows(QStringLiteral("select MODELO || '|' || DOCUMENTO || '|' || ASTATUS || '|' || "
+                                           "ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+              QStringList{"65|000000002|E|9"});
     EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
               QStringList{"1"});
     EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));

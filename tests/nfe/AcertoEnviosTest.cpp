@@ -1,0 +1,182 @@
+// Numbers left with SEFAZ by issues whose answer never came, settled against the loopback
+// SEFAZ once it answers again: cancelled when it had authorised the note, voided when it had
+// never seen it, left as spent when it had denied it; a refusal kept for the shop's IT person
+// and never tried again; nothing asked while SEFAZ stays away or the document still exists.
+#include <gtest/gtest.h>
+
+#include "EmissorNFCeFixture.h"
+#include "nfe/AcertoEnvios.h"
+#include "nfe/NfeErros.h"
+#include "tests/TestUtil.h"
+
+namespace {
+
+using testutil::S;
+using testutil::SefazPeer;
+
+class AcertoEnviosTest : public EmissorNFCeFixture
+{
+protected:
+    void SetUp() override
+    {
+        EmissorNFCeFixture::SetUp();
+        // The send's failure decides alone: no situation query finds the note meanwhile.
+        ExecCommitted(QStringLiteral("update TABPARAM set NUMMAXTENTATIVASWS = 0 where ACODEMPRESA = '01'"));
+        data::FreeConfig();
+        data::CreateConfig(QStringLiteral("01"));
+    }
+
+    // A sale whose send got no answer (`modo`: what the peer did with it), then removed as the
+    // closing's failure path removes it; its key.
+    QString Perdida(int numero, SefazPeer::Modo modo)
+    {
+        sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {modo});
+        const int id = Gravar({.numero = numero});
+        EXPECT_THROW(Emitir(id), nfe::ENfeSemRespostaException);
+        sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {SefazPeer::Modo::Sefaz});
+        ExecCommittedAll({QStringLiteral("delete from NOTAS_PGTOS where NOTA_ID = %1").arg(id),
+                          QStringLiteral("delete from NOTAS_ITEMS where NOTA_ID = %1").arg(id),
+                          QStringLiteral("delete from NOTAS where ID = %1").arg(id)});
+        return ValorGravado(QStringLiteral("select CHAVE_ACESSO from NOTAS_ENVIOS where NOTA_ID = %1").arg(id));
+    }
+
+    // "ACERTO|PROTOCOLO" of the kept row of the key; "-" for Null.
+    QString Acerto(const QString& chave) const
+    {
+        return ValorGravado(QStringLiteral("select coalesce(ACERTO, '-') || '|' || coalesce(ACERTO_PROTOCOLO, '-') "
+                                           "from NOTAS_ENVIOS where CHAVE_ACESSO = '%1'")
+                                .arg(chave));
+    }
+
+    nfe::TResultadoAcerto Acertar() { return nfe::TAcertoEnvios(data::Connection().GetDatabase()).Acertar(); }
+
+    // The body of the last request to the service.
+    QByteArray UltimoPedido(const QString& servico) const
+    {
+        QByteArray corpo;
+        for (const auto& p : sefaz.Pedidos())
+            if (p.caminho == QStringLiteral("/ws/") + servico)
+                corpo = p.corpo;
+        return corpo;
+    }
+};
+
+PDV_DB_BACKENDS(AcertoEnviosTest);
+
+TEST_P(AcertoEnviosTest, EachNumberIsSettledByWhatSefazHolds)
+{
+    struct Caso
+    {
+        const char* nome;
+        SefazPeer::Modo modo;
+        const char* decisao; // the peer's answer to a good note
+        const char* acerto;
+    };
+    const Caso casos[] = {
+        {"authorised, the answer lost: cancelled", SefazPeer::Modo::SefazQueda, "", "C"},
+        {"never reached SEFAZ: voided", SefazPeer::Modo::Queda, "", "I"},
+        {"denied, the answer lost: spent", SefazPeer::Modo::SefazQueda, "302", "D"},
+    };
+    int numero = 310;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        sefaz.DecidirAutorizacao(QString::fromUtf8(caso.decisao), QStringLiteral("Uso Denegado : Irregularidade"));
+        const QString chave = Perdida(++numero, caso.modo);
+        ASSERT_EQ(chave.size(), 44);
+        sefaz.DecidirAutorizacao({}, {});
+        EXPECT_EQ(S(Acerto(chave)), "-|-");
+
+        const nfe::TResultadoAcerto r = Acertar();
+        EXPECT_FALSE(r.interrompido);
+        const QString acerto = Acerto(chave);
+        EXPECT_EQ(S(acerto.section(u'|', 0, 0)), caso.acerto);
+        const QString protocolo = acerto.section(u'|', 1);
+        EXPECT_NE(protocolo, QStringLiteral("-"));
+        const auto notas = sefaz.Notas();
+        const auto nota = std::find_if(notas.begin(), notas.end(), [&](const auto& n) { return n.chave == chave; });
+        if (QByteArray(caso.acerto) == "I") {
+            EXPECT_EQ(nota, notas.end());
+            const QByteArray pedido = UltimoPedido(QStringLiteral("NFeInutilizacao4"));
+            EXPECT_TRUE(pedido.contains("<nNFIni>" + QByteArray::number(numero) + "</nNFIni><nNFFin>" +
+                                        QByteArray::number(numero) + "</nNFFin>"))
+                << pedido.toStdString();
+            EXPECT_TRUE(pedido.contains("<mod>65</mod><serie>1</serie>")) << pedido.toStdString();
+        } else {
+            ASSERT_NE(nota, notas.end());
+            EXPECT_EQ(nota->cancelada, QByteArray(caso.acerto) == "C");
+            if (QByteArray(caso.acerto) == "D") {
+                EXPECT_EQ(protocolo, nota->nProt);
+            }
+        }
+    }
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), 1);
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeInutilizacao4")), 1);
+
+    // Settled rows are not asked again.
+    const int consultas = Pedidos(QStringLiteral("NFeConsultaProtocolo4"));
+    Acertar();
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeConsultaProtocolo4")), consultas);
+}
+
+TEST_P(AcertoEnviosTest, WhileSefazIsAwayNothingIsSettledAndTheNextPassFinishes)
+{
+    const QString chave = Perdida(320, SefazPeer::Modo::SefazQueda);
+    sefaz.Roteirizar(QStringLiteral("NFeConsultaProtocolo4"), {SefazPeer::Modo::Queda});
+    nfe::MarcarAcertoEnviosPendente();
+    nfe::AcertarEnviosPendentes();
+    EXPECT_TRUE(nfe::AcertoEnviosPendente());
+    EXPECT_TRUE(Acertar().interrompido);
+    EXPECT_EQ(S(Acerto(chave)), "-|-");
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), 0);
+    EXPECT_FALSE(sefaz.Notas().front().cancelada);
+
+    sefaz.Roteirizar(QStringLiteral("NFeConsultaProtocolo4"), {SefazPeer::Modo::Sefaz});
+    nfe::AcertarEnviosPendentes();
+    EXPECT_FALSE(nfe::AcertoEnviosPendente());
+    EXPECT_EQ(S(Acerto(chave).section(u'|', 0, 0)), "C");
+    EXPECT_TRUE(sefaz.Notas().front().cancelada);
+}
+
+TEST_P(AcertoEnviosTest, ARefusedCancellationIsKeptForItAndNotTriedAgain)
+{
+    const QString chave = Perdida(330, SefazPeer::Modo::SefazQueda);
+    const QByteArray recusa =
+        "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>"
+        "<tpAmb>2</tpAmb><verAplic>PEER</verAplic><cOrgao>35</cOrgao><cStat>128</cStat>"
+        "<xMotivo>Lote de Evento Processado</xMotivo><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>"
+        "<verAplic>PEER</verAplic><cOrgao>35</cOrgao><cStat>501</cStat><xMotivo>Rejeicao: Prazo de "
+        "cancelamento superior ao previsto na Legislacao</xMotivo><chNFe>" +
+        chave.toUtf8() + "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento></infEvento></retEvento>"
+                         "</retEnvEvento>";
+    sefaz.Roteirizar(QStringLiteral("NFeRecepcaoEvento4"), {SefazPeer::Modo::Corpo, recusa});
+    const nfe::TResultadoAcerto r = Acertar();
+    EXPECT_EQ(r.recusados, 1);
+    EXPECT_FALSE(r.interrompido);
+    EXPECT_EQ(S(Acerto(chave)), "F|-");
+    const QString mensagem =
+        ValorGravado(QStringLiteral("select ACERTO_MENSAGEM from NOTAS_ENVIOS where CHAVE_ACESSO = '%1'").arg(chave));
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("501"))) << S(mensagem);
+
+    Acertar();
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), 1);
+}
+
+TEST_P(AcertoEnviosTest, RowsOfALiveDocumentOrOfAnotherCompanyAreLeftAlone)
+{
+    // A document still stored: its own closing or cancellation decides.
+    sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {SefazPeer::Modo::SefazQueda});
+    const int viva = Gravar({.numero = 340});
+    EXPECT_THROW(Emitir(viva), nfe::ENfeSemRespostaException);
+    // Another company's number.
+    ExecCommitted(QStringLiteral("insert into NOTAS_ENVIOS (ID, NOTA_ID, CHAVE_ACESSO, ASTATUS, AMBIENTE) values "
+                                 "(next value for NOTAS_ENVIOS_IDGEN, 999999, "
+                                 "'35261299888777000166650010000003411000003410', 'A', 2)"));
+    const nfe::TResultadoAcerto r = Acertar();
+    EXPECT_FALSE(r.interrompido);
+    EXPECT_EQ(r.cancelados + r.inutilizados + r.denegados + r.recusados, 0);
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeConsultaProtocolo4")), 0);
+    EXPECT_EQ(ValorGravado(QStringLiteral("select count(*) from NOTAS_ENVIOS where ACERTO is not null")),
+              QStringLiteral("0"));
+}
+
+} // namespace
