@@ -536,9 +536,8 @@ void TEmissorNFCe::EnviarContingencia(TNotas& notas, int notaId)
         throw core::Exception(QStringLiteral("Nota não encontrada"));
     const QString chave = nota.GetChaveAcesso().toString().trimmed();
     QString xml = nota.GetNfeXml();
-    const QString status = nota.GetAStatus().trimmed();
-    if (!AguardaEnvioContingencia(chave, nota.GetNumProtocolo()) || xml.trimmed().isEmpty() ||
-        status == core::TStatusDocFiscal::Cancelado() || status == core::TStatusDocFiscal::CanceladoExtemporaneo())
+    // The status letter is not asked: a cancellation marks the row before it sends the note.
+    if (!AguardaEnvioContingencia(chave, nota.GetNumProtocolo()) || xml.trimmed().isEmpty())
         throw core::EOperacaoInvalida(
             core::Format(QStringLiteral("A NFC-e (Id: %d) não é uma nota emitida em contingência aguardando o envio "
                                         "à SEFAZ."),

@@ -44,7 +44,7 @@ public:
     void Enviar(TNotas& notas, int notaId, bool incluirDocumentoConsumidor) override;
 
     // Sends the stored note of document `notaId`, issued off-line and awaiting authorisation
-    // (status "A", tpEmis 9 in its key), as it was stored: same key, dhEmi, dhCont, signature
+    // (AguardaEnvioContingencia), as it was stored: same key, dhEmi, dhCont, signature
     // and contingency QR code. The answer is kept and stored as Enviar keeps and stores it, and
     // raised the same (denial, rejection, no answer). Runs in `notas`'s transaction.
     static void EnviarContingencia(TNotas& notas, int notaId);
