@@ -25,6 +25,7 @@
 #include "nfe/NfeProxy.h"
 #include "nfe/Notas.h"
 #include "nfe/PagamentosNotaNFe.h"
+#include "nfe/QRCodeNFCe.h"
 #include "nfe_xml/NFeComponente.h"
 #include "nfe_xml/TabelasNFe.h"
 #include "platform/CertificadosDigitais.h"
@@ -75,6 +76,10 @@ int Cep(const QString& cep)
 
 // ---- header and parties ------------------------------------------------------------------------
 
+// Plain ASCII: SEFAZ reads it as it is written, in every code page.
+const QString kJustificativaContingencia =
+    QStringLiteral("SEFAZ SEM COMUNICACAO: NFC-E EMITIDA EM CONTINGENCIA OFF-LINE");
+
 void PreencherIde(TNotas& nota, TNFe& nfe)
 {
     data::TEmpresas& empresa = data::Empresas();
@@ -103,6 +108,11 @@ void PreencherIde(TNotas& nota, TNFe& nfe)
         throw core::EValidationError(
             core::Format(QStringLiteral("Modo de emissão da NFC-e inválido nos parâmetros da empresa: %d"), modo));
     ide.tpEmis = static_cast<nfe_xml::TDfeTipoEmissao>(modo);
+    if (ide.tpEmis == nfe_xml::TDfeTipoEmissao::teOffLine) {
+        // The moment this note entered contingency: it is issued without SEFAZ now.
+        ide.dhCont = core::DateTime::now();
+        ide.xJust = kJustificativaContingencia;
+    }
     ide.cNF = CalcularCodigoNumerico(SoDigitos(empresa.GetACGC()), ide.nNF, ide.serie);
     QString natOp;
     records::TCFOPs::DescricaoCFOP(nota.GetCFOP().trimmed(), false, natOp);
@@ -355,21 +365,95 @@ QString TextoAlertas(const QString& alertas)
     return core::Format(QStringLiteral("O XML da NFC-e não atende ao leiaute da SEFAZ:\r\n%s"), texto);
 }
 
-// The document signed, as it will be sent, once it passed the schemas.
-QString AssinarEValidar(INFeControlador& controlador, const QString& xml)
+void ValidarNoSchema(const QString& xml)
 {
-    QString assinado;
-    controlador.AssinarNFe(xml, assinado);
     QList<platform::TErroSchema> erros;
-    if (platform::ValidarXmlDfe(data::LocalConfig()->GetPastaSchemas(), assinado.toUtf8(), &erros))
-        return assinado;
+    if (platform::ValidarXmlDfe(data::LocalConfig()->GetPastaSchemas(), xml.toUtf8(), &erros))
+        return;
     QStringList linhas;
     for (const platform::TErroSchema& erro : erros)
         linhas << erro.mensagem;
     throw EnfeValidationError(
         core::Format(QStringLiteral("O XML da NFC-e não é válido no schema da SEFAZ:\r\n%s"),
                      linhas.join(QStringLiteral("\r\n"))),
-        assinado);
+        xml);
+}
+
+// The document signed, as it will be sent, once it passed the schemas.
+QString AssinarEValidar(INFeControlador& controlador, const QString& xml)
+{
+    QString assinado;
+    controlador.AssinarNFe(xml, assinado);
+    ValidarNoSchema(assinado);
+    return assinado;
+}
+
+// The contingency form of the QR code (date, total and digest value in it): the consumer's
+// check must work before SEFAZ holds the note.
+QString ComQRCodeContingencia(const QString& assinado)
+{
+    const data::TNFCeConfig& nfce = data::Config().GetNFCeConfig();
+    const QString urlConsulta = nfce.GetAmbiente() == 1 ? nfce.GetWsConsProd() : nfce.GetWsConsHom();
+    QString resultado;
+    AdicionarQRCodeV2(assinado, nfce.GetIdToken(), urlConsulta, nfce.GetWsConsQrcodeChave(), nfce.GetCsc(), false,
+                      resultado);
+    ValidarNoSchema(resultado);
+    return resultado;
+}
+
+// Issued off-line: signed with its QR code and stored, no batch drawn and nothing sent.
+void GuardarContingencia(TNotas& nota, int notaId, const QString& chave, const QString& xml)
+{
+    const int alteradas = data::ExecutarComando(
+        nota.GetDatabase(), nota.GetTransaction(),
+        QStringLiteral("update notas set chave_acesso = :chave_acesso, num_lote = null, num_recibo = null, "
+                       "nfe_xml = :nfe_xml, xml_aux = '', astatus = :astatus where id = :id"),
+        {{QStringLiteral("chave_acesso"), Variant(chave)},
+         {QStringLiteral("nfe_xml"), Variant(xml)},
+         {QStringLiteral("astatus"), Variant(core::TStatusDocFiscal::AguardandoAutorizacao())},
+         {QStringLiteral("id"), Variant(notaId)}});
+    if (alteradas != 1)
+        throw core::Exception(QStringLiteral("Nota não encontrada"));
+    Log().InfoFmt(QStringLiteral("NFC-e %s emitida em contingência off-line: aguarda o envio à SEFAZ"), {chave});
+}
+
+// SEFAZ's answer to a sent note: kept apart first, then stored on the row or raised.
+void RegistrarResultado(TNotas& notas, TNotas& nota, TEnvioSefaz envio, int resultado)
+{
+    const TnfeRetornoEnvio& retorno = *envio.retorno;
+    switch (resultado) {
+    case TNfeProxy::kAutorizada:
+    case TNfeProxy::kAutorizadaForaPrazo:
+        break;
+    case TNfeProxy::kDenegada: {
+        envio.status = core::TStatusDocFiscal::Denegado();
+        GuardarEnvio(notas.GetDatabase(), envio);
+        bool ok = false;
+        const int cStat = retorno.cStat.trimmed().toInt(&ok);
+        throw EnfeDenegadaException(ok ? cStat : 0, data::Config().GetNFCeConfig().GetAmbiente(), envio.notaId,
+                                    envio.lote, envio.nfeXml, retorno.xmlProt, retorno.nProt, retorno.nRec,
+                                    envio.chave);
+    }
+    case TNfeProxy::kSemResposta:
+        envio.status = core::TStatusDocFiscal::AguardandoAutorizacao();
+        GuardarEnvio(notas.GetDatabase(), envio);
+        MarcarAcertoEnviosPendente();
+        throw ENfeSemRespostaException(ENfeException::CreateRetorno(retorno, envio.nfeXml));
+    default:
+        throw ENfeRejeitadaException::CreateRetorno(retorno, envio.nfeXml);
+    }
+
+    const QString status = resultado == TNfeProxy::kAutorizadaForaPrazo ? core::TStatusDocFiscal::RegularExtemporaneo()
+                                                                        : core::TStatusDocFiscal::Regular();
+    envio.status = status;
+    GuardarEnvio(notas.GetDatabase(), envio);
+    try {
+        nota.AtualizarDadosEnvio(QStringLiteral("notas"), envio.notaId, envio.lote, retorno.nRec, envio.chave,
+                                 envio.nfeXml, status, QString());
+    } catch (const std::exception& e) {
+        throw TNotas::ErroPosAutorizacao(envio.notaId, retorno.nProt, retorno.xmlProt, status, retorno.tpAmb, e);
+    }
+    nota.RegistrarAutorizacao(envio.notaId, retorno.nProt, retorno.xmlProt, status);
 }
 
 void SelecionarCertificadoSeFaltar()
@@ -436,43 +520,45 @@ void TEmissorNFCe::Enviar(TNotas& notas, int notaId, bool incluirDocumentoConsum
     const INFeControladorPtr controlador = config.GetControladorNFCe();
     xml = AssinarEValidar(*controlador, xml);
     const QString chave = SoDigitos(notaFiscal.NFe().infNFe.ID);
+    if (notaFiscal.NFe().ide.tpEmis == nfe_xml::TDfeTipoEmissao::teOffLine) {
+        GuardarContingencia(nota, notaId, chave, ComQRCodeContingencia(xml));
+        return;
+    }
     int lote = 0;
     TnfeRetornoEnvio retorno;
     const int resultado = TNfeProxy::EnviarNFe(*controlador, chave, xml, lote, retorno);
     Log().DebugFmt(QStringLiteral("XML enviado. Resposta da SEFAZ = %d"), {resultado});
+    RegistrarResultado(notas, nota, TEnvioSefaz{notaId, chave, lote, {}, &retorno, xml}, resultado);
+}
 
-    TEnvioSefaz envio{notaId, chave, lote, {}, &retorno, xml};
-    switch (resultado) {
-    case TNfeProxy::kAutorizada:
-    case TNfeProxy::kAutorizadaForaPrazo:
-        break;
-    case TNfeProxy::kDenegada: {
-        envio.status = core::TStatusDocFiscal::Denegado();
-        GuardarEnvio(notas.GetDatabase(), envio);
-        bool ok = false;
-        const int cStat = retorno.cStat.trimmed().toInt(&ok);
-        throw EnfeDenegadaException(ok ? cStat : 0, config.GetNFCeConfig().GetAmbiente(), notaId, lote, xml,
-                                    retorno.xmlProt, retorno.nProt, retorno.nRec, chave);
-    }
-    case TNfeProxy::kSemResposta:
-        envio.status = core::TStatusDocFiscal::AguardandoAutorizacao();
-        GuardarEnvio(notas.GetDatabase(), envio);
-        MarcarAcertoEnviosPendente();
-        throw ENfeSemRespostaException(ENfeException::CreateRetorno(retorno, xml));
-    default:
-        throw ENfeRejeitadaException::CreateRetorno(retorno, xml);
-    }
+void TEmissorNFCe::EnviarContingencia(TNotas& notas, int notaId)
+{
+    TNotas nota(notas.GetDatabase(), notas.GetTransaction());
+    if (!nota.Localizar(Variant(notaId)))
+        throw core::Exception(QStringLiteral("Nota não encontrada"));
+    const QString chave = nota.GetChaveAcesso().toString().trimmed();
+    QString xml = nota.GetNfeXml();
+    // The status letter is not asked: a cancellation marks the row before it sends the note.
+    if (!AguardaEnvioContingencia(chave, nota.GetNumProtocolo()) || xml.trimmed().isEmpty())
+        throw core::EOperacaoInvalida(
+            core::Format(QStringLiteral("A NFC-e (Id: %d) não é uma nota emitida em contingência aguardando o envio "
+                                        "à SEFAZ."),
+                         notaId));
+    Log().DebugFmt(QStringLiteral("Enviando à SEFAZ a NFC-e %s emitida em contingência"), {chave});
+    // The stored text goes as it is: signed, with its contingency QR code, so the key, dhEmi
+    // and dhCont SEFAZ receives are those the consumer holds on paper.
+    const INFeControladorPtr controlador = data::Config().GetControladorNFCe();
+    int lote = 0;
+    TnfeRetornoEnvio retorno;
+    const int resultado = TNfeProxy::EnviarNFe(*controlador, chave, xml, lote, retorno);
+    Log().DebugFmt(QStringLiteral("XML enviado. Resposta da SEFAZ = %d"), {resultado});
+    RegistrarResultado(notas, nota, TEnvioSefaz{notaId, chave, lote, {}, &retorno, xml}, resultado);
+}
 
-    const QString status = resultado == TNfeProxy::kAutorizadaForaPrazo ? core::TStatusDocFiscal::RegularExtemporaneo()
-                                                                        : core::TStatusDocFiscal::Regular();
-    envio.status = status;
-    GuardarEnvio(notas.GetDatabase(), envio);
-    try {
-        nota.AtualizarDadosEnvio(QStringLiteral("notas"), notaId, lote, retorno.nRec, chave, xml, status, QString());
-    } catch (const std::exception& e) {
-        throw TNotas::ErroPosAutorizacao(notaId, retorno.nProt, retorno.xmlProt, status, retorno.tpAmb, e);
-    }
-    nota.RegistrarAutorizacao(notaId, retorno.nProt, retorno.xmlProt, status);
+bool AguardaEnvioContingencia(const QString& chave, const QString& protocolo)
+{
+    const QString digitos = chave.trimmed();
+    return digitos.size() == 44 && digitos.at(34) == u'9' && protocolo.trimmed().isEmpty();
 }
 
 void RegistrarEmissorNFCe()

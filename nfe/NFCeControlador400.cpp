@@ -391,8 +391,10 @@ TnfeDocumentoPtr TNFCe_Controlador400::EnviarNota(const QString& chave, int lote
     }
     auto documento = PrepararDocumento(xml);
     QString comQrCode;
+    // A note issued off-line keeps the contingency form the consumer's paper carries.
+    const bool online = !xml.contains(QLatin1String("<tpEmis>9</tpEmis>"));
     if (sincrono)
-        AdicionarQRCodeV2(documento->GetXml(), m_idToken, m_urlConsulta, m_urlChave, m_csc, true, comQrCode);
+        AdicionarQRCodeV2(documento->GetXml(), m_idToken, m_urlConsulta, m_urlChave, m_csc, online, comQrCode);
     else
         AdicionarQRCodeV1(documento->GetXml(), m_idToken, m_urlConsulta, m_csc, comQrCode);
     documento->CarregarXml(comQrCode);

@@ -17,6 +17,7 @@
 #include "data/LocalConfig.h"
 #include "data/SysEventLog.h"
 #include "data/Usuarios.h"
+#include "nfe/EmissorNFCe.h"
 #include "nfe/NFeControlador.h"
 #include "nfe/NfeDocumento.h"
 #include "nfe/NfeErros.h"
@@ -857,7 +858,32 @@ void TCancelamentoDocumento::CancelarNaSefaz(Execucao& e)
     QString protocoloCanc, xmlPedido, xmlRetorno;
     bool jaCancelada = false;
     try {
-        const int lote = nfe::TNfeProxy::ProximoNumeroLote(1, true);
+        QString protocolo = e.documentos.GetNumProtocolo();
+        const bool enviar = nfe::AguardaEnvioContingencia(chave, protocolo);
+        if (enviar) {
+            // SEFAZ cancels only what it holds: the note issued off-line goes first, unchanged.
+            Debug(core::Format(QStringLiteral("Enviando a NFC-e %s emitida em contingência à SEFAZ antes do "
+                                              "cancelamento"),
+                               chave));
+            try {
+                // SEFAZ may authorise it without answering: the intent stays on disk.
+                e.respostaIncerta = true;
+                nfe::TEmissorNFCe::EnviarContingencia(e.documentos, e.notaId);
+            } catch (const nfe::ENfeSemRespostaException& erro) {
+                core::Logger()->Error(erro.message());
+                throw core::EOperacaoInvalida(kMsgContingenciaSemResposta);
+            } catch (...) {
+                e.respostaIncerta = false;
+                throw;
+            }
+            e.respostaIncerta = false;
+            protocolo = Escalar(QStringLiteral("select num_protocolo from notas where id = :id"),
+                                {{QStringLiteral("id"), Variant(e.notaId)}})
+                            .toString();
+        }
+        // The send drew its batch number on this transaction, which holds the sequence's row
+        // until it ends: a transaction of its own would wait on it.
+        const int lote = nfe::TNfeProxy::ProximoNumeroLote(1, !enviar);
         data::TEmpresas empresas;
         empresas.Localizar(Variant(data::EmpresaAtual()));
         nfe::TnfeDocumentoPtr resposta;
@@ -865,8 +891,7 @@ void TCancelamentoDocumento::CancelarNaSefaz(Execucao& e)
             // Until SEFAZ answers, it may have cancelled the document: a failure without its
             // answer keeps the intent on disk for the next start.
             e.respostaIncerta = true;
-            e.controlador->CancelarNFe(chave, empresas.GetACGC(), kJustificativa,
-                                       e.documentos.GetNumProtocolo(), lote, protocoloCanc, xmlPedido, xmlRetorno,
+            e.controlador->CancelarNFe(chave, empresas.GetACGC(), kJustificativa, protocolo, lote, protocoloCanc, xmlPedido, xmlRetorno,
                                        false, resposta);
             e.respostaIncerta = false;
         } catch (const nfe::EOperacaoNFeIndisponivel&) {

@@ -23,6 +23,12 @@ inline const QString kMsgProtocoloCancelamentoNaoLocalizado =
     QStringLiteral("O cupom já está cancelado na SEFAZ, mas o protocolo do cancelamento não foi encontrado na "
                    "consulta da situação. Tente novamente.");
 
+// A note issued off-line is sent before it is cancelled; SEFAZ did not answer that send.
+inline const QString kMsgContingenciaSemResposta =
+    QStringLiteral("A SEFAZ não respondeu ao envio da NFC-e emitida em contingência, que precisa ser autorizada antes "
+                   "de ser cancelada. O cancelamento fica pendente e será concluído quando a SEFAZ responder: tente "
+                   "novamente mais tarde.");
+
 struct TContextoVenda;
 class ICaixaMovimentosVenda;
 

@@ -19,6 +19,7 @@
 #include "data/LocalConfig.h"
 #include "data/SysEventLog.h"
 #include "nfe/AcertoEnvios.h"
+#include "nfe/EmissorNFCe.h"
 #include "nfe/NfeErros.h"
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
@@ -491,6 +492,14 @@ struct TFechamentoVenda::Impl
         Concluir(5);
     }
 
+    // An NFC-e issued off-line stays awaiting its authorisation until SEFAZ grants one.
+    QString StatusEmitido()
+    {
+        return nfe::AguardaEnvioContingencia(documentos.GetChaveAcesso().toString(), documentos.GetNumProtocolo())
+                   ? core::TStatusDocFiscal::AguardandoAutorizacao()
+                   : core::TStatusDocFiscal::Regular();
+    }
+
     void Estagio6()
     {
         Status(6);
@@ -498,7 +507,7 @@ struct TFechamentoVenda::Impl
             LocalizarDocumento();
             Debug(QStringLiteral("Alterando o status do cupom p/ REGULAR"));
             documentos.Edit();
-            documentos.SetAStatus(core::TStatusDocFiscal::Regular());
+            documentos.SetAStatus(StatusEmitido());
             documentos.Save();
             Concluir(6);
         } catch (...) {
@@ -685,7 +694,7 @@ struct TFechamentoVenda::Impl
         documentos.SetDVendaAsDateTime(core::DateTime::now());
         documentos.SetChaveAcesso(Variant(d.chaveAcesso));
         documentos.SetNfeXml(xml);
-        documentos.SetAStatus(core::TStatusDocFiscal::Regular());
+        documentos.SetAStatus(StatusEmitido());
         documentos.Save();
         Transacao()->CommitRetaining();
     }

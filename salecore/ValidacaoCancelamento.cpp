@@ -11,6 +11,7 @@
 #include "core/VarConst.h"
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
+#include "nfe/EmissorNFCe.h"
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
 #include "platform/IBSQL.h"
@@ -100,8 +101,12 @@ void ChecarAutorizado(const nfe::TNotas& documentos)
     const Variant chave = documentos.GetChaveAcesso();
     if (chave.isNull() || chave.isEmpty() || chave.toString().trimmed().isEmpty())
         return;
-    if (!StatusEm(documentos.GetAStatus().trimmed(),
-                  {St::Pendente(), St::Regular(), St::RegularExtemporaneo(), St::CanceladoNaSefaz()}))
+    const QString status = documentos.GetAStatus().trimmed();
+    // A note issued off-line awaits its authorisation: the cancellation sends it first.
+    if (modelo == core::TModelosDocFiscal::NFCe() && status == St::AguardandoAutorizacao() &&
+        nfe::AguardaEnvioContingencia(chave.toString(), documentos.GetNumProtocolo()))
+        return;
+    if (!StatusEm(status, {St::Pendente(), St::Regular(), St::RegularExtemporaneo(), St::CanceladoNaSefaz()}))
         throw core::EValidationError(core::Format(
             QStringLiteral("Erro: Não é possível cancelar um %s que não foi autorizado"), NomeDocumento(modelo)));
 }

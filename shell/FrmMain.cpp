@@ -336,6 +336,21 @@ int QtdeCuponsPendentes(int numeroCaixa)
     return q->FieldByName(QStringLiteral("qtd")).AsInteger();
 }
 
+int QtdeNFCeContingencia(int numeroCaixa)
+{
+    data::IConsultaPtr q = Consulta(QStringLiteral(
+        "select count(*) qtd from notas n where n.sestacao = :estacao_id and n.modelo = :modelo "
+        "and substring(n.chave_acesso from 35 for 1) = '9' and coalesce(n.num_protocolo, '') = '' "
+        "and n.astatus not in (:cancelado, :extemporaneo)"));
+    q->ParamByName(QStringLiteral("estacao_id")).SetValue(core::Variant(numeroCaixa));
+    q->ParamByName(QStringLiteral("modelo")).SetValue(core::Variant(core::TModelosDocFiscal::NFCe()));
+    q->ParamByName(QStringLiteral("cancelado")).SetValue(core::Variant(core::TStatusDocFiscal::Cancelado()));
+    q->ParamByName(QStringLiteral("extemporaneo"))
+        .SetValue(core::Variant(core::TStatusDocFiscal::CanceladoExtemporaneo()));
+    q->Open();
+    return q->FieldByName(QStringLiteral("qtd")).AsInteger();
+}
+
 // ---- the form ----
 
 TfrmMain::TfrmMain(IMenuTelaVenda& tela, QWidget* parent)
@@ -682,7 +697,8 @@ bool TfrmMain::VerificarFechamento()
     }
     if (m_pendentesPermitidos)
         return true;
-    const int cupons = QtdeCuponsPendentes(caixa);
+    // Notes issued off-line still owe SEFAZ their sending: the same question, or the same refusal.
+    const int cupons = QtdeCuponsPendentes(caixa) + QtdeNFCeContingencia(caixa);
     if (cupons == 0)
         return true;
     if (data::Config().GetPermFecharCxComCfePend())

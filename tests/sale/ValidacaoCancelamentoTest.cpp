@@ -20,6 +20,8 @@ using core::DateTime;
 using core::Variant;
 
 const char* const kChave = "23250312345678000190650010000001231000001230";
+// The same note issued off-line (tpEmis 9).
+const char* const kChaveOffLine = "23250312345678000190650010000001239000001230";
 constexpr int kSessao = 40;
 
 // After the sale of every document (20/03/2025 10:00). Built when called: the calendar's
@@ -163,6 +165,11 @@ TEST_P(ValidacaoCancelamentoTest, TabelaDeDocumentosNFCe)
         {"pendente", "65", "P", kChave, 0x2D37, cedo, QStringLiteral("ok 9")},
         {"aguardando envio", "65", "V", kChave, 0x2D37, cedo, kNaoAutorizado},
         {"aguardando autorizacao", "65", "A", kChave, 0x0010, cedo, kNaoAutorizado},
+        // Issued off-line: the cancellation sends it first; SEFAZ's time runs from that authorisation.
+        {"emitida off-line aguardando autorizacao", "65", "A", kChaveOffLine, 0x2D37, cedo, QStringLiteral("ok 9")},
+        {"emitida off-line depois de 24h sem pergunta", "65", "A", kChaveOffLine, 0x2D37, Depois(30, 0),
+         QStringLiteral("ok 9")},
+        {"emitida off-line aguardando envio", "65", "V", kChaveOffLine, 0x2D37, cedo, kNaoAutorizado},
         {"nao autorizado sem cancelar na SEFAZ", "65", "A", kChave, 0x2D27, cedo, QStringLiteral("ok 9")},
         {"nao autorizado sem chave", "65", "A", "", 0x2D37, cedo, QStringLiteral("ok 9")},
         {"romaneio", "00", "A", kChave, 0x2D37, Depois(72, 0), QStringLiteral("ok 9")},
@@ -285,6 +292,8 @@ TEST_P(ValidacaoCancelamentoTest, CupomComplementar)
     EXPECT_EQ(m_perguntas, QStringList({kPergunta}));
     Documento(9, "65", "C");
     EXPECT_EQ(Complementar(9, Depois(1, 0)), QStringLiteral("naoencontrado: Erro: O documento já foi cancelado. Id: 9"));
+    Documento(10, "65", "A", kChaveOffLine);
+    EXPECT_EQ(Complementar(10, Depois(1, 0)), QStringLiteral("ok"));
     EXPECT_EQ(Complementar(99, Depois(1, 0)), QStringLiteral("naoencontrado: Erro: Documento não localizado. Id: 99"));
 }
 

@@ -530,6 +530,56 @@ TEST_P(FrmMainTest, PendingCouponsStopTheClosingOrAskByTheCompanyParameter)
     }
 }
 
+// An NFC-e issued off-line still owes SEFAZ its sending: it counts among the pending coupons,
+// refused or asked as the company parameter says, beside a pending picking list.
+TEST_P(FrmMainTest, NotesIssuedOffLineCountAmongThePendingCoupons)
+{
+    Abrir();
+    Permitir({"FECHARCAIXA"});
+    const auto nfce = [this](int id, int estacao, QChar tpEmis, const char* status, const char* protocolo) {
+        const QString chave = QStringLiteral("3526121122233300018165001000000") +
+                              QStringLiteral("%1").arg(id, 3, 10, QLatin1Char('0')) + tpEmis +
+                              QStringLiteral("123456780");
+        ExecCommitted(QStringLiteral("insert into NOTAS (ID, SESTACAO, TIPO, MODELO, SERIE, ASTATUS, ACODEMPRESA, "
+                                     "CHAVE_ACESSO, NUM_PROTOCOLO) values (%1, %2, 'S', '65', '001', '%3', '01', "
+                                     "'%4', %5)")
+                          .arg(id)
+                          .arg(estacao)
+                          .arg(QLatin1String(status), chave,
+                               protocolo ? QStringLiteral("'%1'").arg(QLatin1String(protocolo)) : QStringLiteral("null")));
+    };
+    nfce(20, 3, u'9', "A", nullptr);
+    nfce(21, 3, u'9', "A", nullptr);
+    // Not owed: authorised after being sent, normal emission, cancelled, another station's.
+    nfce(22, 3, u'9', "E", "135260000000001");
+    nfce(23, 3, u'1', "E", "135260000000002");
+    nfce(24, 3, u'9', "C", nullptr);
+    nfce(25, 4, u'9', "A", nullptr);
+    EXPECT_EQ(shell::QtdeNFCeContingencia(3), 2);
+    EXPECT_EQ(shell::QtdeCuponsPendentes(3), 0);
+
+    auto menu = Menu();
+    Digitar(*menu, "/5");
+    Enter(*menu);
+    EXPECT_TRUE(m_rodadas.empty());
+    ASSERT_EQ(m_avisos.size(), 1u);
+    EXPECT_EQ(S(m_avisos[0].texto),
+              "Há 2 cupom(ns) pendente(s) de emissão. Antes de fechar o caixa é preciso concluir o processo de "
+              "faturamento");
+
+    ExecCommitted("insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL) values ('P1', '01', 1, 5)");
+    RomaneioPendente(10);
+    Parametro("PERM_FECHAR_CX_COM_CFE_PEND = 'T'");
+    m_avisos.clear();
+    m_resposta = true;
+    Digitar(*menu, "/5");
+    Enter(*menu);
+    ASSERT_EQ(m_avisos.size(), 1u);
+    EXPECT_EQ(m_avisos[0].tipo, TCaixaMenu::Pergunta);
+    EXPECT_EQ(S(m_avisos[0].texto), "Há 3 cupom(ns) pendente(s) de emissão. Deseja fechar o caixa mesmo assim?");
+    EXPECT_EQ(m_rodadas, std::vector<int>{5});
+}
+
 TEST_P(FrmMainTest, TheMakersCodeAllowsPendingCouponsOnlyWhenTypedAloneAndIsNeverLogged)
 {
     Abrir();
