@@ -9,6 +9,7 @@
 #include "core/Format.h"
 #include "core/FormatSettings.h"
 #include "core/Validadores.h"
+#include "nfe_xml/TimeZoneConf.h"
 
 namespace nfe {
 
@@ -179,6 +180,11 @@ QString DataHoraAtualComFuso()
 {
     // The real sign and minutes of the offset, not always "-" with whole hours.
     return DataHoraComFuso(core::DateTime::now());
+}
+
+QString DataHoraAtualComFuso(const QString& uf)
+{
+    return nfe_xml::DataHoraComFuso(core::DateTime::now(), uf, nfe_xml::TTimeZoneConf{});
 }
 
 QString TextoParaHexa(const QByteArray& bytes)

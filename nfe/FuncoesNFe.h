@@ -40,6 +40,10 @@ QString FusoHorarioTexto();
 // "yyyy-mm-ddThh:nn:ss" followed by FusoHorarioTexto.
 QString DataHoraComFuso(const core::DateTime& dataHora);
 QString DataHoraAtualComFuso();
+// Now, with the offset the note's writer gives a note of state `uf`: the computer's, or the
+// state's own when the computer is kept on UTC. An event written so never seems older than
+// the note it is about.
+QString DataHoraAtualComFuso(const QString& uf);
 
 // Each byte as lower-case "%x", with no leading zero.
 QString TextoParaHexa(const QByteArray& bytes);

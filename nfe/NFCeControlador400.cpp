@@ -251,7 +251,7 @@ core::TTagNode* TNFCe_Controlador400::MontarEvento(core::TXmlBuilder& pedido, co
     Filho(info, QStringLiteral("tpAmb"), QString::number(m_ambiente));
     FilhoCnpjCpf(info, cnpjCpf);
     Filho(info, QStringLiteral("chNFe"), chave);
-    Filho(info, QStringLiteral("dhEvento"), DataHoraAtualComFuso());
+    Filho(info, QStringLiteral("dhEvento"), DataHoraAtualComFuso(m_ufEmitente));
     Filho(info, QStringLiteral("tpEvento"), tpEvento);
     Filho(info, QStringLiteral("nSeqEvento"), nSeq);
     Filho(info, QStringLiteral("verEvento"), QStringLiteral("1.00"));
@@ -566,7 +566,7 @@ void TNFCe_Controlador400::EnviarEPEC(int lote, const core::IBundlePtr& dados, T
     Filho(detalhe, QStringLiteral("cOrgaoAutor"), UFParaCodigoIBGE(m_ufEmitente));
     Filho(detalhe, QStringLiteral("tpAutor"), QStringLiteral("1"));
     Filho(detalhe, QStringLiteral("verAplic"), QStringLiteral("1.0"));
-    Filho(detalhe, QStringLiteral("dhEmi"), DataHoraAtualComFuso());
+    Filho(detalhe, QStringLiteral("dhEmi"), DataHoraAtualComFuso(m_ufEmitente));
     Filho(detalhe, QStringLiteral("tpNF"), texto("tp_nf"));
     Filho(detalhe, QStringLiteral("IE"), texto("ie"));
     if (existe("dest_uf") || existe("dest_cpf_cnpj") || existe("dest_id_estrangeiro") || existe("dest_ie")) {

@@ -2,6 +2,7 @@
 // SEFAZ once it answers again: cancelled when it had authorised the note, voided when it had
 // never seen it, left as spent when it had denied it; a refusal kept for the shop's IT person
 // and never tried again; nothing asked while SEFAZ stays away or the document still exists.
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 #include "EmissorNFCeFixture.h"
@@ -31,7 +32,9 @@ protected:
     QString Perdida(int numero, SefazPeer::Modo modo)
     {
         sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {modo});
-        const int id = Gravar({.numero = numero});
+        // Sold now: its cancellation follows at once, as a settling does.
+        const int id = Gravar({.numero = numero,
+                               .data = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
         EXPECT_THROW(Emitir(id), nfe::ENfeSemRespostaException);
         sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {SefazPeer::Modo::Sefaz});
         ExecCommittedAll({QStringLiteral("delete from NOTAS_PGTOS where NOTA_ID = %1").arg(id),

@@ -148,6 +148,19 @@ TEST_F(FusoHorarioTest, EastOfUtcWritesPlusWithItsMinutes)
     EXPECT_EQ(S(nfe::FusoHorarioTexto()), "+00:00");
 }
 
+// An event's time carries the offset its note carries: on a computer kept on UTC, the state's.
+TEST_F(FusoHorarioTest, AnEventTimeTakesTheNotesOffset)
+{
+    const std::pair<const char*, const char*> casos[] = {
+        {"UTC0", "-03:00"}, {"<-03>3", "-03:00"}, {"<+0530>-5:30", "+05:30"}};
+    for (const auto& [fuso, deslocamento] : casos) {
+        SCOPED_TRACE(fuso);
+        Fuso(fuso);
+        EXPECT_TRUE(nfe::DataHoraAtualComFuso(QStringLiteral("SP")).endsWith(QString::fromLatin1(deslocamento)))
+            << S(nfe::DataHoraAtualComFuso(QStringLiteral("SP")));
+    }
+}
+
 TEST(FuncoesNFeTest, TextoParaHexaWritesEachByteWithoutLeadingZero)
 {
     EXPECT_EQ(S(nfe::TextoParaHexa(QByteArray("\x0A\xFF\x00\x61\x10", 5))), "aff06110");
