@@ -18,6 +18,7 @@
 #include "nfe/NfeDocumento.h"
 #include "nfe/NfeErros.h"
 #include "nfe/QRCodeNFCe.h"
+#include "nfe_xml/TimeZoneConf.h"
 #include "platform/ArquivoXml.h"
 
 namespace nfe {
@@ -229,6 +230,14 @@ const QString kCondicaoUsoCCe = QStringLiteral(
     "aliquota, diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao de dados "
     "cadastrais que implique mudanca do remetente ou do destinatario; III - a data de emissao ou de saida.");
 
+// Now with the offset the writer gives the notes (a computer kept on UTC takes the issuing
+// state's): an event stamped "+00:00" after a note stamped "-03:00" reads to SEFAZ as earlier
+// than the note and is refused.
+QString DataHoraAtualDoEmitente(const QString& uf)
+{
+    return nfe_xml::DataHoraComFuso(core::DateTime::now(), uf, nfe_xml::TTimeZoneConf{});
+}
+
 } // namespace
 
 void TNFCe_Controlador400::Pausar(int milissegundos)
@@ -251,7 +260,7 @@ core::TTagNode* TNFCe_Controlador400::MontarEvento(core::TXmlBuilder& pedido, co
     Filho(info, QStringLiteral("tpAmb"), QString::number(m_ambiente));
     FilhoCnpjCpf(info, cnpjCpf);
     Filho(info, QStringLiteral("chNFe"), chave);
-    Filho(info, QStringLiteral("dhEvento"), DataHoraAtualComFuso());
+    Filho(info, QStringLiteral("dhEvento"), DataHoraAtualDoEmitente(m_ufEmitente));
     Filho(info, QStringLiteral("tpEvento"), tpEvento);
     Filho(info, QStringLiteral("nSeqEvento"), nSeq);
     Filho(info, QStringLiteral("verEvento"), QStringLiteral("1.00"));
@@ -564,7 +573,7 @@ void TNFCe_Controlador400::EnviarEPEC(int lote, const core::IBundlePtr& dados, T
     Filho(detalhe, QStringLiteral("cOrgaoAutor"), UFParaCodigoIBGE(m_ufEmitente));
     Filho(detalhe, QStringLiteral("tpAutor"), QStringLiteral("1"));
     Filho(detalhe, QStringLiteral("verAplic"), QStringLiteral("1.0"));
-    Filho(detalhe, QStringLiteral("dhEmi"), DataHoraAtualComFuso());
+    Filho(detalhe, QStringLiteral("dhEmi"), DataHoraAtualDoEmitente(m_ufEmitente));
     Filho(detalhe, QStringLiteral("tpNF"), texto("tp_nf"));
     Filho(detalhe, QStringLiteral("IE"), texto("ie"));
     if (existe("dest_uf") || existe("dest_cpf_cnpj") || existe("dest_id_estrangeiro") || existe("dest_ie")) {
