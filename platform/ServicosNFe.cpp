@@ -1,9 +1,9 @@
 #include "platform/ServicosNFe.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include "core/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/NfeCoreErro.h"
 
@@ -17,7 +17,7 @@ QString NomeModelo(TModeloDfe modelo)
 TServicosNFe::TServicosNFe(QString pasta)
 {
     if (pasta.isEmpty())
-        pasta = QCoreApplication::applicationDirPath();
+        pasta = core::ProgramFolder();
     m_arquivo = QDir(pasta).filePath(kNomeArquivo);
 }
 

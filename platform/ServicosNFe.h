@@ -1,5 +1,6 @@
 #pragma once
-// The SEFAZ endpoints, read from "DfeNFeServicos.ini" (shipped beside the program).
+// The SEFAZ endpoints, read from "DfeNFeServicos.ini" (shipped beside the program; a
+// station folder named by PDV_HOME holds its own copy, as it holds the station's settings).
 //
 // Format: section [Autorizadores.NFCe] / [Autorizadores.NFe] maps a state code (or one of
 // the codes of the virtual and national authorisers) to the authoriser that serves it,
@@ -17,7 +18,7 @@ class TServicosNFe
 public:
     static inline const QString kNomeArquivo = QStringLiteral("DfeNFeServicos.ini");
 
-    // The file in that folder; empty: the program's folder.
+    // The file in that folder; empty: the program folder (core::ProgramFolder).
     explicit TServicosNFe(QString pasta = {});
 
     const QString& Arquivo() const { return m_arquivo; }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "core/AppPaths.h"
 #include "platform/NfeCoreErro.h"
 
 using platform::EBibliotecaNFe;
@@ -84,6 +86,28 @@ TEST(ServicosNFeTest, AMissingFileOrKeyNamesTheAuthoriserAndService)
     EXPECT_TRUE(semChave.contains(QStringLiteral("NFeInexistente"))) << semChave.toStdString();
     EXPECT_TRUE(semChave.contains(QStringLiteral("Ambiente Nacional")));
     EXPECT_THROW(servicos.Autorizador(TModeloDfe::NFCe, QStringLiteral("  ")), EBibliotecaNFe);
+}
+
+// Without a folder the file is the program folder's: the executable's, or the station folder
+// PDV_HOME names, where a station keeps its own endpoints beside its settings.
+TEST(ServicosNFeTest, WithoutAFolderTheFileIsTheProgramFolders)
+{
+    const bool tinha = qEnvironmentVariableIsSet("PDV_HOME");
+    const QByteArray antes = qgetenv("PDV_HOME");
+    QTemporaryDir estacao;
+    ASSERT_TRUE(estacao.isValid());
+    qputenv("PDV_HOME", estacao.path().toUtf8());
+    const QString naEstacao = TServicosNFe().Arquivo();
+    QFile::copy(QStringLiteral(PDV_SERVICOS_NFE), estacao.filePath(TServicosNFe::kNomeArquivo));
+    const QString autorizador = TServicosNFe().Autorizador(TModeloDfe::NFCe, QStringLiteral("SP"));
+    qunsetenv("PDV_HOME");
+    const QString doPrograma = TServicosNFe().Arquivo();
+    if (tinha)
+        qputenv("PDV_HOME", antes);
+    EXPECT_EQ(naEstacao, QDir(estacao.path()).filePath(QStringLiteral("DfeNFeServicos.ini")));
+    EXPECT_EQ(autorizador, QStringLiteral("SP"));
+    EXPECT_EQ(doPrograma, core::ProgramFile(QStringLiteral("DfeNFeServicos.ini")));
+    EXPECT_NE(doPrograma, naEstacao);
 }
 
 } // namespace
