@@ -147,13 +147,12 @@ protected:
         return notas;
     }
 
-    // The cancellation events SEFAZ received for `chave`.
-    int EventosCancelamento(const QString& chave) const
+    // The requests to SEFAZ's `servico` that carry `chave` (and `marca`, when given).
+    int Pedidos(const QString& servico, const QString& chave, const QByteArray& marca = {}) const
     {
         int n = 0;
         for (const SefazPeer::Pedido& p : sefaz.Pedidos())
-            if (p.caminho.endsWith(QLatin1String("RecepcaoEvento4")) && p.corpo.contains("110111") &&
-                p.corpo.contains(chave.toUtf8()))
+            if (p.caminho.endsWith(u'/' + servico) && p.corpo.contains(chave.toUtf8()) && p.corpo.contains(marca))
                 ++n;
         return n;
     }
@@ -216,6 +215,10 @@ protected:
         const auto notas = NotasDaSerie();
         ASSERT_EQ(notas.size(), 1u);
         EXPECT_EQ(notas[0].cStat, QStringLiteral("100"));
+        // The note goes to SEFAZ once more only when its answer was lost with the stage; the
+        // second send is SEFAZ's duplicate, whose protocol is ours.
+        const int envios = q.estagio == 0 || (q.estagio == 2 && !q.depois) ? 2 : 1;
+        EXPECT_EQ(Pedidos(QStringLiteral("NFeAutorizacao4"), notas[0].chave), envios);
         const QStringList nota = UmaNota();
         ASSERT_EQ(nota.size(), 5);
         const QString id = nota[0];
@@ -268,7 +271,7 @@ protected:
         notas = NotasDaSerie();
         ASSERT_EQ(notas.size(), 1u);
         EXPECT_EQ(notas[0].cancelada, p.cancela);
-        EXPECT_EQ(EventosCancelamento(chave), p.eventos);
+        EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4"), chave, "<tpEvento>110111</tpEvento>"), p.eventos);
         EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from ESTACOES where ID = 1 and (NOTA_ID_CANC is not null "
                                                "or ESTAGIO_CANC is not null or NOTA_ID is not null)")),
                   QStringList{"0"});
@@ -329,12 +332,14 @@ TEST_P(QuedaSefazTest, AClosingKilledAroundTheIssueEndsWithOneAuthorisedNote)
         FecharMatandoERetomando(q);
 }
 
-// After the note is authorised: each later stage's commit, before and after.
+// After the note is authorised: the first restart that finds it committed, around the
+// postings and the status, and the end. Every other stage's commit is killed with the
+// issuer's double in the emulator-mode crash tests; here SEFAZ must not be asked again.
 TEST_P(QuedaSefazTest, AClosingKilledAroundTheLaterStagesCommitsEndsWithOneAuthorisedNote)
 {
-    for (int estagio = 3; estagio <= 9; ++estagio)
-        for (bool depois : {false, true})
-            FecharMatandoERetomando(QuedaFechamento{estagio, depois});
+    for (const QuedaFechamento& q :
+         std::vector<QuedaFechamento>{{3, false}, {4, false}, {4, true}, {6, false}, {9, false}, {9, true}})
+        FecharMatandoERetomando(q);
 }
 
 TEST_P(QuedaSefazTest, ACancellationKilledAroundSefazAndItsCommitsEndsCancelledOnceOnBothSides)
