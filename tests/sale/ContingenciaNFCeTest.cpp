@@ -3,7 +3,6 @@
 // prints the extract with its contingency lines; Alt+F2 sends such a note before cancelling it;
 // with SEFAZ away the cancellation waits on disk, told to the operator, and a restart finishes it.
 #include <QFile>
-#include <ctime>
 #include <gtest/gtest.h>
 
 #include "nfe/NfeErros.h"
@@ -35,11 +34,6 @@ class ContingenciaNFCeTest : public FechamentoFixture, public controlador_teste:
 protected:
     void SetUp() override
     {
-        // The till's clock in the shop's zone: the note's times carry the state's offset and
-        // the event's the machine's, and SEFAZ compares them.
-        m_tz = qgetenv("TZ");
-        qputenv("TZ", "America/Sao_Paulo");
-        tzset();
         SetUpFechamento();
         Preparar();
         sefaz.SimularSefaz();
@@ -76,11 +70,6 @@ protected:
         core::RemoverServico(data::kCriadorControladorNFCe);
         Encerrar();
         FechamentoFixture::TearDown();
-        if (m_tz.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_tz);
-        tzset();
     }
 
     // One "12" (42,30) paid with 50,00 and closed by F9; its id, the screen ready for the next sale.
@@ -125,7 +114,6 @@ protected:
     QString ArquivoCancelamento() const { return m_pasta.filePath(QStringLiteral("cancelamento_bck.dat")); }
 
     QStringList m_impressos;
-    QByteArray m_tz;
 };
 
 PDV_DB_BACKENDS(ContingenciaNFCeTest);

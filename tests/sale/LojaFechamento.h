@@ -20,3 +20,32 @@ inline QStringList LinhasLojaFechamento()
                        "values ('22030000', '01', '01', 1.65, 7.6)"),
     };
 }
+
+// What the crash children sell: the "12" product at 42,30 with 10 in stock in the till's
+// sector, and the table their recording services write each later stage's call into.
+inline QStringList LinhasProdutoDoFilho()
+{
+    return {
+        QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, CLASS_FISCAL, "
+                       "ASITUACAOTRIB, ALEGENDAALIQUOTA, APOSICAOALIQUOTA, AUNIDADE) values (1, '12', '01', "
+                       "'CERVEJA LATA', 42.30, '22030000', '000', 'T', '01', 'UN')"),
+        QStringLiteral("insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, NESTOQINICIAL, "
+                       "DENCERRAMENTO) values ('12', '01', 1, 10, 10, '2024-03-01')"),
+        QStringLiteral("create table FECHAMENTO_CHAMADAS (CHAMADA varchar(30), NOTA_ID integer)"),
+    };
+}
+
+// The company of a São Paulo store that issues NFC-e, after the rows above: its legal data,
+// the state's IBGE code, the sale's operation and the cash form's NFC-e code.
+inline QStringList LinhasEmpresaNFCe()
+{
+    return {
+        QStringLiteral("update CADEMP set ARAZAOSOCIAL = 'LOJA EXEMPLO LTDA', ACGC = '11222333000181', "
+                       "ACGF = '110042490114', CRT = '3', AENDERECO = 'Rua das Flores', NNUMERO = 100, "
+                       "ABAIRRO = 'Centro', ACIDADE = 'Sao Paulo', AUF = 'SP', ACEP = '01001000', "
+                       "COD_MUNICIPIO = '3550308', AFONE = '1133334444' where ACODEMP = '01'"),
+        QStringLiteral("update FORMAS_PGTO set ACODNFCE = '01', A_VISTA = 'T' where CODIGO = '00'"),
+        QStringLiteral("insert into REGIOES (AUF, ACODUF, ANOMEUF) values ('SP', '35', 'SAO PAULO')"),
+        QStringLiteral("insert into OPERACOES (ACODNATOPE, ADESCNATOPE) values ('5102', 'Venda de mercadoria')"),
+    };
+}

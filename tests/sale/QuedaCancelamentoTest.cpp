@@ -95,13 +95,8 @@ protected:
         AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE, CONTROLAR_CREDITO"),
                      QStringLiteral("'T', 1, 2, 'T'"));
         ExecCommittedAll(LinhasLojaFechamento());
+        ExecCommittedAll(LinhasProdutoDoFilho());
         ExecCommittedAll({
-            "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, CLASS_FISCAL, "
-            "ASITUACAOTRIB, ALEGENDAALIQUOTA, APOSICAOALIQUOTA, AUNIDADE) values (1, '12', '01', 'CERVEJA LATA', "
-            "42.30, '22030000', '000', 'T', '01', 'UN')",
-            "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, NESTOQINICIAL, "
-            "DENCERRAMENTO) values ('12', '01', 1, 10, 10, '2024-03-01')",
-            "create table FECHAMENTO_CHAMADAS (CHAMADA varchar(30), NOTA_ID integer)",
             "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS, TIPO_DOC) values ('08', 'CHEQUE', 9, 'C')",
             "insert into BANCOS (ACODBANCO, ADESCRICAO) values ('001', 'BANCO DO BRASIL')",
             "insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME) values (7, '01', 'MARIA')",

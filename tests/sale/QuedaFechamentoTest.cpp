@@ -88,18 +88,12 @@ protected:
         AbrirEmpresa(QStringLiteral("LVENDERSEMESTOQUE, NFCE_SERIE, NFCE_AMBIENTE, TEF_HABILITADO, REGISTRAR_COMISSOES"),
                      QStringLiteral("'T', 1, 2, 'T', 'T'"));
         ExecCommittedAll(LinhasLojaFechamento());
+        ExecCommittedAll(LinhasProdutoDoFilho());
         ExecCommittedAll({
-            "insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, NPRECOVENDA, CLASS_FISCAL, "
-            "ASITUACAOTRIB, ALEGENDAALIQUOTA, APOSICAOALIQUOTA, AUNIDADE) values (1, '12', '01', 'CERVEJA LATA', "
-            "42.30, '22030000', '000', 'T', '01', 'UN')",
-            // The stock the sale takes from, in the till's sector.
-            "insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, NESTOQINICIAL, "
-            "DENCERRAMENTO) values ('12', '01', 1, 10, 10, '2024-03-01')",
             // The seller whose 2 % the child's sale credits on his account.
             "insert into CONTAS (ID, NOME, TIPO, ACODEMPRESA, SALDO) values (80, 'JOAO', 'C', '01', 0)",
             "insert into VENDEDORES (ACODVENDEDOR, ANOME, ATIPO_VENDEDOR, ACODEMPRESA, NCOMISSAO, NCOMISSAO_PRAZO, "
             "CONTA_ID) values (8, 'JOAO', 'V', '01', 2, 0, 80)",
-            "create table FECHAMENTO_CHAMADAS (CHAMADA varchar(30), NOTA_ID integer)",
         });
         if (pagamento == Pagamento::Prazo)
             ExecCommittedAll({

@@ -17,6 +17,11 @@
 //                                           right before / after the Nth commit of the
 //                                           cancellation's committed phase;
 //   (no --vender)          only makes and shows the screen, which resumes a pending cancellation.
+//   --sefaz PASTA          in every run of a case: the real issuer and controller instead of the
+//                          doubles, SEFAZ named by "PASTA/DfeNFeServicos.ini" (the station's
+//                          certificate, schemas and CA settings in the settings file); the points
+//                          antes-sefaz and depois-sefaz fall right before the cancellation event
+//                          leaves and right after SEFAZ's answer arrived.
 // Prints "mensagem <text>" for every message the screen shows and "nao morreu" when it was to
 // die and did not.
 #include <QApplication>
@@ -48,6 +53,7 @@
 #include "salecore/CaixaMovimentosVenda.h"
 #include "salecore/Caixa.h"
 #include "tests/sale/CaixaComProdutos.h"
+#include "tests/sale/ControladorQueMorre.h"
 #include "tests/sale/ParcelasFilho.h"
 #include "tests/sale/SaidaFilho.h"
 #include "tests/sale/SefazDuplas.h"
@@ -172,11 +178,12 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fputs("usage: pdv_test_cancelamento_filho <settings file> <database location> <folder> "
-                   "[--vender [--a-prazo] [--morrer PONTO]]\n",
+                   "[--vender [--a-prazo] [--morrer PONTO]] [--sefaz PASTA]\n",
                    stderr);
         return 2;
     }
     bool vender = false, aPrazo = false;
+    QString pastaSefaz;
     for (int i = 4; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--vender"))
             vender = true;
@@ -184,6 +191,8 @@ int main(int argc, char** argv)
             aPrazo = true;
         else if (args[i] == QLatin1String("--morrer") && i + 1 < args.size())
             g_morrer = args[++i];
+        else if (args[i] == QLatin1String("--sefaz") && i + 1 < args.size())
+            pastaSefaz = args[++i];
         else {
             std::fprintf(stderr, "pdv_test_cancelamento_filho: unknown option %s\n", qPrintable(args[i]));
             return 2;
@@ -201,10 +210,18 @@ int main(int argc, char** argv)
         servicos->lancamentosReais = true;
         servicos->semCancelamento = true;
         core::RegistrarServico<salecore::IServicosFechamentoVenda>(salecore::kServicosFechamentoVenda, servicos);
-        core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChave));
-        auto sefaz = std::make_shared<SefazEmArquivo>(args[3] + QStringLiteral("/sefaz_canceladas.txt"));
-        core::RegistrarServico(data::kCriadorControladorNFCe,
-            [sefaz](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr { return sefaz; });
+        if (pastaSefaz.isEmpty()) {
+            core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChave));
+            auto sefaz = std::make_shared<SefazEmArquivo>(args[3] + QStringLiteral("/sefaz_canceladas.txt"));
+            core::RegistrarServico(data::kCriadorControladorNFCe,
+                [sefaz](const data::TNFCeControladorArgs&) -> nfe::INFeControladorPtr { return sefaz; });
+        } else {
+            nfe::RegistrarEmissorNFCe();
+            RegistrarControladorQueMorre(pastaSefaz, [](const QString& operacao, bool depois) {
+                if (operacao == QLatin1String("cancelamento"))
+                    Morrer(depois ? QStringLiteral("depois-sefaz") : QStringLiteral("antes-sefaz"));
+            });
+        }
 
         auto caixa = std::make_shared<CaixaCancelamento>();
         caixa->AbrirParaTeste(args[3] + QStringLiteral("/venda_bck.dat"), 3); // NFC-e

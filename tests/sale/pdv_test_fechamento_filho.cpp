@@ -14,6 +14,11 @@
 //   --alternativo            in every run of a case: the NFC-e mode with an issuer double that
 //                            authorises, picking lists allowed, and the sale closed with the
 //                            emission mode off (Ctrl+F9, the alternate closing).
+//   --sefaz PASTA            in every run of a case: the NFC-e mode with the real issuer and
+//                            controller, SEFAZ named by "PASTA/DfeNFeServicos.ini" (the station's
+//                            certificate, schemas and CA settings in the settings file);
+//   --morrer-na-resposta     with --sefaz: the sale keyed as above, killed right after SEFAZ
+//                            answered the authorisation, before anything of it is committed.
 // Prints "estagio <n>" (the screen's last stage) at the end and "mensagem <text>" for every
 // message the screen shows. A process that was to die and did not prints "nao morreu".
 #include <QApplication>
@@ -38,7 +43,9 @@
 #include "sale/FrmVenda.h"
 #include "salecore/CaixaMovimentosVenda.h"
 #include "salecore/Caixa.h"
+#include "nfe/EmissorNFCe.h"
 #include "tests/sale/CaixaComProdutos.h"
+#include "tests/sale/ControladorQueMorre.h"
 #include "tests/sale/ParcelasFilho.h"
 #include "tests/sale/SaidaFilho.h"
 #include "tests/sale/SefazDuplas.h"
@@ -96,12 +103,14 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fputs("usage: pdv_test_fechamento_filho <settings file> <database location> <recovery folder> "
-                   "[--morrer N antes|depois | --morrer-no-caixa] [--a-prazo]\n",
+                   "[--morrer N antes|depois | --morrer-no-caixa | --morrer-na-resposta] [--a-prazo] "
+                   "[--alternativo | --sefaz PASTA]\n",
                    stderr);
         return 2;
     }
     int estagioMorte = 0;
-    bool depoisDoCommit = false, noCaixa = false, aPrazo = false, alternativo = false;
+    bool depoisDoCommit = false, noCaixa = false, aPrazo = false, alternativo = false, naResposta = false;
+    QString pastaSefaz;
     for (int i = 4; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--morrer") && i + 2 < args.size()) {
             estagioMorte = args[i + 1].toInt();
@@ -113,12 +122,16 @@ int main(int argc, char** argv)
             aPrazo = true;
         } else if (args[i] == QLatin1String("--alternativo")) {
             alternativo = true;
+        } else if (args[i] == QLatin1String("--sefaz") && i + 1 < args.size()) {
+            pastaSefaz = args[++i];
+        } else if (args[i] == QLatin1String("--morrer-na-resposta")) {
+            naResposta = true;
         } else {
             std::fprintf(stderr, "pdv_test_fechamento_filho: unknown option %s\n", qPrintable(args[i]));
             return 2;
         }
     }
-    const bool vender = estagioMorte > 0 || noCaixa;
+    const bool vender = estagioMorte > 0 || noCaixa || naResposta;
     try {
         IniciarFilho(args[1], args[2]);
         auto usuarios = data::CreateUsuarios();
@@ -142,6 +155,14 @@ int main(int argc, char** argv)
             caixa->situacao.modoOperacao = 3;
             caixa->config.permiteRomaneio = true;
             core::RegistrarServico<nfe::IEmissorNFCe>(nfe::kEmissorNFCe, std::make_shared<EmissorAutoriza>(kChaveNFCeTeste));
+        }
+        if (!pastaSefaz.isEmpty()) {
+            caixa->situacao.modoOperacao = 3;
+            nfe::RegistrarEmissorNFCe();
+            RegistrarControladorQueMorre(pastaSefaz, [naResposta](const QString&, bool depois) {
+                if (naResposta && depois)
+                    Morrer();
+            });
         }
 
         // Its first showing resumes a closing under way.
@@ -173,6 +194,7 @@ int main(int argc, char** argv)
         core::RemoverServico(salecore::kAposCommitFechamento);
         core::RemoverServico(salecore::kServicosFechamentoVenda);
         core::RemoverServico(nfe::kEmissorNFCe);
+        core::RemoverServico(data::kCriadorControladorNFCe);
         salecore::FreeCaixa();
         data::FreeUsuarios();
         data::FreeConfig();

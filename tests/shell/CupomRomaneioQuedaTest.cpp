@@ -42,14 +42,8 @@ protected:
                      QStringLiteral("2, 'SP', 1, '%1', 1, '%2', '%3', 0, 5, 2, 10, 'T'")
                          .arg(kCsc, kUrlConsulta, kUrlChave));
         ExecCommittedAll(LinhasLojaFechamento());
+        ExecCommittedAll(LinhasEmpresaNFCe());
         ExecCommittedAll({
-            QStringLiteral("update CADEMP set ARAZAOSOCIAL = 'LOJA EXEMPLO LTDA', ACGC = '11222333000181', "
-                           "ACGF = '110042490114', CRT = '3', AENDERECO = 'Rua das Flores', NNUMERO = 100, "
-                           "ABAIRRO = 'Centro', ACIDADE = 'Sao Paulo', AUF = 'SP', ACEP = '01001000', "
-                           "COD_MUNICIPIO = '3550308', AFONE = '1133334444' where ACODEMP = '01'"),
-            QStringLiteral("update FORMAS_PGTO set ACODNFCE = '01', A_VISTA = 'T' where CODIGO = '00'"),
-            QStringLiteral("insert into REGIOES (AUF, ACODUF, ANOMEUF) values ('SP', '35', 'SAO PAULO')"),
-            QStringLiteral("insert into OPERACOES (ACODNATOPE, ADESCNATOPE) values ('5102', 'Venda de mercadoria')"),
             QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, CLASS_FISCAL, "
                            "ASITUACAOTRIB, AUNIDADE) values (1, 'P1', '01', 'CERVEJA LATA', '22030000', '000', 'UN')"),
             QStringLiteral("insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, "
