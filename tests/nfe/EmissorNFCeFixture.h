@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "NotasFixture.h"
-#include "data/LocalConfig.h"
+#include "data/ServiceFactories.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/NFCeControlador400.h"
 #include "nfe/NfeProxy.h"
 #include "tests/nfe/ControladorFixture.h"
+#include "tests/nfe/EmpresaNFCe.h"
 
 class EmissorNFCeFixture : public NotasFixture, public controlador_teste::AmbienteSefazTeste
 {
@@ -50,48 +51,26 @@ protected:
     {
         NotasFixture::SetUp();
         Preparar();
-        sefaz.SimularSefaz();
-        sefaz.DefinirCsc(1, controlador_teste::kCsc);
-        ExecCommittedAll(
-            {QStringLiteral("update CADEMP set ARAZAOSOCIAL = 'LOJA EXEMPLO LTDA', ACGC = '11222333000181', "
-                            "ACGF = '110042490114', CRT = '3', AENDERECO = 'Rua das Flores', NNUMERO = 100, "
-                            "ABAIRRO = 'Centro', ACIDADE = 'Sao Paulo', AUF = 'SP', ACEP = '01001-000', "
-                            "COD_MUNICIPIO = '3550308', AFONE = '(11) 3333-4444' where ACODEMP = '01'"),
-             QStringLiteral("update TABPARAM set NFCE_AMBIENTE = 2, NFCE_UF_SEFAZ = 'SP', NFCE_ID_TOKEN = 1, "
-                            "NFCE_CSC = '%1', NFCE_SERIE = 1, NFCE_WS_CONS_HOM = '%2', "
-                            "NFCE_WS_CONS_QRCODE_CHAVE = '%3', MODO_EMISSAO_NFE = 0, LAYOUT_NFE = 5, "
-                            "NUMMAXTENTATIVASWS = 2, INTERVALOENTRECONSULTASWS = 10 where ACODEMPRESA = '01'")
-                 .arg(controlador_teste::kCsc, controlador_teste::kUrlConsulta, controlador_teste::kUrlChave),
-             QStringLiteral("insert into REGIOES (AUF, ACODUF, ANOMEUF) values ('SP', '35', 'SAO PAULO')"),
-             QStringLiteral("insert into OPERACOES (ACODNATOPE, ADESCNATOPE) values ('5102', "
-                            "'Venda de mercadoria adquirida ou recebida de terceiros')"),
-             QStringLiteral("insert into TABELA_NCM (CODIGO, PERC_PIS, PERC_COFINS) values ('22030000', 1.65, 7.6)"),
-             QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, CLASS_FISCAL, "
-                            "ASITUACAOTRIB, ACODBARRAS) values (101, 'P1', '01', 'CERVEJA LATA 350ML', '22030000', "
-                            "'000', '7891234567895')"),
-             QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, CLASS_FISCAL, "
-                            "ASITUACAOTRIB) values (102, 'P2', '01', 'AGUA MINERAL 500ML', '22030000', '060')"),
-             QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, A_VISTA, FLAGS, PERMITE_TROCO, ACODNFCE) "
-                            "values ('00', 'DINHEIRO', 'T', 5, 'T', '01')"),
-             QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, SISTEMA, FLAGS, ACODNFCE) "
-                            "values ('80', 'TROCO', 'T', 3, '01')"),
-             QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, CARTAO, FLAGS, ACODNFCE) "
-                            "values ('03', 'CARTAO CREDITO', 'T', 17, '03')")});
-        data::Empresas().Refresh();
-        data::FreeConfig();
-        data::CreateConfig(QStringLiteral("01"));
-
-        const auto local = data::LocalConfig();
-        local->WriteString(QStringLiteral("NFe.num_serie_cert"), controlador_teste::kSerial);
-        local->WriteString(QStringLiteral("NFe.pasta_schemas"), QString::fromUtf8(PDV_SCHEMAS_NFE_FONTE));
-        local->WriteString(QStringLiteral("NFe.arquivo_ca_sefaz"), opcoes.arquivoCa);
-        nfe::RegistrarControladorNFCe(servicos.path());
-        nfe::RegistrarEmissorNFCe();
+        QStringList linhas = empresa_nfce::LinhasEmpresaNFCe();
+        linhas << QStringLiteral("insert into TABELA_NCM (CODIGO, PERC_PIS, PERC_COFINS) values ('22030000', 1.65, 7.6)")
+               << QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, CLASS_FISCAL, "
+                                  "ASITUACAOTRIB, ACODBARRAS) values (101, 'P1', '01', 'CERVEJA LATA 350ML', '22030000', "
+                                  "'000', '7891234567895')")
+               << QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, CLASS_FISCAL, "
+                                  "ASITUACAOTRIB) values (102, 'P2', '01', 'AGUA MINERAL 500ML', '22030000', '060')")
+               << QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, A_VISTA, FLAGS, PERMITE_TROCO, ACODNFCE) "
+                                  "values ('00', 'DINHEIRO', 'T', 5, 'T', '01')")
+               << QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, SISTEMA, FLAGS, ACODNFCE) "
+                                  "values ('80', 'TROCO', 'T', 3, '01')")
+               << QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, CARTAO, FLAGS, ACODNFCE) "
+                                  "values ('03', 'CARTAO CREDITO', 'T', 17, '03')");
+        ExecCommittedAll(linhas);
+        empresa_nfce::PrepararEmissao(sefaz, servicos.path(), opcoes.arquivoCa);
     }
 
     void TearDown() override
     {
-        core::RemoverServico(data::kCriadorControladorNFCe);
+        empresa_nfce::EncerrarEmissao();
         Encerrar();
         NotasFixture::TearDown();
     }
