@@ -18,6 +18,7 @@
 #include "nfe/NfeDocumento.h"
 #include "nfe/NfeErros.h"
 #include "nfe/QRCodeNFCe.h"
+#include "nfe_xml/TimeZoneConf.h"
 #include "platform/ArquivoXml.h"
 
 namespace nfe {
@@ -251,7 +252,9 @@ core::TTagNode* TNFCe_Controlador400::MontarEvento(core::TXmlBuilder& pedido, co
     Filho(info, QStringLiteral("tpAmb"), QString::number(m_ambiente));
     FilhoCnpjCpf(info, cnpjCpf);
     Filho(info, QStringLiteral("chNFe"), chave);
-    Filho(info, QStringLiteral("dhEvento"), DataHoraAtualComFuso());
+    // Stamped as the note's dhEmi is (a computer on UTC takes the state's offset): an event
+    // stamped by another rule could fall before the note it refers to.
+    Filho(info, QStringLiteral("dhEvento"), nfe_xml::DataHoraComFuso(core::DateTime::now(), m_ufEmitente, {}));
     Filho(info, QStringLiteral("tpEvento"), tpEvento);
     Filho(info, QStringLiteral("nSeqEvento"), nSeq);
     Filho(info, QStringLiteral("verEvento"), QStringLiteral("1.00"));
