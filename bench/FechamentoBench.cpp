@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "bench/BenchDatabase.h"
+#include "bench/CaixaVendaBench.h"
 #include "bench/LojaBench.h"
 #include "bench/MensagensBench.h"
 #include "bench/ServicosFechamentoBench.h"
@@ -49,43 +50,6 @@ namespace {
 
 constexpr int kProdutos = 500;
 
-class CaixaBench : public sale::ICaixaTelaVenda
-{
-public:
-    explicit CaixaBench(QString arquivo) : m_arquivo(std::move(arquivo)) {}
-    sale::TSituacaoCaixaVenda Situacao() override
-    {
-        sale::TSituacaoCaixaVenda s;
-        s.caixaAberto = true;
-        s.dataMovimento = m_abertura;
-        s.numeroLoja = 1;
-        s.numeroCaixa = 1;
-        s.modoOperacao = 0; // emulator: no fiscal transmission
-        s.permiteDigitarItem = true;
-        return s;
-    }
-    QString NomeOperador() override { return QStringLiteral("OPERADOR"); }
-    salecore::TConfiguracaoVenda Configuracao() override
-    {
-        salecore::TConfiguracaoVenda c;
-        c.usarCodBarras = false;
-        c.arquivoRecuperacao = m_arquivo;
-        return c;
-    }
-    int QtdeRomaneiosPendentes() override { return 0; }
-    void EmitirCupomRomaneioPendente() override {}
-    commerce::IProdutosPtr CriarProdutos() override { return std::make_shared<commerce::TProdutosHack>(); }
-    void AnexarEventosTef(tef::ITefService&) override {}
-    void DesanexarEventosTef(tef::ITefService&) override {}
-    salecore::ICaixaMovimentosVenda* MovimentosCaixa() override { return &m_movimentos; }
-    void AdicionarRomaneioPendente(int, const core::DateTime&) override {}
-
-private:
-    QString m_arquivo;
-    QDateTime m_abertura = QDateTime::currentDateTime();
-    salecore::TCaixaMovimentosVenda m_movimentos;
-};
-
 // The store with its products, company "01" loaded, and till 1's session opened by operator 5.
 bool PrepararLoja()
 {
@@ -96,31 +60,11 @@ bool PrepararLoja()
     return bench::AbrirCaixaOperador(5);
 }
 
-void Digitar(QWidget& form, const QString& texto)
-{
-    for (QChar c : texto)
-        Tecla(form, c == u',' ? Qt::Key_Comma : Qt::Key_0 + c.digitValue(), QString(c));
-    Tecla(form, Qt::Key_Return, QStringLiteral("\r"));
-}
-
-// A sale of `itens` items, one product each, paid in cash: waiting for F9.
-bool VendaPaga(sale::TfrmVenda& form, int itens)
-{
-    for (int i = 0; i < itens; ++i)
-        Digitar(form, QString::number(1001 + i % kProdutos));
-    Tecla(form, Qt::Key_F5, QString());
-    Digitar(form, QString::number(2 * itens));
-    return form.Venda().Itens().Count() == itens &&
-           form.Controlador().State() == salecore::TfrmVendaState::vsPagamentoRealizado;
-}
-
 void BM_FechamentoVenda(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString server = qEnvironmentVariable("PDV_TEST_DB_SERVER").trimmed();
-    const QString backend = server.isEmpty() ? QStringLiteral("embedded") : server;
-    if (!bench::CreateBenchDatabase(dir, backend, "[Miscelaneas]\r\nImprimirCupomCaixa=2\r\n") ||
-        !bench::OpenGlobalConnection() || !PrepararLoja()) {
+    QString backend;
+    if (!bench::BancoFechamentoBench(dir, backend, PrepararLoja)) {
         state.SkipWithError("no benchmark database");
         return;
     }
@@ -131,28 +75,14 @@ void BM_FechamentoVenda(benchmark::State& state)
     bench::TMensagensBenchTemporarias mensagens;
     QString& erro = mensagens->ultima;
     {
-        sale::TfrmVenda form(std::make_shared<CaixaBench>(arquivo));
-        form.setAttribute(Qt::WA_DeleteOnClose, false);
-        form.Fechamento().SetPausaFinal(0);
-        form.show();
-        form.setWindowState(Qt::WindowNoState);
-        form.resize(1024, 768);
-        QApplication::processEvents();
-        form.InicializarPdv();
+        // Emulator: no fiscal transmission.
+        sale::TfrmVenda form(std::make_shared<bench::CaixaVendaBench>(arquivo, 0));
+        bench::MostrarTelaBench(form);
 
-        // The next sale as the timer after the success screen prepares it. That preparation
-        // does not yet clear the closing's stage, flags and document (FechamentoSeguidoTest
-        // shows the second sale then skipping every stage): cleared here until it does.
-        auto proxima = [&] {
-            form.Timer2Timer();
-            QApplication::processEvents();
-            form.Dados().estagio = 0;
-            form.Dados().flagsCancelamento = 0;
-            form.Dados().notaId = -1;
-        };
+        auto proxima = [&] { bench::ProximaVendaBench(form); };
         // Warm-up, untimed: the statements prepared, the caches filled.
         for (int i = 0; i < 2 && erro.isEmpty(); ++i) {
-            if (!VendaPaga(form, itens))
+            if (!bench::VendaPagaBench(form, itens, kProdutos))
                 break;
             Tecla(form, Qt::Key_F9, QString());
             proxima();
@@ -169,7 +99,7 @@ void BM_FechamentoVenda(benchmark::State& state)
         int fechamentos = 0;
         for (auto _ : state) {
             state.PauseTiming();
-            if (!fechou || !VendaPaga(form, itens)) {
+            if (!fechou || !bench::VendaPagaBench(form, itens, kProdutos)) {
                 if (fechou)
                     erro = QStringLiteral("the sale was not keyed and paid (%1 items, state %2) %3")
                                .arg(form.Venda().Itens().Count())

@@ -14,6 +14,7 @@
 #include "data/NFCeConfig.h"
 #include "data/Sequencias.h"
 #include "nfe/Notas.h"
+#include "platform/Database.h"
 #include "records/FormasPgto.h"
 #include "records/Notas_Items.h"
 #include "records/Notas_Pgtos.h"
@@ -44,6 +45,29 @@ platform::TIBDatabase* Banco()
 platform::TIBTransaction* Transacao()
 {
     return data::Connection().GetDefaultTransaction();
+}
+
+// The receipt's number, drawn and committed on a transaction of its own: the issue's request
+// carries it to SEFAZ, so it is spent whatever becomes of the issue, never handed out again
+// by the rollback of a failed one.
+int NumeroNFCeProprio(int serie, int ambiente)
+{
+    platform::TIBTransaction propria(Banco());
+    propria.StartTransaction();
+    try {
+        const int numero = data::TSequencias::CreateWith(Banco(), &propria)->ProximoNumeroNFCeAmbiente(serie, ambiente, 1);
+        propria.Commit();
+        return numero;
+    } catch (...) {
+        if (propria.InTransaction()) {
+            try {
+                propria.Rollback();
+            } catch (const std::exception& erro) {
+                core::Logger()->LogException(erro);
+            }
+        }
+        throw;
+    }
 }
 
 // Totals stored as doubles: a cent's half apart counts as the same amount.
@@ -198,7 +222,7 @@ void TCupomUltimoDocumento::AtualizarDocumento(nfe::TNotas& documentos)
     documentos.SetModelo(core::TModelosDocFiscal::NFCe());
     documentos.SetAmbiente(Variant(ambiente));
     documentos.SetSetorID(Variant(1));
-    const int numero = data::TSequencias::Create()->ProximoNumeroNFCeAmbiente(serie, ambiente, 1);
+    const int numero = NumeroNFCeProprio(serie, ambiente);
     documentos.SetDocumento(core::Format(QStringLiteral("%.9d"), numero));
     documentos.SetAStatus(core::TStatusDocFiscal::Regular());
     documentos.Save();

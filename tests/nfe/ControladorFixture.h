@@ -14,6 +14,7 @@
 
 #include "nfe/NFCeControlador400.h"
 #include "nfe_xml/NFeXmlWriter.h"
+#include "tests/nfe/ConstantesSefazTeste.h"
 #include "tests/nfe_xml/NotaValidaExemplo.h"
 #include "tests/platform/PkiTeste.h"
 #include "tests/platform/RepositorioCertificadosTeste.h"
@@ -25,11 +26,6 @@ using nfe::TNFCe_Controlador400;
 using testutil::SefazPeer;
 
 
-inline const QString kSerial = QStringLiteral("C0FFEE");
-inline const QByteArray kSenha = QByteArrayLiteral("senha-do-pfx-7781");
-inline const QString kCsc = QStringLiteral("CSC-SEGREDO-0123456789");
-inline const QString kUrlConsulta = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode");
-inline const QString kUrlChave = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
 inline const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // The controller with its file saving open to the tests, its pauses recorded instead of

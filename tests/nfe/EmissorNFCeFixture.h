@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "NotasFixture.h"
-#include "data/LocalConfig.h"
+#include "data/ServiceFactories.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/NFCeControlador400.h"
 #include "nfe/NfeProxy.h"
@@ -51,33 +51,26 @@ protected:
     {
         NotasFixture::SetUp();
         Preparar();
-        sefaz.SimularSefaz();
-        sefaz.DefinirCsc(1, controlador_teste::kCsc);
-        QStringList linhas = LinhasEmpresaNFCe();
-        linhas << QStringList{
-            QStringLiteral("insert into TABELA_NCM (CODIGO, PERC_PIS, PERC_COFINS) values ('22030000', 1.65, 7.6)"),
-            QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, CLASS_FISCAL, "
-                           "ASITUACAOTRIB, ACODBARRAS) values (101, 'P1', '01', 'CERVEJA LATA 350ML', '22030000', "
-                           "'000', '7891234567895')"),
-            QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, CLASS_FISCAL, "
-                           "ASITUACAOTRIB) values (102, 'P2', '01', 'AGUA MINERAL 500ML', '22030000', '060')"),
-            QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, A_VISTA, FLAGS, PERMITE_TROCO, ACODNFCE) "
-                           "values ('00', 'DINHEIRO', 'T', 5, 'T', '01')"),
-            QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, SISTEMA, FLAGS, ACODNFCE) "
-                           "values ('80', 'TROCO', 'T', 3, '01')"),
-            QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, CARTAO, FLAGS, ACODNFCE) "
-                           "values ('03', 'CARTAO CREDITO', 'T', 17, '03')")};
+        QStringList linhas = empresa_nfce::LinhasEmpresaNFCe();
+        linhas << QStringLiteral("insert into TABELA_NCM (CODIGO, PERC_PIS, PERC_COFINS) values ('22030000', 1.65, 7.6)")
+               << QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, CLASS_FISCAL, "
+                                  "ASITUACAOTRIB, ACODBARRAS) values (101, 'P1', '01', 'CERVEJA LATA 350ML', '22030000', "
+                                  "'000', '7891234567895')")
+               << QStringLiteral("insert into PRODUTOS (ID, ACODPRODUTO, ACODEMPRESA, ADESCRICAO, CLASS_FISCAL, "
+                                  "ASITUACAOTRIB) values (102, 'P2', '01', 'AGUA MINERAL 500ML', '22030000', '060')")
+               << QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, A_VISTA, FLAGS, PERMITE_TROCO, ACODNFCE) "
+                                  "values ('00', 'DINHEIRO', 'T', 5, 'T', '01')")
+               << QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, SISTEMA, FLAGS, ACODNFCE) "
+                                  "values ('80', 'TROCO', 'T', 3, '01')")
+               << QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, CARTAO, FLAGS, ACODNFCE) "
+                                  "values ('03', 'CARTAO CREDITO', 'T', 17, '03')");
         ExecCommittedAll(linhas);
-        data::Empresas().Refresh();
-        data::FreeConfig();
-        data::CreateConfig(QStringLiteral("01"));
-
-        PrepararEmissaoNFCe(*this);
+        empresa_nfce::PrepararEmissao(sefaz, servicos.path(), opcoes.arquivoCa);
     }
 
     void TearDown() override
     {
-        core::RemoverServico(data::kCriadorControladorNFCe);
+        empresa_nfce::EncerrarEmissao();
         Encerrar();
         NotasFixture::TearDown();
     }

@@ -11,6 +11,8 @@
 #include "printing/ExtratosVenda.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "tests/TestUtil.h"
+#include "nfe_xml/TabelasDfe.h"
+#include "tests/nfe/ControladorFixture.h"
 #include "tests/nfe/EmpresaNFCe.h"
 #include "tests/sale/FechamentoFixture.h"
 
@@ -36,17 +38,12 @@ protected:
     {
         SetUpFechamento();
         Preparar();
-        sefaz.SimularSefaz();
-        sefaz.DefinirCsc(1, controlador_teste::kCsc);
-        QStringList linhas = LinhasEmpresaNFCe(static_cast<int>(nfe_xml::TDfeTipoEmissao::teOffLine));
+        QStringList linhas = empresa_nfce::LinhasEmpresaNFCe(static_cast<int>(nfe_xml::TDfeTipoEmissao::teOffLine));
         linhas << QStringLiteral("update FORMAS_PGTO set ACODNFCE = '01' where CODIGO in ('00', '80')")
                << QStringLiteral("insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, "
                                  "NESTOQINICIAL, DENCERRAMENTO) values ('12', '01', 1, 10, 10, '2024-03-01')");
         ExecCommittedAll(linhas);
-        data::Empresas().Refresh();
-        data::FreeConfig();
-        data::CreateConfig(QStringLiteral("01"));
-        PrepararEmissaoNFCe(*this);
+        empresa_nfce::PrepararEmissao(sefaz, servicos.path(), opcoes.arquivoCa);
 
         m_servicos = std::make_shared<ServicosImprimindo>();
         m_servicos->lancamentosReais = true;
@@ -66,8 +63,7 @@ protected:
         m_form.reset();
         core::RemoverServico(printing::kImpressoraCaixa);
         core::RemoverServico(printing::kCriadorExtratoNFCeVenda);
-        core::RemoverServico(nfe::kEmissorNFCe);
-        core::RemoverServico(data::kCriadorControladorNFCe);
+        empresa_nfce::EncerrarEmissao();
         Encerrar();
         FechamentoFixture::TearDown();
     }

@@ -1,7 +1,7 @@
 // A queued picking list in NFC-e mode made into a coupon and issued by the till facade with
 // the real coupon store, issuer and controller, against the loopback SEFAZ playing SEFAZ, in
-// child processes: once to the end, and once stopped right after SEFAZ authorised and then
-// started again.
+// child processes: once to the end, once stopped right after SEFAZ authorised and then
+// started again, and once refused by SEFAZ and started again once SEFAZ accepts.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -125,6 +125,42 @@ TEST_P(CupomRomaneioQuedaTest, AStopAfterSefazAuthorisedFindsTheCouponAgainAndTa
               QStringList{QStringLiteral("P1|-2|VDA 000000001")});
     // The next number is the next one: none handed out twice.
     EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS where MODELO = '65'")), QStringList{"1"});
+}
+
+// SEFAZ refuses the coupon: the user is notified with SEFAZ's words and the picking list leaves
+// the queue; the coupon keeps its number and waits for its send, which the next start makes
+// once SEFAZ accepts it. Nothing is notified then.
+TEST_P(CupomRomaneioQuedaTest, ARefusedCouponIsNotifiedAndSentAgainAtTheNextStart)
+{
+    sefaz.DecidirAutorizacao(QStringLiteral("539"),
+                             QStringLiteral("Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso"));
+    const Filho recusado = Rodar(false);
+    EXPECT_EQ(recusado.codigo, 0) << recusado.linhas.join(u'\n').toStdString();
+    const QString saida = recusado.linhas.join(u'\n');
+    EXPECT_EQ(recusado.linhas.value(0), QStringLiteral("pendentes 0 fila 1"));
+    EXPECT_EQ(saida.count(QStringLiteral("notificacao ")), 1) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("notificacao Erro ao tentar emitir CF-e do romaneio: Id: 1000, Nº: "
+                                              "000001, CX: 001, Data: 15/12/2026 09:00:00: Erro: 539-Rejeição: "
+                                              "Duplicidade de NF-e, com diferença na Chave de Acesso")))
+        << saida.toStdString();
+    EXPECT_TRUE(sefaz.Notas().empty());
+    QStringList cupons = Cupons();
+    ASSERT_EQ(cupons.size(), 1);
+    EXPECT_TRUE(cupons[0].endsWith(QStringLiteral("|V|000000001|-"))) << cupons[0].toStdString();
+
+    sefaz.DecidirAutorizacao({}, {});
+    const Filho aceito = Rodar(false);
+    EXPECT_EQ(aceito.codigo, 0) << aceito.linhas.join(u'\n').toStdString();
+    EXPECT_EQ(aceito.linhas.value(0), QStringLiteral("pendentes 1 fila 0"));
+    EXPECT_EQ(aceito.linhas.join(u'\n').count(QStringLiteral("notificacao ")), 1);
+    ASSERT_EQ(sefaz.Notas().size(), 1u);
+    cupons = Cupons();
+    ASSERT_EQ(cupons.size(), 1);
+    EXPECT_TRUE(cupons[0].endsWith(QStringLiteral("|E|000000001|") + sefaz.Notas()[0].nProt))
+        << cupons[0].toStdString();
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVESTOQ where ANUMNOTA = '%1'")
+                                .arg(cupons[0].section(u'|', 0, 0))),
+              QStringList{"1"});
 }
 
 } // namespace
