@@ -4,6 +4,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "data/Connection.h"
 #include "platform/IBSQL.h"
 
 namespace data {
@@ -29,6 +30,27 @@ void Executar(platform::TIBSQL& comando, platform::TIBTransaction* transacao, co
 }
 
 } // namespace
+
+void ExecutarEmTransacaoPropria(platform::TIBDatabase* database, const QString& parametros,
+                                const std::function<void(platform::TIBTransaction&)>& trabalho)
+{
+    platform::TIBTransaction propria(database);
+    if (!parametros.isEmpty())
+        propria.SetParams(SplitTransactionParams(parametros));
+    propria.StartTransaction();
+    try {
+        trabalho(propria);
+        propria.Commit();
+    } catch (...) {
+        if (propria.InTransaction()) {
+            try {
+                propria.Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
 
 int ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
                     const TParamValues& valores)

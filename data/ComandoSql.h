@@ -3,6 +3,7 @@
 // values bound, and the savepoint that makes a row and what goes with it one unit.
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "core/Variant.h"
 #include "data/DataSetBizObj.h"
@@ -19,6 +20,12 @@ int ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* t
 // The first field of the statement's first row; Null when it returns none.
 core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
                            const TParamValues& valores = {});
+
+// Runs `trabalho` on a transaction of its own on `database`, started with `parametros` (comma
+// separated; empty: the defaults) and committed at once; on an error it is rolled back and
+// the error raised again. For what must stay whatever becomes of the caller's transaction.
+void ExecutarEmTransacaoPropria(platform::TIBDatabase* database, const QString& parametros,
+                                const std::function<void(platform::TIBTransaction&)>& trabalho);
 
 // The next value of the generator (increment 1), drawn in the transaction; a value drawn is
 // never given back. The name must be an identifier (core::EArgumentoInvalido otherwise).

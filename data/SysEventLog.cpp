@@ -1,5 +1,7 @@
 #include "data/SysEventLog.h"
 
+#include "data/ComandoSql.h"
+
 #include <mutex>
 
 #include "core/Exceptions.h"
@@ -170,20 +172,9 @@ void RegistrarLogSistemaXml(const QString& observacoes, uint8_t tipo, bool trans
         InserirComXml(conexao.GetDatabase(), conexao.GetDefaultTransaction(), observacoes, tipo, arqXml);
         return;
     }
-    platform::TIBTransaction propria(conexao.GetDatabase());
-    propria.StartTransaction();
-    try {
+    ExecutarEmTransacaoPropria(conexao.GetDatabase(), {}, [&](platform::TIBTransaction& propria) {
         InserirComXml(conexao.GetDatabase(), &propria, observacoes, tipo, arqXml);
-        propria.Commit();
-    } catch (...) {
-        if (propria.InTransaction()) {
-            try {
-                propria.Rollback();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    });
 }
 
 // ---- company deletions -----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -15,6 +16,7 @@
 #include "nfe/NfeErros.h"
 #include "nfe/NfeProxy.h"
 #include "nfe/SituacaoNFe.h"
+#include "nfe_xml/ValidacoesDfe.h"
 #include "platform/IBSQL.h"
 
 namespace nfe {
@@ -47,15 +49,6 @@ struct TCamposChave
     int serie;
     int numero;
 };
-
-QString SoDigitos(const QString& texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            digitos += c;
-    return digitos;
-}
 
 // SEFAZ's codes for a service that is not answering: the row waits for the next pass.
 bool ServicoParado(int cStat)
@@ -94,30 +87,10 @@ void Trocar(const std::function<void()>& troca)
                         [&troca](core::IProgressoOperador&) { troca(); }, false);
 }
 
-void NaTransacaoPropria(platform::TIBDatabase* banco, const QString& parametros,
-                        const std::function<void(platform::TIBTransaction&)>& trabalho)
-{
-    platform::TIBTransaction propria(banco);
-    propria.SetParams(data::SplitTransactionParams(parametros));
-    propria.StartTransaction();
-    try {
-        trabalho(propria);
-        propria.Commit();
-    } catch (...) {
-        if (propria.InTransaction()) {
-            try {
-                propria.Rollback();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
-}
-
 std::vector<TEnvioPendente> LerPendentes(platform::TIBDatabase* banco)
 {
     std::vector<TEnvioPendente> pendentes;
-    NaTransacaoPropria(banco, QStringLiteral("read,read_committed,rec_version,nowait"),
+    data::ExecutarEmTransacaoPropria(banco, QStringLiteral("read,read_committed,rec_version,nowait"),
                        [&](platform::TIBTransaction& t) {
                            platform::TIBSQL sql(banco, &t);
                            sql.SetSQL(QStringLiteral(
@@ -183,77 +156,89 @@ private:
         }
     }
 
+    // How a settling's request ended: SEFAZ did it; SEFAZ answered otherwise and the row says
+    // so; SEFAZ could not be reached.
+    enum class TDesfecho { Feito, Respondido, Interrompido };
+
+    // `jaFeito` settles a refusal that says the work was done before (nullopt: a refusal).
+    TDesfecho Pedir(const std::function<void()>& pedido,
+                    const std::function<std::optional<TDesfecho>(const ENfeException&)>& jaFeito)
+    {
+        try {
+            pedido();
+            return TDesfecho::Feito;
+        } catch (const ENfeException& e) {
+            if (ServicoParado(e.CStat())) {
+                Interromper(e);
+                return TDesfecho::Interrompido;
+            }
+            if (const auto desfecho = jaFeito(e))
+                return *desfecho;
+            Recusar(TextoRecusa(e), e.XmlRetorno());
+        } catch (const EnfeCoreError& e) {
+            Recusar(e.message(), {});
+        } catch (const std::exception& e) {
+            Interromper(e);
+            return TDesfecho::Interrompido;
+        }
+        return TDesfecho::Respondido;
+    }
+
     bool Cancelar(const TSituacaoNFe& situacao)
     {
         const TCamposChave campos(m_envio->chave);
         QString protocolo, pedido, retorno;
-        try {
-            const int lote = TNfeProxy::ProximoNumeroLote(1, true);
-            Trocar([&] {
-                TnfeDocumentoPtr resposta;
-                Controlador().CancelarNFe(m_envio->chave, campos.cnpj, kJustificativaCancelamentoAcerto,
-                                          situacao.nProt, lote, protocolo, pedido, retorno, false, resposta);
-            });
-        } catch (const ENfeException& e) {
-            if (ServicoParado(e.CStat())) {
-                Interromper(e);
-                return false;
-            }
-            // Another station settled it first: the next query gives its protocol.
-            if (JaCancelada(e.CStat())) {
+        const TDesfecho desfecho = Pedir(
+            [&] {
+                const int lote = TNfeProxy::ProximoNumeroLote(1, true);
+                Trocar([&] {
+                    TnfeDocumentoPtr resposta;
+                    Controlador().CancelarNFe(m_envio->chave, campos.cnpj, kJustificativaCancelamentoAcerto,
+                                              situacao.nProt, lote, protocolo, pedido, retorno, false, resposta);
+                });
+            },
+            [&](const ENfeException& e) -> std::optional<TDesfecho> {
+                // Another station settled it first: the next query gives its protocol.
+                if (!JaCancelada(e.CStat()))
+                    return std::nullopt;
                 TSituacaoNFe depois;
                 if (!Consultar(depois))
-                    return false;
-                if (depois.Cancelada()) {
-                    Registrar(QStringLiteral("C"), depois.protocoloCancelamento, depois.xMotivo, {});
-                    ++m_resultado.cancelados;
-                    return true;
-                }
-            }
-            Recusar(TextoRecusa(e), e.XmlRetorno());
-            return true;
-        } catch (const EnfeCoreError& e) {
-            Recusar(e.message(), {});
-            return true;
-        } catch (const std::exception& e) {
-            Interromper(e);
-            return false;
+                    return TDesfecho::Interrompido;
+                if (!depois.Cancelada())
+                    return std::nullopt;
+                Registrar(QStringLiteral("C"), depois.protocoloCancelamento, depois.xMotivo, {});
+                ++m_resultado.cancelados;
+                return TDesfecho::Respondido;
+            });
+        if (desfecho == TDesfecho::Feito) {
+            Registrar(QStringLiteral("C"), protocolo, QStringLiteral("Cancelada pela SEFAZ"), retorno);
+            ++m_resultado.cancelados;
         }
-        Registrar(QStringLiteral("C"), protocolo, QStringLiteral("Cancelada pela SEFAZ"), retorno);
-        ++m_resultado.cancelados;
-        return true;
+        return desfecho != TDesfecho::Interrompido;
     }
 
     bool Inutilizar()
     {
         const TCamposChave campos(m_envio->chave);
         QString pedido, retorno;
-        try {
-            Trocar([&] {
-                Controlador().InutilizarNumeracao(static_cast<uint8_t>(campos.cUF), campos.cnpj,
-                                                  static_cast<uint16_t>(campos.ano), campos.serie, campos.numero,
-                                                  campos.numero, kJustificativaInutilizacaoAcerto, pedido, retorno,
-                                                  campos.modelo);
-            });
-        } catch (const ENfeException& e) {
-            if (ServicoParado(e.CStat())) {
-                Interromper(e);
-                return false;
-            }
-            if (JaInutilizada(e.CStat())) {
+        const TDesfecho desfecho = Pedir(
+            [&] {
+                Trocar([&] {
+                    Controlador().InutilizarNumeracao(static_cast<uint8_t>(campos.cUF), campos.cnpj,
+                                                      static_cast<uint16_t>(campos.ano), campos.serie, campos.numero,
+                                                      campos.numero, kJustificativaInutilizacaoAcerto, pedido,
+                                                      retorno, campos.modelo);
+                });
+            },
+            [&](const ENfeException& e) -> std::optional<TDesfecho> {
+                if (!JaInutilizada(e.CStat()))
+                    return std::nullopt;
                 Registrar(QStringLiteral("I"), {}, e.message(), e.XmlRetorno());
                 ++m_resultado.inutilizados;
-                return true;
-            }
-            Recusar(TextoRecusa(e), e.XmlRetorno());
-            return true;
-        } catch (const EnfeCoreError& e) {
-            Recusar(e.message(), {});
-            return true;
-        } catch (const std::exception& e) {
-            Interromper(e);
-            return false;
-        }
+                return TDesfecho::Respondido;
+            });
+        if (desfecho != TDesfecho::Feito)
+            return desfecho != TDesfecho::Interrompido;
         QString protocolo;
         try {
             protocolo = CriarDocumentoXml(retorno)->Filho(QStringLiteral("infInut")).TextoFilho(QStringLiteral("nProt"));
@@ -285,7 +270,7 @@ private:
     // Written at once: SEFAZ has acted, and a stop now must not lose what it did.
     void Registrar(const QString& acerto, const QString& protocolo, const QString& mensagem, const QString& xml)
     {
-        NaTransacaoPropria(m_banco, QStringLiteral("read_committed,rec_version,nowait"),
+        data::ExecutarEmTransacaoPropria(m_banco, QStringLiteral("read_committed,rec_version,nowait"),
                            [&](platform::TIBTransaction& t) {
                                data::ExecutarComando(
                                    m_banco, &t,
@@ -327,7 +312,7 @@ TResultadoAcerto TAcertoEnvios::Acertar()
     const std::vector<TEnvioPendente> pendentes = LerPendentes(m_banco);
     if (pendentes.empty())
         return resultado;
-    const QString cnpj = SoDigitos(data::Empresas().GetACGC());
+    const QString cnpj = nfe_xml::SoDigitos(data::Empresas().GetACGC());
     TAcerto acerto(m_banco, resultado);
     for (const TEnvioPendente& envio : pendentes) {
         // Another company's numbers are its own to settle.

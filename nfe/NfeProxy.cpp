@@ -7,6 +7,7 @@
 
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
+#include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/Empresas.h"
@@ -169,22 +170,12 @@ int TNfeProxy::ProximoNumeroLote(int incremento, bool transacaoPropria)
         return data::TSequencias::CreateWith(conexao.GetDatabase(), conexao.GetDefaultTransaction())
             ->ObterValorSequencia(data::kSeqLoteNFe, data::EmpresaAtual(), incremento);
     // A batch number is handed out once, whatever becomes of the caller's work.
-    platform::TIBTransaction propria(conexao.GetDatabase());
-    propria.StartTransaction();
-    try {
-        const int lote = data::TSequencias::CreateWith(conexao.GetDatabase(), &propria)
-                             ->ObterValorSequencia(data::kSeqLoteNFe, data::EmpresaAtual(), incremento);
-        propria.Commit();
-        return lote;
-    } catch (...) {
-        if (propria.InTransaction()) {
-            try {
-                propria.Rollback();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    int lote = 0;
+    data::ExecutarEmTransacaoPropria(conexao.GetDatabase(), {}, [&](platform::TIBTransaction& propria) {
+        lote = data::TSequencias::CreateWith(conexao.GetDatabase(), &propria)
+                   ->ObterValorSequencia(data::kSeqLoteNFe, data::EmpresaAtual(), incremento);
+    });
+    return lote;
 }
 
 int TNfeProxy::EnviarNFe(INFeControlador& controlador, const QString& chave, QString& xml, int& lote,

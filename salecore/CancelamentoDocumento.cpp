@@ -23,6 +23,7 @@
 #include "nfe/NfeErros.h"
 #include "nfe/NfeProxy.h"
 #include "nfe/Notas.h"
+#include "nfe/SituacaoNFe.h"
 #include "payments/Creditos.h"
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
@@ -116,14 +117,8 @@ QString ProtocoloCancelamentoNaSefaz(nfe::INFeControlador& controlador, const QS
     nfe::TnfeDocumentoPtr situacao;
     controlador.ConsultarSituacaoNFe(chave, situacao);
     if (situacao)
-        for (const nfe::TnfeElemento& proc : situacao->Filhos(QStringLiteral("procEventoNFe"))) {
-            const nfe::TnfeElemento info = proc.Filho(QStringLiteral("retEvento")).Filho(QStringLiteral("infEvento"));
-            const int cStat = info.TextoFilho(QStringLiteral("cStat")).trimmed().toInt();
-            const QString nProt = info.TextoFilho(QStringLiteral("nProt")).trimmed();
-            if (info.TextoFilho(QStringLiteral("tpEvento")).trimmed() == QLatin1String("110111") &&
-                (cStat == 135 || cStat == 136 || cStat == 155) && !nProt.isEmpty())
-                return nProt;
-        }
+        if (const QString nProt = nfe::LerSituacaoNFe(*situacao).protocoloCancelamento; !nProt.isEmpty())
+            return nProt;
     throw core::EOperacaoInvalida(kMsgProtocoloCancelamentoNaoLocalizado);
 }
 

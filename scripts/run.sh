@@ -14,11 +14,13 @@ cmake --build build --target pdv pdv_dbcreate
 pasta="${PDV_HOME:-$PWD/build/bin}"
 mkdir -p "$pasta"
 pasta="$(cd "$pasta" && pwd)"
-# The NF-e schema package, which the build places in build/bin, in a station folder of its own too.
+# The NF-e schema package and the SEFAZ endpoint file, which the build places in build/bin, in a
+# station folder of its own too.
 if [ ! -d "$pasta/schemas/nfe" ]; then
   mkdir -p "$pasta/schemas"
   cp -r resources/schemas/nfe "$pasta/schemas/nfe"
 fi
+[ -f "$pasta/DfeNFeServicos.ini" ] || cp resources/nfe/DfeNFeServicos.ini "$pasta/DfeNFeServicos.ini"
 banco="$pasta/pdv-demo.fdb"
 config="$pasta/vx_config.ini"
 

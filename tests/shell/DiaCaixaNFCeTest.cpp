@@ -3,6 +3,7 @@
 // completed as an installation completes it (the machine's certificate, the endpoint file in
 // the program folder, the CSC), a sale issued, printed and then cancelled at SEFAZ from the
 // options menu; and a day whose sales SEFAZ denies and rejects before one is authorised.
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "nfe/Notas.h"
 #include "platform/ArquivoXml.h"
 #include "platform/ValidadorXsd.h"
+#include "salecore/RecuperacaoVenda.h"
 #include "tests/nfe/ControladorFixture.h"
 
 // The test program carries the program's version, so the demo database is its own.
@@ -254,6 +256,98 @@ TEST_P(DiaCaixaNFCeTest, ADeniedAndARejectedSaleAreUndoneAndTheNextOneIsIssued)
                                              "order by ID"))),
               J({QStringLiteral("D|302|") + notasSefaz[0].nProt + u'|' + notasSefaz[0].chave,
                  QStringLiteral("E|100|") + notasSefaz[1].nProt + u'|' + notasSefaz[1].chave}));
+}
+
+// SEFAZ away twice: the first sale's note reaches SEFAZ and is authorised but the answer is
+// lost, the second's never arrives; no situation query gets through either. Each time the
+// operator reads the failure, and the paid sale stays on the screen and in its recovery file;
+// SEFAZ back, F9 closes it under a new number. The number SEFAZ held authorised is cancelled
+// there and the one it never saw is voided, after the next authorised closing.
+TEST_P(DiaCaixaNFCeTest, WithSefazAwayTheSaleStaysAndItsKeptNumberIsSettledWhenSefazAnswers)
+{
+    using Modo = testutil::SefazPeer::Modo;
+    EstacaoNFCe();
+    ExecCommitted(QStringLiteral("update TABPARAM set NUMMAXTENTATIVASWS = 1, INTERVALOENTRECONSULTASWS = 10 "
+                                 "where ACODEMPRESA = '01'"));
+    Entrar();
+    AbrirCaixa();
+    const QString semResposta =
+        QStringLiteral("mensagem: Ocorreu um erro tentando fechar a venda:\r\nNão foi possível obter uma resposta "
+                       "válida do servidor");
+    QStringList esperadas, mantidas;
+    for (const Modo modo : {Modo::SefazQueda, Modo::Queda}) {
+        const QString venda = modo == Modo::Queda ? QStringLiteral("nunca chegou: ") : QStringLiteral("resposta perdida: ");
+        RegistrarCodigo(venda + QStringLiteral("arroz"), kCodigoArroz);
+        PagarEmDinheiro(venda + QStringLiteral("pago"), QStringLiteral("24,90"), true, QStringLiteral("30"));
+        m_etapas.push_back({venda + QStringLiteral("SEFAZ fora do ar"), [] { return true; }, [this, modo] {
+                                sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {modo});
+                                sefaz.Roteirizar(QStringLiteral("NFeConsultaProtocolo4"), {Modo::Queda});
+                            }});
+        PressionarF9(venda);
+        esperadas << semResposta;
+        const qsizetype dita = esperadas.size();
+        // What the operator has after the failure: the sale and its file; then SEFAZ back and F9.
+        m_etapas.push_back({venda + QStringLiteral("a venda continua na tela"),
+                            [this, dita] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && t->DocumentoAberto() && m_mensagens.size() >= dita;
+                            },
+                            [this, &mantidas] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                mantidas << QStringLiteral("%1|%2|%3|%4")
+                                                .arg(t->Venda().Itens().Count())
+                                                .arg(t->Dados().estagio)
+                                                .arg(t->Dados().notaId)
+                                                .arg(QFile::exists(salecore::CaminhoArquivoRecuperacao()));
+                                sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {Modo::Sefaz});
+                                sefaz.Roteirizar(QStringLiteral("NFeConsultaProtocolo4"), {Modo::Sefaz});
+                                Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
+                            }});
+        m_etapas.push_back({venda + QStringLiteral("fechada com a SEFAZ de volta"),
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && !t->DocumentoAberto() &&
+                                       t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
+                                           QStringLiteral("Caixa Livre");
+                            },
+                            [] {}});
+    }
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(J(m_mensagens), J(esperadas)) << relato;
+    EXPECT_EQ(J(mantidas), J({QStringLiteral("1|0|-1|1"), QStringLiteral("1|0|-1|1")})) << relato;
+
+    // SEFAZ holds three notes' worth of numbers: the lost answer's note (cancelled since), and
+    // the two sales closed again.
+    const auto notasSefaz = sefaz.Notas();
+    ASSERT_EQ(notasSefaz.size(), 3u) << relato;
+    EXPECT_TRUE(notasSefaz[0].cancelada);
+    EXPECT_FALSE(notasSefaz[1].cancelada);
+    EXPECT_FALSE(notasSefaz[2].cancelada);
+    const QString perdida = notasSefaz[0].chave;
+    // The two sales stored once each, authorised, under numbers other than the kept ones.
+    const QStringList notas =
+        CommittedRows(QStringLiteral("select ASTATUS, CHAVE_ACESSO from NOTAS order by ID"));
+    EXPECT_EQ(J(notas), J({QStringLiteral("E|") + notasSefaz[1].chave, QStringLiteral("E|") + notasSefaz[2].chave}))
+        << relato;
+    EXPECT_EQ(CommittedCount(QStringLiteral("MOVCAIXA where NOTA_ID is not null")), 2);
+    // The kept numbers and how each was settled: the authorised one cancelled, the other
+    // voided at SEFAZ.
+    const QStringList envios = CommittedRows(
+        QStringLiteral("select ASTATUS, CHAVE_ACESSO, coalesce(ACERTO, '-') from NOTAS_ENVIOS where ASTATUS = 'A' "
+                       "order by ID"));
+    ASSERT_EQ(envios.size(), 2) << relato;
+    EXPECT_EQ(envios[0], QStringLiteral("A|") + perdida + QStringLiteral("|C"));
+    EXPECT_EQ(envios[1].section(u'|', 2), QStringLiteral("I"));
+    const QString nuncaVista = envios[1].section(u'|', 1, 1);
+    const auto inutilizacoes = Pedidos(QStringLiteral("NFeInutilizacao4"));
+    ASSERT_EQ(inutilizacoes.size(), 1u) << relato;
+    const int numero = nuncaVista.mid(25, 9).toInt();
+    EXPECT_EQ(Campo(inutilizacoes[0].corpo, "nNFIni"), QString::number(numero));
+    EXPECT_EQ(Campo(inutilizacoes[0].corpo, "nNFFin"), QString::number(numero));
+    for (const auto& n : notasSefaz)
+        EXPECT_NE(n.chave.mid(25, 9).toInt(), numero) << "a voided number was never issued";
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DiaCaixaNFCeTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
