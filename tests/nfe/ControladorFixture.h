@@ -119,6 +119,14 @@ public:
 
     QStringList Arquivos() const { return QDir(xmls.path()).entryList(QDir::Files, QDir::Name); }
 
+    // The station settings that point the program at the peer: the certificate's serial, the
+    // schema package and the CA (the [NFe] section of the station's file).
+    QByteArray AjustesEstacaoNFe() const
+    {
+        return "[NFe]\r\nnum_serie_cert=" + kSerial.toUtf8() + "\r\npasta_schemas=" PDV_SCHEMAS_NFE_FONTE
+               "\r\narquivo_ca_sefaz=" + opcoes.arquivoCa.toUtf8() + "\r\n";
+    }
+
     testutil::PkiTeste pki;
     SefazPeer sefaz;
     QTemporaryDir loja, servicos, xmls;

@@ -73,9 +73,7 @@ protected:
         Preparar();
         sefaz.SimularSefaz();
         sefaz.DefinirCsc(1, kCsc);
-        AddSettings("[Miscelaneas]\r\nImprimirCupomCaixa=2\r\n[NFe]\r\nnum_serie_cert=" +
-                    controlador_teste::kSerial.toUtf8() + "\r\npasta_schemas=" PDV_SCHEMAS_NFE_FONTE
-                    "\r\narquivo_ca_sefaz=" + opcoes.arquivoCa.toUtf8() + "\r\n");
+        AddSettings("[Miscelaneas]\r\nImprimirCupomCaixa=2\r\n" + AjustesEstacaoNFe());
         CreateStation(false);
     }
 

@@ -32,9 +32,7 @@ protected:
         Preparar();
         sefaz.SimularSefaz();
         sefaz.DefinirCsc(1, kCsc);
-        AddSettings("[NFe]\r\nnum_serie_cert=" + kSerial.toUtf8() + "\r\npasta_schemas=" PDV_SCHEMAS_NFE_FONTE
-                    "\r\narquivo_ca_sefaz=" +
-                    opcoes.arquivoCa.toUtf8() + "\r\n");
+        AddSettings(AjustesEstacaoNFe());
         StartGlobal();
         AbrirEmpresa(QStringLiteral("NFCE_AMBIENTE, NFCE_UF_SEFAZ, NFCE_ID_TOKEN, NFCE_CSC, NFCE_SERIE, "
                                     "NFCE_WS_CONS_HOM, NFCE_WS_CONS_QRCODE_CHAVE, MODO_EMISSAO_NFE, LAYOUT_NFE, "

@@ -50,9 +50,7 @@ protected:
     // the program folder, and the company's CSC.
     void EstacaoNFCe()
     {
-        Estacao("[NFe]\r\nnum_serie_cert=" + kSerial.toUtf8() + "\r\npasta_schemas=" PDV_SCHEMAS_NFE_FONTE
-                "\r\narquivo_ca_sefaz=" +
-                opcoes.arquivoCa.toUtf8() + "\r\n");
+        Estacao(AjustesEstacaoNFe());
         sefaz.EscreverServicos(m_dir.path());
         core::SetArquivoConfigLocal(IniPath());
         data::CreateLocalConfig();
