@@ -52,22 +52,11 @@ platform::TIBTransaction* Transacao()
 // by the rollback of a failed one.
 int NumeroNFCeProprio(int serie, int ambiente)
 {
-    platform::TIBTransaction propria(Banco());
-    propria.StartTransaction();
-    try {
-        const int numero = data::TSequencias::CreateWith(Banco(), &propria)->ProximoNumeroNFCeAmbiente(serie, ambiente, 1);
-        propria.Commit();
-        return numero;
-    } catch (...) {
-        if (propria.InTransaction()) {
-            try {
-                propria.Rollback();
-            } catch (const std::exception& erro) {
-                core::Logger()->LogException(erro);
-            }
-        }
-        throw;
-    }
+    int numero = 0;
+    data::ExecutarEmTransacaoPropria(Banco(), {}, [&](platform::TIBTransaction& propria) {
+        numero = data::TSequencias::CreateWith(Banco(), &propria)->ProximoNumeroNFCeAmbiente(serie, ambiente, 1);
+    });
+    return numero;
 }
 
 // Totals stored as doubles: a cent's half apart counts as the same amount.

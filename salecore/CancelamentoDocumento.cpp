@@ -886,8 +886,8 @@ void TCancelamentoDocumento::CancelarNaSefaz(Execucao& e)
             // Until SEFAZ answers, it may have cancelled the document: a failure without its
             // answer keeps the intent on disk for the next start.
             e.respostaIncerta = true;
-            e.controlador->CancelarNFe(chave, empresas.GetACGC(), kJustificativa, protocolo, lote, protocoloCanc, xmlPedido, xmlRetorno,
-                                       false, resposta);
+            e.controlador->CancelarNFe(chave, empresas.GetACGC(), kJustificativa, protocolo, lote, protocoloCanc,
+                                       xmlPedido, xmlRetorno, false, resposta);
             e.respostaIncerta = false;
         } catch (const nfe::EOperacaoNFeIndisponivel&) {
             e.respostaIncerta = false; // refused before anything was sent
