@@ -3,6 +3,7 @@
 // completed as an installation completes it (the machine's certificate, the endpoint file in
 // the program folder, the CSC), a sale issued, printed and then cancelled at SEFAZ from the
 // options menu; and a day whose sales SEFAZ denies and rejects before one is authorised.
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -346,6 +347,31 @@ TEST_P(DiaCaixaNFCeTest, WithSefazAwayTheSaleStaysAndItsKeptNumberIsSettledWhenS
     EXPECT_EQ(Campo(inutilizacoes[0].corpo, "nNFFin"), QString::number(numero));
     for (const auto& n : notasSefaz)
         EXPECT_NE(n.chave.mid(25, 9).toInt(), numero) << "a voided number was never issued";
+}
+
+// A number an earlier run left with an unanswered SEFAZ (its sale undone since) is settled
+// when the station starts: SEFAZ never saw it, so it is voided before anyone sells.
+TEST_P(DiaCaixaNFCeTest, AKeptNumberIsSettledAtTheStart)
+{
+    EstacaoNFCe();
+    const QString cnpj = CommittedRows(QStringLiteral("select ACGC from CADEMP where ACODEMP = '01'")).value(0);
+    ASSERT_EQ(cnpj.size(), 14);
+    const QString ano = QDate::currentDate().toString(QStringLiteral("yyMM"));
+    const QString chave = QStringLiteral("35") + ano + cnpj + QStringLiteral("65001000000987112345678") + u'0';
+    ASSERT_EQ(chave.size(), 44);
+    ExecCommitted(QStringLiteral("insert into NOTAS_ENVIOS (ID, NOTA_ID, CHAVE_ACESSO, NUM_LOTE, ASTATUS, AMBIENTE) "
+                                 "values (next value for NOTAS_ENVIOS_IDGEN, 999999, '%1', 1, 'A', 2)")
+                      .arg(chave));
+    Entrar();
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(J(m_mensagens), J({})) << relato;
+    const auto inutilizacoes = Pedidos(QStringLiteral("NFeInutilizacao4"));
+    ASSERT_EQ(inutilizacoes.size(), 1u) << relato;
+    EXPECT_EQ(Campo(inutilizacoes[0].corpo, "nNFIni"), QStringLiteral("987"));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select ACERTO from NOTAS_ENVIOS"))), J({QStringLiteral("I")}));
+    EXPECT_TRUE(Pedidos(QStringLiteral("NFeAutorizacao4")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DiaCaixaNFCeTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
