@@ -226,8 +226,10 @@ int ExecutarPrograma(int argc, char** argv)
         if (logado && !sinais->Pedido()) {
             // Numbers an earlier run left with an unanswered SEFAZ, settled while a cancellation
             // is still in time.
-            if (ModoOperacao() == core::moNFCe)
+            if (ModoOperacao() == core::moNFCe) {
+                nfe::MarcarAcertoEnviosPendente();
                 nfe::AcertarEnviosPendentes();
+            }
             if (QWidget* principal = TelaVenda()) {
                 principal->show();
                 sinais->LacoPrincipalIniciado();
