@@ -104,6 +104,13 @@ public:
         opcoes.segundosTotal = 20;
     }
     void Encerrar() { qunsetenv("PDV_CERTIFICADOS_MAQUINA"); }
+    // Preparar, with the peer playing SEFAZ under the company's CSC.
+    void PrepararSefaz()
+    {
+        Preparar();
+        sefaz.SimularSefaz();
+        sefaz.DefinirCsc(1, kCsc);
+    }
 
     std::unique_ptr<ControladorTeste> Controlador(const QString& serial = kSerial, bool gravar = true)
     {

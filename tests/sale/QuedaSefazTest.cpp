@@ -70,9 +70,7 @@ protected:
     void SetUp() override
     {
         CommerceFixture::SetUp();
-        Preparar();
-        sefaz.SimularSefaz();
-        sefaz.DefinirCsc(1, kCsc);
+        PrepararSefaz();
         AddSettings("[Miscelaneas]\r\nImprimirCupomCaixa=2\r\n" + AjustesEstacaoNFe());
         CreateStation(false);
     }

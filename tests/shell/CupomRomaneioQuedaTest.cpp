@@ -29,9 +29,7 @@ protected:
     void SetUp() override
     {
         CommerceFixture::SetUp();
-        Preparar();
-        sefaz.SimularSefaz();
-        sefaz.DefinirCsc(1, kCsc);
+        PrepararSefaz();
         AddSettings(AjustesEstacaoNFe());
         StartGlobal();
         AbrirEmpresa(QStringLiteral("NFCE_AMBIENTE, NFCE_UF_SEFAZ, NFCE_ID_TOKEN, NFCE_CSC, NFCE_SERIE, "

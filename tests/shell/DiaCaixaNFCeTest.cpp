@@ -34,9 +34,7 @@ protected:
     void SetUp() override
     {
         DiaCaixaFixture::SetUp();
-        Preparar();
-        sefaz.SimularSefaz();
-        sefaz.DefinirCsc(1, kCsc);
+        PrepararSefaz();
         m_emulador = false;
     }
 
