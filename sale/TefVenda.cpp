@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "core/SystemUtils.h"
 #include "salecore/ControladorVenda.h"
+#include "ui/BloqueioEntrada.h"
 
 namespace sale {
 
@@ -61,6 +62,8 @@ std::optional<QString> TTefVenda::Iniciar(const TConfiguracaoVenda& config, IEve
         const core::IBundlePtr configuracao = Configuracao(
             config, VersaoArquivoPrograma(), core::ProgramFile(kArquivoTefConf));
         service = tef::CriarTefService(configuracao);
+        // The client's screens carry the dialogue while the service works.
+        service->SetOnBloquearEntrada(&ui::TBloqueioEntrada::Definir);
         if (eventos) {
             eventos->AnexarEventosTef(*service);
             anexados = true;
@@ -88,6 +91,8 @@ void TTefVenda::Finalizar()
     if (m_eventos)
         m_eventos->DesanexarEventosTef(*service);
     m_eventos = nullptr;
+    service->SetOnBloquearEntrada({});
+    ui::TBloqueioEntrada::Definir(false);
     try {
         service->Finalizar();
     } catch (const std::exception& erro) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "tef/TefService.h"
 #include "core/Exceptions.h"
 #include "data/RecusaAcesso.h"
 
@@ -205,7 +206,7 @@ struct TConfiguracaoVenda
     // TEF: enabled for the company, the payment client's folder and the program's
     // certification registration with the client's maker.
     bool tefHabilitado = false;
-    QString pastaTef = QStringLiteral("c:\\tef_dial");
+    QString pastaTef = tef::kPastaGpPadrao;
     QString registroTef;
     // Item entry: lookup by barcode (station "Dispositivos.UsarCodBarras"), else by reference
     // (TABPARAM LREFERENCIAOUCODIGO), else by code; scale labels carry the weight ("PSO") or the

@@ -28,6 +28,7 @@
 #include "shell/DlgSelecionarCFe.h"
 #include "shell/FrmMain.h"
 #include "shell/LancamentoDespesa.h"
+#include "tef/TefDiscadoService.h"
 #include "shell/SistemaPDV.h"
 #include "ui/MensagensOperadorTela.h"
 
@@ -35,10 +36,12 @@ namespace shell {
 
 void RegistrarServicosPrograma()
 {
-    // core, platform, commerce, printing, sat and tef register nothing of their own:
-    // their readers fall back to the system's clock, printer and dialogs, or say the service
-    // is not available.
+    // core, platform, commerce, printing and sat register nothing of their own: their
+    // readers fall back to the system's clock, printer and dialogs, or say the service is not
+    // available.
     data::RegistrarServicosData();
+    // Card payments go through the payment client's folders.
+    tef::RegistrarCriadorTefService();
     // The libraries below the screens reach the operator through the screens' message sink.
     ui::RegistrarServicosUi();
     // The registers reach the finance records through these.

@@ -23,6 +23,7 @@
 #include "tests/sale/TelaMuda.h"
 #include "tests/sale/CreditosComSaldo.h"
 #include "tests/tef/TefDuplo.h"
+#include "tef/Transacao.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ public:
 };
 
 // One approved card answer.
-class TransacaoAprovada : public tef::ITransacao
+class TransacaoAprovada : public tef::TTransacao
 {
 public:
     tef::TStatusTransacaoTef GetStatus() const override { return tef::stcPendente; }

@@ -23,6 +23,8 @@
 #include "tests/CapturaLog.h"
 #include "tests/sale/CreditosComSaldo.h"
 #include "tests/tef/TefDuplo.h"
+#include "tef/Solicitacao.h"
+#include "tef/Transacao.h"
 #include "tests/sale/MensagensTelaVenda.h"
 
 namespace {
@@ -500,7 +502,7 @@ TEST_P(PagamentosVendaTest, AnOrdersPaymentFormAndChangeForBindOnlyCash)
 
 // ---- TEF ----------------------------------------------------------------------------------
 
-class TransacaoAprovada : public tef::ITransacao
+class TransacaoAprovada : public tef::TTransacao
 {
 public:
     tef::TStatusTransacaoTef status = tef::stcPendente;
@@ -538,17 +540,8 @@ public:
         tef::ITransacaoPtr ItemPorId(int) const override { return nullptr; }
         tef::ITransacaoPtr Ultima() const override { return itens.empty() ? nullptr : itens.back(); }
     };
-    class Solicitacao : public tef::ISolicitacaoCartao
-    {
-    public:
-        std::map<QString, QString> campos;
-        void SetCampo(const QString& c, const QString& v) override { campos[c] = v; }
-        QString GetCampo(const QString& c) const override
-        {
-            const auto it = campos.find(c);
-            return it == campos.end() ? QString() : it->second;
-        }
-    };
+    // The real request, so what the sale fills can be read back.
+    using Solicitacao = tef::TSolicitacao;
     std::shared_ptr<Lista> lista = std::make_shared<Lista>();
     int enviadas = 0;
     int confirmacoes = 0;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "tef/Transacao.h"
 #include "commerce/DocFiscal.h"
 #include "core/Cp1252.h"
 #include "core/JsonValue.h"
@@ -61,7 +62,7 @@ bool Iguais(const JsonValue& a, const JsonValue& b, QString& onde)
     return a == b;
 }
 
-class Transacao : public tef::ITransacao
+class Transacao : public tef::TTransacao
 {
 public:
     tef::TStatusTransacaoTef GetStatus() const override { return {}; }

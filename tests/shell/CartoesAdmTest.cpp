@@ -21,6 +21,7 @@
 #include "shell/SistemaPDV.h"
 #include "tests/TestUtil.h"
 #include "tests/tef/TefDuplo.h"
+#include "tef/Transacao.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ public:
 };
 
 // A TEF answer with only what the receivables read.
-class TransacaoTeste : public tef::ITransacao
+class TransacaoTeste : public tef::TTransacao
 {
 public:
     int tipoCartao = 1;

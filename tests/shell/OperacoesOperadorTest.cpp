@@ -38,6 +38,7 @@
 #include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 #include "tests/tef/TefDuplo.h"
+#include "tef/Transacao.h"
 #include "ui/PasswordDialog.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -91,7 +92,7 @@ struct TAviso
 using shelltest::TelaVendaDupla;
 
 // A TEF answer with what the administration reads.
-class RespostaTef : public tef::ITransacao
+class RespostaTef : public tef::TTransacao
 {
 public:
     QString retorno = QStringLiteral("0");

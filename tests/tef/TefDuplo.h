@@ -39,9 +39,24 @@ public:
     {
         return nullptr;
     }
+    tef::ISolicitacaoCancelamentoPtr NovaSolicitacaoCancelamento(const tef::ITransacaoPtr&) override { return nullptr; }
+    tef::ISolicitacaoConfirmacaoPtr NovaSolicitacaoConfirmacao() override { return nullptr; }
+    tef::ISolicitacaoNaoConfirmacaoPtr NovaSolicitacaoNaoConfirmacao() override { return nullptr; }
+    tef::ITransacaoPtr EnviarSolicitacaoCheque(const tef::ISolicitacaoChequePtr&) override { return nullptr; }
+    tef::ITransacaoPtr EnviarSolicitacaoCancelamento(const tef::ISolicitacaoCancelamentoPtr&) override
+    {
+        return nullptr;
+    }
+    void EnviarSolicitacaoConfirmacao(const tef::ISolicitacaoConfirmacaoPtr&) override {}
+    void EnviarSolicitacaoNaoConfirmacao(const tef::ISolicitacaoNaoConfirmacaoPtr&) override {}
     void ConfirmarTransacao() override {}
+    void NaoConfirmarTransacao() override {}
+    tef::ITransacaoPtr CancelarTransacao(const tef::ITransacaoPtr&) override { return nullptr; }
     void ConcluirOperacoesPendentes() override {}
     void CancelarTransacoes() override { chamadas << QStringLiteral("CancelarTransacoes"); }
+    bool GerenciadorAtivo() override { return true; }
+    bool TentarEnviarSolicitacao(const tef::ISolicitacaoPtr&) override { return true; }
+    void IniciarGerenciador() override {}
     tef::TOnMensagemAoOperador GetOnMensagemAoOperador() const override { return mensagem; }
     void SetOnMensagemAoOperador(tef::TOnMensagemAoOperador h) override { mensagem = std::move(h); }
     tef::TOnImprimirComprovante GetOnImprimirComprovante() const override { return imprimir; }
@@ -50,11 +65,22 @@ public:
     void SetOnErroImpressaoComprovante(tef::TOnErroImpressaoComprovante h) override { erroImpressao = std::move(h); }
     tef::TOnCancelamentoImpressao GetOnCancelamentoImpressao() const override { return cancelamento; }
     void SetOnCancelamentoImpressao(tef::TOnCancelamentoImpressao h) override { cancelamento = std::move(h); }
+    tef::TOnNotificacaoTef GetOnAntesImprimirComprovantes() const override { return {}; }
+    void SetOnAntesImprimirComprovantes(tef::TOnNotificacaoTef) override {}
+    tef::TOnNotificacaoTef GetOnDepoisImprimirComprovantes() const override { return {}; }
+    void SetOnDepoisImprimirComprovantes(tef::TOnNotificacaoTef) override {}
+    tef::TOnComprovanteTef GetOnAntesImprimirComprovante() const override { return {}; }
+    void SetOnAntesImprimirComprovante(tef::TOnComprovanteTef) override {}
+    tef::TOnComprovanteTef GetOnDepoisImprimirComprovante() const override { return {}; }
+    void SetOnDepoisImprimirComprovante(tef::TOnComprovanteTef) override {}
+    tef::TOnBloquearEntrada GetOnBloquearEntrada() const override { return bloquear; }
+    void SetOnBloquearEntrada(tef::TOnBloquearEntrada h) override { bloquear = std::move(h); }
 
     tef::TOnMensagemAoOperador mensagem;
     tef::TOnImprimirComprovante imprimir;
     tef::TOnErroImpressaoComprovante erroImpressao;
     tef::TOnCancelamentoImpressao cancelamento;
+    tef::TOnBloquearEntrada bloquear;
     QStringList chamadas;
     bool falharInicializar = false;
     int qtdeTransacoes = 0;

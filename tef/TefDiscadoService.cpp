@@ -1,0 +1,1229 @@
+#include "tef/TefDiscadoService.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QThread>
+
+#include "core/AppPaths.h"
+#include "core/Exceptions.h"
+#include "core/Format.h"
+#include "core/MensagensOperador.h"
+#include "core/Servicos.h"
+#include "tef/ArquivoEstado.h"
+
+namespace tef {
+
+namespace {
+
+const QString kCfgPastaGp = QStringLiteral("tef.cfg.pasta_gp");
+const QString kCfgNomeExeGp = QStringLiteral("tef.cfg.nome_exe_gp");
+const QString kCfgAtivarGpAuto = QStringLiteral("tef.cfg.ativar_gp_auto");
+const QString kCfgPastaTef = QStringLiteral("tef.cfg.pasta_tef");
+const QString kCfgArquivoReq = QStringLiteral("tef.cfg.arquivo_req");
+const QString kCfgArquivoResp = QStringLiteral("tef.cfg.arquivo_resp");
+const QString kCfgArquivoDat = QStringLiteral("tef.cfg.arquivo_dat");
+const QString kCfgIntervalo = QStringLiteral("tef.cfg.tempo_entre_tentativas");
+const QString kCfgTentativas = QStringLiteral("tef.cfg.qtde_tentativas");
+const QString kCfgVersaoInterface = QStringLiteral("tef.cfg.versao_interface");
+const QString kCfgNomeAutomacao = QStringLiteral("tef.cfg.nome_automacao");
+const QString kCfgVersaoAutomacao = QStringLiteral("tef.cfg.versao_automacao");
+const QString kCfgCapacidades = QStringLiteral("tef.cfg.capacidades_automacao");
+const QString kCfgRegistro = QStringLiteral("tef.cfg.registro_certificacao");
+// How long an answer is awaited before the operator is asked whether to go on waiting.
+const QString kCfgTempoMaxResposta = QStringLiteral("tef.cfg.tempo_max_resposta");
+// How long "Destaque o comprovante" stays on the status line.
+const QString kCfgTempoDestaque = QStringLiteral("tef.cfg.tempo_destaque_comprovante");
+// Cancellations sent for one transaction before the operator is told to undo it by hand.
+const QString kCfgTentativasCancelamento = QStringLiteral("tef.cfg.qtde_tentativas_cancelamento");
+const QString kCfgLogger = QStringLiteral("tef.cfg.logger");
+
+const QString kArquivoSts = QStringLiteral("intpos.sts");
+const QString kArquivoAtivo = QStringLiteral("ativo.001");
+const QString kMsgInconsistencia = QStringLiteral("Inconsistência no campo \"%s\" do arquivo \"%s\"");
+
+// The path with its extension replaced ("intpos.001" to "intpos.tmp").
+QString TrocarExtensao(const QString& caminho, const QString& extensao)
+{
+    const QFileInfo info(caminho);
+    return info.path() + u'/' + info.completeBaseName() + extensao;
+}
+
+bool EmLista(const QString& valor, const QString& lista)
+{
+    return lista.split(u',').contains(valor);
+}
+
+QString SemBarraFinal(QString pasta)
+{
+    while (pasta.size() > 1 && (pasta.endsWith(u'/') || pasta.endsWith(u'\\')))
+        pasta.chop(1);
+    return pasta;
+}
+
+} // namespace
+
+// Keyboard and mouse blocked for a scope, as they were before afterwards.
+class TTefDiscadoService::TBloqueio
+{
+public:
+    explicit TBloqueio(TTefDiscadoService& s) : m_s(s), m_antes(s.m_entradaBloqueada)
+    {
+        if (!m_antes)
+            m_s.BloquearEntrada();
+    }
+    ~TBloqueio()
+    {
+        if (!m_antes)
+            m_s.DesbloquearEntrada();
+    }
+
+private:
+    TTefDiscadoService& m_s;
+    bool m_antes;
+};
+
+// Input released for a scope (the operator answers something), blocked again afterwards.
+class TTefDiscadoService::TLiberacao
+{
+public:
+    explicit TLiberacao(TTefDiscadoService& s) : m_s(s), m_antes(s.m_entradaBloqueada)
+    {
+        if (m_antes)
+            m_s.DesbloquearEntrada();
+    }
+    ~TLiberacao()
+    {
+        if (m_antes)
+            m_s.BloquearEntrada();
+    }
+
+private:
+    TTefDiscadoService& m_s;
+    bool m_antes;
+};
+
+TTefDiscadoService::TTefDiscadoService(const core::IBundlePtr& configuracao)
+    : m_config(core::TConfiguration::Create()), m_transacoes(std::make_shared<TTransacoes>())
+{
+    m_config->SetString(kCfgPastaGp, kPastaGpPadrao);
+    m_config->SetString(kCfgNomeExeGp, kNomeExeGpPadrao);
+    m_config->SetBoolean(kCfgAtivarGpAuto, true);
+    m_config->SetString(kCfgPastaTef, core::ProgramFolder() + QStringLiteral("tef"));
+    m_config->SetString(kCfgArquivoReq, QStringLiteral("intpos.001"));
+    m_config->SetString(kCfgArquivoResp, QStringLiteral("intpos.001"));
+    m_config->SetString(kCfgArquivoDat, QStringLiteral("transacoes_tef.dat"));
+    m_config->SetInteger(kCfgIntervalo, 250);
+    m_config->SetInteger(kCfgTentativas, 28);
+    m_config->SetString(kCfgVersaoInterface, QStringLiteral("219"));
+    m_config->SetInteger(kCfgTempoMaxResposta, 300);
+    m_config->SetInteger(kCfgTempoDestaque, 2000);
+    m_config->SetInteger(kCfgTentativasCancelamento, 3);
+    m_config->SetString(kCfgLogger + QStringLiteral(".level"), QStringLiteral("WARN"));
+    m_config->SetBoolean(kCfgLogger + QStringLiteral(".stack_trace_enabled"), false);
+    m_config->SetString(kCfgLogger + QStringLiteral(".appender"), QStringLiteral("FileAppender"));
+    m_config->SetString(kCfgLogger + QStringLiteral(".appender.FileAppender.FileName"),
+                        TrocarExtensao(core::ProgramFilePath(), QString()) + QStringLiteral("-tef.log"));
+    m_config->SetString(kCfgLogger + QStringLiteral(".appender.FileAppender.Layout"), QStringLiteral("PatternLayout"));
+    if (configuracao)
+        m_config->Merge(configuracao);
+    m_log = core::TLogger::Create(m_config->Subset(kCfgLogger));
+}
+
+TTefDiscadoService::~TTefDiscadoService()
+{
+    if (m_inicializado) {
+        try {
+            Finalizar();
+        } catch (...) {
+        }
+    }
+}
+
+int TTefDiscadoService::Inteiro(const QString& chave)
+{
+    return m_config->GetIntegerDef(chave, 0);
+}
+
+QString TTefDiscadoService::Texto(const QString& chave)
+{
+    return m_config->GetStringDef(chave, QString());
+}
+
+// ---- Paths ------------------------------------------------------------------------------
+
+QString TTefDiscadoService::PastaRequisicao() const
+{
+    return SemBarraFinal(PastaGpLocal(m_config->GetStringDef(kCfgPastaGp, kPastaGpPadrao))) + QStringLiteral("/req/");
+}
+
+QString TTefDiscadoService::PastaResposta() const
+{
+    return SemBarraFinal(PastaGpLocal(m_config->GetStringDef(kCfgPastaGp, kPastaGpPadrao))) + QStringLiteral("/resp/");
+}
+
+QString TTefDiscadoService::ArquivoRequisicao() const
+{
+    return PastaRequisicao() + m_config->GetStringDef(kCfgArquivoReq, QStringLiteral("intpos.001"));
+}
+
+QString TTefDiscadoService::ArquivoResposta() const
+{
+    return PastaResposta() + m_config->GetStringDef(kCfgArquivoResp, QStringLiteral("intpos.001"));
+}
+
+QString TTefDiscadoService::ArquivoStatus() const
+{
+    return PastaResposta() + kArquivoSts;
+}
+
+QString TTefDiscadoService::ArquivoEstadoServico() const
+{
+    const QString nome = m_config->GetStringDef(kCfgArquivoDat, QStringLiteral("transacoes_tef.dat"));
+    return QFileInfo(nome).isAbsolute() ? nome : core::ProgramFolder() + nome;
+}
+
+// ---- Life ------------------------------------------------------------------------------
+
+void TTefDiscadoService::Inicializar()
+{
+    m_log->Debug(QStringLiteral("[TEF] Inicializando..."));
+    for (const QString& chave : {kCfgPastaTef, kCfgPastaGp}) {
+        const QString pasta = chave == kCfgPastaGp ? PastaGpLocal(Texto(chave)) : Texto(chave);
+        if (!QFileInfo(pasta).isDir())
+            throw ETefError(core::Format(QStringLiteral("A pasta de arquivos \"%s\" não existe"), pasta));
+    }
+    if (ExisteArquivoEstado(ArquivoEstadoServico())) {
+        CarregarEstado();
+    } else {
+        Resetar();
+        LerRespostaNaInicializacao();
+    }
+    bool ativo = GerenciadorAtivo();
+    if (!ativo && m_config->GetBooleanDef(kCfgAtivarGpAuto, true)) {
+        IniciarGerenciador();
+        ativo = GerenciadorAtivo();
+    }
+    if (!ativo)
+        throw ETefError(kMsgGerenciadorInativo);
+    m_inicializado = true;
+    m_log->Debug(QStringLiteral("[TEF] Inicializado com sucesso"));
+}
+
+void TTefDiscadoService::Finalizar()
+{
+    m_log->Debug(QStringLiteral("[TEF] Finalizando"));
+    m_inicializado = false;
+    m_log->Debug(QStringLiteral("[TEF] Finalizado"));
+}
+
+bool TTefDiscadoService::ExisteTransacaoPendente()
+{
+    for (const TTransacaoPtr& t : m_transacoes->Itens())
+        if (t->GetStatus() == stcPendente)
+            return true;
+    return false;
+}
+
+void TTefDiscadoService::ExigirInicializado() const
+{
+    if (!m_inicializado)
+        LevantarErroTef(kTefNaoInicializado);
+}
+
+// ---- Requests ---------------------------------------------------------------------------
+
+QString TTefDiscadoService::NovaIdentificacao()
+{
+    // Two requests in one second would share an identification, and a stale answer of the
+    // first would match the second: identifications only go forward.
+    QDateTime agora = QDateTime::currentDateTime();
+    agora = agora.addMSecs(-agora.time().msec());
+    if (m_ultimaIdentificacao.isValid() && agora <= m_ultimaIdentificacao)
+        agora = m_ultimaIdentificacao.addSecs(1);
+    m_ultimaIdentificacao = agora;
+    return agora.toString(QStringLiteral("ddMMHHmmss"));
+}
+
+TSolicitacaoPtr TTefDiscadoService::NovaSolicitacao(const QString& header)
+{
+    auto s = std::make_shared<TSolicitacao>();
+    s->Definir(campo::kHeader, header);
+    s->Definir(campo::kIdentificacao, NovaIdentificacao());
+    return s;
+}
+
+void TTefDiscadoService::CamposAutomacao(TSolicitacao& s, bool completos)
+{
+    if (completos) {
+        s.Definir(campo::kCapacidadesAutomacao, QString::number(Inteiro(kCfgCapacidades)));
+        s.Definir(campo::kNomeAutomacao, Texto(kCfgNomeAutomacao));
+        s.Definir(campo::kVersaoAutomacao, Texto(kCfgVersaoAutomacao));
+    }
+    s.Definir(campo::kVersaoInterface, Texto(kCfgVersaoInterface));
+    s.Definir(campo::kRegistroCertificacao, Texto(kCfgRegistro));
+}
+
+ISolicitacaoCartaoPtr TTefDiscadoService::NovaSolicitacaoCartao(const QString& codFormaPgto,
+                                                                 const QString& descFormaPgto,
+                                                                 const QString& documento, double valor)
+{
+    TSolicitacaoPtr s = NovaSolicitacao(QStringLiteral("CRT"));
+    s->Definir(campo::kDocumento, documento);
+    s->DefinirValor(campo::kValor, valor);
+    CamposAutomacao(*s, true);
+    s->Definir(campo::kCodFormaPgto, codFormaPgto);
+    s->Definir(campo::kDescFormaPgto, descFormaPgto);
+    return s;
+}
+
+ISolicitacaoAdministrativaPtr TTefDiscadoService::NovaSolicitacaoAdministrativa()
+{
+    TSolicitacaoPtr s = NovaSolicitacao(QStringLiteral("ADM"));
+    CamposAutomacao(*s, true);
+    return s;
+}
+
+ISolicitacaoCancelamentoPtr TTefDiscadoService::NovaSolicitacaoCancelamento(const ITransacaoPtr& transacao)
+{
+    if (!transacao)
+        throw core::EOperacaoInvalida(kMsgSemTransacaoEmAndamento);
+    TSolicitacaoPtr s = NovaSolicitacao(QStringLiteral("CNC"));
+    for (const QString& chave : {campo::kRede, campo::kDocumento, campo::kDataTransacao, campo::kHoraTransacao,
+                                 campo::kCampo004, campo::kValor, campo::kNSU})
+        if (transacao->ContemCampo(chave))
+            s->Definir(chave, transacao->GetCampo(chave));
+    CamposAutomacao(*s, true);
+    return s;
+}
+
+namespace {
+
+// A confirmation or non-confirmation of one transaction carries that transaction's fields.
+TSolicitacaoPtr SolicitacaoDeDesfecho(const QString& header, const ITransacao& transacao)
+{
+    auto s = std::make_shared<TSolicitacao>();
+    s->Definir(campo::kHeader, header);
+    for (const QString& chave : {campo::kIdentificacao, campo::kDocumento, campo::kRede, campo::kCampo027})
+        s->Definir(chave, transacao.GetCampo(chave));
+    return s;
+}
+
+} // namespace
+
+ISolicitacaoConfirmacaoPtr TTefDiscadoService::NovaSolicitacaoConfirmacao()
+{
+    const ITransacaoPtr ultima = m_transacoes->Ultima();
+    if (!ultima)
+        throw core::EOperacaoInvalida(kMsgSemTransacaoEmAndamento);
+    TSolicitacaoPtr s = SolicitacaoDeDesfecho(QStringLiteral("CNF"), *ultima);
+    CamposAutomacao(*s, false);
+    return s;
+}
+
+ISolicitacaoNaoConfirmacaoPtr TTefDiscadoService::NovaSolicitacaoNaoConfirmacao()
+{
+    const ITransacaoPtr ultima = m_transacoes->Ultima();
+    if (!ultima)
+        throw core::EOperacaoInvalida(kMsgSemTransacaoEmAndamento);
+    TSolicitacaoPtr s = SolicitacaoDeDesfecho(QStringLiteral("NCN"), *ultima);
+    CamposAutomacao(*s, false);
+    return s;
+}
+
+ITransacaoPtr TTefDiscadoService::EnviarSolicitacaoCartao(const ISolicitacaoCartaoPtr& solicitacao)
+{
+    m_log->Debug(QStringLiteral("[TEF] EnviarSolicitacao(Cartao)"));
+    return EnviarSolicitacao(solicitacao);
+}
+
+ITransacaoPtr TTefDiscadoService::EnviarSolicitacaoAdministrativa(const ISolicitacaoAdministrativaPtr& solicitacao)
+{
+    m_log->Debug(QStringLiteral("[TEF] EnviarSolicitacao(Administrativa)"));
+    return EnviarSolicitacao(solicitacao);
+}
+
+ITransacaoPtr TTefDiscadoService::EnviarSolicitacaoCheque(const ISolicitacaoChequePtr& solicitacao)
+{
+    m_log->Debug(QStringLiteral("[TEF] EnviarSolicitacao(Cheque)"));
+    return EnviarSolicitacao(solicitacao);
+}
+
+ITransacaoPtr TTefDiscadoService::EnviarSolicitacaoCancelamento(const ISolicitacaoCancelamentoPtr& solicitacao)
+{
+    m_log->Debug(QStringLiteral("[TEF] EnviarSolicitacao(Cancelamento)"));
+    return EnviarSolicitacao(solicitacao);
+}
+
+void TTefDiscadoService::EnviarSolicitacaoConfirmacao(const ISolicitacaoConfirmacaoPtr& solicitacao)
+{
+    m_log->Debug(QStringLiteral("[TEF] EnviarSolicitacao(Confirmacao)"));
+    EnviarSolicitacao(solicitacao);
+}
+
+void TTefDiscadoService::EnviarSolicitacaoNaoConfirmacao(const ISolicitacaoNaoConfirmacaoPtr& solicitacao)
+{
+    m_log->Debug(QStringLiteral("[TEF] EnviarSolicitacao(NaoConfirmacao)"));
+    EnviarSolicitacao(solicitacao);
+}
+
+// ---- The exchange -----------------------------------------------------------------------
+
+ITransacaoPtr TTefDiscadoService::EnviarSolicitacao(const ISolicitacaoPtr& solicitacao)
+{
+    if (!solicitacao)
+        throw core::EArgumentoInvalido(QStringLiteral("Solicitação TEF não informada"));
+    TSolicitacaoPtr propria = TSolicitacao::CopiaDe(*solicitacao);
+    const QString header = propria->Header();
+    // An answer the client gave after its request was given up is settled first, or the
+    // folder's clearing below would lose a charged card.
+    RecolherRespostaAtrasada();
+    const bool desfecho = EmLista(header, QStringLiteral("CNF,NCN"));
+    if (!desfecho && m_transacoes->Count() > 0 && m_transacoes->Ultima()->GetStatus() == stcPendente)
+        LevantarErroTef(kTefTransacaoPendente);
+    m_log->DebugFmt(QStringLiteral("[TEF] Enviando: %s ID: %s"), {header, propria->Identificacao()});
+    TSolicitacaoPtr copia = TSolicitacao::CopiaDe(*propria);
+    copia->Remover(campo::kCodFormaPgto);
+    copia->Remover(campo::kDescFormaPgto);
+    if (desfecho) {
+        EnviarArquivo(*copia, false);
+        m_log->Debug(QStringLiteral("[TEF] Resposta ignorada"));
+        return nullptr;
+    }
+    // Recorded before the client can see it: whatever happens next, a restart knows an
+    // answer may come.
+    m_pendentes.push_back(propria);
+    SalvarEstado();
+    EnviarArquivo(*copia, true);
+    return LerResposta();
+}
+
+void TTefDiscadoService::EnviarArquivo(const TSolicitacao& solicitacao, bool registrada)
+{
+    const auto retirarRegistro = [&] {
+        if (registrada && !m_pendentes.empty()) {
+            m_pendentes.pop_back();
+            SalvarEstado();
+        }
+    };
+    LimparPastaResposta();
+    const QString requisicao = ArquivoRequisicao();
+    if (QFileInfo::exists(requisicao)) {
+        retirarRegistro();
+        LevantarErroTef(kTefArquivoExistente);
+    }
+    const QString temporario = TrocarExtensao(requisicao, QStringLiteral(".tmp"));
+    m_log->DebugFmt(QStringLiteral("[TEF] Gerando arquivo \"%s\":\r\n%s"), {temporario, solicitacao.Texto()});
+    try {
+        solicitacao.Salvar(temporario);
+    } catch (...) {
+        retirarRegistro();
+        throw;
+    }
+    m_log->DebugFmt(QStringLiteral("[TEF] Renomeando arquivo \"%s\" para \"%s\" ..."), {temporario, requisicao});
+    if (!QFile::rename(temporario, requisicao)) {
+        QFile::remove(temporario);
+        retirarRegistro();
+        throw core::EFileError(core::Format(QStringLiteral("Não foi possível renomear o arquivo \"%s\" para \"%s\""),
+                                            temporario, requisicao));
+    }
+    if (!AguardarStatus(solicitacao)) {
+        // Withdrawn untaken, the request can never charge a card after it was counted as
+        // failed. If it is gone the client took it, and its acknowledgement is awaited.
+        const QString retirada = requisicao + QStringLiteral(".retirada");
+        QFile::remove(retirada);
+        if (QFile::rename(requisicao, retirada)) {
+            QFile::remove(retirada);
+            if (!QFileInfo::exists(ArquivoStatus())) {
+                retirarRegistro();
+                LevantarErroTef(kTefGerenciadorInativo);
+            }
+        }
+        QElapsedTimer prazo;
+        prazo.start();
+        while (!QFileInfo::exists(ArquivoStatus())) {
+            if (prazo.elapsed() >= 1000LL * Inteiro(kCfgTempoMaxResposta)) {
+                if (!ContinuarAguardando(QStringLiteral("a confirmação de recebimento da solicitação")))
+                    LevantarErroTef(kTefTimeout);
+                prazo.restart();
+            }
+            Esperar(Inteiro(kCfgIntervalo));
+        }
+    }
+    const QString caminhoStatus = ArquivoStatus();
+    TArquivoStatus status;
+    status.Carregar(caminhoStatus);
+    m_log->DebugFmt(QStringLiteral("[TEF] Arquivo de resposta \"%s\" carregado com sucesso:\r\n%s"),
+                    {caminhoStatus, status.Texto()});
+    if (!QFile::remove(caminhoStatus))
+        throw core::EFileError(core::Format(QStringLiteral("Não foi possível excluir o arquivo \"%s\""), caminhoStatus));
+    m_log->Debug(QStringLiteral("[TEF] Arquivo de status excluído com sucesso"));
+    if (!status.Contem(campo::kHeader))
+        throw ETefError(core::Format(kMsgInconsistencia, campo::kHeader, caminhoStatus));
+    if (!status.Contem(campo::kIdentificacao) || status.Identificacao() != solicitacao.Identificacao())
+        throw ETefError(core::Format(kMsgInconsistencia, campo::kIdentificacao, caminhoStatus));
+    if (!status.Contem(campo::kTrailer))
+        throw ETefError(core::Format(kMsgInconsistencia, campo::kTrailer, caminhoStatus));
+}
+
+bool TTefDiscadoService::AguardarStatus(const TSolicitacao&)
+{
+    const int intervalo = Inteiro(kCfgIntervalo);
+    const int tentativas = Inteiro(kCfgTentativas);
+    m_log->DebugFmt(QStringLiteral("[TEF] Aguardando confirmação de recebimento do GP (Tempo entre tentativas: %d ms; "
+                                   "Qtde tentativas: %d)..."),
+                    {intervalo, tentativas});
+    const QString caminho = ArquivoStatus();
+    for (int n = 1; n <= tentativas; ++n) {
+        m_log->DebugFmt(QStringLiteral("[TEF] Aguardando arquivo de status: tentativa nº %d"), {n});
+        if (QFileInfo::exists(caminho)) {
+            m_log->Debug(QStringLiteral("[TEF] Arquivo de status encontrado"));
+            return true;
+        }
+        Esperar(intervalo);
+    }
+    return false;
+}
+
+bool TTefDiscadoService::ContinuarAguardando(const QString& oQue)
+{
+    const int segundos = Inteiro(kCfgTempoMaxResposta);
+    m_log->WarnFmt(QStringLiteral("[TEF] Sem resposta do gerenciador padrão em %d segundos"), {segundos});
+    if (!core::ServicoRegistrado(core::kMensagensOperador))
+        return false;
+    TLiberacao liberacao(*this);
+    return core::MensagensOperador().Perguntar(
+        core::Format(QStringLiteral("O gerenciador padrão não enviou %s em %d segundos.\r\nDeseja continuar aguardando?"),
+                     oQue, segundos),
+        QStringLiteral("TEF"));
+}
+
+TTransacaoPtr TTefDiscadoService::AguardarResposta()
+{
+    const QString caminho = ArquivoResposta();
+    m_log->DebugFmt(QStringLiteral("[TEF] Aguardando arquivo de resposta \"%s\"..."), {caminho});
+    QElapsedTimer prazo;
+    prazo.start();
+    for (;;) {
+        Esperar(Inteiro(kCfgIntervalo));
+        if (QFileInfo::exists(caminho)) {
+            try {
+                m_log->Debug(QStringLiteral("[TEF] Arquivo de resposta encontrado"));
+                auto transacao = std::make_shared<TTransacao>();
+                transacao->Carregar(caminho);
+                if (!transacao->Contem(campo::kTrailer))
+                    LevantarErroTef(kTefInconsistencia);
+                m_log->DebugFmt(QStringLiteral("[TEF] Arquivo de resposta \"%s\" carregado com sucesso\r\n%s"),
+                                {caminho, transacao->Texto()});
+                return transacao;
+            } catch (const std::exception& erro) {
+                // Still being written: read again at the next poll.
+                m_log->Debug(QStringLiteral("[TEF] Resposta ainda incompleta: ") + core::ExceptionMessage(erro));
+            }
+        }
+        // The request stays recorded: an answer that comes later is settled then.
+        if (prazo.elapsed() >= 1000LL * Inteiro(kCfgTempoMaxResposta)) {
+            if (!ContinuarAguardando(QStringLiteral("a resposta da transação")))
+                LevantarErroTef(kTefTimeout);
+            prazo.restart();
+        }
+    }
+}
+
+TTransacaoPtr TTefDiscadoService::LerResposta()
+{
+    for (;;) {
+        TTransacaoPtr resposta = AguardarResposta();
+        if (!m_pendentes.empty() && resposta->Identificacao() != m_pendentes.back()->Identificacao()) {
+            m_log->Warn(QStringLiteral("O arquivo localizado não corresponde ao aguardado"));
+            LimparPastaResposta();
+            continue;
+        }
+        RegistrarResposta(resposta);
+        return resposta;
+    }
+}
+
+void TTefDiscadoService::RegistrarResposta(const TTransacaoPtr& resposta)
+{
+    if (resposta->GetCodigoRetorno() == QLatin1String("0")) {
+        m_log->Info(QStringLiteral("[TEF] Transação aprovada"));
+        if (!m_pendentes.empty() && m_pendentes.back()->Header() == QLatin1String("CRT")) {
+            resposta->Definir(campo::kCodFormaPgto, m_pendentes.back()->Valor(campo::kCodFormaPgto));
+            resposta->Definir(campo::kDescFormaPgto, m_pendentes.back()->Valor(campo::kDescFormaPgto));
+        }
+        resposta->SetStatus(stcPendente);
+        resposta->SetComprovanteImpresso(false);
+        m_transacoes->Adicionar(resposta);
+        m_pendentes.clear();
+        SalvarEstado();
+    } else {
+        m_pendentes.clear();
+        SalvarEstado();
+        m_log->InfoFmt(QStringLiteral("[TEF] Transação não aprovada. Msg ao Operador: %s"),
+                       {resposta->GetMensagemOperador()});
+        MensagemAoOperador(resposta->GetMensagemOperador(), 8);
+        MensagemAoOperador(QString(), 0);
+    }
+    LimparPastaResposta();
+}
+
+void TTefDiscadoService::LimparPastaResposta()
+{
+    m_log->Debug(QStringLiteral("[TEF] Limpando pasta de resposta"));
+    const QFileInfoList arquivos =
+        QDir(PastaResposta()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& arquivo : arquivos) {
+        for (;;) {
+            m_log->DebugFmt(QStringLiteral("[TEF] Excluindo arquivo \"%s\" ..."), {arquivo.filePath()});
+            if (QFile::remove(arquivo.filePath()) || !arquivo.exists())
+                break;
+            m_log->Error(QStringLiteral("[TEF] Erro excluindo arquivo"));
+            if (!core::ServicoRegistrado(core::kMensagensOperador))
+                break;
+            TLiberacao liberacao(*this);
+            if (!core::MensagensOperador().Perguntar(
+                    core::Format(QStringLiteral("Erro excluindo arquivo \"%s\". Deseja tentar novamente?"),
+                                 arquivo.filePath()),
+                    QStringLiteral("Erro"), core::TTipoMensagem::Erro))
+                break;
+        }
+    }
+}
+
+void TTefDiscadoService::DescartarResposta(const QString& motivo)
+{
+    // Set aside, not read as an approval nobody asked for; kept for the shop's IT person.
+    const QString origem = ArquivoResposta();
+    const QString destino = SemBarraFinal(Texto(kCfgPastaTef)) + QStringLiteral("/resposta_descartada_") +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) +
+                            QStringLiteral(".001");
+    m_log->WarnFmt(QStringLiteral("[TEF] Resposta do TEF posta de lado (%s): \"%s\""), {motivo, destino});
+    if (!QFile::rename(origem, destino))
+        QFile::remove(origem);
+}
+
+void TTefDiscadoService::LerRespostaNaInicializacao()
+{
+    const QString caminho = ArquivoResposta();
+    if (!QFileInfo::exists(caminho))
+        return;
+    m_log->Info(QStringLiteral("Uma resposta pendente foi detectada. Lendo retorno do TEF..."));
+    auto resposta = std::make_shared<TTransacao>();
+    try {
+        resposta->Carregar(caminho);
+    } catch (const std::exception& erro) {
+        m_log->LogException(erro);
+        return;
+    }
+    // Still being written: the next exchange reads it.
+    if (!resposta->Contem(campo::kTrailer))
+        return;
+    if (m_pendentes.empty() || resposta->Identificacao() != m_pendentes.back()->Identificacao()) {
+        DescartarResposta(QStringLiteral("nenhuma solicitação aguardava esta resposta"));
+        return;
+    }
+    RegistrarResposta(resposta);
+}
+
+void TTefDiscadoService::RecolherRespostaAtrasada()
+{
+    if (m_pendentes.empty() || !QFileInfo::exists(ArquivoResposta()))
+        return;
+    auto resposta = std::make_shared<TTransacao>();
+    try {
+        resposta->Carregar(ArquivoResposta());
+    } catch (const std::exception& erro) {
+        m_log->LogException(erro);
+        return;
+    }
+    if (!resposta->Contem(campo::kTrailer))
+        return;
+    if (resposta->Identificacao() != m_pendentes.back()->Identificacao()) {
+        DescartarResposta(QStringLiteral("não corresponde à solicitação pendente"));
+        return;
+    }
+    m_log->WarnFmt(QStringLiteral("[TEF] Resposta tardia da solicitação %s: retorno %s"),
+                   {resposta->Identificacao(), resposta->GetCodigoRetorno()});
+    const bool aprovada = resposta->GetCodigoRetorno() == QLatin1String("0");
+    RegistrarResposta(resposta);
+    // Nobody recorded a payment for it: the approval is undone.
+    if (aprovada)
+        DesfazerTransacao(m_transacoes->Count() - 1);
+}
+
+// ---- The client --------------------------------------------------------------------------
+
+bool TTefDiscadoService::GerenciadorAtivo()
+{
+    return TentarEnviarSolicitacao(NovaSolicitacao(QStringLiteral("ATV")));
+}
+
+bool TTefDiscadoService::TentarEnviarSolicitacao(const ISolicitacaoPtr& solicitacao)
+{
+    RecolherRespostaAtrasada();
+    bool ativo = true;
+    const auto apagar = [this] {
+        m_log->Debug(QStringLiteral("[TEF] Apagando arquivos de comunicação"));
+        QFile::remove(ArquivoRequisicao());
+        QFile::remove(PastaResposta() + kArquivoAtivo);
+        QFile::remove(ArquivoStatus());
+    };
+    try {
+        EnviarArquivo(*TSolicitacao::CopiaDe(*solicitacao), false);
+    } catch (const ETefError& erro) {
+        ativo = erro.Code() != kTefGerenciadorInativo;
+    } catch (...) {
+        apagar();
+        throw;
+    }
+    apagar();
+    return ativo;
+}
+
+void TTefDiscadoService::IniciarGerenciador()
+{
+    const QString pasta = SemBarraFinal(PastaGpLocal(Texto(kCfgPastaGp)));
+    const QString programa = pasta + u'/' + NomeExeGpLocal(Texto(kCfgNomeExeGp));
+    m_log->InfoFmt(QStringLiteral("[TEF] Iniciando o gerenciador padrão \"%s\""), {programa});
+    // Started directly, never through a shell: the path is a setting.
+    if (!QProcess::startDetached(programa, {}, pasta))
+        m_log->ErrorFmt(QStringLiteral("[TEF] Não foi possível iniciar o gerenciador padrão \"%s\""), {programa});
+    Esperar(1000);
+}
+
+void TTefDiscadoService::Esperar(int milissegundos)
+{
+    if (milissegundos > 0)
+        QThread::msleep(static_cast<unsigned long>(milissegundos));
+}
+
+// ---- Operator messages and events --------------------------------------------------------
+
+void TTefDiscadoService::MensagemAoOperador(const QString& texto, int tipo)
+{
+    if (!m_onMensagem) {
+        m_log->Warn(QStringLiteral("[TEF] Evento OnMensagemAoOperador não tratado pela aplicação"));
+        return;
+    }
+    m_log->DebugFmt(QStringLiteral("[TEF] Gerando evento OnMensagemAoOperador(\"%s\", %d)"), {texto, tipo});
+    if (tipo == 8) {
+        m_prazoMensagem = QDateTime::currentDateTime().addSecs(5);
+        m_log->DebugFmt(QStringLiteral("Definido o tempo mínimo p/ exibição da mensagem: %s"),
+                        {m_prazoMensagem.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))});
+    }
+    if (tipo == 1) {
+        TLiberacao liberacao(*this);
+        m_onMensagem(texto, tipo);
+    } else {
+        m_onMensagem(texto, tipo);
+    }
+}
+
+void TTefDiscadoService::Notificar(const TOnNotificacaoTef& evento, const QString& nome)
+{
+    if (!evento) {
+        m_log->WarnFmt(QStringLiteral("[TEF] Evento %s não tratado pela aplicação"), {nome});
+        return;
+    }
+    m_log->DebugFmt(QStringLiteral("[TEF] Gerando evento %s..."), {nome});
+    evento();
+}
+
+void TTefDiscadoService::NotificarComprovante(const TOnComprovanteTef& evento, const QString& nome,
+                                              TTipoComprovante tipo, const TTransacaoPtr& transacao)
+{
+    if (!evento)
+        return;
+    m_log->DebugFmt(QStringLiteral("[TEF] Gerando evento %s..."), {nome});
+    try {
+        evento(tipo, transacao);
+    } catch (const std::exception& erro) {
+        m_log->LogException(erro);
+    }
+}
+
+void TTefDiscadoService::BloquearEntrada()
+{
+    if (m_onBloquear)
+        m_onBloquear(true);
+    m_entradaBloqueada = true;
+}
+
+void TTefDiscadoService::DesbloquearEntrada()
+{
+    m_entradaBloqueada = false;
+    if (m_onBloquear) {
+        try {
+            m_onBloquear(false);
+        } catch (const std::exception& erro) {
+            m_log->LogException(erro);
+        }
+    }
+}
+
+// ---- Conclusion ------------------------------------------------------------------------
+
+void TTefDiscadoService::ConcluirOperacoesPendentes()
+{
+    ExigirInicializado();
+    if (m_transacoes->Count() == 0)
+        LevantarErroTef(kTefSemTransacoes);
+    m_log->Debug(QStringLiteral("[TEF] Concluindo operações pendentes..."));
+    m_log->Debug(QStringLiteral("[TEF] Bloqueando mouse e teclado..."));
+    {
+        // Released on every way out, an error's included.
+        TBloqueio bloqueio(*this);
+        if (m_estagio == 0) {
+            m_log->Debug(QStringLiteral("[TEF] Decidindo o tipo de comprovante a utilizar. Estagio = 0"));
+            Notificar(m_onAntesComprovantes, QStringLiteral("OnAntesImprimirComprovantes"));
+            DefinirTipoComprovante(m_transacoes->Transacao(0)->GetHeader() == QLatin1String("CRT")
+                                       ? tcComprovanteNF
+                                       : tcRelatorioGerencial);
+            m_log->Debug(QStringLiteral("[TEF] Passando para o proximo estágio..."));
+            ProximoEstagio();
+        }
+        if (m_estagio <= 1) {
+            m_log->Debug(QStringLiteral("[TEF] Imprimindo comprovantes. Estagio = 1"));
+            ImprimirComprovantes();
+            ProximoEstagio();
+        }
+        if (m_estagio <= 2) {
+            const bool confirmar = m_transacoes->Ultima()->GetTipoConfirmacao() != 1;
+            if (ComprovantesImpressos()) {
+                m_log->Debug(QStringLiteral(
+                    "[TEF] Confirmando a transação. Comprovantes impressos com sucesso. Estagio = 2"));
+                if (confirmar)
+                    ConfirmarTransacao();
+            } else {
+                m_log->Debug(QStringLiteral(
+                    "[TEF] Não confirmando a transação. Problema na impressão dos comprovantes. Estagio = 2"));
+                if (confirmar)
+                    NaoConfirmarTransacao();
+            }
+            ProximoEstagio();
+        }
+        if (m_estagio <= 3) {
+            if (!ComprovantesImpressos()) {
+                m_log->Debug(QStringLiteral("[TEF] Cancelando transação. Estagio = 3"));
+                try {
+                    Notificar(m_onCancelamento, QStringLiteral("OnCancelamentoImpressao"));
+                } catch (const std::exception& erro) {
+                    m_log->LogException(erro);
+                }
+                CancelarTransacoesPendentes();
+            }
+            ProximoEstagio();
+        }
+        m_log->Debug(QStringLiteral("[TEF] Desbloqueando mouse e teclado"));
+    }
+    if (m_estagio <= 4) {
+        try {
+            Notificar(m_onDepoisComprovantes, QStringLiteral("OnDepoisImprimirComprovantes"));
+        } catch (const std::exception& erro) {
+            m_log->LogException(erro);
+        }
+        ProximoEstagio();
+    }
+    m_log->Debug(QStringLiteral("[TEF] Resetando TefService..."));
+    Resetar();
+    m_log->Debug(QStringLiteral("[TEF] Concluído"));
+}
+
+void TTefDiscadoService::ImprimirComprovantes()
+{
+    m_log->Debug(QStringLiteral("[TEF] Imprimindo Comprovantes..."));
+    bool tentarNovamente = true;
+    while (tentarNovamente) {
+        tentarNovamente = false;
+        for (const TTransacaoPtr& transacao : std::vector<TTransacaoPtr>(m_transacoes->Itens())) {
+            if (transacao->GetComprovanteImpresso())
+                continue;
+            try {
+                if (transacao->TemComprovante()) {
+                    m_log->Debug(QStringLiteral("[TEF] Imprimindo comprovante..."));
+                    bool mensagem = false;
+                    if (!transacao->GetMensagemOperador().isEmpty()) {
+                        MensagemAoOperador(transacao->GetMensagemOperador(), 8);
+                        mensagem = true;
+                    }
+                    if (!transacao->GetMensagemCliente().isEmpty()) {
+                        MensagemAoOperador(transacao->GetMensagemCliente(), 2);
+                        mensagem = true;
+                    }
+                    ImprimirComprovante(transacao, m_tipoComprovante);
+                    if (mensagem)
+                        MensagemAoOperador(QString(), 0);
+                    m_log->Debug(QStringLiteral("[TEF] Comprovante Impresso com sucesso"));
+                } else {
+                    QString texto = transacao->GetMensagemOperador();
+                    if (!texto.isEmpty())
+                        texto += QStringLiteral("\r\n");
+                    texto += transacao->GetMensagemCliente();
+                    if (!texto.isEmpty())
+                        MensagemAoOperador(texto, 1);
+                }
+            } catch (const std::exception& erro) {
+                MensagemAoOperador(QString(), 0);
+                m_log->LogException(erro);
+                m_log->Debug(QStringLiteral("[TEF] Alterando o tipo de comprovante a utilizar p/ Rel Ger."));
+                DefinirTipoComprovante(tcRelatorioGerencial);
+                bool repetir = false;
+                // Without someone to answer, printing is not tried for ever.
+                if (m_onErroImpressao) {
+                    m_log->Debug(QStringLiteral("[TEF] Gerando evento OnErroImpressaoComprovante..."));
+                    TLiberacao liberacao(*this);
+                    m_onErroImpressao(transacao, erro, repetir);
+                } else {
+                    m_log->Warn(QStringLiteral("[TEF] Evento OnErroImpressaoComprovante não tratado pela aplicação"));
+                }
+                m_log->InfoFmt(QStringLiteral("Deseja tentar novamente? Resposta do Operador = %s"),
+                               {repetir ? QStringLiteral("Sim") : QStringLiteral("Não")});
+                tentarNovamente = repetir;
+                break;
+            }
+        }
+    }
+}
+
+void TTefDiscadoService::ImprimirComprovante(const TTransacaoPtr& transacao, TTipoComprovante tipo)
+{
+    NotificarComprovante(m_onAntesComprovante, QStringLiteral("OnAntesImprimirComprovante"), tipo, transacao);
+    QString via1, via2;
+    transacao->ObterVias(via1, via2);
+    // Marked before it prints: a restart after a crash at any instant never prints a voucher
+    // twice. A print that fails takes the mark back.
+    transacao->SetComprovanteImpresso(true);
+    SalvarEstado();
+    try {
+        if (m_onImprimir)
+            m_onImprimir(via1, via2);
+    } catch (...) {
+        transacao->SetComprovanteImpresso(false);
+        SalvarEstado();
+        throw;
+    }
+    MensagemAoOperador(via2.isEmpty() ? QStringLiteral("Destaque o comprovante")
+                                      : QStringLiteral("Destaque a 2ª via do comprovante"),
+                       4);
+    Esperar(Inteiro(kCfgTempoDestaque));
+    MensagemAoOperador(QString(), 0);
+    NotificarComprovante(m_onDepoisComprovante, QStringLiteral("OnDepoisImprimirComprovante"), tipo, transacao);
+}
+
+bool TTefDiscadoService::ComprovantesImpressos() const
+{
+    for (const TTransacaoPtr& t : m_transacoes->Itens())
+        if (t->TemComprovante() && !t->GetComprovanteImpresso())
+            return false;
+    return true;
+}
+
+void TTefDiscadoService::DefinirTipoComprovante(TTipoComprovante tipo)
+{
+    m_tipoComprovante = tipo;
+    SalvarEstado();
+}
+
+void TTefDiscadoService::ProximoEstagio()
+{
+    ++m_estagio;
+    SalvarEstado();
+}
+
+void TTefDiscadoService::Resetar()
+{
+    m_log->Debug(QStringLiteral("[TEF] Resetando serviço..."));
+    m_estagio = 0;
+    m_tipoComprovante = tcComprovanteNF;
+    m_prazoMensagem = QDateTime();
+    m_log->Debug(QStringLiteral("[TEF] Apagando arquivos de controle..."));
+    m_transacoes->Limpar();
+    // A request still awaiting its answer keeps the file, so a restart can settle it.
+    if (m_pendentes.empty())
+        ApagarArquivoEstado(ArquivoEstadoServico());
+    else
+        SalvarEstado();
+}
+
+TTransacaoPtr TTefDiscadoService::UltimaPendente() const
+{
+    const auto& itens = m_transacoes->Itens();
+    for (auto it = itens.rbegin(); it != itens.rend(); ++it)
+        if ((*it)->GetStatus() == stcPendente)
+            return *it;
+    return nullptr;
+}
+
+void TTefDiscadoService::ConfirmarTransacao()
+{
+    ExigirInicializado();
+    m_log->Debug(QStringLiteral("[TEF] Executando ConfirmarTransacao..."));
+    if (const TTransacaoPtr pendente = UltimaPendente())
+        Confirmar(pendente);
+}
+
+void TTefDiscadoService::NaoConfirmarTransacao()
+{
+    ExigirInicializado();
+    m_log->Debug(QStringLiteral("[TEF] Executando NaoConfirmarTransacao..."));
+    if (const TTransacaoPtr pendente = UltimaPendente())
+        NaoConfirmar(pendente);
+}
+
+void TTefDiscadoService::Confirmar(const TTransacaoPtr& transacao)
+{
+    m_log->DebugFmt(QStringLiteral("[TEF] Transacao pendente encontrada: ID %s"), {transacao->Identificacao()});
+    // The one found, whatever its place in the list.
+    TSolicitacaoPtr s = SolicitacaoDeDesfecho(QStringLiteral("CNF"), *transacao);
+    CamposAutomacao(*s, false);
+    EnviarSolicitacaoConfirmacao(s);
+    transacao->SetStatus(stcConfirmada);
+    SalvarEstado();
+}
+
+void TTefDiscadoService::NaoConfirmar(const TTransacaoPtr& transacao)
+{
+    m_log->DebugFmt(QStringLiteral("[TEF] Transação pendente encontrada: ID %s"), {transacao->Identificacao()});
+    TSolicitacaoPtr s = SolicitacaoDeDesfecho(QStringLiteral("NCN"), *transacao);
+    CamposAutomacao(*s, false);
+    EnviarSolicitacaoNaoConfirmacao(s);
+    transacao->SetStatus(stcNaoConfirmada);
+    SalvarEstado();
+    MensagemAoOperador(transacao->GetTextoCancelamento(), 1);
+}
+
+ITransacaoPtr TTefDiscadoService::CancelarTransacao(const ITransacaoPtr& transacao)
+{
+    m_log->DebugFmt(QStringLiteral("[TEF] Cancelando transação ID: %s..."),
+                    {transacao ? transacao->GetIdentificacao() : QString()});
+    return EnviarSolicitacaoCancelamento(NovaSolicitacaoCancelamento(transacao));
+}
+
+void TTefDiscadoService::CancelarTransacoes()
+{
+    ExigirInicializado();
+    if (m_transacoes->Count() == 0)
+        LevantarErroTef(kTefSemTransacoes);
+    CancelarTransacoesPendentes();
+    Resetar();
+}
+
+void TTefDiscadoService::CancelarTransacoesPendentes()
+{
+    m_log->Debug(QStringLiteral("[TEF] Cancelando transações..."));
+    TBloqueio bloqueio(*this);
+    // One pass from the newest: each transaction is settled or given up on, so the loop
+    // always ends.
+    for (int i = m_transacoes->Count() - 1; i >= 0; --i)
+        DesfazerTransacao(i);
+}
+
+void TTefDiscadoService::DesfazerTransacao(int indice)
+{
+    const TTransacaoPtr t = m_transacoes->Transacao(indice);
+    if (!t)
+        return;
+    const int tipoConfirmacao = t->GetTipoConfirmacao();
+    m_log->DebugFmt(QStringLiteral("[TEF] Processando transação Id %d. Status=%s; StatusConfirmacao=%d"),
+                    {indice, NomeStatus(t->GetStatus()), tipoConfirmacao});
+    const QString header = t->GetHeader();
+    if (header == QLatin1String("CNC")) {
+        // An approved cancellation left unsettled would be undone by the client, and would
+        // block the next one.
+        if (t->GetStatus() == stcPendente) {
+            if (tipoConfirmacao != 1)
+                Confirmar(t);
+            else {
+                t->SetStatus(stcConfirmada);
+                SalvarEstado();
+            }
+        }
+        return;
+    }
+    if (EmLista(t->GetTipoTransacao(), QStringLiteral("41,70"))) {
+        if (t->GetStatus() == stcPendente && tipoConfirmacao != 1)
+            NaoConfirmar(t);
+        return;
+    }
+    if (header != QLatin1String("CRT") && header != QLatin1String("ADM"))
+        return;
+    if (t->GetStatus() == stcPendente) {
+        if (tipoConfirmacao != 1) {
+            m_log->DebugFmt(QStringLiteral("[TEF] Enviando não confirmação da transação Id %d"), {indice});
+            NaoConfirmar(t);
+            return;
+        }
+        // It needed no confirmation, so it already stands: only a cancellation undoes it.
+        t->SetStatus(stcConfirmada);
+        SalvarEstado();
+    }
+    if (t->GetStatus() != stcConfirmada)
+        return;
+    const int tentativas = std::max(1, Inteiro(kCfgTentativasCancelamento));
+    for (int tentativa = 1; tentativa <= tentativas && t->GetStatus() == stcConfirmada; ++tentativa) {
+        m_log->DebugFmt(QStringLiteral("[TEF] Cancelando transação Id %d"), {indice});
+        try {
+            ITransacaoPtr resposta;
+            {
+                // The operator works in the client's screens meanwhile.
+                TLiberacao liberacao(*this);
+                resposta = CancelarTransacao(t);
+            }
+            if (!resposta)
+                continue;
+            if (resposta->GetCodigoRetorno() != QLatin1String("0")) {
+                m_log->InfoFmt(QStringLiteral("[TEF] Cancelamento não aprovado: CodErro = %s"),
+                               {resposta->GetCodigoRetorno()});
+                continue;
+            }
+            m_log->Info(QStringLiteral("[TEF] Cancelamento aprovado"));
+            t->SetStatus(stcCancelada);
+            SalvarEstado();
+            m_log->InfoFmt(QStringLiteral("[TEF] %s"), {resposta->GetMensagemOperador()});
+            const TTransacaoPtr cancelamento = m_transacoes->Transacao(m_transacoes->Count() - 1);
+            if (cancelamento && cancelamento->TemComprovante()) {
+                if (!cancelamento->GetMensagemOperador().isEmpty())
+                    MensagemAoOperador(cancelamento->GetMensagemOperador(), 8);
+                if (!cancelamento->GetMensagemCliente().isEmpty())
+                    MensagemAoOperador(cancelamento->GetMensagemCliente(), 2);
+                try {
+                    ImprimirComprovante(cancelamento, tcRelatorioGerencial);
+                } catch (const std::exception& erro) {
+                    // The cancellation stands without its voucher: leaving it unconfirmed
+                    // would let the client undo it and keep the customer charged.
+                    m_log->LogException(erro);
+                }
+                MensagemAoOperador(QString(), 0);
+            }
+            if (cancelamento) {
+                DesfazerTransacao(m_transacoes->Count() - 1);
+                const QString texto = cancelamento->GetTextoCancelamento();
+                MensagemAoOperador(texto, 1);
+                m_log->Info(QStringLiteral("[TEF] Mensagem: ") + texto);
+            }
+        } catch (const ETefError& erro) {
+            if (erro.Code() == kTefTransacaoPendente)
+                throw;
+        } catch (const std::exception& erro) {
+            m_log->LogException(erro);
+        }
+    }
+    if (t->GetStatus() == stcConfirmada) {
+        m_log->ErrorFmt(QStringLiteral("[TEF] Transação Id %d não cancelada após %d tentativas"), {indice, tentativas});
+        MensagemAoOperador(core::Format(QStringLiteral("Não foi possível cancelar a transação TEF (Rede: %s, NSU: %s).\r\n"
+                                                       "Cancele-a pela função administrativa do TEF."),
+                                        t->GetRede(), t->GetNSU()),
+                           1);
+    }
+}
+
+// ---- State file --------------------------------------------------------------------------
+
+void TTefDiscadoService::GravarEstado(const QString& caminho, const QByteArray& conteudo)
+{
+    GravarArquivoEstado(caminho, conteudo);
+}
+
+void TTefDiscadoService::SalvarEstado()
+{
+    const QString caminho = ArquivoEstadoServico();
+    m_log->DebugFmt(QStringLiteral("[TEF] Salvando estado do serviço para o arquivo \"%s\" ..."), {caminho});
+    QJsonArray solicitacoes;
+    for (size_t i = 0; i < m_pendentes.size(); ++i) {
+        m_log->DebugFmt(QStringLiteral("[TEF] Salvando solicitacao %d..."), {static_cast<int>(i)});
+        QJsonObject objeto;
+        m_pendentes[i]->ToJSON(objeto);
+        solicitacoes.append(objeto);
+    }
+    QJsonArray transacoes;
+    for (int i = 0; i < m_transacoes->Count(); ++i) {
+        m_log->DebugFmt(QStringLiteral("[TEF] Salvando transação %d..."), {i});
+        QJsonObject objeto;
+        m_transacoes->Transacao(i)->ToJSON(objeto);
+        transacoes.append(objeto);
+    }
+    QJsonObject estado;
+    estado.insert(QStringLiteral("solicitacoes_pendentes"), solicitacoes);
+    estado.insert(QStringLiteral("transacoes_aprovadas"), transacoes);
+    estado.insert(QStringLiteral("estagio_conclusao"), m_estagio);
+    estado.insert(QStringLiteral("tipo_comprovante"), NomeTipoComprovante(m_tipoComprovante));
+    GravarEstado(caminho, QJsonDocument(estado).toJson(QJsonDocument::Indented));
+    m_log->DebugFmt(QStringLiteral("[TEF] Arquivo \"%s\" salvo com sucesso"), {caminho});
+}
+
+namespace {
+
+bool LerEstado(const QString& caminho, QJsonObject& estado, QByteArray& texto)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return false;
+    texto = arquivo.readAll();
+    QJsonParseError erro{};
+    const QJsonDocument documento = QJsonDocument::fromJson(texto, &erro);
+    if (erro.error != QJsonParseError::NoError || !documento.isObject())
+        return false;
+    estado = documento.object();
+    return estado.value(QStringLiteral("solicitacoes_pendentes")).isArray() &&
+           estado.value(QStringLiteral("transacoes_aprovadas")).isArray();
+}
+
+} // namespace
+
+void TTefDiscadoService::CarregarEstado()
+{
+    const QString caminho = ArquivoEstadoServico();
+    m_log->DebugFmt(QStringLiteral("[TEF] Carregando estado do serviço do arquivo \"%s\" ..."), {caminho});
+    QJsonObject estado;
+    QByteArray texto;
+    if (!LerEstado(caminho, estado, texto)) {
+        // A damaged file must not stop card payments while its previous version reads.
+        m_log->ErrorFmt(QStringLiteral("[TEF] Arquivo \"%s\" danificado; lendo a versão anterior"), {caminho});
+        if (!LerEstado(ArquivoEstadoAnterior(caminho), estado, texto))
+            throw ETefError(core::Format(
+                QStringLiteral("O arquivo de transações TEF \"%s\" está danificado e não pôde ser lido"), caminho));
+    }
+    m_pendentes.clear();
+    const QJsonArray solicitacoes = estado.value(QStringLiteral("solicitacoes_pendentes")).toArray();
+    for (int i = 0; i < solicitacoes.size(); ++i) {
+        m_log->DebugFmt(QStringLiteral("[TEF] Carregando solicitação %d..."), {i});
+        auto s = std::make_shared<TSolicitacao>();
+        s->FromJSON(solicitacoes[i].toObject());
+        m_pendentes.push_back(s);
+        m_log->DebugFmt(QStringLiteral("[TEF] Solicitação %d carregada com sucesso."), {i});
+    }
+    m_transacoes->Limpar();
+    const QJsonArray transacoes = estado.value(QStringLiteral("transacoes_aprovadas")).toArray();
+    for (int i = 0; i < transacoes.size(); ++i) {
+        m_log->DebugFmt(QStringLiteral("[TEF] Carregando transação %d..."), {i});
+        auto t = std::make_shared<TTransacao>();
+        t->FromJSON(transacoes[i].toObject());
+        m_transacoes->Adicionar(t);
+        m_log->DebugFmt(QStringLiteral("[TEF] Transação %d carregada com sucesso. Status: %s"),
+                        {i, NomeStatus(t->GetStatus())});
+    }
+    m_estagio = estado.value(QStringLiteral("estagio_conclusao")).toInt();
+    m_tipoComprovante = estado.value(QStringLiteral("tipo_comprovante")).toString() ==
+                                NomeTipoComprovante(tcRelatorioGerencial)
+                            ? tcRelatorioGerencial
+                            : tcComprovanteNF;
+    auto dados = core::TBundle::Create();
+    dados->SetString(QStringLiteral("conteudo_arquivo"), QString::fromUtf8(texto));
+    m_log->Debug(QStringLiteral("Estado do serviço recuperado com sucesso"), dados);
+    LerRespostaNaInicializacao();
+}
+
+void RegistrarCriadorTefService()
+{
+    core::RegistrarServico(kCriadorTefService, TCriadorTefService([](const core::IBundlePtr& configuracao) {
+                               return std::static_pointer_cast<ITefService>(
+                                   std::make_shared<TTefDiscadoService>(configuracao));
+                           }));
+}
+
+} // namespace tef
