@@ -676,7 +676,9 @@ bool TTefDiscadoService::TentarEnviarSolicitacao(const ISolicitacaoPtr& solicita
     try {
         EnviarArquivo(*TSolicitacao::CopiaDe(*solicitacao), false);
     } catch (const ETefError& erro) {
-        ativo = erro.Code() != kTefGerenciadorInativo;
+        // A client that took the request and never acknowledged it is no more alive than
+        // one that never took it.
+        ativo = erro.Code() != kTefGerenciadorInativo && erro.Code() != kTefTimeout;
     } catch (...) {
         apagar();
         throw;

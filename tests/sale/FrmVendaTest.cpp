@@ -901,7 +901,7 @@ TEST_F(FrmVendaTefTest, SetUpAttachesInitialisesAndReleasesAtTheEnd)
     EXPECT_EQ(m_caixa->chamadas, QStringList{"anexar"});
     EXPECT_EQ(m_tef->chamadas, QStringList{"Inicializar"});
     ASSERT_TRUE(m_configRecebida);
-    EXPECT_EQ(m_configRecebida->GetString(QStringLiteral("tef.cfg.pasta_gp")), "c:\\tef_dial");
+    EXPECT_EQ(m_configRecebida->GetString(QStringLiteral("tef.cfg.pasta_gp")), "/opt/tef_dial");
     EXPECT_EQ(m_configRecebida->GetString(QStringLiteral("tef.cfg.nome_automacao")), "VENDALUX");
     EXPECT_EQ(m_configRecebida->GetInteger(QStringLiteral("tef.cfg.capacidades_automacao")), 207);
     EXPECT_EQ(m_configRecebida->GetString(QStringLiteral("tef.cfg.registro_certificacao")), "48213");

@@ -124,7 +124,7 @@ TEST_P(AdaptadorTelaVendaTest, TefAndRobotSettingsOfStationAndCompany)
     data::FreeLocalConfig();
     data::CreateLocalConfig();
     const salecore::TConfiguracaoVenda padrao = shell::TAdaptadorTelaVenda().Configuracao();
-    EXPECT_EQ(padrao.pastaTef, "c:\\tef_dial");
+    EXPECT_EQ(padrao.pastaTef, "/opt/tef_dial");
     EXPECT_EQ(padrao.registroTef, "");
     EXPECT_EQ(padrao.intervaloRobo, 20);
     EXPECT_EQ(padrao.senhaRobo, salecore::TConfiguracaoVenda().senhaRobo);
