@@ -357,6 +357,14 @@ TEST_F(TefDiscadoServiceTest, AnAnswerThatNeverComesIsGivenUpByTheOperatorAndUnd
     EXPECT_EQ(testutil::MensagensTeste().Mensagens().size(), 2u);
     EXPECT_EQ(s->QtdeSolicitacoesPendentes(), 1);
     EXPECT_EQ(s->GetTransacoes()->Count(), 0);
+    // Recorded for a restart with its payment form, no approval yet.
+    const QJsonObject estado = LerEstado();
+    const QJsonArray pendentes = estado.value(QStringLiteral("solicitacoes_pendentes")).toArray();
+    ASSERT_EQ(pendentes.size(), 1);
+    const QString pedido = pendentes[0].toObject().value(QStringLiteral("properties")).toString();
+    EXPECT_TRUE(pedido.contains(QStringLiteral("CodFormaPgto = 03"))) << pedido.toStdString();
+    EXPECT_TRUE(pedido.contains(QStringLiteral("000-000 = CRT")));
+    EXPECT_TRUE(estado.value(QStringLiteral("transacoes_aprovadas")).toArray().isEmpty());
     // The client approves after all: the next exchange undoes that approval.
     sim->Liberar();
     ASSERT_TRUE(sim->EsperarEvento(QStringLiteral("RESPOSTA")));
@@ -468,6 +476,12 @@ TEST_F(TefDiscadoServiceTest, TheServiceRefusesWhatItCannotDo)
     EXPECT_EQ(testutil::MessageOf<tef::ETefError>([&] { t->Inicializar(); }),
               QStringLiteral("Gerenciador padrão não está ativo"));
     EXPECT_FALSE(t->Inicializado());
+    ASSERT_TRUE(IniciarSimulador());
+    auto u = Servico();
+    u->Inicializar();
+    for (const auto& f : std::vector<std::function<void()>>{[&] { u->ConcluirOperacoesPendentes(); },
+                                                            [&] { u->CancelarTransacoes(); }})
+        EXPECT_EQ(testutil::MessageOf<tef::ETefError>(f), QStringLiteral("Não há transações TEF em andamento"));
 }
 
 TEST_F(TefDiscadoServiceTest, TheServiceStartsTheClientItself)
@@ -615,6 +629,11 @@ TEST_F(TefDiscadoServiceTest, TheWindowsFolderAndProgramMapToTheLinuxOnes)
     auto s = std::make_shared<tef::TTefDiscadoService>(nullptr);
     EXPECT_EQ(s->ArquivoRequisicao(), QStringLiteral("/opt/tef_dial/req/intpos.001"));
     EXPECT_EQ(s->ArquivoStatus(), QStringLiteral("/opt/tef_dial/resp/intpos.sts"));
+    // Its own log beside the program.
+    EXPECT_TRUE(s->Configuracao()
+                    ->GetString(QStringLiteral("tef.cfg.logger.appender.FileAppender.FileName"))
+                    .endsWith(QStringLiteral("-tef.log")));
+    EXPECT_EQ(s->Configuracao()->GetString(QStringLiteral("tef.cfg.logger.level")), QStringLiteral("WARN"));
 }
 
 } // namespace
