@@ -227,6 +227,13 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     m_itens = std::make_unique<TItensVenda>(m_contexto);
     m_pagamentos = std::make_unique<TPagamentosVenda>(m_contexto);
     m_pagamentos->servicoTef = [this] { return m_tef.Service(); };
+    // The card request carries the loaded order's number, so the client's records match it.
+    m_pagamentos->numeroPedido = [this] {
+        if (!m_dados.PedidoCarregado())
+            return 0;
+        records::TPedidos pedidos;
+        return pedidos.Localizar(m_dados.pedidoId) ? pedidos.GetNumero() : 0;
+    };
     m_pagamentos->permiteDigitarItem = [this] { return SituacaoCaixa().permiteDigitarItem; };
     m_pagamentos->mostrarAvisos = [this](const QString& texto) { SetTextoAvisos(texto); };
     m_venda.OnFechar = [this](commerce::TzvDocFiscal*, bool& podeFechar) { podeFechar = m_pagamentos->VendaFechar(); };
@@ -1188,7 +1195,19 @@ void TfrmVenda::SetTextoAvisos(const QString& texto)
 
 void TfrmVenda::CancelarCupom()
 {
-    m_executor->ExecutarAcao(TAcaoVenda::actCancelarCupom);
+    // The till asks this when the last document cannot stand (its card vouchers were not
+    // printed): no prompt, which the silence after a sale and the next sale's reset would both
+    // swallow, and only once the closing under way has let go of the document.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            m_cancelamentos->CancelarCupom();
+            PrepararTela();
+        } catch (const platform::EAbort&) {
+        } catch (const std::exception& erro) {
+            core::Logger()->LogException(erro);
+            MensagemErro(core::ExceptionMessage(erro), kTituloTelaVenda);
+        }
+    });
 }
 
 // ---- events --------------------------------------------------------------------------------

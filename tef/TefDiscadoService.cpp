@@ -1134,6 +1134,11 @@ void TTefDiscadoService::GravarEstado(const QString& caminho, const QByteArray& 
 void TTefDiscadoService::SalvarEstado()
 {
     const QString caminho = ArquivoEstadoServico();
+    // Nothing in flight: no file, so a refusal leaves nothing behind for the next start.
+    if (m_pendentes.empty() && m_transacoes->Count() == 0 && m_estagio == 0) {
+        ApagarArquivoEstado(caminho);
+        return;
+    }
     m_log->DebugFmt(QStringLiteral("[TEF] Salvando estado do serviço para o arquivo \"%s\" ..."), {caminho});
     QJsonArray solicitacoes;
     for (size_t i = 0; i < m_pendentes.size(); ++i) {

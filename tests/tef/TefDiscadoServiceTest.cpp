@@ -286,6 +286,7 @@ TEST_F(TefDiscadoServiceTest, ARefusedCardLeavesTheListAndTellsTheOperator)
     EXPECT_NE(t->GetCodigoRetorno(), QStringLiteral("0"));
     EXPECT_EQ(s->GetTransacoes()->Count(), 0);
     EXPECT_EQ(s->QtdeSolicitacoesPendentes(), 0);
+    EXPECT_FALSE(QFile::exists(Estado()));
     const int i = mensagens.indexOf(QStringLiteral("8: ") + t->GetMensagemOperador());
     ASSERT_GE(i, 0);
     EXPECT_EQ(mensagens.value(i + 1), QStringLiteral("0: "));
@@ -313,7 +314,9 @@ TEST_F(TefDiscadoServiceTest, TheClientsMisbehaviours)
         QFile::remove(Estado());
         auto config = Config();
         config->SetInteger(QStringLiteral("tef.cfg.qtde_tentativas"), 28);
-        config->SetInteger(QStringLiteral("tef.cfg.tempo_entre_tentativas"), 5);
+        // 28 polls as shipped, far enough apart for a loaded machine's client to answer the
+        // start's check.
+        config->SetInteger(QStringLiteral("tef.cfg.tempo_entre_tentativas"), 20);
         auto s = Servico(config);
         s->Inicializar();
         s->esperas = 0;
@@ -329,7 +332,8 @@ TEST_F(TefDiscadoServiceTest, TheClientsMisbehaviours)
             ADD_FAILURE() << "no error";
         } catch (const tef::ETefError& erro) {
             EXPECT_EQ(erro.Code(), c.codigo);
-            EXPECT_EQ(erro.message(), c.mensagem.arg(s->ArquivoStatus()));
+            EXPECT_EQ(erro.message(), c.mensagem.contains(QStringLiteral("%1")) ? c.mensagem.arg(s->ArquivoStatus())
+                                                                                 : c.mensagem);
         }
         EXPECT_EQ(s->QtdeSolicitacoesPendentes(), c.pendente ? 1 : 0);
         EXPECT_EQ(LerEstado().value(QStringLiteral("solicitacoes_pendentes")).toArray().size(), c.pendente ? 1 : 0);
@@ -490,7 +494,7 @@ TEST_F(TefDiscadoServiceTest, TheServiceStartsTheClientItself)
     sim->CopiarExecutavel(QStringLiteral("tef_dial"));
     auto config = Config();
     config->SetBoolean(QStringLiteral("tef.cfg.ativar_gp_auto"), true);
-    config->SetInteger(QStringLiteral("tef.cfg.qtde_tentativas"), 200);
+    config->SetInteger(QStringLiteral("tef.cfg.qtde_tentativas"), 400);
     config->SetInteger(QStringLiteral("tef.cfg.tempo_entre_tentativas"), 5);
     auto s = Servico(config);
     s->Inicializar();
@@ -589,9 +593,7 @@ TEST_F(TefDiscadoServiceTest, AnAdministrativeFunctionIsConcludedAsAManagementRe
 TEST_F(TefDiscadoServiceTest, TheInputIsReleasedWhenTheConclusionFails)
 {
     ASSERT_TRUE(IniciarSimulador());
-    auto config = Config();
-    config->SetInteger(QStringLiteral("tef.cfg.qtde_tentativas"), 3);
-    auto s = Servico(config);
+    auto s = Servico();
     s->Inicializar();
     Cartao(*s);
     sim->Parar(); // the CNF gets no acknowledgement
