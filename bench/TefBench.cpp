@@ -1,8 +1,10 @@
 // One card request's round trip through the payment client's folders: the request written
 // and published, the client's acknowledgement and answer polled every millisecond, the
 // approval recorded in the state file. The client is the simulator, a process of its own
-// that answers at once. Figures: the wall time, the process's CPU time, and "our side": the
-// wall time less the sleeps between polls (the client's own time is spent while we sleep).
+// that answers at once. Figures: the wall time, the process's CPU time, "our side": the wall
+// time less the sleeps between polls (the client's own time is spent while we sleep), and of
+// it the two synced writes of the state file (the request before it is published, then its
+// approval).
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@ class ServicoMedido : public tef::TTefDiscadoService
 public:
     using TTefDiscadoService::TTefDiscadoService;
     double dormidoUs = 0;
+    double gravandoUs = 0;
 
 protected:
     void Esperar(int ms) override
@@ -27,6 +30,12 @@ protected:
         const auto inicio = std::chrono::steady_clock::now();
         TTefDiscadoService::Esperar(ms);
         dormidoUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inicio).count();
+    }
+    void GravarEstado(const QString& caminho, const QByteArray& conteudo) override
+    {
+        const auto inicio = std::chrono::steady_clock::now();
+        TTefDiscadoService::GravarEstado(caminho, conteudo);
+        gravandoUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inicio).count();
     }
 };
 
@@ -49,11 +58,17 @@ void BM_RequisicaoCartao(benchmark::State& state)
     config->SetString(QStringLiteral("tef.cfg.logger.appender.FileAppender.FileName"),
                       programa.path() + QStringLiteral("/tef.log"));
     ServicoMedido servico(config);
-    servico.Inicializar();
+    try {
+        servico.Inicializar();
+    } catch (const std::exception& erro) {
+        state.SkipWithError(erro.what());
+        return;
+    }
     bench::Timings tempos(static_cast<size_t>(state.max_iterations), true);
-    std::vector<double> nossoLado;
+    std::vector<double> nossoLado, gravacao;
     for (auto _ : state) {
         servico.dormidoUs = 0;
+        servico.gravandoUs = 0;
         double parede = 0;
         tempos.Time([&] {
             const auto inicio = std::chrono::steady_clock::now();
@@ -68,6 +83,7 @@ void BM_RequisicaoCartao(benchmark::State& state)
             parede = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inicio).count();
         });
         nossoLado.push_back(parede - servico.dormidoUs);
+        gravacao.push_back(servico.gravandoUs);
         // Settled out of the measure: the next request would otherwise find it pending.
         state.PauseTiming();
         servico.ConcluirOperacoesPendentes();
@@ -77,6 +93,8 @@ void BM_RequisicaoCartao(benchmark::State& state)
     std::sort(nossoLado.begin(), nossoLado.end());
     state.counters["nosso_lado_p50_us"] = bench::Percentil(nossoLado, 0.50);
     state.counters["nosso_lado_p99_us"] = bench::Percentil(nossoLado, 0.99);
+    std::sort(gravacao.begin(), gravacao.end());
+    state.counters["gravacao_estado_p50_us"] = bench::Percentil(gravacao, 0.50);
 }
 BENCHMARK(BM_RequisicaoCartao)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 

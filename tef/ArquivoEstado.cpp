@@ -20,15 +20,6 @@ namespace {
                                         acao, caminho, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-void SincronizarPasta(const QString& caminho)
-{
-    const int pasta = ::open(QFile::encodeName(QFileInfo(caminho).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (pasta >= 0) {
-        ::fsync(pasta);
-        ::close(pasta);
-    }
-}
-
 } // namespace
 
 QString ArquivoEstadoAnterior(const QString& caminho)
@@ -71,9 +62,11 @@ void GravarArquivoEstado(const QString& caminho, const QByteArray& conteudo)
     ::unlink(anterior.constData());
     if (::access(nome.constData(), F_OK) == 0 && ::link(nome.constData(), anterior.constData()) != 0)
         Falha(ArquivoEstadoAnterior(caminho), QStringLiteral("guardar"));
+    // The folder is not synced: a journalling file system commits metadata in order, so any
+    // later rename or delete (the request published, the answer cleared) is never kept
+    // without this one, and the next sync commits it.
     if (::rename(nomeTemp.constData(), nome.constData()) != 0)
         Falha(caminho, QStringLiteral("substituir"));
-    SincronizarPasta(caminho);
 }
 
 void ApagarArquivoEstado(const QString& caminho)

@@ -21,10 +21,10 @@ QString Linha(const QString& numero, int n)
 
 namespace {
 
-QString ChaveDaLinha(const QString& linha)
+QStringView ChaveDaLinha(QStringView linha)
 {
-    const int igual = linha.indexOf(u'=');
-    return igual < 0 ? QString() : linha.left(igual).trimmed();
+    const qsizetype igual = linha.indexOf(u'=');
+    return igual < 0 ? QStringView() : linha.left(igual).trimmed();
 }
 
 bool SoDigitos(const QString& texto, int tamanho)

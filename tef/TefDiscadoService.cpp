@@ -132,6 +132,19 @@ TTefDiscadoService::TTefDiscadoService(const core::IBundlePtr& configuracao)
     if (configuracao)
         m_config->Merge(configuracao);
     m_log = core::TLogger::Create(m_config->Subset(kCfgLogger));
+    // Read once: the polls must not search the settings every millisecond.
+    const QString pastaGp = SemBarraFinal(PastaGpLocal(Texto(kCfgPastaGp)));
+    m_pastaRequisicao = pastaGp + QStringLiteral("/req/");
+    m_pastaResposta = pastaGp + QStringLiteral("/resp/");
+    m_arquivoRequisicao = m_pastaRequisicao + Texto(kCfgArquivoReq);
+    m_arquivoResposta = m_pastaResposta + Texto(kCfgArquivoResp);
+    m_arquivoStatus = m_pastaResposta + kArquivoSts;
+    const QString dat = Texto(kCfgArquivoDat);
+    m_arquivoEstado = QFileInfo(dat).isAbsolute() ? dat : core::ProgramFolder() + dat;
+    m_intervalo = Inteiro(kCfgIntervalo);
+    m_tentativas = Inteiro(kCfgTentativas);
+    m_tempoMaxRespostaMs = 1000LL * Inteiro(kCfgTempoMaxResposta);
+    m_tempoDestaque = Inteiro(kCfgTempoDestaque);
 }
 
 TTefDiscadoService::~TTefDiscadoService()
@@ -156,36 +169,12 @@ QString TTefDiscadoService::Texto(const QString& chave)
 
 // ---- Paths ------------------------------------------------------------------------------
 
-QString TTefDiscadoService::PastaRequisicao() const
-{
-    return SemBarraFinal(PastaGpLocal(m_config->GetStringDef(kCfgPastaGp, kPastaGpPadrao))) + QStringLiteral("/req/");
-}
-
-QString TTefDiscadoService::PastaResposta() const
-{
-    return SemBarraFinal(PastaGpLocal(m_config->GetStringDef(kCfgPastaGp, kPastaGpPadrao))) + QStringLiteral("/resp/");
-}
-
-QString TTefDiscadoService::ArquivoRequisicao() const
-{
-    return PastaRequisicao() + m_config->GetStringDef(kCfgArquivoReq, QStringLiteral("intpos.001"));
-}
-
-QString TTefDiscadoService::ArquivoResposta() const
-{
-    return PastaResposta() + m_config->GetStringDef(kCfgArquivoResp, QStringLiteral("intpos.001"));
-}
-
-QString TTefDiscadoService::ArquivoStatus() const
-{
-    return PastaResposta() + kArquivoSts;
-}
-
-QString TTefDiscadoService::ArquivoEstadoServico() const
-{
-    const QString nome = m_config->GetStringDef(kCfgArquivoDat, QStringLiteral("transacoes_tef.dat"));
-    return QFileInfo(nome).isAbsolute() ? nome : core::ProgramFolder() + nome;
-}
+QString TTefDiscadoService::PastaRequisicao() const { return m_pastaRequisicao; }
+QString TTefDiscadoService::PastaResposta() const { return m_pastaResposta; }
+QString TTefDiscadoService::ArquivoRequisicao() const { return m_arquivoRequisicao; }
+QString TTefDiscadoService::ArquivoResposta() const { return m_arquivoResposta; }
+QString TTefDiscadoService::ArquivoStatus() const { return m_arquivoStatus; }
+QString TTefDiscadoService::ArquivoEstadoServico() const { return m_arquivoEstado; }
 
 // ---- Life ------------------------------------------------------------------------------
 
@@ -446,12 +435,12 @@ void TTefDiscadoService::EnviarArquivo(const TSolicitacao& solicitacao, bool reg
         QElapsedTimer prazo;
         prazo.start();
         while (!QFileInfo::exists(ArquivoStatus())) {
-            if (prazo.elapsed() >= 1000LL * Inteiro(kCfgTempoMaxResposta)) {
+            if (prazo.elapsed() >= m_tempoMaxRespostaMs) {
                 if (!ContinuarAguardando(QStringLiteral("a confirmação de recebimento da solicitação")))
                     LevantarErroTef(kTefTimeout);
                 prazo.restart();
             }
-            Esperar(Inteiro(kCfgIntervalo));
+            Esperar(m_intervalo);
         }
     }
     const QString caminhoStatus = ArquivoStatus();
@@ -472,8 +461,8 @@ void TTefDiscadoService::EnviarArquivo(const TSolicitacao& solicitacao, bool reg
 
 bool TTefDiscadoService::AguardarStatus(const TSolicitacao&)
 {
-    const int intervalo = Inteiro(kCfgIntervalo);
-    const int tentativas = Inteiro(kCfgTentativas);
+    const int intervalo = m_intervalo;
+    const int tentativas = m_tentativas;
     m_log->DebugFmt(QStringLiteral("[TEF] Aguardando confirmação de recebimento do GP (Tempo entre tentativas: %d ms; "
                                    "Qtde tentativas: %d)..."),
                     {intervalo, tentativas});
@@ -509,7 +498,7 @@ TTransacaoPtr TTefDiscadoService::AguardarResposta()
     QElapsedTimer prazo;
     prazo.start();
     for (;;) {
-        Esperar(Inteiro(kCfgIntervalo));
+        Esperar(m_intervalo);
         if (QFileInfo::exists(caminho)) {
             try {
                 m_log->Debug(QStringLiteral("[TEF] Arquivo de resposta encontrado"));
@@ -526,7 +515,7 @@ TTransacaoPtr TTefDiscadoService::AguardarResposta()
             }
         }
         // The request stays recorded: an answer that comes later is settled then.
-        if (prazo.elapsed() >= 1000LL * Inteiro(kCfgTempoMaxResposta)) {
+        if (prazo.elapsed() >= m_tempoMaxRespostaMs) {
             if (!ContinuarAguardando(QStringLiteral("a resposta da transação")))
                 LevantarErroTef(kTefTimeout);
             prazo.restart();
@@ -912,7 +901,7 @@ void TTefDiscadoService::ImprimirComprovante(const TTransacaoPtr& transacao, TTi
     MensagemAoOperador(via2.isEmpty() ? QStringLiteral("Destaque o comprovante")
                                       : QStringLiteral("Destaque a 2ª via do comprovante"),
                        4);
-    Esperar(Inteiro(kCfgTempoDestaque));
+    Esperar(m_tempoDestaque);
     MensagemAoOperador(QString(), 0);
     NotificarComprovante(m_onDepoisComprovante, QStringLiteral("OnDepoisImprimirComprovante"), tipo, transacao);
 }
@@ -1159,7 +1148,7 @@ void TTefDiscadoService::SalvarEstado()
     estado.insert(QStringLiteral("transacoes_aprovadas"), transacoes);
     estado.insert(QStringLiteral("estagio_conclusao"), m_estagio);
     estado.insert(QStringLiteral("tipo_comprovante"), NomeTipoComprovante(m_tipoComprovante));
-    GravarEstado(caminho, QJsonDocument(estado).toJson(QJsonDocument::Indented));
+    GravarEstado(caminho, QJsonDocument(estado).toJson(QJsonDocument::Compact));
     m_log->DebugFmt(QStringLiteral("[TEF] Arquivo \"%s\" salvo com sucesso"), {caminho});
 }
 

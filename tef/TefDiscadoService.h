@@ -73,7 +73,7 @@ public:
     TOnBloquearEntrada GetOnBloquearEntrada() const override { return m_onBloquear; }
     void SetOnBloquearEntrada(TOnBloquearEntrada h) override { m_onBloquear = std::move(h); }
 
-    // The service's settings after the merge, and its paths.
+    // The service's settings after the merge (read at creation), and its paths.
     core::IConfigurationPtr Configuracao() const { return m_config; }
     QString PastaRequisicao() const;
     QString PastaResposta() const;
@@ -163,6 +163,14 @@ private:
     bool m_entradaBloqueada = false;
     QDateTime m_prazoMensagem;
     QDateTime m_ultimaIdentificacao;
+
+    // The settings the exchange reads, taken at creation.
+    QString m_pastaRequisicao, m_pastaResposta, m_arquivoRequisicao, m_arquivoResposta, m_arquivoStatus,
+        m_arquivoEstado;
+    int m_intervalo = 0;
+    int m_tentativas = 0;
+    qint64 m_tempoMaxRespostaMs = 0;
+    int m_tempoDestaque = 0;
 };
 
 // Registers the creator of this service (kCriadorTefService) for tef::CriarTefService.

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <unistd.h>
 
 namespace simulador {
 
@@ -34,9 +33,9 @@ void Diario::Registrar(const QString& evento, const Campos& campos)
                  qPrintable(f.errorString()));
         return;
     }
+    // Flushed, not synced: a killed process leaves its lines in the page cache.
     f.write(linha.toUtf8());
     f.flush();
-    ::fsync(f.handle());
 }
 
 } // namespace simulador

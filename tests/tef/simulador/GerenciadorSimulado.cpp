@@ -147,9 +147,9 @@ bool GerenciadorSimulado::EscreverAtomico(const QString& destino, const QByteArr
 {
     const QString temp = QFileInfo(destino).absolutePath() + QStringLiteral("/sim.tmp");
     QFile f(temp);
+    // No sync: the files outlive a killed process in the page cache, and a client that synced
+    // would slow the till's own synced writes in the measures.
     bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
-    if (ok)
-        ::fsync(f.handle());
     f.close();
     ok = ok && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(destino).constData()) == 0;
     if (!ok)
