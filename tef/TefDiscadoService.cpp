@@ -53,11 +53,6 @@ QString TrocarExtensao(const QString& caminho, const QString& extensao)
     return info.path() + u'/' + info.completeBaseName() + extensao;
 }
 
-bool EmLista(const QString& valor, const QString& lista)
-{
-    return lista.split(u',').contains(valor);
-}
-
 QString SemBarraFinal(QString pasta)
 {
     while (pasta.size() > 1 && (pasta.endsWith(u'/') || pasta.endsWith(u'\\')))
@@ -371,7 +366,7 @@ ITransacaoPtr TTefDiscadoService::EnviarSolicitacao(const ISolicitacaoPtr& solic
     // An answer the client gave after its request was given up is settled first, or the
     // folder's clearing below would lose a charged card.
     RecolherRespostaAtrasada();
-    const bool desfecho = EmLista(header, QStringLiteral("CNF,NCN"));
+    const bool desfecho = header == QLatin1String("CNF") || header == QLatin1String("NCN");
     if (!desfecho && m_transacoes->Count() > 0 && m_transacoes->Ultima()->GetStatus() == stcPendente)
         LevantarErroTef(kTefTransacaoPendente);
     m_log->DebugFmt(QStringLiteral("[TEF] Enviando: %s ID: %s"), {header, propria->Identificacao()});
@@ -1036,7 +1031,7 @@ void TTefDiscadoService::DesfazerTransacao(int indice)
         }
         return;
     }
-    if (EmLista(t->GetTipoTransacao(), QStringLiteral("41,70"))) {
+    if (TipoTransacaoEntre(t->GetTipoTransacao(), QStringLiteral("41,70"))) {
         if (t->GetStatus() == stcPendente && tipoConfirmacao != 1)
             NaoConfirmar(t);
         return;
