@@ -276,6 +276,23 @@ TEST_P(CartoesTest, NovaTabelaComecaHojeENumeradaPeloGeradorEPelaSequenciaDaEmpr
     EXPECT_DOUBLE_EQ(taxa, 2.0);
 }
 
+TEST_P(CartoesTest, LinhasGravadasTrocamDeNumeroSemColidir)
+{
+    Tabela("PARCELAS", 4, kAdm, kVisa, Dias(-1), {{0, "1.00"}, {1, "2.00"}, {2, "4.50"}});
+    TCartoesParcelas tabela;
+    ASSERT_TRUE(tabela.Localizar(Variant(4)));
+    // Rows 0 and 2 trade their counts, through a free one as the operator must.
+    tabela.AlterarItem(2, 5, 4.5);
+    tabela.AlterarItem(0, 2, 1.0);
+    tabela.AlterarItem(2, 0, 4.5);
+    tabela.Gravar();
+    Commit();
+    EXPECT_EQ(CommittedRows(QStringLiteral("select id || ' ' || num_parcelas || ' ' || taxa from CARTOES_PARCELAS_TX "
+                                           "order by num_parcelas")),
+              (QStringList{"402 0 4.5000", "401 1 2.0000", "400 2 1.0000"}));
+    EXPECT_EQ(CommittedCount(QStringLiteral("LOG_SYS")), 0);
+}
+
 TEST_P(CartoesTest, ExclusoesFicamNoLogDoSistema)
 {
     Tabela("PARCELAS", 4, kAdm, kVisa, Dias(-1), {{0, "1.00"}, {1, "2.00"}, {2, "4.50"}});
