@@ -330,17 +330,20 @@ TEST_P(CartoesTest, RestricoesVioladasViramMensagensENadaEGravado)
     {
         int codigo;
         int bandeira;
+        int adm;
         const char* mensagem;
     };
     const TCaso casos[] = {
-        {4, kVisa, "Já existe um cadastro referente a esse administrador de cartão e bandeira.\nVerifique e tente novamente"},
-        {5, 999, "Bandeira de cartão não cadastrada.\nVerifique e tente novamente"},
+        {4, kVisa, kAdm, "Já existe um cadastro referente a esse administrador de cartão e bandeira.\nVerifique e tente novamente"},
+        {5, 999, kAdm, "Bandeira de cartão não cadastrada.\nVerifique e tente novamente"},
+        {5, kVisa, 999, "Administradora de cartão não cadastrada.\nVerifique e tente novamente"},
     };
     for (const TCaso& caso : casos) {
         TCartoesParcelas tabela;
         NovaTabela(tabela);
         tabela.SetCodigo(Variant(caso.codigo));
         tabela.SetBandeiraId(Variant(caso.bandeira));
+        tabela.SetAdmId(Variant(caso.adm)); // an unknown customer is not refused here
         Linhas(tabela, {{0, 1.0}});
         EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { tabela.Gravar(); })), caso.mensagem);
         EXPECT_FALSE(tabela.UltimoErro().isEmpty());
