@@ -2,6 +2,8 @@
 
 #include "data/ServiceFactories.h"
 #include "payments/CadastroFeriados.h"
+#include "payments/POS.h"
+#include "payments/ServicoCartoes.h"
 
 namespace payments {
 
@@ -19,6 +21,9 @@ std::shared_ptr<T> Disponivel(core::TChaveServico<T> chave, const char* servico)
 void RegistrarServicosPagamento()
 {
     core::RegistrarServico<IFeriados>(kFeriados, std::make_shared<TServicoFeriados>());
+    core::RegistrarServico<ICartoes>(kCartoes, std::make_shared<TServicoCartoes>());
+    core::RegistrarServico<TCriadorPOS>(kCriadorPOS,
+                                        std::make_shared<TCriadorPOS>([] { return IPOSPtr(std::make_unique<TPOS>()); }));
 }
 
 ICreditosPtr NovosCreditos(platform::TIBDatabase* database, platform::TIBTransaction* transaction)

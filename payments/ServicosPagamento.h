@@ -30,7 +30,8 @@ using TCriadorPOS = std::function<IPOSPtr()>;
 inline constexpr core::TChaveServico<TCriadorPOS> kCriadorPOS{"cadastro de terminais POS"};
 inline constexpr core::TChaveServico<IDialogosPagamento> kDialogosPagamento{"diálogos de pagamento"};
 
-// This library's own services: the holidays over table FERIADOS (TServicoFeriados).
+// This library's own services: the holidays over table FERIADOS (TServicoFeriados), the card
+// rate tables and brands (TServicoCartoes) and the POS terminals (TPOS).
 void RegistrarServicosPagamento();
 
 // Each raises data::EServicoIndisponivel "<serviço> não está disponível nesta versão do

@@ -1,10 +1,15 @@
-/* CARTOES_BANDEIRAS: the card brands; CODIGO is the brand's code in the NFC-e (tBand). */
+/* CARTOES_BANDEIRAS: the card brands. CODIGO is the brand number shown to the operator
+   (drawn from ULTIMOS_NUMEROS.ULT_CARTOES_BANDEIRAS), CODIGO_BANDEIRA the brand's code in
+   the fiscal documents (tBand, "99" other), HABILITADO "T" when the payment wizard offers it. */
 CREATE SEQUENCE GEN_CARTOES_BANDEIRAS_ID;
 
 CREATE TABLE CARTOES_BANDEIRAS (
   ID         INTEGER NOT NULL,
   CODIGO     INTEGER NOT NULL,
   DESCRICAO  VARCHAR(40),
+  CODIGO_BANDEIRA VARCHAR(2) DEFAULT '99',
+  HABILITADO CHAR(1) DEFAULT 'T',
+  ID_EQUALS  INTEGER,
   CONSTRAINT PK_CARTOES_BANDEIRAS PRIMARY KEY (ID),
   CONSTRAINT UK_CARTOES_BANDEIRAS_CODIGO UNIQUE (CODIGO)
 );
