@@ -1,5 +1,6 @@
 #include "payments/ServicosPagamento.h"
 
+#include "data/Connection.h"
 #include "data/ServiceFactories.h"
 #include "payments/CadastroFeriados.h"
 
@@ -19,6 +20,14 @@ std::shared_ptr<T> Disponivel(core::TChaveServico<T> chave, const char* servico)
 void RegistrarServicosPagamento()
 {
     core::RegistrarServico<IFeriados>(kFeriados, std::make_shared<TServicoFeriados>());
+    core::RegistrarServico(kCriadorCreditos, std::make_shared<TCriadorCreditos>(
+                                                 [](platform::TIBDatabase* database, platform::TIBTransaction* transaction) {
+                                                     if (!database)
+                                                         database = data::Connection().GetDatabase();
+                                                     if (!transaction)
+                                                         transaction = data::Connection().GetDefaultTransaction();
+                                                     return ICreditosPtr(std::make_shared<TCreditos>(database, transaction));
+                                                 }));
 }
 
 ICreditosPtr NovosCreditos(platform::TIBDatabase* database, platform::TIBTransaction* transaction)

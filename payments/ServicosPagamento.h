@@ -30,7 +30,8 @@ using TCriadorPOS = std::function<IPOSPtr()>;
 inline constexpr core::TChaveServico<TCriadorPOS> kCriadorPOS{"cadastro de terminais POS"};
 inline constexpr core::TChaveServico<IDialogosPagamento> kDialogosPagamento{"diálogos de pagamento"};
 
-// This library's own services: the holidays over table FERIADOS (TServicoFeriados).
+// This library's own services: the holidays over table FERIADOS (TServicoFeriados) and the
+// creator of the customer-credit ledger (TCreditos).
 void RegistrarServicosPagamento();
 
 // Each raises data::EServicoIndisponivel "<serviço> não está disponível nesta versão do
