@@ -54,7 +54,8 @@ public:
     // Reverses an entry; core::EValidationError "O lançamento não é estornável" when it is
     // older than 30 days (unless ignored) or of another company. Returns the reversal's id.
     virtual int EstornarLancamento(int lancamentoId, int usuarioId, bool ignorarLimiteIdade) = 0;
-    // Deletes an entry and the entries that reverse it; balances are left as they are.
+    // Deletes a reversed entry and the entries that reverse it; balances are left as they
+    // are, so an entry not yet reversed is refused (core::EValidationError): reverse first.
     virtual void ExcluirLancamento(int lancamentoId) = 0;
 };
 
