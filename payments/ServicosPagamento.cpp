@@ -1,5 +1,6 @@
 #include "payments/ServicosPagamento.h"
 
+#include "data/Connection.h"
 #include "data/ServiceFactories.h"
 #include "payments/CadastroFeriados.h"
 #include "payments/POS.h"
@@ -24,6 +25,14 @@ void RegistrarServicosPagamento()
     core::RegistrarServico<ICartoes>(kCartoes, std::make_shared<TServicoCartoes>());
     core::RegistrarServico<TCriadorPOS>(kCriadorPOS,
                                         std::make_shared<TCriadorPOS>([] { return IPOSPtr(std::make_unique<TPOS>()); }));
+    core::RegistrarServico(kCriadorCreditos, std::make_shared<TCriadorCreditos>(
+                                                 [](platform::TIBDatabase* database, platform::TIBTransaction* transaction) {
+                                                     if (!database)
+                                                         database = data::Connection().GetDatabase();
+                                                     if (!transaction)
+                                                         transaction = data::Connection().GetDefaultTransaction();
+                                                     return ICreditosPtr(std::make_shared<TCreditos>(database, transaction));
+                                                 }));
 }
 
 ICreditosPtr NovosCreditos(platform::TIBDatabase* database, platform::TIBTransaction* transaction)

@@ -31,7 +31,8 @@ inline constexpr core::TChaveServico<TCriadorPOS> kCriadorPOS{"cadastro de termi
 inline constexpr core::TChaveServico<IDialogosPagamento> kDialogosPagamento{"diálogos de pagamento"};
 
 // This library's own services: the holidays over table FERIADOS (TServicoFeriados), the card
-// rate tables and brands (TServicoCartoes) and the POS terminals (TPOS).
+// rate tables and brands (TServicoCartoes), the POS terminals (TPOS) and the creator of the
+// customer-credit ledger (TCreditos).
 void RegistrarServicosPagamento();
 
 // Each raises data::EServicoIndisponivel "<serviço> não está disponível nesta versão do

@@ -600,6 +600,12 @@ struct TCancelamentoDocumento::Execucao
             payments::ICreditosPtr creditos = payments::NovosCreditos();
             for (const auto& [pgto, lancamento] : comCredito) {
                 Comando(QStringLiteral("delete from notas_pgtos where id = :id"), {{QStringLiteral("id"), Variant(pgto)}});
+                // The ledger deletes only reversed entries (the cash movements may have reversed it
+                // already): the customer gets the credit back before the entry goes.
+                if (Escalar(QStringLiteral("select count(*) from creditos_lanc where lanc_estornado_id = :id"),
+                            {{QStringLiteral("id"), Variant(lancamento)}})
+                        .toInt() == 0)
+                    creditos->EstornarLancamento(lancamento, UsuarioAtual(), true);
                 creditos->ExcluirLancamento(lancamento);
             }
         }

@@ -15,6 +15,7 @@
 #include "nfe/NfeDocumento.h"
 #include "nfe/NfeErros.h"
 #include "nfe/Notas.h"
+#include "payments/ServicosPagamento.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "sale/CupomFiscal.h"
 #include "salecore/RecuperacaoCancelamento.h"
@@ -122,6 +123,8 @@ protected:
         core::RemoverServico(nfe::kEmissorNFCe);
         core::RemoverServico(data::kCriadorControladorNFCe);
         core::RemoverServico(salecore::kAposCommitCancelamento);
+        core::RemoverServico(payments::kCriadorCreditos);
+        core::RemoverServico(payments::kFeriados);
         FechamentoFixture::TearDown();
     }
     void ComSefaz()
@@ -432,6 +435,54 @@ TEST_P(CancelamentoDocumentoTest, TheClosingFailureSetsUndoWhatStageOneWrote)
         if (c.pedido)
             EXPECT_EQ(Gravado(QStringLiteral("select STATUS from PEDIDOS where ID = %1").arg(id)), "P");
         EXPECT_EQ(Gravado(QStringLiteral("select coalesce(ESTAGIO_CANC, 0) from ESTACOES where ID = 1")), "0");
+    }
+}
+
+// The customer credit a temporary document used comes back when the document is deleted,
+// whether the cash movements reversed its entry already (0xC8) or not (0x48, the closing
+// without movements): the ledger deletes only reversed entries.
+TEST_P(CancelamentoDocumentoTest, TheCreditATemporaryDocumentUsedComesBack)
+{
+    payments::RegistrarServicosPagamento();
+    Criar();
+    ExecCommittedAll({"insert into CLIENTE (ACODCLIENTE, ACPF) values (70, '52998224725')",
+                      "insert into CAIXA_FP (ACODEMPRESA, CAIXA_ID, SESSAO_ID, PAGAMENTO, VALOR_EM_CX) "
+                      "values ('01', 1, 1, '97', 0)"});
+    const QString cpf = QStringLiteral("52998224725");
+    payments::NovosCreditos()->LancarCredito(cpf, QStringLiteral("00"), 100, 0, core::DateTime::now(), 5,
+                                             Variant::null(), Variant::null(), Variant::null());
+    data::Connection().GetDefaultTransaction()->CommitRetaining();
+    int id = 940;
+    for (const int flags : {0x48, 0xC8}) {
+        SCOPED_TRACE(flags);
+        ++id;
+        const int lancamento = payments::NovosCreditos()->BaixarCredito(
+            cpf, QStringLiteral("00"), 30, core::DateTime::now(), 5, Variant(id), Variant::null(), Variant::null(),
+            Variant::null());
+        data::Connection().GetDefaultTransaction()->CommitRetaining();
+        ExecCommittedAll({QStringLiteral("insert into NOTAS (ID, MODELO, ESPECIE, ASTATUS, DOCUMENTO, SESTACAO, "
+                                         "ACODEMPRESA) values (%1, '65', 'C', 'V', '0000000%1', 1, '01')")
+                              .arg(id),
+                          QStringLiteral("insert into NOTAS_PGTOS (NOTA_ID, PGTO_ID, VALOR, CREDITO_LANC_ID) "
+                                         "values (%1, '97', 30, %2)")
+                              .arg(id)
+                              .arg(lancamento)});
+        if (flags & 0x80) {
+            salecore::TVinculosMovimento v;
+            v.notaId = Variant(id);
+            v.creditoLancId = Variant(lancamento);
+            m_caixa->movimentos.LancarEntrada(QStringLiteral("10"), QStringLiteral("97"), v, 5, core::DateTime::now(),
+                                              30, QStringLiteral("CF 0000000%1").arg(id));
+            data::Connection().GetDefaultTransaction()->CommitRetaining();
+        }
+        EXPECT_EQ(Gravado(QStringLiteral("select cast(VR_SALDO as integer) from CREDITOS")), "70");
+        m_form->Cancelamento().EfetuarCancelamento(id, flags);
+        ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+        EXPECT_EQ(Gravado(QStringLiteral("select cast(VR_SALDO as integer) from CREDITOS")), "100");
+        EXPECT_EQ(Gravado(QStringLiteral("select count(*) from CREDITOS_LANC where ID = %1 or LANC_ESTORNADO_ID = %1")
+                              .arg(lancamento)),
+                  "0");
+        EXPECT_EQ(Gravado(QStringLiteral("select count(*) from NOTAS where ID = %1").arg(id)), "0");
     }
 }
 
