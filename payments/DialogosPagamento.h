@@ -9,6 +9,10 @@
 
 #include "core/Bundle.h"
 
+namespace commerce {
+class TItemsPgto;
+}
+
 namespace payments {
 
 // What the payment-form choice hands back.
@@ -39,10 +43,11 @@ public:
     virtual bool SelecionarCartao(TEscolhaPagamento& escolha, const QString& formaPgtoPedido) = 0;
     // The same dialog's choice of the other forms.
     virtual bool SelecionarOutraForma(TEscolhaPagamento& escolha, const QString& formaPgtoPedido, bool flag) = 0;
-    // "Informe os dados do POS": the typed card data go into `dadosCartao`, with
-    // "Transacao.Valor" ("." as decimal separator) the amount paid at the POS.
-    virtual bool ObterDadosPagamentoPOS(const QString& serialPOS, const core::IBundlePtr& dadosCartao,
-                                        double valor) = 0;
+    // The data of the POS voucher: the typed card data go into `dadosCartao`, with
+    // "Transacao.Valor" ("." as decimal separator) the amount paid at the POS; an NSU or
+    // authorisation of one of `pagamentos` is refused.
+    virtual bool ObterDadosPagamentoPOS(const QString& serialPOS, const core::IBundlePtr& dadosCartao, double valor,
+                                        const commerce::TItemsPgto* pagamentos) = 0;
     // The customer search; on OK the bag holds "codigo" and "cpf_cnpj".
     virtual bool PesquisarCliente(core::IBundlePtr& resultado) = 0;
     // "Cadastro de Clientes de Cheque".

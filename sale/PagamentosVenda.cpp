@@ -441,7 +441,7 @@ bool TPagamentosVenda::PagamentoPos(const core::IBundlePtr& dados, double& valor
     PreencherFormaPgto(dados);
     if (!TaxaAntecipacao(dados, admId, debito))
         return false;
-    if (!payments::DialogosPagamento().ObterDadosPagamentoPOS(pos->GetSerial(), dados, valor))
+    if (!payments::DialogosPagamento().ObterDadosPagamentoPOS(pos->GetSerial(), dados, valor, &m_ctx.venda.Pagamentos()))
         return false;
     const double pagoPos = static_cast<double>(
         core::StrToFloatDef(dados->GetStringDef(QStringLiteral("Transacao.Valor"), QStringLiteral("0")), 0,

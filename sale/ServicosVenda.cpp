@@ -1,6 +1,8 @@
 #include "sale/ServicosVenda.h"
 
 #include "core/Servicos.h"
+#include "payments/ServicosPagamento.h"
+#include "sale/DialogosPagamentoVenda.h"
 #include "sale/DlgPagamentoPrazo.h"
 #include "sale/FrmVenda.h"
 
@@ -12,6 +14,9 @@ void RegistrarServicosVenda()
         return new TfrmVenda(core::ServicoOpcional(kCaixaTelaVenda), core::ServicoOpcional(kRetomadaVenda));
     });
     core::RegistrarServico(kDlgPagamentoPrazo, &TfrmDlgPagamentoPrazo::Execute);
+    // The payment dialogs built so far; the others say they are not available yet.
+    core::RegistrarServico<payments::IDialogosPagamento>(payments::kDialogosPagamento,
+                                                         std::make_shared<TDialogosPagamentoVenda>());
 }
 
 } // namespace sale

@@ -76,7 +76,10 @@ public:
 
     bool SelecionarCartao(payments::TEscolhaPagamento&, const QString&) override { return false; }
     bool SelecionarOutraForma(payments::TEscolhaPagamento&, const QString&, bool) override { return false; }
-    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double) override { return false; }
+    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double, const commerce::TItemsPgto*) override
+    {
+        return false;
+    }
     bool PesquisarCliente(core::IBundlePtr& resultado) override
     {
         ++pesquisas;

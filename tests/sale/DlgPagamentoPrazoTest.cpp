@@ -147,7 +147,10 @@ struct PesquisaClienteDupla : payments::IDialogosPagamento
     }
     bool SelecionarCartao(payments::TEscolhaPagamento&, const QString&) override { return false; }
     bool SelecionarOutraForma(payments::TEscolhaPagamento&, const QString&, bool) override { return false; }
-    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double) override { return false; }
+    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double, const commerce::TItemsPgto*) override
+    {
+        return false;
+    }
     bool CadastrarClienteCheque(QString&, QString&) override { return false; }
     void ConsultarCreditoCliente() override {}
     void RecebimentoContas() override {}

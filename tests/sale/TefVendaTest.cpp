@@ -62,7 +62,10 @@ public:
         return true;
     }
     bool SelecionarOutraForma(payments::TEscolhaPagamento&, const QString&, bool) override { return false; }
-    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double) override { return false; }
+    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double, const commerce::TItemsPgto*) override
+    {
+        return false;
+    }
     bool PesquisarCliente(core::IBundlePtr&) override { return false; }
     bool CadastrarClienteCheque(QString&, QString&) override { return false; }
     void ConsultarCreditoCliente() override {}
