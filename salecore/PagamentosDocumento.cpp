@@ -88,7 +88,9 @@ void PreencherPagamento(Modulo& m, const commerce::TItemPgto& p, const QString& 
         gravar("Cartao.DigitosIniciais", [&m](const QString& v) { m.SetDigIniCartao(v); });
         gravar("Cartao.NomeProprietario", [&m](const QString& v) { m.SetDonoCartao(v); });
         gravar("Cartao.DataExpiracao", [&m](const QString& v) { m.SetDataExpiracao(v); });
-        gravar("Adm.Nome", [&m](const QString& v) { m.SetRedeAdq(v); });
+        // The network column holds 30 characters; an acquirer's registered name may be longer
+        // and must not stop the sale's closing.
+        gravar("Adm.Nome", [&m](const QString& v) { m.SetRedeAdq(v.left(30)); });
         m.SetQtdParc(p.QtdeParcelas());
         gravar("Cartao.UltimosQuatroDigitos", [&m](const QString& v) { m.SetDigFinCartao(v); });
         gravar("Transacao.NSU", [&m](const QString& v) { m.SetNsu(v); });

@@ -61,7 +61,8 @@ inline const QString kCodigoArroz = QStringLiteral("7896000000019");
 inline const QStringList kJanelasEsperadas{QStringLiteral("frmLogin"),          QStringLiteral("frmMain"),
                                            QStringLiteral("frmDlgAbreFechaCx"), QStringLiteral("frmDlgMovimentCx"),
                                            QStringLiteral("frmDlgLanDespesas"), QStringLiteral("frmDlgStatus"),
-                                           QStringLiteral("frmDlgDadosDaEntrega")};
+                                           QStringLiteral("frmDlgDadosDaEntrega"), QStringLiteral("frmDlgPagamento"),
+                                           QStringLiteral("frmObterDadosPagamentoPOS")};
 
 class DiaCaixaFixture : public DataLayerFixture
 {
