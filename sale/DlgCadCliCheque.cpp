@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "core/Logger.h"
+#include "ui/Maiusculas.h"
 #include "ui/MessageBoxes.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -23,14 +24,7 @@ TfrmDlgCadCliCheque::TfrmDlgCadCliCheque(QWidget* parent) : ui::TfrmDlgOkCancelH
     edtNome->setMaxLength(45);
     edtNome->setGeometry(16, 75, 398, 23);
     rotuloNome->setBuddy(edtNome);
-    // The name is kept in upper case as it is typed.
-    connect(edtNome, &QLineEdit::textEdited, this, [this](const QString& texto) {
-        if (texto != texto.toUpper()) {
-            const int cursor = edtNome->cursorPosition();
-            edtNome->setText(texto.toUpper());
-            edtNome->setCursorPosition(cursor);
-        }
-    });
+    ui::ManterMaiusculas(edtNome);
     auto* rotuloFone = new QLabel(QStringLiteral("Fone:"), this);
     rotuloFone->setGeometry(16, 103, 100, 16);
     edtFone = new ui::TzvEdit(this);

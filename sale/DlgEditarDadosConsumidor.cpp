@@ -24,6 +24,7 @@
 #include "payments/ServicosPagamento.h"
 #include "sale/DlgPesquisaCEP.h"
 #include "sale/FrameEndereco.h"
+#include "ui/Maiusculas.h"
 #include "ui/MessageBoxes.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -115,13 +116,7 @@ TfrmDlgEditarDadosConsumidor::TfrmDlgEditarDadosConsumidor(QWidget* parent, bool
     edtNomeCliente->setObjectName(QStringLiteral("edtNomeCliente"));
     edtNomeCliente->setMaxLength(60);
     edtNomeCliente->setGeometry(16, 132, 588, 23);
-    connect(edtNomeCliente, &QLineEdit::textEdited, this, [this](const QString& texto) {
-        if (texto != texto.toUpper()) {
-            const int cursor = edtNomeCliente->cursorPosition();
-            edtNomeCliente->setText(texto.toUpper());
-            edtNomeCliente->setCursorPosition(cursor);
-        }
-    });
+    ui::ManterMaiusculas(edtNomeCliente);
     fmeEndereco1 = new TfmeEndereco(this);
     fmeEndereco1->setGeometry(16, 162, 588, 160);
     fmeEndereco1->EsconderPaisEReferencia();

@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
 #include "payments/DadosPagamentoPOS.h"
+#include "ui/Maiusculas.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
 
@@ -45,14 +46,7 @@ TfrmObterDadosPagamentoPOS::TfrmObterDadosPagamentoPOS(QWidget* parent) : ui::Tf
     edtUltDigitos->setText(QStringLiteral("0000"));
     edtNomeProprietario =
         Campo(this, QStringLiteral("edtNomeProprietario"), QStringLiteral("Nome Dono Cartão"), 156, 95, 368, 45);
-    // The holder's name is kept in upper case as it is typed.
-    connect(edtNomeProprietario, &QLineEdit::textEdited, this, [this](const QString& texto) {
-        if (texto != texto.toUpper()) {
-            const int cursor = edtNomeProprietario->cursorPosition();
-            edtNomeProprietario->setText(texto.toUpper());
-            edtNomeProprietario->setCursorPosition(cursor);
-        }
-    });
+    ui::ManterMaiusculas(edtNomeProprietario);
     // Enter on the holder's name, the last field typed, confirms.
     connect(edtNomeProprietario, &QLineEdit::returnPressed, this, [this] { btnOkClick(); });
     auto* rotuloValor = new QLabel(QStringLiteral("Valor *"), this);

@@ -415,7 +415,7 @@ void TTefDiscadoService::EnviarArquivo(const TSolicitacao& solicitacao, bool reg
         throw core::EFileError(core::Format(QStringLiteral("Não foi possível renomear o arquivo \"%s\" para \"%s\""),
                                             temporario, requisicao));
     }
-    if (!AguardarStatus(solicitacao)) {
+    if (!AguardarStatus()) {
         // Withdrawn untaken, the request can never charge a card after it was counted as
         // failed. If it is gone the client took it, and its acknowledgement is awaited.
         const QString retirada = requisicao + QStringLiteral(".retirada");
@@ -454,7 +454,7 @@ void TTefDiscadoService::EnviarArquivo(const TSolicitacao& solicitacao, bool reg
         throw ETefError(core::Format(kMsgInconsistencia, campo::kTrailer, caminhoStatus));
 }
 
-bool TTefDiscadoService::AguardarStatus(const TSolicitacao&)
+bool TTefDiscadoService::AguardarStatus()
 {
     const int intervalo = m_intervalo;
     const int tentativas = m_tentativas;

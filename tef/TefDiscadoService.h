@@ -99,7 +99,7 @@ private:
     // Exchange.
     ITransacaoPtr EnviarSolicitacao(const ISolicitacaoPtr& solicitacao);
     void EnviarArquivo(const TSolicitacao& solicitacao, bool registrada);
-    bool AguardarStatus(const TSolicitacao& solicitacao);
+    bool AguardarStatus();
     TTransacaoPtr AguardarResposta();
     TTransacaoPtr LerResposta();
     void RegistrarResposta(const TTransacaoPtr& resposta);
