@@ -33,6 +33,10 @@ public:
     // By id; inactive terminals are found too.
     virtual bool Localizar(const core::Variant& id) = 0;
     virtual bool AbrirTodos(const QString& orderBy) = 0;
+    // Walking what Localizar or AbrirTodos opened.
+    virtual bool GetEof() = 0;
+    virtual void Next() = 0;
+    virtual int GetId() = 0;
     // The acquirer's customer code; Null when none.
     virtual core::Variant GetAdmCartaoId() = 0;
     virtual QString GetNome() = 0;

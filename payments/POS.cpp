@@ -70,6 +70,11 @@ bool TPOS::Existe(const Variant& id)
     return ExistsWhere(QStringLiteral("p.id = :id"), {{QStringLiteral("id"), Variant(chave)}});
 }
 
+int TPOS::GetId()
+{
+    return FieldByName(QStringLiteral("ID")).AsInteger();
+}
+
 Variant TPOS::GetAdmCartaoId()
 {
     const platform::TField& campo = FieldByName(QStringLiteral("ADM_CARTAO_ID"));

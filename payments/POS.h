@@ -23,6 +23,9 @@ public:
     // Every terminal in the order given (checked by data::VerificarOrdem, with aliases).
     bool AbrirTodos(const QString& orderBy, int flags) override;
     bool Existe(const core::Variant& id) override;
+    bool GetEof() override { return TDataSetBizObj::GetEof(); }
+    void Next() override { TDataSetBizObj::Next(); }
+    int GetId() override;
 
     core::Variant GetAdmCartaoId() override;
     QString GetNome() override;

@@ -4,6 +4,7 @@
 
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "core/MensagensOperador.h"
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
 #include "data/Empresas.h"
@@ -67,6 +68,7 @@ void TTabelaTaxasCartao::Limpar()
     m_dtIni = QDate();
     m_itens.clear();
     m_excluidos.clear();
+    m_itemNovo = -1;
 }
 
 bool TTabelaTaxasCartao::Localizar(const Variant& codigo)
@@ -183,20 +185,34 @@ int TTabelaTaxasCartao::NovoItem()
     for (const TItemTaxaCartao& item : m_itens)
         proxima = std::max(proxima, item.numParcelas + 1);
     m_itens.push_back({Variant::null(), proxima, 0.0});
-    return static_cast<int>(m_itens.size()) - 1;
+    m_itemNovo = static_cast<int>(m_itens.size()) - 1;
+    return m_itemNovo;
 }
 
-void TTabelaTaxasCartao::AlterarItem(int indice, int numParcelas, double taxa)
+int TTabelaTaxasCartao::AlterarItem(int indice, int numParcelas, double taxa)
 {
     if (indice < 0 || indice >= static_cast<int>(m_itens.size()))
         core::ListIndexError(indice);
     if (taxa < 0.0)
         throw core::EValidationError(kMsgTaxaInvalida, numParcelas);
-    for (int i = 0; i < static_cast<int>(m_itens.size()); ++i)
-        if (i != indice && m_itens[i].numParcelas == numParcelas)
+    for (int i = 0; i < static_cast<int>(m_itens.size()); ++i) {
+        if (i == indice || m_itens[i].numParcelas != numParcelas)
+            continue;
+        if (indice != m_itemNovo)
             throw core::EValidationError(kMsgParcelaInvalida);
+        // The new row is never kept with a repeated number, whatever the answer.
+        const bool localizar = core::MensagensOperador().Perguntar(kPerguntaLocalizarParcela, QStringLiteral("Taxas"));
+        m_itens.erase(m_itens.begin() + indice);
+        m_itemNovo = -1;
+        if (!localizar)
+            throw core::EValidationError(kMsgParcelaInvalida);
+        return i > indice ? i - 1 : i;
+    }
     m_itens[indice].numParcelas = numParcelas;
     m_itens[indice].taxa = taxa;
+    if (indice == m_itemNovo)
+        m_itemNovo = -1;
+    return indice;
 }
 
 void TTabelaTaxasCartao::ExcluirItem(int indice)
@@ -206,6 +222,10 @@ void TTabelaTaxasCartao::ExcluirItem(int indice)
     if (!m_itens[indice].id.isNull())
         m_excluidos.push_back(m_itens[indice]);
     m_itens.erase(m_itens.begin() + indice);
+    if (indice == m_itemNovo)
+        m_itemNovo = -1;
+    else if (indice < m_itemNovo)
+        --m_itemNovo;
 }
 
 void TTabelaTaxasCartao::VerificarSequencia() const
@@ -261,6 +281,7 @@ void TTabelaTaxasCartao::Gravar()
         Escrever();
         savepoint.Liberar();
         m_excluidos.clear();
+        m_itemNovo = -1;
     } catch (const platform::EDatabaseError& erro) {
         m_id = idAntes;
         m_codigo = codigoAntes;

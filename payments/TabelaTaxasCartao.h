@@ -80,11 +80,14 @@ public:
 
     const std::vector<TItemTaxaCartao>& Itens() const { return m_itens; }
     // A new rate row: the next instalment count (the first of the table when empty), rate 0.
-    // Returns its index.
+    // Returns its index; the row stays new until its first AlterarItem.
     int NovoItem();
-    // Sets a row. A rate below 0 raises kMsgTaxaInvalida with the instalments; instalments
-    // that another row has raise kMsgParcelaInvalida. The row is unchanged on a refusal.
-    void AlterarItem(int indice, int numParcelas, double taxa);
+    // Sets a row and returns the index of the row now current. A rate below 0 raises
+    // kMsgTaxaInvalida with the instalments; the row is unchanged on a refusal. Instalments
+    // another row has: for the new row the operator is asked kPerguntaLocalizarParcela; Sim
+    // drops the new row and returns the other's index, Não drops it and raises
+    // kMsgParcelaInvalida; for a row already posted kMsgParcelaInvalida is raised.
+    int AlterarItem(int indice, int numParcelas, double taxa);
     // Drops a row; a written one is deleted (and logged) when the table is saved.
     void ExcluirItem(int indice);
 
@@ -106,6 +109,8 @@ public:
         "O registro informado não correponde a uma administradora de cartão. Verifique e tente novamente");
     static inline const QString kMsgTaxaInvalida =
         QStringLiteral("Erro: Parcela No.: %.3d. Informe uma taxa válida e tente novamente");
+    static inline const QString kPerguntaLocalizarParcela =
+        QStringLiteral("Já existe um registro com o mesmo número de parcela. Deseja localizá-lo?");
     static inline const QString kMsgParcelaInvalida =
         QStringLiteral("Informe um número de parcela válido e tente novamente");
     static inline const QString kMsgSequencia = QStringLiteral(
@@ -138,6 +143,7 @@ private:
     QString m_descrBandeira;
     std::vector<TItemTaxaCartao> m_itens;
     std::vector<TItemTaxaCartao> m_excluidos; // written rows dropped since loading
+    int m_itemNovo = -1;                      // the row made by NovoItem and not yet posted
     QString m_ultimoErro;
 };
 

@@ -181,26 +181,24 @@ struct TPOS
     bool inativo = false;
 };
 
-// Every terminal in id order, or the one with `id`.
+// Every terminal in id order, or the one with `id`, through the POS register.
 std::vector<TPOS> LerPOS(std::optional<int> id = std::nullopt)
 {
-    data::IConsultaPtr q = data::Connection().GetLookupSession()->NewConsulta();
-    q->SetSQL({QStringLiteral("select id, nome, serial, adm_cartao_id, inativo from pos"),
-               id ? QStringLiteral("where id = :id") : QString(), QStringLiteral("order by id")});
+    payments::IPOSPtr cadastro = payments::NovoPOS();
     if (id)
-        q->ParamByName(QStringLiteral("id")).SetAsInteger(*id);
-    q->Open();
+        cadastro->Localizar(Variant(*id));
+    else
+        cadastro->AbrirTodos(QStringLiteral("p.id"));
     std::vector<TPOS> lista;
-    for (; !q->GetEof(); q->Next()) {
+    for (; !cadastro->GetEof(); cadastro->Next()) {
         TPOS p;
-        p.id = q->FieldByName(QStringLiteral("id")).AsInteger();
-        p.nome = q->FieldByName(QStringLiteral("nome")).AsString().trimmed();
-        p.serial = q->FieldByName(QStringLiteral("serial")).AsString().trimmed();
-        p.admCartaoId = q->FieldByName(QStringLiteral("adm_cartao_id")).Value();
-        p.inativo = q->FieldByName(QStringLiteral("inativo")).AsString().trimmed() == u"T";
+        p.id = cadastro->GetId();
+        p.nome = cadastro->GetNome().trimmed();
+        p.serial = cadastro->GetSerial().trimmed();
+        p.admCartaoId = cadastro->GetAdmCartaoId();
+        p.inativo = cadastro->GetInativo();
         lista.push_back(p);
     }
-    q->Close();
     return lista;
 }
 

@@ -14,6 +14,7 @@
 #include "payments/CartoesParcelas.h"
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -207,14 +208,50 @@ TEST_P(CartoesTest, TaxaNegativaRecusadaComONumeroDaParcela)
     EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { tabela.AlterarItem(terceira, 3, -0.01); })),
               "Erro: Parcela No.: 003. Informe uma taxa válida e tente novamente");
     EXPECT_DOUBLE_EQ(tabela.Itens()[terceira].taxa, 0.0); // the refused value is not kept
-    EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { tabela.AlterarItem(terceira, 1, 3.0); })),
-              "Informe um número de parcela válido e tente novamente");
-    tabela.AlterarItem(terceira, 3, 3.5);
+    EXPECT_EQ(tabela.AlterarItem(terceira, 3, 3.5), terceira);
     tabela.Gravar();
     Commit();
     EXPECT_EQ(CommittedRows(QStringLiteral("select num_parcelas || ' ' || taxa from CARTOES_PARCELAS_TX "
                                            "order by num_parcelas")),
               (QStringList{"0 0.0000", "1 1.5000", "2 2.5000", "3 3.5000"}));
+}
+
+// A new row typed with a number another row has: the operator is asked whether to go to
+// that row; either way the new row goes, and Não is a refusal. A posted row changed to a
+// repeated number is refused without a question.
+TEST_P(CartoesTest, ParcelaRepetidaNumaLinhaNovaPerguntaSeLocalizaAOutra)
+{
+    struct Caso
+    {
+        bool sim;
+        int esperado; // the row current after, or -1 for the refusal
+    };
+    for (const Caso& caso : {Caso{true, 1}, Caso{false, -1}}) {
+        SCOPED_TRACE(caso.sim ? "Sim" : "Não");
+        testutil::TMensagensTemporarias operador;
+        operador->respostas = {caso.sim};
+        TCartoesParcelas tabela;
+        NovaTabela(tabela);
+        Linhas(tabela, {{0, 0.0}, {1, 1.5}, {2, 2.5}});
+        const int nova = tabela.NovoItem();
+        if (caso.sim)
+            EXPECT_EQ(tabela.AlterarItem(nova, 1, 9.0), caso.esperado);
+        else
+            EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { tabela.AlterarItem(nova, 1, 9.0); })),
+                      "Informe um número de parcela válido e tente novamente");
+        ASSERT_EQ(operador->Mensagens().size(), 1u);
+        EXPECT_EQ(S(operador->Mensagens()[0].texto),
+                  "Já existe um registro com o mesmo número de parcela. Deseja localizá-lo?");
+        EXPECT_EQ(S(operador->Mensagens()[0].titulo), "Taxas");
+        ASSERT_EQ(tabela.Itens().size(), 3u) << "the new row is never kept with the repeated number";
+        EXPECT_DOUBLE_EQ(tabela.Itens()[1].taxa, 1.5);
+
+        // The row already posted: refused, nothing asked.
+        EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { tabela.AlterarItem(2, 0, 4.0); })),
+                  "Informe um número de parcela válido e tente novamente");
+        EXPECT_EQ(operador->Mensagens().size(), 1u);
+        EXPECT_EQ(tabela.Itens()[2].numParcelas, 2);
+    }
 }
 
 TEST_P(CartoesTest, AdministradoraPrecisaSerClienteDoTipoA)

@@ -115,6 +115,8 @@ protected:
         if (HasFatalFailure())
             return;
         m_feriados.feriados = {kFeriado};
+        // The POS register the facade reads the terminals through is the program's.
+        payments::RegistrarServicosPagamento();
         core::RegistrarServico(payments::kFeriados, testutil::SemPosse<payments::IFeriados>(m_feriados));
         ExecCommittedAll({
             // "02" credit card paid at once (fixture), "04" debit card, "06" a card not paid at
@@ -141,6 +143,7 @@ protected:
     {
         core::RemoverServico(tef::kTefService);
         core::RemoverServico(payments::kFeriados);
+        core::RemoverServico(payments::kCriadorPOS);
         records::RemoverServicos();
         shell::FreeSistemaPDV();
         CaixaSessaoFixture::TearDown();
