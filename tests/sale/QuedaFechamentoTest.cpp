@@ -5,7 +5,8 @@
 // each later stage's call once — the document regular at stage 9, the station unbound and the
 // recovery file retired. A sale on term (customer 7, three cheque-list instalments) killed at
 // the same points ends with its three receivable titles, the customer account's credits, the
-// stock movement and the seller's commission, each once.
+// stock movement and the seller's commission, each once; a sale paid from the customer's
+// credit, with the credit used once.
 #include <QDate>
 #include <QFile>
 #include <QProcess>
@@ -52,8 +53,9 @@ std::string Nome(const Queda& q)
     return (q.depois ? "depois do commit do estagio " : "antes do commit do estagio ") + std::to_string(q.estagio);
 }
 
-// How the child pays the sale: 50,00 cash, or the whole on term by cheque.
-enum class Pagamento { Dinheiro, Prazo };
+// How the child pays the sale: 50,00 cash, the whole on term by cheque, or the whole from
+// the customer's credit.
+enum class Pagamento { Dinheiro, Prazo, Credito };
 
 class QuedaFechamentoTest : public CommerceFixture
 {
@@ -106,6 +108,16 @@ protected:
                 "insert into FERIADOS (ID, ACODEMPRESA, ADESCRICAO, DATA) values (1, '01', 'FERIADO', '2027-02-05')",
                 "update TABPARAM set CONTROLAR_CREDITO = 'T' where ACODEMPRESA = '01'",
             });
+        if (pagamento == Pagamento::Credito)
+            ExecCommittedAll({
+                "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS, ACODNFCE) values ('97', 'CREDITO DO CLIENTE', 1, '05')",
+                "insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME, ACPF) values (7, '01', 'MARIA', '52998224725')",
+                // 100,00 of credit, 60,00 of it refundable.
+                "insert into CREDITOS (ID, CPF_CNPJ, VR_SALDO, VR_RESSARCIVEL) "
+                "values (next value for GEN_CREDITOS_ID, '52998224725', 100, 60)",
+                "insert into CREDITOS_LANC (ID, CREDITO_ID, COD_OP, ACODEMPRESA, DH_LANC, VALOR, VR_RESSARCIVEL) "
+                "select next value for GEN_CREDITOS_LANC_ID, ID, '03', '01', current_timestamp, 100, 60 from CREDITOS",
+            });
         AbrirCaixaEFecharBanco();
     }
 
@@ -121,8 +133,10 @@ protected:
     {
         SCOPED_TRACE(Nome(q));
         const bool prazo = pagamento == Pagamento::Prazo;
-        SCOPED_TRACE(prazo ? "a prazo" : "a vista");
-        NovoBanco(QStringLiteral("queda_%1_%2_%3").arg(q.estagio).arg(q.depois ? 1 : 0).arg(prazo ? 1 : 0), pagamento);
+        const bool credito = pagamento == Pagamento::Credito;
+        SCOPED_TRACE(prazo ? "a prazo" : credito ? "credito" : "a vista");
+        NovoBanco(QStringLiteral("queda_%1_%2_%3").arg(q.estagio).arg(q.depois ? 1 : 0).arg(static_cast<int>(pagamento)),
+                  pagamento);
         if (HasFatalFailure())
             return;
         QTemporaryDir pasta;
@@ -134,6 +148,8 @@ protected:
                                                           q.depois ? QStringLiteral("depois") : QStringLiteral("antes")};
         if (prazo)
             opcoes << QStringLiteral("--a-prazo");
+        if (credito)
+            opcoes << QStringLiteral("--credito");
         const Filho morto = Rodar(pasta.path(), opcoes);
         EXPECT_EQ(morto.fim, QProcess::CrashExit) << Junto(morto.linhas);
         EXPECT_TRUE(morto.mensagens.isEmpty()) << Junto(morto.mensagens);
@@ -153,14 +169,16 @@ protected:
             QStringLiteral("00|E|000000001|9"));
         if (id.isEmpty())
             return;
-        const QString forma = prazo ? QStringLiteral("08") : QStringLiteral("00");
+        const QString forma = prazo ? QStringLiteral("08") : credito ? QStringLiteral("97") : QStringLiteral("00");
         EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || PGTO_ID || '|' || "
                                                "cast(VALOR as numeric(15,2)) from NOTAS_PGTOS order by ID")),
-                  (prazo ? QStringList{id + "|08|42.30"} : QStringList{id + "|80|7.70", id + "|00|42.30"}));
+                  (prazo || credito ? QStringList{id + "|" + forma + "|42.30"}
+                                    : QStringList{id + "|80|7.70", id + "|00|42.30"}));
+        const QString lancamento = credito ? CreditoUmaVez(id) : QString();
         EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID || '|' || OPERACAO || '|' || PAGAMENTO || '|' || "
-                                               "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO "
-                                               "from MOVCAIXA where NOTA_ID is not null")),
-                  QStringList{id + "|E|" + forma + "|42.30|CF 000000001"});
+                                               "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || DESCRICAO || '|' || "
+                                               "coalesce(CREDITO_LANC_ID, '') from MOVCAIXA where NOTA_ID is not null")),
+                  QStringList{id + "|E|" + forma + "|42.30|CF 000000001|" + lancamento});
         // The till's running amount of the form took the sale once.
         EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(VALOR_EM_CX as numeric(15,2)) as varchar(20)) from CAIXA_FP "
                                                "where CAIXA_ID = 1 and PAGAMENTO = '%1'").arg(forma)),
@@ -196,6 +214,26 @@ protected:
                   QStringList{"1"});
         EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from CONTASRECEBER")),
                   QStringList{QString::fromLatin1(prazo ? "3" : "0")});
+    }
+
+    // The credit sale took its 42,30 from the customer's credit once, the refundable part
+    // first: one use entry for document `id`, named on the payment row, and the balance
+    // 57,70 of which 17,70 refundable. The entry's id.
+    QString CreditoUmaVez(const QString& id)
+    {
+        const QStringList usos = CommittedRows(QStringLiteral(
+            "select ID || '|' || COD_OP || '|' || NOTA_ID || '|' || cast(cast(VALOR as numeric(15,2)) as varchar(20)) || "
+            "'|' || cast(cast(VR_RESSARCIVEL as numeric(15,2)) as varchar(20)) from CREDITOS_LANC where VALOR < 0"));
+        EXPECT_EQ(usos.size(), 1) << Junto(usos);
+        if (usos.size() != 1)
+            return {};
+        const QString lancamento = usos[0].section(u'|', 0, 0);
+        EXPECT_EQ(usos[0].section(u'|', 1), QStringLiteral("00|") + id + QStringLiteral("|-42.30|-42.30"));
+        EXPECT_EQ(CommittedRows(QStringLiteral("select cast(cast(VR_SALDO as numeric(15,2)) as varchar(20)) || '|' || "
+                                               "cast(cast(VR_RESSARCIVEL as numeric(15,2)) as varchar(20)) from CREDITOS")),
+                  QStringList{"57.70|17.70"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select CREDITO_LANC_ID from NOTAS_PGTOS")), QStringList{lancamento});
+        return lancamento;
     }
 
     // The case's one document with `colunas` after its id as `esperado`, under the one number
@@ -304,6 +342,13 @@ TEST_P(QuedaFechamentoTest, TermSaleKilledAnywhereMakesItsTitlesOnce)
 {
     for (const Queda& q : PontosDeQueda())
         MatarERetomar(q, Pagamento::Prazo);
+}
+
+// A sale paid from the customer's credit killed at every point: the credit is used once.
+TEST_P(QuedaFechamentoTest, CreditSaleKilledAnywhereUsesTheCreditOnce)
+{
+    for (const Queda& q : PontosDeQueda())
+        MatarERetomar(q, Pagamento::Credito);
 }
 
 TEST_P(QuedaFechamentoTest, KilledRightBeforeEachStageCommitsResumesOnce)

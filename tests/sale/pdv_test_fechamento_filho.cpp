@@ -11,6 +11,8 @@
 //   --a-prazo                with either of the first two: the sale is customer 7's and paid by
 //                            cheque (F6, form "08") in three instalments of the screen's cheque
 //                            list, so stage 4 makes receivable titles.
+//   --credito                with either of the first two: the sale is customer 7's (CPF
+//                            529.982.247-25) and paid whole from the customer's credit (Ctrl+F8).
 //   --alternativo            in every run of a case: the NFC-e mode with an issuer double that
 //                            authorises, picking lists allowed, and the sale closed with the
 //                            emission mode off (Ctrl+F9, the alternate closing).
@@ -103,13 +105,14 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fputs("usage: pdv_test_fechamento_filho <settings file> <database location> <recovery folder> "
-                   "[--morrer N antes|depois | --morrer-no-caixa | --morrer-na-resposta] [--a-prazo] "
+                   "[--morrer N antes|depois | --morrer-no-caixa | --morrer-na-resposta] [--a-prazo | --credito] "
                    "[--alternativo | --sefaz PASTA]\n",
                    stderr);
         return 2;
     }
     int estagioMorte = 0;
-    bool depoisDoCommit = false, noCaixa = false, aPrazo = false, alternativo = false, naResposta = false;
+    bool depoisDoCommit = false, noCaixa = false, aPrazo = false, alternativo = false, naResposta = false,
+         credito = false;
     QString pastaSefaz;
     for (int i = 4; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--morrer") && i + 2 < args.size()) {
@@ -120,6 +123,8 @@ int main(int argc, char** argv)
             noCaixa = true;
         } else if (args[i] == QLatin1String("--a-prazo")) {
             aPrazo = true;
+        } else if (args[i] == QLatin1String("--credito")) {
+            credito = true;
         } else if (args[i] == QLatin1String("--alternativo")) {
             alternativo = true;
         } else if (args[i] == QLatin1String("--sefaz") && i + 1 < args.size()) {
@@ -168,7 +173,16 @@ int main(int argc, char** argv)
         // Its first showing resumes a closing under way.
         auto form = AbrirTelaFilho(caixa, [](const QString&) { return true; });
         if (vender) {
-            VenderNoFilho(*form, aPrazo ? Parcelas : nullptr);
+            if (credito) {
+                QTest::keyClicks(form.get(), QStringLiteral("12"));
+                QTest::keyClick(form.get(), Qt::Key_Return);
+                form->SetClienteId(7);
+                form->Dados().cpfCnpjConsumidor = QStringLiteral("52998224725");
+                QTest::keyClick(form.get(), Qt::Key_F8, Qt::ControlModifier);
+                QTest::keyClick(form.get(), Qt::Key_Return); // the amount still due
+            } else {
+                VenderNoFilho(*form, aPrazo ? Parcelas : nullptr);
+            }
             if (form->Controlador().State() != salecore::TfrmVendaState::vsPagamentoRealizado)
                 Mensagem(QStringLiteral("venda não ficou paga: ") + salecore::NomeState(form->Controlador().State()));
             form->Dados().vendedorId = core::Variant(8);
