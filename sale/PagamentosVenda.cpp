@@ -590,6 +590,8 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
         if (tef) {
             if (!PagamentoTef(dados, valorPgto, transacaoId, taxaAdm, admId))
                 return;
+            // The acquirer's account, days and anticipation the closing books its titles with.
+            dadosPgto = dados->GetText();
         } else {
             if (!PagamentoPos(dados, valorPgto, taxaAdm, admId))
                 return;

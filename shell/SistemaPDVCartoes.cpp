@@ -404,7 +404,15 @@ void Gerar(const TGeracao& g)
         if (semPedido)
             Debug(QStringLiteral("Pagamento em Cartão..."));
 
-        const TDadosAdm dados = LerDadosPgto(pgto.DadosPgto());
+        TDadosAdm dados = LerDadosPgto(pgto.DadosPgto());
+        const tef::ITransacaoPtr tef = TransacaoTef(pgto);
+        // A TEF payment's network and voucher numbers are the approval's: the TEF cancellation
+        // finds the titles by network and NSU.
+        if (tef) {
+            dados.nomeAdm = tef->GetRede();
+            dados.nsu = tef->GetNSU();
+            dados.numAut = tef->GetNumeroAutorizacao();
+        }
 
         if (ledger && !transContabil) {
             Debug(QStringLiteral("Criando objeto vTransContabil"));
@@ -430,7 +438,6 @@ void Gerar(const TGeracao& g)
 
         // An issuer-financed TEF sale is one receivable whatever its instalments.
         int parcelas = pgto.QtdeParcelas();
-        const tef::ITransacaoPtr tef = TransacaoTef(pgto);
         if (tef && tef->GetTipoFinanciamento() == kFinanciamentoEmissor)
             parcelas = 1;
         parcelas = std::max(parcelas, 1);

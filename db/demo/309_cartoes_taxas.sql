@@ -1,8 +1,10 @@
 /* Card payments at the demo till, without TEF (the demo company has it off): the card forms
    go through the standalone POS terminal of the demo acquirer (customer 3, "CARTOES"), whose
    receivables account takes the card titles, and whose rate tables cover every brand: debit
-   (instalments 0) 1.5%, credit at once 3.2%, in 2 to 12 instalments 4.1%. */
+   (instalments 0) 1.5%, credit at once 3.2%, in 2 to 12 instalments 4.1%. A card sale books
+   the acquirer's receivable titles. */
 UPDATE FORMAS_PGTO SET PERMITE_TEF = 'F' WHERE CODIGO IN ('02', '04');
+UPDATE TABPARAM SET GERAR_CR_ADM_CARTAO = 'T' WHERE ACODEMPRESA = '01';
 
 INSERT INTO CONTAS (ID, NOME, NUMERO, SALDO, SALDOINICIAL, DATACRIACAO, DATA_ULT_MOV, TIPO, PERMITE_SALDO_NEGAT,
   LIMITE, CHECK_LIMITE, BLOQUEADA, ACODEMPRESA, CLIENTE_ID)

@@ -1,17 +1,25 @@
-// A card sale at the demo till by keys, through the program: the rice scanned, F7 opens the
-// payment-form wizard on the credit card, paid at once, a brand chosen and the till's POS
-// terminal, the amount confirmed, the POS voucher typed, F9 closes. The payment row keeps the
-// voucher's NSU and authorisation and the demo acquirer's rate.
+// Card and credit sales at the demo till by keys, through the program. By POS: the rice
+// scanned, F7 opens the payment-form wizard on the credit card, paid at once, a brand chosen
+// and the till's POS terminal, the amount confirmed, the POS voucher typed, F9 closes; the
+// payment row keeps the voucher's NSU and authorisation. By TEF, against the simulated payment
+// client: the same walk without the terminal, the client approves, F9 closes, the vouchers print
+// once and the approval is confirmed. From the customer's credit: F10 names
+// the customer by CPF, Ctrl+F8 pays from the credit, F9 closes; the credit is used once.
 #include <QComboBox>
+#include <QDate>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <QSpinBox>
 #include <QStackedWidget>
 
+#include "sale/DlgEditarDadosConsumidor.h"
 #include "sale/DlgObterDadosPagamentoPOS.h"
 #include "sale/DlgPagamento.h"
 #include "DiaCaixaFixture.h"
+#include "sale/TelaVenda.h"
+#include "tests/tef/simulador/SimuladorTef.h"
+#include "ui/zvButton.h"
 #include "ui/zvEdit.h"
 
 namespace {
@@ -20,6 +28,27 @@ using namespace dia_caixa;
 
 class DiaCaixaCartaoTest : public DiaCaixaFixture
 {
+protected:
+    // The card acquirers' titles the closing booked.
+    QStringList Titulos() const
+    {
+        return CommittedRows(QStringLiteral(
+            "select TIPO_DOC || '|' || CLIENTE_ID || '|' || VENDA_ID || '|' || "
+            "cast(cast(VALOR_NOMINAL as numeric(15,2)) as varchar(20)) || '|' || "
+            "cast(cast(DATA_VENCTO_REAL as date) as varchar(10)) || '|' || CRT_REDE_ADQ || '|' || CRT_NSU || '|' || "
+            "CRT_NUM_AUTZ || '|' || CRT_NOME_ADM from CONTASRECEBER"));
+    }
+
+    // The first business day from `dias` days after today on (weekends and the company's
+    // holidays skipped), as the titles' real due dates are moved.
+    QString DiaUtil(int dias) const
+    {
+        const QStringList feriados = CommittedRows(QStringLiteral("select cast(cast(DATA as date) as varchar(10)) from FERIADOS"));
+        QDate d = QDate::currentDate().addDays(dias);
+        while (d.dayOfWeek() > 5 || feriados.contains(d.toString(Qt::ISODate)))
+            d = d.addDays(1);
+        return d.toString(Qt::ISODate);
+    }
 };
 
 PDV_DB_BACKENDS(DiaCaixaCartaoTest);
@@ -99,6 +128,187 @@ TEST_P(DiaCaixaCartaoTest, APosCardSaleByKeysAtTheDemoTill)
                                              "NUM_AUT, POS_ID, REDE_ADQ, DONO_CARTAO from NOTAS_PGTOS"))),
               J({QStringLiteral("02|24.90|778899|AUT123|1|ADMINISTRADORA DE CARTOES EXEM|MARIA")}))
         << relato;
+    // The acquirer's title: 24,90 less its 3,2 %, a card paid at once due the next business day.
+    EXPECT_EQ(J(Titulos()), J({QStringLiteral("T|3|%1|24.10|%2|ADMINISTRADORA DE CARTOES EXEMPLO SA|778899|AUT123|VISA")
+                                   .arg(notas[0].section(u'|', 0, 0), DiaUtil(1))}));
+}
+
+// Maria (CPF 529.982.247-25) has 50,00 of credit, 20,00 refundable: F10 names her by CPF,
+// the dialog shows the credit, Ctrl+F8 takes the rice's 24,90 from it and F9 closes. One use
+// entry for the document, the refundable part first, named on the payment row and the till's
+// movement; the document is hers.
+TEST_P(DiaCaixaCartaoTest, ACreditSaleByKeysAtTheDemoTillUsesTheCreditOnce)
+{
+    Estacao();
+    core::SetArquivoConfigLocal(IniPath());
+    data::CreateLocalConfig();
+    ExecCommittedAll({
+        "insert into CREDITOS (ID, CPF_CNPJ, VR_SALDO, VR_RESSARCIVEL) "
+        "values (next value for GEN_CREDITOS_ID, '52998224725', 50, 20)",
+        "insert into CREDITOS_LANC (ID, CREDITO_ID, COD_OP, ACODEMPRESA, DH_LANC, VALOR, VR_RESSARCIVEL) "
+        "select next value for GEN_CREDITOS_LANC_ID, ID, '03', '01', current_timestamp, 50, 20 from CREDITOS",
+    });
+    m_janelasEsperadas << QStringLiteral("frmDlgEditarDadosConsumidor");
+    Entrar();
+    AbrirCaixa();
+    RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
+    m_etapas.push_back({QStringLiteral("F10 com o arroz"),
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && t->DocumentoAberto() &&
+                                   t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() == QStringLiteral("24,90");
+                        },
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            Depois([t] { QTest::keyClick(t, Qt::Key_F10); });
+                        }});
+    QString credito;
+    m_etapas.push_back({QStringLiteral("CPF do consumidor"),
+                        [] { return Modal(QStringLiteral("frmDlgEditarDadosConsumidor")) != nullptr; },
+                        [] {
+                            auto* d = static_cast<sale::TfrmDlgEditarDadosConsumidor*>(
+                                Modal(QStringLiteral("frmDlgEditarDadosConsumidor")));
+                            Digitar(d->edtCNPJ, QStringLiteral("52998224725"));
+                            QTest::keyClick(d->edtCNPJ, Qt::Key_Tab);
+                        }});
+    m_etapas.push_back({QStringLiteral("cliente achado, Ctrl+Enter"),
+                        [] {
+                            auto* d = qobject_cast<sale::TfrmDlgEditarDadosConsumidor*>(
+                                Modal(QStringLiteral("frmDlgEditarDadosConsumidor")));
+                            return d && d->ClienteId() == 1;
+                        },
+                        [&credito] {
+                            auto* d = static_cast<sale::TfrmDlgEditarDadosConsumidor*>(
+                                Modal(QStringLiteral("frmDlgEditarDadosConsumidor")));
+                            credito = d->edtVrCredito->text();
+                            QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : d;
+                            Depois([foco] { QTest::keyClick(foco, Qt::Key_Return, Qt::ControlModifier); });
+                        }});
+    m_etapas.push_back({QStringLiteral("Ctrl+F8 com o crédito"), [] { return TelaLivre() != nullptr; }, [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            QTest::keyClick(t, Qt::Key_F8, Qt::ControlModifier);
+                            QTest::keyClicks(t, QStringLiteral("24,90"));
+                            Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
+                        }});
+    FecharVendaComF9();
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(J(m_mensagens), J({})) << relato;
+    EXPECT_EQ(credito.toStdString(), "50,00");
+    const QStringList notas = CommittedRows(QStringLiteral("select ID || '|' || ACODCLIENTE || '|' || ASTATUS from NOTAS"));
+    ASSERT_EQ(notas.size(), 1) << relato;
+    const QString id = notas[0].section(u'|', 0, 0);
+    EXPECT_EQ(notas[0].section(u'|', 1, 1), QStringLiteral("1"));
+    const QStringList usos = CommittedRows(QStringLiteral(
+        "select ID || '|' || NOTA_ID || '|' || cast(cast(VALOR as numeric(15,2)) as varchar(20)) || '|' || "
+        "cast(cast(VR_RESSARCIVEL as numeric(15,2)) as varchar(20)) from CREDITOS_LANC where VALOR < 0"));
+    ASSERT_EQ(usos.size(), 1) << J(usos);
+    const QString lancamento = usos[0].section(u'|', 0, 0);
+    EXPECT_EQ(usos[0].section(u'|', 1), id + QStringLiteral("|-24.90|-20.00"));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select cast(cast(VR_SALDO as numeric(15,2)) as varchar(20)) || '|' || "
+                                             "cast(cast(VR_RESSARCIVEL as numeric(15,2)) as varchar(20)) from CREDITOS"))),
+              J({QStringLiteral("25.10|0.00")}));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select PGTO_ID, cast(cast(VALOR as numeric(15,2)) as varchar(20)), "
+                                             "CREDITO_LANC_ID from NOTAS_PGTOS"))),
+              J({QStringLiteral("97|24.90|") + lancamento}))
+        << relato;
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select PAGAMENTO, cast(cast(NVALORRECEBIDO as numeric(15,2)) as varchar(20)), "
+                                             "CREDITO_LANC_ID from MOVCAIXA where NOTA_ID = %1").arg(id))),
+              J({QStringLiteral("97|24.90|") + lancamento}));
+}
+
+// TEF switched on as a shop's IT person does: the company's TEF flag, the credit card form
+// through TEF, the acquirer's nickname the network's name the client answers with, the TEF
+// folder and tef.conf in the program folder naming the client's folder. F7, at once, a brand and "&Ok >"
+// (no terminal); the client approves the 24,90; F9 closes: both copies printed once, one
+// confirmation, the payment row with the approval's NSU and network, the acquirer's title.
+TEST_P(DiaCaixaCartaoTest, ATefCardSaleByKeysAtTheDemoTill)
+{
+    simulador_tef::SimuladorTef sim(QStringLiteral("acoes=aprovar\n"));
+    Estacao();
+    core::SetArquivoConfigLocal(IniPath());
+    data::CreateLocalConfig();
+    ExecCommittedAll({
+        "update TABPARAM set TEF_HABILITADO = 'T' where ACODEMPRESA = '01'",
+        "update FORMAS_PGTO set PERMITE_TEF = 'T' where CODIGO = '02'",
+        "update CLIENTE set AAPELIDO = 'REDE TESTE' where ACODCLIENTE = 3",
+    });
+    {
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("tef")));
+        QFile conf(QDir(m_dir.path()).filePath(sale::kArquivoTefConf));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("tef.cfg.pasta_gp=" + sim.Pasta().toUtf8() +
+                   "\ntef.cfg.tempo_entre_tentativas=1\ntef.cfg.qtde_tentativas=2000\n"
+                   "tef.cfg.tempo_destaque_comprovante=0\ntef.cfg.tempo_max_resposta=10\n"
+                   "tef.cfg.ativar_gp_auto=False\n");
+    }
+    ASSERT_TRUE(sim.Iniciar());
+    Entrar();
+    AbrirCaixa();
+    RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
+    m_etapas.push_back({QStringLiteral("F7 com o total"),
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && t->DocumentoAberto() &&
+                                   t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() == QStringLiteral("24,90");
+                        },
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            Depois([t] { QTest::keyClick(t, Qt::Key_F7); });
+                        }});
+    m_etapas.push_back({QStringLiteral("assistente: à vista"),
+                        [] {
+                            auto* f = qobject_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
+                            return f && f->pgcPagamento->currentWidget() == f->tbsTipoFinanciamento;
+                        },
+                        [] {
+                            auto* f = static_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
+                            Depois([f] { QTest::keyClick(f->radAVista, Qt::Key_Return); });
+                        }});
+    QString botao;
+    m_etapas.push_back({QStringLiteral("assistente: bandeira e Ok"),
+                        [] {
+                            auto* f = qobject_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
+                            return f && f->pgcPagamento->currentWidget() == f->tbsBandeiras;
+                        },
+                        [&botao] {
+                            auto* f = static_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
+                            botao = f->btnOk->Caption();
+                            f->cboBandeiras->setFocus();
+                            QTest::keyClick(f->cboBandeiras, Qt::Key_Down);
+                            Depois([f] { QTest::keyClick(f->cboBandeiras, Qt::Key_Return); });
+                        }});
+    m_etapas.push_back({QStringLiteral("valor do cartão"), [] { return TelaLivre() != nullptr; }, [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            QTest::keyClicks(t, QStringLiteral("24,90"));
+                            Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
+                        }});
+    FecharVendaComF9();
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(botao.toStdString(), "&Ok >");
+    EXPECT_EQ(J(m_mensagens), J({})) << relato;
+    const QStringList notas = CommittedRows(QStringLiteral("select ID from NOTAS"));
+    ASSERT_EQ(notas.size(), 1) << relato;
+    const QStringList respostas = sim.Eventos(QStringLiteral("RESPOSTA"));
+    ASSERT_EQ(respostas.size(), 1) << relato;
+    const QString nsu = simulador_tef::Campo(respostas[0], QStringLiteral("nsu"));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select PGTO_ID, cast(cast(VALOR as numeric(15,2)) as varchar(20)), NSU, "
+                                             "REDE_ADQ, coalesce(POS_ID, 0) from NOTAS_PGTOS"))),
+              J({QStringLiteral("02|24.90|%1|REDE TESTE|0").arg(nsu)}))
+        << relato;
+    // The approval confirmed once, its vouchers printed once on the till printer.
+    ASSERT_TRUE(sim.EsperarEvento(QStringLiteral("CONFIRMADA")));
+    EXPECT_EQ(sim.Eventos(QStringLiteral("CONFIRMADA")).size(), 1);
+    EXPECT_TRUE(sim.Eventos(QStringLiteral("DESFEITA")).isEmpty());
+    EXPECT_EQ(Impresso().count("VIA DO ESTABELECIMENTO"), 1) << Impresso().toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("transacoes_tef.dat"))));
+    // The acquirer's title: 24,90 less its 3,2 %, due in its 30 days moved off the weekend,
+    // under the approval's network and numbers, which the TEF cancellation looks it up by.
+    EXPECT_EQ(J(Titulos()), J({QStringLiteral("T|3|%1|24.10|%2|REDE TESTE|%3|A%4|VISA")
+                                   .arg(notas[0], DiaUtil(30), nsu, nsu.right(5))}));
 }
 
 } // namespace
