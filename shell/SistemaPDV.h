@@ -173,7 +173,7 @@ public:
     // The start-up check of the POS terminals' card administrators (only with the company's
     // card receivables on): every active terminal names an administrator that is a customer
     // with a money account. core::EValidationError when one does not.
-    void ValidarAdmCartaoPOS();
+    static void ValidarAdmCartaoPOS();
 
     // ---- the card administrators' receivables ----
     // For each card payment paid at once: the electronic receipt, the administrator's titles

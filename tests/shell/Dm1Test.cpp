@@ -23,11 +23,13 @@
 #include "data/ServiceFactories.h"
 #include "data/Usuarios.h"
 #include "nfe/NFCeControlador400.h"
+#include "payments/ServicosPagamento.h"
 #include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/InstanciaUnica.h"
 #include "shell/Programa.h"
 #include "shell/ServicosSistemaPDV.h"
+#include "shell/SistemaPDV.h"
 #include "shell/TemaSistema.h"
 #include "tests/MensagensOperadorTeste.h"
 #include "tests/platform/PkiTeste.h"
@@ -99,6 +101,10 @@ protected:
             m_perguntas << m.texto;
             return m_respostasConexao-- > 0;
         };
+        // The POS check and the payment services it reads the terminals through, as the program
+        // registers them.
+        payments::RegistrarServicosPagamento();
+        core::RegistrarServico(shell::kValidarAdmCartaoPOS, [] { shell::TSistemaPDV::ValidarAdmCartaoPOS(); });
         core::RegistrarServico(shell::kCriarTelaVenda, [this]() -> QWidget* {
             ++m_telasVenda;
             return nullptr;
@@ -115,6 +121,10 @@ protected:
         core::RemoverServico(shell::kCriarTelaVenda);
         core::RemoverServico(shell::kValidarAdmCartaoPOS);
         core::RemoverServico(shell::kConfiguracaoInicial);
+        core::RemoverServico(payments::kFeriados);
+        core::RemoverServico(payments::kCartoes);
+        core::RemoverServico(payments::kCriadorPOS);
+        core::RemoverServico(payments::kCriadorCreditos);
         core::RemoverServico(data::kCriadorControladorNFCe);
         RemoverCapturaLog(m_log);
         core::FinalizeVarConst();
@@ -269,6 +279,7 @@ TEST_P(Dm1Test, OperationModeChecksBlockTheTillShowAndWarnAndTheStartGoesOn)
 TEST_P(Dm1Test, PosCheckWithoutItsProviderWarnsOnlyWhenCardReceivablesAreOnAndNeverBlocks)
 {
     Estacao();
+    core::RemoverServico(shell::kValidarAdmCartaoPOS);
     for (const bool gerar : {false, true}) {
         SCOPED_TRACE(gerar);
         ExecCommitted(kNfceCompleta);
