@@ -7,6 +7,7 @@
 // the customer by CPF, Ctrl+F8 pays from the credit, F9 closes; the credit is used once.
 #include <QComboBox>
 #include <QDate>
+#include <QKeySequence>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -39,6 +40,62 @@ protected:
             "CRT_NUM_AUTZ || '|' || CRT_NOME_ADM from CONTASRECEBER"));
     }
 
+    // Once the rice is the sale's total, `tecla` on the free screen.
+    void TeclaComOTotal(Qt::Key tecla)
+    {
+        m_etapas.push_back({QStringLiteral("tecla %1 com o total").arg(QKeySequence(tecla).toString()),
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && t->DocumentoAberto() &&
+                                       t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() ==
+                                           QStringLiteral("24,90");
+                            },
+                            [tecla] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                Depois([t, tecla] { QTest::keyClick(t, tecla); });
+                            }});
+    }
+
+    // F7 with the total; the wizard opens on the proposed credit card's financing page: at
+    // once, then the first brand, Enter. `botao` takes the forward button's caption there.
+    void CartaoAVista(QString* botao = nullptr)
+    {
+        TeclaComOTotal(Qt::Key_F7);
+        m_etapas.push_back({QStringLiteral("assistente: à vista"),
+                            [] { return Pagina(&sale::TfrmDlgPagamento::tbsTipoFinanciamento) != nullptr; },
+                            [] {
+                                auto* f = Pagina(&sale::TfrmDlgPagamento::tbsTipoFinanciamento);
+                                Depois([f] { QTest::keyClick(f->radAVista, Qt::Key_Return); });
+                            }});
+        m_etapas.push_back({QStringLiteral("assistente: bandeira"),
+                            [] { return Pagina(&sale::TfrmDlgPagamento::tbsBandeiras) != nullptr; },
+                            [botao] {
+                                auto* f = Pagina(&sale::TfrmDlgPagamento::tbsBandeiras);
+                                if (botao)
+                                    *botao = f->btnOk->Caption();
+                                f->cboBandeiras->setFocus();
+                                QTest::keyClick(f->cboBandeiras, Qt::Key_Down);
+                                Depois([f] { QTest::keyClick(f->cboBandeiras, Qt::Key_Return); });
+                            }});
+    }
+
+    // The wizard when it shows the page.
+    static sale::TfrmDlgPagamento* Pagina(QWidget* sale::TfrmDlgPagamento::*pagina)
+    {
+        auto* f = qobject_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
+        return f && f->pgcPagamento->currentWidget() == f->*pagina ? f : nullptr;
+    }
+
+    // The card payment's amount: the whole.
+    void ValorDoCartao()
+    {
+        m_etapas.push_back({QStringLiteral("valor do cartão"), [] { return TelaLivre() != nullptr; }, [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                QTest::keyClicks(t, QStringLiteral("24,90"));
+                                Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
+                            }});
+    }
+
     // The first business day from `dias` days after today on (weekends and the company's
     // holidays skipped), as the titles' real due dates are moved.
     QString DiaUtil(int dias) const
@@ -59,53 +116,16 @@ TEST_P(DiaCaixaCartaoTest, APosCardSaleByKeysAtTheDemoTill)
     Entrar();
     AbrirCaixa();
     RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
-    m_etapas.push_back({QStringLiteral("F7 com o total"),
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            return t && t->DocumentoAberto() &&
-                                   t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() == QStringLiteral("24,90");
-                        },
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            Depois([t] { QTest::keyClick(t, Qt::Key_F7); });
-                        }});
     // The wizard opens on the proposed credit card's financing page: at once, the first
     // brand, the till's terminal.
-    m_etapas.push_back({QStringLiteral("assistente: à vista"),
-                        [] {
-                            auto* f = qobject_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
-                            return f && f->pgcPagamento->currentWidget() == f->tbsTipoFinanciamento;
-                        },
-                        [] {
-                            auto* f = static_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
-                            Depois([f] { QTest::keyClick(f->radAVista, Qt::Key_Return); });
-                        }});
-    m_etapas.push_back({QStringLiteral("assistente: bandeira"),
-                        [] {
-                            auto* f = qobject_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
-                            return f && f->pgcPagamento->currentWidget() == f->tbsBandeiras;
-                        },
-                        [] {
-                            auto* f = static_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
-                            f->cboBandeiras->setFocus();
-                            QTest::keyClick(f->cboBandeiras, Qt::Key_Down);
-                            Depois([f] { QTest::keyClick(f->cboBandeiras, Qt::Key_Return); });
-                        }});
+    CartaoAVista();
     m_etapas.push_back({QStringLiteral("assistente: POS"),
+                        [] { return Pagina(&sale::TfrmDlgPagamento::tbsPOS) != nullptr; },
                         [] {
-                            auto* f = qobject_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
-                            return f && f->pgcPagamento->currentWidget() == f->tbsPOS;
-                        },
-                        [] {
-                            auto* f = static_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
+                            auto* f = Pagina(&sale::TfrmDlgPagamento::tbsPOS);
                             Depois([f] { QTest::keyClick(f->dbgPOS, Qt::Key_Return); });
                         }});
-    // The amount of the card payment: the whole.
-    m_etapas.push_back({QStringLiteral("valor do cartão"), [] { return TelaLivre() != nullptr; }, [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            QTest::keyClicks(t, QStringLiteral("24,90"));
-                            Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
-                        }});
+    ValorDoCartao();
     m_etapas.push_back({QStringLiteral("comprovante do POS"),
                         [] { return Modal(QStringLiteral("frmObterDadosPagamentoPOS")) != nullptr; },
                         [] {
@@ -152,16 +172,7 @@ TEST_P(DiaCaixaCartaoTest, ACreditSaleByKeysAtTheDemoTillUsesTheCreditOnce)
     Entrar();
     AbrirCaixa();
     RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
-    m_etapas.push_back({QStringLiteral("F10 com o arroz"),
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            return t && t->DocumentoAberto() &&
-                                   t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() == QStringLiteral("24,90");
-                        },
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            Depois([t] { QTest::keyClick(t, Qt::Key_F10); });
-                        }});
+    TeclaComOTotal(Qt::Key_F10);
     QString credito;
     m_etapas.push_back({QStringLiteral("CPF do consumidor"),
                         [] { return Modal(QStringLiteral("frmDlgEditarDadosConsumidor")) != nullptr; },
@@ -247,43 +258,9 @@ TEST_P(DiaCaixaCartaoTest, ATefCardSaleByKeysAtTheDemoTill)
     Entrar();
     AbrirCaixa();
     RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
-    m_etapas.push_back({QStringLiteral("F7 com o total"),
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            return t && t->DocumentoAberto() &&
-                                   t->findChild<QLabel*>(QStringLiteral("lblTotalAPagar"))->text() == QStringLiteral("24,90");
-                        },
-                        [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            Depois([t] { QTest::keyClick(t, Qt::Key_F7); });
-                        }});
-    m_etapas.push_back({QStringLiteral("assistente: à vista"),
-                        [] {
-                            auto* f = qobject_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
-                            return f && f->pgcPagamento->currentWidget() == f->tbsTipoFinanciamento;
-                        },
-                        [] {
-                            auto* f = static_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
-                            Depois([f] { QTest::keyClick(f->radAVista, Qt::Key_Return); });
-                        }});
     QString botao;
-    m_etapas.push_back({QStringLiteral("assistente: bandeira e Ok"),
-                        [] {
-                            auto* f = qobject_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
-                            return f && f->pgcPagamento->currentWidget() == f->tbsBandeiras;
-                        },
-                        [&botao] {
-                            auto* f = static_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
-                            botao = f->btnOk->Caption();
-                            f->cboBandeiras->setFocus();
-                            QTest::keyClick(f->cboBandeiras, Qt::Key_Down);
-                            Depois([f] { QTest::keyClick(f->cboBandeiras, Qt::Key_Return); });
-                        }});
-    m_etapas.push_back({QStringLiteral("valor do cartão"), [] { return TelaLivre() != nullptr; }, [] {
-                            sale::TfrmVenda* t = TelaLivre();
-                            QTest::keyClicks(t, QStringLiteral("24,90"));
-                            Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
-                        }});
+    CartaoAVista(&botao);
+    ValorDoCartao();
     FecharVendaComF9();
     Sair();
 
