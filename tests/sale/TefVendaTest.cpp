@@ -45,7 +45,8 @@ public:
     void DesanexarEventosTef(tef::ITefService& s) override { shell::TSistemaPDV::DesanexarEventosTef(s); }
 };
 
-// The card choice of the payment wizard, which this build does not have: a credit card at sight.
+// The wizard's card choice fixed for these cases (the wizard itself is driven by keys in the
+// demo till's card days): a credit card at sight.
 class EscolhaCartao : public payments::IDialogosPagamento
 {
 public:
@@ -76,7 +77,8 @@ public:
     void Ressarcimento() override {}
 };
 
-// The card rate table, which this build does not have either: 2,5 % for any administrator.
+// A card rate fixed for these cases (the rate tables have their own tests): 2,5 % for any
+// administrator.
 class TaxasCartao : public payments::ICartoes
 {
 public:
