@@ -122,6 +122,19 @@ core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransac
     return valor;
 }
 
+std::optional<std::vector<core::Variant>> PrimeiraLinha(platform::TIBDatabase* database,
+                                                        platform::TIBTransaction* transacao, const QString& sql,
+                                                        const TParamValues& valores)
+{
+    platform::TIBSQL comando(database, transacao);
+    Executar(comando, transacao, sql, valores);
+    std::optional<std::vector<core::Variant>> linha;
+    if (!comando.Eof())
+        linha = comando.Row();
+    comando.Close();
+    return linha;
+}
+
 TSavepoint::TSavepoint(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& nome,
                        const QString& descricao)
     : m_database(database), m_transacao(transacao), m_nome(nome), m_descricao(descricao)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/Variant.h"
 #include "data/DataSetBizObj.h"
@@ -20,6 +22,11 @@ int ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* t
 // The first field of the statement's first row; Null when it returns none.
 core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
                            const TParamValues& valores = {});
+
+// The statement's first row, field by field; none when it returns no row.
+std::optional<std::vector<core::Variant>> PrimeiraLinha(platform::TIBDatabase* database,
+                                                        platform::TIBTransaction* transacao, const QString& sql,
+                                                        const TParamValues& valores = {});
 
 // Runs `trabalho` on a transaction of its own on `database`, started with `parametros` (comma
 // separated; empty: the defaults) and committed at once; on an error it is rolled back and

@@ -9,6 +9,7 @@
 #include "core/Logger.h"
 #include "core/Rounding.h"
 #include "core/Validadores.h"
+#include "core/ZvFunc.h"
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
 #include "data/Empresas.h"
@@ -27,6 +28,8 @@ const QString kMsgSemCredito = QStringLiteral("Não há nenhum crédito para o C
 const QString kMsgNaoEstornavel = QStringLiteral("O lançamento não é estornável");
 
 const QString kSqlIdCredito = QStringLiteral("select id from creditos where cpf_cnpj = :cpf_cnpj");
+const QString kSqlCredito =
+    QStringLiteral("select id, vr_saldo, vr_ressarcivel from creditos where cpf_cnpj = :cpf_cnpj");
 const QString kSqlSomaCredito = QStringLiteral(
     "update creditos set vr_saldo = vr_saldo + :valor, vr_ressarcivel = vr_ressarcivel + :vr_ressarcivel where id = :id");
 const QString kSqlSaldos = QStringLiteral("select vr_saldo, vr_ressarcivel from creditos where cpf_cnpj = :cpf_cnpj");
@@ -37,11 +40,6 @@ const QString kSqlSaldosPorCodigo =
 Variant Opcional(const Variant& valor)
 {
     return valor.isNull() || valor.isEmpty() ? Variant::null() : valor;
-}
-
-core::DateTime Agora()
-{
-    return core::DateTime::fromQDateTime(QDateTime::currentDateTime());
 }
 
 void Depurar(const QString& texto)
@@ -58,34 +56,13 @@ TCreditos::TCreditos(platform::TIBDatabase* database, platform::TIBTransaction* 
 
 QString TCreditos::SomenteDigitos(const QString& cpfCnpj)
 {
-    QString digitos;
-    for (const QChar c : cpfCnpj)
-        if (c >= u'0' && c <= u'9')
-            digitos += c;
+    const QString digitos = core::zvfunc::DigitsOnly(cpfCnpj);
     if (digitos.size() != 11 && digitos.size() != 14)
         throw core::EArgumentoInvalido(QStringLiteral("CPF/CNPJ inválido"));
     return digitos;
 }
 
 namespace {
-
-// The first row of the statement, field by field; empty when it returns none.
-QList<Variant> PrimeiraLinha(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
-                             const data::TParamValues& valores)
-{
-    data::IniciarSeInativa(transacao);
-    data::TConsulta consulta(database, transacao);
-    consulta.GetSQL().SetText(sql);
-    for (const auto& [nome, valor] : valores)
-        consulta.ParamByName(nome).SetValue(valor);
-    consulta.Open();
-    QList<Variant> linha;
-    if (!consulta.IsEmpty())
-        for (int i = 0; i < consulta.GetFields().Count(); ++i)
-            linha << consulta.GetFields()[i].Value();
-    consulta.Close();
-    return linha;
-}
 
 double Numero(const Variant& valor)
 {
@@ -166,16 +143,16 @@ int TCreditos::BaixarCredito(const QString& cpfCnpj, const QString& codOperacao,
     Depurar(core::Format(QStringLiteral("Baixando o crédito. CPF=%s"), documento));
     if (core::CompareValue(valor, 0) < 0)
         throw core::EArgumentoInvalido(kMsgValorInvalido);
-    if (core::CompareValue(valor, GetSaldo(documento)) > 0)
+    // The balance, its refundable part and the row, read once.
+    const auto credito =
+        data::PrimeiraLinha(m_database, m_transaction, kSqlCredito, {{QStringLiteral("cpf_cnpj"), Variant(documento)}});
+    if (core::CompareValue(valor, credito ? Numero((*credito)[1]) : 0.0) > 0)
         throw core::EArgumentoInvalido(QStringLiteral("Saldo insuficiente para realizar operação"));
-
-    const Variant existente = data::ValorEscalar(m_database, m_transaction, kSqlIdCredito,
-                                                 {{QStringLiteral("cpf_cnpj"), Variant(documento)}});
-    if (existente.isNull())
+    if (!credito)
         throw core::Exception(kMsgSemCredito);
-    const int creditoId = existente.toInt();
+    const int creditoId = (*credito)[0].toInt();
     // Using credit spends its refundable part first.
-    const double ressarcivel = std::min(valor, GetSaldoRessarcivel(documento));
+    const double ressarcivel = std::min(valor, Numero((*credito)[2]));
 
     const int id = data::ProximoValorGerador(m_database, m_transaction, QStringLiteral("gen_creditos_lanc_id")).toInt();
     data::ExecutarComando(
@@ -223,11 +200,11 @@ bool TCreditos::GetSaldos(const QString& cpfCnpj, double& saldo, double& ressarc
 {
     const QString documento = SomenteDigitos(cpfCnpj);
     Depurar(core::Format(QStringLiteral("Obtendo saldo atual. CPF=%s"), documento));
-    const QList<Variant> linha = PrimeiraLinha(m_database, m_transaction, kSqlSaldos,
-                                               {{QStringLiteral("cpf_cnpj"), Variant(documento)}});
-    saldo = linha.isEmpty() ? 0.0 : Numero(linha[0]);
-    ressarcivel = linha.isEmpty() ? 0.0 : Numero(linha[1]);
-    return !linha.isEmpty();
+    const auto linha = data::PrimeiraLinha(m_database, m_transaction, kSqlSaldos,
+                                           {{QStringLiteral("cpf_cnpj"), Variant(documento)}});
+    saldo = linha ? Numero((*linha)[0]) : 0.0;
+    ressarcivel = linha ? Numero((*linha)[1]) : 0.0;
+    return linha.has_value();
 }
 
 double TCreditos::GetSaldoPorCodigo(int clienteId)
@@ -249,11 +226,11 @@ double TCreditos::GetSaldoRessarcivelPorCodigo(int clienteId)
 bool TCreditos::GetSaldosPorCodigo(int clienteId, double& saldo, double& ressarcivel)
 {
     Depurar(core::Format(QStringLiteral("Obtendo saldo atual. Cliente=%d"), clienteId));
-    const QList<Variant> linha = PrimeiraLinha(m_database, m_transaction, kSqlSaldosPorCodigo,
-                                               {{QStringLiteral("acodcliente"), Variant(clienteId)}});
-    saldo = linha.isEmpty() ? 0.0 : Numero(linha[0]);
-    ressarcivel = linha.isEmpty() ? 0.0 : Numero(linha[1]);
-    return !linha.isEmpty();
+    const auto linha = data::PrimeiraLinha(m_database, m_transaction, kSqlSaldosPorCodigo,
+                                           {{QStringLiteral("acodcliente"), Variant(clienteId)}});
+    saldo = linha ? Numero((*linha)[0]) : 0.0;
+    ressarcivel = linha ? Numero((*linha)[1]) : 0.0;
+    return linha.has_value();
 }
 
 double TCreditos::GetSaldoNaData(const QString& cpfCnpj, const core::DateTime& data)
@@ -313,45 +290,43 @@ int TCreditos::EfetuarPagamento(const QString& cpfCnpj, const QString& codigoAut
     const data::TParamValues autorizacao{{QStringLiteral("cpf_cnpj"), Variant(documento)},
                                          {QStringLiteral("codigo"), Variant(codigoAutorizacao)}};
     // The code alone could be another customer's authorisation: the document narrows it.
-    const QList<Variant> saldoAutorizado = PrimeiraLinha(
+    const auto saldoAutorizado = data::PrimeiraLinha(
         m_database, m_transaction,
         QStringLiteral("select c.vr_saldo from creditos_autz a inner join creditos c on (a.cpf_cnpj = c.cpf_cnpj) "
                        "where a.codigo = :codigo and a.cpf_cnpj = :cpf_cnpj"),
         autorizacao);
-    if (saldoAutorizado.isEmpty())
+    if (!saldoAutorizado)
         throw core::EValidationError(QStringLiteral("Codigo de autorização inexistente"));
-    const double saldo = Numero(saldoAutorizado[0]);
+    const double saldo = Numero((*saldoAutorizado)[0]);
     if (core::CompareValue(valor, saldo) > 0)
         throw core::EValidationError(QStringLiteral("Valor do ressarcimento não pode exceder a %.2m"), saldo);
 
-    const QList<Variant> disponivel =
-        PrimeiraLinha(m_database, m_transaction,
-                      QStringLiteral("select id, valor from creditos_autz where cpf_cnpj = :cpf_cnpj and "
-                                     "codigo = :codigo and status = 'A'"),
-                      autorizacao);
-    if (disponivel.isEmpty())
+    const auto disponivel =
+        data::PrimeiraLinha(m_database, m_transaction,
+                            QStringLiteral("select id, valor from creditos_autz where cpf_cnpj = :cpf_cnpj and "
+                                           "codigo = :codigo and status = 'A'"),
+                            autorizacao);
+    if (!disponivel)
         throw core::EValidationError(
             QStringLiteral("Código de autorização não localizada para o CPF/CNPJ informado"));
-    const int autorizacaoId = disponivel[0].toInt();
-    if (core::CompareValue(valor, Numero(disponivel[1])) > 0)
+    const int autorizacaoId = (*disponivel)[0].toInt();
+    if (core::CompareValue(valor, Numero((*disponivel)[1])) > 0)
         throw core::EArgumentoInvalido(QStringLiteral("Valor do ressarcimento é maior que o valor autorizado"));
     data::ExecutarComando(m_database, m_transaction,
                           QStringLiteral("update creditos_autz set status = 'B', dh_baixa = current_timestamp "
                                          "where id = :id"),
                           {{QStringLiteral("id"), Variant(autorizacaoId)}});
 
-    const QList<Variant> credito =
-        PrimeiraLinha(m_database, m_transaction,
-                      QStringLiteral("select id, vr_saldo, vr_ressarcivel from creditos where cpf_cnpj = :cpf_cnpj"),
-                      {{QStringLiteral("cpf_cnpj"), Variant(documento)}});
-    if (credito.isEmpty())
+    const auto credito =
+        data::PrimeiraLinha(m_database, m_transaction, kSqlCredito, {{QStringLiteral("cpf_cnpj"), Variant(documento)}});
+    if (!credito)
         throw core::ERecNotFoundError(kMsgSemCredito);
-    if (core::CompareValue(valor, Numero(credito[1])) > 0)
+    if (core::CompareValue(valor, Numero((*credito)[1])) > 0)
         throw core::EArgumentoInvalido(QStringLiteral("Valor do ressarcimento é maior que o crédito disponível"));
-    const int creditoId = credito[0].toInt();
+    const int creditoId = (*credito)[0].toInt();
     // A refund spends the refundable part first, as any use does: were it left whole it
     // could end above the balance.
-    const double ressarcivel = std::max(0.0, std::min(valor, Numero(credito[2])));
+    const double ressarcivel = std::max(0.0, std::min(valor, Numero((*credito)[2])));
     data::ExecutarComando(m_database, m_transaction, kSqlSomaCredito,
                           {{QStringLiteral("valor"), Variant(-valor)},
                            {QStringLiteral("vr_ressarcivel"), Variant(-ressarcivel)},
@@ -367,7 +342,7 @@ int TCreditos::EfetuarPagamento(const QString& cpfCnpj, const QString& codigoAut
          {QStringLiteral("credito_id"), Variant(creditoId)},
          {QStringLiteral("cod_op"), Variant(codOperacao)},
          {QStringLiteral("acodempresa"), Variant(data::EmpresaAtual())},
-         {QStringLiteral("dh_lanc"), Variant(Agora())},
+         {QStringLiteral("dh_lanc"), Variant(core::DateTime::now())},
          {QStringLiteral("valor"), Variant(-valor)},
          {QStringLiteral("vr_ressarcivel"), Variant(-ressarcivel)},
          {QStringLiteral("autz_id"), Variant(autorizacaoId)}});
@@ -378,28 +353,28 @@ int TCreditos::EfetuarPagamento(const QString& cpfCnpj, const QString& codigoAut
 int TCreditos::EstornarLancamento(int lancamentoId, int, bool ignorarLimiteIdade)
 {
     Depurar(core::Format(QStringLiteral("Estornando lançamento: ID=%d"), lancamentoId));
-    const QList<Variant> lancamento = PrimeiraLinha(
+    const auto lancamento = data::PrimeiraLinha(
         m_database, m_transaction,
         QStringLiteral("select c.id, l.dh_lanc, l.acodempresa, l.valor, l.vr_ressarcivel, l.lanc_estornado_id, "
                        "(select count(*) from creditos_lanc e where e.lanc_estornado_id = l.id) "
                        "from creditos c inner join creditos_lanc l on (c.id = l.credito_id) where l.id = :id"),
         {{QStringLiteral("id"), Variant(lancamentoId)}});
-    if (lancamento.isEmpty())
+    if (!lancamento)
         throw core::ERecNotFoundError(kMsgSemCredito);
-    const int creditoId = lancamento[0].toInt();
-    const QDateTime quando = lancamento[1].toDateTime().toQDateTime();
+    const int creditoId = (*lancamento)[0].toInt();
+    const QDateTime quando = (*lancamento)[1].toDateTime().toQDateTime();
     const qint64 dias = std::llabs(quando.msecsTo(QDateTime::currentDateTime())) / (24LL * 60 * 60 * 1000);
     if (!ignorarLimiteIdade && dias > kDiasEstornavel)
         throw core::EValidationError(kMsgNaoEstornavel);
-    if (lancamento[2].isNull() || lancamento[2].toString() != data::EmpresaAtual())
+    if ((*lancamento)[2].isNull() || (*lancamento)[2].toString() != data::EmpresaAtual())
         throw core::EValidationError(kMsgNaoEstornavel);
     // A second reversal, or the reversal of a reversal, would move the balance again.
-    if (!lancamento[5].isNull())
+    if (!(*lancamento)[5].isNull())
         throw core::EValidationError(QStringLiteral("Um estorno não pode ser estornado"));
-    if (lancamento[6].toInt() > 0)
+    if ((*lancamento)[6].toInt() > 0)
         throw core::EValidationError(QStringLiteral("O lançamento já foi estornado"));
-    const double valor = -Numero(lancamento[3]);
-    const double ressarcivel = -Numero(lancamento[4]);
+    const double valor = -Numero((*lancamento)[3]);
+    const double ressarcivel = -Numero((*lancamento)[4]);
 
     data::ExecutarComando(m_database, m_transaction, kSqlSomaCredito,
                           {{QStringLiteral("valor"), Variant(valor)},
@@ -414,7 +389,7 @@ int TCreditos::EstornarLancamento(int lancamentoId, int, bool ignorarLimiteIdade
         {{QStringLiteral("id"), Variant(id)},
          {QStringLiteral("credito_id"), Variant(creditoId)},
          {QStringLiteral("acodempresa"), Variant(data::EmpresaAtual())},
-         {QStringLiteral("dh_lanc"), Variant(Agora())},
+         {QStringLiteral("dh_lanc"), Variant(core::DateTime::now())},
          {QStringLiteral("valor"), Variant(valor)},
          {QStringLiteral("vr_ressarcivel"), Variant(ressarcivel)},
          {QStringLiteral("lanc_estornado_id"), Variant(lancamentoId)}});
@@ -425,18 +400,18 @@ int TCreditos::EstornarLancamento(int lancamentoId, int, bool ignorarLimiteIdade
 void TCreditos::ExcluirLancamento(int lancamentoId)
 {
     Depurar(core::Format(QStringLiteral("Excluindo lançamento: ID=%d"), lancamentoId));
-    const QList<Variant> lancamento =
-        PrimeiraLinha(m_database, m_transaction,
-                      QStringLiteral("select l.lanc_estornado_id, (select count(*) from creditos_lanc e where "
-                                     "e.lanc_estornado_id = l.id) from creditos_lanc l where l.id = :id"),
-                      {{QStringLiteral("id"), Variant(lancamentoId)}});
-    if (lancamento.isEmpty())
+    const auto lancamento =
+        data::PrimeiraLinha(m_database, m_transaction,
+                            QStringLiteral("select l.lanc_estornado_id, (select count(*) from creditos_lanc e where "
+                                           "e.lanc_estornado_id = l.id) from creditos_lanc l where l.id = :id"),
+                            {{QStringLiteral("id"), Variant(lancamentoId)}});
+    if (!lancamento)
         throw core::ERecNotFoundError(QStringLiteral("Lançamento de crédito não cadastrado"));
     // The balance holds every entry: an entry leaves it only together with its reversal.
-    if (!lancamento[0].isNull())
+    if (!(*lancamento)[0].isNull())
         throw core::EValidationError(
             QStringLiteral("Um estorno só pode ser excluído junto com o lançamento estornado"));
-    if (lancamento[1].toInt() == 0)
+    if ((*lancamento)[1].toInt() == 0)
         throw core::EValidationError(QStringLiteral("O lançamento deve ser estornado antes de ser excluído"));
     const data::TParamValues porId{{QStringLiteral("id"), Variant(lancamentoId)}};
     data::ExecutarComando(m_database, m_transaction,

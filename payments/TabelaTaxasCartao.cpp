@@ -257,8 +257,10 @@ QString TTabelaTaxasCartao::MensagemDeRestricao(const QString& erro) const
     return QString();
 }
 
-void TTabelaTaxasCartao::LogarExclusaoItem(const TItemTaxaCartao& item)
+void TTabelaTaxasCartao::ExcluirItemEscrito(const TItemTaxaCartao& item)
 {
+    data::ExecutarComando(m_database, m_transaction, QStringLiteral("delete from %1 where id = :id").arg(m_def.tabelaItens),
+                          {{QStringLiteral("id"), item.id}});
     data::RegistrarLogSistemaXmlTransacao(
         core::Format(m_def.textoExclusaoItem, m_codigo.toInt(), item.numParcelas, item.taxa), kLogRegistroExcluido,
         m_transaction, QString());
@@ -274,6 +276,11 @@ void TTabelaTaxasCartao::Gravar()
     const Variant idAntes = m_id;
     const Variant codigoAntes = m_codigo;
     std::vector<TItemTaxaCartao> itensAntes = m_itens;
+    const auto restaurar = [&] {
+        m_id = idAntes;
+        m_codigo = codigoAntes;
+        m_itens = std::move(itensAntes);
+    };
     try {
         data::IniciarSeInativa(m_transaction);
         data::TSavepoint savepoint(m_database, m_transaction, QStringLiteral("SP_TAXAS_CARTAO"),
@@ -283,18 +290,14 @@ void TTabelaTaxasCartao::Gravar()
         m_excluidos.clear();
         m_itemNovo = -1;
     } catch (const platform::EDatabaseError& erro) {
-        m_id = idAntes;
-        m_codigo = codigoAntes;
-        m_itens = std::move(itensAntes);
+        restaurar();
         m_ultimoErro = erro.message();
         const QString mensagem = MensagemDeRestricao(erro.message());
         if (mensagem.isEmpty())
             throw;
         throw core::EValidationError(mensagem);
     } catch (...) {
-        m_id = idAntes;
-        m_codigo = codigoAntes;
-        m_itens = std::move(itensAntes);
+        restaurar();
         throw;
     }
 }
@@ -324,12 +327,8 @@ void TTabelaTaxasCartao::Escrever()
                               "bandeira_id = :bandeira_id, dt_ini = :dt_ini where id = :id")
                    .arg(m_def.tabela),
         mestre);
-    for (const TItemTaxaCartao& item : m_excluidos) {
-        data::ExecutarComando(m_database, m_transaction,
-                              QStringLiteral("delete from %1 where id = :id").arg(m_def.tabelaItens),
-                              {{QStringLiteral("id"), item.id}});
-        LogarExclusaoItem(item);
-    }
+    for (const TItemTaxaCartao& item : m_excluidos)
+        ExcluirItemEscrito(item);
     // A row moved onto another's former count must not collide with it on the way: the
     // written rows are cleared of their counts first.
     for (const TItemTaxaCartao& item : m_itens)
@@ -375,12 +374,8 @@ void TTabelaTaxasCartao::Excluir()
     for (const TItemTaxaCartao& item : m_itens)
         if (!item.id.isNull())
             escritos.push_back(item);
-    for (const TItemTaxaCartao& item : escritos) {
-        data::ExecutarComando(m_database, m_transaction,
-                              QStringLiteral("delete from %1 where id = :id").arg(m_def.tabelaItens),
-                              {{QStringLiteral("id"), item.id}});
-        LogarExclusaoItem(item);
-    }
+    for (const TItemTaxaCartao& item : escritos)
+        ExcluirItemEscrito(item);
     data::ExecutarComando(m_database, m_transaction, QStringLiteral("delete from %1 where id = :id").arg(m_def.tabela),
                           {{QStringLiteral("id"), m_id}});
     data::RegistrarLogSistemaXmlTransacao(core::Format(m_def.textoExclusao, m_codigo.toInt(), m_descricao),

@@ -125,7 +125,8 @@ private:
     void VerificarSequencia() const;
     void Escrever();
     QString MensagemDeRestricao(const QString& erro) const;
-    void LogarExclusaoItem(const TItemTaxaCartao& item);
+    // Deletes a written rate row and logs it.
+    void ExcluirItemEscrito(const TItemTaxaCartao& item);
 
     TDefinicao m_def;
     platform::TIBDatabase* m_database;

@@ -78,10 +78,15 @@ TfrmObterDadosPagamentoPOS::TfrmObterDadosPagamentoPOS(QWidget* parent) : ui::Tf
     connect(btnOk, &ui::TzvButton::OnClick, this, [this](ui::TzvButton*) { btnOkClick(); });
 }
 
+payments::TDadosDigitadosPOS TfrmObterDadosPagamentoPOS::Digitados() const
+{
+    return {edtNSU->text(), edtNumAut->text(), edtNomeProprietario->text(), edtUltDigitos->text(),
+            static_cast<double>(edtValor->GetAsFloat())};
+}
+
 void TfrmObterDadosPagamentoPOS::btnOkClick()
 {
-    payments::TDadosDigitadosPOS dados{edtNSU->text(), edtNumAut->text(), edtNomeProprietario->text(),
-                                       edtUltDigitos->text(), static_cast<double>(edtValor->GetAsFloat())};
+    const payments::TDadosDigitadosPOS dados = Digitados();
     try {
         payments::ValidarDadosPOS(dados, m_pagamentos);
     } catch (const payments::EDadosPOS& erro) {
@@ -118,8 +123,7 @@ bool TfrmObterDadosPagamentoPOS::ObterDados(const QString& serial, int /*qtdePar
         payments::LimparDadosPOS(dados);
         return false;
     }
-    payments::GravarDadosPOS(dados, {form.edtNSU->text(), form.edtNumAut->text(), form.edtNomeProprietario->text(),
-                                     form.edtUltDigitos->text(), static_cast<double>(form.edtValor->GetAsFloat())});
+    payments::GravarDadosPOS(dados, form.Digitados());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "core/Bundle.h"
+#include "payments/DadosPagamentoPOS.h"
 #include "ui/DlgGeneric.h"
 
 namespace commerce {
@@ -40,6 +41,7 @@ public:
 
 private:
     void btnOkClick();
+    payments::TDadosDigitadosPOS Digitados() const;
 
     double m_valorSolicitado = 0;
     const commerce::TItemsPgto* m_pagamentos = nullptr;

@@ -180,7 +180,7 @@ void TfrmDlgPagamento::Preparar(payments::TModoOfertaFormas modo, const QString&
             edtFormaPgtoPedido->setText(
                 QStringLiteral("%1 - %2").arg(formaPgtoPedido, descricao->FieldByName(QStringLiteral("DESCRICAO")).AsString()));
     }
-    const bool gradeAdm = modo == payments::mofCartoes && m_codigoCliente4;
+    const bool gradeAdm = GradeAdm();
     if (gradeAdm) {
         m_cartoesAdm->Close();
         m_cartoesAdm->SetSQL(kSqlCartoesAdm);
@@ -302,16 +302,15 @@ void TfrmDlgPagamento::AtualizarBotao()
 
 bool TfrmDlgPagamento::BandeiraEscolhida() const
 {
-    if (dbgBandeirasCartao->isVisible() || (m_modo == payments::mofCartoes && m_codigoCliente4))
+    if (GradeAdm())
         return !m_cartoesAdm->IsEmpty() && !m_cartoesAdm->FieldByName(QStringLiteral("BANDEIRA_ID")).IsNull();
     return cboBandeiras->currentIndex() >= 0;
 }
 
 void TfrmDlgPagamento::ValidarDados()
 {
-    const bool cod4 = m_modo == payments::mofCartoes && m_codigoCliente4;
     try {
-        m_fluxo.Validar(BandeiraEscolhida(), cod4, m_modo == payments::mofCartoes && !m_pos->IsEmpty(),
+        m_fluxo.Validar(BandeiraEscolhida(), GradeAdm(), m_modo == payments::mofCartoes && !m_pos->IsEmpty(),
                         edtQtdeParcelas->value());
     } catch (const core::EValidationError&) {
         if (m_fluxo.Forma().cartao && !BandeiraEscolhida())
@@ -331,7 +330,7 @@ void TfrmDlgPagamento::btnOkClick()
         }
         if (acao == payments::TAcaoPagamento::Avancar && m_fluxo.Pagina() == TPaginaPagamento::Bandeiras &&
             m_fluxo.Forma().cartao && !BandeiraEscolhida())
-            throw core::EValidationError(m_codigoCliente4 ? payments::kMsgBandeiraNaoDefinida : payments::kMsgInformeBandeira);
+            throw core::EValidationError(GradeAdm() ? payments::kMsgBandeiraNaoDefinida : payments::kMsgInformeBandeira);
         MostrarPagina(m_fluxo.ProximaPagina());
     } catch (const std::exception& erro) {
         // The dialog stays open on the page to correct.
@@ -347,7 +346,7 @@ void TfrmDlgPagamento::Resultado(payments::TEscolhaPagamento& escolha, bool comC
     if (!comCartao)
         return;
     escolha.posId = m_fluxo.PosId(m_pos->IsEmpty() ? -1 : m_pos->FieldByName(QStringLiteral("ID")).AsInteger());
-    if (m_codigoCliente4) {
+    if (GradeAdm()) {
         if (!m_cartoesAdm->IsEmpty()) {
             escolha.codigoBandeira = m_cartoesAdm->FieldByName(QStringLiteral("COD_BANDEIRA")).AsString();
             escolha.bandeiraId = m_cartoesAdm->FieldByName(QStringLiteral("BANDEIRA_ID")).AsInteger();

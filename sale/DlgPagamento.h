@@ -68,6 +68,8 @@ private:
     void AtualizarForma();
     void AtualizarBotao();
     void btnOkClick();
+    // Installation code 4 offers its card forms by acquirer and brand in a grid.
+    bool GradeAdm() const { return m_modo == payments::mofCartoes && m_codigoCliente4; }
     bool BandeiraEscolhida() const;
     void ValidarDados();
     bool PosicionarForma(const QString& codigo);

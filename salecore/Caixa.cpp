@@ -71,18 +71,7 @@ platform::TIBTransaction* Transacao()
 // The first row of the select in the default transaction; none when it returns no row.
 std::optional<std::vector<Variant>> PrimeiraLinha(const QString& sql, const data::TParamValues& valores)
 {
-    platform::TIBTransaction* transacao = Transacao();
-    data::IniciarSeInativa(transacao);
-    platform::TIBSQL comando(Banco(), transacao);
-    comando.SetSQL(sql);
-    for (const auto& [nome, valor] : valores)
-        comando.ParamByName(nome).SetValue(valor);
-    comando.ExecQuery();
-    std::optional<std::vector<Variant>> linha;
-    if (!comando.Eof())
-        linha = comando.Row();
-    comando.Close();
-    return linha;
+    return data::PrimeiraLinha(Banco(), Transacao(), sql, valores);
 }
 
 int Executar(const QString& sql, const data::TParamValues& valores)

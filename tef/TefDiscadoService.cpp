@@ -456,26 +456,24 @@ void TTefDiscadoService::EnviarArquivo(const TSolicitacao& solicitacao, bool reg
 
 bool TTefDiscadoService::AguardarStatus()
 {
-    const int intervalo = m_intervalo;
-    const int tentativas = m_tentativas;
     m_log->DebugFmt(QStringLiteral("[TEF] Aguardando confirmação de recebimento do GP (Tempo entre tentativas: %d ms; "
                                    "Qtde tentativas: %d)..."),
-                    {intervalo, tentativas});
+                    {m_intervalo, m_tentativas});
     const QString caminho = ArquivoStatus();
-    for (int n = 1; n <= tentativas; ++n) {
+    for (int n = 1; n <= m_tentativas; ++n) {
         m_log->DebugFmt(QStringLiteral("[TEF] Aguardando arquivo de status: tentativa nº %d"), {n});
         if (QFileInfo::exists(caminho)) {
             m_log->Debug(QStringLiteral("[TEF] Arquivo de status encontrado"));
             return true;
         }
-        Esperar(intervalo);
+        Esperar(m_intervalo);
     }
     return false;
 }
 
 bool TTefDiscadoService::ContinuarAguardando(const QString& oQue)
 {
-    const int segundos = Inteiro(kCfgTempoMaxResposta);
+    const int segundos = static_cast<int>(m_tempoMaxRespostaMs / 1000);
     m_log->WarnFmt(QStringLiteral("[TEF] Sem resposta do gerenciador padrão em %d segundos"), {segundos});
     if (!core::ServicoRegistrado(core::kMensagensOperador))
         return false;
