@@ -22,6 +22,10 @@ public:
     // document pending instead of calling it rejected. `retorno` keeps what the failed send
     // left in it.
     static constexpr int kSemResposta = -3;
+    // The send was refused before any byte of it reached SEFAZ (connection refused, host not
+    // found, TLS handshake failed): the document never left, no situation was queried, and
+    // its number stays free for the next try.
+    static constexpr int kNaoEnviada = -4;
 
     // The next NF-e batch number of the current company: on the global connection's default
     // transaction (never committed here), or on a transaction of its own committed at once.
