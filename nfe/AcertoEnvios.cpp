@@ -1,11 +1,12 @@
 #include "nfe/AcertoEnvios.h"
 
+#include <QRegularExpression>
 #include <atomic>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/Format.h"
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
 #include "data/ComandoSql.h"
@@ -18,6 +19,7 @@
 #include "nfe/SituacaoNFe.h"
 #include "nfe_xml/ValidacoesDfe.h"
 #include "platform/IBSQL.h"
+#include "platform/NfeCoreErro.h"
 
 namespace nfe {
 
@@ -75,7 +77,16 @@ QString TextoRecusa(const ENfeException& e)
     return e.CStat() == 0 || e.message().contains(codigo) ? e.message() : codigo + QStringLiteral("-") + e.message();
 }
 
-// SEFAZ's part of the settling, behind the operator's waiting window.
+// The exchange itself failed: SEFAZ could not be reached, or nothing readable came back.
+// Everything else (settings, certificate, signing, a thread-bound read) is no silence of SEFAZ.
+bool FalhaDeComunicacao(const std::exception& e)
+{
+    return dynamic_cast<const platform::EComunicacaoSefaz*>(&e) || dynamic_cast<const ENfeTimeOutException*>(&e) ||
+           dynamic_cast<const ENfeRespostaInvalida*>(&e);
+}
+
+// SEFAZ's part, behind the operator's waiting window. The program runs the work on a worker
+// thread: it touches only the controller and what the caller read before.
 void Trocar(const std::function<void()>& troca)
 {
     const auto mensagens = core::ServicoOpcional(core::kMensagensOperador);
@@ -86,6 +97,150 @@ void Trocar(const std::function<void()>& troca)
     mensagens->Aguardar(QStringLiteral("Aguarde... Acertando a numeração da NFC-e com a SEFAZ"),
                         [&troca](core::IProgressoOperador&) { troca(); }, false);
 }
+
+void ExigirChave(const QString& chave)
+{
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{44}$"));
+    if (!digitos.match(chave).hasMatch())
+        throw core::EArgumentoInvalido(core::Format(QStringLiteral("Chave de acesso inválida: \"%s\""), chave));
+}
+
+enum class TResultadoCancelamento { Cancelada, JaCancelada, Recusada, SemResposta };
+
+struct TCancelamentoChave
+{
+    TResultadoCancelamento resultado = TResultadoCancelamento::SemResposta;
+    int cStat = 0;
+    QString protocolo;
+    QString mensagem;
+    QString xml;
+};
+
+// The exchanges of one key on a controller the caller made on its own thread.
+class TSefazChave
+{
+public:
+    explicit TSefazChave(INFeControladorPtr controlador) : m_controlador(std::move(controlador)) {}
+
+    TConsultaChave Consultar(const QString& chave)
+    {
+        TConsultaChave consulta;
+        TnfeDocumentoPtr resposta;
+        try {
+            Trocar([&] { m_controlador->ConsultarSituacaoNFe(chave, resposta); });
+        } catch (const std::exception& e) {
+            if (!FalhaDeComunicacao(e))
+                throw;
+            consulta.falha = core::ExceptionMessage(e);
+            return consulta;
+        }
+        if (!resposta) {
+            consulta.falha = QStringLiteral("A SEFAZ não respondeu à consulta da situação.");
+            return consulta;
+        }
+        const TSituacaoNFe situacao = LerSituacaoNFe(*resposta);
+        consulta.cStat = situacao.cStat;
+        consulta.xMotivo = situacao.xMotivo;
+        consulta.nProt = situacao.nProt;
+        consulta.protocoloCancelamento = situacao.protocoloCancelamento;
+        if (situacao.protNFe.Existe()) {
+            consulta.protNFe = situacao.protNFe.Xml();
+            const TnfeElemento infProt = situacao.protNFe.Filho(QStringLiteral("infProt"));
+            consulta.cStat = situacao.cStatProtocolo.toInt();
+            consulta.xMotivo = infProt.TextoFilho(QStringLiteral("xMotivo")).trimmed();
+        }
+        if (situacao.Cancelada())
+            consulta.situacao = TSituacaoChave::Cancelada;
+        else if (situacao.Autorizada())
+            consulta.situacao = TSituacaoChave::Autorizada;
+        else if (situacao.Denegada())
+            consulta.situacao = TSituacaoChave::Denegada;
+        else if (situacao.Desconhecida())
+            consulta.situacao = TSituacaoChave::Desconhecida;
+        else if (ServicoParado(situacao.cStat))
+            consulta.falha = QStringLiteral("%1-%2").arg(situacao.cStat).arg(situacao.xMotivo);
+        else
+            throw ENfeException::CreateStatus(situacao.cStat, situacao.xMotivo,
+                                              resposta->Raiz().TextoFilho(QStringLiteral("tpAmb")).toInt(),
+                                              resposta->Xml());
+        return consulta;
+    }
+
+    TInutilizacaoChave Inutilizar(const QString& chave)
+    {
+        const TCamposChave campos(chave);
+        TInutilizacaoChave inutilizacao;
+        QString pedido, retorno;
+        try {
+            Trocar([&] {
+                m_controlador->InutilizarNumeracao(static_cast<uint8_t>(campos.cUF), campos.cnpj,
+                                                   static_cast<uint16_t>(campos.ano), campos.serie, campos.numero,
+                                                   campos.numero, kJustificativaInutilizacaoAcerto, pedido, retorno,
+                                                   campos.modelo);
+            });
+        } catch (const ENfeException& e) {
+            inutilizacao.resultado = ServicoParado(e.CStat())   ? TResultadoInutilizacao::SemResposta
+                                     : JaInutilizada(e.CStat()) ? TResultadoInutilizacao::JaInutilizada
+                                                                : TResultadoInutilizacao::Recusada;
+            inutilizacao.cStat = e.CStat();
+            inutilizacao.mensagem = TextoRecusa(e);
+            inutilizacao.xml = retorno.isEmpty() ? e.XmlRetorno() : retorno;
+            return inutilizacao;
+        } catch (const std::exception& e) {
+            if (!FalhaDeComunicacao(e))
+                throw;
+            inutilizacao.mensagem = core::ExceptionMessage(e);
+            return inutilizacao;
+        }
+        inutilizacao.resultado = TResultadoInutilizacao::Inutilizada;
+        inutilizacao.cStat = 102;
+        inutilizacao.mensagem = QStringLiteral("Numeração inutilizada pela SEFAZ");
+        inutilizacao.xml = retorno;
+        try {
+            inutilizacao.protocolo = CriarDocumentoXml(retorno)
+                                         ->Filho(QStringLiteral("infInut"))
+                                         .TextoFilho(QStringLiteral("nProt"))
+                                         .trimmed();
+        } catch (const std::exception& e) {
+            core::Logger()->LogException(e);
+        }
+        return inutilizacao;
+    }
+
+    // `lote` is drawn by the caller, on its own thread.
+    TCancelamentoChave Cancelar(const QString& chave, const QString& nProt, int lote)
+    {
+        const TCamposChave campos(chave);
+        TCancelamentoChave cancelamento;
+        QString pedido;
+        try {
+            Trocar([&] {
+                TnfeDocumentoPtr resposta;
+                m_controlador->CancelarNFe(chave, campos.cnpj, kJustificativaCancelamentoAcerto, nProt, lote,
+                                           cancelamento.protocolo, pedido, cancelamento.xml, false, resposta);
+            });
+        } catch (const ENfeException& e) {
+            cancelamento.resultado = ServicoParado(e.CStat()) ? TResultadoCancelamento::SemResposta
+                                     : JaCancelada(e.CStat()) ? TResultadoCancelamento::JaCancelada
+                                                              : TResultadoCancelamento::Recusada;
+            cancelamento.cStat = e.CStat();
+            cancelamento.mensagem = TextoRecusa(e);
+            cancelamento.xml = e.XmlRetorno();
+            return cancelamento;
+        } catch (const std::exception& e) {
+            if (!FalhaDeComunicacao(e))
+                throw;
+            cancelamento.mensagem = core::ExceptionMessage(e);
+            return cancelamento;
+        }
+        cancelamento.resultado = TResultadoCancelamento::Cancelada;
+        cancelamento.mensagem = QStringLiteral("Cancelada pela SEFAZ");
+        return cancelamento;
+    }
+
+private:
+    INFeControladorPtr m_controlador;
+};
 
 std::vector<TEnvioPendente> LerPendentes(platform::TIBDatabase* banco)
 {
@@ -109,145 +264,91 @@ std::vector<TEnvioPendente> LerPendentes(platform::TIBDatabase* banco)
 class TAcerto
 {
 public:
-    TAcerto(platform::TIBDatabase* banco, TResultadoAcerto& resultado) : m_banco(banco), m_resultado(resultado) {}
+    TAcerto(platform::TIBDatabase* banco, INFeControladorPtr controlador, TResultadoAcerto& resultado)
+        : m_banco(banco), m_sefaz(std::move(controlador)), m_resultado(resultado)
+    {
+    }
 
-    // False when SEFAZ could not be reached: the pass ends there.
+    // False when the pass ends here: SEFAZ could not be reached, or something that is no
+    // answer of SEFAZ failed.
     bool Acertar(const TEnvioPendente& envio)
     {
         m_envio = &envio;
-        TSituacaoNFe situacao;
-        if (!Consultar(situacao))
-            return false;
-        if (situacao.Cancelada()) {
-            Registrar(QStringLiteral("C"), situacao.protocoloCancelamento, situacao.xMotivo, {});
-            ++m_resultado.cancelados;
+        try {
+            return AcertarComSefaz();
+        } catch (const EnfeCoreError& e) {
+            // SEFAZ refused the query itself, or the request was not one it takes.
+            const auto* recusa = dynamic_cast<const ENfeException*>(&e);
+            Recusar(recusa ? TextoRecusa(*recusa) : e.message(), recusa ? recusa->XmlRetorno() : QString());
             return true;
-        }
-        if (situacao.Autorizada())
-            return Cancelar(situacao);
-        if (situacao.Denegada()) {
-            Registrar(QStringLiteral("D"), situacao.nProt, situacao.xMotivo, situacao.protNFe.Xml());
-            ++m_resultado.denegados;
-            return true;
-        }
-        if (situacao.Desconhecida())
-            return Inutilizar();
-        if (ServicoParado(situacao.cStat))
+        } catch (const std::exception& e) {
+            core::Logger()->ErrorFmt(QStringLiteral("Acerto da NFC-e %s adiado: %s"),
+                                     {m_envio->chave, core::ExceptionMessage(e)});
+            m_resultado.interrompido = true;
             return false;
-        Recusar(QStringLiteral("%1-%2").arg(situacao.cStat).arg(situacao.xMotivo), {});
-        return true;
+        }
     }
 
 private:
-    bool Consultar(TSituacaoNFe& situacao)
+    bool AcertarComSefaz()
     {
-        try {
-            Trocar([&] {
-                TnfeDocumentoPtr resposta;
-                Controlador().ConsultarSituacaoNFe(m_envio->chave, resposta);
-                if (!resposta)
-                    throw core::Exception(QStringLiteral("A SEFAZ não respondeu à consulta da situação."));
-                situacao = LerSituacaoNFe(*resposta);
-            });
+        const TConsultaChave situacao = m_sefaz.Consultar(m_envio->chave);
+        switch (situacao.situacao) {
+        case TSituacaoChave::SemResposta: return Interromper(situacao.falha);
+        case TSituacaoChave::Cancelada:
+            Registrar(QStringLiteral("C"), situacao.protocoloCancelamento, situacao.xMotivo, {});
+            ++m_resultado.cancelados;
             return true;
-        } catch (const std::exception& e) {
-            Interromper(e);
-            return false;
+        case TSituacaoChave::Autorizada: return Cancelar(situacao);
+        case TSituacaoChave::Denegada:
+            Registrar(QStringLiteral("D"), situacao.nProt, situacao.xMotivo, situacao.protNFe);
+            ++m_resultado.denegados;
+            return true;
+        case TSituacaoChave::Desconhecida: return Inutilizar();
         }
+        return true;
     }
 
-    // How a settling's request ended: SEFAZ did it; SEFAZ answered otherwise and the row says
-    // so; SEFAZ could not be reached.
-    enum class TDesfecho { Feito, Respondido, Interrompido };
-
-    // `jaFeito` settles a refusal that says the work was done before (nullopt: a refusal).
-    TDesfecho Pedir(const std::function<void()>& pedido,
-                    const std::function<std::optional<TDesfecho>(const ENfeException&)>& jaFeito)
+    bool Cancelar(const TConsultaChave& situacao)
     {
-        try {
-            pedido();
-            return TDesfecho::Feito;
-        } catch (const ENfeException& e) {
-            if (ServicoParado(e.CStat())) {
-                Interromper(e);
-                return TDesfecho::Interrompido;
-            }
-            if (const auto desfecho = jaFeito(e))
-                return *desfecho;
-            Recusar(TextoRecusa(e), e.XmlRetorno());
-        } catch (const EnfeCoreError& e) {
-            Recusar(e.message(), {});
-        } catch (const std::exception& e) {
-            Interromper(e);
-            return TDesfecho::Interrompido;
-        }
-        return TDesfecho::Respondido;
-    }
-
-    bool Cancelar(const TSituacaoNFe& situacao)
-    {
-        const TCamposChave campos(m_envio->chave);
-        QString protocolo, pedido, retorno;
-        const TDesfecho desfecho = Pedir(
-            [&] {
-                const int lote = TNfeProxy::ProximoNumeroLote(1, true);
-                Trocar([&] {
-                    TnfeDocumentoPtr resposta;
-                    Controlador().CancelarNFe(m_envio->chave, campos.cnpj, kJustificativaCancelamentoAcerto,
-                                              situacao.nProt, lote, protocolo, pedido, retorno, false, resposta);
-                });
-            },
-            [&](const ENfeException& e) -> std::optional<TDesfecho> {
-                // Another station settled it first: the next query gives its protocol.
-                if (!JaCancelada(e.CStat()))
-                    return std::nullopt;
-                TSituacaoNFe depois;
-                if (!Consultar(depois))
-                    return TDesfecho::Interrompido;
-                if (!depois.Cancelada())
-                    return std::nullopt;
+        const int lote = TNfeProxy::ProximoNumeroLote(1, true);
+        const TCancelamentoChave cancelamento = m_sefaz.Cancelar(m_envio->chave, situacao.nProt, lote);
+        switch (cancelamento.resultado) {
+        case TResultadoCancelamento::SemResposta: return Interromper(cancelamento.mensagem);
+        case TResultadoCancelamento::Cancelada:
+            Registrar(QStringLiteral("C"), cancelamento.protocolo, cancelamento.mensagem, cancelamento.xml);
+            ++m_resultado.cancelados;
+            return true;
+        case TResultadoCancelamento::JaCancelada: {
+            // Another station settled it first: the next query gives its protocol.
+            const TConsultaChave depois = m_sefaz.Consultar(m_envio->chave);
+            if (depois.situacao == TSituacaoChave::SemResposta)
+                return Interromper(depois.falha);
+            if (depois.situacao == TSituacaoChave::Cancelada) {
                 Registrar(QStringLiteral("C"), depois.protocoloCancelamento, depois.xMotivo, {});
                 ++m_resultado.cancelados;
-                return TDesfecho::Respondido;
-            });
-        if (desfecho == TDesfecho::Feito) {
-            Registrar(QStringLiteral("C"), protocolo, QStringLiteral("Cancelada pela SEFAZ"), retorno);
-            ++m_resultado.cancelados;
+                return true;
+            }
+            break;
         }
-        return desfecho != TDesfecho::Interrompido;
+        case TResultadoCancelamento::Recusada: break;
+        }
+        Recusar(cancelamento.mensagem, cancelamento.xml);
+        return true;
     }
 
     bool Inutilizar()
     {
-        const TCamposChave campos(m_envio->chave);
-        QString pedido, retorno;
-        const TDesfecho desfecho = Pedir(
-            [&] {
-                Trocar([&] {
-                    Controlador().InutilizarNumeracao(static_cast<uint8_t>(campos.cUF), campos.cnpj,
-                                                      static_cast<uint16_t>(campos.ano), campos.serie, campos.numero,
-                                                      campos.numero, kJustificativaInutilizacaoAcerto, pedido,
-                                                      retorno, campos.modelo);
-                });
-            },
-            [&](const ENfeException& e) -> std::optional<TDesfecho> {
-                if (!JaInutilizada(e.CStat()))
-                    return std::nullopt;
-                Registrar(QStringLiteral("I"), {}, e.message(), e.XmlRetorno());
-                ++m_resultado.inutilizados;
-                return TDesfecho::Respondido;
-            });
-        if (desfecho != TDesfecho::Feito)
-            return desfecho != TDesfecho::Interrompido;
-        QString protocolo;
-        try {
-            protocolo = CriarDocumentoXml(retorno)->Filho(QStringLiteral("infInut")).TextoFilho(QStringLiteral("nProt"));
-        } catch (const std::exception& e) {
-            core::Logger()->LogException(e);
+        const TInutilizacaoChave inutilizacao = m_sefaz.Inutilizar(m_envio->chave);
+        switch (inutilizacao.resultado) {
+        case TResultadoInutilizacao::SemResposta: return Interromper(inutilizacao.mensagem);
+        case TResultadoInutilizacao::Recusada: Recusar(inutilizacao.mensagem, inutilizacao.xml); return true;
+        case TResultadoInutilizacao::Inutilizada:
+        case TResultadoInutilizacao::JaInutilizada:
+            Registrar(QStringLiteral("I"), inutilizacao.protocolo, inutilizacao.mensagem, inutilizacao.xml);
+            ++m_resultado.inutilizados;
+            return true;
         }
-        Registrar(QStringLiteral("I"), protocolo.trimmed(), QStringLiteral("Numeração inutilizada pela SEFAZ"),
-                  retorno);
-        ++m_resultado.inutilizados;
         return true;
     }
 
@@ -260,11 +361,13 @@ private:
         ++m_resultado.recusados;
     }
 
-    void Interromper(const std::exception& e)
+    // SEFAZ's silence: the pass ends and the row waits for the next one.
+    bool Interromper(const QString& falha)
     {
         core::Logger()->WarnFmt(QStringLiteral("Acerto da NFC-e %s adiado: a SEFAZ não respondeu (%s)"),
-                                {m_envio->chave, core::ExceptionMessage(e)});
+                                {m_envio->chave, falha});
         m_resultado.interrompido = true;
+        return false;
     }
 
     // Written at once: SEFAZ has acted, and a stop now must not lose what it did.
@@ -289,17 +392,10 @@ private:
                                     {m_envio->chave, acerto, protocolo});
     }
 
-    INFeControlador& Controlador()
-    {
-        if (!m_controlador)
-            m_controlador = data::Config().GetControladorNFCe();
-        return *m_controlador;
-    }
-
     platform::TIBDatabase* m_banco;
+    TSefazChave m_sefaz;
     TResultadoAcerto& m_resultado;
     const TEnvioPendente* m_envio = nullptr;
-    INFeControladorPtr m_controlador;
 };
 
 } // namespace
@@ -313,7 +409,16 @@ TResultadoAcerto TAcertoEnvios::Acertar()
     if (pendentes.empty())
         return resultado;
     const QString cnpj = nfe_xml::SoDigitos(data::Empresas().GetACGC());
-    TAcerto acerto(m_banco, resultado);
+    // Made here, on the caller's thread: the company parameters belong to it.
+    INFeControladorPtr controlador;
+    try {
+        controlador = data::Config().GetControladorNFCe();
+    } catch (const std::exception& e) {
+        core::Logger()->ErrorFmt(QStringLiteral("Acerto das NFC-e sem venda adiado: %s"), {core::ExceptionMessage(e)});
+        resultado.interrompido = true;
+        return resultado;
+    }
+    TAcerto acerto(m_banco, std::move(controlador), resultado);
     for (const TEnvioPendente& envio : pendentes) {
         // Another company's numbers are its own to settle.
         if (envio.chave.size() != 44 || envio.chave.mid(6, 14) != cnpj)
@@ -332,6 +437,18 @@ void MarcarAcertoEnviosPendente()
 bool AcertoEnviosPendente()
 {
     return g_pendente;
+}
+
+TConsultaChave ConsultarChave(const QString& chave)
+{
+    ExigirChave(chave);
+    return TSefazChave(data::Config().GetControladorNFCe()).Consultar(chave);
+}
+
+TInutilizacaoChave InutilizarChave(const QString& chave)
+{
+    ExigirChave(chave);
+    return TSefazChave(data::Config().GetControladorNFCe()).Inutilizar(chave);
 }
 
 void AcertarEnviosPendentes()

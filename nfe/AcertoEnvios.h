@@ -6,14 +6,73 @@
 //  - SEFAZ does not know it: the number is voided ("I");
 //  - SEFAZ denied it: the number is spent, nothing to do ("D");
 //  - SEFAZ refuses the settling (a cancellation out of its time, say): "F" with SEFAZ's
-//    words, logged at ERROR, left to the shop's IT person; it is not tried again.
+//    words, logged at ERROR.
 // A row whose document still exists belongs to that document's own closing or cancellation
 // and is left alone, as are rows of another company or environment.
+//
+// Everything thread-bound (the company parameters, the station settings, the database) is
+// read on the calling thread and the controller is made there; only the exchanges run behind
+// the operator's waiting window, which the program runs on a worker thread.
 #include <QString>
 
 #include "platform/Database.h"
 
 namespace nfe {
+
+// ---- one key, on demand ------------------------------------------------------------------
+
+// What SEFAZ holds of one access key.
+enum class TSituacaoChave
+{
+    Autorizada,   // authorised (100, 150) and not cancelled
+    Denegada,     // denied (110, 301, 302, 303): the number is spent
+    Cancelada,    // authorised and then cancelled by the event 110111
+    Desconhecida, // SEFAZ does not know the key (217): the number may be voided
+    SemResposta,  // SEFAZ could not be reached, gave nothing readable, or its service is stopped (108, 109)
+};
+
+struct TConsultaChave
+{
+    TSituacaoChave situacao = TSituacaoChave::SemResposta;
+    // Autorizada and Denegada: the protocol's code and text; otherwise the answer's own.
+    int cStat = 0;
+    QString xMotivo;
+    QString nProt;                 // the authorisation or denial protocol
+    QString protNFe;               // its protNFe element as XML, for the stored authorisation
+    QString protocoloCancelamento; // Cancelada: the event's protocol
+    QString falha;                 // SemResposta: why, in the library's or SEFAZ's words
+};
+
+// Asks SEFAZ the situation of one 44-digit key with the calling thread's company parameters
+// and station settings (the controller is made here; only the exchange runs behind the waiting
+// window). Raises what is not SEFAZ's silence: a malformed key (core::EArgumentoInvalido), the
+// settings or the certificate (their own errors), and an answer with any other code
+// (ENfeException with SEFAZ's code and text).
+TConsultaChave ConsultarChave(const QString& chave);
+
+enum class TResultadoInutilizacao
+{
+    Inutilizada,   // SEFAZ voided the number now (102)
+    JaInutilizada, // SEFAZ holds it voided already (206, 256)
+    Recusada,      // SEFAZ refused the voiding: cStat and mensagem say why
+    SemResposta,   // SEFAZ could not be reached, gave nothing readable, or its service is stopped
+};
+
+struct TInutilizacaoChave
+{
+    TResultadoInutilizacao resultado = TResultadoInutilizacao::SemResposta;
+    int cStat = 0;
+    QString protocolo; // Inutilizada: the voiding's protocol
+    QString mensagem;  // SEFAZ's words, or the failure's
+    QString xml;       // SEFAZ's answer, when one came
+};
+
+// Voids the one number of a 44-digit key (its state, year, CNPJ, model, series and number)
+// with the calling thread's settings, the exchange behind the waiting window. Raises as
+// ConsultarChave does for what is not SEFAZ's answer or silence.
+TInutilizacaoChave InutilizarChave(const QString& chave);
+
+// ---- the kept numbers --------------------------------------------------------------------
 
 struct TResultadoAcerto
 {
@@ -21,7 +80,8 @@ struct TResultadoAcerto
     int inutilizados = 0;
     int denegados = 0;
     int recusados = 0;
-    // SEFAZ could not be reached: the pass stopped and the rows wait for the next one.
+    // The pass stopped and the rows wait for the next one: SEFAZ could not be reached, or
+    // something else failed (the settings, the certificate), logged as what it is.
     bool interrompido = false;
 };
 

@@ -12,6 +12,15 @@ public:
     using core::Exception::Exception;
 };
 
+// The exchange itself failed: SEFAZ could not be reached, or what came back was no SOAP
+// answer (an HTML page, a Fault, another HTTP status, a cut envelope), so what SEFAZ did with
+// the request is not known. Settings, certificates and signing fail with the base class.
+class EComunicacaoSefaz : public EBibliotecaNFe
+{
+public:
+    using EBibliotecaNFe::EBibliotecaNFe;
+};
+
 // The certificate asked for is not in the store: no exchange took place, so the callers
 // let it pass through instead of retrying or consulting.
 class ECertificadoNaoEncontrado : public EBibliotecaNFe

@@ -192,7 +192,7 @@ QString TrocarSoap(const QString& url, const QString& servico, const QString& xm
     IniciarCurl();
     Curl curl;
     if (!curl.handle)
-        throw EBibliotecaNFe(QStringLiteral("%1: não foi possível preparar a comunicação").arg(onde));
+        throw EComunicacaoSefaz(QStringLiteral("%1: não foi possível preparar a comunicação").arg(onde));
 
     const QByteArray envelope =
         QByteArray(R"(<soap12:Envelope xmlns:soap12="http://www.w3.org/2003/05/soap-envelope"><soap12:Body>)")
@@ -236,7 +236,8 @@ QString TrocarSoap(const QString& url, const QString& servico, const QString& xm
 
     const CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK)
-        throw EBibliotecaNFe(QStringLiteral("%1: %2").arg(onde, CausaCurl(rc, erro, std::max(1, opcoes.segundosTotal))));
+        throw EComunicacaoSefaz(
+            QStringLiteral("%1: %2").arg(onde, CausaCurl(rc, erro, std::max(1, opcoes.segundosTotal))));
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     char* tipo = nullptr;
@@ -244,24 +245,24 @@ QString TrocarSoap(const QString& url, const QString& servico, const QString& xm
     tipoResposta = tipo ? QByteArray(tipo) : QByteArray();
 
     if (PareceHtml(resposta, tipoResposta))
-        throw EBibliotecaNFe(QStringLiteral("%1: o servidor respondeu com uma página HTML, não SOAP (HTTP %2)")
-                                 .arg(onde)
-                                 .arg(status));
+        throw EComunicacaoSefaz(QStringLiteral("%1: o servidor respondeu com uma página HTML, não SOAP (HTTP %2)")
+                                    .arg(onde)
+                                    .arg(status));
     const LeituraSoap leitura = LerSoap(QString::fromUtf8(resposta));
     if (leitura.fault) {
-        throw EBibliotecaNFe(QStringLiteral("%1: SOAP Fault (HTTP %2): %3")
-                                 .arg(onde)
-                                 .arg(status)
-                                 .arg(leitura.motivoFault.isEmpty() ? QStringLiteral("sem motivo") : leitura.motivoFault));
+        throw EComunicacaoSefaz(QStringLiteral("%1: SOAP Fault (HTTP %2): %3")
+                                    .arg(onde)
+                                    .arg(status)
+                                    .arg(leitura.motivoFault.isEmpty() ? QStringLiteral("sem motivo") : leitura.motivoFault));
     }
     if (status != 200)
-        throw EBibliotecaNFe(QStringLiteral("%1: HTTP %2").arg(onde).arg(status));
+        throw EComunicacaoSefaz(QStringLiteral("%1: HTTP %2").arg(onde).arg(status));
     if (!leitura.erroXml.isEmpty() && !leitura.temResultado)
-        throw EBibliotecaNFe(QStringLiteral("%1: resposta com XML malformado (%2)").arg(onde, leitura.erroXml));
+        throw EComunicacaoSefaz(QStringLiteral("%1: resposta com XML malformado (%2)").arg(onde, leitura.erroXml));
     if (!leitura.envelope)
-        throw EBibliotecaNFe(QStringLiteral("%1: a resposta não é um envelope SOAP").arg(onde));
+        throw EComunicacaoSefaz(QStringLiteral("%1: a resposta não é um envelope SOAP").arg(onde));
     if (!leitura.temResultado)
-        throw EBibliotecaNFe(QStringLiteral("%1: resposta sem nfeResultMsg").arg(onde));
+        throw EComunicacaoSefaz(QStringLiteral("%1: resposta sem nfeResultMsg").arg(onde));
     return leitura.resultado;
 }
 

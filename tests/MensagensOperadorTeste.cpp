@@ -1,6 +1,9 @@
 #include "tests/MensagensOperadorTeste.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <atomic>
+#include <thread>
 
 #include "platform/DataSet.h"
 
@@ -27,6 +30,28 @@ private:
     std::mutex& m_trava;
     QStringList& m_esperas;
 };
+
+// The work on a thread of its own while the caller's events go on being handled, as the
+// screens' status window runs it; its error reaches the caller.
+void EmOutraThread(const std::function<void()>& trabalho)
+{
+    std::exception_ptr erro;
+    QEventLoop laco;
+    std::thread executor([&] {
+        try {
+            trabalho();
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        // Queued: a quit posted before the loop runs is still seen by it.
+        QMetaObject::invokeMethod(&laco, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    laco.exec();
+    executor.join();
+    QCoreApplication::removePostedEvents(&laco);
+    if (erro)
+        std::rethrow_exception(erro);
+}
 
 } // namespace
 
@@ -89,7 +114,10 @@ void TMensagensOperadorTeste::Aguardar(const QString& mensagem,
         m_esperas << mensagem;
     }
     TProgressoTeste progresso(interromper, m_trava, m_esperas);
-    trabalho(progresso);
+    if (trabalhoEmOutraThread)
+        EmOutraThread([&] { trabalho(progresso); });
+    else
+        trabalho(progresso);
     if (progresso.Interromper().load())
         throw platform::EAbort();
 }

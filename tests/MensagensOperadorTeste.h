@@ -1,6 +1,7 @@
 #pragma once
 // The operator-message double of the whole suite: it keeps every message shown and question
-// asked, answers from a queue (or a routine, or a default) and runs Aguardar's work at once.
+// asked, answers from a queue (or a routine, or a default) and runs Aguardar's work at once,
+// or on a worker thread as the program does.
 // The shared test main puts a fresh one in for each test.
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,9 @@ public:
     std::function<void(const TMensagemOperador&)> observar;
     // Aguardar's work sees "Interromper" pressed from its start.
     bool interromper = false;
+    // Aguardar runs its work on a thread of its own, the caller's events handled meanwhile, as
+    // the screens' status window does in the program; off, the work runs at once on the caller's.
+    bool trabalhoEmOutraThread = false;
 
     void Mostrar(core::TTipoMensagem tipo, const QString& texto, const QString& titulo,
                  core::TFormaMensagem forma = core::TFormaMensagem::Caixa) override;

@@ -2,10 +2,15 @@
 // SEFAZ once it answers again: cancelled when it had authorised the note, voided when it had
 // never seen it, left as spent when it had denied it; a refusal kept for the shop's IT person
 // and never tried again; nothing asked while SEFAZ stays away or the document still exists.
+// The waiting window runs its work on a worker thread, as in the program. One key asked or
+// voided on demand, for the closing.
 #include <QDateTime>
 #include <gtest/gtest.h>
 
 #include "EmissorNFCeFixture.h"
+#include "core/Exceptions.h"
+#include "tests/CapturaLog.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "nfe/AcertoEnvios.h"
 #include "nfe/NfeErros.h"
 #include "tests/TestUtil.h"
@@ -25,6 +30,25 @@ protected:
         ExecCommitted(QStringLiteral("update TABPARAM set NUMMAXTENTATIVASWS = 0 where ACODEMPRESA = '01'"));
         data::FreeConfig();
         data::CreateConfig(QStringLiteral("01"));
+        // The waiting window's work on a worker thread, as the program runs it.
+        testutil::MensagensTeste().trabalhoEmOutraThread = true;
+        log = InstalarCapturaLog();
+    }
+
+    void TearDown() override
+    {
+        RemoverCapturaLog(log);
+        EmissorNFCeFixture::TearDown();
+    }
+
+    // The log lines that mention the text.
+    QStringList Linhas(const QString& texto) const
+    {
+        QStringList linhas;
+        for (const auto& [nivel, linha] : log->Linhas())
+            if (linha.contains(texto))
+                linhas << linha;
+        return linhas;
     }
 
     // A sale whose send got no answer (`modo`: what the peer did with it), then removed as the
@@ -52,6 +76,21 @@ protected:
     }
 
     nfe::TResultadoAcerto Acertar() { return nfe::TAcertoEnvios(data::Connection().GetDatabase()).Acertar(); }
+
+    // A scripted answer of the peer to a service: `raiz` with its cStat and xMotivo.
+    static SefazPeer::Resposta Recusa(const char* raiz, const char* filho, int cStat, const char* xMotivo)
+    {
+        QByteArray corpo = QByteArray("<") + raiz + " xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">";
+        if (filho)
+            corpo += QByteArray("<") + filho + ">";
+        corpo += "<tpAmb>2</tpAmb><verAplic>PEER</verAplic><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" +
+                 xMotivo + "</xMotivo><cUF>35</cUF>";
+        if (filho)
+            corpo += QByteArray("</") + filho + ">";
+        return {SefazPeer::Modo::Corpo, corpo + "</" + raiz + ">"};
+    }
+
+    std::shared_ptr<CapturaLog> log;
 
     // The body of the last request to the service.
     QByteArray UltimoPedido(const QString& servico) const
@@ -130,6 +169,9 @@ TEST_P(AcertoEnviosTest, WhileSefazIsAwayNothingIsSettledAndTheNextPassFinishes)
     EXPECT_TRUE(nfe::AcertoEnviosPendente());
     EXPECT_TRUE(Acertar().interrompido);
     EXPECT_EQ(S(Acerto(chave)), "-|-");
+    EXPECT_EQ(Linhas(QStringLiteral("Acerto da NFC-e ") + chave + QStringLiteral(" adiado: a SEFAZ não respondeu"))
+                  .size(),
+              2);
     EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), 0);
     EXPECT_FALSE(sefaz.Notas().front().cancelada);
 
@@ -180,6 +222,112 @@ TEST_P(AcertoEnviosTest, RowsOfALiveDocumentOrOfAnotherCompanyAreLeftAlone)
     EXPECT_EQ(Pedidos(QStringLiteral("NFeConsultaProtocolo4")), 0);
     EXPECT_EQ(ValorGravado(QStringLiteral("select count(*) from NOTAS_ENVIOS where ACERTO is not null")),
               QStringLiteral("0"));
+}
+
+// What is not SEFAZ's silence is said as what it is: the endpoint file gone, the rows wait
+// and the log names the file, not SEFAZ.
+TEST_P(AcertoEnviosTest, AFailureOtherThanSefazIsLoggedAsWhatItIs)
+{
+    const QString chave = Perdida(360, SefazPeer::Modo::Queda);
+    const QString ini = QDir(servicos.path()).filePath(QStringLiteral("DfeNFeServicos.ini"));
+    ASSERT_TRUE(QFile::rename(ini, ini + QStringLiteral(".fora")));
+    const nfe::TResultadoAcerto r = Acertar();
+    EXPECT_TRUE(r.interrompido);
+    EXPECT_EQ(S(Acerto(chave)), "-|-");
+    const QStringList linhas = Linhas(QStringLiteral("Acerto da NFC-e ") + chave);
+    ASSERT_EQ(linhas.size(), 1) << S(linhas.join(u'\n'));
+    EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Acerto da NFC-e ") + chave +
+                                     QStringLiteral(" adiado: Arquivo de serviços da SEFAZ não encontrado")))
+        << S(linhas[0]);
+    EXPECT_TRUE(Linhas(QStringLiteral("a SEFAZ não respondeu")).isEmpty());
+
+    ASSERT_TRUE(QFile::rename(ini + QStringLiteral(".fora"), ini));
+    EXPECT_FALSE(Acertar().interrompido);
+    EXPECT_EQ(S(Acerto(chave).section(u'|', 0, 0)), "I");
+}
+
+// One key asked and one number voided on demand, on this thread's settings, the exchange
+// behind the waiting window on its worker thread.
+TEST_P(AcertoEnviosTest, OneKeyIsAskedAndOneNumberVoidedOnDemand)
+{
+    using nfe::TResultadoInutilizacao;
+    using nfe::TSituacaoChave;
+    const QString autorizada = Perdida(370, SefazPeer::Modo::SefazQueda);
+    sefaz.DecidirAutorizacao(QStringLiteral("302"), QStringLiteral("Uso Denegado : Irregularidade fiscal"));
+    const QString denegada = Perdida(371, SefazPeer::Modo::SefazQueda);
+    sefaz.DecidirAutorizacao({}, {});
+    const QString nuncaVista = Perdida(372, SefazPeer::Modo::Queda);
+    const auto notas = sefaz.Notas();
+    ASSERT_EQ(notas.size(), 2u);
+
+    nfe::TConsultaChave c = nfe::ConsultarChave(autorizada);
+    EXPECT_EQ(c.situacao, TSituacaoChave::Autorizada);
+    EXPECT_EQ(c.cStat, 100);
+    EXPECT_EQ(c.nProt, notas[0].nProt);
+    EXPECT_TRUE(c.protNFe.startsWith(QStringLiteral("<protNFe")) && c.protNFe.contains(notas[0].nProt))
+        << S(c.protNFe);
+    EXPECT_FALSE(c.xMotivo.isEmpty());
+
+    c = nfe::ConsultarChave(denegada);
+    EXPECT_EQ(c.situacao, TSituacaoChave::Denegada);
+    EXPECT_EQ(c.cStat, 302);
+    EXPECT_EQ(c.nProt, notas[1].nProt);
+    EXPECT_TRUE(c.protNFe.contains(notas[1].nProt));
+
+    EXPECT_EQ(nfe::ConsultarChave(nuncaVista).situacao, TSituacaoChave::Desconhecida);
+
+    // Voiding: the unknown number voided with its protocol; an issued one refused (241).
+    nfe::TInutilizacaoChave i = nfe::InutilizarChave(nuncaVista);
+    EXPECT_EQ(i.resultado, TResultadoInutilizacao::Inutilizada);
+    EXPECT_EQ(i.cStat, 102);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{15}$")).match(i.protocolo).hasMatch()) << S(i.protocolo);
+    EXPECT_TRUE(i.xml.contains(i.protocolo));
+    i = nfe::InutilizarChave(denegada);
+    EXPECT_EQ(i.resultado, TResultadoInutilizacao::Recusada);
+    EXPECT_EQ(i.cStat, 241);
+    EXPECT_TRUE(i.mensagem.contains(QStringLiteral("241"))) << S(i.mensagem);
+
+    // The settling cancels the authorised one; the query then says so, with the event's protocol.
+    Acertar();
+    c = nfe::ConsultarChave(autorizada);
+    EXPECT_EQ(c.situacao, TSituacaoChave::Cancelada);
+    EXPECT_EQ(c.protocoloCancelamento, Acerto(autorizada).section(u'|', 1));
+
+    // SEFAZ away, or its service stopped: no answer, and why.
+    sefaz.Roteirizar(QStringLiteral("NFeConsultaProtocolo4"), {SefazPeer::Modo::Queda});
+    c = nfe::ConsultarChave(denegada);
+    EXPECT_EQ(c.situacao, TSituacaoChave::SemResposta);
+    EXPECT_FALSE(c.falha.isEmpty());
+    sefaz.Roteirizar(QStringLiteral("NFeConsultaProtocolo4"),
+                     Recusa("retConsSitNFe", nullptr, 108, "Servico Paralisado Momentaneamente"));
+    c = nfe::ConsultarChave(denegada);
+    EXPECT_EQ(c.situacao, TSituacaoChave::SemResposta);
+    EXPECT_EQ(S(c.falha), "108-Servico Paralisado Momentaneamente");
+    // Any other code is SEFAZ's refusal of the query, raised with it.
+    sefaz.Roteirizar(QStringLiteral("NFeConsultaProtocolo4"),
+                     Recusa("retConsSitNFe", nullptr, 226, "Rejeicao: Codigo da UF do Emitente diverge"));
+    try {
+        nfe::ConsultarChave(denegada);
+        ADD_FAILURE() << "the refusal was not raised";
+    } catch (const nfe::ENfeException& e) {
+        EXPECT_EQ(e.CStat(), 226);
+    }
+    EXPECT_THROW(nfe::ConsultarChave(QStringLiteral("3526")), core::EArgumentoInvalido);
+
+    // Voided before (256), or SEFAZ away.
+    sefaz.Roteirizar(QStringLiteral("NFeInutilizacao4"),
+                     Recusa("retInutNFe", "infInut", 256, "Rejeicao: Faixa ja inutilizada"));
+    i = nfe::InutilizarChave(nuncaVista);
+    EXPECT_EQ(i.resultado, TResultadoInutilizacao::JaInutilizada);
+    EXPECT_EQ(i.cStat, 256);
+    sefaz.Roteirizar(QStringLiteral("NFeInutilizacao4"), {SefazPeer::Modo::Queda});
+    i = nfe::InutilizarChave(nuncaVista);
+    EXPECT_EQ(i.resultado, TResultadoInutilizacao::SemResposta);
+    EXPECT_FALSE(i.mensagem.isEmpty());
+
+    // Every exchange showed the waiting window.
+    EXPECT_TRUE(testutil::MensagensTeste().Esperas().contains(
+        QStringLiteral("Aguarde... Acertando a numeração da NFC-e com a SEFAZ")));
 }
 
 } // namespace
