@@ -55,6 +55,13 @@ QString TNFeXmlWriter::VersaoTexto() const
     return QString::number(m_nfe.infNFe.versao, 'f', 2);
 }
 
+QDateTime TNFeXmlWriter::HoraDaNota(const std::optional<core::DateTime>& data) const
+{
+    if (!data)
+        return {};
+    return nfe_xml::HoraDaNota(InstanteDoRelogio(*data), SiglaUFDeCodigo(m_nfe.ide.cUF), Opcoes().TimeZoneConf);
+}
+
 QString TNFeXmlWriter::DataHoraComFusoDaNota(const std::optional<core::DateTime>& data) const
 {
     if (!data)
@@ -83,7 +90,8 @@ void TNFeXmlWriter::EscreverNFe(const TNFeXmlWriterOptions& opcoes)
     // The key: a note issued by the tax office takes the office's CNPJ.
     TIde& ide = m_nfe.ide;
     const QString emitente = m_nfe.avulsa.CNPJ.trimmed().isEmpty() ? m_nfe.Emit.CNPJCPF : m_nfe.avulsa.CNPJ;
-    m_chaveAcesso = GerarChaveAcesso(ide.cUF, emitente, ide.serie, ide.dhEmi ? ide.dhEmi->date() : QDate(), ide.nNF,
+    // The key's year and month are those of the dhEmi written, the state's.
+    m_chaveAcesso = GerarChaveAcesso(ide.cUF, emitente, ide.serie, HoraDaNota(ide.dhEmi).date(), ide.nNF,
                                      TipoEmissaoParaTexto(ide.tpEmis).toInt(), ide.cNF, ide.mod);
     m_nfe.infNFe.ID = QStringLiteral("NFe") + m_chaveAcesso;
     ide.cDV = ExtrairDigitoChave(m_chaveAcesso);
@@ -248,8 +256,7 @@ TDfeXmlNode TNFeXmlWriter::EscreverIde()
         if (versao >= 300) {
             no.AppendChild(AddNode(T::ctTexto, "B28", "dhCont", 25, 25, 1, DataHoraComFusoDaNota(ide.dhCont), desc));
         } else {
-            const QString semFuso = ide.dhCont ? ide.dhCont->toQDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
-                                               : QString();
+            const QString semFuso = HoraDaNota(ide.dhCont).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
             no.AppendChild(AddNode(T::ctTexto, "B28", "dhCont", 19, 19, 1, semFuso, desc));
         }
         no.AppendChild(AddNode(T::ctTexto, "B29", "xJust", 1, 256, 1, ide.xJust, "Justificativa da entrada em contingência"));

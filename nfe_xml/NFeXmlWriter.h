@@ -108,6 +108,9 @@ private:
     // Layout version as hundredths (400 for 4.00), so the thresholds compare exactly.
     int Versao() const;
     QString VersaoTexto() const;
+    // A date-time of the model (the computer's clock) as the state's wall time the note
+    // writes; null for none.
+    QDateTime HoraDaNota(const std::optional<core::DateTime>& data) const;
     QString DataHoraComFusoDaNota(const std::optional<core::DateTime>& data) const;
     TDfeXmlNode EscreverLocal(const TLocalParte& local, QChar letra, const QString& tag);
     void AlertarSeInvalido(bool valido, const QString& id, const QString& tag, const QString& descricao,

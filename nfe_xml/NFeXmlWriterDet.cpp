@@ -80,7 +80,7 @@ QString TNFeXmlWriter::GTINEscrito(const QString& gtin) const
 {
     const QString limpo = gtin.trimmed();
     const TIde& ide = m_nfe.ide;
-    if (limpo.isEmpty() && Versao() >= 400 && ide.dhEmi && ide.dhEmi->date() > QDate(2018, 12, 1))
+    if (limpo.isEmpty() && Versao() >= 400 && ide.dhEmi && HoraDaNota(ide.dhEmi).date() > QDate(2018, 12, 1))
         return kSemGTIN;
     return gtin;
 }

@@ -1,8 +1,10 @@
 #include "nfe_xml/TimeZoneConf.h"
 
-#include <QStringList>
+#include <QRegularExpression>
 
+#include "core/Format.h"
 #include "core/Validadores.h"
+#include "nfe_xml/DfeErros.h"
 
 namespace nfe_xml {
 
@@ -56,49 +58,133 @@ QString TextoDeslocamento(int segundos)
     return QStringLiteral("%1%2:%3").arg(sinal).arg(minutos / 60, 2, 10, QChar(u'0')).arg(minutos % 60, 2, 10, QChar(u'0'));
 }
 
+// A state's legal time: its offset outside summer time, whether the table gives it summer
+// time, and its zones in the time-zone database, the capital's first.
+struct TFusoEstado
+{
+    const char* sigla;
+    int horas;
+    bool verao;
+    const char* zonas[2];
+};
+
+constexpr TFusoEstado kFusos[] = {
+    {"DF", -3, true, {"America/Sao_Paulo"}}, // first: what "90", "91", empty and unknown read as
+    {"AC", -5, false, {"America/Rio_Branco"}},
+    {"AL", -3, false, {"America/Maceio"}},
+    {"AM", -4, false, {"America/Manaus", "America/Eirunepe"}},
+    {"AP", -3, false, {"America/Belem"}},
+    {"BA", -3, false, {"America/Bahia"}},
+    {"CE", -3, false, {"America/Fortaleza"}},
+    {"ES", -3, true, {"America/Sao_Paulo"}},
+    {"GO", -3, true, {"America/Sao_Paulo"}},
+    {"MA", -3, false, {"America/Fortaleza"}},
+    {"MG", -3, true, {"America/Sao_Paulo"}},
+    {"MS", -4, true, {"America/Campo_Grande"}},
+    {"MT", -4, true, {"America/Cuiaba"}},
+    {"PA", -3, false, {"America/Belem", "America/Santarem"}},
+    {"PB", -3, false, {"America/Fortaleza", "America/Recife"}},
+    {"PE", -3, false, {"America/Recife", "America/Noronha"}},
+    {"PI", -3, false, {"America/Fortaleza"}},
+    {"PR", -3, true, {"America/Sao_Paulo"}},
+    {"RJ", -3, true, {"America/Sao_Paulo"}},
+    {"RN", -3, false, {"America/Fortaleza"}},
+    {"RO", -4, false, {"America/Porto_Velho"}},
+    {"RR", -4, false, {"America/Boa_Vista"}},
+    {"RS", -3, true, {"America/Sao_Paulo"}},
+    {"SC", -3, true, {"America/Sao_Paulo"}},
+    {"SE", -3, false, {"America/Maceio"}},
+    {"SP", -3, true, {"America/Sao_Paulo"}},
+    {"TO", -3, false, {"America/Araguaina"}},
+};
+
+const TFusoEstado& FusoEstado(const QString& uf)
+{
+    const QString sigla = uf.trimmed().toUpper();
+    for (const TFusoEstado& f : kFusos)
+        if (sigla == QLatin1String(f.sigla))
+            return f;
+    return kFusos[0];
+}
+
+// The table's offset at an instant. Summer time began at 00:00 of standard time and ended at
+// 00:00 of summer time, so the instant is in it when both clocks' dates are.
+int SegundosPorTabela(const QDateTime& instante, const QString& uf)
+{
+    const TFusoEstado& f = FusoEstado(uf);
+    const int padrao = f.horas * 3600;
+    const bool verao = f.verao && EmHorarioDeVerao(instante.toOffsetFromUtc(padrao).date())
+                       && EmHorarioDeVerao(instante.toOffsetFromUtc(padrao + 3600).date());
+    return verao ? padrao + 3600 : padrao;
+}
+
 } // namespace
 
 QString DeslocamentoUTCPorUF(const QDate& data, const QString& uf)
 {
-    static const QStringList menos4 = {"AM", "RR", "RO", "MT", "MS"};
-    static const QStringList comVerao = {"MT", "MS", "GO", "MG", "ES", "RJ", "SP", "PR", "SC", "RS", "DF"};
-    QString sigla = uf.trimmed().toUpper();
-    if (sigla.isEmpty() || sigla == u"90" || sigla == u"91")
-        sigla = QStringLiteral("DF");
-    int horas = -3;
-    if (sigla == u"AC")
-        horas = -5;
-    else if (menos4.contains(sigla))
-        horas = -4;
-    if (comVerao.contains(sigla) && EmHorarioDeVerao(data))
-        horas += 1;
-    return TextoDeslocamento(horas * 3600);
+    const TFusoEstado& f = FusoEstado(uf);
+    return TextoDeslocamento((f.horas + (f.verao && EmHorarioDeVerao(data) ? 1 : 0)) * 3600);
 }
 
-QString DeslocamentoUTC(const QDateTime& data, const QString& uf, const TTimeZoneConf& conf,
-                        const QTimeZone& zonaSistema)
+QTimeZone ZonaDoEstado(const QString& uf, const QTimeZone& zonaSistema)
 {
+    const TFusoEstado& f = FusoEstado(uf);
+    for (const char* zona : f.zonas)
+        if (zona && zonaSistema.isValid() && zonaSistema.id() == zona)
+            return zonaSistema;
+    return QTimeZone(f.zonas[0]);
+}
+
+bool SegundosDoDeslocamento(const QString& texto, int& segundos)
+{
+    static const QRegularExpression forma(QStringLiteral("^([+-])([01]\\d):([0-5]\\d)$"));
+    const QRegularExpressionMatch m = forma.match(texto);
+    if (!m.hasMatch() || m.captured(2).toInt() > 14)
+        return false;
+    segundos = (m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60) * (m.captured(1) == u"-" ? -1 : 1);
+    return true;
+}
+
+QDateTime HoraDaNota(const QDateTime& instante, const QString& uf, const TTimeZoneConf& conf,
+                     const QTimeZone& zonaSistema)
+{
+    int segundos = 0;
     switch (conf.ModoDeteccao) {
     case TTimeZoneModoDeteccao::tzManual:
-        return conf.TimeZoneStr;
-    case TTimeZoneModoDeteccao::tzPCN:
-        return DeslocamentoUTCPorUF(data.date(), uf);
+        if (!SegundosDoDeslocamento(conf.TimeZoneStr.trimmed(), segundos))
+            throw EDfeException(core::Format(QStringLiteral("O fuso horário configurado para as notas (\"%s\") não é "
+                                                            "válido: informe-o como -03:00."),
+                                             conf.TimeZoneStr));
+        break;
     case TTimeZoneModoDeteccao::tzSistema:
+        if (const QTimeZone zona = ZonaDoEstado(uf, zonaSistema); zona.isValid()) {
+            segundos = zona.offsetFromUtc(instante);
+            break;
+        }
+        [[fallthrough]]; // no time-zone database: the table knows the state's time too
+    case TTimeZoneModoDeteccao::tzPCN:
+        segundos = SegundosPorTabela(instante, uf);
         break;
     }
-    // The wall time read in the computer's zone, as the till's clock showed it.
-    const QDateTime local(data.date(), data.time(), zonaSistema);
-    const int segundos = zonaSistema.isValid() ? zonaSistema.offsetFromUtc(local) : 0;
-    if (segundos == 0)
-        return DeslocamentoUTCPorUF(data.date(), uf);
-    return TextoDeslocamento(segundos);
+    return instante.toOffsetFromUtc(segundos);
+}
+
+QDateTime InstanteDoRelogio(const core::DateTime& data, const QTimeZone& zonaSistema)
+{
+    return zonaSistema.isValid() ? QDateTime(data.date(), data.time(), zonaSistema) : QDateTime(data.date(), data.time());
+}
+
+QString DataHoraComFuso(const QDateTime& instante, const QString& uf, const TTimeZoneConf& conf,
+                        const QTimeZone& zonaSistema)
+{
+    const QDateTime hora = HoraDaNota(instante, uf, conf, zonaSistema);
+    return hora.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + TextoDeslocamento(hora.offsetFromUtc());
 }
 
 QString DataHoraComFuso(const core::DateTime& data, const QString& uf, const TTimeZoneConf& conf,
                         const QTimeZone& zonaSistema)
 {
-    const QDateTime dt(data.date(), data.time());
-    return dt.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + DeslocamentoUTC(dt, uf, conf, zonaSistema);
+    return DataHoraComFuso(InstanteDoRelogio(data, zonaSistema), uf, conf, zonaSistema);
 }
 
 QString SiglaUFDeCodigo(int codigo)

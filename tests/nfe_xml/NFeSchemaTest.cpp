@@ -16,6 +16,7 @@
 #include "core/Rounding.h"
 #include "platform/ValidadorXsd.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/FusoDoProcesso.h"
 #include "tests/nfe_xml/LocalePtBR.h"
 #include "tests/nfe_xml/NFCeExemplo.h"
 
@@ -703,6 +704,8 @@ void ConferirGolden(const char* arquivo, const std::function<void(TNFe&)>& preen
 
 void ConferirGoldens()
 {
+    // The stored notes are a São Paulo till's: its clock's 14:30 is 14:30-03:00.
+    const testutil::TFusoDoProcesso fuso("America/Sao_Paulo");
     ConferirGolden("nfce-simples.xml", PreencherSimples);
     ConferirGolden("nfce-completa.xml", PreencherCompleta);
 }

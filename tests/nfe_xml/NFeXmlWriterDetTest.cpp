@@ -8,6 +8,7 @@
 
 #include "nfe_xml/NFeXmlWriter.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/FusoDoProcesso.h"
 #include "tests/nfe_xml/NotaValidaExemplo.h"
 
 namespace {
@@ -115,6 +116,8 @@ TEST(NFeXmlWriterDetTest, ValoresAcessoriosSoQuandoPreenchidos)
 
 TEST(NFeXmlWriterDetTest, GTINsVerificadosEmCEANECEANTrib)
 {
+    // The cut is São Paulo's date: 23:00 of a São Paulo till's clock is still 01/12 there.
+    const testutil::TFusoDoProcesso fuso("America/Sao_Paulo");
     struct Caso
     {
         const char* nome;

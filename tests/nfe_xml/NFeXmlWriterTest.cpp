@@ -6,6 +6,7 @@
 
 #include "nfe_xml/NFeXmlWriter.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/FusoDoProcesso.h"
 #include "tests/nfe_xml/NFCeExemplo.h"
 
 namespace {
@@ -64,6 +65,7 @@ const char* const kCabecalho =
 
 TEST(NFeXmlWriterTest, CabecalhoDeUmaNFCeByteAByte)
 {
+    const testutil::TFusoDoProcesso fuso("America/Sao_Paulo"); // a São Paulo till's clock
     TNFe nfe;
     PreencherNFCe(nfe);
     TNFeXmlWriter w(nfe);

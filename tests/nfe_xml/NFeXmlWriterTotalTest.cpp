@@ -6,6 +6,7 @@
 
 #include "nfe_xml/NFeXmlWriter.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/FusoDoProcesso.h"
 #include "tests/nfe_xml/NFCeExemplo.h"
 
 namespace {
@@ -351,6 +352,7 @@ TEST(NFeXmlWriterTotalTest, ResponsavelTecnicoComHashDoCSRT)
 
 TEST(NFeXmlWriterTotalTest, ProtocoloAoLadoDaNFe)
 {
+    const testutil::TFusoDoProcesso fuso("America/Sao_Paulo"); // a São Paulo till's clock
     TNFe nfe;
     PreencherNFCe(nfe);
     nfe.pag.NovoItem().vPag = 1.0;

@@ -8,6 +8,7 @@
 #include "core/Exceptions.h"
 #include "nfe_xml/NFeComponente.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/FusoDoProcesso.h"
 
 namespace {
 
@@ -185,8 +186,10 @@ TEST(NotasFiscaisTest, OFormatoDeAlertaDaConfiguracaoDaAsLinhas)
     }
 }
 
+// The typed offset names the instant of the till's clock (14:30 in São Paulo, -03:00).
 TEST(NotasFiscaisTest, UmaMudancaDaConfiguracaoChegaAEscritaSeguinte)
 {
+    const testutil::TFusoDoProcesso fuso("America/Sao_Paulo");
     TNFeComponente componente;
     TConfiguracoesNFe& c = componente.Configuracoes();
     AjustarNFCe(c);
@@ -197,7 +200,7 @@ TEST(NotasFiscaisTest, UmaMudancaDaConfiguracaoChegaAEscritaSeguinte)
     nota.NFe().ide.natOp.clear();
 
     const QString primeiro = nota.MontarXml();
-    EXPECT_EQ(S(Entre(primeiro, "dhEmi")), "2024-05-10T14:30:00-05:00");
+    EXPECT_EQ(S(Entre(primeiro, "dhEmi")), "2024-05-10T12:30:00-05:00");
     EXPECT_EQ(S(Entre(primeiro, "xFant")), "A|B");
     EXPECT_TRUE(nota.Alertas().startsWith(u"TAG:")) << S(nota.Alertas());
     EXPECT_EQ(nota.Writer().IdCSRT, 0);
@@ -209,7 +212,7 @@ TEST(NotasFiscaisTest, UmaMudancaDaConfiguracaoChegaAEscritaSeguinte)
     c.RespTec().CSRT = QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
 
     const QString segundo = nota.MontarXml();
-    EXPECT_EQ(S(Entre(segundo, "dhEmi")), "2024-05-10T14:30:00-04:00");
+    EXPECT_EQ(S(Entre(segundo, "dhEmi")), "2024-05-10T13:30:00-04:00");
     EXPECT_EQ(S(Entre(segundo, "xFant")), "A / B");
     EXPECT_EQ(S(nota.Alertas()), "Nenhum valor informado\r\n");
     EXPECT_EQ(nota.Writer().IdCSRT, 7);
@@ -219,6 +222,7 @@ TEST(NotasFiscaisTest, UmaMudancaDaConfiguracaoChegaAEscritaSeguinte)
 // Each writing takes its own component's settings: nothing of one is left for another.
 TEST(NotasFiscaisTest, DoisComponentesNaoMisturamSuasConfiguracoes)
 {
+    const testutil::TFusoDoProcesso fuso("America/Sao_Paulo");
     TNFeComponente manaus;
     TNFeComponente acre;
     for (TNFeComponente* componente : {&manaus, &acre})
@@ -232,9 +236,33 @@ TEST(NotasFiscaisTest, DoisComponentesNaoMisturamSuasConfiguracoes)
 
     notaManaus.MontarXml();
     notaAcre.MontarXml();
-    EXPECT_EQ(S(Entre(notaManaus.XMLOriginal(), "dhEmi")), "2024-05-10T14:30:00-04:00");
-    EXPECT_EQ(S(Entre(notaAcre.XMLOriginal(), "dhEmi")), "2024-05-10T14:30:00-05:00");
-    EXPECT_EQ(S(Entre(notaManaus.MontarXml(), "dhEmi")), "2024-05-10T14:30:00-04:00");
+    EXPECT_EQ(S(Entre(notaManaus.XMLOriginal(), "dhEmi")), "2024-05-10T13:30:00-04:00");
+    EXPECT_EQ(S(Entre(notaAcre.XMLOriginal(), "dhEmi")), "2024-05-10T12:30:00-05:00");
+    EXPECT_EQ(S(Entre(notaManaus.MontarXml(), "dhEmi")), "2024-05-10T13:30:00-04:00");
+}
+
+// The same sale instant writes the same note whatever zone the till's computer is kept in:
+// dhEmi in the state's time, and the key's year and month from that date.
+TEST(NotasFiscaisTest, OMesmoInstanteDaAMesmaNotaEmQualquerFusoDoComputador)
+{
+    // 01/06/2024 01:30 UTC is still 31/05 in São Paulo.
+    const QDateTime instante(QDate(2024, 6, 1), QTime(1, 30), QTimeZone::utc());
+    QString primeira;
+    for (const char* zona : testutil::kFusosDoComputador) {
+        SCOPED_TRACE(zona);
+        const testutil::TFusoDoProcesso fuso(zona);
+        TNFeComponente componente;
+        AjustarNFCe(componente.Configuracoes());
+        NotaFiscal& nota = componente.NotasFiscais().NovaNota();
+        Preencher(nota.NFe());
+        nota.NFe().ide.dhEmi = core::DateTime::fromQDateTime(instante.toLocalTime());
+        const QString xml = nota.MontarXml();
+        EXPECT_EQ(S(Entre(xml, "dhEmi")), "2024-05-31T22:30:00-03:00");
+        EXPECT_EQ(S(nota.NFe().infNFe.ID.mid(5, 4)), "2405"); // "NFe", cUF, then AAMM
+        if (primeira.isEmpty())
+            primeira = xml;
+        EXPECT_EQ(S(xml), S(primeira));
+    }
 }
 
 TEST(NotasFiscaisTest, AListaEscreveCadaNotaEmOrdemEDaAsNotasPelaPosicao)
