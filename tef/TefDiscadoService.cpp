@@ -805,6 +805,7 @@ void TTefDiscadoService::ConcluirOperacoesPendentes()
         }
         m_log->Debug(QStringLiteral("[TEF] Desbloqueando mouse e teclado"));
     }
+    AvisarComprovantesInterrompidos();
     if (m_estagio <= 4) {
         try {
             Notificar(m_onDepoisComprovantes, QStringLiteral("OnDepoisImprimirComprovantes"));
@@ -827,6 +828,15 @@ void TTefDiscadoService::ImprimirComprovantes()
         for (const TTransacaoPtr& transacao : std::vector<TTransacaoPtr>(m_transacoes->Itens())) {
             if (transacao->GetComprovanteImpresso())
                 continue;
+            if (transacao->GetComprovanteEmImpressao()) {
+                // Cut short by a crash: it counts as a voucher that did not print, so the card
+                // is undone, and the vouchers after it are not printed for nothing.
+                m_log->ErrorFmt(QStringLiteral("[TEF] O comprovante da transação ID %s estava sendo impresso quando o "
+                                               "programa parou; a transação será desfeita"),
+                                {transacao->Identificacao()});
+                DefinirTipoComprovante(tcRelatorioGerencial);
+                return;
+            }
             try {
                 if (transacao->TemComprovante()) {
                     m_log->Debug(QStringLiteral("[TEF] Imprimindo comprovante..."));
@@ -879,24 +889,54 @@ void TTefDiscadoService::ImprimirComprovante(const TTransacaoPtr& transacao, TTi
     NotificarComprovante(m_onAntesComprovante, QStringLiteral("OnAntesImprimirComprovante"), tipo, transacao);
     QString via1, via2;
     transacao->ObterVias(via1, via2);
-    // Marked before it prints: a restart after a crash at any instant never prints a voucher
-    // twice. A print that fails takes the mark back.
-    transacao->SetComprovanteImpresso(true);
+    // "Printed" is recorded only once the printer said so; meanwhile the file says the voucher
+    // is in the printer, so a restart after a crash there neither prints it twice nor confirms
+    // a card whose voucher may not exist. A print that fails takes the mark back.
+    transacao->SetComprovanteEmImpressao(true);
     SalvarEstado();
     try {
         if (m_onImprimir)
             m_onImprimir(via1, via2);
     } catch (...) {
-        transacao->SetComprovanteImpresso(false);
+        transacao->SetComprovanteEmImpressao(false);
         SalvarEstado();
         throw;
     }
+    transacao->SetComprovanteEmImpressao(false);
+    transacao->SetComprovanteImpresso(true);
+    SalvarEstado();
     MensagemAoOperador(via2.isEmpty() ? QStringLiteral("Destaque o comprovante")
                                       : QStringLiteral("Destaque a 2ª via do comprovante"),
                        4);
     Esperar(m_tempoDestaque);
     MensagemAoOperador(QString(), 0);
     NotificarComprovante(m_onDepoisComprovante, QStringLiteral("OnDepoisImprimirComprovante"), tipo, transacao);
+}
+
+void TTefDiscadoService::AvisarComprovantesInterrompidos()
+{
+    for (const TTransacaoPtr& t : m_transacoes->Itens()) {
+        if (!t->GetComprovanteEmImpressao())
+            continue;
+        QString desfecho;
+        if (t->GetHeader() == QLatin1String("CNC"))
+            desfecho = QStringLiteral("O cancelamento foi mantido.");
+        else if (t->GetStatus() == stcNaoConfirmada || t->GetStatus() == stcCancelada)
+            desfecho = QStringLiteral("A transação foi desfeita.");
+        else
+            desfecho = QStringLiteral("A transação não pôde ser desfeita: cancele-a pela função administrativa do TEF.");
+        const QString texto =
+            core::Format(QStringLiteral("O programa parou durante a impressão do comprovante TEF (Rede: %s, NSU: %s), "
+                                        "sem a certeza de que ele saiu.\r\n%s"),
+                         t->GetRede(), t->GetNSU(), desfecho);
+        m_log->Error(QStringLiteral("[TEF] ") + texto);
+        // Told once: the next save no longer carries the mark.
+        t->SetComprovanteEmImpressao(false);
+        if (core::ServicoRegistrado(core::kMensagensOperador)) {
+            TLiberacao liberacao(*this);
+            core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, QStringLiteral("TEF"));
+        }
+    }
 }
 
 bool TTefDiscadoService::ComprovantesImpressos() const
@@ -994,6 +1034,7 @@ void TTefDiscadoService::CancelarTransacoes()
     if (m_transacoes->Count() == 0)
         LevantarErroTef(kTefSemTransacoes);
     CancelarTransacoesPendentes();
+    AvisarComprovantesInterrompidos();
     Resetar();
 }
 
@@ -1195,6 +1236,10 @@ void TTefDiscadoService::CarregarEstado()
         m_transacoes->Adicionar(t);
         m_log->DebugFmt(QStringLiteral("[TEF] Transação %d carregada com sucesso. Status: %s"),
                         {i, NomeStatus(t->GetStatus())});
+        if (t->GetComprovanteEmImpressao())
+            m_log->WarnFmt(QStringLiteral("[TEF] O comprovante da transação %d estava sendo impresso quando o programa "
+                                          "parou"),
+                           {i});
     }
     m_estagio = estado.value(QStringLiteral("estagio_conclusao")).toInt();
     m_tipoComprovante = estado.value(QStringLiteral("tipo_comprovante")).toString() ==

@@ -117,6 +117,8 @@ private:
     void ImprimirComprovantes();
     void ImprimirComprovante(const TTransacaoPtr& transacao, TTipoComprovante tipo);
     bool ComprovantesImpressos() const;
+    // Tells the operator and the log what became of each card whose voucher a crash cut short.
+    void AvisarComprovantesInterrompidos();
     void DefinirTipoComprovante(TTipoComprovante tipo);
     void ProximoEstagio();
     void Resetar();

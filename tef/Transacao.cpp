@@ -7,6 +7,12 @@
 
 namespace tef {
 
+namespace {
+
+const QString kChaveEmImpressao = QStringLiteral("comprovante_em_impressao");
+
+} // namespace
+
 bool TipoTransacaoEntre(const QString& tipo, const QString& lista)
 {
     // Whole elements: "1" is not among "10,11".
@@ -162,6 +168,8 @@ void TTransacao::ToJSON(QJsonObject& json) const
     TCustomArquivoTef::ToJSON(json);
     json.insert(QStringLiteral("status_conf"), NomeStatus(m_status));
     json.insert(QStringLiteral("comprovante_impresso"), m_impresso);
+    if (m_emImpressao)
+        json.insert(kChaveEmImpressao, true);
 }
 
 void TTransacao::FromJSON(const QJsonObject& json)
@@ -173,6 +181,7 @@ void TTransacao::FromJSON(const QJsonObject& json)
         if (NomeStatus(s) == status)
             m_status = s;
     m_impresso = json.value(QStringLiteral("comprovante_impresso")).toBool();
+    m_emImpressao = json.value(kChaveEmImpressao).toBool();
 }
 
 ITransacaoPtr TTransacoes::Item(int index) const

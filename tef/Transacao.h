@@ -19,6 +19,10 @@ public:
     void SetStatus(TStatusTransacaoTef status) override { m_status = status; }
     bool GetComprovanteImpresso() const override { return m_impresso; }
     void SetComprovanteImpresso(bool impresso) override { m_impresso = impresso; }
+    // Its voucher was handed to the printer and the printer has not answered yet: found so
+    // after a restart, nobody knows whether the voucher came out.
+    bool GetComprovanteEmImpressao() const { return m_emImpressao; }
+    void SetComprovanteEmImpressao(bool emImpressao) { m_emImpressao = emImpressao; }
 
     QString GetCampo(const QString& chave) const override { return Valor(chave); }
     bool ContemCampo(const QString& chave) const override { return Contem(chave); }
@@ -58,7 +62,8 @@ public:
     void ObterVias(QString& via1, QString& via2) const override;
     QString GetTextoCancelamento() const override;
 
-    // Adds "status_conf" and "comprovante_impresso" to the file's text.
+    // Adds "status_conf" and "comprovante_impresso" to the file's text, and
+    // "comprovante_em_impressao" while the voucher is in the printer.
     void ToJSON(QJsonObject& json) const override;
     void FromJSON(const QJsonObject& json) override;
 
@@ -67,6 +72,7 @@ private:
 
     TStatusTransacaoTef m_status = stcPendente;
     bool m_impresso = false;
+    bool m_emImpressao = false;
 };
 using TTransacaoPtr = std::shared_ptr<TTransacao>;
 

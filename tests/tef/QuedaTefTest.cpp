@@ -1,13 +1,15 @@
 // A card payment whose process is killed (SIGKILL) at the points that matter: while it waits
-// for the client's answer (which comes meanwhile), right after the approval, right after a
-// voucher printed, and in the middle of writing the state file. A second run settles what
-// the first left: every approval ends confirmed or undone exactly once, and no voucher prints
-// twice.
+// for the client's answer (which comes meanwhile), right after the approval, inside the
+// voucher's print, right after a voucher printed, and in the middle of writing the state file.
+// A second run settles what the first left: every approval ends confirmed or undone exactly
+// once, no voucher prints twice, and no card is confirmed without its voucher.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string_view>
 
 #include "tests/tef/simulador/SimuladorTef.h"
 
@@ -93,27 +95,60 @@ TEST_F(QuedaTefTest, KilledWhileWaitingForTheAnswerWhichComesMeanwhile)
     EXPECT_EQ(Comprovantes(), 0);
 }
 
-TEST_F(QuedaTefTest, KilledAtEachPointTheRestartConfirmsOnceAndPrintsOnce)
+// Where the first run dies, and what the restart must settle.
+struct Queda
 {
-    // The state file's writes of a sale: 1 the request, 2 its approval, 3 the voucher kind,
-    // 4 stage 1, 5 the voucher marked printed (before it prints), 6 stage 2, 7 the
-    // confirmation.
-    const QStringList quedas{QStringLiteral("aprovacao"), QStringLiteral("comprovante"),
-                             QStringLiteral("gravacao:2"), QStringLiteral("gravacao:5"),
-                             QStringLiteral("gravacao:7")};
-    for (const QString& queda : quedas) {
-        SCOPED_TRACE(queda.toStdString());
-        sim = std::make_unique<SimuladorTef>();
-        ASSERT_TRUE(sim->Iniciar());
-        QDir(programa.path()).removeRecursively();
-        QDir().mkpath(programa.path());
-        const Saida morta = Rodar(QStringLiteral("venda"), queda);
-        ASSERT_EQ(morta.fim, QProcess::CrashExit) << morta.texto.toStdString();
-        const Saida s = Rodar(QStringLiteral("retomar"));
-        EXPECT_TRUE(s.texto.contains(QStringLiteral("fim transacoes=0 pendentes=0"))) << s.texto.toStdString();
-        UmDesfechoPorAprovacao(QStringLiteral("CONFIRMADA"));
-        EXPECT_EQ(Comprovantes(), 1);
-    }
+    const char* nome;
+    const char* ponto;
+    const char* desfecho;   // CONFIRMADA or DESFEITA at the client
+    int comprovantes;       // whole vouchers on paper in the end
+};
+
+void PrintTo(const Queda& q, std::ostream* os)
+{
+    *os << q.ponto;
 }
+
+class QuedaNumPonto : public QuedaTefTest, public ::testing::WithParamInterface<Queda>
+{
+};
+
+// The state file's writes of a sale: 1 the request, 2 its approval, 3 the voucher kind, 4
+// stage 1, 5 the voucher handed to the printer, 6 the voucher printed, 7 stage 2, 8 the
+// confirmation. A voucher the printer had and never answered for may or may not be on paper:
+// the card is undone (and the sale's document cancelled) rather than confirmed without it.
+const Queda kQuedas[] = {
+    {"Aprovacao", "aprovacao", "CONFIRMADA", 1},
+    {"GravandoAprovacao", "gravacao:2", "CONFIRMADA", 1},
+    {"GravandoEntregaAImpressora", "gravacao:5", "CONFIRMADA", 1},
+    {"DentroDaImpressao", "impressao", "DESFEITA", 0},
+    {"GravandoComprovanteImpresso", "gravacao:6", "DESFEITA", 1},
+    {"DepoisDoComprovante", "comprovante", "CONFIRMADA", 1},
+    {"GravandoConfirmacao", "gravacao:8", "CONFIRMADA", 1},
+};
+
+TEST_P(QuedaNumPonto, TheRestartConfirmsOnlyACardWhoseVoucherPrinted)
+{
+    const Queda& q = GetParam();
+    sim = std::make_unique<SimuladorTef>();
+    ASSERT_TRUE(sim->Iniciar());
+    const Saida morta = Rodar(QStringLiteral("venda"), QString::fromLatin1(q.ponto));
+    ASSERT_EQ(morta.fim, QProcess::CrashExit) << morta.texto.toStdString();
+    const Saida s = Rodar(QStringLiteral("retomar"));
+    EXPECT_TRUE(s.texto.contains(QStringLiteral("fim transacoes=0 pendentes=0"))) << s.texto.toStdString();
+    UmDesfechoPorAprovacao(QString::fromLatin1(q.desfecho));
+    EXPECT_EQ(Comprovantes(), q.comprovantes);
+    const bool desfeita = q.desfecho == std::string_view("DESFEITA");
+    // Undone: the operator hears why through the program's message sink, the sale's document
+    // is to be cancelled, and no second voucher is printed.
+    static const QRegularExpression aviso(
+        QStringLiteral("operador O programa parou durante a impressão do comprovante TEF .*A transação foi desfeita\\."));
+    EXPECT_EQ(s.texto.contains(aviso), desfeita) << s.texto.toStdString();
+    EXPECT_EQ(s.texto.contains(QStringLiteral("cancelar documento")), desfeita) << s.texto.toStdString();
+    EXPECT_FALSE(morta.texto.contains(QStringLiteral("operador "))) << morta.texto.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pontos, QuedaNumPonto, ::testing::ValuesIn(kQuedas),
+                         [](const ::testing::TestParamInfo<Queda>& info) { return std::string(info.param.nome); });
 
 } // namespace

@@ -234,6 +234,93 @@ TEST_F(TefDiscadoServiceTest, APrintFailureAnsweredNoRefusesTheTransaction)
     EXPECT_EQ(bloqueios.last(), QStringLiteral("L"));
 }
 
+TEST_F(TefDiscadoServiceTest, PrintedIsRecordedOnlyOnceThePrinterAnswers)
+{
+    ASSERT_TRUE(IniciarSimulador());
+    auto s = Servico();
+    s->Inicializar();
+    const tef::ITransacaoPtr t = Cartao(*s);
+    // What the state file says of the voucher at each step: "printed" and "in the printer",
+    // 1 or 0.
+    QStringList passos;
+    const auto anotar = [&](const QString& quando) {
+        const QJsonObject tr = LerEstado().value(QStringLiteral("transacoes_aprovadas")).toArray()[0].toObject();
+        passos << QStringLiteral("%1 %2 %3")
+                      .arg(quando)
+                      .arg(tr.value(QStringLiteral("comprovante_impresso")).toBool())
+                      .arg(tr.value(QStringLiteral("comprovante_em_impressao")).toBool());
+    };
+    s->SetOnImprimirComprovante([&](const QString& via1, const QString& via2) {
+        anotar(QStringLiteral("impressora"));
+        if (++tentativasImpressao == 1)
+            throw core::EOperationError(QStringLiteral("Impressora sem papel"));
+        impressoes << via1 + u'|' + via2;
+    });
+    s->SetOnErroImpressaoComprovante([&](const tef::ITransacaoPtr&, const std::exception&, bool& repetir) {
+        anotar(QStringLiteral("erro"));
+        repetir = true;
+    });
+    s->SetOnDepoisImprimirComprovante([&](tef::TTipoComprovante, const tef::ITransacaoPtr&) {
+        anotar(QStringLiteral("impresso"));
+        EXPECT_TRUE(Pedidos(QStringLiteral("CNF")).isEmpty());
+    });
+    s->ConcluirOperacoesPendentes();
+    EXPECT_EQ(passos.join(u';'), QStringLiteral("impressora 0 1;erro 0 0;impressora 0 1;impresso 1 0"));
+    EXPECT_EQ(impressoes.size(), 1);
+    ASSERT_TRUE(sim->EsperarEvento(QStringLiteral("CONFIRMADA")));
+    EXPECT_EQ(Campo(sim->Eventos(QStringLiteral("CONFIRMADA"))[0], QStringLiteral("nsu")), t->GetNSU());
+    EXPECT_TRUE(Pedidos(QStringLiteral("NCN")).isEmpty());
+    EXPECT_FALSE(QFile::exists(Estado()));
+}
+
+TEST_F(TefDiscadoServiceTest, ARestartFindingAVoucherInThePrinterUndoesTheSaleCardsAndSaysSo)
+{
+    ASSERT_TRUE(IniciarSimulador());
+    QString nsu1, nsu2;
+    {
+        auto s = Servico();
+        s->Inicializar();
+        nsu1 = Cartao(*s, 10)->GetNSU();
+        s->ConfirmarTransacao();
+        nsu2 = Cartao(*s, 20)->GetNSU();
+    }
+    // As a crash inside the second voucher's print leaves it: the first card confirmed with
+    // its voucher, the second's voucher handed to the printer, never answered for.
+    QJsonObject estado = LerEstado();
+    QJsonArray transacoes = estado.value(QStringLiteral("transacoes_aprovadas")).toArray();
+    ASSERT_EQ(transacoes.size(), 2);
+    QJsonObject primeira = transacoes[0].toObject(), segunda = transacoes[1].toObject();
+    primeira.insert(QStringLiteral("comprovante_impresso"), true);
+    segunda.insert(QStringLiteral("comprovante_em_impressao"), true);
+    transacoes[0] = primeira;
+    transacoes[1] = segunda;
+    estado.insert(QStringLiteral("transacoes_aprovadas"), transacoes);
+    estado.insert(QStringLiteral("estagio_conclusao"), 1);
+    tef::GravarArquivoEstado(Estado(), QJsonDocument(estado).toJson());
+
+    auto s = Servico();
+    s->Inicializar();
+    s->ConcluirOperacoesPendentes();
+    // Neither card voucher prints again: only the cancellation's own.
+    ASSERT_EQ(impressoes.size(), 1);
+    EXPECT_TRUE(impressoes[0].contains(QStringLiteral("CANCELAMENTO TEF")));
+    ASSERT_TRUE(sim->EsperarEvento(QStringLiteral("DESFEITA")));
+    ASSERT_TRUE(sim->EsperarEvento(QStringLiteral("CANCELADA")));
+    EXPECT_EQ(Campo(sim->Eventos(QStringLiteral("DESFEITA"))[0], QStringLiteral("nsu")), nsu2);
+    EXPECT_EQ(Campo(sim->Eventos(QStringLiteral("CANCELADA"))[0], QStringLiteral("nsu")), nsu1);
+    for (const QString& e : sim->Eventos(QStringLiteral("CONFIRMADA")))
+        EXPECT_NE(Campo(e, QStringLiteral("nsu")), nsu2);
+    EXPECT_EQ(cancelamentosImpressao, 1);
+    // The program's message sink tells the operator once what became of the card.
+    const QStringList avisos =
+        testutil::MensagensTeste().Textos().filter(QStringLiteral("parou durante a impressão do comprovante TEF"));
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("NSU: ") + nsu2));
+    EXPECT_TRUE(avisos[0].endsWith(QStringLiteral("A transação foi desfeita.")));
+    EXPECT_EQ(s->GetTransacoes()->Count(), 0);
+    EXPECT_FALSE(QFile::exists(Estado()));
+}
+
 TEST_F(TefDiscadoServiceTest, WithoutAPrintErrorHandlerPrintingIsNotRetriedForEver)
 {
     ASSERT_TRUE(IniciarSimulador());

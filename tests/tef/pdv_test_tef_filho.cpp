@@ -1,7 +1,8 @@
 // A child process for the crash tests: a card payment through the real TEF service against
 // the simulated client, killed (SIGKILL) by itself at the point it is told, or by the parent;
 // a second run resumes what the first left. Vouchers are "printed" to a file, each once it is
-// handed over, so the parent can count them.
+// handed over, so the parent can count them; what the operator is told and the sale's
+// cancellation the service asks for are written to the output.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
+#include "core/MensagensOperador.h"
 #include "tef/ArquivoEstado.h"
 #include "tef/TefDiscadoService.h"
 
@@ -50,6 +52,31 @@ protected:
     }
 };
 
+// The program's message sink as the parent sees it: every message on the output, every
+// question answered Não.
+class MensagensNaSaida final : public core::IMensagensOperador
+{
+public:
+    void Mostrar(core::TTipoMensagem, const QString& texto, const QString&, core::TFormaMensagem) override
+    {
+        std::printf("operador %s\n", texto.simplified().toUtf8().constData());
+    }
+    bool Perguntar(const QString& texto, const QString& titulo, core::TTipoMensagem tipo, bool,
+                   core::TFormaMensagem forma) override
+    {
+        Mostrar(tipo, texto, titulo, forma);
+        return false;
+    }
+    bool Confirmar(const QString& texto, const QString& titulo) override
+    {
+        return Perguntar(texto, titulo, core::TTipoMensagem::Pergunta, false, core::TFormaMensagem::Caixa);
+    }
+    void Aguardar(const QString&, const std::function<void(core::IProgressoOperador&)>&, bool) override
+    {
+        throw core::EOperacaoInvalida(QStringLiteral("Aguardar não é usado pelo serviço de TEF"));
+    }
+};
+
 void Acrescentar(const QString& arquivo, const QByteArray& texto)
 {
     QFile f(arquivo);
@@ -70,7 +97,7 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("pasta"), QStringLiteral("program folder"), QStringLiteral("pasta")});
     // venda: a card payment and its conclusion; retomar: start and settle what is left.
     p.addOption({QStringLiteral("modo"), QStringLiteral("venda|retomar"), QStringLiteral("modo")});
-    // aprovacao, comprovante, gravacao:N
+    // aprovacao, impressao (half the voucher out), comprovante (after it printed), gravacao:N
     p.addOption({QStringLiteral("queda"), QStringLiteral("where to die"), QStringLiteral("ponto")});
     // concluir or cancelar what a restart finds.
     p.addOption({QStringLiteral("desfecho"), QStringLiteral("concluir|cancelar"), QStringLiteral("desfecho")});
@@ -96,9 +123,17 @@ int main(int argc, char** argv)
         servico->morrerNaGravacao = queda.mid(9).toInt();
 
     const QString comprovantes = pasta + QStringLiteral("/comprovantes.txt");
+    core::RegistrarServico(core::kMensagensOperador,
+                           std::shared_ptr<core::IMensagensOperador>(std::make_shared<MensagensNaSaida>()));
     servico->SetOnImprimirComprovante([&](const QString& via1, const QString& via2) {
-        Acrescentar(comprovantes, (via1 + QStringLiteral("|") + via2 + QStringLiteral("\n----\n")).toUtf8());
+        const QByteArray texto = (via1 + QStringLiteral("|") + via2 + QStringLiteral("\n----\n")).toUtf8();
+        if (queda == QLatin1String("impressao")) {
+            Acrescentar(comprovantes, texto.left(texto.size() / 2));
+            Morrer();
+        }
+        Acrescentar(comprovantes, texto);
     });
+    servico->SetOnCancelamentoImpressao([] { std::printf("cancelar documento\n"); });
     servico->SetOnDepoisImprimirComprovante([&](tef::TTipoComprovante, const tef::ITransacaoPtr&) {
         if (queda == QLatin1String("comprovante"))
             Morrer();
