@@ -10,6 +10,7 @@
 #include "core/Rounding.h"
 #include "core/StringBuilder.h"
 #include "core/XMLUtils.h"
+#include "nfe_xml/TimeZoneConf.h"
 #include "printing/Comprovante.h"
 #include "printing/ExtratosVenda.h"
 
@@ -107,9 +108,10 @@ int64_t Inteiro(const xmlNode* pai, const char* nome)
     return valor;
 }
 
-// A date and time of the document read from its fixed positions, the time zone left out,
-// as "dd/mm/yyyy hh:nn:ss"; missing: empty.
-QString DataHora(const xmlNode* pai, const char* nome)
+// A date and time of the document read from its fixed positions, as "dd/mm/yyyy hh:nn:ss" in
+// the state's time: the offset after the seconds names the instant, which SEFAZ may have
+// written in another zone's time; without an offset, as written; missing: empty.
+QString DataHora(const xmlNode* pai, const char* nome, const QString& uf)
 {
     const QString texto = Texto(pai, nome).trimmed();
     if (texto.isEmpty())
@@ -125,6 +127,13 @@ QString DataHora(const xmlNode* pai, const char* nome)
         !core::DateTime::tryEncodeTime(parte(11, 2), parte(14, 2), parte(17, 2), 0, hora))
         throw EXmlDocumentError(QStringLiteral("O elemento \"%s\" da NFC-e não é uma data e hora: \"%s\"."),
                                 QString::fromUtf8(nome), texto);
+    int deslocamento = 0;
+    if (nfe_xml::SegundosDoDeslocamento(texto.mid(19), deslocamento)) {
+        const QDateTime instante(data.date(), hora.time(), QTimeZone(deslocamento));
+        const core::DateTime local = core::DateTime::fromQDateTime(nfe_xml::HoraDaNota(instante, uf, {}));
+        data = local.datePart();
+        hora = local.timePart();
+    }
     return core::FormatDateTime(QStringLiteral("dd/mm/yyyy"), data) + u' ' +
            core::FormatDateTime(QStringLiteral("hh:nn:ss"), hora);
 }
@@ -271,8 +280,10 @@ void TExtratoNFCeVenda::GerarTexto(bool contingencia, bool /*segunda*/, QString&
     // Read before anything is laid out, so a bad one leaves no text.
     const int64_t nNF = Inteiro(ide, "nNF");
     const int64_t serie = Inteiro(ide, "serie");
-    const QString dhEmi = DataHora(ide, "dhEmi");
-    const QString dhRecbto = infProt ? DataHora(infProt, "dhRecbto") : QString();
+    // A state code that is no number reads as Brasília's time: the extract is still printed.
+    const QString uf = nfe_xml::SiglaUFDeCodigo(Texto(ide, "cUF").trimmed().toInt());
+    const QString dhEmi = DataHora(ide, "dhEmi", uf);
+    const QString dhRecbto = infProt ? DataHora(infProt, "dhRecbto", uf) : QString();
 
     // Each call builds the text anew.
     const auto sb = core::TStringBuilder::Create();

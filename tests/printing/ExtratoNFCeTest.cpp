@@ -15,6 +15,7 @@
 #include "printing/ExtratosVenda.h"
 #include "printing/PosPrinter.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/FusoDoProcesso.h"
 
 namespace {
 
@@ -506,6 +507,52 @@ TEST(ExtratoNFCeTest, SettingsAndRepeatedCalls)
     extrato.GerarTexto(false, true, outro);
     EXPECT_TRUE(outro.startsWith(QStringLiteral("<fb><c><ac>LOJA EXEMPLO LTDA</n>\r\n")));
     EXPECT_TRUE(outro.endsWith(QStringLiteral("R$ 1,23</n>\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n<gui>\r\n")));
+}
+
+// Emission and authorisation print in the issuing state's time, whatever zone the computer is
+// kept in and whatever offset SEFAZ answered with; a time without offset prints as written.
+TEST(ExtratoNFCeTest, TheTimesPrintInTheStatesTime)
+{
+    struct Caso
+    {
+        const char* nome;
+        const char* cUF;
+        const char* dhEmi;
+        const char* dhRecbto;
+        const char* emissao;
+        const char* autorizacao;
+    };
+    const Caso casos[] = {
+        {"as written", "35", "2026-12-15T10:20:30-03:00", "2026-12-15T10:20:31-03:00", "15/12/2026 10:20:30",
+         "15/12/2026 10:20:31"},
+        {"SEFAZ on UTC", "35", "2026-12-15T10:20:30-03:00", "2026-12-15T13:20:31+00:00", "15/12/2026 10:20:30",
+         "15/12/2026 10:20:31"},
+        {"Manaus authorised in Brasilia's time", "13", "2026-12-15T09:20:30-04:00", "2026-12-15T10:20:31-03:00",
+         "15/12/2026 09:20:30", "15/12/2026 09:20:31"},
+        {"summer time of 2018", "35", "2018-12-01T10:00:00-02:00", "2018-12-01T09:00:05-03:00",
+         "01/12/2018 10:00:00", "01/12/2018 10:00:05"},
+        {"a wrong offset of the writer", "35", "2026-12-15T10:20:30-04:00", "2026-12-15T11:20:31-03:00",
+         "15/12/2026 11:20:30", "15/12/2026 11:20:31"},
+        {"no offset", "35", "2026-12-15T10:20:30", "2026-12-15T13:20:31", "15/12/2026 10:20:30",
+         "15/12/2026 13:20:31"},
+    };
+    for (const char* zona : testutil::kFusosDoComputador) {
+        const testutil::TFusoDoProcesso fuso(zona);
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(zona) + ": " + c.nome);
+            Nota n;
+            n.prot.replace(QStringLiteral("2026-12-15T10:20:31-03:00"), QString::fromLatin1(c.dhRecbto));
+            const QString xml = Xml(n)
+                                    .replace(QStringLiteral("<cUF>35</cUF>"), QStringLiteral("<cUF>%1</cUF>").arg(c.cUF))
+                                    .replace(QStringLiteral("2026-12-15T10:20:30-03:00"), QString::fromLatin1(c.dhEmi));
+            QString texto;
+            TExtratoNFCeVenda(xml).GerarTexto(false, false, texto);
+            const QStringList linhas = Linhas(texto);
+            EXPECT_TRUE(linhas.contains(QStringLiteral("<fb><c><ac><n>%1</n>").arg(c.emissao))) << S(texto);
+            EXPECT_TRUE(linhas.contains(QStringLiteral("<fb><c><ac><n>Data da Autorizacao: %1").arg(c.autorizacao)))
+                << S(texto);
+        }
+    }
 }
 
 TEST(ExtratoNFCeTest, DocumentsItRefuses)
