@@ -34,7 +34,25 @@ struct TEnvioPendente
 {
     int id = 0;
     QString chave;
+    bool recusado = false; // "F": SEFAZ refused an earlier try
+    int tentativas = 0;    // the tries SEFAZ refused
+    int cStatRecusa = 0;   // the code of the last refusal
+    QString mensagem;      // SEFAZ's words with it
+    bool recente = false;  // the last try is younger than the pause between tries
 };
+
+// A settling SEFAZ refused is asked again at most this many times in all.
+constexpr int kMaxTentativasAcerto = 5;
+// Between two tries of a refused settling, outside the station's start.
+constexpr int kMinutosEntreTentativas = 5;
+// SEFAZ's refusal of a cancellation out of its time limit: it will not change.
+constexpr int kCancelamentoForaDoPrazo = 501;
+
+// SEFAZ's refusal will not change, or it was asked enough: the supervisor is told.
+bool RecusaDefinitiva(int cStat, int tentativas)
+{
+    return cStat == kCancelamentoForaDoPrazo || tentativas >= kMaxTentativasAcerto;
+}
 
 // The fields of an access key: cUF, year and month, CNPJ, model, series, number.
 struct TCamposChave
@@ -242,6 +260,8 @@ private:
     INFeControladorPtr m_controlador;
 };
 
+// The kept numbers of this environment whose document is gone and that are unsettled or
+// refused, oldest first.
 std::vector<TEnvioPendente> LerPendentes(platform::TIBDatabase* banco)
 {
     std::vector<TEnvioPendente> pendentes;
@@ -249,14 +269,24 @@ std::vector<TEnvioPendente> LerPendentes(platform::TIBDatabase* banco)
                        [&](platform::TIBTransaction& t) {
                            platform::TIBSQL sql(banco, &t);
                            sql.SetSQL(QStringLiteral(
-                               "select e.id, e.chave_acesso from notas_envios e where e.astatus = 'A' and "
-                               "e.acerto is null and e.ambiente = :ambiente and not exists (select 1 from notas n "
-                               "where n.id = e.nota_id) order by e.id"));
+                               "select e.id, e.chave_acesso, e.acerto, coalesce(e.acerto_tentativas, 1), "
+                               "coalesce(e.acerto_cstat, 0), e.acerto_mensagem, case when e.acerto_datahora > dateadd(-%1 minute to "
+                               "current_timestamp) then 1 else 0 end from notas_envios e where e.astatus = 'A' "
+                               "and (e.acerto is null or e.acerto = 'F') and e.ambiente = :ambiente and not exists "
+                               "(select 1 from notas n where n.id = e.nota_id) order by e.id")
+                                          .arg(kMinutosEntreTentativas));
                            sql.ParamByName(QStringLiteral("ambiente"))
                                .SetValue(Variant(data::Config().GetNFCeConfig().GetAmbiente() == 1 ? 1 : 2));
                            sql.ExecQuery();
-                           for (; !sql.Eof(); sql.Next())
-                               pendentes.push_back({sql.Field(0).toInt(), sql.Field(1).toString().trimmed()});
+                           for (; !sql.Eof(); sql.Next()) {
+                               TEnvioPendente envio{sql.Field(0).toInt(), sql.Field(1).toString().trimmed()};
+                               envio.recusado = sql.Field(2).toString().trimmed() == QLatin1String("F");
+                               envio.tentativas = envio.recusado ? sql.Field(3).toInt() : 0;
+                               envio.cStatRecusa = sql.Field(4).toInt();
+                               envio.mensagem = sql.Field(5).toString().trimmed();
+                               envio.recente = sql.Field(6).toInt() == 1;
+                               pendentes.push_back(envio);
+                           }
                        });
     return pendentes;
 }
@@ -279,7 +309,8 @@ public:
         } catch (const EnfeCoreError& e) {
             // SEFAZ refused the query itself, or the request was not one it takes.
             const auto* recusa = dynamic_cast<const ENfeException*>(&e);
-            Recusar(recusa ? TextoRecusa(*recusa) : e.message(), recusa ? recusa->XmlRetorno() : QString());
+            Recusar(recusa ? TextoRecusa(*recusa) : e.message(), recusa ? recusa->XmlRetorno() : QString(),
+                    recusa ? recusa->CStat() : 0);
             return true;
         } catch (const std::exception& e) {
             core::Logger()->ErrorFmt(QStringLiteral("Acerto da NFC-e %s adiado: %s"),
@@ -311,6 +342,9 @@ private:
 
     bool Cancelar(const TConsultaChave& situacao)
     {
+        // Out of its time limit: asking again only gets the same refusal.
+        if (m_envio->recusado && m_envio->cStatRecusa == kCancelamentoForaDoPrazo)
+            return true;
         const int lote = TNfeProxy::ProximoNumeroLote(1, true);
         const TCancelamentoChave cancelamento = m_sefaz.Cancelar(m_envio->chave, situacao.nProt, lote);
         switch (cancelamento.resultado) {
@@ -333,7 +367,7 @@ private:
         }
         case TResultadoCancelamento::Recusada: break;
         }
-        Recusar(cancelamento.mensagem, cancelamento.xml);
+        Recusar(cancelamento.mensagem, cancelamento.xml, cancelamento.cStat);
         return true;
     }
 
@@ -342,7 +376,9 @@ private:
         const TInutilizacaoChave inutilizacao = m_sefaz.Inutilizar(m_envio->chave);
         switch (inutilizacao.resultado) {
         case TResultadoInutilizacao::SemResposta: return Interromper(inutilizacao.mensagem);
-        case TResultadoInutilizacao::Recusada: Recusar(inutilizacao.mensagem, inutilizacao.xml); return true;
+        case TResultadoInutilizacao::Recusada:
+            Recusar(inutilizacao.mensagem, inutilizacao.xml, inutilizacao.cStat);
+            return true;
         case TResultadoInutilizacao::Inutilizada:
         case TResultadoInutilizacao::JaInutilizada:
             Registrar(QStringLiteral("I"), inutilizacao.protocolo, inutilizacao.mensagem, inutilizacao.xml);
@@ -352,13 +388,21 @@ private:
         return true;
     }
 
-    void Recusar(const QString& mensagem, const QString& xml)
+    void Recusar(const QString& mensagem, const QString& xml, int cStat)
     {
-        core::Logger()->ErrorFmt(QStringLiteral("A SEFAZ recusou o acerto da NFC-e %s, que ficou sem venda; acerte-a "
-                                                "no portal da SEFAZ: %s"),
-                                 {m_envio->chave, mensagem});
-        Registrar(QStringLiteral("F"), {}, mensagem, xml);
+        const int tentativas = m_envio->tentativas + 1;
+        if (RecusaDefinitiva(cStat, tentativas))
+            core::Logger()->ErrorFmt(QStringLiteral("A SEFAZ recusou o acerto da NFC-e %s, que ficou sem venda; acerte-a "
+                                                    "no portal da SEFAZ: %s"),
+                                     {m_envio->chave, mensagem});
+        else
+            core::Logger()->ErrorFmt(QStringLiteral("A SEFAZ recusou o acerto da NFC-e %s, que ficou sem venda (%d de "
+                                                    "%d tentativas); ele será pedido de novo: %s"),
+                                     {m_envio->chave, tentativas, kMaxTentativasAcerto, mensagem});
+        Registrar(QStringLiteral("F"), {}, mensagem, xml, cStat);
         ++m_resultado.recusados;
+        if (!RecusaDefinitiva(cStat, tentativas))
+            m_resultado.haRecusasATentar = true;
     }
 
     // SEFAZ's silence: the pass ends and the row waits for the next one.
@@ -371,17 +415,25 @@ private:
     }
 
     // Written at once: SEFAZ has acted, and a stop now must not lose what it did.
-    void Registrar(const QString& acerto, const QString& protocolo, const QString& mensagem, const QString& xml)
+    // A refusal ("F") counts one more try and keeps SEFAZ's code; a settling keeps the count.
+    void Registrar(const QString& acerto, const QString& protocolo, const QString& mensagem, const QString& xml,
+                   int cStatRecusa = 0)
     {
+        const bool recusa = acerto == QLatin1String("F");
+        const int tentativas = m_envio->tentativas + (recusa ? 1 : 0);
+        const int cStat = recusa ? cStatRecusa : m_envio->cStatRecusa;
         data::ExecutarEmTransacaoPropria(m_banco, QStringLiteral("read_committed,rec_version,nowait"),
                            [&](platform::TIBTransaction& t) {
                                data::ExecutarComando(
                                    m_banco, &t,
                                    QStringLiteral("update notas_envios set acerto = :acerto, acerto_protocolo = "
                                                   ":protocolo, acerto_datahora = current_timestamp, "
-                                                  "acerto_mensagem = :mensagem, acerto_xml = :xml where id = :id "
-                                                  "and acerto is null"),
+                                                  "acerto_mensagem = :mensagem, acerto_xml = :xml, "
+                                                  "acerto_tentativas = :tentativas, acerto_cstat = :cstat where id = "
+                                                  ":id and (acerto is null or acerto = 'F')"),
                                    {{QStringLiteral("acerto"), Variant(acerto)},
+                                    {QStringLiteral("tentativas"), tentativas > 0 ? Variant(tentativas) : Variant::null()},
+                                    {QStringLiteral("cstat"), cStat > 0 && cStat < 1000 ? Variant(cStat) : Variant::null()},
                                     {QStringLiteral("protocolo"), protocolo.isEmpty() ? Variant::null() : Variant(protocolo)},
                                     {QStringLiteral("mensagem"), Variant(mensagem.left(500))},
                                     {QStringLiteral("xml"), xml.isEmpty() ? Variant::null() : Variant(xml)},
@@ -400,15 +452,30 @@ private:
 
 } // namespace
 
-TAcertoEnvios::TAcertoEnvios(platform::TIBDatabase* banco) : m_banco(banco) {}
+TAcertoEnvios::TAcertoEnvios(platform::TIBDatabase* banco, bool naPartida) : m_banco(banco), m_naPartida(naPartida) {}
 
 TResultadoAcerto TAcertoEnvios::Acertar()
 {
     TResultadoAcerto resultado;
-    const std::vector<TEnvioPendente> pendentes = LerPendentes(m_banco);
-    if (pendentes.empty())
-        return resultado;
     const QString cnpj = nfe_xml::SoDigitos(data::Empresas().GetACGC());
+    std::vector<TEnvioPendente> aAcertar;
+    for (const TEnvioPendente& envio : LerPendentes(m_banco)) {
+        // Another company's numbers are its own to settle.
+        if (envio.chave.size() != 44 || envio.chave.mid(6, 14) != cnpj)
+            continue;
+        if (envio.recusado && !m_naPartida) {
+            // A refusal is asked again a while later; a final one only when the station starts.
+            if (RecusaDefinitiva(envio.cStatRecusa, envio.tentativas))
+                continue;
+            if (envio.recente) {
+                resultado.haRecusasATentar = true;
+                continue;
+            }
+        }
+        aAcertar.push_back(envio);
+    }
+    if (aAcertar.empty())
+        return resultado;
     // Made here, on the caller's thread: the company parameters belong to it.
     INFeControladorPtr controlador;
     try {
@@ -419,14 +486,53 @@ TResultadoAcerto TAcertoEnvios::Acertar()
         return resultado;
     }
     TAcerto acerto(m_banco, std::move(controlador), resultado);
-    for (const TEnvioPendente& envio : pendentes) {
-        // Another company's numbers are its own to settle.
-        if (envio.chave.size() != 44 || envio.chave.mid(6, 14) != cnpj)
-            continue;
+    for (const TEnvioPendente& envio : aAcertar)
         if (!acerto.Acertar(envio))
             break;
-    }
     return resultado;
+}
+
+std::vector<TAcertoRecusado> AcertosRecusados(platform::TIBDatabase* banco)
+{
+    const QString cnpj = nfe_xml::SoDigitos(data::Empresas().GetACGC());
+    std::vector<TAcertoRecusado> recusados;
+    for (const TEnvioPendente& envio : LerPendentes(banco)) {
+        if (!envio.recusado || !RecusaDefinitiva(envio.cStatRecusa, envio.tentativas) || envio.chave.size() != 44 ||
+            envio.chave.mid(6, 14) != cnpj)
+            continue;
+        const TCamposChave campos(envio.chave);
+        recusados.push_back({envio.chave, campos.numero, campos.serie, envio.mensagem});
+    }
+    return recusados;
+}
+
+QString TextoAcertosRecusados(const std::vector<TAcertoRecusado>& recusados)
+{
+    if (recusados.empty())
+        return {};
+    QString texto = core::Format(
+        QStringLiteral("A SEFAZ recusou o acerto de %d NFC-e sem venda: o caixa não recebeu a resposta da SEFAZ "
+                       "quando elas foram emitidas, e as vendas foram fechadas com outros números.\n"),
+        static_cast<int>(recusados.size()));
+    for (const TAcertoRecusado& r : recusados)
+        texto += core::Format(QStringLiteral("\nNFC-e nº %d, série %d, chave %s: %s"), r.numero, r.serie, r.chave,
+                              r.mensagem);
+    texto += QStringLiteral("\n\nCancele (se autorizada) ou inutilize cada uma delas no portal da SEFAZ, ou chame o "
+                            "responsável pela informática da loja.");
+    return texto;
+}
+
+void AvisarAcertosRecusados()
+{
+    try {
+        const QString texto = TextoAcertosRecusados(AcertosRecusados(data::Connection().GetDatabase()));
+        if (texto.isEmpty())
+            return;
+        core::Logger()->Error(texto);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, kTituloAcertosRecusados);
+    } catch (const std::exception& e) {
+        core::Logger()->LogException(e);
+    }
 }
 
 void MarcarAcertoEnviosPendente()
@@ -451,17 +557,32 @@ TInutilizacaoChave InutilizarChave(const QString& chave)
     return TSefazChave(data::Config().GetControladorNFCe()).Inutilizar(chave);
 }
 
-void AcertarEnviosPendentes()
+namespace {
+
+// One pass on the default connection; the mark stays while rows wait for a later pass.
+void Passar(bool naPartida)
 {
-    if (!g_pendente)
-        return;
     try {
-        const TResultadoAcerto resultado = TAcertoEnvios(data::Connection().GetDatabase()).Acertar();
-        if (!resultado.interrompido)
-            g_pendente = false;
+        const TResultadoAcerto resultado = TAcertoEnvios(data::Connection().GetDatabase(), naPartida).Acertar();
+        g_pendente = resultado.interrompido || resultado.haRecusasATentar;
     } catch (const std::exception& e) {
         core::Logger()->LogException(e);
     }
+}
+
+} // namespace
+
+void AcertarEnviosPendentes()
+{
+    if (g_pendente)
+        Passar(false);
+}
+
+void AcertarEnviosNaPartida()
+{
+    g_pendente = true;
+    Passar(true);
+    AvisarAcertosRecusados();
 }
 
 } // namespace nfe

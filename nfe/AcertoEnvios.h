@@ -5,8 +5,12 @@
 //  - SEFAZ holds it authorised: cancelled by the event 110111 ("C");
 //  - SEFAZ does not know it: the number is voided ("I");
 //  - SEFAZ denied it: the number is spent, nothing to do ("D");
-//  - SEFAZ refuses the settling (a cancellation out of its time, say): "F" with SEFAZ's
-//    words, logged at ERROR.
+//  - SEFAZ refuses the settling: "F" with SEFAZ's words and code, logged at ERROR. It is
+//    asked again by later passes, a few minutes apart, and at every start, until the refusal
+//    is final: a cancellation out of its time limit (501), which is never asked again, or
+//    the fifth refusal. A final one is still looked up at every start (the shop's IT person
+//    may have settled it at the SEFAZ portal) and, while it stands, shown to the supervisor
+//    at the start and at the till's closing with its number and key.
 // A row whose document still exists belongs to that document's own closing or cancellation
 // and is left alone, as are rows of another company or environment.
 //
@@ -14,6 +18,7 @@
 // read on the calling thread and the controller is made there; only the exchanges run behind
 // the operator's waiting window, which the program runs on a worker thread.
 #include <QString>
+#include <vector>
 
 #include "platform/Database.h"
 
@@ -83,6 +88,8 @@ struct TResultadoAcerto
     // The pass stopped and the rows wait for the next one: SEFAZ could not be reached, or
     // something else failed (the settings, the certificate), logged as what it is.
     bool interrompido = false;
+    // A refusal waits to be asked again by a later pass.
+    bool haRecusasATentar = false;
 };
 
 // The texts SEFAZ receives with a settling.
@@ -94,16 +101,37 @@ inline const QString kJustificativaInutilizacaoAcerto =
 class TAcertoEnvios
 {
 public:
-    explicit TAcertoEnvios(platform::TIBDatabase* banco);
+    // `naPartida`: the station's start, when every refusal is asked again, final ones
+    // included and the pause between tries ignored.
+    explicit TAcertoEnvios(platform::TIBDatabase* banco, bool naPartida = false);
 
-    // One pass over the unsettled rows, oldest first. Each settling is committed on a
-    // transaction of its own as soon as SEFAZ answered it; the first exchange that fails
+    // One pass over the unsettled and refused rows, oldest first. Each settling is committed
+    // on a transaction of its own as soon as SEFAZ answered it; the first exchange that fails
     // (SEFAZ away) ends the pass. Raises only when the database cannot be read.
     TResultadoAcerto Acertar();
 
 private:
     platform::TIBDatabase* m_banco;
+    bool m_naPartida;
 };
+
+// A kept number whose settling SEFAZ refused for good.
+struct TAcertoRecusado
+{
+    QString chave;
+    int numero = 0;
+    int serie = 0;
+    QString mensagem; // SEFAZ's last refusal, with its code
+};
+
+// This company's and environment's final refusals whose document is gone, oldest first.
+std::vector<TAcertoRecusado> AcertosRecusados(platform::TIBDatabase* banco);
+// What the supervisor reads of them; empty when there is none.
+QString TextoAcertosRecusados(const std::vector<TAcertoRecusado>& recusados);
+inline const QString kTituloAcertosRecusados = QStringLiteral("NFC-e sem venda não acertada");
+// The final refusals on the default connection shown through the message sink and logged at
+// ERROR; nothing when there is none. Never raises: a failure is logged.
+void AvisarAcertosRecusados();
 
 // Marks that a pass may find something to settle: the start of the program, and every issue
 // that keeps an "A" row, set it.
@@ -111,8 +139,12 @@ void MarcarAcertoEnviosPendente();
 bool AcertoEnviosPendente();
 
 // A pass on the default connection when one may find something (AcertoEnviosPendente); a
-// pass that leaves nothing unsettled clears the mark. Never raises: what goes wrong is
+// pass that leaves nothing to ask again clears the mark. Never raises: what goes wrong is
 // logged and tried again by the next call.
 void AcertarEnviosPendentes();
+
+// The station's start (NFC-e mode, after the login): a pass over every kept number, final
+// refusals included, then AvisarAcertosRecusados. Never raises.
+void AcertarEnviosNaPartida();
 
 } // namespace nfe

@@ -225,11 +225,9 @@ int ExecutarPrograma(int argc, char** argv)
         // 16.
         if (logado && !sinais->Pedido()) {
             // Numbers an earlier run left with an unanswered SEFAZ, settled while a cancellation
-            // is still in time.
-            if (ModoOperacao() == core::moNFCe) {
-                nfe::MarcarAcertoEnviosPendente();
-                nfe::AcertarEnviosPendentes();
-            }
+            // is still in time; what SEFAZ refused for good is told to the supervisor.
+            if (ModoOperacao() == core::moNFCe)
+                nfe::AcertarEnviosNaPartida();
             if (QWidget* principal = TelaVenda()) {
                 principal->show();
                 sinais->LacoPrincipalIniciado();

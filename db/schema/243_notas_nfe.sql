@@ -39,12 +39,17 @@ CREATE TABLE NOTAS_ENVIOS (
   AUT_XML        BLOB SUB_TYPE TEXT,
   /* A number left "A" by a closing that gave up: what SEFAZ held, once asked. Null while
      unsettled; "C" cancelled by the event, "I" voided, "D" denied (spent), "F" refused by
-     SEFAZ (ACERTO_MENSAGEM says why; the shop's IT person settles it by hand). */
-  ACERTO           CHAR(1),
-  ACERTO_PROTOCOLO VARCHAR(20),
-  ACERTO_DATAHORA  TIMESTAMP,
-  ACERTO_MENSAGEM  VARCHAR(500),
-  ACERTO_XML       BLOB SUB_TYPE TEXT,
+     SEFAZ (ACERTO_MENSAGEM says why). An "F" is asked again until SEFAZ's refusal is final
+     (ACERTO_CSTAT 501, a cancellation out of its time) or ACERTO_TENTATIVAS reaches its
+     bound (null in older rows: one try); then the supervisor is told, for the shop's IT
+     person to settle it at the SEFAZ portal. */
+  ACERTO             CHAR(1),
+  ACERTO_PROTOCOLO   VARCHAR(20),
+  ACERTO_DATAHORA    TIMESTAMP,
+  ACERTO_MENSAGEM    VARCHAR(500),
+  ACERTO_XML         BLOB SUB_TYPE TEXT,
+  ACERTO_TENTATIVAS  SMALLINT,
+  ACERTO_CSTAT       SMALLINT,
   CONSTRAINT PK_NOTAS_ENVIOS PRIMARY KEY (ID),
   CONSTRAINT CHK_NOTAS_ENVIOS_ACERTO CHECK (ACERTO IS NULL OR ACERTO IN ('C', 'I', 'D', 'F'))
 );

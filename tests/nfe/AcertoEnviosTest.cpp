@@ -1,7 +1,8 @@
 // Numbers left with SEFAZ by issues whose answer never came, settled against the loopback
 // SEFAZ once it answers again: cancelled when it had authorised the note, voided when it had
-// never seen it, left as spent when it had denied it; a refusal kept for the shop's IT person
-// and never tried again; nothing asked while SEFAZ stays away or the document still exists.
+// never seen it, left as spent when it had denied it; a refusal asked again up to its bound,
+// or final at once, and then told to the supervisor; nothing asked while SEFAZ stays away or
+// the document still exists.
 // The waiting window runs its work on a worker thread, as in the program. One key asked or
 // voided on demand, for the closing.
 #include <QDateTime>
@@ -88,6 +89,35 @@ protected:
         if (filho)
             corpo += QByteArray("</") + filho + ">";
         return {SefazPeer::Modo::Corpo, corpo + "</" + raiz + ">"};
+    }
+
+    // The event service's refusal of a cancellation of the key.
+    static SefazPeer::Resposta RecusaEvento(const QString& chave, int cStat, const char* xMotivo)
+    {
+        return {SefazPeer::Modo::Corpo,
+                "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>"
+                "<tpAmb>2</tpAmb><verAplic>PEER</verAplic><cOrgao>35</cOrgao><cStat>128</cStat>"
+                "<xMotivo>Lote de Evento Processado</xMotivo><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>"
+                "<verAplic>PEER</verAplic><cOrgao>35</cOrgao><cStat>" +
+                    QByteArray::number(cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><chNFe>" + chave.toUtf8() +
+                    "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento></infEvento></retEvento>"
+                    "</retEnvEvento>"};
+    }
+
+    // "ACERTO|ACERTO_TENTATIVAS|ACERTO_CSTAT" of the kept row of the key; "-" for Null.
+    QString Estado(const QString& chave) const
+    {
+        return ValorGravado(QStringLiteral("select coalesce(ACERTO, '-') || '|' || coalesce(ACERTO_TENTATIVAS, '-') || "
+                                           "'|' || coalesce(ACERTO_CSTAT, '-') from NOTAS_ENVIOS where CHAVE_ACESSO = "
+                                           "'%1'")
+                                .arg(chave));
+    }
+
+    // The last tries as if made an hour ago.
+    void Envelhecer()
+    {
+        ExecCommitted(QStringLiteral("update NOTAS_ENVIOS set ACERTO_DATAHORA = dateadd(-1 hour to ACERTO_DATAHORA) "
+                                     "where ACERTO_DATAHORA is not null"));
     }
 
     std::shared_ptr<CapturaLog> log;
@@ -182,28 +212,113 @@ TEST_P(AcertoEnviosTest, WhileSefazIsAwayNothingIsSettledAndTheNextPassFinishes)
     EXPECT_TRUE(sefaz.Notas().front().cancelada);
 }
 
-TEST_P(AcertoEnviosTest, ARefusedCancellationIsKeptForItAndNotTriedAgain)
+// 501: the cancellation's time is over, which never changes. The row is final at once: later
+// passes leave it, a start only looks it up again, and the supervisor is told its number and
+// key; once the shop's IT person cancelled it at the portal, the next start records that.
+TEST_P(AcertoEnviosTest, ACancellationOutOfItsTimeIsFinalAndShownToTheSupervisor)
 {
     const QString chave = Perdida(330, SefazPeer::Modo::SefazQueda);
-    const QByteArray recusa =
-        "<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>"
-        "<tpAmb>2</tpAmb><verAplic>PEER</verAplic><cOrgao>35</cOrgao><cStat>128</cStat>"
-        "<xMotivo>Lote de Evento Processado</xMotivo><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>"
-        "<verAplic>PEER</verAplic><cOrgao>35</cOrgao><cStat>501</cStat><xMotivo>Rejeicao: Prazo de "
-        "cancelamento superior ao previsto na Legislacao</xMotivo><chNFe>" +
-        chave.toUtf8() + "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento></infEvento></retEvento>"
-                         "</retEnvEvento>";
-    sefaz.Roteirizar(QStringLiteral("NFeRecepcaoEvento4"), {SefazPeer::Modo::Corpo, recusa});
+    sefaz.Roteirizar(QStringLiteral("NFeRecepcaoEvento4"),
+                     RecusaEvento(chave, 501, "Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao"));
     const nfe::TResultadoAcerto r = Acertar();
     EXPECT_EQ(r.recusados, 1);
     EXPECT_FALSE(r.interrompido);
-    EXPECT_EQ(S(Acerto(chave)), "F|-");
+    EXPECT_FALSE(r.haRecusasATentar);
+    EXPECT_EQ(S(Estado(chave)), "F|1|501");
     const QString mensagem =
         ValorGravado(QStringLiteral("select ACERTO_MENSAGEM from NOTAS_ENVIOS where CHAVE_ACESSO = '%1'").arg(chave));
-    EXPECT_TRUE(mensagem.contains(QStringLiteral("501"))) << S(mensagem);
+    EXPECT_TRUE(mensagem.startsWith(QStringLiteral("501"))) << S(mensagem);
 
-    Acertar();
+    // Later passes, however old the refusal: nothing asked.
+    Envelhecer();
+    nfe::MarcarAcertoEnviosPendente();
+    nfe::AcertarEnviosPendentes();
+    EXPECT_FALSE(nfe::AcertoEnviosPendente());
     EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), 1);
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeConsultaProtocolo4")), 1);
+
+    // A start looks it up, sends no cancellation, and tells the supervisor.
+    auto& operador = testutil::MensagensTeste();
+    operador.Limpar();
+    nfe::AcertarEnviosNaPartida();
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeConsultaProtocolo4")), 2);
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), 1);
+    EXPECT_EQ(S(Estado(chave)), "F|1|501");
+    const auto mensagens = operador.Mensagens();
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens[0].tipo, core::TTipoMensagem::Aviso);
+    EXPECT_EQ(mensagens[0].titulo, nfe::kTituloAcertosRecusados);
+    EXPECT_TRUE(mensagens[0].texto.contains(QStringLiteral("NFC-e nº 330, série 1, chave ") + chave + u':'))
+        << S(mensagens[0].texto);
+    EXPECT_TRUE(mensagens[0].texto.contains(mensagem)) << S(mensagens[0].texto);
+    EXPECT_FALSE(Linhas(QStringLiteral("NFC-e nº 330, série 1, chave ") + chave).isEmpty());
+
+    // Cancelled at the portal by hand (here, straight through a controller): the next start
+    // records it and has nothing more to tell.
+    const auto portal = Controlador();
+    QString protocolo, pedido, retorno;
+    nfe::TnfeDocumentoPtr resposta;
+    sefaz.Roteirizar(QStringLiteral("NFeRecepcaoEvento4"), {SefazPeer::Modo::Sefaz});
+    portal->CancelarNFe(chave, chave.mid(6, 14), QStringLiteral("CANCELADA NO PORTAL PELO RESPONSAVEL"),
+                        sefaz.Notas().front().nProt, 1, protocolo, pedido, retorno, false, resposta);
+    operador.Limpar();
+    nfe::AcertarEnviosNaPartida();
+    EXPECT_EQ(S(Acerto(chave)), "C|" + S(protocolo));
+    EXPECT_TRUE(operador.Mensagens().empty());
+    EXPECT_TRUE(nfe::AcertosRecusados(data::Connection().GetDatabase()).empty());
+}
+
+// A refusal that may change (999) is asked again by a later pass once a few minutes went by,
+// up to five refusals; a row an older version left "F" without a count is read as one try.
+// The fifth makes it final and shown; a start still asks, and settles it once SEFAZ agrees.
+TEST_P(AcertoEnviosTest, ARefusalThatMayChangeIsAskedAgainUpToItsBound)
+{
+    const QString chave = Perdida(380, SefazPeer::Modo::SefazQueda);
+    sefaz.Roteirizar(QStringLiteral("NFeRecepcaoEvento4"), RecusaEvento(chave, 999, "Rejeicao: Erro nao catalogado"));
+    nfe::MarcarAcertoEnviosPendente();
+    nfe::AcertarEnviosPendentes();
+    EXPECT_EQ(S(Estado(chave)), "F|1|999");
+    EXPECT_TRUE(nfe::AcertoEnviosPendente()) << "a later pass asks again";
+
+    // Too soon: not asked.
+    nfe::AcertarEnviosPendentes();
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), 1);
+    EXPECT_TRUE(nfe::AcertoEnviosPendente());
+
+    // As an older version left it: "F" with no count nor code.
+    ExecCommitted(QStringLiteral("update NOTAS_ENVIOS set ACERTO_TENTATIVAS = null, ACERTO_CSTAT = null"));
+    for (int tentativa = 2; tentativa <= 5; ++tentativa) {
+        SCOPED_TRACE(tentativa);
+        EXPECT_TRUE(nfe::AcertosRecusados(data::Connection().GetDatabase()).empty());
+        Envelhecer();
+        nfe::AcertarEnviosPendentes();
+        EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), tentativa);
+        EXPECT_EQ(S(Estado(chave)), "F|" + std::to_string(tentativa) + "|999");
+    }
+    EXPECT_FALSE(nfe::AcertoEnviosPendente());
+    const auto recusados = nfe::AcertosRecusados(data::Connection().GetDatabase());
+    ASSERT_EQ(recusados.size(), 1u);
+    EXPECT_EQ(recusados[0].chave, chave);
+    EXPECT_EQ(recusados[0].numero, 380);
+    EXPECT_EQ(recusados[0].serie, 1);
+    EXPECT_TRUE(recusados[0].mensagem.startsWith(QStringLiteral("999"))) << S(recusados[0].mensagem);
+
+    // Final: later passes leave it; a start asks once more.
+    Envelhecer();
+    nfe::MarcarAcertoEnviosPendente();
+    nfe::AcertarEnviosPendentes();
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), 5);
+    nfe::AcertarEnviosNaPartida();
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), 6);
+    EXPECT_EQ(S(Estado(chave)), "F|6|999");
+    EXPECT_EQ(testutil::MensagensTeste().Mensagens().size(), 1u);
+
+    // SEFAZ takes the cancellation at the next start.
+    sefaz.Roteirizar(QStringLiteral("NFeRecepcaoEvento4"), {SefazPeer::Modo::Sefaz});
+    nfe::AcertarEnviosNaPartida();
+    EXPECT_EQ(S(Estado(chave)), "C|6|999");
+    EXPECT_TRUE(sefaz.Notas().front().cancelada);
+    EXPECT_EQ(testutil::MensagensTeste().Mensagens().size(), 1u) << "nothing more to tell";
 }
 
 TEST_P(AcertoEnviosTest, RowsOfALiveDocumentOrOfAnotherCompanyAreLeftAlone)
