@@ -184,7 +184,7 @@ QString DataHoraAtualComFuso()
 
 QString DataHoraAtualComFuso(const QString& uf)
 {
-    return nfe_xml::DataHoraComFuso(core::DateTime::now(), uf, nfe_xml::TTimeZoneConf{});
+    return nfe_xml::DataHoraComFuso(QDateTime::currentDateTimeUtc(), uf, nfe_xml::TTimeZoneConf{});
 }
 
 QString TextoParaHexa(const QByteArray& bytes)

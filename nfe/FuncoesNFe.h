@@ -40,9 +40,8 @@ QString FusoHorarioTexto();
 // "yyyy-mm-ddThh:nn:ss" followed by FusoHorarioTexto.
 QString DataHoraComFuso(const core::DateTime& dataHora);
 QString DataHoraAtualComFuso();
-// Now, with the offset the note's writer gives a note of state `uf`: the computer's, or the
-// state's own when the computer is kept on UTC. An event written so never seems older than
-// the note it is about.
+// Now, in the state's own time and offset as the note's writer gives them, whatever zone the
+// computer is kept in: an event written so names the true instant SEFAZ compares with its note.
 QString DataHoraAtualComFuso(const QString& uf);
 
 // Each byte as lower-case "%x", with no leading zero.

@@ -13,6 +13,7 @@
 #include "platform/ArquivoXml.h"
 #include "platform/ValidadorXsd.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/FusoDoProcesso.h"
 
 namespace {
 
@@ -86,7 +87,9 @@ TEST_P(EmissaoContingenciaTest, TheNoteIsIssuedWithoutSefazSignedValidAndAwaitin
                     .match(dhCont)
                     .hasMatch())
         << S(dhCont);
-    EXPECT_EQ(dhCont.left(10), QDate::currentDate().toString(Qt::ISODate));
+    // São Paulo's time, which a computer kept on UTC dates a day later for three hours a day.
+    EXPECT_TRUE(dhCont.endsWith(u"-03:00")) << S(dhCont);
+    EXPECT_LE(qAbs(QDateTime::fromString(dhCont, Qt::ISODate).secsTo(QDateTime::currentDateTimeUtc())), 60) << S(dhCont);
     const QString xJust = Campo(xml, QStringLiteral("xJust"));
     EXPECT_GE(xJust.size(), 15);
     EXPECT_LE(xJust.size(), 256);
@@ -117,6 +120,35 @@ TEST_P(EmissaoContingenciaTest, TheNoteIsIssuedWithoutSefazSignedValidAndAwaitin
     EXPECT_EQ(p[7].toLatin1(), hash);
     EXPECT_EQ(Campo(xml, QStringLiteral("urlChave")), controlador_teste::kUrlChave);
     EXPECT_TRUE(Envios(id).isEmpty());
+}
+
+// A São Paulo till whose computer is kept on UTC, in Brasília or in Manaus issues the same sale
+// instant alike: dhEmi in São Paulo's time (summer time of 2018 here), the key's month and the QR
+// code's day from that date, and dhCont now in São Paulo's time.
+TEST_P(EmissaoContingenciaTest, TheSameInstantIsIssuedAlikeWhateverZoneTheComputerIsKeptIn)
+{
+    // 01/12/2018 01:30:15 UTC is still 30/11 in São Paulo.
+    const QDateTime venda(QDate(2018, 12, 1), QTime(1, 30, 15), QTimeZone::utc());
+    int numero = 300;
+    for (const char* zona : testutil::kFusosDoComputador) {
+        SCOPED_TRACE(zona);
+        const testutil::TFusoDoProcesso fuso(zona);
+        const QString relogio = venda.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const int id = Gravar({.numero = ++numero, .data = relogio});
+        const QString xml = EmitirOffLine(id);
+
+        EXPECT_EQ(S(Campo(xml, QStringLiteral("dhEmi"))), "2018-11-30T23:30:15-02:00");
+        EXPECT_EQ(S(nfe::TNotas::ObterChaveAcessoPorId(id).mid(2, 4)), "1811");
+        const QString qr = Campo(xml, QStringLiteral("qrCode"));
+        EXPECT_EQ(S(qr.mid(qr.indexOf(QStringLiteral("?p=")) + 3).split(u'|').value(3)), "30") << S(qr);
+        const QString dhCont = Campo(xml, QStringLiteral("dhCont"));
+        EXPECT_TRUE(dhCont.endsWith(u"-03:00")) << S(dhCont);
+        EXPECT_LE(qAbs(QDateTime::fromString(dhCont, Qt::ISODate).secsTo(QDateTime::currentDateTimeUtc())), 60)
+            << S(dhCont);
+        QList<platform::TErroSchema> erros;
+        EXPECT_TRUE(platform::ValidarXmlDfe(QString::fromUtf8(PDV_SCHEMAS_NFE_FONTE), xml.toUtf8(), &erros))
+            << (erros.isEmpty() ? std::string() : S(erros.front().mensagem));
+    }
 }
 
 TEST_P(EmissaoContingenciaTest, TheStoredNoteIsSentUnchangedAndItsAuthorisationStored)

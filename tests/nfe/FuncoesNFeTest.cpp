@@ -148,16 +148,23 @@ TEST_F(FusoHorarioTest, EastOfUtcWritesPlusWithItsMinutes)
     EXPECT_EQ(S(nfe::FusoHorarioTexto()), "+00:00");
 }
 
-// An event's time carries the offset its note carries: on a computer kept on UTC, the state's.
-TEST_F(FusoHorarioTest, AnEventTimeTakesTheNotesOffset)
+// An event's time is now in its state's time and offset, as its note's, whatever zone the
+// computer is kept in: SEFAZ reads the true instant from it.
+TEST_F(FusoHorarioTest, AnEventTimeIsNowInTheStatesTime)
 {
-    const std::pair<const char*, const char*> casos[] = {
-        {"UTC0", "-03:00"}, {"<-03>3", "-03:00"}, {"<+0530>-5:30", "+05:30"}};
-    for (const auto& [fuso, deslocamento] : casos) {
-        SCOPED_TRACE(fuso);
+    const std::pair<const char*, const char*> estados[] = {{"SP", "-03:00"}, {"AM", "-04:00"}, {"AC", "-05:00"}};
+    for (const char* fuso : {"UTC", "America/Sao_Paulo", "America/Manaus", "<+0530>-5:30"}) {
         Fuso(fuso);
-        EXPECT_TRUE(nfe::DataHoraAtualComFuso(QStringLiteral("SP")).endsWith(QString::fromLatin1(deslocamento)))
-            << S(nfe::DataHoraAtualComFuso(QStringLiteral("SP")));
+        for (const auto& [uf, deslocamento] : estados) {
+            SCOPED_TRACE(std::string(fuso) + " " + uf);
+            const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
+            const QString texto = nfe::DataHoraAtualComFuso(QString::fromLatin1(uf));
+            const QDateTime depois = QDateTime::currentDateTimeUtc().addSecs(1);
+            EXPECT_EQ(texto.size(), 25) << S(texto);
+            EXPECT_TRUE(texto.endsWith(QString::fromLatin1(deslocamento))) << S(texto);
+            const QDateTime instante = QDateTime::fromString(texto, Qt::ISODate);
+            EXPECT_TRUE(instante >= antes && instante <= depois) << S(texto);
+        }
     }
 }
 
