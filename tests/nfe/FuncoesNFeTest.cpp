@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
-#include <cstdlib>
-#include <ctime>
 
 #include "core/Exceptions.h"
 #include "nfe/FuncoesNFe.h"
 #include "tests/TestUtil.h"
+#include "tests/nfe_xml/FusoDoProcesso.h"
 
 namespace {
 
@@ -94,33 +93,14 @@ TEST(FuncoesNFeTest, CodigoNumericoIsTheCrcOfCnpjNumberAndSeriesInEightDigits)
     }
 }
 
-// Runs with the process's time zone set to a POSIX rule, restored afterwards.
+// Runs with the process's time zone set to a POSIX rule or a zone name, restored afterwards.
 class FusoHorarioTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (const char* tz = std::getenv("TZ"))
-            m_anterior = tz;
-        m_tinha = std::getenv("TZ") != nullptr;
-    }
-    void TearDown() override
-    {
-        if (m_tinha)
-            setenv("TZ", m_anterior.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    static void Fuso(const char* regra)
-    {
-        setenv("TZ", regra, 1);
-        tzset();
-    }
+    static void Fuso(const char* regra) { testutil::TFusoDoProcesso::Mudar(regra); }
 
 private:
-    std::string m_anterior;
-    bool m_tinha = false;
+    const testutil::TFusoDoProcesso m_fuso{"UTC"};
 };
 
 TEST_F(FusoHorarioTest, WestOfUtcWritesMinusAndTheRealOffset)
