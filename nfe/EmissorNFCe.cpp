@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
+#include <vector>
 
 #include "commerce/Clientes.h"
 #include "commerce/Regioes.h"
@@ -18,6 +20,7 @@
 #include "data/Empresas.h"
 #include "data/LocalConfig.h"
 #include "data/NFCeConfig.h"
+#include "data/Sequencias.h"
 #include "nfe/AcertoEnvios.h"
 #include "nfe/FuncoesNFe.h"
 #include "nfe/ItensNotaNFe.h"
@@ -305,56 +308,140 @@ void PreencherResponsavelTecnico(TNFe& nfe)
 
 // ---- SEFAZ's answer kept apart -----------------------------------------------------------------
 
+const QString kSqlTransacaoPropria = QStringLiteral("read_committed,rec_version,nowait");
+
+// The note's number as the operator reads it: no leading zeros.
+QString NumeroDaChave(const QString& chave)
+{
+    return QString::number(chave.mid(25, 9).toInt());
+}
+
+// A document stored with the key of an earlier send carries that send's number.
+void AjustarNumero(TNotas& nota, const QString& chave)
+{
+    const int numero = chave.mid(25, 9).toInt();
+    if (nota.GetDocumento().trimmed().toInt() == numero)
+        return;
+    nota.Edit();
+    nota.SetDocumento(core::Format(QStringLiteral("%.9d"), numero));
+    nota.Save();
+}
+
+// A code and a protocol number as NOTAS_ENVIOS holds them: three digits, and at most twenty
+// digits. SEFAZ's values that do not fit are no answer the program can keep.
+bool CStatValido(const QString& cStat)
+{
+    static const QRegularExpression tres(QStringLiteral("^[0-9]{3}$"));
+    return tres.match(cStat.trimmed()).hasMatch();
+}
+
+bool ProtocoloValido(const QString& nProt)
+{
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,20}$"));
+    return digitos.match(nProt.trimmed()).hasMatch();
+}
+
+int AmbienteAtual()
+{
+    return data::Config().GetNFCeConfig().GetAmbiente() == 1 ? 1 : 2;
+}
+
+// Before a note leaves, the number it carries is written down as "A" (SEFAZ may hold it) and
+// committed on a transaction of its own: a stop or a lost answer from here on leaves a row
+// that tells the number is to be settled. No row, no send.
+int ReservarEnvio(platform::TIBDatabase* banco, int notaId, const QString& chave, const QString& xml)
+{
+    int id = 0;
+    try {
+        data::ExecutarEmTransacaoPropria(banco, kSqlTransacaoPropria, [&](platform::TIBTransaction& t) {
+            id = data::ProximoValorGerador(banco, &t, QStringLiteral("notas_envios_idgen")).toInt();
+            data::ExecutarComando(
+                banco, &t,
+                QStringLiteral("insert into notas_envios (id, nota_id, chave_acesso, astatus, ambiente, nfe_xml) "
+                               "values (:id, :nota_id, :chave_acesso, 'A', :ambiente, :nfe_xml)"),
+                {{QStringLiteral("id"), Variant(id)},
+                 {QStringLiteral("nota_id"), Variant(notaId)},
+                 {QStringLiteral("chave_acesso"), Variant(chave)},
+                 {QStringLiteral("ambiente"), Variant(AmbienteAtual())},
+                 {QStringLiteral("nfe_xml"), Variant(xml)}});
+        });
+    } catch (const std::exception& e) {
+        Log().ErrorFmt(QStringLiteral("Envio da NFC-e %s não registrado: %s"), {chave, core::ExceptionMessage(e)});
+        throw core::Exception(core::Format(kMsgEnvioNaoRegistrado, NumeroDaChave(chave), core::ExceptionMessage(e)));
+    }
+    return id;
+}
+
+// SEFAZ's answer written over the reserved row. A failure here leaves the row "A", which the
+// next issue of the document settles by the note's situation: it is logged, never raised.
+void RegistrarRespostaEnvio(platform::TIBDatabase* banco, int envioId, const QString& status, int lote,
+                            const TnfeRetornoEnvio& r, const QString& xml)
+{
+    try {
+        data::ExecutarEmTransacaoPropria(banco, kSqlTransacaoPropria, [&](platform::TIBTransaction& t) {
+            data::ExecutarComando(
+                banco, &t,
+                QStringLiteral("update notas_envios set astatus = :astatus, num_lote = :num_lote, cstat = :cstat, "
+                               "num_protocolo = :num_protocolo, ambiente = :ambiente, nfe_xml = :nfe_xml, "
+                               "aut_xml = :aut_xml where id = :id"),
+                {{QStringLiteral("astatus"), Variant(status)},
+                 {QStringLiteral("num_lote"), lote > 0 ? Variant(lote) : Variant::null()},
+                 {QStringLiteral("cstat"), CStatValido(r.cStat) ? Variant(r.cStat.trimmed()) : Variant::null()},
+                 {QStringLiteral("num_protocolo"),
+                  ProtocoloValido(r.nProt) ? Variant(r.nProt.trimmed()) : Variant::null()},
+                 {QStringLiteral("ambiente"), Variant(r.tpAmb == 1 || r.tpAmb == 2 ? r.tpAmb : AmbienteAtual())},
+                 {QStringLiteral("nfe_xml"), Variant(xml)},
+                 {QStringLiteral("aut_xml"), r.xmlProt.isEmpty() ? Variant::null() : Variant(r.xmlProt)},
+                 {QStringLiteral("id"), Variant(envioId)}});
+        });
+    } catch (const std::exception& e) {
+        Log().ErrorFmt(QStringLiteral("A resposta da SEFAZ à NFC-e do envio %d (status %s, protocolo %s) não foi "
+                                      "gravada; o número fica para acerto: %s"),
+                       {envioId, status, r.nProt, core::ExceptionMessage(e)});
+    }
+}
+
+// A note SEFAZ refused, or that never left: its number is not at SEFAZ and the row goes.
+void DescartarEnvio(platform::TIBDatabase* banco, int envioId)
+{
+    try {
+        data::ExecutarEmTransacaoPropria(banco, kSqlTransacaoPropria, [&](platform::TIBTransaction& t) {
+            data::ExecutarComando(banco, &t, QStringLiteral("delete from notas_envios where id = :id"),
+                                  {{QStringLiteral("id"), Variant(envioId)}});
+        });
+    } catch (const std::exception& e) {
+        // Left "A": the situation query finds the number unknown and voids it.
+        Log().LogException(e);
+    }
+}
+
+// The settling of an earlier send of the document, written at once: SEFAZ acted.
+void RegistrarAcerto(platform::TIBDatabase* banco, int envioId, const QString& acerto, const QString& protocolo,
+                     const QString& mensagem, const QString& xml)
+{
+    data::ExecutarEmTransacaoPropria(banco, kSqlTransacaoPropria, [&](platform::TIBTransaction& t) {
+        data::ExecutarComando(
+            banco, &t,
+            QStringLiteral("update notas_envios set acerto = :acerto, acerto_protocolo = :protocolo, "
+                           "acerto_datahora = current_timestamp, acerto_mensagem = :mensagem, acerto_xml = :xml "
+                           "where id = :id"),
+            {{QStringLiteral("acerto"), Variant(acerto)},
+             {QStringLiteral("protocolo"), ProtocoloValido(protocolo) ? Variant(protocolo.trimmed()) : Variant::null()},
+             {QStringLiteral("mensagem"), Variant(mensagem.left(500))},
+             {QStringLiteral("xml"), xml.isEmpty() ? Variant::null() : Variant(xml)},
+             {QStringLiteral("id"), Variant(envioId)}});
+    });
+}
+
 struct TEnvioSefaz
 {
     int notaId = 0;
+    int envioId = 0;
     QString chave;
     int lote = 0;
-    QString status;
     const TnfeRetornoEnvio* retorno = nullptr;
     QString nfeXml;
 };
-
-// Committed at once on a transaction of its own: only an insert, so it waits on no one.
-// A failure here is logged and does not stop the issue: the sale's own storing follows.
-void GuardarEnvio(platform::TIBDatabase* banco, const TEnvioSefaz& envio)
-{
-    platform::TIBTransaction propria(banco);
-    propria.SetParams(data::SplitTransactionParams(QStringLiteral("read_committed,rec_version,nowait")));
-    try {
-        propria.StartTransaction();
-        const TnfeRetornoEnvio& r = *envio.retorno;
-        bool ok = false;
-        const int ambiente = r.tpAmb > 0 ? r.tpAmb : data::Config().GetNFCeConfig().GetAmbiente() == 1 ? 1 : 2;
-        r.cStat.trimmed().toInt(&ok);
-        data::ExecutarComando(
-            banco, &propria,
-            QStringLiteral("insert into notas_envios (id, nota_id, chave_acesso, num_lote, astatus, cstat, "
-                           "num_protocolo, ambiente, nfe_xml, aut_xml) values (next value for notas_envios_idgen, "
-                           ":nota_id, :chave_acesso, :num_lote, :astatus, :cstat, :num_protocolo, :ambiente, "
-                           ":nfe_xml, :aut_xml)"),
-            {{QStringLiteral("nota_id"), Variant(envio.notaId)},
-             {QStringLiteral("chave_acesso"), Variant(envio.chave)},
-             {QStringLiteral("num_lote"), Variant(envio.lote)},
-             {QStringLiteral("astatus"), Variant(envio.status)},
-             {QStringLiteral("cstat"), ok ? Variant(r.cStat.trimmed()) : Variant::null()},
-             {QStringLiteral("num_protocolo"), r.nProt.isEmpty() ? Variant::null() : Variant(r.nProt)},
-             {QStringLiteral("ambiente"), Variant(ambiente)},
-             {QStringLiteral("nfe_xml"), Variant(envio.nfeXml)},
-             {QStringLiteral("aut_xml"), r.xmlProt.isEmpty() ? Variant::null() : Variant(r.xmlProt)}});
-        propria.Commit();
-    } catch (const std::exception& e) {
-        if (propria.InTransaction()) {
-            try {
-                propria.Rollback();
-            } catch (...) {
-            }
-        }
-        Log().ErrorFmt(QStringLiteral("Não foi possível guardar a resposta da SEFAZ da NFC-e %s (status %s, "
-                                      "protocolo %s): %s"),
-                       {envio.chave, envio.status, envio.retorno->nProt, core::ExceptionMessage(e)});
-    }
-}
 
 // The layout alerts of the writer, one per line, as the operator reads them.
 QString TextoAlertas(const QString& alertas)
@@ -417,43 +504,213 @@ void GuardarContingencia(TNotas& nota, int notaId, const QString& chave, const Q
     Log().InfoFmt(QStringLiteral("NFC-e %s emitida em contingência off-line: aguarda o envio à SEFAZ"), {chave});
 }
 
-// SEFAZ's answer to a sent note: kept apart first, then stored on the row or raised.
-void RegistrarResultado(TNotas& notas, TNotas& nota, TEnvioSefaz envio, int resultado)
+// The authorisation stored on the document, in the caller's transaction.
+void GuardarAutorizacao(TNotas& nota, int notaId, int lote, const QString& nRec, const QString& chave,
+                        const QString& xml, const QString& status, const QString& nProt, const QString& xmlProt,
+                        int tpAmb)
+{
+    try {
+        nota.AtualizarDadosEnvio(QStringLiteral("notas"), notaId, lote, nRec, chave, xml, status, QString());
+    } catch (const std::exception& e) {
+        throw TNotas::ErroPosAutorizacao(notaId, nProt, xmlProt, status, tpAmb, e);
+    }
+    nota.RegistrarAutorizacao(notaId, nProt, xmlProt, status);
+}
+
+// SEFAZ's answer to a sent note: written over its reserved row first, then stored on the row
+// or raised.
+void RegistrarResultado(TNotas& notas, TNotas& nota, const TEnvioSefaz& envio, int resultado)
 {
     const TnfeRetornoEnvio& retorno = *envio.retorno;
+    platform::TIBDatabase* banco = notas.GetDatabase();
+    const bool protocolada = resultado == TNfeProxy::kAutorizada || resultado == TNfeProxy::kAutorizadaForaPrazo ||
+                             resultado == TNfeProxy::kDenegada;
+    // A protocol the program cannot keep is no answer it can act on: the number stays to be
+    // settled by the note's situation.
+    if (protocolada && (!CStatValido(retorno.cStat) || !ProtocoloValido(retorno.nProt))) {
+        Log().ErrorFmt(QStringLiteral("A SEFAZ respondeu à NFC-e %s com valores que não cabem no registro (cStat "
+                                      "'%s', protocolo '%s'): a nota fica para acerto pela sua situação"),
+                       {envio.chave, retorno.cStat.left(40), retorno.nProt.left(40)});
+        resultado = TNfeProxy::kSemResposta;
+    }
     switch (resultado) {
     case TNfeProxy::kAutorizada:
     case TNfeProxy::kAutorizadaForaPrazo:
         break;
     case TNfeProxy::kDenegada: {
-        envio.status = core::TStatusDocFiscal::Denegado();
-        GuardarEnvio(notas.GetDatabase(), envio);
-        bool ok = false;
-        const int cStat = retorno.cStat.trimmed().toInt(&ok);
-        throw EnfeDenegadaException(ok ? cStat : 0, data::Config().GetNFCeConfig().GetAmbiente(), envio.notaId,
-                                    envio.lote, envio.nfeXml, retorno.xmlProt, retorno.nProt, retorno.nRec,
-                                    envio.chave);
+        RegistrarRespostaEnvio(banco, envio.envioId, core::TStatusDocFiscal::Denegado(), envio.lote, retorno,
+                               envio.nfeXml);
+        throw EnfeDenegadaException(retorno.cStat.trimmed().toInt(), data::Config().GetNFCeConfig().GetAmbiente(),
+                                    envio.notaId, envio.lote, envio.nfeXml, retorno.xmlProt, retorno.nProt,
+                                    retorno.nRec, envio.chave);
     }
-    case TNfeProxy::kSemResposta:
-        envio.status = core::TStatusDocFiscal::AguardandoAutorizacao();
-        GuardarEnvio(notas.GetDatabase(), envio);
+    case TNfeProxy::kSemResposta: {
+        TnfeRetornoEnvio semProtocolo;
+        semProtocolo.cStat = retorno.cStat;
+        RegistrarRespostaEnvio(banco, envio.envioId, core::TStatusDocFiscal::AguardandoAutorizacao(), envio.lote,
+                               semProtocolo, envio.nfeXml);
         MarcarAcertoEnviosPendente();
-        throw ENfeSemRespostaException(ENfeException::CreateRetorno(retorno, envio.nfeXml));
+        const ENfeException daSefaz = ENfeException::CreateRetorno(retorno, envio.nfeXml);
+        if (daSefaz.CStat() > 0)
+            throw ENfeSemRespostaException(daSefaz);
+        throw ENfeSemRespostaException(
+            ENfeException(core::Format(kMsgSemResposta, NumeroDaChave(envio.chave)), envio.nfeXml, -1, 0));
+    }
+    case TNfeProxy::kNaoEnviada:
+        DescartarEnvio(banco, envio.envioId);
+        throw core::Exception(core::Format(kMsgNaoEnviada, NumeroDaChave(envio.chave),
+                                           retorno.xMotivo.trimmed().isEmpty() ? QStringLiteral("sem conexão")
+                                                                               : retorno.xMotivo.trimmed()));
     default:
+        DescartarEnvio(banco, envio.envioId);
         throw ENfeRejeitadaException::CreateRetorno(retorno, envio.nfeXml);
     }
 
     const QString status = resultado == TNfeProxy::kAutorizadaForaPrazo ? core::TStatusDocFiscal::RegularExtemporaneo()
                                                                         : core::TStatusDocFiscal::Regular();
-    envio.status = status;
-    GuardarEnvio(notas.GetDatabase(), envio);
-    try {
-        nota.AtualizarDadosEnvio(QStringLiteral("notas"), envio.notaId, envio.lote, retorno.nRec, envio.chave,
-                                 envio.nfeXml, status, QString());
-    } catch (const std::exception& e) {
-        throw TNotas::ErroPosAutorizacao(envio.notaId, retorno.nProt, retorno.xmlProt, status, retorno.tpAmb, e);
+    RegistrarRespostaEnvio(banco, envio.envioId, status, envio.lote, retorno, envio.nfeXml);
+    GuardarAutorizacao(nota, envio.notaId, envio.lote, retorno.nRec, envio.chave, envio.nfeXml, status, retorno.nProt,
+                       retorno.xmlProt, retorno.tpAmb);
+}
+
+// ---- the earlier sends of a document -----------------------------------------------------------
+
+struct TEnvioAnterior
+{
+    int id = 0;
+    QString chave;
+    QString status;
+    bool acertado = false;
+    int lote = 0;
+    QString nProt;
+    QString nfeXml;
+    QString autXml;
+};
+
+std::vector<TEnvioAnterior> LerEnviosAnteriores(platform::TIBDatabase* banco, int notaId)
+{
+    std::vector<TEnvioAnterior> envios;
+    data::ExecutarEmTransacaoPropria(banco, QStringLiteral("read,read_committed,rec_version,nowait"),
+                                     [&](platform::TIBTransaction& t) {
+        platform::TIBSQL sql(banco, &t);
+        sql.SetSQL(QStringLiteral("select id, chave_acesso, astatus, acerto, num_lote, num_protocolo, nfe_xml, aut_xml "
+                                  "from notas_envios where nota_id = :nota_id and ambiente = :ambiente order by id"));
+        sql.ParamByName(QStringLiteral("nota_id")).SetValue(Variant(notaId));
+        sql.ParamByName(QStringLiteral("ambiente")).SetValue(Variant(AmbienteAtual()));
+        sql.ExecQuery();
+        for (; !sql.Eof(); sql.Next())
+            envios.push_back({sql.Field(0).toInt(), sql.Field(1).toString().trimmed(), sql.Field(2).toString().trimmed(),
+                              !core::VarIsNullOrEmpty(sql.Field(3)), sql.Field(4).toInt(),
+                              sql.Field(5).toString().trimmed(), sql.Field(6).toString(), sql.Field(7).toString()});
+    });
+    return envios;
+}
+
+// The online QR code on a note sent before it got one back (the controller adds it as it sends).
+QString ComQRCodeOnline(const QString& xml)
+{
+    if (xml.contains(QLatin1String("<infNFeSupl>")))
+        return xml;
+    const data::TNFCeConfig& nfce = data::Config().GetNFCeConfig();
+    const QString urlConsulta = nfce.GetAmbiente() == 1 ? nfce.GetWsConsProd() : nfce.GetWsConsHom();
+    QString resultado;
+    AdicionarQRCodeV2(xml, nfce.GetIdToken(), urlConsulta, nfce.GetWsConsQrcodeChave(), nfce.GetCsc(), true,
+                      resultado);
+    return resultado;
+}
+
+// Whether a key names the document's own series and number.
+bool MesmoNumero(const QString& chave, int serie, int numero)
+{
+    return chave.size() == 44 && chave.mid(22, 3).toInt() == serie && NumeroDaChave(chave).toInt() == numero;
+}
+
+// What SEFAZ holds of every earlier send of the document, settled before anything else leaves:
+// one sale, one note. Returns true when one of them is authorised and now stored on the
+// document (nothing more to send). SEFAZ silent about one of them raises the no-answer error:
+// no other number leaves while that one may be authorised. A number SEFAZ does not know is
+// voided, and a document whose number is spent draws a new one in the caller's transaction.
+bool AcertarEnviosAnteriores(TNotas& nota, int notaId)
+{
+    platform::TIBDatabase* banco = nota.GetDatabase();
+    const std::vector<TEnvioAnterior> envios = LerEnviosAnteriores(banco, notaId);
+    if (envios.empty())
+        return false;
+    for (const TEnvioAnterior& envio : envios) {
+        if ((envio.status == core::TStatusDocFiscal::Regular() ||
+             envio.status == core::TStatusDocFiscal::RegularExtemporaneo()) && !envio.acertado) {
+            Log().InfoFmt(QStringLiteral("NFC-e %s já autorizada pela SEFAZ: guardada sem novo envio"), {envio.chave});
+            AjustarNumero(nota, envio.chave);
+            GuardarAutorizacao(nota, notaId, envio.lote, QString(), envio.chave, ComQRCodeOnline(envio.nfeXml),
+                               envio.status, envio.nProt, envio.autXml, AmbienteAtual());
+            return true;
+        }
     }
-    nota.RegistrarAutorizacao(envio.notaId, retorno.nProt, retorno.xmlProt, status);
+    for (const TEnvioAnterior& envio : envios) {
+        if (envio.status != core::TStatusDocFiscal::AguardandoAutorizacao() || envio.acertado)
+            continue;
+        Log().InfoFmt(QStringLiteral("Consultando na SEFAZ a NFC-e %s, enviada antes sem resposta"), {envio.chave});
+        const TConsultaChave consulta = ConsultarChave(envio.chave);
+        switch (consulta.situacao) {
+        case TSituacaoChave::Autorizada: {
+            const QString status = consulta.cStat == 150 ? core::TStatusDocFiscal::RegularExtemporaneo()
+                                                         : core::TStatusDocFiscal::Regular();
+            TnfeRetornoEnvio retorno;
+            retorno.cStat = QString::number(consulta.cStat);
+            retorno.xMotivo = consulta.xMotivo;
+            retorno.nProt = consulta.nProt;
+            retorno.xmlProt = consulta.protNFe;
+            retorno.tpAmb = AmbienteAtual();
+            const QString xml = ComQRCodeOnline(envio.nfeXml);
+            RegistrarRespostaEnvio(banco, envio.id, status, envio.lote, retorno, xml);
+            Log().InfoFmt(QStringLiteral("NFC-e %s autorizada pela SEFAZ sem que a resposta chegasse: a venda fecha "
+                                         "com ela, sem novo número"),
+                          {envio.chave});
+            AjustarNumero(nota, envio.chave);
+            GuardarAutorizacao(nota, notaId, envio.lote, QString(), envio.chave, xml, status, consulta.nProt,
+                               consulta.protNFe, AmbienteAtual());
+            return true;
+        }
+        case TSituacaoChave::Denegada:
+            RegistrarAcerto(banco, envio.id, QStringLiteral("D"), consulta.nProt, consulta.xMotivo, consulta.protNFe);
+            throw EnfeDenegadaException(consulta.cStat, AmbienteAtual(), notaId, envio.lote, envio.nfeXml,
+                                        consulta.protNFe, consulta.nProt, QString(), envio.chave);
+        case TSituacaoChave::Cancelada:
+            RegistrarAcerto(banco, envio.id, QStringLiteral("C"), consulta.protocoloCancelamento, consulta.xMotivo, {});
+            break;
+        case TSituacaoChave::Desconhecida: {
+            const TInutilizacaoChave inutilizacao = InutilizarChave(envio.chave);
+            if (inutilizacao.resultado == TResultadoInutilizacao::SemResposta)
+                throw ENfeSemRespostaException(ENfeException(
+                    core::Format(kMsgAcertoSemResposta, NumeroDaChave(envio.chave), inutilizacao.mensagem), {}, -1, 0));
+            // Refused, the number is still not at SEFAZ: the IT person settles it, and the sale
+            // is free to leave under another.
+            RegistrarAcerto(banco, envio.id,
+                            inutilizacao.resultado == TResultadoInutilizacao::Recusada ? QStringLiteral("F")
+                                                                                      : QStringLiteral("I"),
+                            inutilizacao.protocolo, inutilizacao.mensagem, inutilizacao.xml);
+            break;
+        }
+        case TSituacaoChave::SemResposta:
+            throw ENfeSemRespostaException(ENfeException(
+                core::Format(kMsgAcertoSemResposta, NumeroDaChave(envio.chave), consulta.falha), {}, -1, 0));
+        }
+    }
+    // The document's number went to SEFAZ before and is spent there: it leaves under a new one.
+    const int serie = Inteiro(nota.GetSerie(), QStringLiteral("Série da NFe/NFCe inválido"));
+    const int numero = Inteiro(nota.GetDocumento(), QStringLiteral("Número da NFe/NFCe inválido"));
+    const bool gasto = std::any_of(envios.begin(), envios.end(),
+                                   [&](const TEnvioAnterior& e) { return MesmoNumero(e.chave, serie, numero); });
+    if (gasto) {
+        const int novo = data::TSequencias::CreateWith(banco, nota.GetTransaction())->ProximoNumeroNFCe(serie, 1);
+        Log().InfoFmt(QStringLiteral("NFC-e do documento %d renumerada de %d para %d: o número anterior já foi à "
+                                     "SEFAZ"),
+                      {notaId, numero, novo});
+        nota.Edit();
+        nota.SetDocumento(core::Format(QStringLiteral("%.9d"), novo));
+        nota.Save();
+    }
+    return false;
 }
 
 void SelecionarCertificadoSeFaltar()
@@ -501,6 +758,9 @@ void TEmissorNFCe::Enviar(TNotas& notas, int notaId, bool incluirDocumentoConsum
     TNotas nota(notas.GetDatabase(), notas.GetTransaction());
     if (!nota.Localizar(Variant(notaId)))
         throw core::Exception(QStringLiteral("Nota não encontrada"));
+    // What an earlier send of this document left with SEFAZ comes first.
+    if (nfe::AcertarEnviosAnteriores(nota, notaId))
+        return;
     nota.Items().LocalizarTodosPorNota(Variant(notaId));
     nota.Pgtos().LocalizarTodosPorNota(Variant(notaId), true);
     TNotas::ValidarNota(nota);
@@ -524,11 +784,7 @@ void TEmissorNFCe::Enviar(TNotas& notas, int notaId, bool incluirDocumentoConsum
         GuardarContingencia(nota, notaId, chave, ComQRCodeContingencia(xml));
         return;
     }
-    int lote = 0;
-    TnfeRetornoEnvio retorno;
-    const int resultado = TNfeProxy::EnviarNFe(*controlador, chave, xml, lote, retorno);
-    Log().DebugFmt(QStringLiteral("XML enviado. Resposta da SEFAZ = %d"), {resultado});
-    RegistrarResultado(notas, nota, TEnvioSefaz{notaId, chave, lote, {}, &retorno, xml}, resultado);
+    Enviar(notas, nota, notaId, chave, xml, *controlador);
 }
 
 void TEmissorNFCe::EnviarContingencia(TNotas& notas, int notaId)
@@ -548,11 +804,27 @@ void TEmissorNFCe::EnviarContingencia(TNotas& notas, int notaId)
     // The stored text goes as it is: signed, with its contingency QR code, so the key, dhEmi
     // and dhCont SEFAZ receives are those the consumer holds on paper.
     const INFeControladorPtr controlador = data::Config().GetControladorNFCe();
-    int lote = 0;
+    Enviar(notas, nota, notaId, chave, xml, *controlador);
+}
+
+void TEmissorNFCe::Enviar(TNotas& notas, TNotas& nota, int notaId, const QString& chave, QString xml,
+                          INFeControlador& controlador)
+{
+    TEnvioSefaz envio{notaId, ReservarEnvio(notas.GetDatabase(), notaId, chave, xml), chave, 0, nullptr, {}};
     TnfeRetornoEnvio retorno;
-    const int resultado = TNfeProxy::EnviarNFe(*controlador, chave, xml, lote, retorno);
+    const int resultado = TNfeProxy::EnviarNFe(controlador, chave, xml, envio.lote, retorno);
     Log().DebugFmt(QStringLiteral("XML enviado. Resposta da SEFAZ = %d"), {resultado});
-    RegistrarResultado(notas, nota, TEnvioSefaz{notaId, chave, lote, {}, &retorno, xml}, resultado);
+    envio.retorno = &retorno;
+    envio.nfeXml = xml;
+    RegistrarResultado(notas, nota, envio, resultado);
+}
+
+bool TEmissorNFCe::AcertarEnviosAnteriores(TNotas& notas, int notaId)
+{
+    TNotas nota(notas.GetDatabase(), notas.GetTransaction());
+    if (!nota.Localizar(Variant(notaId)))
+        throw core::Exception(QStringLiteral("Nota não encontrada"));
+    return nfe::AcertarEnviosAnteriores(nota, notaId);
 }
 
 bool AguardaEnvioContingencia(const QString& chave, const QString& protocolo)

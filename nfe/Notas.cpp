@@ -130,6 +130,12 @@ void TNotas::EnviarNFe(int notaId, bool incluirDocumentoConsumidor)
     emissor->Enviar(*this, notaId, incluirDocumentoConsumidor);
 }
 
+bool TNotas::AcertarEnviosNFe(int notaId)
+{
+    const std::shared_ptr<IEmissorNFCe> emissor = core::ServicoOpcional(kEmissorNFCe);
+    return emissor && emissor->AcertarEnviosAnteriores(*this, notaId);
+}
+
 // ---- checks before an issue ------------------------------------------------------------------
 
 void TNotas::ValidarNota(const TNotas& nota)

@@ -34,6 +34,10 @@ public:
     // issuer, with this store positioned on the row; none registered:
     // core::EOperacaoInvalida and nothing changes.
     virtual void EnviarNFe(int notaId, bool incluirDocumentoConsumidor);
+    // What earlier sends of the document left with SEFAZ, settled through the registered
+    // issuer before EnviarNFe (see IEmissorNFCe::AcertarEnviosAnteriores); true when the
+    // document is now authorised and stored. Without an issuer: false.
+    bool AcertarEnviosNFe(int notaId);
     // Recomputes the taxes of every line of the located document that is not cancelled
     // (ICMS, FCP, PIS, COFINS, approximate taxes) and re-totals the header. A line keeps no
     // value its taxation, its state's FCP rate or its NCM row does not give: those columns

@@ -7,6 +7,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/ModoOperacao.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
@@ -17,6 +18,7 @@
 #include "sale/CupomFiscal.h"
 #include "sale/ItensVenda.h"
 #include "salecore/RecuperacaoCancelamento.h"
+#include "salecore/ServicosFechamentoVenda.h"
 #include "salecore/ValidacaoCancelamento.h"
 #include "tef/TefService.h"
 
@@ -261,10 +263,41 @@ void TCancelamentosVenda::TeclaCancelarVenda()
     c.ProcessarEnter();
 }
 
+// A closing kept after a failure holds a stored document with its payments and till movements:
+// the closing's own cancellation undoes them. Outside NFC-e the document keeps its number,
+// marked cancelled with its reversal, so the numbers have no silent gap; an NFC-e number goes
+// with the document, and whatever SEFAZ may hold of it is settled by the kept sends.
+bool TCancelamentosVenda::CancelarFechamentoMantido()
+{
+    TDadosVenda& d = m_ctx.dados;
+    if (m_ctx.controlador.Operacao() != TOperacao::opFechandoCupom || d.estagio < 1 || d.notaId <= 0)
+        return false;
+    int flags = d.flagsCancelamento;
+    if (d.modoOperacao != core::moNFCe && (flags & fc::DocumentoTemporario))
+        flags = FlagsAposEstagio(flags, 2, {}) & ~fc::DocumentoEmitido;
+    core::Logger()->Info(core::Format(QStringLiteral("Cancelando a venda mantida após a falha do fechamento. Nota Id: "
+                                                     "%d; flags %d"),
+                                      static_cast<int>(d.notaId), flags));
+    if (m_cancelamento.EfetuarCancelamento(static_cast<int>(d.notaId), flags)) {
+        m_ctx.venda.Limpar();
+        m_ctx.cupom.VendaCancelada();
+        m_tela.ReinicializarVariaveis();
+        m_ctx.tela.LimparDisplay();
+        m_ctx.tela.EscreverDisplay(QStringLiteral("*** VENDA CANCELADA ***"));
+        Fim();
+    } else {
+        // Rolled back whole: the sale stays as it was, its closing under way.
+        m_ctx.controlador.SetOperacao(TOperacao::opFechandoCupom);
+    }
+    return true;
+}
+
 void TCancelamentosVenda::CancelarVenda()
 {
     ControladorVenda& c = m_ctx.controlador;
     TDadosVenda& d = m_ctx.dados;
+    if (CancelarFechamentoMantido())
+        return;
     const ITelaCancelamentosVenda::TSituacao s = m_tela.SituacaoCancelamento();
     platform::TIBTransaction* tr = Transacao();
     data::IniciarSeInativa(tr);

@@ -61,6 +61,8 @@ public:
 
     void CancelarPagamento();
     void CancelarVenda();
+    // F2 on a closing kept after a failure: its stored document cancelled; false: not one.
+    bool CancelarFechamentoMantido();
     void CancelarCupom();
     // After a document cancellation: the sale cleared and "*** CUPOM CANCELADO ***".
     void MostrarCupomCancelado();

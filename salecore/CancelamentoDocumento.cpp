@@ -663,17 +663,7 @@ struct TCancelamentoDocumento::Execucao
     }
 };
 
-void TCancelamentoDocumento::EfetuarCancelamento(int notaId, int flags)
-{
-    Efetuar(notaId, flags, false);
-}
-
-bool TCancelamentoDocumento::DesfazerMantendoVenda(int notaId, int flags)
-{
-    return Efetuar(notaId, flags, true);
-}
-
-bool TCancelamentoDocumento::Efetuar(int notaId, int flags, bool manterVenda)
+bool TCancelamentoDocumento::EfetuarCancelamento(int notaId, int flags)
 {
     core::TEntradaMetodo nivel(core::Format(
         QStringLiteral("TfrmVenda.EfetuarCancelamento(pNotaId=%d; pFlagsCancelamento=%d)"), notaId, flags));
@@ -684,6 +674,7 @@ bool TCancelamentoDocumento::Efetuar(int notaId, int flags, bool manterVenda)
         ~Cursor() { tela.CursorOcupado(false); }
     } cursor{m_tela};
     Execucao e{*this, m_ctx, m_tela, notaId, flags};
+    const int estagioAntes = m_ctx.dados.estagio;
     // A request SEFAZ may have carried out is finished whatever the checks would say now (the
     // session or the 24 hours may have passed meanwhile).
     if ((flags & fc::DocumentoCancelado) && !(flags & fc::AutoridadeSolicitada)) {
@@ -711,15 +702,21 @@ bool TCancelamentoDocumento::Efetuar(int notaId, int flags, bool manterVenda)
                                     core::ExceptionMessage(erro),
                                 kTitulo);
     }
-    if (!manterVenda)
+    const bool encerrada = feito || pendente;
+    if (encerrada) {
         m_ctx.gravacao.ApagarArquivoRecuperacao();
+    } else {
+        // Rolled back whole: the sale's stage and flags are what its rows still say.
+        m_ctx.dados.estagio = estagioAntes;
+        m_ctx.dados.flagsCancelamento = flags;
+    }
     if (!pendente && !m_arquivo.isEmpty() && QFile::exists(m_arquivo))
         ApagarArquivoDeCancelamento(m_arquivo);
     m_notaIdPendente = pendente ? notaId : -1;
-    if (!manterVenda)
+    if (encerrada)
         m_tela.PrepararTela();
     m_ctx.controlador.SetOperacao(TOperacao::opNenhuma);
-    return feito;
+    return encerrada;
 }
 
 bool TCancelamentoDocumento::RecuperarCancelamento(bool caixaAberto, bool fechamentoPendente)

@@ -84,11 +84,10 @@ public:
 
     // Cancels document `notaId` as `flags` says. The pre-checks (with 0x20 in the set) and the
     // operator's "No" to the 24-hour question reach the caller; errors of the steps are shown
-    // and do not.
-    void EfetuarCancelamento(int notaId, int flags);
-    // The same steps for a closing that SEFAZ never answered, the sale kept on the screen and in
-    // its recovery file, to be closed again; true when every step was done.
-    bool DesfazerMantendoVenda(int notaId, int flags);
+    // and do not. True when the sale is done with: cancelled, or its cancellation past the
+    // point of no return and recorded for the next start. False when a step failed before that
+    // point: everything is rolled back, and the sale keeps its recovery file for another try.
+    bool EfetuarCancelamento(int notaId, int flags);
     // A complementary receipt of a document, checked, its stock returned, marked cancelled
     // and cancelled at the authority.
     void CancelarCupomComplementar(int id);
@@ -112,7 +111,6 @@ public:
     using TAposCommit = std::function<void(int flags, bool depois)>;
 
 private:
-    bool Efetuar(int notaId, int flags, bool manterVenda);
 
     struct Execucao;
     void CancelarNaSefaz(Execucao& e);

@@ -68,6 +68,21 @@ platform::TIBTransaction* Transacao()
     return data::Connection().GetDefaultTransaction();
 }
 
+const QString kTituloCaixa = QStringLiteral("Vendalux - Caixa");
+const QString kMsgErroFechamento = QStringLiteral("Ocorreu um erro tentando fechar a venda:\r\n");
+const QString kMsgVendaMantida = QStringLiteral(
+    "A venda continua na tela com os seus pagamentos: corrija o problema e pressione F9 para fechá-la, ou cancele a "
+    "venda.");
+const QString kMsgVendaMantidaSemResposta = QStringLiteral(
+    "A SEFAZ não respondeu. A venda continua na tela com a NFC-e nº %s: pressione F9 para tentar de novo. Antes de "
+    "qualquer novo envio a situação dessa NFC-e é consultada na SEFAZ, e nenhuma outra nota é emitida para esta "
+    "venda enquanto a SEFAZ não responder.");
+const QString kMsgAvisoVendaMantida = QStringLiteral("Venda não fechada: F9 tenta de novo");
+
+// How a closing failed: SEFAZ decided nothing; SEFAZ may hold the note; SEFAZ refused or
+// denied it.
+enum class TFalha { Comum, SemResposta, RecusaSefaz };
+
 } // namespace
 
 // ---- one run ------------------------------------------------------------------------------
@@ -342,7 +357,12 @@ struct TFechamentoVenda::Impl
             if (d.modoOperacao == core::moNFCe) {
                 Debug(QStringLiteral("FecharVenda: Enviando NFCe p/ SEFAZ"));
                 try {
-                    documentos.EnviarNFe(static_cast<int>(d.notaId), d.informarCpfNoCupom || alternativo);
+                    // A number an earlier try left with SEFAZ is settled first; a new number
+                    // it needs is committed before anything leaves.
+                    if (!documentos.AcertarEnviosNFe(static_cast<int>(d.notaId))) {
+                        Transacao()->CommitRetaining();
+                        documentos.EnviarNFe(static_cast<int>(d.notaId), d.informarCpfNoCupom || alternativo);
+                    }
                 } catch (const nfe::EPosAutorizacaoNfeError&) {
                     // Authorised: from here a cancellation must void it at SEFAZ.
                     d.flagsCancelamento = FlagsApos(d.flagsCancelamento, 2);
@@ -593,33 +613,32 @@ struct TFechamentoVenda::Impl
         Transacao()->CommitRetaining();
     }
 
-    // The failure path: the error told once, the work undone by the cancellation, the
-    // silent abort in place of the error.
-    [[noreturn]] void Falhar(const QString& mensagem, bool semResposta = false)
+    // The failure path: the error told once; a sale not yet issued kept for F9, any other
+    // undone by the cancellation; the silent abort in place of the error.
+    [[noreturn]] void Falhar(const QString& mensagem, TFalha tipo)
     {
         log->Error(mensagem);
         tela.FecharStatus();
         bool novaVenda = false;
         try {
             Transacao()->RollbackRetaining();
-            tela.MensagemOperador(QStringLiteral("Ocorreu um erro tentando fechar a venda:\r\n") + mensagem,
-                                  QStringLiteral("Vendalux - Caixa"));
             TFechamentoEmCurso emCurso = EmCurso();
             const int idDocumento = !documentos.IsEmpty() ? documentos.GetID() : -1;
             // Before the issue the alternate mode keeps the paid sale on the screen; an
             // authorised document is never removed, whatever stage it reached.
             const bool emitido = enviado || (d.flagsCancelamento & fc::DocumentoEmitido) || d.estagio >= 2;
             if (alternativo && !emitido) {
+                tela.MensagemOperador(kMsgErroFechamento + mensagem, kTituloCaixa);
                 DesfazerAntesDaEmissao(idDocumento);
-            } else if (semResposta && !emitido) {
-                // SEFAZ never answered: the issuer kept the number for settling, and the paid
-                // sale stays to be closed again under a new one. Its card approvals stay
-                // pending for that closing.
-                Debug(QStringLiteral("Cancelando a operação"));
-                const int tef = d.flagsCancelamento & fc::TransacoesTef;
-                if (servicos.DesfazerMantendoVenda(emCurso, idDocumento, d.flagsCancelamento & ~fc::TransacoesTef))
-                    ManterVenda(tef);
+            } else if (!emitido && tipo != TFalha::RecusaSefaz) {
+                // Nothing SEFAZ decided: the paid sale, its payments and the number SEFAZ may
+                // hold stay for the next F9, which settles that number before anything else.
+                tela.MensagemOperador(kMsgErroFechamento + mensagem + QStringLiteral("\r\n\r\n") +
+                                          (tipo == TFalha::SemResposta ? TextoMantidaSemResposta() : kMsgVendaMantida),
+                                      kTituloCaixa);
+                ManterVenda();
             } else {
+                tela.MensagemOperador(kMsgErroFechamento + mensagem, kTituloCaixa);
                 if (!condicoes.pedido && enviado && d.estagio == 1) {
                     Debug(QStringLiteral("Carregando o XML do cupom emitido para efetuar o cancelamento..."));
                     RegularizarAntesDeCancelar();
@@ -627,13 +646,16 @@ struct TFechamentoVenda::Impl
                 } else {
                     Debug(QStringLiteral("Cancelando a operação"));
                 }
-                servicos.EfetuarCancelamento(emCurso, idDocumento, d.flagsCancelamento);
-                novaVenda = true;
+                // A cancellation that could not finish leaves the sale, its stage and its file for
+                // F9 or the cancel key: never a stored document with no sale left to resume.
+                novaVenda = servicos.EfetuarCancelamento(emCurso, idDocumento, d.flagsCancelamento);
+                if (!novaVenda)
+                    ManterVenda();
             }
         } catch (const std::exception& erro) {
             // The sale, its flags and its file stay for the operator and a later attempt.
             log->LogException(erro);
-            tela.MensagemErro(core::ExceptionMessage(erro), QStringLiteral("Vendalux - Caixa"));
+            tela.MensagemErro(core::ExceptionMessage(erro), kTituloCaixa);
         }
         tela.CursorOcupado(false);
         // A cancelled sale leaves the session for the next one.
@@ -645,16 +667,27 @@ struct TFechamentoVenda::Impl
         throw platform::EAbort();
     }
 
-    // After the undoing of a closing SEFAZ never answered: the sale as before its closing, on
-    // the screen and in its file, ready for F9.
-    void ManterVenda(int tef)
+    QString TextoMantidaSemResposta()
     {
-        documentos.Close();
-        d.estagio = 0;
-        d.notaId = -1;
-        d.flagsCancelamento = tef;
-        ctx.controlador.SetOperacao(TOperacao::opNenhuma);
+        const QString numero = documentos.IsEmpty() ? QString() : QString::number(documentos.GetDocumento().toInt());
+        return core::Format(kMsgVendaMantidaSemResposta, numero);
+    }
+
+    // The sale kept as the failure left it, on the screen and in its file. A stage 1 rolled
+    // back stored nothing: the sale is as before its closing, its card approvals still pending.
+    // A stored document keeps its number and payments at stage 1, and F9 resumes at the issue.
+    void ManterVenda()
+    {
+        if (d.estagio == 0) {
+            documentos.Close();
+            d.notaId = -1;
+            d.flagsCancelamento &= fc::TransacoesTef;
+            ctx.controlador.SetOperacao(TOperacao::opNenhuma);
+        } else {
+            ctx.controlador.SetOperacao(TOperacao::opFechandoCupom);
+        }
         ctx.gravacao.SalvarVendaAgora();
+        tela.MostrarAvisoFechamento(kMsgAvisoVendaMantida);
     }
 
     // The alternate mode's failure before the issue: the order back to "P", the document
@@ -754,11 +787,15 @@ struct TFechamentoVenda::Impl
             DesvincularEstacao();
             tela.FecharStatus();
         } catch (const platform::EAbort&) {
-            Falhar(QStringLiteral("Operação interrompida"));
+            Falhar(QStringLiteral("Operação interrompida"), TFalha::Comum);
         } catch (const nfe::ENfeSemRespostaException& erro) {
-            Falhar(core::ExceptionMessage(erro), true);
+            Falhar(core::ExceptionMessage(erro), TFalha::SemResposta);
+        } catch (const nfe::ENfeRejeitadaException& erro) {
+            Falhar(core::ExceptionMessage(erro), TFalha::RecusaSefaz);
+        } catch (const nfe::EnfeDenegadaException& erro) {
+            Falhar(core::ExceptionMessage(erro), TFalha::RecusaSefaz);
         } catch (const std::exception& erro) {
-            Falhar(core::ExceptionMessage(erro));
+            Falhar(core::ExceptionMessage(erro), TFalha::Comum);
         }
         Sucesso();
     }

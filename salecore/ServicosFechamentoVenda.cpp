@@ -234,18 +234,11 @@ void TServicosFechamentoVendaPadrao::ImprimirComprovantesFechamento(TFechamentoE
     if (!erros.isEmpty())
         throw core::EOperacaoInvalida(erros.join(u'\n'));
 }
-void TServicosFechamentoVendaPadrao::EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags)
+bool TServicosFechamentoVendaPadrao::EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags)
 {
     if (!f.cancelamento)
         Indisponivel(QStringLiteral("O cancelamento da venda"));
-    f.cancelamento->EfetuarCancelamento(notaId, flags);
-}
-
-bool TServicosFechamentoVendaPadrao::DesfazerMantendoVenda(TFechamentoEmCurso& f, int notaId, int flags)
-{
-    if (!f.cancelamento)
-        Indisponivel(QStringLiteral("O cancelamento da venda"));
-    return f.cancelamento->DesfazerMantendoVenda(notaId, flags);
+    return f.cancelamento->EfetuarCancelamento(notaId, flags);
 }
 
 IServicosFechamentoVenda& ServicosFechamentoVenda()

@@ -117,11 +117,9 @@ public:
     // After the stages: the instalment-split or on-account receipt, bank slips, the
     // delivery receipt.
     virtual void ImprimirComprovantesFechamento(TFechamentoEmCurso& f) = 0;
-    // The failure path: undoes what `flags` says of the document `notaId`.
-    virtual void EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags) = 0;
-    // The failure path of a closing SEFAZ never answered: the same undoing with the sale kept;
-    // true when every step was done.
-    virtual bool DesfazerMantendoVenda(TFechamentoEmCurso& f, int notaId, int flags) = 0;
+    // The failure path: undoes what `flags` says of the document `notaId`; false when it could
+    // not and the sale stays to be tried again.
+    virtual bool EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags) = 0;
 };
 // The closing's own services: the postings, prints and exchanges of the sale's units. A
 // service whose unit is not there yet raises a clear message: the closing then fails and keeps
@@ -142,8 +140,7 @@ public:
     void ConcluirTransacoesTef(TFechamentoEmCurso& f) override;
     void EnviarEntregaPlataforma(TFechamentoEmCurso& f) override;
     void ImprimirComprovantesFechamento(TFechamentoEmCurso& f) override;
-    void EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags) override;
-    bool DesfazerMantendoVenda(TFechamentoEmCurso& f, int notaId, int flags) override;
+    bool EfetuarCancelamento(TFechamentoEmCurso& f, int notaId, int flags) override;
 };
 
 // The closing's services; without one registered, the default ones.

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 
 #include "commerce/DocFiscal.h"
 #include "core/VarConst.h"
+#include "data/Config.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/Notas.h"
 #include "nfe/NfeErros.h"
@@ -174,10 +176,10 @@ public:
     EmissorAutoriza depois{kChaveNFCeTeste};
 };
 
-// SEFAZ away: the issue kept the number it sent for settling, so the closing undoes its
-// document and keeps the paid sale on the screen and in its file; F9 then closes it under a
-// new number, never the one SEFAZ may hold.
-TEST_P(FechamentoVendaTest, AnUnansweredIssueKeepsTheSaleAndItClosesAgainUnderANewNumber)
+// SEFAZ away: the paid sale stays on the screen and in its file with its stored document, its
+// number and its till movement at stage 1, and the box says what became of it; F9 resumes at
+// the issue, which settles that number first (the issuer's part), and closes the sale under it.
+TEST_P(FechamentoVendaTest, AnUnansweredIssueKeepsTheSaleWithItsNumberAndF9ClosesIt)
 {
     m_caixa->situacao.modoOperacao = 3;
     m_servicos->semCancelamento = true;
@@ -188,26 +190,26 @@ TEST_P(FechamentoVendaTest, AnUnansweredIssueKeepsTheSaleAndItClosesAgainUnderAN
     Tecla(Qt::Key_F9);
 
     ASSERT_EQ(m_mensagens.size(), 1) << m_mensagens.join(u'\n').toStdString();
-    EXPECT_EQ(m_mensagens[0], QStringLiteral("Vendalux - Caixa|Ocorreu um erro tentando fechar a venda:\r\n"
-                                             "Não foi possível obter uma resposta válida do servidor"));
+    EXPECT_TRUE(m_mensagens[0].startsWith(QStringLiteral(
+        "Vendalux - Caixa|Ocorreu um erro tentando fechar a venda:\r\n"
+        "Não foi possível obter uma resposta válida do servidor\r\n\r\nA SEFAZ não respondeu. A venda continua na "
+        "tela com a NFC-e nº 1: pressione F9")))
+        << m_mensagens[0].toStdString();
     EXPECT_TRUE(m_servicos->cancelamentos.isEmpty());
-    // The sale as before its closing: items, payment, file; no closing under way.
     EXPECT_EQ(form.Venda().Itens().Count(), 1);
-    EXPECT_EQ(form.Dados().estagio, 0);
-    EXPECT_EQ(form.Dados().notaId, -1);
-    EXPECT_EQ(form.Dados().flagsCancelamento, 0x8);
-    EXPECT_EQ(form.Controlador().Operacao(), TOperacao::opNenhuma);
+    EXPECT_EQ(form.Dados().estagio, 1);
+    EXPECT_GT(form.Dados().notaId, 0);
+    EXPECT_EQ(form.Controlador().Operacao(), TOperacao::opFechandoCupom);
     EXPECT_FALSE(form.Timer2Ativo());
     ASSERT_TRUE(QFile::exists(m_caixa->config.arquivoRecuperacao));
     salecore::TVendaRecuperada lida;
     salecore::LerArquivoRecuperacao(m_caixa->config.arquivoRecuperacao, 0, lida);
-    EXPECT_EQ(lida.dados.estagio, 0);
+    EXPECT_EQ(lida.dados.estagio, 1);
     EXPECT_EQ(lida.itens.size(), 1u);
-    // Stage 1's document and till movement are gone; the number stays spent.
-    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"0"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+              QStringList{"000000001|1"});
     EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
-              QStringList{"0"});
-    EXPECT_EQ(Gravado(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), "<null>");
+              QStringList{"1"});
 
     m_mensagens.clear();
     Tecla(Qt::Key_F9);
@@ -215,10 +217,144 @@ TEST_P(FechamentoVendaTest, AnUnansweredIssueKeepsTheSaleAndItClosesAgainUnderAN
     EXPECT_EQ(emissor->enviados, 2);
     EXPECT_EQ(CommittedRows(QStringLiteral("select MODELO || '|' || DOCUMENTO || '|' || ASTATUS || '|' || "
                                            "ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
-              QStringList{"65|000000002|E|9"});
+              QStringList{"65|000000001|E|9"});
     EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
               QStringList{"1"});
     EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+}
+
+// SEFAZ that never answers.
+class EmissorSemResposta : public nfe::IEmissorNFCe
+{
+public:
+    void Enviar(nfe::TNotas&, int, bool) override
+    {
+        throw nfe::ENfeSemRespostaException(nfe::ENfeException(QStringLiteral("A SEFAZ não respondeu.")));
+    }
+};
+
+// F2 (a supervisor's code) on a sale kept after SEFAZ's silence cancels its stored document: the document, its
+// payments and its till movement go. With TEF on and its service missing the cancellation
+// cannot tell the card client, so it rolls back whole and the sale stays at stage 1 with its
+// file, for F9 or another F2: never a stored document with nothing left to resume.
+TEST_P(FechamentoVendaTest, F2CancelsAKeptSaleAndACancellationThatCannotFinishKeepsIt)
+{
+    m_caixa->situacao.modoOperacao = 3;
+    core::TServicoTemporario<nfe::IEmissorNFCe> registro(nfe::kEmissorNFCe, std::make_shared<EmissorSemResposta>());
+    sale::TfrmVenda& form = Criar();
+    VendaPaga();
+    Tecla(Qt::Key_F9);
+    ASSERT_EQ(form.Dados().estagio, 1);
+    const int notaId = static_cast<int>(form.Dados().notaId);
+    ASSERT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
+              QStringList{"1"});
+
+    m_mensagens.clear();
+    Tecla(Qt::Key_F2);
+    Digitar(QStringLiteral("011234"));
+    ASSERT_EQ(m_mensagens.size(), 1) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_TRUE(m_mensagens[0].endsWith(QStringLiteral("TEF não inicializado"))) << m_mensagens[0].toStdString();
+    EXPECT_EQ(form.Venda().Itens().Count(), 1);
+    EXPECT_EQ(form.Dados().estagio, 1);
+    EXPECT_EQ(form.Dados().notaId, notaId);
+    EXPECT_EQ(form.Controlador().Operacao(), TOperacao::opFechandoCupom);
+    EXPECT_TRUE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+    EXPECT_EQ(CommittedRows(QStringLiteral("select ESTAGIO_OPERACAO_VDA_CX from NOTAS")), QStringList{"1"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
+              QStringList{"1"});
+
+    ExecCommitted(QStringLiteral("update TABPARAM set TEF_HABILITADO = 'F'"));
+    data::Config().Recarregar();
+    m_mensagens.clear();
+    Tecla(Qt::Key_F2);
+    Digitar(QStringLiteral("011234"));
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(form.Venda().Itens().Count(), 0);
+    EXPECT_EQ(form.Controlador().Operacao(), TOperacao::opNenhuma);
+    EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"0"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
+              QStringList{"0"});
+}
+
+// A value the database refuses fails stage 1, which stores nothing: the paid sale stays as it
+// was before F9, with its file, and once the value is corrected F9 closes it.
+TEST_P(FechamentoVendaTest, AValueTheDatabaseRefusesKeepsThePaidSaleForF9)
+{
+    sale::TfrmVenda& form = Criar();
+    VendaPaga();
+    form.Dados().nomeConsumidor = QStringLiteral("TESTE ☕");
+    Tecla(Qt::Key_F9);
+    ASSERT_EQ(m_mensagens.size(), 1) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_TRUE(m_mensagens[0].contains(QStringLiteral("A venda continua na tela com os seus pagamentos")))
+        << m_mensagens[0].toStdString();
+    EXPECT_TRUE(m_servicos->cancelamentos.isEmpty());
+    EXPECT_EQ(form.Venda().Itens().Count(), 1);
+    EXPECT_EQ(form.Dados().estagio, 0);
+    EXPECT_EQ(form.Dados().notaId, -1);
+    EXPECT_EQ(form.Controlador().Operacao(), TOperacao::opNenhuma);
+    EXPECT_TRUE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"0"});
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
+              QStringList{"0"});
+
+    form.Dados().nomeConsumidor = QStringLiteral("TESTE CAFÉ");
+    m_mensagens.clear();
+    Tecla(Qt::Key_F9);
+    ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(CommittedRows(QStringLiteral("select DOCUMENTO || '|' || ANOMECLIENTE || '|' || ESTAGIO_OPERACAO_VDA_CX "
+                                           "from NOTAS")),
+              QStringList{"000000001|TESTE CAFÉ|9"});
+    EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+}
+
+// Emulator mode: a failure at stage 2's commit keeps the stored document and its number at
+// stage 1 and F9 finishes it under that number; F2 instead marks it cancelled with its till
+// reversal, the number kept: the numbers have no silent gap either way.
+TEST_P(FechamentoVendaTest, EmulatorFailureAfterStageOneKeepsTheNumber)
+{
+    for (const bool cancelar : {false, true}) {
+        SCOPED_TRACE(cancelar ? "F2" : "F9");
+        ExecCommittedAll({"delete from MOVCAIXA", "delete from NOTAS_PGTOS", "delete from NOTAS_ITEMS",
+                          "delete from NOTAS", "update ULTIMOS_NUMEROS_NFCE set NUM_NOTA = 0"});
+        ExecCommitted(QStringLiteral("update TABPARAM set TEF_HABILITADO = 'F'"));
+        data::Config().Recarregar();
+        sale::TfrmVenda& form = Criar();
+        VendaPaga();
+        bool falhar = true;
+        core::TServicoTemporario<salecore::TFechamentoVenda::TAposCommit> gancho(
+            salecore::kAposCommitFechamento,
+            std::make_shared<salecore::TFechamentoVenda::TAposCommit>([&falhar](int estagio, bool depois) {
+                if (estagio == 2 && !depois && std::exchange(falhar, false))
+                    throw core::Exception(QStringLiteral("Falha simulada no commit do estágio 2"));
+            }));
+        Tecla(Qt::Key_F9);
+        ASSERT_EQ(m_mensagens.size(), 1) << m_mensagens.join(u'\n').toStdString();
+        EXPECT_EQ(form.Dados().estagio, 1);
+        EXPECT_EQ(form.Controlador().Operacao(), TOperacao::opFechandoCupom);
+        EXPECT_EQ(CommittedRows(QStringLiteral("select DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+                  QStringList{"000000001|1"});
+        m_mensagens.clear();
+        if (cancelar) {
+            Tecla(Qt::Key_F2);
+            Digitar(QStringLiteral("011234"));
+            ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+            EXPECT_EQ(form.Venda().Itens().Count(), 0);
+            EXPECT_EQ(CommittedRows(QStringLiteral("select DOCUMENTO || '|' || ASTATUS from NOTAS")),
+                      QStringList{"000000001|C"});
+            EXPECT_EQ(CommittedRows(QStringLiteral("select OPERACAO || '|' || cast(NVALORRECEBIDO as numeric(15, 2)) from MOVCAIXA where NOTA_ID is not "
+                                                   "null order by ID")),
+                      (QStringList{"E|42.30", "S|42.30"}));
+        } else {
+            Tecla(Qt::Key_F9);
+            ASSERT_TRUE(m_mensagens.isEmpty()) << m_mensagens.join(u'\n').toStdString();
+            EXPECT_EQ(CommittedRows(QStringLiteral("select DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+                      QStringList{"000000001|9"});
+        }
+        EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+        m_form.reset();
+        m_servicos->cancelamentos.clear();
+    }
 }
 
 // A broker's commission that fails no longer skips the seller's, and what it wrote before

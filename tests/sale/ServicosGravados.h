@@ -80,12 +80,13 @@ public:
     void ImprimirDocumento(salecore::TFechamentoEmCurso& f) override { Chamar("Imprimir", f); }
     void ConcluirTransacoesTef(salecore::TFechamentoEmCurso& f) override { Chamar("ConcluirTef", f); }
     void ImprimirComprovantesFechamento(salecore::TFechamentoEmCurso& f) override { Chamar("Comprovantes", f); }
-    void EfetuarCancelamento(salecore::TFechamentoEmCurso& f, int notaId, int flags) override
+    bool EfetuarCancelamento(salecore::TFechamentoEmCurso& f, int notaId, int flags) override
     {
-        if (semCancelamento)
-            salecore::TServicosFechamentoVendaPadrao::EfetuarCancelamento(f, notaId, flags);
+        const bool feito =
+            !semCancelamento || salecore::TServicosFechamentoVendaPadrao::EfetuarCancelamento(f, notaId, flags);
         cancelamentos << flags;
         if (aoCancelar)
             aoCancelar(notaId, flags);
+        return feito;
     }
 };

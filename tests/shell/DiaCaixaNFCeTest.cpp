@@ -16,7 +16,9 @@
 #include "nfe/Notas.h"
 #include "platform/ArquivoXml.h"
 #include "platform/ValidadorXsd.h"
+#include "nfe/AcertoEnvios.h"
 #include "salecore/RecuperacaoVenda.h"
+#include "shell/PendenciasNFCe.h"
 #include "tests/nfe/ControladorFixture.h"
 
 // The test program carries the program's version, so the demo database is its own.
@@ -255,23 +257,52 @@ TEST_P(DiaCaixaNFCeTest, ADeniedAndARejectedSaleAreUndoneAndTheNextOneIsIssued)
                  QStringLiteral("E|100|") + notasSefaz[1].nProt + u'|' + notasSefaz[1].chave}));
 }
 
-// SEFAZ away twice: the first sale's note reaches SEFAZ and is authorised but the answer is
-// lost, the second's never arrives; no situation query gets through either. Each time the
-// operator reads the failure, and the paid sale stays on the screen and in its recovery file;
-// SEFAZ back, F9 closes it under a new number. The number SEFAZ held authorised is cancelled
-// there and the one it never saw is voided, after the next authorised closing.
-TEST_P(DiaCaixaNFCeTest, WithSefazAwayTheSaleStaysAndItsKeptNumberIsSettledWhenSefazAnswers)
+// SEFAZ away, the program's wait window running its work on a worker thread as the screens
+// do. The first sale's note reaches SEFAZ and is authorised but the answer is lost; F9 again
+// while SEFAZ is still silent keeps it (no second number leaves); SEFAZ back, F9 asks the
+// note's situation and closes the sale with that very note. The second sale's note never
+// arrives; SEFAZ back, F9 finds the number unknown, voids it and issues the sale under a new
+// one. Each failure tells the operator the sale stays, and the sale keeps its stored document
+// at stage 1 and its recovery file meanwhile.
+TEST_P(DiaCaixaNFCeTest, WithSefazAwayTheSaleStaysAndF9SettlesItsNumberBeforeAnyOther)
 {
     using Modo = testutil::SefazPeer::Modo;
+    testutil::MensagensTeste().trabalhoEmOutraThread = true;
     EstacaoNFCe();
     ExecCommitted(QStringLiteral("update TABPARAM set NUMMAXTENTATIVASWS = 1, INTERVALOENTRECONSULTASWS = 10 "
                                  "where ACODEMPRESA = '01'"));
     Entrar();
     AbrirCaixa();
-    const QString semResposta =
-        QStringLiteral("mensagem: Ocorreu um erro tentando fechar a venda:\r\nNão foi possível obter uma resposta "
-                       "válida do servidor");
-    QStringList esperadas, mantidas;
+    QStringList mantidas;
+    // F9 on the sale kept on the screen, SEFAZ answering as `autorizacao` and `consulta` say.
+    const auto f9DeNovo = [this, &mantidas](const QString& etapa, Modo autorizacao, Modo consulta, qsizetype dita) {
+        m_etapas.push_back({etapa,
+                            [this, dita] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && t->DocumentoAberto() && m_mensagens.size() >= dita;
+                            },
+                            [this, &mantidas, autorizacao, consulta] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                mantidas << QStringLiteral("%1|%2|%3|%4")
+                                                .arg(t->Venda().Itens().Count())
+                                                .arg(t->Dados().estagio)
+                                                .arg(t->Dados().notaId > 0)
+                                                .arg(QFile::exists(salecore::CaminhoArquivoRecuperacao()));
+                                sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {autorizacao});
+                                sefaz.Roteirizar(QStringLiteral("NFeConsultaProtocolo4"), {consulta});
+                                Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
+                            }});
+    };
+    const auto fechada = [this](const QString& etapa) {
+        m_etapas.push_back({etapa,
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && !t->DocumentoAberto() &&
+                                       t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
+                                           QStringLiteral("Caixa Livre");
+                            },
+                            [] {}});
+    };
     for (const Modo modo : {Modo::SefazQueda, Modo::Queda}) {
         const QString venda = modo == Modo::Queda ? QStringLiteral("nunca chegou: ") : QStringLiteral("resposta perdida: ");
         RegistrarCodigo(venda + QStringLiteral("arroz"), kCodigoArroz);
@@ -281,95 +312,145 @@ TEST_P(DiaCaixaNFCeTest, WithSefazAwayTheSaleStaysAndItsKeptNumberIsSettledWhenS
                                 sefaz.Roteirizar(QStringLiteral("NFeConsultaProtocolo4"), {Modo::Queda});
                             }});
         PressionarF9(venda);
-        esperadas << semResposta;
-        const qsizetype dita = esperadas.size();
-        // What the operator has after the failure: the sale and its file; then SEFAZ back and F9.
-        m_etapas.push_back({venda + QStringLiteral("a venda continua na tela"),
-                            [this, dita] {
-                                sale::TfrmVenda* t = TelaLivre();
-                                return t && t->DocumentoAberto() && m_mensagens.size() >= dita;
-                            },
-                            [this, &mantidas] {
-                                sale::TfrmVenda* t = TelaLivre();
-                                mantidas << QStringLiteral("%1|%2|%3|%4")
-                                                .arg(t->Venda().Itens().Count())
-                                                .arg(t->Dados().estagio)
-                                                .arg(t->Dados().notaId)
-                                                .arg(QFile::exists(salecore::CaminhoArquivoRecuperacao()));
-                                sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {Modo::Sefaz});
-                                sefaz.Roteirizar(QStringLiteral("NFeConsultaProtocolo4"), {Modo::Sefaz});
-                                Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
-                            }});
-        m_etapas.push_back({venda + QStringLiteral("fechada com a SEFAZ de volta"),
-                            [] {
-                                sale::TfrmVenda* t = TelaLivre();
-                                return t && !t->DocumentoAberto() &&
-                                       t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
-                                           QStringLiteral("Caixa Livre");
-                            },
-                            [] {}});
+        if (modo == Modo::SefazQueda)
+            f9DeNovo(venda + QStringLiteral("F9 com a SEFAZ ainda calada"), Modo::Queda, Modo::Queda, 1);
+        f9DeNovo(venda + QStringLiteral("F9 com a SEFAZ de volta"), Modo::Sefaz, Modo::Sefaz,
+                 modo == Modo::SefazQueda ? 2 : 3);
+        fechada(venda + QStringLiteral("fechada com a SEFAZ de volta"));
     }
     Sair();
 
     const std::string relato = Rodar();
-    EXPECT_EQ(J(m_mensagens), J(esperadas)) << relato;
-    EXPECT_EQ(J(mantidas), J({QStringLiteral("1|0|-1|1"), QStringLiteral("1|0|-1|1")})) << relato;
+    ASSERT_EQ(m_mensagens.size(), 3) << J(m_mensagens) << relato;
+    for (const QString& m : m_mensagens) {
+        EXPECT_TRUE(m.startsWith(QStringLiteral("mensagem: Ocorreu um erro tentando fechar a venda:\r\n"))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("A SEFAZ não respondeu. A venda continua na tela com a NFC-e nº ")))
+            << m.toStdString();
+    }
+    // The second failure of the first sale is the situation query SEFAZ did not answer.
+    EXPECT_TRUE(m_mensagens[1].contains(QStringLiteral("A SEFAZ não respondeu à consulta da NFC-e nº ")))
+        << m_mensagens[1].toStdString();
+    EXPECT_EQ(J(mantidas), J({QStringLiteral("1|1|1|1"), QStringLiteral("1|1|1|1"), QStringLiteral("1|1|1|1")}));
 
-    // SEFAZ holds three notes' worth of numbers: the lost answer's note (cancelled since), and
-    // the two sales closed again.
+    // SEFAZ holds one note per sale: the lost answer's note is the first sale's, the second
+    // sale's under the number that followed the voided one.
     const auto notasSefaz = sefaz.Notas();
-    ASSERT_EQ(notasSefaz.size(), 3u) << relato;
-    EXPECT_TRUE(notasSefaz[0].cancelada);
+    ASSERT_EQ(notasSefaz.size(), 2u) << relato;
+    EXPECT_FALSE(notasSefaz[0].cancelada);
     EXPECT_FALSE(notasSefaz[1].cancelada);
-    EXPECT_FALSE(notasSefaz[2].cancelada);
-    const QString perdida = notasSefaz[0].chave;
-    // The two sales stored once each, authorised, under numbers other than the kept ones.
-    const QStringList notas =
-        CommittedRows(QStringLiteral("select ASTATUS, CHAVE_ACESSO from NOTAS order by ID"));
-    EXPECT_EQ(J(notas), J({QStringLiteral("E|") + notasSefaz[1].chave, QStringLiteral("E|") + notasSefaz[2].chave}))
+    const QStringList notas = CommittedRows(QStringLiteral("select ASTATUS, CHAVE_ACESSO, NUM_PROTOCOLO from NOTAS "
+                                                           "order by ID"));
+    EXPECT_EQ(J(notas), J({QStringLiteral("E|") + notasSefaz[0].chave + u'|' + notasSefaz[0].nProt,
+                           QStringLiteral("E|") + notasSefaz[1].chave + u'|' + notasSefaz[1].nProt}))
         << relato;
     EXPECT_EQ(CommittedCount(QStringLiteral("MOVCAIXA where NOTA_ID is not null")), 2);
-    // The kept numbers and how each was settled: the authorised one cancelled, the other
-    // voided at SEFAZ.
+    // Each send written down before it left: the lost answer's row holds the authorisation
+    // found later, the number SEFAZ never saw is voided, the new one authorised.
     const QStringList envios = CommittedRows(
-        QStringLiteral("select ASTATUS, CHAVE_ACESSO, coalesce(ACERTO, '-') from NOTAS_ENVIOS where ASTATUS = 'A' "
-                       "order by ID"));
-    ASSERT_EQ(envios.size(), 2) << relato;
-    EXPECT_EQ(envios[0], QStringLiteral("A|") + perdida + QStringLiteral("|C"));
-    EXPECT_EQ(envios[1].section(u'|', 2), QStringLiteral("I"));
+        QStringLiteral("select ASTATUS, CHAVE_ACESSO, coalesce(ACERTO, '-') from NOTAS_ENVIOS order by ID"));
+    ASSERT_EQ(envios.size(), 3) << J(envios) << relato;
+    EXPECT_EQ(envios[0], QStringLiteral("E|") + notasSefaz[0].chave + QStringLiteral("|-"));
+    EXPECT_EQ(envios[1].section(u'|', 0, 0) + envios[1].section(u'|', 2), QStringLiteral("AI"));
+    EXPECT_EQ(envios[2], QStringLiteral("E|") + notasSefaz[1].chave + QStringLiteral("|-"));
     const QString nuncaVista = envios[1].section(u'|', 1, 1);
     const auto inutilizacoes = Pedidos(QStringLiteral("NFeInutilizacao4"));
     ASSERT_EQ(inutilizacoes.size(), 1u) << relato;
     const int numero = nuncaVista.mid(25, 9).toInt();
     EXPECT_EQ(Campo(inutilizacoes[0].corpo, "nNFIni"), QString::number(numero));
-    EXPECT_EQ(Campo(inutilizacoes[0].corpo, "nNFFin"), QString::number(numero));
-    for (const auto& n : notasSefaz)
-        EXPECT_NE(n.chave.mid(25, 9).toInt(), numero) << "a voided number was never issued";
+    EXPECT_EQ(notasSefaz[1].chave.mid(25, 9).toInt(), numero + 1) << "the sale took the next number";
+    EXPECT_TRUE(Pedidos(QStringLiteral("NFeRecepcaoEvento4")).empty()) << "nothing to cancel";
 }
 
-// A number an earlier run left with an unanswered SEFAZ (its sale undone since) is settled
-// when the station starts: SEFAZ never saw it, so it is voided before anyone sells.
-TEST_P(DiaCaixaNFCeTest, AKeptNumberIsSettledAtTheStart)
+// Numbers earlier runs left with an unanswered SEFAZ (their sales undone since) are settled
+// when the station starts, the waiting window's work on a worker thread as the program runs
+// it: SEFAZ never saw one, so it is voided; it holds another authorised, so it is cancelled;
+// a third it refused to cancel before (999) is asked again and cancelled; a fourth's
+// cancellation is out of its time (501), so it is only looked up and told to the supervisor
+// with its number and key. Two notes issued off-line wait for their transmission: the start
+// and the till's closing tell how many and since when, and the till closes.
+TEST_P(DiaCaixaNFCeTest, KeptNumbersAreSettledAtTheStartAndWhatIsLeftIsToldAgainAtTheClosing)
 {
     EstacaoNFCe();
+    m_operador->trabalhoEmOutraThread = true;
     const QString cnpj = CommittedRows(QStringLiteral("select ACGC from CADEMP where ACODEMP = '01'")).value(0);
     ASSERT_EQ(cnpj.size(), 14);
     const QString ano = QDate::currentDate().toString(QStringLiteral("yyMM"));
-    const QString chave = QStringLiteral("35") + ano + cnpj + QStringLiteral("65001000000987112345678") + u'0';
-    ASSERT_EQ(chave.size(), 44);
-    ExecCommitted(QStringLiteral("insert into NOTAS_ENVIOS (ID, NOTA_ID, CHAVE_ACESSO, NUM_LOTE, ASTATUS, AMBIENTE) "
-                                 "values (next value for NOTAS_ENVIOS_IDGEN, 999999, '%1', 1, 'A', 2)")
-                      .arg(chave));
+    const QString nuncaVista = QStringLiteral("35") + ano + cnpj + QStringLiteral("65001000000987112345678") + u'0';
+    ASSERT_EQ(nuncaVista.size(), 44);
+    // Notes SEFAZ authorised for this company, whose answers the till never got.
+    QStringList autorizadas;
+    for (int numero : {123, 124, 125}) {
+        QString chave;
+        QString xml = controlador_teste::NFCeDoEscritor(numero, &chave);
+        nfe::TnfeRetornoEnvio retorno;
+        ASSERT_TRUE(Controlador()->AutorizarNFe(chave, numero, xml, retorno)) << retorno.xMotivo.toStdString();
+        ASSERT_EQ(chave.mid(6, 14), cnpj);
+        autorizadas << chave;
+    }
+    const auto manter = [this](const QString& chave, const QString& acerto) {
+        ExecCommitted(QStringLiteral("insert into NOTAS_ENVIOS (ID, NOTA_ID, CHAVE_ACESSO, NUM_LOTE, ASTATUS, AMBIENTE, "
+                                     "ACERTO, ACERTO_TENTATIVAS, ACERTO_CSTAT, ACERTO_DATAHORA, ACERTO_MENSAGEM) values "
+                                     "(next value for NOTAS_ENVIOS_IDGEN, 999999, '%1', 1, 'A', 2, %2)")
+                          .arg(chave, acerto));
+    };
+    manter(nuncaVista, QStringLiteral("null, null, null, null, null"));
+    manter(autorizadas[0], QStringLiteral("null, null, null, null, null"));
+    manter(autorizadas[1], QStringLiteral("'F', 1, 999, current_timestamp, '999-Rejeicao: Erro nao catalogado'"));
+    const QString foraDoPrazo =
+        QStringLiteral("501-Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao");
+    manter(autorizadas[2], QStringLiteral("'F', 1, 501, current_timestamp, '%1'").arg(foraDoPrazo));
+    // Issued off-line at this station and not sent; one of another station's.
+    for (const auto& [id, estacao, dvenda] : {std::tuple{801, 1, "2026-03-10 09:15:00"},
+                                              std::tuple{802, 1, "2026-03-11 18:40:00"},
+                                              std::tuple{803, 2, "2026-03-01 08:00:00"}}) {
+        const QString chave = QStringLiteral("35") + ano + cnpj + QStringLiteral("65001") +
+                              QStringLiteral("%1").arg(id, 9, 10, QLatin1Char('0')) + QStringLiteral("9123456780");
+        ExecCommitted(QStringLiteral("insert into NOTAS (ID, SESTACAO, TIPO, ESPECIE, MODELO, SERIE, ASTATUS, "
+                                     "ACODEMPRESA, DVENDA, CHAVE_ACESSO) values (%1, %2, 'S', 'C', '65', '001', 'A', "
+                                     "'01', '%3', '%4')")
+                          .arg(id)
+                          .arg(estacao)
+                          .arg(QLatin1String(dvenda), chave));
+    }
     Entrar();
+    AbrirCaixa();
+    ComandoNoMenu(5, QStringLiteral("frmDlgAbreFechaCx"), [](QWidget* w) {
+        auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
+        Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
+        Digitar(f->edtValor, QStringLiteral("100"));
+        Depois([f] { QTest::keyClick(f->edtValor, Qt::Key_Return); });
+    });
+    FecharMenu();
     Sair();
 
     const std::string relato = Rodar();
-    EXPECT_EQ(J(m_mensagens), J({})) << relato;
+    const QString recusa = nfe::TextoAcertosRecusados({{autorizadas[2], 125, autorizadas[2].mid(22, 3).toInt(), foraDoPrazo}});
+    ASSERT_TRUE(recusa.contains(QStringLiteral("NFC-e nº 125, série %1, chave %2: %3")
+                                    .arg(autorizadas[2].mid(22, 3).toInt())
+                                    .arg(autorizadas[2], foraDoPrazo)));
+    const QString contingencia = QStringLiteral(
+        "Há 2 NFC-e emitida(s) em contingência off-line aguardando a transmissão à SEFAZ, a mais antiga emitida em "
+        "10/03/2026 09:15. O caixa não as transmite sozinho: avise o responsável fiscal da loja para transmiti-las "
+        "dentro do prazo da SEFAZ.");
+    const QStringList avisos{QStringLiteral("mensagem: ") + recusa, QStringLiteral("mensagem: ") + contingencia};
+    EXPECT_EQ(J(m_mensagens), J(avisos + avisos)) << relato;
+    EXPECT_EQ(J(m_painel), J({QStringLiteral("Caixa Fechado"), QStringLiteral("Caixa Fechado")})) << relato;
+
+    // Voided, cancelled, cancelled on its second try, and left as SEFAZ refused it.
     const auto inutilizacoes = Pedidos(QStringLiteral("NFeInutilizacao4"));
     ASSERT_EQ(inutilizacoes.size(), 1u) << relato;
     EXPECT_EQ(Campo(inutilizacoes[0].corpo, "nNFIni"), QStringLiteral("987"));
-    EXPECT_EQ(J(CommittedRows(QStringLiteral("select ACERTO from NOTAS_ENVIOS"))), J({QStringLiteral("I")}));
-    EXPECT_TRUE(Pedidos(QStringLiteral("NFeAutorizacao4")).empty());
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select ACERTO, coalesce(ACERTO_TENTATIVAS, 0), coalesce(ACERTO_CSTAT, "
+                                             "0) from NOTAS_ENVIOS order by ID"))),
+              J({QStringLiteral("I|0|0"), QStringLiteral("C|0|0"), QStringLiteral("C|1|999"),
+                 QStringLiteral("F|1|501")}));
+    const auto notas = sefaz.Notas();
+    ASSERT_EQ(notas.size(), 3u);
+    EXPECT_TRUE(notas[0].cancelada);
+    EXPECT_TRUE(notas[1].cancelada);
+    EXPECT_FALSE(notas[2].cancelada) << "a cancellation out of its time is not asked again";
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")).size(), 2u);
+    EXPECT_TRUE(Pedidos(QStringLiteral("NFeAutorizacao4")).size() == 3u) << "nothing sent by the program";
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DiaCaixaNFCeTest, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
