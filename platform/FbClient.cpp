@@ -4,6 +4,7 @@
 
 #include "core/Cp1252.h"
 #include "core/Exceptions.h"
+#include "platform/TextoConexao.h"
 
 namespace platform::fb {
 
@@ -147,82 +148,14 @@ QString Decode(const char* data, int length, unsigned charsetId)
     }
 }
 
-namespace {
-
-// Typographic characters that text pasted from word processors, spreadsheets and web pages
-// brings along, and what a Latin-1 connection stores instead:
-//   U+2010..U+2015 (hyphen, non-breaking hyphen, figure dash, en dash, em dash, horizontal
-//   bar) and U+2212 (minus sign)                                  -> "-"
-//   U+2018, U+2019, U+201A, U+201B (single quotes)                  -> "'"
-//   U+201C, U+201D, U+201E, U+201F (double quotes)                  -> "\""
-//   U+2026 (ellipsis)                                               -> "..."
-//   U+00A0 (no-break space), U+202F (narrow no-break space)         -> " "
-// The no-break space fits in Latin-1, but it looks like a space and a search typed with
-// spaces would never find the text that holds it.
-const char* PlainEquivalent(char32_t c)
-{
-    switch (c) {
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
-        return "-";
-    case 0x2018: case 0x2019: case 0x201A: case 0x201B:
-        return "'";
-    case 0x201C: case 0x201D: case 0x201E: case 0x201F:
-        return "\"";
-    case 0x2026:
-        return "...";
-    case 0x00A0: case 0x202F:
-        return " ";
-    default:
-        return nullptr;
-    }
-}
-
-bool Carries(unsigned charsetId, char32_t c)
-{
-    switch (charsetId) {
-    case CsUtf8:
-    case CsUnicodeFss:
-        return true;
-    case CsAscii:
-        return c <= 0x7F;
-    case CsWin1252:
-        return c == u'?' || (c <= 0xFFFF && core::ToCp1252(QString(QChar(static_cast<char16_t>(c)))) != "?");
-    default:
-        return c <= 0xFF;
-    }
-}
-
-} // namespace
-
 QByteArray EncodeParam(const QString& text, unsigned charsetId, const QString& name)
 {
-    if (charsetId == CsUtf8 || charsetId == CsUnicodeFss)
-        return text.toUtf8();
-    const char16_t limit = charsetId == CsAscii ? 0x7F : 0xFF;
-    const bool plain = charsetId != CsWin1252; // Windows-1252 holds every listed character
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).unicode() <= limit && !(plain && text.at(i).unicode() == 0xA0))
-        ++i;
-    if (i == text.size())
-        return Encode(text, charsetId);
-
-    QString out = text.left(i);
-    while (i < text.size()) {
-        const char16_t unit = text.at(i).unicode();
-        const bool pair = QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const char32_t c = pair ? QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()) : unit;
-        const qsizetype length = pair ? 2 : 1;
-        if (const char* equivalent = plain ? PlainEquivalent(c) : nullptr)
-            out += QLatin1String(equivalent);
-        else if (Carries(charsetId, c) && !QChar::isSurrogate(c))
-            out += text.mid(i, length);
-        else
-            throw EValorNaoCabe(
-                QStringLiteral("O campo %1 contém caractere não aceito pelo banco de dados: \"%2\"")
-                    .arg(name, text.mid(i, length)));
-        i += length;
-    }
-    return Encode(out, charsetId);
+    QString recusado;
+    const QString guardado = TextoNaConexao(text, charsetId, &recusado);
+    if (!recusado.isEmpty())
+        throw EValorNaoCabe(
+            QStringLiteral("O campo %1 contém caractere não aceito pelo banco de dados: \"%2\"").arg(name, recusado));
+    return Encode(guardado, charsetId);
 }
 
 } // namespace platform::fb

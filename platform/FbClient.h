@@ -49,7 +49,7 @@ QString Decode(const char* data, int length, unsigned charsetId);
 
 // A text value written through a parameter (the name given: for the generic writer's
 // statements, the field's). On the Latin-1 sets (ISO8859_1, NONE, ASCII) the common
-// typographic characters become their plain equivalents (the list is in FbClient.cpp);
+// typographic characters become their plain equivalents (TextoNaConexao, TextoConexao.h);
 // any other character the set cannot hold raises EValorNaoCabe naming the
 // parameter. A set that holds the text (UTF8, or WIN1252 for quotes and dashes) gets it
 // unchanged. Nothing becomes "?".
