@@ -582,7 +582,6 @@ void AcertarEnviosNaPartida()
 {
     g_pendente = true;
     Passar(true);
-    AvisarAcertosRecusados();
 }
 
 } // namespace nfe

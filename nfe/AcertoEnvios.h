@@ -144,7 +144,7 @@ bool AcertoEnviosPendente();
 void AcertarEnviosPendentes();
 
 // The station's start (NFC-e mode, after the login): a pass over every kept number, final
-// refusals included, then AvisarAcertosRecusados. Never raises.
+// refusals included; the start then tells what is left (AvisarAcertosRecusados). Never raises.
 void AcertarEnviosNaPartida();
 
 } // namespace nfe

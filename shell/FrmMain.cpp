@@ -35,6 +35,7 @@
 #include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/Login.h"
+#include "shell/PendenciasNFCe.h"
 #include "shell/SistemaPDV.h"
 #include "ui/DlgGeneric.h"
 #include "ui/DlgMsgOperador.h"
@@ -332,21 +333,6 @@ int QtdeCuponsPendentes(int numeroCaixa)
     q->ParamByName(QStringLiteral("regular")).SetValue(core::Variant(core::TStatusDocFiscal::Regular()));
     q->ParamByName(QStringLiteral("extemporaneo"))
         .SetValue(core::Variant(core::TStatusDocFiscal::RegularExtemporaneo()));
-    q->Open();
-    return q->FieldByName(QStringLiteral("qtd")).AsInteger();
-}
-
-int QtdeNFCeContingencia(int numeroCaixa)
-{
-    data::IConsultaPtr q = Consulta(QStringLiteral(
-        "select count(*) qtd from notas n where n.sestacao = :estacao_id and n.modelo = :modelo "
-        "and substring(n.chave_acesso from 35 for 1) = '9' and coalesce(n.num_protocolo, '') = '' "
-        "and n.astatus not in (:cancelado, :extemporaneo)"));
-    q->ParamByName(QStringLiteral("estacao_id")).SetValue(core::Variant(numeroCaixa));
-    q->ParamByName(QStringLiteral("modelo")).SetValue(core::Variant(core::TModelosDocFiscal::NFCe()));
-    q->ParamByName(QStringLiteral("cancelado")).SetValue(core::Variant(core::TStatusDocFiscal::Cancelado()));
-    q->ParamByName(QStringLiteral("extemporaneo"))
-        .SetValue(core::Variant(core::TStatusDocFiscal::CanceladoExtemporaneo()));
     q->Open();
     return q->FieldByName(QStringLiteral("qtd")).AsInteger();
 }
@@ -695,10 +681,12 @@ bool TfrmMain::VerificarFechamento()
         Informar(kTituloAplicacao, core::Format(kMsgEntregasPendentes, entregas));
         return false;
     }
+    // What the NFC-e still owe SEFAZ is told, and does not hold the closing: the program
+    // sends none of it by itself, so a refusal would only keep the till open.
+    AvisarPendenciasNFCe(caixa);
     if (m_pendentesPermitidos)
         return true;
-    // Notes issued off-line still owe SEFAZ their sending: the same question, or the same refusal.
-    const int cupons = QtdeCuponsPendentes(caixa) + QtdeNFCeContingencia(caixa);
+    const int cupons = QtdeCuponsPendentes(caixa);
     if (cupons == 0)
         return true;
     if (data::Config().GetPermFecharCxComCfePend())

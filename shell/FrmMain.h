@@ -104,9 +104,6 @@ TRotaReimpressao RotaReimpressao(int tipoComunicacao, const QString& modelo);
 // ---- the counts the till closing checks first ----
 int QtdeEntregasPendentes(int numeroCaixa);
 int QtdeCuponsPendentes(int numeroCaixa);
-// The till's NFC-e issued off-line that SEFAZ does not hold yet (tpEmis 9 in the key, no
-// authorisation protocol, not cancelled): they count among the coupons pending emission.
-int QtdeNFCeContingencia(int numeroCaixa);
 
 // ---- texts ----
 inline const QString kCaptionMenu = QStringLiteral("Vendalux - [Vendas]");

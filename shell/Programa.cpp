@@ -18,6 +18,7 @@
 #include "nfe/AcertoEnvios.h"
 #include "platform/DataSet.h"
 #include "platform/IniFile.h"
+#include "salecore/Caixa.h"
 #include "shell/ServicosPrograma.h"
 #include "shell/AdaptadorTelaVenda.h"
 #include "shell/DlgAutorizacao.h"
@@ -25,6 +26,7 @@
 #include "shell/Dm1.h"
 #include "shell/InstanciaUnica.h"
 #include "shell/Login.h"
+#include "shell/PendenciasNFCe.h"
 #include "shell/ServicosSistemaPDV.h"
 #include "shell/SinaisEncerramento.h"
 #include "shell/SistemaPDV.h"
@@ -226,8 +228,10 @@ int ExecutarPrograma(int argc, char** argv)
         if (logado && !sinais->Pedido()) {
             // Numbers an earlier run left with an unanswered SEFAZ, settled while a cancellation
             // is still in time; what SEFAZ refused for good is told to the supervisor.
-            if (ModoOperacao() == core::moNFCe)
+            if (ModoOperacao() == core::moNFCe) {
                 nfe::AcertarEnviosNaPartida();
+                AvisarPendenciasNFCe(salecore::EstacaoAtual());
+            }
             if (QWidget* principal = TelaVenda()) {
                 principal->show();
                 sinais->LacoPrincipalIniciado();

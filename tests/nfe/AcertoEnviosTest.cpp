@@ -241,6 +241,7 @@ TEST_P(AcertoEnviosTest, ACancellationOutOfItsTimeIsFinalAndShownToTheSupervisor
     auto& operador = testutil::MensagensTeste();
     operador.Limpar();
     nfe::AcertarEnviosNaPartida();
+    nfe::AvisarAcertosRecusados();
     EXPECT_EQ(Pedidos(QStringLiteral("NFeConsultaProtocolo4")), 2);
     EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), 1);
     EXPECT_EQ(S(Estado(chave)), "F|1|501");
@@ -263,6 +264,7 @@ TEST_P(AcertoEnviosTest, ACancellationOutOfItsTimeIsFinalAndShownToTheSupervisor
                         sefaz.Notas().front().nProt, 1, protocolo, pedido, retorno, false, resposta);
     operador.Limpar();
     nfe::AcertarEnviosNaPartida();
+    nfe::AvisarAcertosRecusados();
     EXPECT_EQ(S(Acerto(chave)), "C|" + S(protocolo));
     EXPECT_TRUE(operador.Mensagens().empty());
     EXPECT_TRUE(nfe::AcertosRecusados(data::Connection().GetDatabase()).empty());
@@ -311,14 +313,14 @@ TEST_P(AcertoEnviosTest, ARefusalThatMayChangeIsAskedAgainUpToItsBound)
     nfe::AcertarEnviosNaPartida();
     EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4")), 6);
     EXPECT_EQ(S(Estado(chave)), "F|6|999");
-    EXPECT_EQ(testutil::MensagensTeste().Mensagens().size(), 1u);
+    EXPECT_EQ(nfe::AcertosRecusados(data::Connection().GetDatabase()).size(), 1u);
 
     // SEFAZ takes the cancellation at the next start.
     sefaz.Roteirizar(QStringLiteral("NFeRecepcaoEvento4"), {SefazPeer::Modo::Sefaz});
     nfe::AcertarEnviosNaPartida();
     EXPECT_EQ(S(Estado(chave)), "C|6|999");
     EXPECT_TRUE(sefaz.Notas().front().cancelada);
-    EXPECT_EQ(testutil::MensagensTeste().Mensagens().size(), 1u) << "nothing more to tell";
+    EXPECT_TRUE(nfe::AcertosRecusados(data::Connection().GetDatabase()).empty()) << "nothing more to tell";
 }
 
 TEST_P(AcertoEnviosTest, RowsOfALiveDocumentOrOfAnotherCompanyAreLeftAlone)

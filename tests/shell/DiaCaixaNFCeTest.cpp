@@ -414,7 +414,7 @@ TEST_P(DiaCaixaNFCeTest, KeptNumbersAreSettledAtTheStartAndWhatIsLeftIsToldAgain
     }
     Entrar();
     AbrirCaixa();
-    ComandoNoMenu(5, QStringLiteral("frmDlgAbreFechaCx"), [](QWidget* w) {
+    AcaoDoMenu(5, QStringLiteral("frmDlgAbreFechaCx"), [](QWidget* w) {
         auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
         Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
         Digitar(f->edtValor, QStringLiteral("100"));

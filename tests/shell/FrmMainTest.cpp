@@ -27,6 +27,7 @@
 #include "shell/AdaptadorTelaVenda.h"
 #include "salecore/Caixa.h"
 #include "shell/FrmMain.h"
+#include "shell/PendenciasNFCe.h"
 #include "shell/Login.h"
 #include "shell/SistemaPDV.h"
 #include "tests/MensagensOperadorTeste.h"
@@ -530,42 +531,52 @@ TEST_P(FrmMainTest, PendingCouponsStopTheClosingOrAskByTheCompanyParameter)
     }
 }
 
-// An NFC-e issued off-line still owes SEFAZ its sending: it counts among the pending coupons,
-// refused or asked as the company parameter says, beside a pending picking list.
-TEST_P(FrmMainTest, NotesIssuedOffLineCountAmongThePendingCoupons)
+// The NFC-e issued off-line still owe SEFAZ their sending, which the program does not make
+// by itself: the closing tells how many and since when, and goes on (refusing it would only
+// keep the till open); a pending picking list is still refused or asked as before.
+TEST_P(FrmMainTest, NotesIssuedOffLineAreToldWithTheOldestAndDoNotHoldTheClosing)
 {
     Abrir();
     Permitir({"FECHARCAIXA"});
-    const auto nfce = [this](int id, int estacao, QChar tpEmis, const char* status, const char* protocolo) {
+    const auto nfce = [this](int id, int estacao, QChar tpEmis, const char* status, const char* protocolo,
+                             const char* dvenda) {
         const QString chave = QStringLiteral("3526121122233300018165001000000") +
                               QStringLiteral("%1").arg(id, 3, 10, QLatin1Char('0')) + tpEmis +
                               QStringLiteral("123456780");
         ExecCommitted(QStringLiteral("insert into NOTAS (ID, SESTACAO, TIPO, MODELO, SERIE, ASTATUS, ACODEMPRESA, "
-                                     "CHAVE_ACESSO, NUM_PROTOCOLO) values (%1, %2, 'S', '65', '001', '%3', '01', "
-                                     "'%4', %5)")
+                                     "CHAVE_ACESSO, NUM_PROTOCOLO, DVENDA) values (%1, %2, 'S', '65', '001', '%3', "
+                                     "'01', '%4', %5, '%6')")
                           .arg(id)
                           .arg(estacao)
                           .arg(QLatin1String(status), chave,
-                               protocolo ? QStringLiteral("'%1'").arg(QLatin1String(protocolo)) : QStringLiteral("null")));
+                               protocolo ? QStringLiteral("'%1'").arg(QLatin1String(protocolo)) : QStringLiteral("null"),
+                               QLatin1String(dvenda)));
     };
-    nfce(20, 3, u'9', "A", nullptr);
-    nfce(21, 3, u'9', "A", nullptr);
+    nfce(20, 3, u'9', "A", nullptr, "2026-03-11 18:40:00");
+    nfce(21, 3, u'9', "A", nullptr, "2026-03-10 09:05:00");
     // Not owed: authorised after being sent, normal emission, cancelled, another station's.
-    nfce(22, 3, u'9', "E", "135260000000001");
-    nfce(23, 3, u'1', "E", "135260000000002");
-    nfce(24, 3, u'9', "C", nullptr);
-    nfce(25, 4, u'9', "A", nullptr);
-    EXPECT_EQ(shell::QtdeNFCeContingencia(3), 2);
+    nfce(22, 3, u'9', "E", "135260000000001", "2026-03-01 08:00:00");
+    nfce(23, 3, u'1', "E", "135260000000002", "2026-03-01 08:00:00");
+    nfce(24, 3, u'9', "C", nullptr, "2026-03-01 08:00:00");
+    nfce(25, 4, u'9', "A", nullptr, "2026-03-01 08:00:00");
+    const shell::TNFCeContingencia contingencia = shell::NFCeContingencia(3);
+    EXPECT_EQ(contingencia.quantidade, 2);
+    EXPECT_EQ(contingencia.maisAntiga, core::DateTime::encodeDateTime(2026, 3, 10, 9, 5, 0, 0));
+    EXPECT_EQ(shell::NFCeContingencia(5).quantidade, 0);
     EXPECT_EQ(shell::QtdeCuponsPendentes(3), 0);
+    const QString aviso = QStringLiteral(
+        "Há 2 NFC-e emitida(s) em contingência off-line aguardando a transmissão à SEFAZ, a mais antiga emitida em "
+        "10/03/2026 09:05. O caixa não as transmite sozinho: avise o responsável fiscal da loja para transmiti-las "
+        "dentro do prazo da SEFAZ.");
 
     auto menu = Menu();
     Digitar(*menu, "/5");
     Enter(*menu);
-    EXPECT_TRUE(m_rodadas.empty());
+    EXPECT_EQ(m_rodadas, std::vector<int>{5});
     ASSERT_EQ(m_avisos.size(), 1u);
-    EXPECT_EQ(S(m_avisos[0].texto),
-              "Há 2 cupom(ns) pendente(s) de emissão. Antes de fechar o caixa é preciso concluir o processo de "
-              "faturamento");
+    EXPECT_EQ(S(m_avisos[0].titulo), "NFC-e em contingência off-line");
+    EXPECT_EQ(m_avisos[0].texto, aviso);
+    EXPECT_EQ(LinhasCom("a mais antiga emitida em 10/03/2026 09:05").size(), 1u);
 
     ExecCommitted("insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL) values ('P1', '01', 1, 5)");
     RomaneioPendente(10);
@@ -574,10 +585,11 @@ TEST_P(FrmMainTest, NotesIssuedOffLineCountAmongThePendingCoupons)
     m_resposta = true;
     Digitar(*menu, "/5");
     Enter(*menu);
-    ASSERT_EQ(m_avisos.size(), 1u);
-    EXPECT_EQ(m_avisos[0].tipo, TCaixaMenu::Pergunta);
-    EXPECT_EQ(S(m_avisos[0].texto), "Há 3 cupom(ns) pendente(s) de emissão. Deseja fechar o caixa mesmo assim?");
-    EXPECT_EQ(m_rodadas, std::vector<int>{5});
+    ASSERT_EQ(m_avisos.size(), 2u);
+    EXPECT_EQ(m_avisos[0].texto, aviso);
+    EXPECT_EQ(m_avisos[1].tipo, TCaixaMenu::Pergunta);
+    EXPECT_EQ(S(m_avisos[1].texto), "Há 1 cupom(ns) pendente(s) de emissão. Deseja fechar o caixa mesmo assim?");
+    EXPECT_EQ(m_rodadas, (std::vector<int>{5, 5}));
 }
 
 TEST_P(FrmMainTest, TheMakersCodeAllowsPendingCouponsOnlyWhenTypedAloneAndIsNeverLogged)
