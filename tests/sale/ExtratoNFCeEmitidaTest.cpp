@@ -11,6 +11,7 @@
 #include "salecore/ExtratosDocumento.h"
 #include "tests/TestUtil.h"
 #include "tests/nfe/EmissorNFCeFixture.h"
+#include "tests/nfe_xml/FusoDoProcesso.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ PDV_DB_BACKENDS(ExtratoNFCeEmitidaTest);
 
 TEST_P(ExtratoNFCeEmitidaTest, TheIssuedNotePrintsWithItsKeyProtocolAndQrCode)
 {
+    // The sale's 10:20:30 is a São Paulo till's clock, printed in São Paulo's time.
+    const testutil::TFusoDoProcesso fuso("America/Sao_Paulo");
     const int id = Gravar({.itens = {{}, {.produto = QStringLiteral("P2"), .quantidade = 1, .preco = 3.5,
                                           .cst = QStringLiteral("060")}},
                            .pagamentos = {{.valor = 20}, {.forma = QStringLiteral("80"), .valor = 6.5}},
