@@ -84,10 +84,12 @@ TfrmDlgDadosDaEntrega::TfrmDlgDadosDaEntrega(QWidget* parent)
 
     fmeEndereco1 = new TfmeEndereco(this);
     fmeEndereco1->setGeometry(16, 117, 588, 200);
+    fmeEndereco1->LimitarPelasColunas(QStringLiteral("ENDERECOS"));
 
     rotulo(QStringLiteral("Observações:"), 16, 322, 120);
     edtObservacoes = edit("edtObservacoes", QRect(16, 339, 430, 23), false);
     edtObservacoes->setMaxLength(2000);
+    LimitarPelaColuna(edtObservacoes, QStringLiteral("ENTREGAS"), QStringLiteral("OBSERVACOES"));
     rotulo(QStringLiteral("Troco para:"), 454, 322, 120);
     // Shown only: the dialog does not return it.
     edtVrTrocoPara = edit("edtVrTrocoPara", QRect(454, 339, 150, 23), true);
@@ -280,6 +282,10 @@ void TfrmDlgDadosDaEntrega::Validar()
     }
     if (f.edtNumero->text().trimmed().isEmpty())
         throw core::EValidationError(kMsgNumeroInvalido);
+    // What storing the address or the delivery could not hold is refused here, with every
+    // field kept.
+    f.VerificarTextos();
+    VerificarCampoDigitado(edtObservacoes, QStringLiteral("A observação da entrega"));
 }
 
 void TfrmDlgDadosDaEntrega::btnOkClick()

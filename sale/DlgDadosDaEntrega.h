@@ -51,7 +51,8 @@ public:
     // every field in the tab order.
     void SetEnderecoId(const core::Variant& id);
     core::Variant EnderecoId() const { return m_enderecoId; }
-    // Raises the first failing check's message (core::EValidationError).
+    // Raises the first failing check's message (core::EValidationError); after the courier and
+    // the address checks, a typed text the database cannot store (the focus goes to it).
     void Validar();
     // The id of a stored address equal to the typed one (the reference point aside), or a
     // new one stored with it; in a transaction of its own, committed.

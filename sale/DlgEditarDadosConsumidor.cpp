@@ -115,11 +115,14 @@ TfrmDlgEditarDadosConsumidor::TfrmDlgEditarDadosConsumidor(QWidget* parent, bool
     edtNomeCliente = new ui::TzvEdit(this);
     edtNomeCliente->setObjectName(QStringLiteral("edtNomeCliente"));
     edtNomeCliente->setMaxLength(60);
+    LimitarPelaColuna(edtNomeCliente, QStringLiteral("NOTAS"), QStringLiteral("ANOMECLIENTE"));
     edtNomeCliente->setGeometry(16, 132, 588, 23);
     ui::ManterMaiusculas(edtNomeCliente);
     fmeEndereco1 = new TfmeEndereco(this);
     fmeEndereco1->setGeometry(16, 162, 588, 160);
     fmeEndereco1->EsconderPaisEReferencia();
+    // The sale's document keeps the consumer's address.
+    fmeEndereco1->LimitarPelasColunas(QStringLiteral("NOTAS"));
     chkInformarCPFCupom = new QCheckBox(QStringLiteral("Informar CPF/CNPJ no cupom (F10)"), this);
     chkInformarCPFCupom->setObjectName(QStringLiteral("chkInformarCPFCupom"));
     chkInformarCPFCupom->setChecked(true);
@@ -379,6 +382,15 @@ void TfrmDlgEditarDadosConsumidor::btnOkClick()
 {
     if (m_obrigatorio && (edtCNPJ->text().isEmpty() || Nome().isEmpty())) {
         ui::ShowError(core::Format(kMsgObrigatorio, LimiteMinimo()), QStringLiteral("Aviso"));
+        return;
+    }
+    // What the closing could not store is refused here, with every field kept.
+    try {
+        VerificarCampoDigitado(edtCNPJ, QStringLiteral("O CPF/CNPJ"));
+        VerificarCampoDigitado(edtNomeCliente, QStringLiteral("O nome do cliente"));
+        fmeEndereco1->VerificarTextos();
+    } catch (const std::exception& e) {
+        RelatarErroConsumidor(e);
         return;
     }
     done(ui::mrOk);

@@ -18,6 +18,7 @@
 #include "platform/DataSet.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
+#include "data/TextoParaBanco.h"
 #include "sale/DlgPesquisaCEP.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/StatusDialog.h"
@@ -44,6 +45,22 @@ void RelatarErroConsumidor(const std::exception& e)
     const QString mensagem = core::ExceptionMessage(e);
     core::Logger()->Error(mensagem);
     ui::TfrmDlgMsgOperador::Execute(mensagem, QGuiApplication::applicationDisplayName(), ui::mtError, ui::mbOK);
+}
+
+void VerificarCampoDigitado(QLineEdit* campo, const QString& nome)
+{
+    const QString motivo = data::MotivoTextoRecusado(nome, campo->text().trimmed(), campo->maxLength());
+    if (motivo.isEmpty())
+        return;
+    campo->setFocus(Qt::OtherFocusReason);
+    throw core::EValidationError(motivo);
+}
+
+void LimitarPelaColuna(QLineEdit* campo, const QString& tabela, const QString& coluna)
+{
+    const int tamanho = data::TamanhoColuna(tabela, coluna);
+    if (tamanho > 0 && tamanho < campo->maxLength())
+        campo->setMaxLength(tamanho);
 }
 
 namespace {
@@ -99,7 +116,8 @@ TfmeEndereco::TfmeEndereco(QWidget* parent) : QFrame(parent)
     dlcbCidade->setObjectName(QStringLiteral("dlcbCidade"));
     dlcbCidade->setEditable(true);
     dlcbCidade->setInsertPolicy(QComboBox::NoInsert);
-    edtCod_Municipio = NovoEdit(this, "edtCod_Municipio", 10, true, false);
+    // The IBGE municipality code has seven digits.
+    edtCod_Municipio = NovoEdit(this, "edtCod_Municipio", 7, true, false);
     edtEndereco = NovoEdit(this, "edtEndereco", 45, false, true);
     edtNumero = NovoEdit(this, "edtNumero", 5, true, false);
     edtBairro = NovoEdit(this, "edtBairro", 72, false, true);
@@ -284,6 +302,32 @@ void TfmeEndereco::EsconderPaisEReferencia()
     for (QWidget* w : {static_cast<QWidget*>(lblPais), static_cast<QWidget*>(cboPais),
                        static_cast<QWidget*>(lblPontoReferencia), static_cast<QWidget*>(edtPontoReferencia)})
         w->hide();
+}
+
+void TfmeEndereco::LimitarPelasColunas(const QString& tabela)
+{
+    LimitarPelaColuna(edtCEP, tabela, QStringLiteral("ACEP"));
+    LimitarPelaColuna(dlcbCidade->lineEdit(), tabela, QStringLiteral("ACIDADE"));
+    LimitarPelaColuna(edtCod_Municipio, tabela, QStringLiteral("COD_MUNICIPIO"));
+    LimitarPelaColuna(edtEndereco, tabela, QStringLiteral("AENDERECO"));
+    LimitarPelaColuna(edtBairro, tabela, QStringLiteral("ABAIRRO"));
+    LimitarPelaColuna(edtPontoReferencia, tabela, QStringLiteral("APONTO_REFERENCIA"));
+}
+
+void TfmeEndereco::VerificarTextos()
+{
+    const std::pair<QLineEdit*, QString> campos[] = {
+        {edtCEP, QStringLiteral("O CEP")},
+        {dlcbCidade->lineEdit(), QStringLiteral("A cidade")},
+        {edtCod_Municipio, QStringLiteral("O código do município")},
+        {edtEndereco, QStringLiteral("O endereço")},
+        {edtNumero, QStringLiteral("O número")},
+        {edtBairro, QStringLiteral("O bairro")},
+        {edtPontoReferencia, QStringLiteral("O ponto de referência")},
+    };
+    for (const auto& [campo, nome] : campos)
+        if (!campo->isHidden())
+            VerificarCampoDigitado(campo, nome);
 }
 
 void TfmeEndereco::spdFindCEPClick()

@@ -1,13 +1,15 @@
 // The consumer data dialog, its address frame and the postal-code search, driven by real key
 // events on real databases: the tax number checks, the customer recognised by its number or
 // chosen in the search (with its code and credit), the postal code from the register or from
-// the service (a loopback peer), the frame's city and municipality checks, OK and Esc.
+// the service (a loopback peer), the frame's city and municipality checks, OK and Esc, texts
+// the database cannot store refused by OK, and the name typed at F10 of a paid sale up to F9.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include "sale/FrameEndereco.h"
 #include "tests/LoopbackHttp.h"
 #include "tests/TestUtil.h"
+#include "tests/sale/FechamentoFixture.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/StatusDialog.h"
 #include "ui/zvButton.h"
@@ -555,6 +558,139 @@ TEST_P(DlgDadosConsumidorTest, EscSemObrigacaoFechaSemPerguntarENadaVolta)
     EXPECT_EQ(resultado, ui::mrCancel);
     // The caller copies back only on OK: the sale keeps its own fields.
     EXPECT_EQ(S(dados.Nome), "ORIGINAL");
+}
+
+// A text the sale's document cannot store, typed into any text field of the dialog, is
+// refused by OK with the field and the character named: the dialog stays open with the focus
+// on that field and everything else as typed; corrected, OK closes with it.
+TEST_P(DlgDadosConsumidorTest, TextoQueOBancoNaoGuardaERecusadoNoOkComTudoMantido)
+{
+    struct Caso
+    {
+        const char* campo; // object name
+        QString ruim;
+        QString mensagem;
+        QString bom;
+    };
+    const QString fim = QStringLiteral(", que o banco de dados não aceita. Corrija e tente novamente.");
+    const Caso casos[] = {
+        {"edtNomeCliente", QStringLiteral("TESTE ☕"), QStringLiteral("O nome do cliente contém o caractere '☕'") + fim,
+         QStringLiteral("TESTE CAFE")},
+        {"edtNomeCliente", QStringLiteral("ANA 😀"), QStringLiteral("O nome do cliente contém o caractere '😀'") + fim,
+         QStringLiteral("ANA")},
+        {"edtEndereco", QStringLiteral("RUA € 1"), QStringLiteral("O endereço contém o caractere '€'") + fim,
+         QStringLiteral("RUA DO EURO")},
+        {"edtBairro", QStringLiteral("CENTRO ☕"), QStringLiteral("O bairro contém o caractere '☕'") + fim,
+         QStringLiteral("CENTRO")},
+        {"dlcbCidade", QStringLiteral("SÃO PAULO 😀"), QStringLiteral("A cidade contém o caractere '😀'") + fim,
+         QStringLiteral("SÃO PAULO")},
+        // A pasted ellipsis is stored as three dots: 59 + 3 characters.
+        {"edtNomeCliente", QString(59, u'A') + QStringLiteral("…"),
+         QStringLiteral("O nome do cliente tem 62 caracteres, e o banco de dados aceita no máximo 60. Corrija e tente "
+                        "novamente."),
+         QString(59, u'A') + QStringLiteral(".")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ruim.toStdString());
+        auto dlg = Abrir();
+        sale::TfmeEndereco& f = *dlg->fmeEndereco1;
+        Digitar(dlg->edtCNPJ, kCpfLivre);
+        Tab(dlg->edtCNPJ);
+        Digitar(dlg->edtNomeCliente, QStringLiteral("JOSE"));
+        Digitar(f.edtEndereco, QStringLiteral("RUA A"));
+        Digitar(f.edtNumero, QStringLiteral("10"));
+        Digitar(f.edtBairro, QStringLiteral("JARDIM"));
+        QWidget* w = dlg->findChild<QWidget*>(QString::fromLatin1(c.campo));
+        ASSERT_NE(w, nullptr);
+        auto* campo = qobject_cast<QComboBox*>(w) ? static_cast<QComboBox*>(w)->lineEdit() : qobject_cast<QLineEdit*>(w);
+        ASSERT_NE(campo, nullptr);
+        campo->setFocus();
+        campo->selectAll();
+        controls_test::Type(campo, c.ruim);
+        const auto ok = [&] { QTest::keyClick(campo, Qt::Key_Return, Qt::ControlModifier); };
+        EXPECT_EQ(S(controls_test::MensagemOperadorDurante(ok)), S(c.mensagem));
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_NE(dlg->result(), ui::mrOk);
+        // The city's combo box takes its line's focus.
+        EXPECT_TRUE(dlg->focusWidget() == campo || dlg->focusWidget() == campo->focusProxy());
+        const TDadosConsumidor d = dlg->Dados();
+        EXPECT_EQ(S(d.CpfCnpj), "111.444.777-35");
+        EXPECT_EQ(d.Numero, 10);
+        const auto esperado = [&](const char* nome, const char* original) {
+            return qstrcmp(c.campo, nome) == 0 ? S(c.ruim.trimmed()) : std::string(original);
+        };
+        EXPECT_EQ(S(d.Nome), esperado("edtNomeCliente", "JOSE"));
+        EXPECT_EQ(S(d.Logradouro), esperado("edtEndereco", "RUA A"));
+        EXPECT_EQ(S(d.Bairro), esperado("edtBairro", "JARDIM"));
+
+        // Corrected where it was typed, OK closes.
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        campo->setFocus();
+        campo->selectAll();
+        controls_test::Type(campo, c.bom);
+        EXPECT_EQ(S(controls_test::MensagemOperadorDurante(ok)), "");
+        EXPECT_EQ(dlg->result(), ui::mrOk);
+        EXPECT_EQ(S(campo->text()), S(c.bom));
+    }
+}
+
+// No text field takes more characters than the sale's document keeps.
+TEST_P(DlgDadosConsumidorTest, CamposDeTextoLimitadosPelasColunasDaNota)
+{
+    auto dlg = Abrir();
+    sale::TfmeEndereco& f = *dlg->fmeEndereco1;
+    EXPECT_EQ(dlg->edtNomeCliente->maxLength(), 60);
+    EXPECT_EQ(f.edtEndereco->maxLength(), 45);
+    EXPECT_EQ(f.dlcbCidade->lineEdit()->maxLength(), 60);
+    EXPECT_EQ(f.edtCod_Municipio->maxLength(), 7);
+    Digitar(f.edtBairro, QString(70, u'B'));
+    EXPECT_EQ(f.Bairro().size(), 60);
+}
+
+// The fault as found at the till: a name typed at F10 with a character the database cannot
+// store used to pass the dialog and make F9 fail inside the closing. Now F10 refuses it where
+// it is typed; corrected there, F9 closes the sale with the corrected name.
+class ConsumidorNaVendaTest : public FechamentoFixture
+{
+protected:
+    void SetUp() override { SetUpFechamento(); }
+};
+
+PDV_DB_BACKENDS(ConsumidorNaVendaTest);
+
+TEST_P(ConsumidorNaVendaTest, NomeQueOBancoNaoGuardaERecusadoNoF10EOCorrigidoFechaAVenda)
+{
+    sale::TfrmVenda& form = Criar();
+    VendaPaga();
+    ASSERT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsPagamentoRealizado)
+        << m_mensagens.join(u'\n').toStdString();
+    QString recusa;
+    bool ficouAberto = false;
+    controls_test::WhenModal<TfrmDlgEditarDadosConsumidor> f10([&](TfrmDlgEditarDadosConsumidor* dlg) {
+        EXPECT_TRUE(controls_test::ShowActive(*dlg));
+        dlg->edtNomeCliente->setFocus();
+        controls_test::Type(dlg->edtNomeCliente, QStringLiteral("teste ☕"));
+        const auto ok = [&] { QTest::keyClick(dlg->edtNomeCliente, Qt::Key_Return, Qt::ControlModifier); };
+        recusa = controls_test::MensagemOperadorDurante(ok);
+        ficouAberto = dlg->isVisible() && dlg->Nome() == QStringLiteral("TESTE ☕");
+        EXPECT_TRUE(controls_test::ShowActive(*dlg));
+        dlg->edtNomeCliente->setFocus();
+        dlg->edtNomeCliente->selectAll();
+        controls_test::Type(dlg->edtNomeCliente, QStringLiteral("teste cafe"));
+        EXPECT_EQ(S(controls_test::MensagemOperadorDurante(ok)), "");
+    });
+    Tecla(Qt::Key_F10);
+    EXPECT_TRUE(f10.ran);
+    EXPECT_EQ(S(recusa), "O nome do cliente contém o caractere '☕', que o banco de dados não aceita. Corrija e tente "
+                         "novamente.");
+    EXPECT_TRUE(ficouAberto);
+    EXPECT_EQ(S(form.Dados().nomeConsumidor), "TESTE CAFE");
+
+    Tecla(Qt::Key_F9);
+    EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    EXPECT_EQ(CommittedRows(QStringLiteral("select ANOMECLIENTE || '|' || ASTATUS from NOTAS")),
+              QStringList{QStringLiteral("TESTE CAFE|E")});
 }
 
 TEST_P(DlgDadosConsumidorTest, Render)

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -285,6 +286,96 @@ TEST_P(EntregaVendaTest, ValidacaoMostraAMensagemEODialogoFicaAberto)
     Endereco(*dlg, QStringLiteral("RUA A"), QStringLiteral("1"), QStringLiteral("CENTRO"), QStringLiteral("SAO PAULO"));
     EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Ok(dlg.get()); })), "Informe um entregador válido e tente novamente");
     EXPECT_EQ(Contar(QStringLiteral("select count(*) from ENDERECOS")), 0);
+}
+
+// Alt+E: a text the address or the delivery could not store, typed into any text field, is
+// refused by OK with the field and the character named, the dialog open with the focus there
+// and every other field as typed, nothing stored; corrected, OK stores the address and the sale
+// takes the remark.
+TEST_P(EntregaVendaTest, TextoQueOBancoNaoGuardaERecusadoNoOkComTudoMantido)
+{
+    struct Caso
+    {
+        const char* campo; // object name
+        QString ruim;
+        QString mensagem;
+        QString bom;
+    };
+    const QString fim = QStringLiteral(", que o banco de dados não aceita. Corrija e tente novamente.");
+    const Caso casos[] = {
+        {"edtObservacoes", QStringLiteral("PORTAO ☕"), QStringLiteral("A observação da entrega contém o caractere '☕'") + fim,
+         QStringLiteral("PORTAO AZUL")},
+        {"edtEndereco", QStringLiteral("RUA 😀"), QStringLiteral("O endereço contém o caractere '😀'") + fim,
+         QStringLiteral("RUA DAS FLORES")},
+        {"edtBairro", QStringLiteral("CENTRO €"), QStringLiteral("O bairro contém o caractere '€'") + fim,
+         QStringLiteral("CENTRO")},
+        {"edtPontoReferencia", QStringLiteral("PERTO DO ☕"), QStringLiteral("O ponto de referência contém o caractere '☕'") + fim,
+         QStringLiteral("PERTO DO CAFE")},
+        {"dlcbCidade", QStringLiteral("SAO PAULO €"), QStringLiteral("A cidade contém o caractere '€'") + fim,
+         QStringLiteral("SAO PAULO")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ruim.toStdString());
+        salecore::TDadosVenda dados;
+        bool corrigido = false;
+        controls_test::WhenModal<TfrmDlgDadosDaEntrega> dialogo([&](TfrmDlgDadosDaEntrega* dlg) {
+            Ativar(dlg);
+            Digitar(dlg->edtCodEntregador, QStringLiteral("1"));
+            QTest::keyClick(dlg->edtCodEntregador, Qt::Key_Tab);
+            Endereco(*dlg, QStringLiteral("RUA DAS FLORES"), QStringLiteral("120"), QStringLiteral("CENTRO"),
+                     QStringLiteral("SAO PAULO"), QStringLiteral("PERTO DO CAFE"));
+            Digitar(dlg->edtObservacoes, QStringLiteral("PORTAO AZUL"));
+            QWidget* w = dlg->findChild<QWidget*>(QString::fromLatin1(c.campo));
+            ASSERT_NE(w, nullptr);
+            auto* campo = qobject_cast<QComboBox*>(w) ? static_cast<QComboBox*>(w)->lineEdit() : qobject_cast<QLineEdit*>(w);
+            ASSERT_NE(campo, nullptr);
+            Digitar(campo, c.ruim);
+            EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Ok(dlg); })), S(c.mensagem));
+            EXPECT_TRUE(dlg->isVisible());
+            // The city's combo box takes its line's focus.
+            EXPECT_TRUE(dlg->focusWidget() == campo || dlg->focusWidget() == campo->focusProxy());
+            EXPECT_EQ(Contar(QStringLiteral("select count(*) from ENDERECOS")), 0);
+            const sale::TfmeEndereco& f = *dlg->fmeEndereco1;
+            const auto esperado = [&](const char* nome, const QString& original) {
+                return qstrcmp(c.campo, nome) == 0 ? S(c.ruim) : S(original);
+            };
+            EXPECT_EQ(S(dlg->edtNome->text()), "JOAO DA MOTO");
+            EXPECT_EQ(f.Numero(), 120);
+            EXPECT_EQ(S(f.Logradouro()), esperado("edtEndereco", QStringLiteral("RUA DAS FLORES")));
+            EXPECT_EQ(S(f.Bairro()), esperado("edtBairro", QStringLiteral("CENTRO")));
+            EXPECT_EQ(S(f.Cidade()), esperado("dlcbCidade", QStringLiteral("SAO PAULO")));
+            EXPECT_EQ(S(f.PontoReferencia()), esperado("edtPontoReferencia", QStringLiteral("PERTO DO CAFE")));
+            EXPECT_EQ(S(dlg->edtObservacoes->text()), esperado("edtObservacoes", QStringLiteral("PORTAO AZUL")));
+
+            Ativar(dlg);
+            Digitar(campo, c.bom);
+            corrigido = true;
+            EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Ok(dlg); })), "");
+        });
+        EXPECT_TRUE(sale::DadosDaEntrega(dados, sale::DialogoEntregaPadrao(nullptr), [](const QString&) {}));
+        EXPECT_TRUE(corrigido);
+        EXPECT_TRUE(dados.delivery);
+        EXPECT_EQ(S(dados.observacaoEntrega), "PORTAO AZUL");
+        ASSERT_FALSE(dados.enderecoEntregaId.isNull());
+        EXPECT_EQ(S(ValorGravado(QStringLiteral("select AENDERECO || '|' || ABAIRRO || '|' || ACIDADE || '|' || "
+                                                "APONTO_REFERENCIA from ENDERECOS where ID = %1")
+                                     .arg(dados.enderecoEntregaId.toString()))),
+                  "RUA DAS FLORES|CENTRO|SAO PAULO|PERTO DO CAFE");
+        ExecCommitted(QStringLiteral("delete from ENDERECOS"));
+    }
+}
+
+// No text field takes more characters than the address and the delivery keep.
+TEST_P(EntregaVendaTest, CamposDeTextoLimitadosPelasColunasDoEnderecoEDaEntrega)
+{
+    auto dlg = Abrir();
+    sale::TfmeEndereco& f = *dlg->fmeEndereco1;
+    EXPECT_EQ(f.edtEndereco->maxLength(), 45);
+    EXPECT_EQ(f.edtBairro->maxLength(), 60);
+    EXPECT_EQ(f.dlcbCidade->lineEdit()->maxLength(), 60);
+    EXPECT_EQ(f.edtCod_Municipio->maxLength(), 7);
+    EXPECT_EQ(f.edtPontoReferencia->maxLength(), 45);
+    EXPECT_EQ(dlg->edtObservacoes->maxLength(), 2000);
 }
 
 TEST_P(EntregaVendaTest, SemEnderecoNoCupomCidadeEBairroVaziosPassam)

@@ -3,6 +3,7 @@
 // message boxes a control opens, answering modal windows and the Enter-as-Tab switch.
 #include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -25,15 +26,23 @@ inline bool ShowActive(QWidget& window)
     return QTest::qWaitForWindowActive(&window);
 }
 
-// Types the text key by key; characters beyond ASCII go as keys with their text.
+// Types the text key by key; characters beyond ASCII go as keys with their text, and those
+// beyond 16 bits (an emoji) as the text an input method commits.
 inline void Type(QWidget* widget, const QString& text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() < 128)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 128) {
             QTest::keyClick(widget, static_cast<char>(c.unicode()));
-        else
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            QInputMethodEvent committed;
+            committed.setCommitString(text.mid(i, 2));
+            QApplication::sendEvent(widget, &committed);
+            ++i;
+        } else {
             QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()), QString(c),
                                 Qt::NoModifier);
+        }
     }
 }
 
