@@ -21,6 +21,22 @@ public:
     using EBibliotecaNFe::EBibliotecaNFe;
 };
 
+// The request never left: no byte of it was written to SEFAZ (host not found, connection
+// refused or not made in time, TLS handshake failed). SEFAZ cannot hold what was sent, so
+// there is nothing to ask it about. `Causa` is the short reason for the operator.
+class ESefazNaoAlcancada : public EComunicacaoSefaz
+{
+public:
+    ESefazNaoAlcancada(const QString& mensagem, QString causa)
+        : EComunicacaoSefaz(mensagem), m_causa(std::move(causa))
+    {
+    }
+    const QString& Causa() const { return m_causa; }
+
+private:
+    QString m_causa;
+};
+
 // The certificate asked for is not in the store: no exchange took place, so the callers
 // let it pass through instead of retrying or consulting.
 class ECertificadoNaoEncontrado : public EBibliotecaNFe

@@ -62,10 +62,55 @@ QByteArray SemDeclaracao(const QString& xml)
     return corpo.toUtf8();
 }
 
-// Why curl failed, in the operator's words, with curl's own text after it.
-QString CausaCurl(CURLcode rc, const char* texto, int segundosTotal)
+// The time limits of one call: the settings' own, cut to the thread's deadline.
+struct LimitesChamada
 {
-    const QString detalhe = QString::fromUtf8(texto && *texto ? texto : curl_easy_strerror(rc)).trimmed();
+    long conexaoMs = 0;
+    long totalMs = 0;
+};
+
+thread_local std::optional<std::chrono::steady_clock::time_point> t_prazo;
+
+// Seconds to the tenth as the operator reads them: "15 s", "0,5 s".
+QString Segundos(long ms)
+{
+    const long decimos = (ms + 50) / 100;
+    if (decimos % 10 == 0)
+        return QStringLiteral("%1 s").arg(decimos / 10);
+    return QStringLiteral("%1,%2 s").arg(decimos / 10).arg(decimos % 10);
+}
+
+// Codes curl gives before the request is on its way: resolving, connecting, the TLS handshake.
+bool FalhaAntesDoPedido(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Why curl failed, in the operator's words. A time-out names the limit that ran out: the
+// connection's before the TLS session stood, the call's after.
+QString CausaCurl(CURLcode rc, const QString& detalhe, const LimitesChamada& limites, bool conectado)
+{
     QString causa;
     switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -75,7 +120,10 @@ QString CausaCurl(CURLcode rc, const char* texto, int segundosTotal)
         causa = QStringLiteral("não foi possível conectar ao servidor");
         break;
     case CURLE_OPERATION_TIMEDOUT:
-        causa = QStringLiteral("tempo limite de %1 s esgotado").arg(segundosTotal);
+        causa = conectado ? QStringLiteral("a SEFAZ não respondeu em %1 (tempo limite da chamada)")
+                                .arg(Segundos(limites.totalMs))
+                          : QStringLiteral("a conexão com a SEFAZ não se completou em %1 (tempo limite de conexão)")
+                                .arg(Segundos(limites.conexaoMs));
         break;
     case CURLE_GOT_NOTHING:
         causa = QStringLiteral("conexão encerrada pelo servidor sem resposta");
@@ -100,7 +148,7 @@ QString CausaCurl(CURLcode rc, const char* texto, int segundosTotal)
         causa = QStringLiteral("falha de comunicação");
         break;
     }
-    return causa + QStringLiteral(" (") + detalhe + u')';
+    return causa;
 }
 
 // What the reply holds: the first child of nfeResultMsg, or a Fault's reason, or why it is
@@ -183,16 +231,51 @@ TCredencialTls DoRepositorio(const QString& serial, int loja)
     return TCredencialTls{certificado.CertificadoPem(), certificado.ChavePem()};
 }
 
+// The settings' limits cut to the thread's deadline; none left: the call does not start.
+LimitesChamada Limites(const TOpcoesTransporte& opcoes, const QString& onde)
+{
+    LimitesChamada limites{std::max(1, opcoes.segundosConexao) * 1000L, std::max(1, opcoes.segundosTotal) * 1000L};
+    if (t_prazo) {
+        const auto restante =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*t_prazo - std::chrono::steady_clock::now()).count();
+        if (restante <= 0) {
+            const QString causa = QStringLiteral("o prazo da troca com a SEFAZ se esgotou antes do envio");
+            throw ESefazNaoAlcancada(QStringLiteral("%1: %2").arg(onde, causa), causa);
+        }
+        limites.totalMs = std::min<long>(limites.totalMs, restante);
+    }
+    limites.conexaoMs = std::min(limites.conexaoMs, limites.totalMs);
+    return limites;
+}
+
 } // namespace
+
+TPrazoTrocasSefaz::TPrazoTrocasSefaz(std::chrono::steady_clock::time_point fim) : m_anterior(t_prazo)
+{
+    t_prazo = m_anterior ? std::min(*m_anterior, fim) : fim;
+}
+
+TPrazoTrocasSefaz::~TPrazoTrocasSefaz()
+{
+    t_prazo = m_anterior;
+}
+
+std::optional<std::chrono::steady_clock::time_point> TPrazoTrocasSefaz::Atual()
+{
+    return t_prazo;
+}
 
 QString TrocarSoap(const QString& url, const QString& servico, const QString& xml, const TCredencialTls& credencial,
                    const TOpcoesTransporte& opcoes)
 {
     const QString onde = QStringLiteral("SEFAZ %1 (%2)").arg(url, servico);
+    const LimitesChamada limites = Limites(opcoes, onde);
     IniciarCurl();
     Curl curl;
-    if (!curl.handle)
-        throw EComunicacaoSefaz(QStringLiteral("%1: não foi possível preparar a comunicação").arg(onde));
+    if (!curl.handle) {
+        const QString causa = QStringLiteral("não foi possível preparar a comunicação");
+        throw ESefazNaoAlcancada(QStringLiteral("%1: %2").arg(onde, causa), causa);
+    }
 
     const QByteArray envelope =
         QByteArray(R"(<soap12:Envelope xmlns:soap12="http://www.w3.org/2003/05/soap-envelope"><soap12:Body>)")
@@ -230,14 +313,28 @@ QString TrocarSoap(const QString& url, const QString& servico, const QString& xm
         curl_easy_setopt(h, CURLOPT_CAINFO, arquivoCa.constData());
     // An empty proxy turns off the environment's proxy variables.
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(std::max(1, opcoes.segundosConexao)));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(std::max(1, opcoes.segundosTotal)));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limites.conexaoMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limites.totalMs);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L); // time-outs without signals: safe on any thread
 
     const CURLcode rc = curl_easy_perform(h);
-    if (rc != CURLE_OK)
-        throw EComunicacaoSefaz(
-            QStringLiteral("%1: %2").arg(onde, CausaCurl(rc, erro, std::max(1, opcoes.segundosTotal))));
+    if (rc != CURLE_OK) {
+        // The TLS session stood (https) once its handshake time is set.
+        curl_off_t handshake = 0;
+        curl_easy_getinfo(h, CURLINFO_APPCONNECT_TIME_T, &handshake);
+        // curl's own text goes after the cause.
+        const QString detalhe = QString::fromUtf8(*erro ? erro : curl_easy_strerror(rc)).trimmed();
+        const QString causa = CausaCurl(rc, detalhe, limites, handshake > 0);
+        const QString mensagem = QStringLiteral("%1: %2 (%3)").arg(onde, causa, detalhe);
+        // Whatever the code, a request of which some byte was written may have reached SEFAZ.
+        long escritos = 0;
+        curl_off_t corpo = 0;
+        curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &escritos);
+        curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &corpo);
+        if (escritos == 0 && corpo == 0 && FalhaAntesDoPedido(rc))
+            throw ESefazNaoAlcancada(mensagem, causa);
+        throw EComunicacaoSefaz(mensagem);
+    }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     char* tipo = nullptr;

@@ -8,8 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/ServicosNFe.h"
 
@@ -35,6 +37,25 @@ struct TOpcoesTransporte
     int segundosConexao = kSegundosConexaoPadrao;
     int segundosTotal = kSegundosTotalPadrao;
     QString proxy;              // empty: none (the environment's proxy variables are ignored)
+};
+
+// A deadline for the SEFAZ exchanges of the current thread while the scope lasts: each call's
+// time-outs are cut to the time left, so a run of calls ends by then whatever each one's own
+// limits; a call started after it raises ESefazNaoAlcancada without sending. Scopes nest, the
+// earlier deadline wins.
+class TPrazoTrocasSefaz
+{
+public:
+    explicit TPrazoTrocasSefaz(std::chrono::steady_clock::time_point fim);
+    ~TPrazoTrocasSefaz();
+    TPrazoTrocasSefaz(const TPrazoTrocasSefaz&) = delete;
+    TPrazoTrocasSefaz& operator=(const TPrazoTrocasSefaz&) = delete;
+
+    // The current thread's deadline, none outside every scope.
+    static std::optional<std::chrono::steady_clock::time_point> Atual();
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> m_anterior;
 };
 
 class INfeWebService
@@ -97,7 +118,8 @@ private:
 
 // One SOAP 1.2 exchange: the request (its XML declaration dropped) inside nfeDadosMsg of the
 // service's WSDL namespace, POSTed to the URL; the first child of nfeResultMsg as received.
-// Raises EBibliotecaNFe naming the URL, the service and the cause.
+// Raises EComunicacaoSefaz naming the URL, the service, the cause and the time limit in force
+// when one ran out; ESefazNaoAlcancada when no byte of the request was written.
 QString TrocarSoap(const QString& url, const QString& servico, const QString& xml, const TCredencialTls& credencial,
                    const TOpcoesTransporte& opcoes);
 

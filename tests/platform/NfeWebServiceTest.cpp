@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/NfeCoreErro.h"
+#include "tests/LoopbackHttp.h"
 #include "tests/platform/PkiTeste.h"
 #include "tests/platform/RepositorioCertificadosTeste.h"
 #include "tests/platform/SefazPeer.h"
@@ -35,6 +37,26 @@ QString Mensagem(const std::function<void()>& acao)
         return e.message();
     }
     return QStringLiteral("<nenhuma exceção>");
+}
+
+// What an exchange raised: whether the request never left, and the message.
+struct Falha
+{
+    bool naoAlcancada = false;
+    QString mensagem;
+    QString causa; // the never-left error's short cause
+};
+
+Falha FalhaDe(const std::function<void()>& acao)
+{
+    try {
+        acao();
+    } catch (const platform::ESefazNaoAlcancada& e) {
+        return {true, e.message(), e.Causa()};
+    } catch (const platform::EComunicacaoSefaz& e) {
+        return {false, e.message(), {}};
+    }
+    return {false, QStringLiteral("<nenhuma falha de comunicação>"), {}};
 }
 
 // A SEFAZ peer, the endpoint file pointing at it and a factory holding a client of the
@@ -186,7 +208,7 @@ TEST_F(NfeWebServiceTest, EveryFailedExchangeIsOneLibraryErrorNamingItsCause)
     } casos[] = {
         {"HTTP 500 with a Fault", {SefazPeer::Modo::Fault500, "Rejeição: XML mal formado"}, "SOAP Fault (HTTP 500)"},
         {"HTML page", {SefazPeer::Modo::Html, {}}, "página HTML"},
-        {"late reply", {SefazPeer::Modo::Atraso, {}}, "tempo limite de 1 s esgotado", 1},
+        {"late reply", {SefazPeer::Modo::Atraso, {}}, "a SEFAZ não respondeu em 1 s (tempo limite da chamada)", 1},
         {"dropped connection", {SefazPeer::Modo::Queda, {}}, "conex"},
         {"malformed XML", {SefazPeer::Modo::XmlMalformado, {}}, "XML malformado"},
         {"no nfeResultMsg",
@@ -200,9 +222,11 @@ TEST_F(NfeWebServiceTest, EveryFailedExchangeIsOneLibraryErrorNamingItsCause)
         SCOPED_TRACE(caso.nome);
         sefaz.Roteirizar(QStringLiteral("NFeStatusServico4"), caso.resposta);
         opcoes.segundosTotal = caso.segundosTotal;
-        const QString mensagem = Mensagem([&] { Servico()->StatusServico(QStringLiteral("4.00"), QStringLiteral("<x/>")); });
-        EXPECT_TRUE(mensagem.contains(QString::fromUtf8(caso.causa))) << mensagem.toStdString();
-        EXPECT_TRUE(mensagem.contains(sefaz.Url(QStringLiteral("NFeStatusServico4")))) << mensagem.toStdString();
+        // Each request reached the peer: none of these is a request that never left.
+        const Falha falha = FalhaDe([&] { Servico()->StatusServico(QStringLiteral("4.00"), QStringLiteral("<x/>")); });
+        EXPECT_FALSE(falha.naoAlcancada);
+        EXPECT_TRUE(falha.mensagem.contains(QString::fromUtf8(caso.causa))) << falha.mensagem.toStdString();
+        EXPECT_TRUE(falha.mensagem.contains(sefaz.Url(QStringLiteral("NFeStatusServico4")))) << falha.mensagem.toStdString();
     }
     // The Fault's reason is given.
     opcoes.segundosTotal = 20;
@@ -211,36 +235,77 @@ TEST_F(NfeWebServiceTest, EveryFailedExchangeIsOneLibraryErrorNamingItsCause)
                     .endsWith(QStringLiteral("Rejeição: XML mal formado")));
 }
 
+// Failures before the request was on its way: it never left, and the error says so.
 TEST_F(NfeWebServiceTest, TheTransportFailuresAreNamed)
 {
     PkiTeste outraAc(QStringLiteral("AC Estranha"));
     const auto estranho = outraAc.Cliente(QStringLiteral("OUTRA LTDA"), QStringLiteral("99888777000166"), 0x1A2B3C);
-    const QString outraCa = Mensagem([&] { Fabrica(estranho).CriarWebService(5, 2, "SP", 35, kSerial, 2)->StatusServico({}, "<x/>"); });
-    EXPECT_TRUE(outraCa.contains(QStringLiteral("TLS"))) << outraCa.toStdString();
+    const Falha outraCa =
+        FalhaDe([&] { Fabrica(estranho).CriarWebService(5, 2, "SP", 35, kSerial, 2)->StatusServico({}, "<x/>"); });
+    EXPECT_TRUE(outraCa.naoAlcancada);
+    EXPECT_EQ(outraCa.causa, QStringLiteral("falha na conexão segura (TLS)"));
     EXPECT_TRUE(sefaz.Pedidos().empty()); // refused before a request was read
 
     // The peer's certificate is trusted only through the configured CA file.
     opcoes.arquivoCa = pasta.filePath(QStringLiteral("nenhum.pem"));
-    const QString semCa = Mensagem([&] { Servico()->StatusServico({}, "<x/>"); });
-    EXPECT_TRUE(semCa.contains(QStringLiteral("TLS"))) << semCa.toStdString();
+    const Falha semCa = FalhaDe([&] { Servico()->StatusServico({}, "<x/>"); });
+    EXPECT_TRUE(semCa.naoAlcancada);
+    EXPECT_TRUE(semCa.mensagem.contains(QStringLiteral("TLS"))) << semCa.mensagem.toStdString();
     opcoes.arquivoCa = pasta.filePath(QStringLiteral("ca.pem"));
+
+    // A server that takes the connection and never answers the handshake: the connection's
+    // own limit runs out, and the message names it, not the call's.
+    testutil::LoopbackServer mudo(std::deque<std::string>{});
+    const QString mudoUrl = QStringLiteral("https://127.0.0.1:%1/ws/NFeStatusServico4").arg(mudo.baseUrl().section(u':', -1));
+    opcoes.segundosConexao = 1;
+    opcoes.segundosTotal = 30;
 
     const struct
     {
-        const char* url;
+        QString url;
         const char* causa;
     } casos[] = {
-        {"https://sefaz.invalid/ws/NFeStatusServico4", "servidor desconhecido"},
-        {"https://127.0.0.1:1/ws/NFeStatusServico4", "não foi possível conectar"},
+        {QStringLiteral("https://sefaz.invalid/ws/NFeStatusServico4"), "servidor desconhecido"},
+        {QStringLiteral("https://127.0.0.1:%1/ws/NFeStatusServico4").arg(testutil::ClosedLoopbackPort()),
+         "não foi possível conectar ao servidor"},
+        {mudoUrl, "a conexão com a SEFAZ não se completou em 1 s (tempo limite de conexão)"},
     };
     for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.url);
+        SCOPED_TRACE(caso.url.toStdString());
         const TCredencialTls credencial{cliente.certificadoPem, cliente.chavePem};
-        const QString mensagem = Mensagem([&] {
-            platform::TrocarSoap(QString::fromLatin1(caso.url), QStringLiteral("NFeStatusServico4"), "<x/>", credencial, opcoes);
+        const Falha falha = FalhaDe([&] {
+            platform::TrocarSoap(caso.url, QStringLiteral("NFeStatusServico4"), "<x/>", credencial, opcoes);
         });
-        EXPECT_TRUE(mensagem.contains(QString::fromUtf8(caso.causa))) << mensagem.toStdString();
+        EXPECT_TRUE(falha.naoAlcancada) << falha.mensagem.toStdString();
+        EXPECT_EQ(falha.causa, QString::fromUtf8(caso.causa));
+        EXPECT_TRUE(falha.mensagem.startsWith(QStringLiteral("SEFAZ ") + caso.url)) << falha.mensagem.toStdString();
     }
+}
+
+// The thread's deadline cuts a call's own limit and names the cut one; past it nothing is sent.
+TEST_F(NfeWebServiceTest, TheThreadsDeadlineBoundsEachCall)
+{
+    opcoes.segundosTotal = 30;
+    sefaz.Roteirizar(QStringLiteral("NFeStatusServico4"), {SefazPeer::Modo::Atraso, {}});
+    auto servico = Servico();
+    {
+        platform::TPrazoTrocasSefaz prazo(std::chrono::steady_clock::now() + std::chrono::milliseconds(1500));
+        const Falha atrasada = FalhaDe([&] { servico->StatusServico({}, "<x/>"); });
+        EXPECT_FALSE(atrasada.naoAlcancada) << "the request reached the peer";
+        EXPECT_TRUE(atrasada.mensagem.contains(QRegularExpression(QStringLiteral("não respondeu em 1(,[0-9])? s"))))
+            << atrasada.mensagem.toStdString();
+        ASSERT_EQ(sefaz.Pedidos().size(), 1u);
+        {
+            // An earlier deadline of an inner scope wins; a later one does not stretch it.
+            platform::TPrazoTrocasSefaz depois(std::chrono::steady_clock::now() + std::chrono::hours(1));
+            EXPECT_LE(*platform::TPrazoTrocasSefaz::Atual(), std::chrono::steady_clock::now() + std::chrono::seconds(2));
+        }
+        const Falha passada = FalhaDe([&] { servico->StatusServico({}, "<x/>"); });
+        EXPECT_TRUE(passada.naoAlcancada);
+        EXPECT_EQ(passada.causa, QStringLiteral("o prazo da troca com a SEFAZ se esgotou antes do envio"));
+        EXPECT_EQ(sefaz.Pedidos().size(), 1u) << "nothing sent past the deadline";
+    }
+    EXPECT_FALSE(platform::TPrazoTrocasSefaz::Atual().has_value());
 }
 
 TEST_F(NfeWebServiceTest, TheKeyNeverAppearsInAMessage)

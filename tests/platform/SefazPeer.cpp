@@ -128,13 +128,19 @@ std::vector<SefazPeer::Pedido> SefazPeer::Pedidos() const
     return m_pedidos;
 }
 
-void SefazPeer::EscreverServicos(const QString& pasta) const
+void SefazPeer::EscreverServicos(const QString& pasta, const std::map<QString, int>& desvios) const
 {
     QByteArray ini = "[Autorizadores.NFCe]\n*=PEER\n[Autorizadores.NFe]\n*=PEER\n";
     for (const char* secao : {"PEER.NFCe.1", "PEER.NFCe.2", "PEER.NFe.1", "PEER.NFe.2", "AN.1", "AN.2"}) {
         ini += QByteArray("[") + secao + "]\n";
-        for (const char* servico : kServicos)
-            ini += QByteArray(servico) + "=" + Url(QString::fromLatin1(servico)).toUtf8() + "\n";
+        for (const char* servico : kServicos) {
+            const QString nome = QString::fromLatin1(servico);
+            const auto desvio = desvios.find(nome);
+            const QString url = desvio == desvios.end()
+                                    ? Url(nome)
+                                    : QStringLiteral("https://127.0.0.1:%1/ws/%2").arg(desvio->second).arg(nome);
+            ini += QByteArray(servico) + "=" + url.toUtf8() + "\n";
+        }
     }
     QFile arquivo(QDir(pasta).filePath(QStringLiteral("DfeNFeServicos.ini")));
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(ini) != ini.size())
@@ -247,6 +253,7 @@ void SefazPeer::Atender(int cliente)
         if (linha.toLower().startsWith("content-type:"))
             pedido.contentType = QString::fromUtf8(linha.mid(13).trimmed());
     pedido.corpo = entrada.mid(fimCabecalho + 4, tamanhoCorpo);
+    pedido.chegada = std::chrono::steady_clock::now();
     if (X509* cert = SSL_get1_peer_certificate(ssl)) {
         char nome[512] = {};
         X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, nome, sizeof nome);

@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,7 @@ public:
         QString contentType;    // as sent (the SOAP 1.2 action travels in it, when given)
         QByteArray corpo;       // the envelope as sent
         QString titularCliente; // the client certificate's subject common name
+        std::chrono::steady_clock::time_point chegada; // when the whole request had been read
     };
 
     static inline const QByteArray kStatusPadrao = QByteArrayLiteral(
@@ -81,8 +83,9 @@ public:
     void Roteirizar(const QString& servico, Resposta resposta);
     std::vector<Pedido> Pedidos() const;
     // A DfeNFeServicos.ini in that folder sending every state, model and environment, and
-    // the national environment, to this peer.
-    void EscreverServicos(const QString& pasta) const;
+    // the national environment, to this peer; the services in `desvios` go to that loopback
+    // port instead (one nobody listens on refuses the connection).
+    void EscreverServicos(const QString& pasta, const std::map<QString, int>& desvios = {}) const;
     // The test CA as "ca.pem" in that folder, as a station would configure it; its path.
     QString EscreverCa(const QString& pasta) const;
 

@@ -467,7 +467,7 @@ TEST_F(SefazPeerTest, AtrasoPassaDoLimiteDoCliente)
         Situacao(Chave({.nNF = 1}));
         ADD_FAILURE() << "the late answer arrived";
     } catch (const EBibliotecaNFe& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("tempo limite de 1 s esgotado"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("a SEFAZ não respondeu em 1 s (tempo limite da chamada)"))) << e.message().toStdString();
     }
 }
 
