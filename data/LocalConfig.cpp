@@ -9,6 +9,7 @@
 #include "core/VarConst.h"
 #include "data/Instalacao.h"
 #include "platform/IniFile.h"
+#include "platform/NfeWebService.h"
 
 namespace data {
 
@@ -450,6 +451,16 @@ void TLocalConfig::SetNumSerieCert(const QString& value)
 QString TLocalConfig::GetArquivoCaSefaz() const
 {
     return ReadRegisteredString(QStringLiteral("NFe.arquivo_ca_sefaz"));
+}
+
+int TLocalConfig::GetTempoLimiteConexaoSefaz() const
+{
+    return ReadInteger(QStringLiteral("NFe.TempoLimiteConexaoSefaz"), platform::TOpcoesTransporte::kSegundosConexaoPadrao);
+}
+
+int TLocalConfig::GetTempoLimiteSefaz() const
+{
+    return ReadInteger(QStringLiteral("NFe.TempoLimiteSefaz"), platform::TOpcoesTransporte::kSegundosTotalPadrao);
 }
 
 int TLocalConfig::GetOrigemCertificado() const

@@ -97,6 +97,10 @@ public:
     void SetNumSerieCert(const QString& value);
     // The PEM bundle of the CAs trusted for SEFAZ; empty: the system's bundle.
     QString GetArquivoCaSefaz() const;
+    // Seconds a SEFAZ call may take to connect, TLS handshake included
+    // (NFe.TempoLimiteConexaoSefaz, default 15), and in all (NFe.TempoLimiteSefaz, default 60).
+    int GetTempoLimiteConexaoSefaz() const;
+    int GetTempoLimiteSefaz() const;
     // 1 when the certificate is in the current user's store, else 2.
     int GetOrigemCertificado() const;
     QString GetCFePastaXmlWs() const;

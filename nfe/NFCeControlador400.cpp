@@ -667,6 +667,8 @@ void RegistrarControladorNFCe(const QString& pastaServicos)
                            data::TNFCeControladorCreator([pastaServicos](const data::TNFCeControladorArgs& args) {
                                platform::TOpcoesTransporte opcoes;
                                opcoes.arquivoCa = data::LocalConfig()->GetArquivoCaSefaz().trimmed();
+                               opcoes.segundosConexao = data::LocalConfig()->GetTempoLimiteConexaoSefaz();
+                               opcoes.segundosTotal = data::LocalConfig()->GetTempoLimiteSefaz();
                                return CriarControladorNFCe(args, opcoes, pastaServicos);
                            }));
 }

@@ -40,6 +40,7 @@ public:
 
     // The CA bundle and time-outs of the exchanges.
     void SetOpcoesTransporte(const platform::TOpcoesTransporte& opcoes) { m_opcoes = opcoes; }
+    const platform::TOpcoesTransporte& GetOpcoesTransporte() const { return m_opcoes; }
     // The folder of "DfeNFeServicos.ini"; empty: the program's folder.
     void SetPastaServicos(const QString& pasta) { m_pastaServicos = pasta; }
 
@@ -124,7 +125,8 @@ INFeControladorPtr CriarControladorNFCe(const data::TNFCeControladorArgs& args,
                                         const platform::TOpcoesTransporte& opcoes, const QString& pastaServicos = {});
 
 // Registers the creator the company parameters' factory uses: each controller takes the
-// CA bundle from the station setting "NFe.arquivo_ca_sefaz" (empty: the system's) and the
+// CA bundle from the station setting "NFe.arquivo_ca_sefaz" (empty: the system's), the
+// time-outs from "NFe.TempoLimiteConexaoSefaz" and "NFe.TempoLimiteSefaz", and the
 // endpoints from "DfeNFeServicos.ini" in `pastaServicos` (empty: the program's folder).
 void RegistrarControladorNFCe(const QString& pastaServicos = {});
 

@@ -258,6 +258,8 @@ TEST_F(LocalConfigTest, EveryTypedReadFromAnEmptyFile)
         {"GetPastaSchemas", [](const TLocalConfig& c) { return QVariant(c.GetPastaSchemas()); }, pasta + QStringLiteral("schemas/nfe")},
         {"GetNumSerieCert", [](const TLocalConfig& c) { return QVariant(c.GetNumSerieCert()); }, QString()},
         {"GetOrigemCertificado", [](const TLocalConfig& c) { return QVariant(c.GetOrigemCertificado()); }, 2},
+        {"GetTempoLimiteConexaoSefaz", [](const TLocalConfig& c) { return QVariant(c.GetTempoLimiteConexaoSefaz()); }, 15},
+        {"GetTempoLimiteSefaz", [](const TLocalConfig& c) { return QVariant(c.GetTempoLimiteSefaz()); }, 60},
         {"GetCFePastaXmlWs", [](const TLocalConfig& c) { return QVariant(c.GetCFePastaXmlWs()); }, QString()},
         {"GetArquivoBoletoFastReport", [](const TLocalConfig& c) { return QVariant(c.GetArquivoBoletoFastReport()); }, pasta + QStringLiteral("BoletoFR.fr3")},
         {"GetSoftwareHouseBoletos", [](const TLocalConfig& c) { return QVariant(c.GetSoftwareHouseBoletos()); }, QStringLiteral("Brivantec Serviços LTDA.")},
@@ -287,6 +289,9 @@ TEST_F(LocalConfigTest, TypedReadsFollowTheFile)
     EXPECT_EQ(cfg->GetTransactionLockTimeout(), 3);
     WriteIni("[Dispositivos]\r\nCodBarrasBalanca=PRC\r\n");
     EXPECT_FALSE(cfg->GetCodBarrasBalancaPeso());
+    WriteIni("[NFe]\r\nTempoLimiteConexaoSefaz=4\r\nTempoLimiteSefaz=25\r\n");
+    EXPECT_EQ(cfg->GetTempoLimiteConexaoSefaz(), 4);
+    EXPECT_EQ(cfg->GetTempoLimiteSefaz(), 25);
     WriteIni("[Boletos]\r\nSoftwareHouse=Loja Sistemas\r\n");
     EXPECT_EQ(cfg->GetSoftwareHouseBoletos(), QStringLiteral("Loja Sistemas"));
 }
