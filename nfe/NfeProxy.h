@@ -20,11 +20,13 @@ public:
     // The exchange failed and no situation query told its fate (NumMaxTentativasWS 0, or no
     // query answered with a protocol): SEFAZ may hold it authorised, so the caller keeps the
     // document pending instead of calling it rejected. `retorno` keeps what the failed send
-    // left in it.
+    // left in it; when that is no status code, its xMotivo says so ("A SEFAZ não respondeu
+    // em N s (o envio e K consulta(s) da situação).").
     static constexpr int kSemResposta = -3;
     // The send was refused before any byte of it reached SEFAZ (connection refused, host not
     // found, TLS handshake failed): the document never left, no situation was queried, and
-    // its number stays free for the next try.
+    // its number stays free for the next try. `retorno.xMotivo` is the short cause
+    // ("não foi possível conectar ao servidor").
     static constexpr int kNaoEnviada = -4;
 
     // The next NF-e batch number of the current company: on the global connection's default
@@ -33,12 +35,17 @@ public:
 
     // Sends `xml` under `chave` and returns one of the results above; `lote` is the batch
     // drawn for it on the caller's transaction before anything is sent, `xml` comes back as
-    // the controller leaves it (signed; a document signed before keeps its signature). The exchange runs behind the operator's
-    // waiting window on a worker thread, and so do the pauses between queries.
-    // The controller's own NF-e errors (EnfeCoreError) reach the caller unchanged; any other
-    // failure of the send is logged and the situation is queried NumMaxTentativasWS times,
-    // IntervaloEntreConsultasWS ms apart. A duplicate (204) is taken as our authorisation when
-    // the situation's protocol carries the digest of our signed document.
+    // the controller leaves it (signed; a document signed before keeps its signature). The
+    // exchange runs behind the operator's waiting window on a worker thread, and so do the
+    // pauses between queries; the window names each query ("(2/10)"). Everything the work
+    // needs is read before, on the caller's thread.
+    // The controller's own NF-e errors (EnfeCoreError) reach the caller unchanged; a send that
+    // never left gives kNaoEnviada; any other failure of the send is logged and the situation
+    // is queried up to NumMaxTentativasWS times, IntervaloEntreConsultasWS ms apart (no pause
+    // after the last). The whole exchange has a deadline: the send and each query within the
+    // controller's call time-out, and the pauses; no call outlasts it and no query starts after
+    // it. A duplicate (204) is taken as our authorisation when the situation's protocol
+    // carries the digest of our signed document.
     static int EnviarNFe(INFeControlador& controlador, const QString& chave, QString& xml, int& lote,
                          TnfeRetornoEnvio& retorno);
 

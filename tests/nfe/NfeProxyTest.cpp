@@ -219,8 +219,8 @@ TEST_P(NfeProxyTest, AFailedExchangeAsksTheSituation)
         {"nenhuma tentativa: nada é perguntado", 0, {}, TNfeProxy::kSemResposta, {}, ""},
         {"tentativas negativas", -1, {}, TNfeProxy::kSemResposta, {}, ""},
         {"a primeira consulta traz a autorização", 3, {Texto(Situacao("100"))}, TNfeProxy::kAutorizada, {}, "100"},
-        {"sem protocolo em todas", 3, {Texto(kSemProtocolo), Texto(kSemProtocolo), Texto(kSemProtocolo)},
-         TNfeProxy::kSemResposta, {250, 250, 250}, ""},
+        {"sem protocolo em todas: nenhuma pausa depois da última", 3,
+         {Texto(kSemProtocolo), Texto(kSemProtocolo), Texto(kSemProtocolo)}, TNfeProxy::kSemResposta, {250, 250}, ""},
         {"consultas que falham seguem até o protocolo", 3, {FalhaRede(), erroConsulta, Texto(Situacao("150"))},
          TNfeProxy::kAutorizadaForaPrazo, {250, 250}, "150"},
         {"denegada na consulta", 2, {Texto(kSemProtocolo), Texto(Situacao("302"))}, TNfeProxy::kDenegada, {250}, "302"},
@@ -230,6 +230,7 @@ TEST_P(NfeProxyTest, AFailedExchangeAsksTheSituation)
         SCOPED_TRACE(caso.nome);
         Parametros(caso.tentativas, 250);
         log->Limpar();
+        testutil::MensagensTeste().Limpar();
         pausas.clear();
         ControladorDuplo controlador;
         controlador.autorizar = Falha<platform::EBibliotecaNFe>(QStringLiteral("curl: Couldn't connect to server"));
@@ -241,9 +242,20 @@ TEST_P(NfeProxyTest, AFailedExchangeAsksTheSituation)
         EXPECT_EQ(retorno.cStat, QString::fromLatin1(caso.cStat));
         EXPECT_TRUE(ErroRegistrado(QStringLiteral("curl: Couldn't connect to server"))) << "the send's failure is logged";
         EXPECT_FALSE(log->Contem(core::LogLevel::Debug, QStringLiteral("NFe enviada com sucesso")));
-        for (int i = 1; i <= static_cast<int>(caso.consultas.size()); ++i)
+        // Each query is named in the log and on the waiting window.
+        QStringList esperas{kEspera};
+        for (int i = 1; i <= static_cast<int>(caso.consultas.size()); ++i) {
             EXPECT_TRUE(log->Contem(core::LogLevel::Debug,
                                     QStringLiteral("Tentando consultar NFe %1/%2...").arg(i).arg(caso.tentativas)));
+            esperas << QStringLiteral("Aguarde... Consultando a situação da NFC-e na SEFAZ (%1/%2)").arg(i).arg(caso.tentativas);
+        }
+        EXPECT_EQ(testutil::MensagensTeste().Esperas(), esperas);
+        if (caso.resultado == TNfeProxy::kSemResposta) {
+            EXPECT_TRUE(retorno.xMotivo.startsWith(QStringLiteral("A SEFAZ não respondeu em ")));
+            EXPECT_TRUE(retorno.xMotivo.endsWith(
+                QStringLiteral("(o envio e %1 consulta(s) da situação).").arg(caso.consultas.size())))
+                << S(retorno.xMotivo).toStdString();
+        }
         if (caso.resultado >= 0) {
             EXPECT_EQ(retorno.tpAmb, 2);
             EXPECT_EQ(retorno.nProt, QStringLiteral("135240000000") + QString::fromLatin1(caso.cStat));
@@ -312,6 +324,39 @@ TEST_P(NfeProxyTest, TheControllersOwnErrorsPassThrough)
     }
 }
 
+// A send that never left (refused before any byte reached SEFAZ): no query, no pause, its
+// own result and the reason in the record; a failure after the request was written is not it.
+TEST_P(NfeProxyTest, ASendThatNeverLeftIsNotQueried)
+{
+    Parametros(3, 250);
+    ControladorDuplo controlador;
+    controlador.autorizar = [](QString& xml, TnfeRetornoEnvio&) -> bool {
+        xml = Assinado(kNosso);
+        throw platform::ESefazNaoAlcancada(QStringLiteral("SEFAZ https://x (NFeAutorizacao4): não foi possível conectar "
+                                                          "ao servidor (Connection refused)"),
+                                           QStringLiteral("não foi possível conectar ao servidor"));
+    };
+    TnfeRetornoEnvio retorno;
+    EXPECT_EQ(Enviar(controlador, retorno), TNfeProxy::kNaoEnviada);
+    EXPECT_EQ(controlador.numConsultas, 0);
+    EXPECT_TRUE(pausas.empty());
+    EXPECT_EQ(retorno.cStat, QString());
+    EXPECT_EQ(S(retorno.xMotivo), QStringLiteral("não foi possível conectar ao servidor")) << "the short cause";
+    EXPECT_TRUE(ErroRegistrado(QStringLiteral("SEFAZ https://x (NFeAutorizacao4): não foi possível conectar ao servidor "
+                                              "(Connection refused)")));
+    EXPECT_EQ(testutil::MensagensTeste().Esperas(), QStringList{kEspera});
+
+    // A failed query of a send that did leave goes on to the next.
+    ControladorDuplo saiu;
+    saiu.autorizar = Falha<platform::EComunicacaoSefaz>(QStringLiteral("tempo limite"));
+    saiu.consultas = {[]() -> QString {
+                          throw platform::ESefazNaoAlcancada(QStringLiteral("recusada"), QStringLiteral("recusada"));
+                      },
+                      Texto(Situacao("100"))};
+    EXPECT_EQ(Enviar(saiu, retorno), TNfeProxy::kAutorizada);
+    EXPECT_EQ(saiu.numConsultas, 2);
+}
+
 // 204: SEFAZ holds a document under this key. It is ours only when the situation's
 // authorisation carries our signed digest; otherwise the duplicate stands as a rejection.
 TEST_P(NfeProxyTest, ADuplicateIsOursOnlyWithOurDigest)
@@ -376,7 +421,7 @@ TEST_P(NfeProxyTest, TheBatchIsDrawnOncePerCallOnTheCallersTransaction)
 // worker thread, so the screen repaints meanwhile. Its picture goes to the renders.
 TEST_P(NfeProxyTest, TheStatusWindowShowsWhileTheExchangeRuns)
 {
-    Parametros(1, 40);
+    Parametros(2, 40);
     core::TServicoTemporario<core::IMensagensOperador> tela(core::kMensagensOperador,
                                                           std::make_shared<ui::TMensagensOperadorTela>());
     std::mutex trava;
@@ -410,7 +455,7 @@ TEST_P(NfeProxyTest, TheStatusWindowShowsWhileTheExchangeRuns)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         throw platform::EBibliotecaNFe(QStringLiteral("curl: Timeout was reached"));
     };
-    controlador.consultas = {Texto(kSemProtocolo)};
+    controlador.consultas = {Texto(kSemProtocolo), Texto(kSemProtocolo)};
     TnfeRetornoEnvio retorno;
     EXPECT_EQ(Enviar(controlador, retorno), TNfeProxy::kSemResposta);
     observador.stop();
