@@ -198,6 +198,22 @@ bool TConnection::Connected() const
     return Database1->Connected();
 }
 
+bool TConnection::ConnectionLost() const
+{
+    return Database1->Connected() && Database1->Lost();
+}
+
+void TConnection::Reattach()
+{
+    if (!Database1->Connected()) {
+        Open();
+        return;
+    }
+    core::Logger()->Info(QStringLiteral("Reconectando ao banco de dados..."));
+    Database1->Reattach(kReattachTimeoutSeconds);
+    core::Logger()->Info(QStringLiteral("Conexão com o banco de dados restabelecida"));
+}
+
 void TConnection::SetDatabaseName(const QString& name)
 {
     if (Database1->Connected())

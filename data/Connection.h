@@ -112,6 +112,19 @@ public:
     // Rolls back the default transaction, releases the default session and disconnects.
     void Close();
     bool Connected() const;
+    // Connected, but a call on it failed because the connection is gone: the server stopped,
+    // the network failed, or the attachment was ended from outside
+    // (platform::TIBDatabase::Lost; no round trip).
+    bool ConnectionLost() const;
+    // After a lost connection: a new attachment to the same database, the old one let go
+    // (platform::TIBDatabase::Reattach). The default and lookup transactions start again
+    // under the same objects, so the sessions, query objects and modules bound to this
+    // connection work again, their statements prepared anew at their next run; a session of
+    // NewSession that was active ended with the old attachment. Uncommitted work was lost
+    // with the connection. While the server is still away it raises the database error
+    // (a lost connection) within kReattachTimeoutSeconds and nothing changes.
+    void Reattach();
+    static constexpr int kReattachTimeoutSeconds = 5;
 
     platform::TIBDatabase* GetDatabase() const { return Database1.get(); }
     // Units of work on it end with CommitRetaining or RollbackRetaining. It runs short server

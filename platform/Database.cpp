@@ -31,6 +31,7 @@ struct ConnectionParams
     QString password;
     QString role;
     QString charset = QStringLiteral("ISO8859_1");
+    int connectTimeout = 0;
 };
 
 // Lines "name=value"; names as the components take them, with or without "isc_dpb_".
@@ -54,7 +55,12 @@ ConnectionParams ParseConnectionParams(const QStringList& lines)
             p.charset = value.trimmed().toUpper();
         else if (name == u"sql_role_name")
             p.role = value.trimmed();
-        else
+        else if (name == u"connect_timeout") {
+            bool ok = false;
+            p.connectTimeout = value.trimmed().toInt(&ok);
+            if (!ok || p.connectTimeout < 0)
+                Fail(QStringLiteral("Invalid connection parameter '%1'").arg(name));
+        } else
             Fail(QStringLiteral("Unknown connection parameter '%1'").arg(name)); // never the value
     }
     return p;
@@ -147,7 +153,7 @@ void TIBDatabase::Open()
 {
     if (Connected())
         return;
-    Attach(false);
+    m_attachment = Attach(false);
     if (AfterConnect)
         AfterConnect();
 }
@@ -156,12 +162,51 @@ void TIBDatabase::CreateDatabase()
 {
     if (Connected())
         Fail(QStringLiteral("Cannot create a database while connected"));
-    Attach(true);
+    m_attachment = Attach(true);
     if (AfterConnect)
         AfterConnect();
 }
 
-void TIBDatabase::Attach(bool create)
+bool TIBDatabase::Ping()
+{
+    if (!m_attachment || m_lost)
+        return false;
+    fb::Status st;
+    m_attachment->ping(&st);
+    m_lost = st.Failed();
+    return !m_lost;
+}
+
+void TIBDatabase::Check(fb::Status& status)
+{
+    if (!status.Failed())
+        return;
+    EDatabaseError error = fb::ErrorFromStatus(&status);
+    status.init();
+    if (error.IsConnectionLost())
+        MarkLost();
+    throw error;
+}
+
+void TIBDatabase::Reattach(int connectTimeoutSeconds)
+{
+    if (!Connected()) {
+        Open();
+        return;
+    }
+    Firebird::IAttachment* const attachment = Attach(false, connectTimeoutSeconds);
+    MarkLost();
+    try {
+        Close();
+    } catch (...) {
+        // The old attachment is gone: what its objects could not end on the server ended with it.
+    }
+    m_attachment = attachment;
+    if (AfterConnect)
+        AfterConnect();
+}
+
+Firebird::IAttachment* TIBDatabase::Attach(bool create, int connectTimeoutSeconds)
 {
     if (m_name.trimmed().isEmpty())
         Fail(QStringLiteral("Database name is missing"));
@@ -192,6 +237,10 @@ void TIBDatabase::Attach(bool create)
         InsertText(dpb, st, isc_dpb_lc_ctype, p.charset.toUtf8());
         dpb->insertInt(&st, isc_dpb_sql_dialect, kDialect);
         st.Check();
+        if (const int timeout = connectTimeoutSeconds > 0 ? connectTimeoutSeconds : p.connectTimeout; timeout > 0) {
+            dpb->insertInt(&st, isc_dpb_connect_timeout, timeout);
+            st.Check();
+        }
         if (embedded) {
             // The file is opened in this process; no server is asked even if one runs.
             InsertText(dpb, st, isc_dpb_config, QByteArrayLiteral("Providers=Engine12"));
@@ -210,16 +259,16 @@ void TIBDatabase::Attach(bool create)
             create ? provider->createDatabase(&st, location.constData(), length, buffer)
                    : provider->attachDatabase(&st, location.constData(), length, buffer);
         st.Check();
-        m_attachment = attachment;
+        provider->release();
+        dpb->dispose();
         m_charsetId = charsetId;
+        return attachment;
     } catch (...) {
         if (provider)
             provider->release();
         dpb->dispose();
         throw;
     }
-    provider->release();
-    dpb->dispose();
 }
 
 bool TIBDatabase::CancelOperation()
@@ -236,6 +285,12 @@ void TIBDatabase::Close()
 {
     if (!Connected())
         return;
+    // A server may keep the connection of an attachment it ended and never answer on it again: a
+    // lost attachment is cut on this side first, so that ending its objects fails at once.
+    if (m_lost) {
+        fb::Status st;
+        m_attachment->cancelOperation(&st, fb_cancel_abort);
+    }
     std::optional<EDatabaseError> dbError;
     std::exception_ptr otherError;
     auto keep = [&](auto&& action) {
@@ -271,6 +326,7 @@ void TIBDatabase::Close()
         m_attachment->release();
     }
     m_attachment = nullptr;
+    m_lost = false;
 
     // The database is closed whatever happened on the way; a connection that was already
     // lost has nothing more to report.
@@ -450,7 +506,7 @@ void TIBTransaction::StartServerTransaction() const
     Firebird::ITransaction* t = m_database->Attachment()->startTransaction(
         &st, static_cast<unsigned>(m_parameterBlock.size()),
         reinterpret_cast<const unsigned char*>(m_parameterBlock.constData()));
-    st.Check();
+    CheckOn(st);
     m_transaction = t;
     m_serverStartPending = false;
 }
@@ -527,6 +583,14 @@ void TIBTransaction::LoseLinks()
         link->TransactionLost();
 }
 
+void TIBTransaction::CheckOn(fb::Status& status) const
+{
+    if (m_database)
+        m_database->Check(status);
+    else
+        status.Check();
+}
+
 void TIBTransaction::End(bool commit)
 {
     fb::Status st;
@@ -537,7 +601,7 @@ void TIBTransaction::End(bool commit)
         ContadoresSql().Rollback();
         m_transaction->rollback(&st);
     }
-    st.Check(); // a failed end leaves the transaction active, for a rollback
+    CheckOn(st); // a failed end leaves the transaction active, for a rollback
     m_transaction = nullptr; // a successful end releases the interface
 }
 
@@ -585,7 +649,7 @@ void TIBTransaction::CommitRetaining()
     fb::Status st;
     ContadoresSql().Commit();
     Handle()->commitRetaining(&st);
-    st.Check();
+    CheckOn(st);
 }
 
 void TIBTransaction::RollbackRetaining()
@@ -598,7 +662,7 @@ void TIBTransaction::RollbackRetaining()
     fb::Status st;
     ContadoresSql().Rollback();
     Handle()->rollbackRetaining(&st);
-    st.Check();
+    CheckOn(st);
 }
 
 void TIBTransaction::DatabaseClosing()

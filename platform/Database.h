@@ -9,6 +9,10 @@
 
 #include "platform/DbTypes.h"
 
+namespace platform::fb {
+class Status;
+}
+
 namespace Firebird {
 class IAttachment;
 class ITransaction;
@@ -45,13 +49,36 @@ public:
     void SetDatabaseName(const QString& name);
     const QString& DatabaseName() const { return m_name; }
     // Connection parameter lines: "user_name=...", "password=...", "lc_ctype=...",
-    // "sql_role_name=...". The password is never logged nor shown in error messages.
+    // "sql_role_name=...", "connect_timeout=N" (seconds a server may take to answer the
+    // attach). The password is never logged nor shown in error messages.
     QStringList& Params() { return m_params; }
     void SetParams(const QStringList& lines) { m_params = lines; }
 
     void Open();  // raises EDatabaseError; AfterConnect runs after a successful attach
-    void Close(); // BeforeDisconnect runs first; active transactions are rolled back
+    // BeforeDisconnect runs first; active transactions are rolled back. A lost attachment is
+    // cut on the client side first, so that nothing waits for a server that no longer answers.
+    void Close();
+    // True while attached: also when the server has since dropped the attachment (see Lost).
     bool Connected() const { return m_attachment != nullptr; }
+    // A call on the attachment failed because its connection is gone (the server stopped, the
+    // network failed, another attachment ended this one). From then on nothing is sent on it: a
+    // server may keep the connection of an attachment it ended and never answer there again.
+    // Set by this layer's statements and transactions when they raise that error, and by Ping.
+    bool Lost() const { return m_lost; }
+    void MarkLost() { m_lost = m_attachment != nullptr; }
+    // One round trip, none once lost: false when not connected or the attachment is gone.
+    bool Ping();
+    // Raises the failed call's error (for this layer's objects); a lost connection marks Lost.
+    void Check(fb::Status& status);
+    // A new attachment to the same location with the same parameters, for one whose
+    // connection was lost: only once the server accepted it is the old one let go, as Close
+    // does (BeforeDisconnect, cursors, statements, transactions; nothing waits for the dead
+    // attachment, nothing it answers is reported); then AfterConnect runs. Every statement and query bound to
+    // this object prepares again at its next run. While the server is still away the attach
+    // raises its error and nothing changes. A live attachment is closed as Close does, its
+    // uncommitted work rolled back. `connectTimeoutSeconds` bounds the wait for a server that
+    // does not answer (0: the client's default).
+    void Reattach(int connectTimeoutSeconds = 0);
     // Asks the server to stop the statement now running on this attachment; that
     // statement then raises the server's cancellation error. Called from another thread
     // than the one waiting on the statement (a status window's button while a worker
@@ -91,7 +118,8 @@ public:
     TStatementCache& StatementCache() const { return *m_statementCache; }
 
 private:
-    void Attach(bool create);
+    // Attaches or creates; the new attachment is returned, this object unchanged.
+    Firebird::IAttachment* Attach(bool create, int connectTimeoutSeconds = 0);
 
     QString m_name;
     QStringList m_params;
@@ -101,6 +129,7 @@ private:
     QList<TDatabaseLink*> m_links;
     std::unique_ptr<TStatementCache> m_statementCache;
     unsigned m_charsetId = 21; // ISO8859_1
+    bool m_lost = false;
 };
 
 // An object reading from an open cursor of a transaction. A cursor does not outlive the
@@ -174,6 +203,7 @@ public:
 private:
     friend class TIBDatabase;
     void CheckActive(const char* operation) const;
+    void CheckOn(fb::Status& status) const;
     QByteArray BuildParameterBlock() const;
     void StartServerTransaction() const;
     void NotifyEnding(bool retained);

@@ -354,22 +354,27 @@ ISC_QUAD WriteBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* tr
 
 // Raises the failed call's error. A connection that is gone may first show as a side
 // effect (a cursor the server could not close), so the attachment is asked and its
-// answer wins when it says the connection was lost.
-void CheckStatement(fb::Status& st, Firebird::IAttachment* attachment)
+// answer wins when it says the connection was lost; a lost connection marks the database.
+void CheckStatement(fb::Status& st, TIBDatabase* database)
 {
     if (!st.Failed())
         return;
     EDatabaseError error = fb::ErrorFromStatus(&st);
     st.init();
-    if (!error.IsConnectionLost() && attachment) {
+    Firebird::IAttachment* const attachment = database ? database->Attachment() : nullptr;
+    if (!error.IsConnectionLost() && attachment && !database->Lost()) {
         fb::Status ping;
         attachment->ping(&ping);
         if (ping.Failed()) {
             EDatabaseError lost = fb::ErrorFromStatus(&ping);
-            if (lost.IsConnectionLost())
+            if (lost.IsConnectionLost()) {
+                database->MarkLost();
                 throw lost;
+            }
         }
     }
+    if (error.IsConnectionLost() && database)
+        database->MarkLost();
     throw error;
 }
 
@@ -676,7 +681,7 @@ TPreparedStatementPtr TIBSQL::Impl::PrepareNew(TIBDatabase* database, TIBTransac
     Firebird::IStatement* handle =
         database->Attachment()->prepare(&st, transaction->Handle(), static_cast<unsigned>(bytes.size()),
                                         bytes.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-    CheckStatement(st, database->Attachment());
+    CheckStatement(st, database);
     auto p = std::make_shared<TPreparedStatement>();
     p->text = text;
     p->statement = handle;
@@ -986,19 +991,19 @@ void TIBSQL::Execute()
     ContadoresSql().Execucao();
     if (m_impl->type == isc_info_sql_stmt_select || m_impl->type == isc_info_sql_stmt_select_for_upd) {
         m_impl->cursor = statement->openCursor(&st, transaction, inMeta, inData, m_impl->outMeta, 0);
-        CheckStatement(st, attachment);
+        CheckStatement(st, m_database);
         m_rowsAffected = 0;
         Next();
         return;
     }
     if (outCount > 0) {
         statement->execute(&st, transaction, inMeta, inData, m_impl->outMeta, m_impl->outBuffer.data());
-        CheckStatement(st, attachment);
+        CheckStatement(st, m_database);
         m_impl->ReadRow();
         m_eof = false;
     } else {
         statement->execute(&st, transaction, inMeta, inData, nullptr, nullptr);
-        CheckStatement(st, attachment);
+        CheckStatement(st, m_database);
     }
     const ISC_UINT64 affected = statement->getAffectedRecords(&st);
     m_rowsAffected = st.Failed() ? 0 : static_cast<int>(affected);
@@ -1013,7 +1018,7 @@ void TIBSQL::Next()
     fb::Status st;
     ContadoresSql().Leitura();
     const int r = m_impl->cursor->fetchNext(&st, m_impl->outBuffer.data());
-    CheckStatement(st, m_impl->rowAttachment);
+    CheckStatement(st, m_database);
     if (r == Firebird::IStatus::RESULT_OK) {
         m_impl->ReadRow();
         m_eof = false;

@@ -320,6 +320,38 @@ TEST_P(ConnectionTest, LostConnectionReachesTheCaller)
     }
 }
 
+// The global connection lost and attached again: the default and lookup transactions are
+// active again, and the query objects, the sessions taken before and the generator made before
+// the loss run again on the same objects.
+TEST_P(ConnectionTest, ReattachedConnectionRunsWhatWasBoundBeforeTheLoss)
+{
+    StartGlobal();
+    data::TConnection& connection = data::Connection();
+    const data::IConnectionSessionPtr lookup = connection.GetLookupSession();
+    auto consulta = lookup->NewConsulta();
+    consulta->GetSQL().SetText("select current_connection from rdb$database");
+    consulta->Open();
+    const int attachment = consulta->GetFields()[0].AsInteger();
+    EXPECT_FALSE(connection.ConnectionLost());
+
+    ExecCommitted(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(attachment));
+    EXPECT_THROW(connection.NextGeneratorValue(QStringLiteral("notas_idgen"), 1), platform::EDatabaseError);
+    EXPECT_TRUE(connection.ConnectionLost());
+
+    connection.Reattach();
+    EXPECT_FALSE(connection.ConnectionLost());
+    EXPECT_TRUE(connection.GetDefaultTransaction()->InTransaction());
+    EXPECT_TRUE(connection.GetLookupTransaction()->InTransaction());
+    consulta->Close();
+    consulta->Open();
+    EXPECT_NE(consulta->GetFields()[0].AsInteger(), attachment);
+    EXPECT_EQ(CountIn(*lookup, QStringLiteral("TESTE_USUARIOS")), 0);
+    ExecIn(*connection.GetDefaultSession(), QStringLiteral("insert into TESTE_USUARIOS (ACODUSUARIO) values ('X')"));
+    connection.GetDefaultTransaction()->CommitRetaining();
+    EXPECT_EQ(CommittedCount("TESTE_USUARIOS"), 1);
+    EXPECT_GT(connection.NextGeneratorValue(QStringLiteral("notas_idgen"), 1), 0);
+}
+
 TEST_P(ConnectionTest, SessionsAndQueriesMayOutliveTheConnection)
 {
     StartGlobal();

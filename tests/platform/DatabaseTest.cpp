@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DbTestSupport.h"
+#include "tests/RepasseTcp.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
 #include "platform/SinaisFirebird.h"
@@ -350,6 +351,102 @@ TEST_P(DatabaseTest, LostConnectionIsReported)
     EXPECT_NO_THROW(victim->Close());
     EXPECT_FALSE(victim->Connected());
     EXPECT_FALSE(t.InTransaction());
+}
+
+int64_t CurrentConnection(TIBDatabase& db, TIBTransaction& t)
+{
+    TIBSQL q(&db, &t);
+    q.SetSQL(QStringLiteral("select current_connection from rdb$database"));
+    q.ExecQuery();
+    return q.Field(0).toInt64();
+}
+
+// A lost attachment re-attached: the same database, transaction and statement objects work
+// again (the statement prepared anew), AfterConnect runs again, and the work left uncommitted
+// went with the old attachment.
+TEST_P(DatabaseTest, ReattachAfterTheAttachmentEndedRunsTheSameObjectsAgain)
+{
+    auto db = Connect();
+    int conectado = 0;
+    db->AfterConnect = [&] { ++conectado; };
+    TIBTransaction t(db.get());
+    t.SetParams(dbtest::kNoWait);
+    t.StartTransaction();
+    TIBSQL q(db.get(), &t);
+    q.SetSQL(QStringLiteral("select count(*) from TESTE_TIPOS where ID = 901"));
+    Insert(*db, t, 901);
+    q.ExecQuery();
+    ASSERT_EQ(q.Field(0).toInt(), 1);
+    const int64_t antes = CurrentConnection(*db, t);
+    EXPECT_TRUE(db->Ping());
+
+    // Another attachment ends this one, as the server's administrator (or a shutdown) does.
+    dbtest::RunCommitted(*Connect(),
+                         QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(antes));
+    EXPECT_FALSE(db->Ping());
+    EXPECT_TRUE(db->Lost());
+    EXPECT_TRUE(db->Connected());
+
+    db->Reattach();
+    EXPECT_FALSE(db->Lost());
+    EXPECT_EQ(conectado, 1);
+    EXPECT_TRUE(db->Ping());
+    EXPECT_FALSE(t.InTransaction()) << "the transaction ended with the old attachment";
+    t.StartTransaction();
+    q.ExecQuery();
+    EXPECT_EQ(q.Field(0).toInt(), 0) << "uncommitted work went with the connection";
+    EXPECT_NE(CurrentConnection(*db, t), antes);
+    Insert(*db, t, 902);
+    t.Commit();
+    EXPECT_EQ(CountFromOutside(902), 1);
+    db->Close();
+}
+
+// The server taken away and brought back behind a loopback relay (server only: the embedded
+// engine has no server to lose). While it is away a re-attach raises the lost connection and
+// leaves the object as it was; once it is back the same objects work again.
+TEST_P(DatabaseTest, ReattachWaitsForTheServerToComeBack)
+{
+    if (!IsServer())
+        GTEST_SKIP() << "the embedded engine has no server to lose";
+    testutil::TRepasseTcp repasse(GetParam().server);
+    TIBDatabase db;
+    db.SetDatabaseName(repasse.Servidor() + u':' + FilePath());
+    db.SetParams(Params());
+    db.Open();
+    int conectado = 0;
+    db.AfterConnect = [&] { ++conectado; };
+    TIBTransaction t(&db);
+    t.StartTransaction();
+    TIBSQL q(&db, &t);
+    q.SetSQL(QStringLiteral("select count(*) from TESTE_TIPOS"));
+    q.ExecQuery();
+
+    repasse.Parar();
+    try {
+        q.ExecQuery();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.IsConnectionLost()) << e.what();
+    }
+    EXPECT_TRUE(db.Lost()) << "the statement's error marks the attachment";
+    EXPECT_FALSE(db.Ping());
+    try {
+        db.Reattach(2);
+        FAIL() << "attached with the server away";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.IsConnectionLost()) << e.what();
+    }
+    EXPECT_TRUE(db.Connected());
+    EXPECT_EQ(conectado, 0);
+
+    repasse.Retomar();
+    db.Reattach(2);
+    EXPECT_EQ(conectado, 1);
+    t.StartTransaction();
+    q.ExecQuery();
+    EXPECT_EQ(q.Field(0).toInt(), 0);
+    t.Commit();
 }
 
 // The client's own handler shuts every attachment of the process down at SIGTERM; refused, a
