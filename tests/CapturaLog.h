@@ -31,6 +31,14 @@ public:
                 return true;
         return false;
     }
+    // A line of that level holding `trecho`.
+    bool ContemTrecho(core::TLogLevel nivel, const QString& trecho) const
+    {
+        for (const auto& [n, t] : Linhas())
+            if (n == nivel && t.contains(trecho))
+                return true;
+        return false;
+    }
     void Limpar()
     {
         std::lock_guard lock(m_lock);

@@ -167,14 +167,6 @@ protected:
         return TNfeProxy::EnviarNFe(*controlador, chave, xml, lote, retorno);
     }
 
-    bool Registrado(core::TLogLevel nivel, const QString& trecho) const
-    {
-        for (const auto& [n, texto] : log->Linhas())
-            if (n == nivel && texto.contains(trecho))
-                return true;
-        return false;
-    }
-
     std::shared_ptr<CapturaLog> log;
     QStringList textos;
 };
@@ -195,7 +187,7 @@ TEST_P(NfeProxyLimitesTest, ASendRefusedBeforeItLeftIsNotQueried)
     EXPECT_EQ(retorno.cStat, QString());
     EXPECT_EQ(retorno.xMotivo, QStringLiteral("não foi possível conectar ao servidor"));
     EXPECT_TRUE(xml.contains(QStringLiteral("<Signature"))) << "signed as it would have been sent";
-    EXPECT_TRUE(Registrado(core::LogLevel::Warn, QStringLiteral("a SEFAZ não foi consultada")));
+    EXPECT_TRUE(log->ContemTrecho(core::LogLevel::Warn, QStringLiteral("a SEFAZ não foi consultada")));
     EXPECT_EQ(textos, QStringList{QStringLiteral("Aguarde... Contatando WebService da SEFAZ")});
 }
 
@@ -223,11 +215,11 @@ TEST_P(NfeProxyLimitesTest, ASilentSefazEndsWithinTheExchangesBound)
     EXPECT_TRUE(retorno.xMotivo.startsWith(QStringLiteral("A SEFAZ não respondeu em "))) << retorno.xMotivo.toStdString();
     EXPECT_TRUE(retorno.xMotivo.endsWith(QStringLiteral("(o envio e 2 consulta(s) da situação).")))
         << retorno.xMotivo.toStdString();
-    EXPECT_TRUE(Registrado(core::LogLevel::Debug, QStringLiteral("conexão em até 1 s, cada chamada em até 1 s, até 2 "
+    EXPECT_TRUE(log->ContemTrecho(core::LogLevel::Debug, QStringLiteral("conexão em até 1 s, cada chamada em até 1 s, até 2 "
                                                                  "consulta(s) da situação a 100 ms uma da outra; "
                                                                  "prazo da troca de 3100 ms")));
-    EXPECT_TRUE(Registrado(core::LogLevel::Error, QStringLiteral("a SEFAZ não respondeu em 1 s (tempo limite da chamada)")));
-    EXPECT_FALSE(Registrado(core::LogLevel::Error, QStringLiteral("60 s")));
+    EXPECT_TRUE(log->ContemTrecho(core::LogLevel::Error, QStringLiteral("a SEFAZ não respondeu em 1 s (tempo limite da chamada)")));
+    EXPECT_FALSE(log->ContemTrecho(core::LogLevel::Error, QStringLiteral("60 s")));
     EXPECT_TRUE(textos.contains(QStringLiteral("Aguarde... Consultando a situação da NFC-e na SEFAZ (1/2)")))
         << textos.join(u'|').toStdString();
     EXPECT_TRUE(textos.contains(QStringLiteral("Aguarde... Consultando a situação da NFC-e na SEFAZ (2/2)")))
@@ -248,7 +240,7 @@ TEST_P(NfeProxyLimitesTest, NoQueryStartsPastTheExchangesDeadline)
 
     EXPECT_EQ(Pedidos(QStringLiteral("NFeAutorizacao4")), 1);
     EXPECT_EQ(Pedidos(QStringLiteral("NFeConsultaProtocolo4")), 1) << "the second query would start past the deadline";
-    EXPECT_TRUE(Registrado(core::LogLevel::Warn, QStringLiteral("o prazo de 3100 ms da troca com a SEFAZ se esgotou")));
+    EXPECT_TRUE(log->ContemTrecho(core::LogLevel::Warn, QStringLiteral("o prazo de 3100 ms da troca com a SEFAZ se esgotou")));
     EXPECT_TRUE(retorno.xMotivo.endsWith(QStringLiteral("(o envio e 1 consulta(s) da situação).")))
         << retorno.xMotivo.toStdString();
 }
