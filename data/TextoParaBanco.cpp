@@ -34,13 +34,22 @@ qsizetype CaracteresGuardados(const QString& texto)
     return n;
 }
 
+// Without the global connection (a dialog shown before it exists) the set every connection
+// opens with unless told otherwise.
+unsigned ConjuntoDaConexao()
+{
+    if (ConnectionCreated())
+        return Connection().GetDatabase()->CharacterSetId();
+    static const unsigned padrao = platform::TIBDatabase().CharacterSetId();
+    return padrao;
+}
+
 } // namespace
 
 QString MotivoTextoRecusado(const QString& campo, const QString& texto, int maximo)
 {
     QString recusado;
-    const QString guardado =
-        platform::TextoNaConexao(texto, Connection().GetDatabase()->CharacterSetId(), &recusado);
+    const QString guardado = platform::TextoNaConexao(texto, ConjuntoDaConexao(), &recusado);
     if (!recusado.isEmpty())
         return QStringLiteral("%1 contém o caractere '%2', que o banco de dados não aceita. Corrija e tente novamente.")
             .arg(campo, Visivel(recusado));

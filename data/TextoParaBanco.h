@@ -9,7 +9,8 @@ namespace data {
 
 // The operator's message for a text meant for a column, or an empty text when the
 // database takes it. The rule is the statements' own (platform::TextoNaConexao) on the
-// global connection's character set; the length counts the characters as stored (the plain
+// global connection's character set (before the connection exists, the set a connection
+// opens with by default); the length counts the characters as stored (the plain
 // equivalents of typographic characters included, trailing blanks aside) against `maximo`
 // (0: no limit). `campo` names the field with its article, as the sentence starts
 // ("O nome do cliente").

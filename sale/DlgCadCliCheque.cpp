@@ -2,7 +2,9 @@
 
 #include <QLabel>
 
+#include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "ui/CampoParaBanco.h"
 #include "ui/Maiusculas.h"
 #include "ui/MessageBoxes.h"
 #include "ui/zvButton.h"
@@ -45,6 +47,14 @@ void TfrmDlgCadCliCheque::btnOkClick()
     if (edtNome->text().trimmed().isEmpty()) {
         ui::ShowWarning(kMsgDigiteNome, QStringLiteral("Aviso"));
         edtNome->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The customer register keeps both: what it could not store is refused here.
+    try {
+        ui::VerificarCampoParaBanco(edtNome, QStringLiteral("O nome"));
+        ui::VerificarCampoParaBanco(edtFone, QStringLiteral("O telefone"));
+    } catch (const core::EValidationError& e) {
+        ui::ShowWarning(e.message(), QStringLiteral("Aviso"));
         return;
     }
     done(ui::mrOk);

@@ -18,6 +18,7 @@
 #include "platform/DataSet.h"
 #include "sale/DlgPesquisaEntregadores.h"
 #include "sale/FrameEndereco.h"
+#include "ui/CampoParaBanco.h"
 #include "ui/MessageBoxes.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -89,7 +90,7 @@ TfrmDlgDadosDaEntrega::TfrmDlgDadosDaEntrega(QWidget* parent)
     rotulo(QStringLiteral("Observações:"), 16, 322, 120);
     edtObservacoes = edit("edtObservacoes", QRect(16, 339, 430, 23), false);
     edtObservacoes->setMaxLength(2000);
-    LimitarPelaColuna(edtObservacoes, QStringLiteral("ENTREGAS"), QStringLiteral("OBSERVACOES"));
+    ui::LimitarPelaColuna(edtObservacoes, QStringLiteral("ENTREGAS"), QStringLiteral("OBSERVACOES"));
     rotulo(QStringLiteral("Troco para:"), 454, 322, 120);
     // Shown only: the dialog does not return it.
     edtVrTrocoPara = edit("edtVrTrocoPara", QRect(454, 339, 150, 23), true);
@@ -285,7 +286,7 @@ void TfrmDlgDadosDaEntrega::Validar()
     // What storing the address or the delivery could not hold is refused here, with every
     // field kept.
     f.VerificarTextos();
-    VerificarCampoDigitado(edtObservacoes, QStringLiteral("A observação da entrega"));
+    ui::VerificarCampoParaBanco(edtObservacoes, QStringLiteral("A observação da entrega"));
 }
 
 void TfrmDlgDadosDaEntrega::btnOkClick()

@@ -25,6 +25,7 @@
 #include "sale/DlgPesquisaCEP.h"
 #include "sale/FrameEndereco.h"
 #include "ui/Maiusculas.h"
+#include "ui/CampoParaBanco.h"
 #include "ui/MessageBoxes.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -115,7 +116,7 @@ TfrmDlgEditarDadosConsumidor::TfrmDlgEditarDadosConsumidor(QWidget* parent, bool
     edtNomeCliente = new ui::TzvEdit(this);
     edtNomeCliente->setObjectName(QStringLiteral("edtNomeCliente"));
     edtNomeCliente->setMaxLength(60);
-    LimitarPelaColuna(edtNomeCliente, QStringLiteral("NOTAS"), QStringLiteral("ANOMECLIENTE"));
+    ui::LimitarPelaColuna(edtNomeCliente, QStringLiteral("NOTAS"), QStringLiteral("ANOMECLIENTE"));
     edtNomeCliente->setGeometry(16, 132, 588, 23);
     ui::ManterMaiusculas(edtNomeCliente);
     fmeEndereco1 = new TfmeEndereco(this);
@@ -386,8 +387,8 @@ void TfrmDlgEditarDadosConsumidor::btnOkClick()
     }
     // What the closing could not store is refused here, with every field kept.
     try {
-        VerificarCampoDigitado(edtCNPJ, QStringLiteral("O CPF/CNPJ"));
-        VerificarCampoDigitado(edtNomeCliente, QStringLiteral("O nome do cliente"));
+        ui::VerificarCampoParaBanco(edtCNPJ, QStringLiteral("O CPF/CNPJ"));
+        ui::VerificarCampoParaBanco(edtNomeCliente, QStringLiteral("O nome do cliente"));
         fmeEndereco1->VerificarTextos();
     } catch (const std::exception& e) {
         RelatarErroConsumidor(e);

@@ -2,9 +2,11 @@
 
 #include <QLabel>
 
+#include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
 #include "payments/DadosPagamentoPOS.h"
+#include "ui/CampoParaBanco.h"
 #include "ui/Maiusculas.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -86,6 +88,15 @@ payments::TDadosDigitadosPOS TfrmObterDadosPagamentoPOS::Digitados() const
 
 void TfrmObterDadosPagamentoPOS::btnOkClick()
 {
+    // The card data go with the sale's payment: what it could not store is refused here.
+    try {
+        ui::VerificarCampoParaBanco(edtNSU, QStringLiteral("O NSU"));
+        ui::VerificarCampoParaBanco(edtNumAut, QStringLiteral("O número de autorização"));
+        ui::VerificarCampoParaBanco(edtNomeProprietario, QStringLiteral("O nome do dono do cartão"));
+    } catch (const core::EValidationError& e) {
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, e.message(), QStringLiteral("Aviso"));
+        return;
+    }
     const payments::TDadosDigitadosPOS dados = Digitados();
     try {
         payments::ValidarDadosPOS(dados, m_pagamentos);

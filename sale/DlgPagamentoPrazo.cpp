@@ -22,6 +22,7 @@
 #include "payments/CadastroFeriados.h"
 #include "payments/ServicosPagamento.h"
 #include "records/Contas.h"
+#include "ui/CampoParaBanco.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/MessageBoxes.h"
 #include "ui/zvButton.h"
@@ -388,6 +389,9 @@ void TfrmDlgPagamentoPrazo::btnOkClick()
         if (!btnOk->isEnabled())
             return;
     }
+    // The remark goes with the sale's on-account title: refused here when it could not be stored.
+    pgcPrazo->setCurrentWidget(tbsPagamento);
+    ui::VerificarCampoParaBanco(edtObservacao, QStringLiteral("A observação"));
     if (!m_situacaoAceita) {
         const TAprovacaoSupervisor aprovacao = m_supervisor ? m_supervisor : SenhaSupervisorVenda();
         if (!aprovacao)

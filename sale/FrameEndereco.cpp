@@ -18,8 +18,8 @@
 #include "platform/DataSet.h"
 #include "data/Connection.h"
 #include "data/Consulta.h"
-#include "data/TextoParaBanco.h"
 #include "sale/DlgPesquisaCEP.h"
+#include "ui/CampoParaBanco.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/StatusDialog.h"
 #include "ui/zvEdit.h"
@@ -45,22 +45,6 @@ void RelatarErroConsumidor(const std::exception& e)
     const QString mensagem = core::ExceptionMessage(e);
     core::Logger()->Error(mensagem);
     ui::TfrmDlgMsgOperador::Execute(mensagem, QGuiApplication::applicationDisplayName(), ui::mtError, ui::mbOK);
-}
-
-void VerificarCampoDigitado(QLineEdit* campo, const QString& nome)
-{
-    const QString motivo = data::MotivoTextoRecusado(nome, campo->text().trimmed(), campo->maxLength());
-    if (motivo.isEmpty())
-        return;
-    campo->setFocus(Qt::OtherFocusReason);
-    throw core::EValidationError(motivo);
-}
-
-void LimitarPelaColuna(QLineEdit* campo, const QString& tabela, const QString& coluna)
-{
-    const int tamanho = data::TamanhoColuna(tabela, coluna);
-    if (tamanho > 0 && tamanho < campo->maxLength())
-        campo->setMaxLength(tamanho);
 }
 
 namespace {
@@ -306,12 +290,12 @@ void TfmeEndereco::EsconderPaisEReferencia()
 
 void TfmeEndereco::LimitarPelasColunas(const QString& tabela)
 {
-    LimitarPelaColuna(edtCEP, tabela, QStringLiteral("ACEP"));
-    LimitarPelaColuna(dlcbCidade->lineEdit(), tabela, QStringLiteral("ACIDADE"));
-    LimitarPelaColuna(edtCod_Municipio, tabela, QStringLiteral("COD_MUNICIPIO"));
-    LimitarPelaColuna(edtEndereco, tabela, QStringLiteral("AENDERECO"));
-    LimitarPelaColuna(edtBairro, tabela, QStringLiteral("ABAIRRO"));
-    LimitarPelaColuna(edtPontoReferencia, tabela, QStringLiteral("APONTO_REFERENCIA"));
+    ui::LimitarPelaColuna(edtCEP, tabela, QStringLiteral("ACEP"));
+    ui::LimitarPelaColuna(dlcbCidade->lineEdit(), tabela, QStringLiteral("ACIDADE"));
+    ui::LimitarPelaColuna(edtCod_Municipio, tabela, QStringLiteral("COD_MUNICIPIO"));
+    ui::LimitarPelaColuna(edtEndereco, tabela, QStringLiteral("AENDERECO"));
+    ui::LimitarPelaColuna(edtBairro, tabela, QStringLiteral("ABAIRRO"));
+    ui::LimitarPelaColuna(edtPontoReferencia, tabela, QStringLiteral("APONTO_REFERENCIA"));
 }
 
 void TfmeEndereco::VerificarTextos()
@@ -327,7 +311,7 @@ void TfmeEndereco::VerificarTextos()
     };
     for (const auto& [campo, nome] : campos)
         if (!campo->isHidden())
-            VerificarCampoDigitado(campo, nome);
+            ui::VerificarCampoParaBanco(campo, nome);
 }
 
 void TfmeEndereco::spdFindCEPClick()

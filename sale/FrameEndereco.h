@@ -11,7 +11,6 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QToolButton;
 
 namespace ui {
@@ -27,12 +26,6 @@ namespace sale {
 // Reports an error raised by a handler the way the program's last-resort handler does:
 // an ERROR log line and the operator message box.
 void RelatarErroConsumidor(const std::exception& e);
-// Refuses the trimmed text of a field the database cannot store (data::VerificarTextoParaBanco
-// against the field's own maximum length), the focus put back on the field; `nome` names it
-// as the message's sentence starts ("O bairro").
-void VerificarCampoDigitado(QLineEdit* campo, const QString& nome);
-// Lowers the field's maximum length to the column's (data::TamanhoColuna) when that is less.
-void LimitarPelaColuna(QLineEdit* campo, const QString& tabela, const QString& coluna);
 
 class TfmeEndereco : public QFrame
 {
@@ -98,7 +91,7 @@ public:
     // owner stores the address (AENDERECO, ABAIRRO, ACIDADE, ACEP, COD_MUNICIPIO,
     // APONTO_REFERENCIA) holds.
     void LimitarPelasColunas(const QString& tabela);
-    // VerificarCampoDigitado over the text fields shown, in the tab order.
+    // ui::VerificarCampoParaBanco over the text fields shown, in the tab order.
     void VerificarTextos();
 
     // The CEP button: the search and, on OK, OnCepSelecionado.

@@ -1,10 +1,12 @@
 // The POS voucher dialog by keys: what is refused (with the field it sends the operator
-// back to), the amount question, and the card data handed back on OK and on cancel.
+// back to), card data the database cannot store, the amount question, and the card data
+// handed back on OK and on cancel.
 #include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "../data/DataLayerFixture.h"
 #include "commerce/DocFiscal.h"
 #include "payments/DadosPagamentoPOS.h"
 #include "sale/DlgObterDadosPagamentoPOS.h"
@@ -88,6 +90,72 @@ TEST(DlgObterDadosPagamentoPOSTest, RefusesShortAndRepeatedNumbersThenAsksAboutT
             EXPECT_EQ(m.titulo, payments::kTituloValorPOS);
         }
     EXPECT_EQ(perguntas, 2);
+}
+
+class DlgObterDadosPagamentoPOSBancoTest : public DataLayerFixture
+{
+};
+
+PDV_DB_BACKENDS(DlgObterDadosPagamentoPOSBancoTest);
+
+// On the till's connection: card data the database cannot store are refused by OK with the
+// field named and the focus on it, everything else kept; corrected, OK hands them back.
+TEST_P(DlgObterDadosPagamentoPOSBancoTest, CardDataTheDatabaseCannotStoreAreRefusedWhereTyped)
+{
+    StartGlobal();
+    struct Caso
+    {
+        const char* campo;
+        QString ruim;
+        const char* mensagem;
+        QString bom;
+    };
+    const Caso casos[] = {
+        {"edtNomeProprietario", QStringLiteral("MARIA ☕"), "O nome do dono do cartão contém o caractere '☕'",
+         QStringLiteral("MARIA")},
+        // The numbers' key filter takes ASCII letters and digits only; an input method's text
+        // never goes through it.
+        {"edtNSU", QStringLiteral("12345😀"), "O NSU contém o caractere '😀'", QStringLiteral("12345")},
+        {"edtNumAut", QStringLiteral("AUT99😀"), "O número de autorização contém o caractere '😀'",
+         QStringLiteral("AUT99")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        auto& mensagens = testutil::MensagensTeste();
+        mensagens.Limpar();
+        QString aviso, foco;
+        bool mantido = false;
+        WhenModal<TfrmObterDadosPagamentoPOS> acao([&](TfrmObterDadosPagamentoPOS* f) {
+            QApplication::setActiveWindow(f);
+            Digitar(f->edtNSU, QStringLiteral("54321"));
+            Digitar(f->edtNumAut, QStringLiteral("AUT55"));
+            Digitar(f->edtNomeProprietario, QStringLiteral("ANA"));
+            auto* campo = f->findChild<QLineEdit*>(QString::fromLatin1(c.campo));
+            campo->setFocus(Qt::OtherFocusReason);
+            campo->selectAll();
+            controls_test::Type(campo, c.ruim);
+            QTest::keyClick(f->edtNomeProprietario, Qt::Key_Return);
+            aviso = mensagens.Textos().value(0);
+            foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            mantido = f->isVisible() &&
+                      (campo == f->edtNSU || f->edtNSU->text() == QStringLiteral("54321")) &&
+                      (campo == f->edtNomeProprietario || f->edtNomeProprietario->text() == QStringLiteral("ANA"));
+            campo->selectAll();
+            controls_test::Type(campo, c.bom);
+            QTest::keyClick(f->edtNomeProprietario, Qt::Key_Return);
+        });
+        core::IBundlePtr dados;
+        EXPECT_TRUE(TfrmObterDadosPagamentoPOS::ObterDados(QStringLiteral("SN-1"), 1, 42.30, dados, nullptr));
+        EXPECT_TRUE(acao.ran);
+        EXPECT_EQ(aviso.toStdString(), QString::fromUtf8(c.mensagem).toStdString() +
+                                           ", que o banco de dados não aceita. Corrija e tente novamente.");
+        EXPECT_EQ(foco, QString::fromLatin1(c.campo));
+        EXPECT_TRUE(mantido);
+        const QString chave = qstrcmp(c.campo, "edtNSU") == 0      ? QStringLiteral("Transacao.NSU")
+                              : qstrcmp(c.campo, "edtNumAut") == 0 ? QStringLiteral("Transacao.NumAut")
+                                                                    : QStringLiteral("Cartao.NomeProprietario");
+        EXPECT_EQ(dados->GetString(chave), c.bom);
+    }
 }
 
 TEST(DlgObterDadosPagamentoPOSTest, CancelLeavesNothingTypedNorAnAmount)

@@ -381,6 +381,47 @@ TEST_P(DlgPagamentoPrazoTest, OverdueCustomerGoesThroughOnlyWithTheSupervisor)
     EXPECT_EQ(resultado.observacao, "ENTREGA SEXTA");
 }
 
+// A remark the database cannot store is refused by OK before the supervisor is asked, with
+// the dialog open on the payment page and the customer kept; corrected, it is taken.
+TEST_P(DlgPagamentoPrazoTest, ARemarkTheDatabaseCannotStoreIsRefusedBeforeTheSupervisorIsAsked)
+{
+    Cliente(5, QStringLiteral("EDUARDO ATRASADO"), 5);
+    Conta(50, 5, 800, 350);
+    Supervisor supervisor;
+    supervisor.respostas = {true};
+    core::TServicoTemporario aprovacao(sale::kSenhaSupervisorVenda, supervisor.Rotina());
+    core::TServicoTemporario dialogo(sale::kDlgPagamentoPrazo, &TfrmDlgPagamentoPrazo::Execute);
+
+    QString recusa;
+    int perguntasNaRecusa = -1;
+    bool mantido = false;
+    WhenModal<TfrmDlgPagamentoPrazo> acao([&](TfrmDlgPagamentoPrazo* f) {
+        FecharAoSair fechar{f};
+        TomarCliente(f, QStringLiteral("5"));
+        f->edtObservacao->setFocus();
+        controls_test::Type(f->edtObservacao, QStringLiteral("ENTREGA SEXTA ☕"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+        recusa = MensagemOperadorDurante([] { CtrlEnter(); });
+        perguntasNaRecusa = supervisor.perguntas;
+        mantido = f->isVisible() && f->pgcPrazo->currentWidget() == f->tbsPagamento &&
+                  f->focusWidget() == f->edtObservacao && f->edtNomeCliente->text() == "EDUARDO ATRASADO";
+        Ativar(f);
+        f->edtObservacao->setFocus();
+        f->edtObservacao->selectAll();
+        controls_test::Type(f->edtObservacao, QStringLiteral("ENTREGA SEXTA"));
+        CtrlEnter();
+    });
+    sale::TPagamentoPrazo resultado;
+    ASSERT_TRUE(sale::ExecutarDlgPagamentoPrazo(120.5, QDate::currentDate(), resultado));
+    EXPECT_TRUE(acao.ran);
+    EXPECT_EQ(recusa, "A observação contém o caractere '☕', que o banco de dados não aceita. Corrija e tente novamente.");
+    EXPECT_EQ(perguntasNaRecusa, 0);
+    EXPECT_TRUE(mantido);
+    EXPECT_EQ(supervisor.perguntas, 1);
+    EXPECT_EQ(resultado.clienteId, 5);
+    EXPECT_EQ(resultado.observacao, "ENTREGA SEXTA");
+}
+
 TEST_P(DlgPagamentoPrazoTest, CustomersNobodyCanAuthoriseKeepOkDisabled)
 {
     Cliente(1, QStringLiteral("ANA EM DIA"), 10);

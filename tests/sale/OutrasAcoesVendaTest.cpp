@@ -40,6 +40,7 @@
 #include "sale/OutrasAcoesVenda.h"
 #include "sale/TemaVenda.h"
 #include "tests/CapturaLog.h"
+#include "tests/ui/ControlsTestUtil.h"
 #include "tests/sale/CaixaComProdutos.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -692,6 +693,23 @@ TEST_P(OutrasAcoesVendaTest, TheChequeCustomerDialogOkRegistersTheIssuer)
             dlg->btnOk->Click();
             EXPECT_EQ(aviso, sale::TfrmDlgCadCliCheque::kMsgDigiteNome);
             EXPECT_TRUE(dlg->isVisible());
+            // A character the register cannot store is refused, naming the field; the phone stays.
+            AoAbrirModal(
+                [&aviso](QWidget* caixa) {
+                    if (auto* box = qobject_cast<QMessageBox*>(caixa))
+                        aviso = box->text();
+                    caixa->close();
+                },
+                dlg);
+            dlg->edtNome->clear();
+            controls_test::Type(dlg->edtNome, QStringLiteral("joao ☕"));
+            QTest::keyClicks(dlg->edtFone, QStringLiteral("85 3333-4444"));
+            dlg->btnOk->Click();
+            EXPECT_EQ(aviso, QStringLiteral("O nome contém o caractere '☕', que o banco de dados não aceita. Corrija e "
+                                            "tente novamente."));
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_EQ(dlg->edtFone->text(), QStringLiteral("85 3333-4444"));
+            dlg->edtFone->clear();
             dlg->edtNome->clear();
             QTest::keyClicks(dlg->edtNome, QStringLiteral("  joao da silva cheques e cia ltda filhos "));
             QTest::keyClicks(dlg->edtFone, QStringLiteral("85 3333-4444"));
