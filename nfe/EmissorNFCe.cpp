@@ -600,7 +600,8 @@ std::vector<TEnvioAnterior> LerEnviosAnteriores(platform::TIBDatabase* banco, in
         sql.ExecQuery();
         for (; !sql.Eof(); sql.Next())
             envios.push_back({sql.Field(0).toInt(), sql.Field(1).toString().trimmed(), sql.Field(2).toString().trimmed(),
-                              !core::VarIsNullOrEmpty(sql.Field(3)), sql.Field(4).toInt(),
+                              !core::VarIsNullOrEmpty(sql.Field(3)),
+                              core::VarIsNullOrEmpty(sql.Field(4)) ? 0 : sql.Field(4).toInt(),
                               sql.Field(5).toString().trimmed(), sql.Field(6).toString(), sql.Field(7).toString()});
     });
     return envios;
@@ -831,6 +832,15 @@ bool AguardaEnvioContingencia(const QString& chave, const QString& protocolo)
 {
     const QString digitos = chave.trimmed();
     return digitos.size() == 44 && digitos.at(34) == u'9' && protocolo.trimmed().isEmpty();
+}
+
+int NumeroEnvioPendente(platform::TIBDatabase* banco, int notaId)
+{
+    int numero = 0;
+    for (const TEnvioAnterior& envio : LerEnviosAnteriores(banco, notaId))
+        if (envio.status == core::TStatusDocFiscal::AguardandoAutorizacao() && !envio.acertado && envio.chave.size() == 44)
+            numero = envio.chave.mid(25, 9).toInt();
+    return numero;
 }
 
 void RegistrarEmissorNFCe()

@@ -7,6 +7,10 @@
 
 #include "core/Servicos.h"
 
+namespace platform {
+class TIBDatabase;
+}
+
 namespace nfe_xml {
 struct TNFe;
 }
@@ -90,6 +94,11 @@ private:
 // A note issued off-line that SEFAZ does not hold yet: tpEmis 9 in its key and no
 // authorisation protocol stored, whatever the row's status letter says.
 bool AguardaEnvioContingencia(const QString& chave, const QString& protocolo);
+
+// The number of the newest send of document `notaId` that SEFAZ may hold (written down and
+// not settled); 0 when there is none. A document issued again takes this number rather than
+// draw another: the issue settles it first and keeps it, or voids it and renumbers.
+int NumeroEnvioPendente(platform::TIBDatabase* banco, int notaId);
 
 // Start-up: the issuer above under kEmissorNFCe.
 void RegistrarEmissorNFCe();

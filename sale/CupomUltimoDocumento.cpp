@@ -13,6 +13,7 @@
 #include "data/Consulta.h"
 #include "data/NFCeConfig.h"
 #include "data/Sequencias.h"
+#include "nfe/EmissorNFCe.h"
 #include "nfe/Notas.h"
 #include "platform/Database.h"
 #include "records/FormasPgto.h"
@@ -211,7 +212,9 @@ void TCupomUltimoDocumento::AtualizarDocumento(nfe::TNotas& documentos)
     documentos.SetModelo(core::TModelosDocFiscal::NFCe());
     documentos.SetAmbiente(Variant(ambiente));
     documentos.SetSetorID(Variant(1));
-    const int numero = NumeroNFCeProprio(serie, ambiente);
+    // A number an earlier try left with SEFAZ is the one this try settles and keeps.
+    const int pendente = nfe::NumeroEnvioPendente(Banco(), documentos.GetID());
+    const int numero = pendente > 0 ? pendente : NumeroNFCeProprio(serie, ambiente);
     documentos.SetDocumento(core::Format(QStringLiteral("%.9d"), numero));
     documentos.SetAStatus(core::TStatusDocFiscal::Regular());
     documentos.Save();

@@ -675,6 +675,10 @@ bool TCancelamentoDocumento::EfetuarCancelamento(int notaId, int flags)
     } cursor{m_tela};
     Execucao e{*this, m_ctx, m_tela, notaId, flags};
     const int estagioAntes = m_ctx.dados.estagio;
+    // The sale on the screen is closing this very document (a closing's failure, F2 on a kept
+    // closing).
+    const bool daVenda = notaId > 0 && m_ctx.dados.notaId == notaId &&
+                         m_ctx.controlador.Operacao() == TOperacao::opFechandoCupom;
     // A request SEFAZ may have carried out is finished whatever the checks would say now (the
     // session or the 24 hours may have passed meanwhile).
     if ((flags & fc::DocumentoCancelado) && !(flags & fc::AutoridadeSolicitada)) {
@@ -702,11 +706,12 @@ bool TCancelamentoDocumento::EfetuarCancelamento(int notaId, int flags)
                                     core::ExceptionMessage(erro),
                                 kTitulo);
     }
-    const bool encerrada = feito || pendente;
+    // Rolled back whole, the sale of its own document stays: its stage and flags are what its
+    // rows still say, its file and screen as they were.
+    const bool encerrada = feito || pendente || !daVenda;
     if (encerrada) {
         m_ctx.gravacao.ApagarArquivoRecuperacao();
     } else {
-        // Rolled back whole: the sale's stage and flags are what its rows still say.
         m_ctx.dados.estagio = estagioAntes;
         m_ctx.dados.flagsCancelamento = flags;
     }

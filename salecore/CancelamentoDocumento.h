@@ -85,8 +85,9 @@ public:
     // Cancels document `notaId` as `flags` says. The pre-checks (with 0x20 in the set) and the
     // operator's "No" to the 24-hour question reach the caller; errors of the steps are shown
     // and do not. True when the sale is done with: cancelled, or its cancellation past the
-    // point of no return and recorded for the next start. False when a step failed before that
-    // point: everything is rolled back, and the sale keeps its recovery file for another try.
+    // point of no return and recorded for the next start. False when the document is the sale's
+    // own and a step failed before that point: everything is rolled back, and the sale keeps
+    // its screen, stage and recovery file for another try.
     bool EfetuarCancelamento(int notaId, int flags);
     // A complementary receipt of a document, checked, its stock returned, marked cancelled
     // and cancelled at the authority.

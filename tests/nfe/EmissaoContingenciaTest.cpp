@@ -195,8 +195,10 @@ TEST_P(EmissaoContingenciaTest, TheSendIsAnsweredAsAnIssueIs)
                                                                         "na Chave de Acesso"));
          },
          "rejeitada", "A|-|-|-", ""},
+        // The refusal reaches the issuer as the controller's error, which a refused situation
+        // query would raise too: the row written before the send stays for the settling.
         {"lote_recusado", [](SefazPeer& s) { s.RecusarLote(QStringLiteral("656"), QStringLiteral("Consumo Indevido")); },
-         "recusada", "A|-|-|-", ""},
+         "recusada", "A|-|-|-", "A|-|-"},
         {"sem_resposta",
          [](SefazPeer& s) {
              s.Roteirizar(QStringLiteral("NFeAutorizacao4"), {SefazPeer::Modo::Queda});

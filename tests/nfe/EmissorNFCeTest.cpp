@@ -323,7 +323,7 @@ protected:
 
 PDV_DB_BACKENDS(EmissorNFCeQuedaTest);
 
-TEST_P(EmissorNFCeQuedaTest, AStopAfterSefazAuthorisedIsSettledByTheResendOfTheSameDocument)
+TEST_P(EmissorNFCeQuedaTest, AStopAfterSefazAuthorisedIsSettledByTheAnswerKeptApart)
 {
     const int id = Gravar({.numero = 600});
     FecharBanco();
@@ -340,15 +340,15 @@ TEST_P(EmissorNFCeQuedaTest, AStopAfterSefazAuthorisedIsSettledByTheResendOfTheS
     const Filho segundo = Rodar(id, false);
     EXPECT_EQ(segundo.codigo, 0) << S(segundo.linhas.join(u'\n'));
     EXPECT_EQ(segundo.linhas, (QStringList{QStringLiteral("enviada"), QStringLiteral("gravada")}));
-    // The same key and digest sent again: SEFAZ said duplicate and its protocol is ours.
+    // The answer kept apart is the document's authorisation: nothing goes to SEFAZ again.
     EXPECT_EQ(sefaz.Notas().size(), 1u);
-    EXPECT_EQ(Pedidos(QStringLiteral("NFeAutorizacao4")), 2);
-    EXPECT_EQ(Pedidos(QStringLiteral("NFeConsultaProtocolo4")), 1);
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeAutorizacao4")), 1);
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeConsultaProtocolo4")), 0);
     const QString lote = ValorGravado(QStringLiteral("select NUM_LOTE from NOTAS where ID = %1").arg(id));
     EXPECT_EQ(S(Situacao(id)), "E|" + S(lote) + "|2|" + S(nProt));
     EXPECT_EQ(S(ValorGravado(QStringLiteral("select CHAVE_ACESSO from NOTAS where ID = %1").arg(id))),
               S(sefaz.Notas()[0].chave));
-    EXPECT_EQ(Envios(id), (QStringList{QStringLiteral("E|100|") + nProt, QStringLiteral("E|100|") + nProt}));
+    EXPECT_EQ(Envios(id), QStringList{QStringLiteral("E|100|") + nProt});
 }
 
 } // namespace

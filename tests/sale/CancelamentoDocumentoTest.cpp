@@ -333,7 +333,7 @@ TEST_P(CancelamentoDocumentoTest, AClosingRefusedBySefazUndoesWhatStageOneWrote)
     public:
         void Enviar(nfe::TNotas&, int, bool) override
         {
-            throw core::EValidationError(QStringLiteral("Rejeição: 225 Falha no Schema XML"));
+            throw nfe::ENfeRejeitadaException(QStringLiteral("Rejeição: 225 Falha no Schema XML"), QString(), 225, 2);
         }
     };
     m_caixa->situacao.modoOperacao = 3;

@@ -13,7 +13,7 @@
 class ControladorQueMorre : public nfe::TNFCe_Controlador400
 {
 public:
-    // "antes" or "depois" of "autorizacao" or "cancelamento".
+    // "antes" or "depois" of "autorizacao", "situacao" or "cancelamento".
     using TAviso = std::function<void(const QString& operacao, bool depois)>;
 
     ControladorQueMorre(const data::TNFCeControladorArgs& a, TAviso aviso)
@@ -29,6 +29,13 @@ public:
         const bool autorizada = TNFCe_Controlador400::AutorizarNFe(chave, lote, xml, retorno);
         m_aviso(QStringLiteral("autorizacao"), true);
         return autorizada;
+    }
+
+    void ConsultarSituacaoNFe(const QString& chave, nfe::TnfeDocumentoPtr& resposta) override
+    {
+        m_aviso(QStringLiteral("situacao"), false);
+        TNFCe_Controlador400::ConsultarSituacaoNFe(chave, resposta);
+        m_aviso(QStringLiteral("situacao"), true);
     }
 
     void CancelarNFe(const QString& chave, const QString& cnpjCpf, const QString& xJust, const QString& nProt,

@@ -301,9 +301,9 @@ TEST_P(EmissaoTelaNFCeTest, ARefusalOfTheLastPickingListLeavesItAsItWas)
 }
 
 // SEFAZ away after it may have received the note (it kept it and its answer was lost, and the
-// situation query finds nothing either): the picking list is back as it was, and the number
-// the request carried is never handed out again; the next try goes under the next one, which
-// SEFAZ, holding the first, would otherwise refuse as a duplicate.
+// situation query finds nothing either): the picking list is back as it was. The next try
+// takes that same number, asks SEFAZ its situation and keeps the note SEFAZ holds: one note
+// for the picking list, never sent twice, and no number drawn in vain.
 TEST_P(EmissaoTelaNFCeTest, TheLastPickingListNeverReusesANumberSefazMayHold)
 {
     const int id = RomaneioFechado();
@@ -324,10 +324,15 @@ TEST_P(EmissaoTelaNFCeTest, TheLastPickingListNeverReusesANumberSefazMayHold)
     FecharComTecla();
     EXPECT_TRUE(m_erros.isEmpty()) << Avisos().toStdString();
     const auto notas = sefaz.Notas();
-    ASSERT_EQ(notas.size(), 2u);
-    EXPECT_NE(NumeroDaChave(notas[1].chave), NumeroDaChave(primeira));
+    ASSERT_EQ(notas.size(), 1u);
     EXPECT_EQ(Documento(id), QStringLiteral("65|E|%1|%2|%3")
-                                 .arg(NumeroDaChave(notas[1].chave), notas[1].chave, notas[1].nProt));
+                                 .arg(NumeroDaChave(primeira), primeira, notas[0].nProt));
+    int envios = 0;
+    for (const auto& p : sefaz.Pedidos())
+        envios += p.caminho.endsWith(QStringLiteral("/NFeAutorizacao4"));
+    EXPECT_EQ(envios, 1);
+    EXPECT_EQ(CommittedRows(QStringLiteral("select max(NUM_NOTA) from ULTIMOS_NUMEROS_NFCE")),
+              QStringList{QString::number(NumeroDaChave(primeira).toInt())});
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -199,10 +200,9 @@ protected:
         const auto notas = NotasDaSerie();
         ASSERT_EQ(notas.size(), 1u);
         EXPECT_EQ(notas[0].cStat, QStringLiteral("100"));
-        // The note goes to SEFAZ once more only when its answer was lost with the stage; the
-        // second send is SEFAZ's duplicate, whose protocol is ours.
-        const int envios = q.estagio == 0 || (q.estagio == 2 && !q.depois) ? 2 : 1;
-        EXPECT_EQ(Pedidos(QStringLiteral("NFeAutorizacao4"), notas[0].chave), envios);
+        // The note goes to SEFAZ once: an answer lost with the stage is found again in the row
+        // written before the send, by the note's situation or by the answer kept on it.
+        EXPECT_EQ(Pedidos(QStringLiteral("NFeAutorizacao4"), notas[0].chave), 1);
         const QStringList nota = UmaNota();
         ASSERT_EQ(nota.size(), 5);
         const QString id = nota[0];
@@ -221,6 +221,66 @@ protected:
                                                "trim(AOBSERVACAO) from MOVESTOQ where AOBSERVACAO starting 'VDA'")),
                   QStringList{"12|-1|VDA 000000001"});
         EXPECT_EQ(CommittedRows(QStringLiteral("select NOTA_ID from ESTACOES where ID = 1")), QStringList{"<null>"});
+        EXPECT_FALSE(QFile::exists(arquivo));
+    }
+
+    // The sale kept after its closing failed (SEFAZ silent, or its send's row refused) is
+    // closed again by a child killed where `morte` says, and a third run finishes it: one
+    // stored sale, one authorised note under the first number, sent once.
+    struct Retomada
+    {
+        QString nome;
+        QStringList morte;
+        std::function<void()> preparar;   // before the first closing
+        std::function<void()> restaurar;  // before the killed one
+        QString falha;                    // the first closing's message says so
+    };
+    void RetomarMatando(const Retomada& r)
+    {
+        const QString& nome = r.nome;
+        SCOPED_TRACE(nome.toStdString());
+        const QString chaveCaso = QStringLiteral("retomada_%1").arg(++m_proximaSerie);
+        NovoBanco(chaveCaso, m_proximaSerie);
+        if (HasFatalFailure())
+            return;
+        QTemporaryDir pasta;
+        ASSERT_TRUE(pasta.isValid());
+        const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
+
+        r.preparar();
+        const Filho mantido = Fechar(pasta.path(), {QStringLiteral("--vender")});
+        EXPECT_EQ(mantido.codigo, 0) << Junto(mantido.linhas);
+        ASSERT_EQ(mantido.mensagens.size(), 1) << Junto(mantido.mensagens);
+        EXPECT_TRUE(mantido.mensagens[0].contains(r.falha)) << Junto(mantido.mensagens);
+        EXPECT_TRUE(mantido.linhas.contains(QStringLiteral("estagio 1"))) << Junto(mantido.linhas);
+        ASSERT_TRUE(QFile::exists(arquivo));
+        EXPECT_EQ(CommittedRows(QStringLiteral("select DOCUMENTO || '|' || ESTAGIO_OPERACAO_VDA_CX from NOTAS")),
+                  QStringList{"000000001|1"});
+        r.restaurar();
+
+        const Filho morto = Fechar(pasta.path(), QStringList{QStringLiteral("--na-retomada")} + r.morte);
+        EXPECT_EQ(morto.fim, QProcess::CrashExit) << Junto(morto.linhas) << Junto(morto.mensagens);
+
+        const Filho retomado = Fechar(pasta.path(), {});
+        EXPECT_EQ(retomado.codigo, 0);
+        EXPECT_TRUE(retomado.mensagens.isEmpty()) << Junto(retomado.mensagens);
+        EXPECT_TRUE(retomado.linhas.contains(QStringLiteral("estagio 9"))) << Junto(retomado.linhas);
+
+        const auto notas = NotasDaSerie();
+        ASSERT_EQ(notas.size(), 1u);
+        EXPECT_FALSE(notas[0].cancelada);
+        // The note left once: its answer lost, it was found by its situation.
+        EXPECT_EQ(Pedidos(QStringLiteral("NFeAutorizacao4"), notas[0].chave), 1);
+        EXPECT_EQ(Pedidos(QStringLiteral("NFeInutilizacao4"), QString()), 0);
+        EXPECT_EQ(Pedidos(QStringLiteral("NFeRecepcaoEvento4"), QString()), 0);
+        const QStringList nota = UmaNota();
+        ASSERT_EQ(nota.size(), 5);
+        EXPECT_EQ(nota.mid(1), (QStringList{"E", "000000001", notas[0].nProt, notas[0].chave}));
+        EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
+                  QStringList{"1"});
+        EXPECT_EQ(CommittedRows(QStringLiteral("select cast(NQTDEMOV as integer) from MOVESTOQ where AOBSERVACAO "
+                                               "starting 'VDA'")),
+                  QStringList{"-1"});
         EXPECT_FALSE(QFile::exists(arquivo));
     }
 
@@ -323,6 +383,45 @@ TEST_P(QuedaSefazTest, AClosingKilledAroundTheLaterStagesCommitsEndsWithOneAutho
     for (const QuedaFechamento& q :
          std::vector<QuedaFechamento>{{3, false}, {4, false}, {4, true}, {6, false}, {9, false}, {9, true}})
         FecharMatandoERetomando(q);
+}
+
+// SEFAZ authorised the note but its answer was lost and the situation query went unanswered:
+// the sale stays at stage 1. Its next closing, killed after SEFAZ told the note's situation,
+// or around the commit of the authorisation found that way, ends with that very note: never
+// sent again, no other number.
+TEST_P(QuedaSefazTest, AKeptSaleWhoseNoteSefazHoldsClosesWithItWhereverItsRetryIsKilled)
+{
+    const auto modos = [this](SefazPeer::Modo autorizacao, SefazPeer::Modo consulta) {
+        return [this, autorizacao, consulta] {
+            sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {autorizacao});
+            sefaz.Roteirizar(QStringLiteral("NFeConsultaProtocolo4"), {consulta});
+        };
+    };
+    for (const QStringList& morte : {QStringList{QStringLiteral("--morrer-na-situacao")},
+                                     QStringList{QStringLiteral("--morrer"), QStringLiteral("2"), QStringLiteral("antes")},
+                                     QStringList{QStringLiteral("--morrer"), QStringLiteral("2"), QStringLiteral("depois")}})
+        RetomarMatando({morte.join(u' '), morte, modos(SefazPeer::Modo::SefazQueda, SefazPeer::Modo::Queda),
+                        modos(SefazPeer::Modo::Sefaz, SefazPeer::Modo::Sefaz), QStringLiteral("A SEFAZ não respondeu")});
+}
+
+// The send's row cannot be written (the database refuses it): nothing leaves, the operator is
+// told, and the sale stays with its number. Its next closing, killed right after SEFAZ's
+// answer, and the one after it, end with one note under that number.
+TEST_P(QuedaSefazTest, ASendWhoseRowIsRefusedLeavesNothingAndTheRetryKilledAfterSefazEndsWithOneNote)
+{
+    RetomarMatando({QStringLiteral("linha recusada"),
+                    {QStringLiteral("--morrer-na-resposta")},
+                    [this] {
+                        ExecCommittedAll({"create exception E_ENVIO_RECUSADO 'envio recusado'",
+                                          "create trigger T_ENVIOS_RECUSA for NOTAS_ENVIOS before insert as begin "
+                                          "exception E_ENVIO_RECUSADO; end"});
+                    },
+                    [this] {
+                        // Nothing left for SEFAZ.
+                        EXPECT_EQ(Pedidos(QStringLiteral("NFeAutorizacao4"), QString()), 0);
+                        ExecCommitted(QStringLiteral("drop trigger T_ENVIOS_RECUSA"));
+                    },
+                    QStringLiteral("Não foi possível registrar o envio da NFC-e nº 1 antes de enviá-la")});
 }
 
 TEST_P(QuedaSefazTest, ACancellationKilledAroundSefazAndItsCommitsEndsCancelledOnceOnBothSides)

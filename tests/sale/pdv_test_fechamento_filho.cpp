@@ -19,6 +19,11 @@
 //   --sefaz PASTA            in every run of a case: the NFC-e mode with the real issuer and
 //                            controller, SEFAZ named by "PASTA/DfeNFeServicos.ini" (the station's
 //                            certificate, schemas and CA settings in the settings file);
+//   --vender                 keys the sale and presses F9 with no death: a closing that fails keeps
+//                            the sale in its recovery file for the next run.
+//   --na-retomada            the death options apply to the closing the first showing resumes
+//                            (no sale keyed).
+//   --morrer-na-situacao     with --sefaz: killed right after SEFAZ answered a situation query.
 //   --morrer-na-resposta     with --sefaz: the sale keyed as above, killed right after SEFAZ
 //                            answered the authorisation, before anything of it is committed.
 // Prints "estagio <n>" (the screen's last stage) at the end and "mensagem <text>" for every
@@ -112,7 +117,7 @@ int main(int argc, char** argv)
     }
     int estagioMorte = 0;
     bool depoisDoCommit = false, noCaixa = false, aPrazo = false, alternativo = false, naResposta = false,
-         credito = false;
+         credito = false, soVender = false, naRetomada = false, naSituacao = false;
     QString pastaSefaz;
     for (int i = 4; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--morrer") && i + 2 < args.size()) {
@@ -131,12 +136,18 @@ int main(int argc, char** argv)
             pastaSefaz = args[++i];
         } else if (args[i] == QLatin1String("--morrer-na-resposta")) {
             naResposta = true;
+        } else if (args[i] == QLatin1String("--morrer-na-situacao")) {
+            naSituacao = true;
+        } else if (args[i] == QLatin1String("--vender")) {
+            soVender = true;
+        } else if (args[i] == QLatin1String("--na-retomada")) {
+            naRetomada = true;
         } else {
             std::fprintf(stderr, "pdv_test_fechamento_filho: unknown option %s\n", qPrintable(args[i]));
             return 2;
         }
     }
-    const bool vender = estagioMorte > 0 || noCaixa || naResposta;
+    const bool vender = soVender || (!naRetomada && (estagioMorte > 0 || noCaixa || naResposta));
     try {
         IniciarFilho(args[1], args[2]);
         auto usuarios = data::CreateUsuarios();
@@ -164,12 +175,18 @@ int main(int argc, char** argv)
         if (!pastaSefaz.isEmpty()) {
             caixa->situacao.modoOperacao = 3;
             nfe::RegistrarEmissorNFCe();
-            RegistrarControladorQueMorre(pastaSefaz, [naResposta](const QString&, bool depois) {
-                if (naResposta && depois)
+            RegistrarControladorQueMorre(pastaSefaz, [naResposta, naSituacao](const QString& operacao, bool depois) {
+                const bool situacao = operacao == QLatin1String("situacao");
+                if (depois && ((naResposta && operacao == QLatin1String("autorizacao")) || (naSituacao && situacao)))
                     Morrer();
             });
         }
 
+        if (naRetomada && estagioMorte > 0)
+            core::RegistrarServico(salecore::kAposCommitFechamento, [=](int estagio, bool depois) {
+                if (estagio == estagioMorte && depois == depoisDoCommit)
+                    Morrer();
+            });
         // Its first showing resumes a closing under way.
         auto form = AbrirTelaFilho(caixa, [](const QString&) { return true; });
         if (vender) {
