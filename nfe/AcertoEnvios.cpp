@@ -123,6 +123,35 @@ void ExigirChave(const QString& chave)
         throw core::EArgumentoInvalido(core::Format(QStringLiteral("Chave de acesso inválida: \"%s\""), chave));
 }
 
+// What became of one request to SEFAZ: done, refused with SEFAZ's code and words, or not
+// answered (the exchange failed, or the service is stopped). Other failures are raised.
+struct TPedidoSefaz
+{
+    enum TDesfecho { Feito, Recusado, SemResposta } desfecho = Feito;
+    int cStat = 0;
+    QString mensagem;
+    QString xml;
+};
+
+TPedidoSefaz Pedir(const std::function<void()>& troca)
+{
+    TPedidoSefaz pedido;
+    try {
+        Trocar(troca);
+    } catch (const ENfeException& e) {
+        pedido.desfecho = ServicoParado(e.CStat()) ? TPedidoSefaz::SemResposta : TPedidoSefaz::Recusado;
+        pedido.cStat = e.CStat();
+        pedido.mensagem = TextoRecusa(e);
+        pedido.xml = e.XmlRetorno();
+    } catch (const std::exception& e) {
+        if (!FalhaDeComunicacao(e))
+            throw;
+        pedido.desfecho = TPedidoSefaz::SemResposta;
+        pedido.mensagem = core::ExceptionMessage(e);
+    }
+    return pedido;
+}
+
 enum class TResultadoCancelamento { Cancelada, JaCancelada, Recusada, SemResposta };
 
 struct TCancelamentoChave
@@ -187,40 +216,36 @@ public:
     TInutilizacaoChave Inutilizar(const QString& chave)
     {
         const TCamposChave campos(chave);
-        TInutilizacaoChave inutilizacao;
         QString pedido, retorno;
-        try {
-            Trocar([&] {
-                m_controlador->InutilizarNumeracao(static_cast<uint8_t>(campos.cUF), campos.cnpj,
-                                                   static_cast<uint16_t>(campos.ano), campos.serie, campos.numero,
-                                                   campos.numero, kJustificativaInutilizacaoAcerto, pedido, retorno,
-                                                   campos.modelo);
-            });
-        } catch (const ENfeException& e) {
-            inutilizacao.resultado = ServicoParado(e.CStat())   ? TResultadoInutilizacao::SemResposta
-                                     : JaInutilizada(e.CStat()) ? TResultadoInutilizacao::JaInutilizada
-                                                                : TResultadoInutilizacao::Recusada;
-            inutilizacao.cStat = e.CStat();
-            inutilizacao.mensagem = TextoRecusa(e);
-            inutilizacao.xml = retorno.isEmpty() ? e.XmlRetorno() : retorno;
-            return inutilizacao;
-        } catch (const std::exception& e) {
-            if (!FalhaDeComunicacao(e))
-                throw;
-            inutilizacao.mensagem = core::ExceptionMessage(e);
-            return inutilizacao;
-        }
-        inutilizacao.resultado = TResultadoInutilizacao::Inutilizada;
-        inutilizacao.cStat = 102;
-        inutilizacao.mensagem = QStringLiteral("Numeração inutilizada pela SEFAZ");
-        inutilizacao.xml = retorno;
-        try {
-            inutilizacao.protocolo = CriarDocumentoXml(retorno)
-                                         ->Filho(QStringLiteral("infInut"))
-                                         .TextoFilho(QStringLiteral("nProt"))
-                                         .trimmed();
-        } catch (const std::exception& e) {
-            core::Logger()->LogException(e);
+        const TPedidoSefaz troca = Pedir([&] {
+            m_controlador->InutilizarNumeracao(static_cast<uint8_t>(campos.cUF), campos.cnpj,
+                                               static_cast<uint16_t>(campos.ano), campos.serie, campos.numero,
+                                               campos.numero, kJustificativaInutilizacaoAcerto, pedido, retorno,
+                                               campos.modelo);
+        });
+        TInutilizacaoChave inutilizacao;
+        inutilizacao.cStat = troca.cStat;
+        inutilizacao.mensagem = troca.mensagem;
+        inutilizacao.xml = retorno.isEmpty() ? troca.xml : retorno;
+        switch (troca.desfecho) {
+        case TPedidoSefaz::SemResposta: inutilizacao.resultado = TResultadoInutilizacao::SemResposta; break;
+        case TPedidoSefaz::Recusado:
+            inutilizacao.resultado =
+                JaInutilizada(troca.cStat) ? TResultadoInutilizacao::JaInutilizada : TResultadoInutilizacao::Recusada;
+            break;
+        case TPedidoSefaz::Feito:
+            inutilizacao.resultado = TResultadoInutilizacao::Inutilizada;
+            inutilizacao.cStat = 102;
+            inutilizacao.mensagem = QStringLiteral("Numeração inutilizada pela SEFAZ");
+            try {
+                inutilizacao.protocolo = CriarDocumentoXml(retorno)
+                                             ->Filho(QStringLiteral("infInut"))
+                                             .TextoFilho(QStringLiteral("nProt"))
+                                             .trimmed();
+            } catch (const std::exception& e) {
+                core::Logger()->LogException(e);
+            }
+            break;
         }
         return inutilizacao;
     }
@@ -229,30 +254,28 @@ public:
     TCancelamentoChave Cancelar(const QString& chave, const QString& nProt, int lote)
     {
         const TCamposChave campos(chave);
+        QString protocolo, pedido, retorno;
+        const TPedidoSefaz troca = Pedir([&] {
+            TnfeDocumentoPtr resposta;
+            m_controlador->CancelarNFe(chave, campos.cnpj, kJustificativaCancelamentoAcerto, nProt, lote, protocolo,
+                                       pedido, retorno, false, resposta);
+        });
         TCancelamentoChave cancelamento;
-        QString pedido;
-        try {
-            Trocar([&] {
-                TnfeDocumentoPtr resposta;
-                m_controlador->CancelarNFe(chave, campos.cnpj, kJustificativaCancelamentoAcerto, nProt, lote,
-                                           cancelamento.protocolo, pedido, cancelamento.xml, false, resposta);
-            });
-        } catch (const ENfeException& e) {
-            cancelamento.resultado = ServicoParado(e.CStat()) ? TResultadoCancelamento::SemResposta
-                                     : JaCancelada(e.CStat()) ? TResultadoCancelamento::JaCancelada
-                                                              : TResultadoCancelamento::Recusada;
-            cancelamento.cStat = e.CStat();
-            cancelamento.mensagem = TextoRecusa(e);
-            cancelamento.xml = e.XmlRetorno();
-            return cancelamento;
-        } catch (const std::exception& e) {
-            if (!FalhaDeComunicacao(e))
-                throw;
-            cancelamento.mensagem = core::ExceptionMessage(e);
-            return cancelamento;
+        cancelamento.cStat = troca.cStat;
+        cancelamento.mensagem = troca.mensagem;
+        cancelamento.xml = retorno.isEmpty() ? troca.xml : retorno;
+        switch (troca.desfecho) {
+        case TPedidoSefaz::SemResposta: cancelamento.resultado = TResultadoCancelamento::SemResposta; break;
+        case TPedidoSefaz::Recusado:
+            cancelamento.resultado =
+                JaCancelada(troca.cStat) ? TResultadoCancelamento::JaCancelada : TResultadoCancelamento::Recusada;
+            break;
+        case TPedidoSefaz::Feito:
+            cancelamento.resultado = TResultadoCancelamento::Cancelada;
+            cancelamento.protocolo = protocolo;
+            cancelamento.mensagem = QStringLiteral("Cancelada pela SEFAZ");
+            break;
         }
-        cancelamento.resultado = TResultadoCancelamento::Cancelada;
-        cancelamento.mensagem = QStringLiteral("Cancelada pela SEFAZ");
         return cancelamento;
     }
 
@@ -270,16 +293,19 @@ std::vector<TEnvioPendente> LerPendentes(platform::TIBDatabase* banco)
                            platform::TIBSQL sql(banco, &t);
                            sql.SetSQL(QStringLiteral(
                                "select e.id, e.chave_acesso, e.acerto, coalesce(e.acerto_tentativas, 1), "
-                               "coalesce(e.acerto_cstat, 0), e.acerto_mensagem, case when e.acerto_datahora > dateadd(-%1 minute to "
-                               "current_timestamp) then 1 else 0 end from notas_envios e where e.astatus = 'A' "
-                               "and (e.acerto is null or e.acerto = 'F') and e.ambiente = :ambiente and not exists "
-                               "(select 1 from notas n where n.id = e.nota_id) order by e.id")
+                               "coalesce(e.acerto_cstat, 0), e.acerto_mensagem, case when e.acerto_datahora > "
+                               "dateadd(-%1 minute to current_timestamp) then 1 else 0 end from notas_envios e "
+                               "where e.astatus = 'A' and (e.acerto is null or e.acerto = 'F') and e.ambiente = "
+                               ":ambiente and not exists (select 1 from notas n where n.id = e.nota_id) order by "
+                               "e.id")
                                           .arg(kMinutosEntreTentativas));
                            sql.ParamByName(QStringLiteral("ambiente"))
                                .SetValue(Variant(data::Config().GetNFCeConfig().GetAmbiente() == 1 ? 1 : 2));
                            sql.ExecQuery();
                            for (; !sql.Eof(); sql.Next()) {
-                               TEnvioPendente envio{sql.Field(0).toInt(), sql.Field(1).toString().trimmed()};
+                               TEnvioPendente envio;
+                               envio.id = sql.Field(0).toInt();
+                               envio.chave = sql.Field(1).toString().trimmed();
                                envio.recusado = sql.Field(2).toString().trimmed() == QLatin1String("F");
                                envio.tentativas = envio.recusado ? sql.Field(3).toInt() : 0;
                                envio.cStatRecusa = sql.Field(4).toInt();
