@@ -8,9 +8,10 @@
 //  - SEFAZ refuses the settling: "F" with SEFAZ's words and code, logged at ERROR. It is
 //    asked again by later passes, a few minutes apart, and at every start, until the refusal
 //    is final: a cancellation out of its time limit (501), which is never asked again, or
-//    the fifth refusal. A final one is still looked up at every start (the shop's IT person
-//    may have settled it at the SEFAZ portal) and, while it stands, shown to the supervisor
-//    at the start and at the till's closing with its number and key.
+//    the fifth refusal. A final one is still tried once at every start (after a 501 only
+//    looked up: the shop's IT person may have settled it at the SEFAZ portal) and, while it
+//    stands, shown to the supervisor at the start and at the till's closing with its number
+//    and key.
 // A row whose document still exists belongs to that document's own closing or cancellation
 // and is left alone, as are rows of another company or environment.
 //
