@@ -27,6 +27,7 @@
 #include "tests/LoopbackHttp.h"
 #include "tests/TestUtil.h"
 #include "tests/sale/FechamentoFixture.h"
+#include "tests/sale/TextoRecusadoTeste.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/StatusDialog.h"
 #include "ui/zvButton.h"
@@ -565,24 +566,15 @@ TEST_P(DlgDadosConsumidorTest, EscSemObrigacaoFechaSemPerguntarENadaVolta)
 // on that field and everything else as typed; corrected, OK closes with it.
 TEST_P(DlgDadosConsumidorTest, TextoQueOBancoNaoGuardaERecusadoNoOkComTudoMantido)
 {
-    struct Caso
-    {
-        const char* campo; // object name
-        QString ruim;
-        QString mensagem;
-        QString bom;
-    };
-    const QString fim = QStringLiteral(", que o banco de dados não aceita. Corrija e tente novamente.");
-    const Caso casos[] = {
-        {"edtNomeCliente", QStringLiteral("TESTE ☕"), QStringLiteral("O nome do cliente contém o caractere '☕'") + fim,
+    const TCasoTextoRecusado casos[] = {
+        {"edtNomeCliente", QStringLiteral("TESTE ☕"), RecusaDoCaractere("O nome do cliente", "☕"),
          QStringLiteral("TESTE CAFE")},
-        {"edtNomeCliente", QStringLiteral("ANA 😀"), QStringLiteral("O nome do cliente contém o caractere '😀'") + fim,
+        {"edtNomeCliente", QStringLiteral("ANA 😀"), RecusaDoCaractere("O nome do cliente", "😀"),
          QStringLiteral("ANA")},
-        {"edtEndereco", QStringLiteral("RUA € 1"), QStringLiteral("O endereço contém o caractere '€'") + fim,
+        {"edtEndereco", QStringLiteral("RUA € 1"), RecusaDoCaractere("O endereço", "€"),
          QStringLiteral("RUA DO EURO")},
-        {"edtBairro", QStringLiteral("CENTRO ☕"), QStringLiteral("O bairro contém o caractere '☕'") + fim,
-         QStringLiteral("CENTRO")},
-        {"dlcbCidade", QStringLiteral("SÃO PAULO 😀"), QStringLiteral("A cidade contém o caractere '😀'") + fim,
+        {"edtBairro", QStringLiteral("CENTRO ☕"), RecusaDoCaractere("O bairro", "☕"), QStringLiteral("CENTRO")},
+        {"dlcbCidade", QStringLiteral("SÃO PAULO 😀"), RecusaDoCaractere("A cidade", "😀"),
          QStringLiteral("SÃO PAULO")},
         // A pasted ellipsis is stored as three dots: 59 + 3 characters.
         {"edtNomeCliente", QString(59, u'A') + QStringLiteral("…"),
@@ -590,7 +582,7 @@ TEST_P(DlgDadosConsumidorTest, TextoQueOBancoNaoGuardaERecusadoNoOkComTudoMantid
                         "novamente."),
          QString(59, u'A') + QStringLiteral(".")},
     };
-    for (const Caso& c : casos) {
+    for (const TCasoTextoRecusado& c : casos) {
         SCOPED_TRACE(c.ruim.toStdString());
         auto dlg = Abrir();
         sale::TfmeEndereco& f = *dlg->fmeEndereco1;
@@ -600,9 +592,7 @@ TEST_P(DlgDadosConsumidorTest, TextoQueOBancoNaoGuardaERecusadoNoOkComTudoMantid
         Digitar(f.edtEndereco, QStringLiteral("RUA A"));
         Digitar(f.edtNumero, QStringLiteral("10"));
         Digitar(f.edtBairro, QStringLiteral("JARDIM"));
-        QWidget* w = dlg->findChild<QWidget*>(QString::fromLatin1(c.campo));
-        ASSERT_NE(w, nullptr);
-        auto* campo = qobject_cast<QComboBox*>(w) ? static_cast<QComboBox*>(w)->lineEdit() : qobject_cast<QLineEdit*>(w);
+        QLineEdit* campo = LinhaDoCampo(dlg.get(), c.campo);
         ASSERT_NE(campo, nullptr);
         campo->setFocus();
         campo->selectAll();
@@ -682,8 +672,7 @@ TEST_P(ConsumidorNaVendaTest, NomeQueOBancoNaoGuardaERecusadoNoF10EOCorrigidoFec
     });
     Tecla(Qt::Key_F10);
     EXPECT_TRUE(f10.ran);
-    EXPECT_EQ(S(recusa), "O nome do cliente contém o caractere '☕', que o banco de dados não aceita. Corrija e tente "
-                         "novamente.");
+    EXPECT_EQ(S(recusa), S(RecusaDoCaractere("O nome do cliente", "☕")));
     EXPECT_TRUE(ficouAberto);
     EXPECT_EQ(S(form.Dados().nomeConsumidor), "TESTE CAFE");
 

@@ -11,6 +11,7 @@
 #include "payments/DadosPagamentoPOS.h"
 #include "sale/DlgObterDadosPagamentoPOS.h"
 #include "tests/MensagensOperadorTeste.h"
+#include "tests/sale/TextoRecusadoTeste.h"
 #include "tests/ui/ControlsTestUtil.h"
 #include "ui/zvEdit.h"
 
@@ -103,23 +104,16 @@ PDV_DB_BACKENDS(DlgObterDadosPagamentoPOSBancoTest);
 TEST_P(DlgObterDadosPagamentoPOSBancoTest, CardDataTheDatabaseCannotStoreAreRefusedWhereTyped)
 {
     StartGlobal();
-    struct Caso
-    {
-        const char* campo;
-        QString ruim;
-        const char* mensagem;
-        QString bom;
-    };
-    const Caso casos[] = {
-        {"edtNomeProprietario", QStringLiteral("MARIA ☕"), "O nome do dono do cartão contém o caractere '☕'",
-         QStringLiteral("MARIA")},
+    const TCasoTextoRecusado casos[] = {
+        {"edtNomeProprietario", QStringLiteral("MARIA ☕"),
+         RecusaDoCaractere("O nome do dono do cartão", "☕"), QStringLiteral("MARIA")},
         // The numbers' key filter takes ASCII letters and digits only; an input method's text
         // never goes through it.
-        {"edtNSU", QStringLiteral("12345😀"), "O NSU contém o caractere '😀'", QStringLiteral("12345")},
-        {"edtNumAut", QStringLiteral("AUT99😀"), "O número de autorização contém o caractere '😀'",
-         QStringLiteral("AUT99")},
+        {"edtNSU", QStringLiteral("12345😀"), RecusaDoCaractere("O NSU", "😀"), QStringLiteral("12345")},
+        {"edtNumAut", QStringLiteral("AUT99😀"),
+         RecusaDoCaractere("O número de autorização", "😀"), QStringLiteral("AUT99")},
     };
-    for (const Caso& c : casos) {
+    for (const TCasoTextoRecusado& c : casos) {
         SCOPED_TRACE(c.campo);
         auto& mensagens = testutil::MensagensTeste();
         mensagens.Limpar();
@@ -130,7 +124,7 @@ TEST_P(DlgObterDadosPagamentoPOSBancoTest, CardDataTheDatabaseCannotStoreAreRefu
             Digitar(f->edtNSU, QStringLiteral("54321"));
             Digitar(f->edtNumAut, QStringLiteral("AUT55"));
             Digitar(f->edtNomeProprietario, QStringLiteral("ANA"));
-            auto* campo = f->findChild<QLineEdit*>(QString::fromLatin1(c.campo));
+            QLineEdit* campo = LinhaDoCampo(f, c.campo);
             campo->setFocus(Qt::OtherFocusReason);
             campo->selectAll();
             controls_test::Type(campo, c.ruim);
@@ -147,8 +141,7 @@ TEST_P(DlgObterDadosPagamentoPOSBancoTest, CardDataTheDatabaseCannotStoreAreRefu
         core::IBundlePtr dados;
         EXPECT_TRUE(TfrmObterDadosPagamentoPOS::ObterDados(QStringLiteral("SN-1"), 1, 42.30, dados, nullptr));
         EXPECT_TRUE(acao.ran);
-        EXPECT_EQ(aviso.toStdString(), QString::fromUtf8(c.mensagem).toStdString() +
-                                           ", que o banco de dados não aceita. Corrija e tente novamente.");
+        EXPECT_EQ(aviso, c.mensagem);
         EXPECT_EQ(foco, QString::fromLatin1(c.campo));
         EXPECT_TRUE(mantido);
         const QString chave = qstrcmp(c.campo, "edtNSU") == 0      ? QStringLiteral("Transacao.NSU")

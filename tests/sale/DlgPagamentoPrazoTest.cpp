@@ -26,6 +26,7 @@
 #include "sale/DialogosAcoesVenda.h"
 #include "sale/DlgPagamentoPrazo.h"
 #include "tests/TestUtil.h"
+#include "tests/sale/TextoRecusadoTeste.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -414,7 +415,7 @@ TEST_P(DlgPagamentoPrazoTest, ARemarkTheDatabaseCannotStoreIsRefusedBeforeTheSup
     sale::TPagamentoPrazo resultado;
     ASSERT_TRUE(sale::ExecutarDlgPagamentoPrazo(120.5, QDate::currentDate(), resultado));
     EXPECT_TRUE(acao.ran);
-    EXPECT_EQ(recusa, "A observação contém o caractere '☕', que o banco de dados não aceita. Corrija e tente novamente.");
+    EXPECT_EQ(recusa, RecusaDoCaractere("A observação", "☕"));
     EXPECT_EQ(perguntasNaRecusa, 0);
     EXPECT_TRUE(mantido);
     EXPECT_EQ(supervisor.perguntas, 1);

@@ -29,6 +29,7 @@
 #include "tests/CapturaLog.h"
 #include "tests/LoopbackHttp.h"
 #include "tests/TestUtil.h"
+#include "tests/sale/TextoRecusadoTeste.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/zvDBCtrls.h"
 #include "ui/zvEdit.h"
@@ -294,27 +295,18 @@ TEST_P(EntregaVendaTest, ValidacaoMostraAMensagemEODialogoFicaAberto)
 // takes the remark.
 TEST_P(EntregaVendaTest, TextoQueOBancoNaoGuardaERecusadoNoOkComTudoMantido)
 {
-    struct Caso
-    {
-        const char* campo; // object name
-        QString ruim;
-        QString mensagem;
-        QString bom;
-    };
-    const QString fim = QStringLiteral(", que o banco de dados não aceita. Corrija e tente novamente.");
-    const Caso casos[] = {
-        {"edtObservacoes", QStringLiteral("PORTAO ☕"), QStringLiteral("A observação da entrega contém o caractere '☕'") + fim,
-         QStringLiteral("PORTAO AZUL")},
-        {"edtEndereco", QStringLiteral("RUA 😀"), QStringLiteral("O endereço contém o caractere '😀'") + fim,
+    const TCasoTextoRecusado casos[] = {
+        {"edtObservacoes", QStringLiteral("PORTAO ☕"),
+         RecusaDoCaractere("A observação da entrega", "☕"), QStringLiteral("PORTAO AZUL")},
+        {"edtEndereco", QStringLiteral("RUA 😀"), RecusaDoCaractere("O endereço", "😀"),
          QStringLiteral("RUA DAS FLORES")},
-        {"edtBairro", QStringLiteral("CENTRO €"), QStringLiteral("O bairro contém o caractere '€'") + fim,
-         QStringLiteral("CENTRO")},
-        {"edtPontoReferencia", QStringLiteral("PERTO DO ☕"), QStringLiteral("O ponto de referência contém o caractere '☕'") + fim,
-         QStringLiteral("PERTO DO CAFE")},
-        {"dlcbCidade", QStringLiteral("SAO PAULO €"), QStringLiteral("A cidade contém o caractere '€'") + fim,
+        {"edtBairro", QStringLiteral("CENTRO €"), RecusaDoCaractere("O bairro", "€"), QStringLiteral("CENTRO")},
+        {"edtPontoReferencia", QStringLiteral("PERTO DO ☕"),
+         RecusaDoCaractere("O ponto de referência", "☕"), QStringLiteral("PERTO DO CAFE")},
+        {"dlcbCidade", QStringLiteral("SAO PAULO €"), RecusaDoCaractere("A cidade", "€"),
          QStringLiteral("SAO PAULO")},
     };
-    for (const Caso& c : casos) {
+    for (const TCasoTextoRecusado& c : casos) {
         SCOPED_TRACE(c.ruim.toStdString());
         salecore::TDadosVenda dados;
         bool corrigido = false;
@@ -325,9 +317,7 @@ TEST_P(EntregaVendaTest, TextoQueOBancoNaoGuardaERecusadoNoOkComTudoMantido)
             Endereco(*dlg, QStringLiteral("RUA DAS FLORES"), QStringLiteral("120"), QStringLiteral("CENTRO"),
                      QStringLiteral("SAO PAULO"), QStringLiteral("PERTO DO CAFE"));
             Digitar(dlg->edtObservacoes, QStringLiteral("PORTAO AZUL"));
-            QWidget* w = dlg->findChild<QWidget*>(QString::fromLatin1(c.campo));
-            ASSERT_NE(w, nullptr);
-            auto* campo = qobject_cast<QComboBox*>(w) ? static_cast<QComboBox*>(w)->lineEdit() : qobject_cast<QLineEdit*>(w);
+            QLineEdit* campo = LinhaDoCampo(dlg, c.campo);
             ASSERT_NE(campo, nullptr);
             Digitar(campo, c.ruim);
             EXPECT_EQ(S(controls_test::MensagemOperadorDurante([&] { Ok(dlg); })), S(c.mensagem));

@@ -45,6 +45,7 @@
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
 #include "tests/sale/MensagensTelaVenda.h"
+#include "tests/sale/TextoRecusadoTeste.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -682,31 +683,23 @@ TEST_P(OutrasAcoesVendaTest, TheChequeCustomerDialogOkRegistersTheIssuer)
             ASSERT_NE(dlg, nullptr);
             // A name of blanks is refused first with a warning; the dialog stays.
             QString aviso;
-            AoAbrirModal(
-                [&aviso](QWidget* caixa) {
-                    if (auto* box = qobject_cast<QMessageBox*>(caixa))
-                        aviso = box->text();
-                    caixa->close();
-                },
-                dlg);
+            const auto guardarAviso = [&aviso](QWidget* caixa) {
+                if (auto* box = qobject_cast<QMessageBox*>(caixa))
+                    aviso = box->text();
+                caixa->close();
+            };
+            AoAbrirModal(guardarAviso, dlg);
             QTest::keyClicks(dlg->edtNome, QStringLiteral("   "));
             dlg->btnOk->Click();
             EXPECT_EQ(aviso, sale::TfrmDlgCadCliCheque::kMsgDigiteNome);
             EXPECT_TRUE(dlg->isVisible());
             // A character the register cannot store is refused, naming the field; the phone stays.
-            AoAbrirModal(
-                [&aviso](QWidget* caixa) {
-                    if (auto* box = qobject_cast<QMessageBox*>(caixa))
-                        aviso = box->text();
-                    caixa->close();
-                },
-                dlg);
+            AoAbrirModal(guardarAviso, dlg);
             dlg->edtNome->clear();
             controls_test::Type(dlg->edtNome, QStringLiteral("joao ☕"));
             QTest::keyClicks(dlg->edtFone, QStringLiteral("85 3333-4444"));
             dlg->btnOk->Click();
-            EXPECT_EQ(aviso, QStringLiteral("O nome contém o caractere '☕', que o banco de dados não aceita. Corrija e "
-                                            "tente novamente."));
+            EXPECT_EQ(aviso, RecusaDoCaractere("O nome", "☕"));
             EXPECT_TRUE(dlg->isVisible());
             EXPECT_EQ(dlg->edtFone->text(), QStringLiteral("85 3333-4444"));
             dlg->edtFone->clear();
