@@ -190,6 +190,10 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
         m_controlador.SetAutorizador(m_caixa->Autorizador());
     CriarControles();
     AplicarTemaCaixa();
+    m_conexao = std::make_unique<TConexaoVenda>(
+        this, TConexaoVenda::TTela{[this](const QString& texto) { MostrarRecusa(texto); },
+                                   [this](const QString& texto) { SetTextoAvisos(texto); },
+                                   [this] { return !m_controlador.Ocupado() && !RetendoTeclas(); }});
 
     log->Info(QStringLiteral("Inicialização: configurando PDV - setando tecla de pesquisa de produto"));
     AjustarControlesResolucao();
@@ -1225,30 +1229,107 @@ bool TfrmVenda::event(QEvent* e)
     return QWidget::event(e);
 }
 
+namespace {
+
+bool Enter(int tecla)
+{
+    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+}
+
+// A key of the typed line: a character, Backspace or Enter.
+bool TeclaDaLinha(int tecla, Qt::KeyboardModifiers modificadores, const QString& texto)
+{
+    if (Enter(tecla) || tecla == Qt::Key_Backspace)
+        return true;
+    if (modificadores & (Qt::ControlModifier | Qt::AltModifier) || texto.isEmpty())
+        return false;
+    return std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.unicode() >= 32; });
+}
+
+} // namespace
+
 void TfrmVenda::keyPressEvent(QKeyEvent* e)
 {
     e->accept();
+    const TTecla tecla{e->key(), e->modifiers(), e->text()};
+    if (!RetendoTeclas())
+        ReproduzirTeclasRetidas();
+    if (RetendoTeclas() || !m_teclasRetidas.empty())
+        ReterTecla(tecla);
+    else
+        ProcessarTecla(tecla);
+}
+
+void TfrmVenda::ProcessarTecla(const TTecla& t)
+{
+    // While the connection is lost only the typed line works without the database.
+    const bool precisaBanco =
+        t.tecla != Qt::Key_Escape && (Enter(t.tecla) || !TeclaDaLinha(t.tecla, t.modificadores, t.texto));
+    // The line the key submits: the controller may have let go of it when the key fails.
+    const QString digitado = m_controlador.Entrada();
     try {
-        if (m_controlador.TeclaPressionada(e->key(), e->modifiers()))
-            return;
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            m_controlador.CaracterDigitado(u'\r');
-        } else if (e->key() == Qt::Key_Backspace) {
-            m_controlador.CaracterDigitado(u'\b');
-        } else {
-            for (QChar c : e->text()) {
-                if (c.unicode() >= 32)
-                    m_controlador.CaracterDigitado(c);
+        if (precisaBanco && m_conexao->Perdida() && !m_conexao->Liberar(digitado)) {
+            m_controlador.LimparEntrada();
+        } else if (!m_controlador.TeclaPressionada(t.tecla, t.modificadores)) {
+            if (Enter(t.tecla)) {
+                m_controlador.CaracterDigitado(u'\r');
+            } else if (t.tecla == Qt::Key_Backspace) {
+                m_controlador.CaracterDigitado(u'\b');
+            } else {
+                for (QChar c : t.texto) {
+                    if (c.unicode() >= 32)
+                        m_controlador.CaracterDigitado(c);
+                }
             }
         }
-    } catch (const platform::EAbort&) {
-        // Already told (a failed closing's message): nothing more to show.
+    } catch (const platform::EAbort& erro) {
+        // Already told (a failed closing's message); a lost connection is told on top.
+        if (m_conexao->Falhou(erro, digitado))
+            m_controlador.LimparEntrada();
     } catch (const std::exception& erro) {
         // Qt must not see the exception: it is logged and shown, as the application's handler does.
         core::Logger()->LogException(erro);
-        MostrarRecusa(platform::MensagemParaOperador(erro));
+        if (m_conexao->Falhou(erro, digitado))
+            m_controlador.LimparEntrada();
+        else
+            MostrarRecusa(platform::MensagemParaOperador(erro));
     }
+    if (m_conexao->Perdida())
+        SetTextoAvisos(kAvisoSemConexao);
     lblEntrada->setText(m_controlador.Entrada());
+}
+
+bool TfrmVenda::RetendoTeclas() const
+{
+    const bool fechando = m_controlador.Ocupado() && m_controlador.Operacao() == TOperacao::opFechandoCupom;
+    return fechando || m_pausando || m_reproduzindo || Timer2->isActive();
+}
+
+void TfrmVenda::ReterTecla(const TTecla& t)
+{
+    if (TeclaDaLinha(t.tecla, t.modificadores, t.texto)) {
+        m_teclasRetidas.push_back(t);
+        return;
+    }
+    // An action key is meant for the screen it was pressed on, which is gone: refused aloud.
+    core::Logger()->Info(QStringLiteral("Tecla recusada entre duas vendas: ") +
+                         NomeTecla({t.tecla, t.modificadores & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                                 Qt::AltModifier)}));
+    Bipar();
+}
+
+void TfrmVenda::ReproduzirTeclasRetidas()
+{
+    if (m_teclasRetidas.empty())
+        return;
+    m_reproduzindo = true;
+    // A key that ends the new sale too starts another wait: the rest waits for it.
+    while (!m_teclasRetidas.empty() && !m_pausando && !Timer2->isActive()) {
+        const TTecla t = m_teclasRetidas.front();
+        m_teclasRetidas.pop_front();
+        ProcessarTecla(t);
+    }
+    m_reproduzindo = false;
 }
 
 void TfrmVenda::MostrarRecusa(const QString& texto)
@@ -1343,6 +1424,7 @@ void TfrmVenda::Timer2Timer()
     m_controlador.Timer2Tick();
     PrepararTela();
     AtualizarStatus();
+    ReproduzirTeclasRetidas();
 }
 
 // ---- the closing -------------------------------------------------------------------------
@@ -1483,9 +1565,12 @@ void TfrmVenda::Pausa(int milissegundos)
 {
     if (milissegundos <= 0)
         return;
+    // The sale is over: whatever reaches the screen now is held for the next one.
+    m_pausando = true;
     QEventLoop espera;
     QTimer::singleShot(milissegundos, &espera, &QEventLoop::quit);
     espera.exec(QEventLoop::ExcludeUserInputEvents);
+    m_pausando = false;
 }
 
 void TfrmVenda::VendaConcluida()
@@ -1646,6 +1731,23 @@ void TfrmVenda::FechamentoFalhou(bool novaVenda)
         IniciarTimer2();
     LimparDisplay();
     Limpar(lblFormaPgtoPedido);
+    if (novaVenda || m_teclasRetidas.empty())
+        return;
+    // Typed for the next sale, but the sale stays: its lines are set aside, and said so.
+    QStringList linhas{QString()};
+    for (const TTecla& t : std::exchange(m_teclasRetidas, {})) {
+        if (Enter(t.tecla))
+            linhas << QString();
+        else if (t.tecla == Qt::Key_Backspace)
+            linhas.last().chop(1);
+        else
+            linhas.last() += t.texto;
+    }
+    linhas.removeAll(QString());
+    const QString digitado = linhas.join(QStringLiteral(", "));
+    core::Logger()->Warn(QStringLiteral("Digitado durante o fechamento e descartado: ") + digitado);
+    if (!digitado.isEmpty())
+        MostrarRecusa(kMsgTeclasFechamentoDescartadas.arg(digitado));
 }
 
 } // namespace sale

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "sale/AcoesVenda.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "sale/CancelamentosVenda.h"
+#include "sale/ConexaoVenda.h"
 #include "sale/ContextoTelaVenda.h"
 #include "salecore/ControladorVenda.h"
 #include "sale/CupomUltimoDocumento.h"
@@ -124,6 +126,9 @@ inline const QString kMsgBalancaIndisponivel =
 inline const QString kMsgRecuperacaoSeparada = QStringLiteral(
     "A venda em andamento não pôde ser recuperada: %1\r\nO arquivo de recuperação foi guardado em %2.");
 
+inline const QString kMsgTeclasFechamentoDescartadas =
+    QStringLiteral("A venda não foi fechada; o que foi digitado durante o fechamento não foi registrado: %1");
+
 inline const QString kPerguntaSair = QStringLiteral("Tem certeza que quer sair?");
 inline const QString kTituloSair = QStringLiteral("Sair do sistema");
 
@@ -199,8 +204,14 @@ public:
     bool Timer2Ativo() const;
     // The clock, the picking-list queue and the robot's countdown, every second.
     void Timer1Timer();
-    // The one-shot second after a sale: a fresh screen.
+    // The one-shot second after a sale: a fresh screen, then the keys typed meanwhile.
     void Timer2Timer();
+    // The typed line's keys (characters, Backspace, Enter) pressed while a closing runs and
+    // until the next sale's screen is ready, held for it in their order; a closing that keeps
+    // its sale sets them aside and says what they were.
+    int TeclasRetidas() const { return static_cast<int>(m_teclasRetidas.size()); }
+    // The watch over the database connection.
+    TConexaoVenda& Conexao() { return *m_conexao; }
 
     // ---- IVisaoVenda ----
     void MostrarAvisos(const QString& texto) override;
@@ -298,6 +309,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct TTecla
+    {
+        int tecla;
+        Qt::KeyboardModifiers modificadores;
+        QString texto;
+    };
+    // What a key does on the screen: to the controller, a failure told.
+    void ProcessarTecla(const TTecla& tecla);
+    // Keys that reach the screen while it is between two sales (the closing under way, its
+    // pause, the one-shot second and the replay itself) wait for the next one.
+    bool RetendoTeclas() const;
+    void ReterTecla(const TTecla& tecla);
+    void ReproduzirTeclasRetidas();
     void RecuperarVenda(const salecore::TVendaRecuperada& lida);
     void CriarAcoes();
     // An interrupted document cancellation read back, right after the sale.
@@ -397,6 +421,10 @@ private:
     QTimer* tmrEmitirCupom = nullptr;
     std::unique_ptr<TzvTecladoAutom> Tecladinho;
     std::unique_ptr<TEspelhoDisplay> m_espelho;
+    std::unique_ptr<TConexaoVenda> m_conexao;
+    std::deque<TTecla> m_teclasRetidas;
+    bool m_pausando = false;
+    bool m_reproduzindo = false;
 };
 
 // The scale device of the forms made afterwards (tests); none: the serial scale.

@@ -158,6 +158,15 @@ protected:
         auto* label = m_form->findChild<QLabel*>(QString::fromLatin1(nome));
         return label ? label->text() : QString();
     }
+    // The product codes of the sale on the screen, in order.
+    QStringList Codigos() const
+    {
+        QStringList codigos;
+        const commerce::TDFItems& itens = m_form->Venda().Itens();
+        for (int i = 0; i < itens.Count(); ++i)
+            codigos << itens.GetItem(i)->GetCodigo().trimmed();
+        return codigos;
+    }
     QStringList Chamadas() const
     {
         return CommittedRows(QStringLiteral("select CHAMADA from FECHAMENTO_CHAMADAS order by CHAMADA"));

@@ -347,19 +347,22 @@ TEST_F(FrmVendaTest, FailureOfAKeyIsShownAndTheFormStaysUsable)
     EXPECT_EQ(m_executor.enters, QStringList({"5"}));
 }
 
-TEST_F(FrmVendaTest, KeysAreLostInTheSecondAfterASale)
+// The second after a sale: the typed line waits for the next sale's screen, an action key is
+// refused (it was meant for the screen that is gone).
+TEST_F(FrmVendaTest, KeysOfTheSecondAfterASaleWaitForTheNextSale)
 {
     TfrmVenda& form = Criar();
-    int64_t agora = 1000;
-    form.Controlador().SetRelogio([&agora] { return agora; });
     form.IniciarTimer2();
     QTest::keyClicks(&form, QStringLiteral("9"));
     QTest::keyClick(&form, Qt::Key_F11);
     EXPECT_TRUE(form.Controlador().Entrada().isEmpty());
     EXPECT_FALSE(form.Controlador().ModoConsulta());
-    agora += 1000;
-    QTest::keyClicks(&form, QStringLiteral("9"));
+    EXPECT_EQ(form.TeclasRetidas(), 1);
+    form.Timer2Timer();
     EXPECT_EQ(form.Controlador().Entrada(), "9");
+    EXPECT_FALSE(form.Controlador().ModoConsulta());
+    QTest::keyClicks(&form, QStringLiteral("8"));
+    EXPECT_EQ(form.Controlador().Entrada(), "98");
 }
 
 TEST_F(FrmVendaTest, RobotEditsShowOnlyWhileTheRobotIsOn)
