@@ -553,8 +553,11 @@ void RegistrarResultado(TNotas& notas, TNotas& nota, const TEnvioSefaz& envio, i
         const ENfeException daSefaz = ENfeException::CreateRetorno(retorno, envio.nfeXml);
         if (daSefaz.CStat() > 0)
             throw ENfeSemRespostaException(daSefaz);
-        throw ENfeSemRespostaException(
-            ENfeException(core::Format(kMsgSemResposta, NumeroDaChave(envio.chave)), envio.nfeXml, -1, 0));
+        // The proxy's words say how long SEFAZ was waited for and how often it was asked.
+        const QString motivo = retorno.xMotivo.trimmed();
+        throw ENfeSemRespostaException(ENfeException(
+            core::Format(kMsgSemResposta, NumeroDaChave(envio.chave)) + (motivo.isEmpty() ? QString() : u' ' + motivo),
+            envio.nfeXml, -1, 0));
     }
     case TNfeProxy::kNaoEnviada:
         DescartarEnvio(banco, envio.envioId);

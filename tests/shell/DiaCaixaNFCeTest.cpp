@@ -13,12 +13,14 @@
 #include "DiaCaixaFixture.h"
 #include "core/SystemUtils.h"
 #include "core/VersaoPrograma.h"
+#include "data/Config.h"
 #include "nfe/Notas.h"
 #include "platform/ArquivoXml.h"
 #include "platform/ValidadorXsd.h"
 #include "nfe/AcertoEnvios.h"
 #include "salecore/RecuperacaoVenda.h"
 #include "shell/PendenciasNFCe.h"
+#include "tests/LoopbackHttp.h"
 #include "tests/nfe/ControladorFixture.h"
 
 // The test program carries the program's version, so the demo database is its own.
@@ -359,6 +361,86 @@ TEST_P(DiaCaixaNFCeTest, WithSefazAwayTheSaleStaysAndF9SettlesItsNumberBeforeAny
     EXPECT_EQ(Campo(inutilizacoes[0].corpo, "nNFIni"), QString::number(numero));
     EXPECT_EQ(notasSefaz[1].chave.mid(25, 9).toInt(), numero + 1) << "the sale took the next number";
     EXPECT_TRUE(Pedidos(QStringLiteral("NFeRecepcaoEvento4")).empty()) << "nothing to cancel";
+}
+
+// Two sales whose closing fails before anything reaches SEFAZ: the first's send is refused at
+// the connection (SEFAZ's port closed), the second meets an emission mode the parameters do
+// not have. Each time the operator is told and the paid sale stays with its stored document
+// and number; once the cause is gone, F9 issues it under that very number: no gap, no number
+// queried or voided.
+TEST_P(DiaCaixaNFCeTest, ASaleNotSentKeepsItsNumberForTheNextF9)
+{
+    EstacaoNFCe();
+    Entrar();
+    AbrirCaixa();
+    QStringList mantidas;
+    const auto f9 = [this, &mantidas](const QString& etapa, qsizetype dita, std::function<void()> corrigir) {
+        m_etapas.push_back({etapa,
+                            [this, dita] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && t->DocumentoAberto() && m_mensagens.size() >= dita;
+                            },
+                            [this, &mantidas, corrigir] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                mantidas << QStringLiteral("%1|%2").arg(t->Dados().estagio).arg(
+                                    CommittedRows(QStringLiteral("select DOCUMENTO from NOTAS where ID = %1")
+                                                      .arg(t->Dados().notaId))
+                                        .value(0));
+                                corrigir();
+                                Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
+                            }});
+        m_etapas.push_back({etapa + QStringLiteral(": fechada"),
+                            [] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                return t && !t->DocumentoAberto() &&
+                                       t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
+                                           QStringLiteral("Caixa Livre");
+                            },
+                            [] {}});
+    };
+    RegistrarCodigo(QStringLiteral("porta fechada: arroz"), kCodigoArroz);
+    PagarEmDinheiro(QStringLiteral("porta fechada: pago"), QStringLiteral("24,90"), true, QStringLiteral("30"));
+    m_etapas.push_back({QStringLiteral("porta fechada"), [] { return true; }, [this] {
+                            sefaz.EscreverServicos(m_dir.path(),
+                                                   {{QStringLiteral("NFeAutorizacao4"), testutil::ClosedLoopbackPort()}});
+                        }});
+    PressionarF9(QStringLiteral("porta fechada: "));
+    f9(QStringLiteral("porta fechada: F9 com a SEFAZ de volta"), 1, [this] { sefaz.EscreverServicos(m_dir.path()); });
+
+    RegistrarCodigo(QStringLiteral("modo inválido: arroz"), kCodigoArroz);
+    PagarEmDinheiro(QStringLiteral("modo inválido: pago"), QStringLiteral("24,90"), true, QStringLiteral("30"));
+    m_etapas.push_back({QStringLiteral("modo inválido"), [] { return true; }, [this] {
+                            ExecCommitted(QStringLiteral("update TABPARAM set MODO_EMISSAO_NFE = 9"));
+                            data::Config().Recarregar();
+                        }});
+    PressionarF9(QStringLiteral("modo inválido: "));
+    f9(QStringLiteral("modo inválido: F9 com o modo corrigido"), 2, [this] {
+        ExecCommitted(QStringLiteral("update TABPARAM set MODO_EMISSAO_NFE = 0"));
+        data::Config().Recarregar();
+    });
+    Sair();
+
+    const std::string relato = Rodar();
+    ASSERT_EQ(m_mensagens.size(), 2) << J(m_mensagens) << relato;
+    EXPECT_TRUE(m_mensagens[0].contains(QStringLiteral("A NFC-e nº 1 não foi enviada: a SEFAZ não pôde ser contatada")))
+        << m_mensagens[0].toStdString();
+    EXPECT_TRUE(m_mensagens[1].contains(QStringLiteral("Modo de emissão da NFC-e inválido nos parâmetros da empresa: 9")))
+        << m_mensagens[1].toStdString();
+    for (const QString& m : m_mensagens)
+        EXPECT_TRUE(m.contains(QStringLiteral("A venda continua na tela com os seus pagamentos"))) << m.toStdString();
+    EXPECT_EQ(J(mantidas), J({QStringLiteral("1|000000001"), QStringLiteral("1|000000002")}));
+
+    const auto notasSefaz = sefaz.Notas();
+    ASSERT_EQ(notasSefaz.size(), 2u) << relato;
+    EXPECT_EQ(notasSefaz[0].chave.mid(25, 9), QStringLiteral("000000001"));
+    EXPECT_EQ(notasSefaz[1].chave.mid(25, 9), QStringLiteral("000000002"));
+    EXPECT_EQ(Pedidos(QStringLiteral("NFeAutorizacao4")).size(), 2u) << "the refused send never reached SEFAZ";
+    EXPECT_TRUE(Pedidos(QStringLiteral("NFeConsultaProtocolo4")).empty());
+    EXPECT_TRUE(Pedidos(QStringLiteral("NFeInutilizacao4")).empty());
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select ASTATUS || '|' || DOCUMENTO from NOTAS order by ID"))),
+              J({QStringLiteral("E|000000001"), QStringLiteral("E|000000002")}));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select ASTATUS from NOTAS_ENVIOS order by ID"))),
+              J({QStringLiteral("E"), QStringLiteral("E")}));
 }
 
 // Numbers earlier runs left with an unanswered SEFAZ (their sales undone since) are settled
