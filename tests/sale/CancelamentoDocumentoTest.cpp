@@ -285,7 +285,8 @@ TEST_P(CancelamentoDocumentoTest, WhenSefazRefusesOrIsMissingNothingChanges)
         EXPECT_EQ(Gravado(QStringLiteral("select coalesce(ESTAGIO_CANC, 0) from ESTACOES where ID = 1")), "0");
         EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
         m_mensagens.clear();
-        m_form->Controlador().Timer2Tick();
+        // The second after the cancellation passes: the screen's own timer ends it.
+        m_form->Timer2Timer();
     }
 }
 
