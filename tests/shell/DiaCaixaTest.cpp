@@ -247,6 +247,56 @@ TEST_P(DiaCaixaTest, TheDemoOrderLoadedPaidAndClosedByKeys)
 // as a scanner does, paid in cash and closed with F9 in emulator mode. A service goes with the
 // first good, since a coupon of services alone is refused at payment. The till opens with
 // Enter alone, from the account the demo proposes.
+// The closing's real pause after F9: the next customer's rice, scanned while the pause runs,
+// becomes the next sale once its screen is ready, and that sale is paid and closed by keys.
+TEST_P(DiaCaixaTest, TheNextCustomersScanDuringTheClosingsPauseOpensTheNextSale)
+{
+    Estacao();
+    Entrar();
+    AbrirCaixa();
+    RegistrarCodigo(QStringLiteral("primeira venda: arroz"), kCodigoArroz);
+    PagarEmDinheiro(QStringLiteral("primeira venda paga"), QStringLiteral("24,90"), true, QStringLiteral("30"));
+    m_etapas.push_back({QStringLiteral("F9 com a pausa final de verdade"),
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && t->findChild<QLabel*>(QStringLiteral("lblAvisos"))->text() ==
+                                            QStringLiteral("Aguardando Fechamento (F9)");
+                        },
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            t->Fechamento().SetPausaFinal(1000);
+                            Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
+                        }});
+    // The stages are over (no busy cursor) and the sale not yet let go: the pause.
+    m_etapas.push_back({QStringLiteral("arroz do próximo cliente lido durante a pausa"),
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && t->Controlador().Operacao() == salecore::TOperacao::opFechandoCupom &&
+                                   !QApplication::overrideCursor();
+                        },
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            QTest::keyClicks(t, kCodigoArroz);
+                            QTest::keyClick(t, Qt::Key_Return);
+                        }});
+    PagarEmDinheiro(QStringLiteral("segunda venda aberta pela leitura e paga"), QStringLiteral("24,90"), true,
+                    QStringLiteral("25"));
+    FecharVendaComF9(QStringLiteral("segunda venda: "));
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(J(m_mensagens), J({})) << relato;
+    // Two sales of one rice each: the scan during the pause went to the second alone.
+    const QString arroz = QStringLiteral("|") + kCodigoArroz + QStringLiteral("|24.90");
+    EXPECT_EQ(J(CommittedRows(QStringLiteral(
+                  "select p.ACODBARRAS, cast(cast(n.NTOTAL as numeric(15,2)) as varchar(20)) from NOTAS n "
+                  "join NOTAS_ITEMS i on i.NOTA_ID = n.ID join PRODUTOS p on p.ACODPRODUTO = i.ACODPRODUTO "
+                  "and p.ACODEMPRESA = '01' order by n.ID, i.ID"))
+                  .replaceInStrings(QRegularExpression(QStringLiteral("^")), QStringLiteral("|"))),
+              J({arroz, arroz}))
+        << relato;
+}
+
 TEST_P(DiaCaixaTest, EveryDemoProductSellsAndClosesAtTheDemoTill)
 {
     Estacao();
