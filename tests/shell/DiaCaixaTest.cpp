@@ -3,9 +3,10 @@
 // a supply, a withdrawal, an expense, the till closed, the program left. Then what the shop's
 // IT person would look at: the till session, its movements, the expense, the sale and the
 // receipts in the station's file printer. A second day brings the demo order into a sale and
-// closes it; a third keys a delivery sale and looks at its stored and printed voucher. Every
-// message of the run is collected; a stage that does not come fails with its name and the run
-// is wound down, never left hanging.
+// closes it; a third keys a delivery sale and looks at its stored and printed voucher; another
+// scans the next customer's product during the closing's pause. Every message of the run is
+// collected; a stage that does not come fails with its name and the run is wound down, never
+// left hanging.
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -243,10 +244,6 @@ TEST_P(DiaCaixaTest, TheDemoOrderLoadedPaidAndClosedByKeys)
               J({QStringLiteral("E|00|75.27")}));
 }
 
-// Every product the demo ships sells at its till: each in a sale of its own, its barcode typed
-// as a scanner does, paid in cash and closed with F9 in emulator mode. A service goes with the
-// first good, since a coupon of services alone is refused at payment. The till opens with
-// Enter alone, from the account the demo proposes.
 // The closing's real pause after F9: the next customer's rice, scanned while the pause runs,
 // becomes the next sale once its screen is ready, and that sale is paid and closed by keys.
 TEST_P(DiaCaixaTest, TheNextCustomersScanDuringTheClosingsPauseOpensTheNextSale)
@@ -297,6 +294,10 @@ TEST_P(DiaCaixaTest, TheNextCustomersScanDuringTheClosingsPauseOpensTheNextSale)
         << relato;
 }
 
+// Every product the demo ships sells at its till: each in a sale of its own, its barcode typed
+// as a scanner does, paid in cash and closed with F9 in emulator mode. A service goes with the
+// first good, since a coupon of services alone is refused at payment. The till opens with
+// Enter alone, from the account the demo proposes.
 TEST_P(DiaCaixaTest, EveryDemoProductSellsAndClosesAtTheDemoTill)
 {
     Estacao();
