@@ -31,7 +31,6 @@ struct ConnectionParams
     QString password;
     QString role;
     QString charset = QStringLiteral("ISO8859_1");
-    int connectTimeout = 0;
 };
 
 // Lines "name=value"; names as the components take them, with or without "isc_dpb_".
@@ -55,12 +54,7 @@ ConnectionParams ParseConnectionParams(const QStringList& lines)
             p.charset = value.trimmed().toUpper();
         else if (name == u"sql_role_name")
             p.role = value.trimmed();
-        else if (name == u"connect_timeout") {
-            bool ok = false;
-            p.connectTimeout = value.trimmed().toInt(&ok);
-            if (!ok || p.connectTimeout < 0)
-                Fail(QStringLiteral("Invalid connection parameter '%1'").arg(name));
-        } else
+        else
             Fail(QStringLiteral("Unknown connection parameter '%1'").arg(name)); // never the value
     }
     return p;
@@ -237,8 +231,8 @@ Firebird::IAttachment* TIBDatabase::Attach(bool create, int connectTimeoutSecond
         InsertText(dpb, st, isc_dpb_lc_ctype, p.charset.toUtf8());
         dpb->insertInt(&st, isc_dpb_sql_dialect, kDialect);
         st.Check();
-        if (const int timeout = connectTimeoutSeconds > 0 ? connectTimeoutSeconds : p.connectTimeout; timeout > 0) {
-            dpb->insertInt(&st, isc_dpb_connect_timeout, timeout);
+        if (connectTimeoutSeconds > 0) {
+            dpb->insertInt(&st, isc_dpb_connect_timeout, connectTimeoutSeconds);
             st.Check();
         }
         if (embedded) {

@@ -49,8 +49,7 @@ public:
     void SetDatabaseName(const QString& name);
     const QString& DatabaseName() const { return m_name; }
     // Connection parameter lines: "user_name=...", "password=...", "lc_ctype=...",
-    // "sql_role_name=...", "connect_timeout=N" (seconds a server may take to answer the
-    // attach). The password is never logged nor shown in error messages.
+    // "sql_role_name=...". The password is never logged nor shown in error messages.
     QStringList& Params() { return m_params; }
     void SetParams(const QStringList& lines) { m_params = lines; }
 
@@ -71,13 +70,13 @@ public:
     // Raises the failed call's error (for this layer's objects); a lost connection marks Lost.
     void Check(fb::Status& status);
     // A new attachment to the same location with the same parameters, for one whose
-    // connection was lost: only once the server accepted it is the old one let go, as Close
-    // does (BeforeDisconnect, cursors, statements, transactions; nothing waits for the dead
-    // attachment, nothing it answers is reported); then AfterConnect runs. Every statement and query bound to
-    // this object prepares again at its next run. While the server is still away the attach
-    // raises its error and nothing changes. A live attachment is closed as Close does, its
-    // uncommitted work rolled back. `connectTimeoutSeconds` bounds the wait for a server that
-    // does not answer (0: the client's default).
+    // connection was lost: only once the server accepted it is the old one cut on the client
+    // side and let go as Close does (BeforeDisconnect, cursors, statements, transactions; nothing
+    // waits for it, nothing it answers is reported); then AfterConnect runs. Every statement and
+    // query bound to this object prepares again at its next run. While the server is still away
+    // the attach raises its error and nothing changes. An old attachment still alive loses its
+    // uncommitted work as a dropped connection does. `connectTimeoutSeconds` bounds the wait for
+    // a server that does not answer (0: the client's default).
     void Reattach(int connectTimeoutSeconds = 0);
     // Asks the server to stop the statement now running on this attachment; that
     // statement then raises the server's cancellation error. Called from another thread
@@ -118,7 +117,7 @@ public:
     TStatementCache& StatementCache() const { return *m_statementCache; }
 
 private:
-    // Attaches or creates; the new attachment is returned, this object unchanged.
+    // Attaches or creates; the new attachment is returned (only the character set is kept).
     Firebird::IAttachment* Attach(bool create, int connectTimeoutSeconds = 0);
 
     QString m_name;
