@@ -21,6 +21,8 @@
 //                            certificate, schemas and CA settings in the settings file);
 //   --vender                 keys the sale and presses F9 with no death: a closing that fails keeps
 //                            the sale in its recovery file for the next run.
+//   --morrer-depois-do-f9    with --vender: killed once F9 and whatever its failure did are over.
+//   --cancelamento-real      a failed closing is undone by the screen's own cancellation.
 //   --na-retomada            the death options apply to the closing the first showing resumes
 //                            (no sale keyed).
 //   --morrer-na-situacao     with --sefaz: killed right after SEFAZ answered a situation query.
@@ -117,7 +119,8 @@ int main(int argc, char** argv)
     }
     int estagioMorte = 0;
     bool depoisDoCommit = false, noCaixa = false, aPrazo = false, alternativo = false, naResposta = false,
-         credito = false, soVender = false, naRetomada = false, naSituacao = false;
+         credito = false, soVender = false, naRetomada = false, naSituacao = false, depoisDoF9 = false,
+         cancelamentoReal = false;
     QString pastaSefaz;
     for (int i = 4; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--morrer") && i + 2 < args.size()) {
@@ -140,6 +143,10 @@ int main(int argc, char** argv)
             naSituacao = true;
         } else if (args[i] == QLatin1String("--vender")) {
             soVender = true;
+        } else if (args[i] == QLatin1String("--morrer-depois-do-f9")) {
+            depoisDoF9 = true;
+        } else if (args[i] == QLatin1String("--cancelamento-real")) {
+            cancelamentoReal = true;
         } else if (args[i] == QLatin1String("--na-retomada")) {
             naRetomada = true;
         } else {
@@ -159,6 +166,7 @@ int main(int argc, char** argv)
         payments::RegistrarServicosPagamento();
         auto servicos = std::make_shared<ServicosGravados>();
         servicos->lancamentosReais = true;
+        servicos->semCancelamento = cancelamentoReal;
         servicos->aoCancelar = [](int notaId, int flags) {
             Mensagem(QStringLiteral("cancelamento da nota %1 com flags %2").arg(notaId).arg(flags, 0, 16));
         };
@@ -217,6 +225,8 @@ int main(int argc, char** argv)
                 QTest::keyClick(form.get(), Qt::Key_F9);
             }
             QApplication::processEvents();
+            if (depoisDoF9)
+                Morrer();
             Linha(QStringLiteral("nao morreu"));
         }
         form->Sessao().AguardarGravacao();
