@@ -621,13 +621,21 @@ struct TFechamentoVenda::Impl
         tela.FecharStatus();
         bool novaVenda = false;
         try {
-            Transacao()->RollbackRetaining();
+            const bool semConexao = data::Connection().ConnectionLost();
+            if (!semConexao)
+                Transacao()->RollbackRetaining();
             TFechamentoEmCurso emCurso = EmCurso();
             const int idDocumento = !documentos.IsEmpty() ? documentos.GetID() : -1;
             // Before the issue the alternate mode keeps the paid sale on the screen; an
             // authorised document is never removed, whatever stage it reached.
             const bool emitido = enviado || (d.flagsCancelamento & fc::DocumentoEmitido) || d.estagio >= 2;
-            if (alternativo && !emitido) {
+            if (semConexao) {
+                // Nothing can be undone on a dead attachment: the sale waits, whole, for the
+                // screen to attach again and for F9.
+                tela.MensagemOperador(kMsgErroFechamento + mensagem + QStringLiteral("\r\n\r\n") + kMsgVendaMantida,
+                                      kTituloCaixa);
+                ManterVenda();
+            } else if (alternativo && !emitido) {
                 tela.MensagemOperador(kMsgErroFechamento + mensagem, kTituloCaixa);
                 DesfazerAntesDaEmissao(idDocumento);
             } else if (!emitido && tipo != TFalha::RecusaSefaz) {
@@ -655,7 +663,7 @@ struct TFechamentoVenda::Impl
         } catch (const std::exception& erro) {
             // The sale, its flags and its file stay for the operator and a later attempt.
             log->LogException(erro);
-            tela.MensagemErro(core::ExceptionMessage(erro), kTituloCaixa);
+            tela.MensagemErro(platform::MensagemParaOperador(erro), kTituloCaixa);
         }
         tela.CursorOcupado(false);
         // A cancelled sale leaves the session for the next one.
@@ -795,7 +803,9 @@ struct TFechamentoVenda::Impl
         } catch (const nfe::EnfeDenegadaException& erro) {
             Falhar(core::ExceptionMessage(erro), TFalha::RecusaSefaz);
         } catch (const std::exception& erro) {
-            Falhar(core::ExceptionMessage(erro), TFalha::Comum);
+            // A database error reaches the operator as a sentence; the engine's text is logged.
+            log->Error(core::ExceptionMessage(erro));
+            Falhar(platform::MensagemParaOperador(erro), TFalha::Comum);
         }
         Sucesso();
     }

@@ -117,6 +117,12 @@ TEST_P(ReconexaoVendaTest, AttachmentEndedMidClosingIsReattachedAndF9FinishesThe
     ASSERT_TRUE(derrubou);
     EXPECT_TRUE(form.Conexao().Perdida());
     EXPECT_TRUE(m_erros.contains(sale::kMsgConexaoPerdida)) << m_erros.join(u'\n').toStdString();
+    // The closing's own box: the sale kept, no cancellation tried on the dead attachment, no
+    // engine text.
+    ASSERT_EQ(m_mensagens.size(), 1) << m_mensagens.join(u'\n').toStdString();
+    EXPECT_TRUE(m_mensagens[0].contains(QStringLiteral("A venda continua na tela"))) << m_mensagens[0].toStdString();
+    EXPECT_FALSE(m_mensagens[0].contains(QStringLiteral("shutdown"))) << m_mensagens[0].toStdString();
+    EXPECT_TRUE(m_servicos->cancelamentos.isEmpty());
     EXPECT_EQ(Codigos(), QStringList{"12"});
     EXPECT_EQ(form.Dados().estagio, 3);
     EXPECT_EQ(form.Controlador().Operacao(), salecore::TOperacao::opFechandoCupom);
