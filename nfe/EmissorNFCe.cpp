@@ -29,6 +29,7 @@
 #include "nfe/Notas.h"
 #include "nfe/PagamentosNotaNFe.h"
 #include "nfe/QRCodeNFCe.h"
+#include "nfe_xml/ChaveAcesso.h"
 #include "nfe_xml/NFeComponente.h"
 #include "nfe_xml/TabelasNFe.h"
 #include "platform/CertificadosDigitais.h"
@@ -844,6 +845,37 @@ int NumeroEnvioPendente(platform::TIBDatabase* banco, int notaId)
         if (envio.status == core::TStatusDocFiscal::AguardandoAutorizacao() && !envio.acertado && envio.chave.size() == 44)
             numero = envio.chave.mid(25, 9).toInt();
     return numero;
+}
+
+void GuardarNumeroParaAcerto(platform::TIBDatabase* banco, platform::TIBTransaction* transacao, int notaId)
+{
+    TNotas nota(banco, transacao);
+    if (!nota.Localizar(Variant(notaId)) || nota.GetModelo().trimmed() != core::TModelosDocFiscal::NFCe())
+        return;
+    bool ok = false;
+    const int serie = nota.GetSerie().trimmed().toInt(&ok);
+    const int numero = ok ? nota.GetDocumento().trimmed().toInt(&ok) : 0;
+    if (!ok || numero <= 0)
+        return;
+    const std::vector<TEnvioAnterior> envios = LerEnviosAnteriores(banco, notaId);
+    if (std::any_of(envios.begin(), envios.end(),
+                    [&](const TEnvioAnterior& e) { return MesmoNumero(e.chave, serie, numero); }))
+        return;
+    data::TEmpresas& empresa = data::Empresas();
+    QString codigoUF;
+    commerce::TRegioes::ObterCodigoUF(empresa.GetAUF(), codigoUF);
+    const QString cnpj = SoDigitos(empresa.GetACGC());
+    const QString chave = nfe_xml::GerarChaveAcesso(codigoUF.toInt(), cnpj, serie, QDate::currentDate(), numero, 1,
+                                                    CalcularCodigoNumerico(cnpj, numero, serie), 65);
+    if (chave.size() != 44) {
+        Log().WarnFmt(QStringLiteral("NFC-e nº %d do documento %d sai sem envio e sem chave para o acerto"),
+                      {numero, notaId});
+        return;
+    }
+    ReservarEnvio(banco, notaId, chave, QString());
+    MarcarAcertoEnviosPendente();
+    Log().InfoFmt(QStringLiteral("NFC-e nº %d do documento %d sai sem envio: o número fica para inutilizar (%s)"),
+                  {numero, notaId, chave});
 }
 
 void RegistrarEmissorNFCe()

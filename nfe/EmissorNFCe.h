@@ -9,7 +9,8 @@
 
 namespace platform {
 class TIBDatabase;
-}
+class TIBTransaction;
+} // namespace platform
 
 namespace nfe_xml {
 struct TNFe;
@@ -99,6 +100,12 @@ bool AguardaEnvioContingencia(const QString& chave, const QString& protocolo);
 // not settled); 0 when there is none. A document issued again takes this number rather than
 // draw another: the issue settles it first and keeps it, or voids it and renumbers.
 int NumeroEnvioPendente(platform::TIBDatabase* banco, int notaId);
+
+// Before the stored NFC-e document `notaId` goes away unissued (its kept sale cancelled): its
+// number, when no send wrote it down yet, is written down as "A" under the key its issue
+// would carry, so the settling of kept numbers voids it at SEFAZ and the series has no silent
+// gap. A number already written down is left as it is.
+void GuardarNumeroParaAcerto(platform::TIBDatabase* banco, platform::TIBTransaction* transacao, int notaId);
 
 // Start-up: the issuer above under kEmissorNFCe.
 void RegistrarEmissorNFCe();

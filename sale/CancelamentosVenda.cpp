@@ -12,6 +12,7 @@
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/SysEventLog.h"
+#include "nfe/EmissorNFCe.h"
 #include "records/Pedidos.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "sale/ContextoTelaVenda.h"
@@ -266,7 +267,8 @@ void TCancelamentosVenda::TeclaCancelarVenda()
 // A closing kept after a failure holds a stored document with its payments and till movements:
 // the closing's own cancellation undoes them. Outside NFC-e the document keeps its number,
 // marked cancelled with its reversal, so the numbers have no silent gap; an NFC-e number goes
-// with the document, and whatever SEFAZ may hold of it is settled by the kept sends.
+// with the document and is written down for the settling of kept numbers, which voids it or
+// cancels whatever SEFAZ holds of it.
 bool TCancelamentosVenda::CancelarFechamentoMantido()
 {
     TDadosVenda& d = m_ctx.dados;
@@ -275,6 +277,8 @@ bool TCancelamentosVenda::CancelarFechamentoMantido()
     int flags = d.flagsCancelamento;
     if (d.modoOperacao != core::moNFCe && (flags & fc::DocumentoTemporario))
         flags = FlagsAposEstagio(flags, 2, {}) & ~fc::DocumentoEmitido;
+    else if (d.modoOperacao == core::moNFCe)
+        nfe::GuardarNumeroParaAcerto(Banco(), Transacao(), static_cast<int>(d.notaId));
     core::Logger()->Info(core::Format(QStringLiteral("Cancelando a venda mantida após a falha do fechamento. Nota Id: "
                                                      "%d; flags %d"),
                                       static_cast<int>(d.notaId), flags));

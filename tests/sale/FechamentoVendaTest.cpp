@@ -14,6 +14,7 @@
 #include "commerce/DocFiscal.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
+#include "nfe/AcertoEnvios.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/Notas.h"
 #include "nfe/NfeErros.h"
@@ -275,6 +276,16 @@ TEST_P(FechamentoVendaTest, F2CancelsAKeptSaleAndACancellationThatCannotFinishKe
     EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"0"});
     EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
               QStringList{"0"});
+    // The number goes with the document and waits, written down, for the settling to void it.
+    const QStringList envios = CommittedRows(QStringLiteral(
+        "select NOTA_ID || '|' || ASTATUS || '|' || coalesce(ACERTO, '-') || '|' || CHAVE_ACESSO from NOTAS_ENVIOS"));
+    ASSERT_EQ(envios.size(), 1) << envios.join(u'\n').toStdString();
+    EXPECT_TRUE(envios[0].startsWith(QStringLiteral("%1|A|-|").arg(notaId))) << envios[0].toStdString();
+    const QString chave = envios[0].section(u'|', 3);
+    EXPECT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.mid(20, 2), QStringLiteral("65"));
+    EXPECT_EQ(chave.mid(25, 9), QStringLiteral("000000001"));
+    EXPECT_TRUE(nfe::AcertoEnviosPendente());
 }
 
 // A value the database refuses fails stage 1, which stores nothing: the paid sale stays as it
