@@ -79,9 +79,9 @@ const QString kMsgVendaMantidaSemResposta = QStringLiteral(
     "venda enquanto a SEFAZ não responder.");
 const QString kMsgAvisoVendaMantida = QStringLiteral("Venda não fechada: F9 tenta de novo");
 
-// How a closing failed: SEFAZ decided nothing; SEFAZ may hold the note; SEFAZ refused or
-// denied it.
-enum class TFalha { Comum, SemResposta, RecusaSefaz };
+// How a closing failed: nothing spent its number (a refusal SEFAZ or the database made, a
+// send that never left); SEFAZ may hold the note; SEFAZ denied it, spending the number.
+enum class TFalha { Comum, SemResposta, Denegada };
 
 } // namespace
 
@@ -613,8 +613,8 @@ struct TFechamentoVenda::Impl
         Transacao()->CommitRetaining();
     }
 
-    // The failure path: the error told once; a sale not yet issued kept for F9, any other
-    // undone by the cancellation; the silent abort in place of the error.
+    // The failure path: the error told once; a sale not yet issued kept for F9, a denied or an
+    // issued one undone by the cancellation; the silent abort in place of the error.
     [[noreturn]] void Falhar(const QString& mensagem, TFalha tipo)
     {
         log->Error(mensagem);
@@ -638,9 +638,9 @@ struct TFechamentoVenda::Impl
             } else if (alternativo && !emitido) {
                 tela.MensagemOperador(kMsgErroFechamento + mensagem, kTituloCaixa);
                 DesfazerAntesDaEmissao(idDocumento);
-            } else if (!emitido && tipo != TFalha::RecusaSefaz) {
-                // Nothing SEFAZ decided: the paid sale, its payments and the number SEFAZ may
-                // hold stay for the next F9, which settles that number before anything else.
+            } else if (!emitido && tipo != TFalha::Denegada) {
+                // A rejection spends no number: the paid sale, its payments and its number (or
+                // the one SEFAZ may hold) stay for the next F9, which settles that number first.
                 tela.MensagemOperador(kMsgErroFechamento + mensagem + QStringLiteral("\r\n\r\n") +
                                           (tipo == TFalha::SemResposta ? TextoMantidaSemResposta() : kMsgVendaMantida),
                                       kTituloCaixa);
@@ -798,10 +798,8 @@ struct TFechamentoVenda::Impl
             Falhar(QStringLiteral("Operação interrompida"), TFalha::Comum);
         } catch (const nfe::ENfeSemRespostaException& erro) {
             Falhar(core::ExceptionMessage(erro), TFalha::SemResposta);
-        } catch (const nfe::ENfeRejeitadaException& erro) {
-            Falhar(core::ExceptionMessage(erro), TFalha::RecusaSefaz);
         } catch (const nfe::EnfeDenegadaException& erro) {
-            Falhar(core::ExceptionMessage(erro), TFalha::RecusaSefaz);
+            Falhar(core::ExceptionMessage(erro), TFalha::Denegada);
         } catch (const std::exception& erro) {
             // A database error reaches the operator as a sentence; the engine's text is logged.
             log->Error(core::ExceptionMessage(erro));

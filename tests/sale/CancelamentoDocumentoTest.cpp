@@ -325,16 +325,16 @@ TEST_P(CancelamentoDocumentoTest, APickingListIsCancelledWithoutAnyAuthority)
     EXPECT_FALSE(QFile::exists(ArquivoCancelamento()));
 }
 
-// The closing's failure before authorisation: the temporary document, its payments and the
-// till movements of stage 1 go, and the till total is as before.
-TEST_P(CancelamentoDocumentoTest, AClosingRefusedBySefazUndoesWhatStageOneWrote)
+// The closing's failure on a denial: the temporary document, its payments and the till
+// movements of stage 1 go, and the till total is as before.
+TEST_P(CancelamentoDocumentoTest, AClosingDeniedBySefazUndoesWhatStageOneWrote)
 {
     class EmissorRecusa : public nfe::IEmissorNFCe
     {
     public:
-        void Enviar(nfe::TNotas&, int, bool) override
+        void Enviar(nfe::TNotas&, int notaId, bool) override
         {
-            throw nfe::ENfeRejeitadaException(QStringLiteral("Rejeição: 225 Falha no Schema XML"), QString(), 225, 2);
+            throw nfe::EnfeDenegadaException(302, 2, notaId, 1, QString(), QString(), QString(), QString(), QString());
         }
     };
     m_caixa->situacao.modoOperacao = 3;

@@ -424,10 +424,11 @@ TEST_P(QuedaSefazTest, ASendWhoseRowIsRefusedLeavesNothingAndTheRetryKilledAfter
                     QStringLiteral("Não foi possível registrar o envio da NFC-e nº 1 antes de enviá-la")});
 }
 
-// SEFAZ refuses the note and the failure path cannot tell the card client (TEF on, its
-// service missing): the cancellation rolls back whole and the sale stays at stage 1 with its
-// file. Killed there, the station restarts with TEF sorted out; the resumed closing meets the
-// refusal again and this time undoes the sale: nothing stored, no till entry, no file.
+// SEFAZ denies the note and the failure path cannot tell the card client (TEF on, its service
+// missing): the cancellation rolls back whole and the sale stays at stage 1 with its file.
+// Killed there, the station restarts with TEF sorted out; the resumed closing issues the sale
+// under a new number (the denied one is spent), meets the denial again and this time undoes
+// the sale: nothing stored, no till entry, no file.
 TEST_P(QuedaSefazTest, AFailedClosingWhoseCancellationCannotReachTefIsKilledAndUndoneAtTheRestart)
 {
     NovoBanco(QStringLiteral("tef_ausente"), ++m_proximaSerie);
@@ -436,15 +437,14 @@ TEST_P(QuedaSefazTest, AFailedClosingWhoseCancellationCannotReachTefIsKilledAndU
     ASSERT_TRUE(pasta.isValid());
     const QString arquivo = pasta.filePath(QStringLiteral("venda_bck.dat"));
     ExecCommitted(QStringLiteral("update TABPARAM set TEF_HABILITADO = 'T'"));
-    sefaz.DecidirAutorizacao(QStringLiteral("539"),
-                             QStringLiteral("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"));
+    sefaz.DecidirAutorizacao(QStringLiteral("302"), QStringLiteral("Uso Denegado : Irregularidade fiscal do destinatario"));
 
     const QStringList real{QStringLiteral("--cancelamento-real")};
     const Filho morto = Fechar(pasta.path(), real + QStringList{QStringLiteral("--vender"),
                                                                 QStringLiteral("--morrer-depois-do-f9")});
     EXPECT_EQ(morto.fim, QProcess::CrashExit) << Junto(morto.linhas);
     const QString ditas = morto.mensagens.join(u'\n');
-    EXPECT_TRUE(ditas.contains(QStringLiteral("539"))) << Junto(morto.mensagens);
+    EXPECT_TRUE(ditas.contains(QStringLiteral("302"))) << Junto(morto.mensagens);
     EXPECT_TRUE(ditas.contains(QStringLiteral("TEF não inicializado"))) << Junto(morto.mensagens);
     ASSERT_TRUE(QFile::exists(arquivo));
     EXPECT_EQ(CommittedRows(QStringLiteral("select ESTAGIO_OPERACAO_VDA_CX from NOTAS")), QStringList{"1"});
@@ -454,9 +454,12 @@ TEST_P(QuedaSefazTest, AFailedClosingWhoseCancellationCannotReachTefIsKilledAndU
     ExecCommitted(QStringLiteral("update TABPARAM set TEF_HABILITADO = 'F'"));
     const Filho retomado = Fechar(pasta.path(), real);
     EXPECT_EQ(retomado.codigo, 0) << Junto(retomado.linhas);
-    EXPECT_TRUE(retomado.mensagens.join(u'\n').contains(QStringLiteral("539"))) << Junto(retomado.mensagens);
+    EXPECT_TRUE(retomado.mensagens.join(u'\n').contains(QStringLiteral("302"))) << Junto(retomado.mensagens);
     EXPECT_FALSE(retomado.mensagens.join(u'\n').contains(QStringLiteral("TEF"))) << Junto(retomado.mensagens);
-    EXPECT_TRUE(NotasDaSerie().empty());
+    const auto negadas = NotasDaSerie();
+    ASSERT_EQ(negadas.size(), 2u);
+    EXPECT_EQ(negadas[0].cStat + negadas[1].cStat, QStringLiteral("302302"));
+    EXPECT_NE(negadas[0].chave.mid(25, 9), negadas[1].chave.mid(25, 9));
     EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"0"});
     EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from MOVCAIXA where NOTA_ID is not null")),
               QStringList{"0"});

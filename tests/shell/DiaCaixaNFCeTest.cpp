@@ -178,11 +178,12 @@ TEST_P(DiaCaixaNFCeTest, ASaleIssuedPrintedAndCancelledAtSefazByKeys)
 }
 
 // SEFAZ denies the first sale and rejects the second as a number it holds under another key
-// (its decision scripted, every check of the note still made);
-// the third is authorised. Each refusal reaches the operator with its code and reason, the
-// failure path takes the sale back (no document row, no till movement) and the screen is
-// free for the next sale; the denial is kept with its protocol.
-TEST_P(DiaCaixaNFCeTest, ADeniedAndARejectedSaleAreUndoneAndTheNextOneIsIssued)
+// (its decision scripted, every check of the note still made). Each refusal reaches the
+// operator with its code and reason. The denial spent its number: the failure path takes the
+// sale back (no document row, no till movement), the denial kept with its protocol. The
+// rejection spent none: the sale stays with its stored document, and F9 issues it under that
+// number once SEFAZ accepts it.
+TEST_P(DiaCaixaNFCeTest, ADeniedSaleIsUndoneAndARejectedOneStaysForF9UnderItsOwnNumber)
 {
     const struct
     {
@@ -192,48 +193,66 @@ TEST_P(DiaCaixaNFCeTest, ADeniedAndARejectedSaleAreUndoneAndTheNextOneIsIssued)
          QStringLiteral("Erro: 302-Uso Denegado : Irregularidade fiscal do destinatário\r\nAmbiente: 2")},
         {QStringLiteral("539"), QStringLiteral("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"),
          QStringLiteral("Erro: 539-Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso\r\nAmbiente: "
-                        "2\r\nVersão Aplicativo: PEER-1.0")},
+                        "2\r\nVersão Aplicativo: PEER-1.0\r\n\r\nA venda continua na tela com os seus pagamentos: "
+                        "corrija o problema e pressione F9 para fechá-la, ou cancele a venda.")},
     };
     EstacaoNFCe();
     Entrar();
     AbrirCaixa();
     sefaz.DecidirAutorizacao(recusas[0].cStat, recusas[0].xMotivo);
     QStringList esperadas;
-    for (int i = 0; i < 2; ++i) {
-        const QString venda = QStringLiteral("venda %1: ").arg(recusas[i].cStat);
-        RegistrarCodigo(venda + QStringLiteral("arroz"), kCodigoArroz);
-        PagarEmDinheiro(venda + QStringLiteral("pago"), QStringLiteral("24,90"), true, QStringLiteral("25"));
-        PressionarF9(venda);
-        esperadas << QStringLiteral("mensagem: Ocorreu um erro tentando fechar a venda:\r\n") + recusas[i].mensagem;
-        const qsizetype dita = esperadas.size();
-        // The next decision once the refusal was told and the screen is free.
-        const QString proximo = i == 0 ? recusas[1].cStat : QString();
-        const QString motivo = i == 0 ? recusas[1].xMotivo : QString();
-        m_etapas.push_back({venda + QStringLiteral("recusada e a tela livre"),
-                            [this, dita] {
-                                sale::TfrmVenda* t = TelaLivre();
-                                // The second of silence after the undone sale is over.
-                                return t && !t->DocumentoAberto() && !t->Timer2Ativo() &&
-                                       m_mensagens.size() >= dita;
-                            },
-                            [this, proximo, motivo] { sefaz.DecidirAutorizacao(proximo, motivo); }});
-    }
-    RegistrarCodigo(QStringLiteral("venda autorizada: arroz"), kCodigoArroz);
-    PagarEmDinheiro(QStringLiteral("venda autorizada: pago"), QStringLiteral("24,90"), true, QStringLiteral("25"));
-    FecharVendaComF9(QStringLiteral("venda autorizada: "));
+    // The denied sale: told, undone, the screen free once its second of silence is over.
+    RegistrarCodigo(QStringLiteral("venda 302: arroz"), kCodigoArroz);
+    PagarEmDinheiro(QStringLiteral("venda 302: pago"), QStringLiteral("24,90"), true, QStringLiteral("25"));
+    PressionarF9(QStringLiteral("venda 302: "));
+    esperadas << QStringLiteral("mensagem: Ocorreu um erro tentando fechar a venda:\r\n") + recusas[0].mensagem;
+    m_etapas.push_back({QStringLiteral("venda 302: recusada e a tela livre"),
+                        [this] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && !t->DocumentoAberto() && !t->Timer2Ativo() && m_mensagens.size() >= 1;
+                        },
+                        [this, &recusas] { sefaz.DecidirAutorizacao(recusas[1].cStat, recusas[1].xMotivo); }});
+    // The rejected sale: told, and kept on the screen with its stored document; SEFAZ accepts
+    // it at the next F9.
+    RegistrarCodigo(QStringLiteral("venda 539: arroz"), kCodigoArroz);
+    PagarEmDinheiro(QStringLiteral("venda 539: pago"), QStringLiteral("24,90"), true, QStringLiteral("25"));
+    PressionarF9(QStringLiteral("venda 539: "));
+    esperadas << QStringLiteral("mensagem: Ocorreu um erro tentando fechar a venda:\r\n") + recusas[1].mensagem;
+    int estagioMantido = -1;
+    m_etapas.push_back({QStringLiteral("venda 539: recusada e mantida"),
+                        [this] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && t->DocumentoAberto() && m_mensagens.size() >= 2;
+                        },
+                        [this, &estagioMantido] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            estagioMantido = t->Dados().estagio;
+                            sefaz.DecidirAutorizacao({}, {});
+                            Depois([t] { QTest::keyClick(t, Qt::Key_F9); });
+                        }});
+    m_etapas.push_back({QStringLiteral("venda 539: fechada com F9"),
+                        [] {
+                            sale::TfrmVenda* t = TelaLivre();
+                            return t && !t->DocumentoAberto() &&
+                                   t->findChild<QLabel*>(QStringLiteral("lblMainPanel"))->text() ==
+                                       QStringLiteral("Caixa Livre");
+                        },
+                        [] {}});
     Sair();
 
     const std::string relato = Rodar();
     EXPECT_EQ(J(m_mensagens), J(esperadas)) << relato;
+    EXPECT_EQ(estagioMantido, 1);
 
-    // Three notes reached SEFAZ: the denial is kept there, the rejection is not.
+    // Three sends reached SEFAZ: the denial is kept there, the rejection is not.
     EXPECT_EQ(Pedidos(QStringLiteral("NFeAutorizacao4")).size(), 3u) << relato;
     const auto notasSefaz = sefaz.Notas();
     ASSERT_EQ(notasSefaz.size(), 2u) << relato;
     EXPECT_EQ(notasSefaz[0].cStat, QStringLiteral("302"));
     EXPECT_EQ(notasSefaz[1].cStat, QStringLiteral("100"));
-    // A denied number is spent: the authorised note carries another.
-    EXPECT_NE(notasSefaz[0].chave.mid(25, 9), notasSefaz[1].chave.mid(25, 9));
+    // A denied number is spent; the rejected sale keeps its own, the next one: no gap.
+    EXPECT_EQ(notasSefaz[1].chave.mid(25, 9).toInt(), notasSefaz[0].chave.mid(25, 9).toInt() + 1);
+    EXPECT_TRUE(Pedidos(QStringLiteral("NFeInutilizacao4")).empty());
 
     // Only the authorised sale is left, with its cash once; the drawer holds the opening's
     // 100,00 and that sale.
@@ -251,8 +270,8 @@ TEST_P(DiaCaixaNFCeTest, ADeniedAndARejectedSaleAreUndoneAndTheNextOneIsIssued)
     EXPECT_EQ(CommittedCount(QStringLiteral("NOTAS_PGTOS where NOTA_ID <> ") + notaId), 0);
     EXPECT_EQ(CommittedCount(QStringLiteral("NOTAS_ITEMS where NOTA_ID <> ") + notaId), 0);
 
-    // SEFAZ's answers that spent a number, kept apart from the undone sale: the denial with
-    // its protocol, then the authorisation.
+    // SEFAZ's answers that spent a number: the denial with its protocol, then the
+    // authorisation; the rejected send left no row.
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select ASTATUS, CSTAT, NUM_PROTOCOLO, CHAVE_ACESSO from NOTAS_ENVIOS "
                                              "order by ID"))),
               J({QStringLiteral("D|302|") + notasSefaz[0].nProt + u'|' + notasSefaz[0].chave,
