@@ -448,23 +448,7 @@ private:
         const bool recusa = acerto == QLatin1String("F");
         const int tentativas = m_envio->tentativas + (recusa ? 1 : 0);
         const int cStat = recusa ? cStatRecusa : m_envio->cStatRecusa;
-        data::ExecutarEmTransacaoPropria(m_banco, QStringLiteral("read_committed,rec_version,nowait"),
-                           [&](platform::TIBTransaction& t) {
-                               data::ExecutarComando(
-                                   m_banco, &t,
-                                   QStringLiteral("update notas_envios set acerto = :acerto, acerto_protocolo = "
-                                                  ":protocolo, acerto_datahora = current_timestamp, "
-                                                  "acerto_mensagem = :mensagem, acerto_xml = :xml, "
-                                                  "acerto_tentativas = :tentativas, acerto_cstat = :cstat where id = "
-                                                  ":id and (acerto is null or acerto = 'F')"),
-                                   {{QStringLiteral("acerto"), Variant(acerto)},
-                                    {QStringLiteral("tentativas"), tentativas > 0 ? Variant(tentativas) : Variant::null()},
-                                    {QStringLiteral("cstat"), cStat > 0 && cStat < 1000 ? Variant(cStat) : Variant::null()},
-                                    {QStringLiteral("protocolo"), protocolo.isEmpty() ? Variant::null() : Variant(protocolo)},
-                                    {QStringLiteral("mensagem"), Variant(mensagem.left(500))},
-                                    {QStringLiteral("xml"), xml.isEmpty() ? Variant::null() : Variant(xml)},
-                                    {QStringLiteral("id"), Variant(m_envio->id)}});
-                           });
+        RegistrarAcertoEnvio(m_banco, m_envio->id, {acerto, protocolo, mensagem, xml, tentativas, cStat});
         if (acerto != QLatin1String("F"))
             core::Logger()->InfoFmt(QStringLiteral("NFC-e %s sem venda acertada com a SEFAZ (%s, protocolo %s)"),
                                     {m_envio->chave, acerto, protocolo});
@@ -559,6 +543,27 @@ void AvisarAcertosRecusados()
     } catch (const std::exception& e) {
         core::Logger()->LogException(e);
     }
+}
+
+void RegistrarAcertoEnvio(platform::TIBDatabase* banco, int envioId, const TAcertoEnvio& a)
+{
+    data::ExecutarEmTransacaoPropria(banco, QStringLiteral("read_committed,rec_version,nowait"),
+                                     [&](platform::TIBTransaction& t) {
+        data::ExecutarComando(
+            banco, &t,
+            QStringLiteral("update notas_envios set acerto = :acerto, acerto_protocolo = :protocolo, acerto_datahora = "
+                           "current_timestamp, acerto_mensagem = :mensagem, acerto_xml = :xml, acerto_tentativas = "
+                           ":tentativas, acerto_cstat = :cstat where id = :id and (acerto is null or acerto = 'F')"),
+            {{QStringLiteral("acerto"), Variant(a.acerto)},
+             {QStringLiteral("tentativas"), a.tentativas > 0 ? Variant(a.tentativas) : Variant::null()},
+             {QStringLiteral("cstat"), a.cStat > 0 && a.cStat < 1000 ? Variant(a.cStat) : Variant::null()},
+             // A protocol the column cannot hold is no protocol SEFAZ gave.
+             {QStringLiteral("protocolo"),
+              a.protocolo.isEmpty() || a.protocolo.size() > 20 ? Variant::null() : Variant(a.protocolo)},
+             {QStringLiteral("mensagem"), Variant(a.mensagem.left(500))},
+             {QStringLiteral("xml"), a.xml.isEmpty() ? Variant::null() : Variant(a.xml)},
+             {QStringLiteral("id"), Variant(envioId)}});
+    });
 }
 
 void MarcarAcertoEnviosPendente()

@@ -134,6 +134,20 @@ inline const QString kTituloAcertosRecusados = QStringLiteral("NFC-e sem venda n
 // ERROR; nothing when there is none. Never raises: a failure is logged.
 void AvisarAcertosRecusados();
 
+// How a kept send was settled, written at once on a transaction of its own: "C", "I", "D" or
+// "F" (a refusal: `tentativas` counts it, `cStat` is SEFAZ's code). A row settled already,
+// but for an earlier refusal, is left as it is.
+struct TAcertoEnvio
+{
+    QString acerto;
+    QString protocolo;
+    QString mensagem;
+    QString xml;
+    int tentativas = 0;
+    int cStat = 0;
+};
+void RegistrarAcertoEnvio(platform::TIBDatabase* banco, int envioId, const TAcertoEnvio& acerto);
+
 // Marks that a pass may find something to settle: the start of the program, and every issue
 // that keeps an "A" row, set it.
 void MarcarAcertoEnviosPendente();

@@ -416,24 +416,6 @@ void DescartarEnvio(platform::TIBDatabase* banco, int envioId)
     }
 }
 
-// The settling of an earlier send of the document, written at once: SEFAZ acted.
-void RegistrarAcerto(platform::TIBDatabase* banco, int envioId, const QString& acerto, const QString& protocolo,
-                     const QString& mensagem, const QString& xml)
-{
-    data::ExecutarEmTransacaoPropria(banco, kSqlTransacaoPropria, [&](platform::TIBTransaction& t) {
-        data::ExecutarComando(
-            banco, &t,
-            QStringLiteral("update notas_envios set acerto = :acerto, acerto_protocolo = :protocolo, "
-                           "acerto_datahora = current_timestamp, acerto_mensagem = :mensagem, acerto_xml = :xml "
-                           "where id = :id"),
-            {{QStringLiteral("acerto"), Variant(acerto)},
-             {QStringLiteral("protocolo"), ProtocoloValido(protocolo) ? Variant(protocolo.trimmed()) : Variant::null()},
-             {QStringLiteral("mensagem"), Variant(mensagem.left(500))},
-             {QStringLiteral("xml"), xml.isEmpty() ? Variant::null() : Variant(xml)},
-             {QStringLiteral("id"), Variant(envioId)}});
-    });
-}
-
 struct TEnvioSefaz
 {
     int notaId = 0;
@@ -476,17 +458,31 @@ QString AssinarEValidar(INFeControlador& controlador, const QString& xml)
     return assinado;
 }
 
-// The contingency form of the QR code (date, total and digest value in it): the consumer's
-// check must work before SEFAZ holds the note.
-QString ComQRCodeContingencia(const QString& assinado)
+// The signed note with the QR code group of the company's CSC, online or in its contingency form.
+QString ComQRCode(const QString& assinado, bool online)
 {
     const data::TNFCeConfig& nfce = data::Config().GetNFCeConfig();
     const QString urlConsulta = nfce.GetAmbiente() == 1 ? nfce.GetWsConsProd() : nfce.GetWsConsHom();
     QString resultado;
-    AdicionarQRCodeV2(assinado, nfce.GetIdToken(), urlConsulta, nfce.GetWsConsQrcodeChave(), nfce.GetCsc(), false,
+    AdicionarQRCodeV2(assinado, nfce.GetIdToken(), urlConsulta, nfce.GetWsConsQrcodeChave(), nfce.GetCsc(), online,
                       resultado);
+    return resultado;
+}
+
+// The contingency form of the QR code (date, total and digest value in it): the consumer's
+// check must work before SEFAZ holds the note.
+QString ComQRCodeContingencia(const QString& assinado)
+{
+    const QString resultado = ComQRCode(assinado, false);
     ValidarNoSchema(resultado);
     return resultado;
+}
+
+// A note sent before with no answer, as SEFAZ holds it: the online QR code the controller
+// adds as it sends (the same group, should the row keep it already).
+QString ComQRCodeOnline(const QString& xml)
+{
+    return ComQRCode(xml, true);
 }
 
 // Issued off-line: signed with its QR code and stored, no batch drawn and nothing sent.
@@ -611,19 +607,6 @@ std::vector<TEnvioAnterior> LerEnviosAnteriores(platform::TIBDatabase* banco, in
     return envios;
 }
 
-// The online QR code on a note sent before it got one back (the controller adds it as it sends).
-QString ComQRCodeOnline(const QString& xml)
-{
-    if (xml.contains(QLatin1String("<infNFeSupl>")))
-        return xml;
-    const data::TNFCeConfig& nfce = data::Config().GetNFCeConfig();
-    const QString urlConsulta = nfce.GetAmbiente() == 1 ? nfce.GetWsConsProd() : nfce.GetWsConsHom();
-    QString resultado;
-    AdicionarQRCodeV2(xml, nfce.GetIdToken(), urlConsulta, nfce.GetWsConsQrcodeChave(), nfce.GetCsc(), true,
-                      resultado);
-    return resultado;
-}
-
 // Whether a key names the document's own series and number.
 bool MesmoNumero(const QString& chave, int serie, int numero)
 {
@@ -677,11 +660,11 @@ bool AcertarEnviosAnteriores(TNotas& nota, int notaId)
             return true;
         }
         case TSituacaoChave::Denegada:
-            RegistrarAcerto(banco, envio.id, QStringLiteral("D"), consulta.nProt, consulta.xMotivo, consulta.protNFe);
+            RegistrarAcertoEnvio(banco, envio.id, {QStringLiteral("D"), consulta.nProt, consulta.xMotivo, consulta.protNFe});
             throw EnfeDenegadaException(consulta.cStat, AmbienteAtual(), notaId, envio.lote, envio.nfeXml,
                                         consulta.protNFe, consulta.nProt, QString(), envio.chave);
         case TSituacaoChave::Cancelada:
-            RegistrarAcerto(banco, envio.id, QStringLiteral("C"), consulta.protocoloCancelamento, consulta.xMotivo, {});
+            RegistrarAcertoEnvio(banco, envio.id, {QStringLiteral("C"), consulta.protocoloCancelamento, consulta.xMotivo});
             break;
         case TSituacaoChave::Desconhecida: {
             const TInutilizacaoChave inutilizacao = InutilizarChave(envio.chave);
@@ -690,10 +673,11 @@ bool AcertarEnviosAnteriores(TNotas& nota, int notaId)
                     core::Format(kMsgAcertoSemResposta, NumeroDaChave(envio.chave), inutilizacao.mensagem), {}, -1, 0));
             // Refused, the number is still not at SEFAZ: the IT person settles it, and the sale
             // is free to leave under another.
-            RegistrarAcerto(banco, envio.id,
-                            inutilizacao.resultado == TResultadoInutilizacao::Recusada ? QStringLiteral("F")
-                                                                                      : QStringLiteral("I"),
-                            inutilizacao.protocolo, inutilizacao.mensagem, inutilizacao.xml);
+            const bool recusada = inutilizacao.resultado == TResultadoInutilizacao::Recusada;
+            RegistrarAcertoEnvio(banco, envio.id,
+                                 {recusada ? QStringLiteral("F") : QStringLiteral("I"), inutilizacao.protocolo,
+                                  inutilizacao.mensagem, inutilizacao.xml, recusada ? 1 : 0,
+                                  recusada ? inutilizacao.cStat : 0});
             break;
         }
         case TSituacaoChave::SemResposta:

@@ -101,7 +101,7 @@ bool AguardaEnvioContingencia(const QString& chave, const QString& protocolo);
 // draw another: the issue settles it first and keeps it, or voids it and renumbers.
 int NumeroEnvioPendente(platform::TIBDatabase* banco, int notaId);
 
-// Before the stored NFC-e document `notaId` goes away unissued (its kept sale cancelled): its
+// Before the stored NFC-e document `notaId` goes away unissued (its temporary rows deleted): its
 // number, when no send wrote it down yet, is written down as "A" under the key its issue
 // would carry, so the settling of kept numbers voids it at SEFAZ and the series has no silent
 // gap. A number already written down is left as it is.

@@ -12,7 +12,6 @@
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/SysEventLog.h"
-#include "nfe/EmissorNFCe.h"
 #include "records/Pedidos.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "sale/ContextoTelaVenda.h"
@@ -277,8 +276,6 @@ bool TCancelamentosVenda::CancelarFechamentoMantido()
     int flags = d.flagsCancelamento;
     if (d.modoOperacao != core::moNFCe && (flags & fc::DocumentoTemporario))
         flags = FlagsAposEstagio(flags, 2, {}) & ~fc::DocumentoEmitido;
-    else if (d.modoOperacao == core::moNFCe)
-        nfe::GuardarNumeroParaAcerto(Banco(), Transacao(), static_cast<int>(d.notaId));
     core::Logger()->Info(core::Format(QStringLiteral("Cancelando a venda mantida após a falha do fechamento. Nota Id: "
                                                      "%d; flags %d"),
                                       static_cast<int>(d.notaId), flags));

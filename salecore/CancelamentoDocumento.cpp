@@ -583,6 +583,8 @@ struct TCancelamentoDocumento::Execucao
     void ExcluirDocumento()
     {
         Debug(E(QStringLiteral("Excluíndo registro do cupom temporário do banco de dados...")));
+        // An NFC-e number leaves with its document: written down for the settling to void.
+        nfe::GuardarNumeroParaAcerto(Banco(), Transacao(), notaId);
         std::vector<std::pair<int, int>> comCredito;
         {
             data::TConsulta q;

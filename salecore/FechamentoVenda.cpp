@@ -104,6 +104,7 @@ struct TFechamentoVenda::Impl
     bool retomando = false; // the recovery file said a closing was under way
     bool alternativo = false; // the alternate emission mode's closing
     bool ultimaTentativa = true; // no further run of the stage follows a conflict
+    bool estagio1NestaExecucao = false; // this run stored the document
     QString textoDocumento;
     std::shared_ptr<ITransacaoContabilVenda> transacaoContabil;
 
@@ -357,10 +358,13 @@ struct TFechamentoVenda::Impl
             if (d.modoOperacao == core::moNFCe) {
                 Debug(QStringLiteral("FecharVenda: Enviando NFCe p/ SEFAZ"));
                 try {
-                    // A number an earlier try left with SEFAZ is settled first; a new number
-                    // it needs is committed before anything leaves.
-                    if (!documentos.AcertarEnviosNFe(static_cast<int>(d.notaId))) {
-                        Transacao()->CommitRetaining();
+                    // A document stored by an earlier run may have gone to SEFAZ: that number is
+                    // settled first, and a new number it needs is committed before anything
+                    // leaves. A document stage 1 stored just now has sent nothing yet.
+                    const bool retomado = !estagio1NestaExecucao;
+                    if (!retomado || !documentos.AcertarEnviosNFe(static_cast<int>(d.notaId))) {
+                        if (retomado)
+                            Transacao()->CommitRetaining();
                         documentos.EnviarNFe(static_cast<int>(d.notaId), d.informarCpfNoCupom || alternativo);
                     }
                 } catch (const nfe::EPosAutorizacaoNfeError&) {
@@ -752,7 +756,7 @@ struct TFechamentoVenda::Impl
         try {
             Retomar();
             try {
-                if (d.estagio == 0)
+                if (d.estagio == 0) {
                     Repetindo(1, [this] {
                         // Made afresh for each run: a run rolled back leaves nothing of its own.
                         TDocumentoVenda documento(ctx, documentos, f.m_cheques);
@@ -763,6 +767,8 @@ struct TFechamentoVenda::Impl
                         pagamentos.SetVales(f.m_vales);
                         Estagio1(documento, pagamentos);
                     });
+                    estagio1NestaExecucao = true;
+                }
             } catch (...) {
                 tela.CursorOcupado(false);
                 throw;
