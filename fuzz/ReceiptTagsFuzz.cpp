@@ -1,5 +1,6 @@
 // Receipt tag text through the printer drivers of every model.
 #include <QBuffer>
+#include <optional>
 
 #include "core/Cp1252.h"
 #include "core/Exceptions.h"
@@ -33,8 +34,48 @@ void ReceiptTags(const uint8_t* data, size_t size)
         } catch (const core::EFileError&) {
         }
         // Escaped data prints as it is, whatever it holds.
-        Check(driver.InterpretTags(printing::EscaparTags(text)) == plain,
-              name + QStringLiteral(": escaped text did not print as it is"));
+        const QString escaped = printing::EscaparTags(text);
+        Check(driver.InterpretTags(escaped) == plain, name + QStringLiteral(": escaped text did not print as it is"));
+        // And it is a block's whole content: the QR code or barcode of exactly that text, or
+        // the refusal that text meets when given to the command itself.
+        const QString qrBlock = QStringLiteral("<qrcode>") + escaped + QStringLiteral("</qrcode>");
+        std::optional<QByteArray> qr;
+        try {
+            qr = driver.QRCodeCommand(text, 0, 2, 4);
+        } catch (const core::EArgumentoInvalido&) {
+        }
+        if (qr) {
+            Check(driver.InterpretTags(qrBlock) == *qr, name + QStringLiteral(": escaped QR data is not the QR code"));
+        } else {
+            bool refused = false;
+            try {
+                driver.InterpretTags(qrBlock);
+            } catch (const core::EArgumentoInvalido&) {
+                refused = true;
+            }
+            Check(refused, name + QStringLiteral(": escaped QR data too long was printed"));
+        }
+        const QString barcode = QStringLiteral("{B") + text;
+        const QString barcodeBlock = QStringLiteral("<code128 cs=\"B\">") + escaped + QStringLiteral("</code128>");
+        bool valid = true;
+        try {
+            printing::TCustomPosPrinter::CheckBarcodeContent(printing::TBarcodeKind::CODE128, barcode);
+        } catch (const core::EValidationError&) {
+            valid = false;
+        }
+        if (valid) {
+            Check(driver.InterpretTags(barcodeBlock)
+                      == driver.BarcodeCommand(printing::TBarcodeKind::CODE128, 50, 2, 0, 1, barcode),
+                  name + QStringLiteral(": escaped barcode data is not the barcode"));
+        } else {
+            bool refused = false;
+            try {
+                driver.InterpretTags(barcodeBlock);
+            } catch (const core::EValidationError&) {
+                refused = true;
+            }
+            Check(refused, name + QStringLiteral(": escaped barcode data the kind refuses was printed"));
+        }
     }
 }
 

@@ -12,7 +12,7 @@ namespace printing {
 namespace {
 
 // Stands for a "<" of the document's texts until the line is laid out: Windows-1252 has no
-// such character, so no document text holds it.
+// such character, and Campo takes it out of the texts it is given.
 constexpr QChar kMenorQue = QChar(0xE000);
 
 core::DateTime AgoraRelogio()
@@ -81,6 +81,8 @@ QString TCustomComprovante::TextoDe(const core::JsonValue& objeto, const QString
 QString TCustomComprovante::Campo(const QString& texto)
 {
     QString out = texto;
+    // A stand-in already in the data would print as "<"; the printer shows it as "?" anyway.
+    out.replace(kMenorQue, QChar::ReplacementCharacter);
     out.replace(u'<', kMenorQue);
     return out;
 }

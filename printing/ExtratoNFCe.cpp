@@ -13,6 +13,7 @@
 #include "nfe_xml/TimeZoneConf.h"
 #include "printing/Comprovante.h"
 #include "printing/ExtratosVenda.h"
+#include "printing/PosPrinter.h"
 
 namespace printing {
 
@@ -381,9 +382,9 @@ void TExtratoNFCeVenda::GerarTexto(bool contingencia, bool /*segunda*/, QString&
         C::LinhaF(*sb, QStringLiteral("<fb><c><ac><n>Data da Autorizacao: %s"), dhRecbto);
     }
 
-    // QR code: its content is literal inside the block.
+    // QR code: the stored text is data, never tags; the driver undoes the escape in the block.
     sb->AppendLine(QString());
-    sb->AppendLine(QStringLiteral("<ac><qrcode>") + qrCode + QStringLiteral("</qrcode>"));
+    sb->AppendLine(QStringLiteral("<ac><qrcode>") + EscaparTags(qrCode) + QStringLiteral("</qrcode>"));
 
     // Additional information.
     if (infAdic)
@@ -406,7 +407,7 @@ void TExtratoNFCeVenda::GerarTexto(bool contingencia, bool /*segunda*/, QString&
         C::Linha(*sb, kSeparador);
         C::Linha(*sb, QStringLiteral("<ae><fa><n>   CODIGO DE RECEBIMENTO DAS MERCADORIAS<fb><c>"));
         C::Linha(*sb, kSeparador);
-        sb->AppendLine(QStringLiteral("<ac><code128 cs=\"A\" h=70>") + pedidoWms + QStringLiteral("</code128>"));
+        sb->AppendLine(QStringLiteral("<ac><code128 cs=\"A\" h=70>") + EscaparTags(pedidoWms) + QStringLiteral("</code128>"));
         C::LinhaF(*sb, QStringLiteral("<ac><fa><n>%s<fb><c>"), C::Campo(pedidoWms));
         C::Linha(*sb, kSeparador);
         sb->AppendLine(QString());

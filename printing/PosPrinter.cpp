@@ -359,6 +359,26 @@ std::optional<QByteArray> BlockCommand(const TCustomPosPrinter& printer, const T
     return BarcodeTagCommand(printer, tag, content);
 }
 
+// A block's content with the escape of EscaparTags undone, so escaped data reaches the QR code,
+// barcode or image as it was given. Written contents without "<</bmp>" stay as they are.
+QString DesfazerEscape(const QString& content)
+{
+    static const QString escape = QStringLiteral("<</bmp>");
+    qsizetype at = content.indexOf(escape);
+    if (at < 0)
+        return content;
+    QString out;
+    out.reserve(content.size());
+    qsizetype from = 0;
+    for (; at >= 0; at = content.indexOf(escape, from)) {
+        // Keeps the "<", drops the "</bmp>" after it.
+        out.append(QStringView(content).mid(from, at + 1 - from));
+        from = at + escape.size();
+    }
+    out.append(QStringView(content).mid(from));
+    return out;
+}
+
 } // namespace
 
 // ---- texts ------------------------------------------------------------------------------
@@ -405,8 +425,9 @@ const std::array<QString, static_cast<size_t>(TPosTag::Count)>& PosTagNames()
     return names;
 }
 
-// The language has no escape, but every model drops "</bmp>": "<" + "</bmp>" prints "<"
-// and the "<" before it can no longer start a tag.
+// Every model drops "</bmp>": "<" + "</bmp>" prints "<" and the "<" before it can no longer
+// start a tag. Inside a block the driver reads "<</bmp>" back as "<" (DesfazerEscape), and
+// escaped data never holds a block's closing tag.
 QString EscaparTags(const QString& text)
 {
     if (!text.contains(u'<'))
@@ -667,7 +688,7 @@ QByteArray TCustomPosPrinter::InterpretTags(const QString& text)
             const QString closeTag = QStringLiteral("</") + tag.name.toString() + u'>';
             const qsizetype close = text.indexOf(closeTag, tag.end + 1);
             if (close >= 0) {
-                bytes = BlockCommand(*this, tag, text.mid(tag.end + 1, close - tag.end - 1));
+                bytes = BlockCommand(*this, tag, DesfazerEscape(text.mid(tag.end + 1, close - tag.end - 1)));
                 end = close + closeTag.size() - 1;
             }
         } else if (tag.kind == TTag::Plain) {
@@ -708,7 +729,8 @@ void TCustomPosPrinter::PrintBarcodeEx(TBarcodeKind kind, int height, int module
 
 void TCustomPosPrinter::PrintQRCode(const QString& content)
 {
-    PrintFormatted(QStringLiteral("<qrcode>%s</qrcode>"), {content});
+    // The content is data: a "</qrcode>" in it neither ends the block nor lets tags follow.
+    PrintFormatted(QStringLiteral("<qrcode>%s</qrcode>"), {EscaparTags(content)});
 }
 
 void TCustomPosPrinter::SetAlignment(int alignment)

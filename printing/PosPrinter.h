@@ -36,8 +36,10 @@ struct TPosStyle
     bool strikeOut = false;
 };
 
-// Data from outside (names, observations) placed in tag text prints as it is: any "<" it
-// holds can no longer open a tag. Not for block contents (a QR code's data is literal).
+// Data from outside (names, observations, a QR code's text) placed in tag text prints as it
+// is: any "<" it holds can no longer open a tag. Also for block contents: the driver undoes
+// the escape there, so a QR code, barcode or image gets the data exactly, and a "</qrcode>"
+// in it ends no block.
 QString EscaparTags(const QString& text);
 
 class IPosPrinter

@@ -8,12 +8,14 @@
 
 #include "MensagemDe.h"
 #include "core/Bundle.h"
+#include "core/Cp1252.h"
 #include "core/Exceptions.h"
 #include "core/Servicos.h"
 #include "core/XMLUtils.h"
 #include "printing/ExtratoNFCe.h"
 #include "printing/ExtratosVenda.h"
 #include "printing/PosPrinter.h"
+#include "printing/StreamPrintingDevice.h"
 #include "tests/TestUtil.h"
 #include "tests/nfe_xml/FusoDoProcesso.h"
 
@@ -351,6 +353,137 @@ TEST(ExtratoNFCeTest, ADataTagCutsNothingOnThePrinter)
     EXPECT_TRUE(bytes.contains("x<gui>y"));
     // Widths count the escaped character once: the code keeps its 14 columns.
     EXPECT_TRUE(bytes.contains("001 <gui>" + QByteArray(9, ' ') + " A<gui>B"));
+}
+
+// The bytes the model's printer gets for the text, and that model's driver for its commands.
+struct Impresso
+{
+    QByteArray bytes;
+    QByteArray corte;
+    std::function<QByteArray(const QString&)> qr;
+    std::function<QByteArray(const QString&)> code128A;
+};
+
+Impresso Imprimir(const char* modelo, const QString& texto)
+{
+    auto settings = core::TBundle::Create();
+    settings->SetString(QStringLiteral("printer.escpos.model"), QString::fromLatin1(modelo));
+    Impresso r;
+    QBuffer stream;
+    printing::PrintTextToStream(settings, texto, stream);
+    r.bytes = stream.data();
+    auto buffer = std::make_shared<QBuffer>();
+    auto device = std::make_shared<printing::TStreamPrintingDevice>(*buffer);
+    device->Open();
+    auto driver = std::dynamic_pointer_cast<printing::TCustomPosPrinter>(
+        printing::CreatePosPrinter(printing::PrinterModelFromString(QString::fromLatin1(modelo)), device));
+    r.corte = driver->CommandTable()[size_t(printing::TPosTag::gui)];
+    r.qr = [driver, buffer](const QString& c) { return driver->QRCodeCommand(c, 0, 2, 4); };
+    r.code128A = [driver, buffer](const QString& c) {
+        return driver->BarcodeCommand(printing::TBarcodeKind::CODE128, 70, 2, 0, 1, QStringLiteral("{A") + c);
+    };
+    return r;
+}
+
+// A stored QR text that closes its block prints as one QR code of exactly that text, and the
+// tags after it in the text are no tags: one cut, the extract's own.
+TEST(ExtratoNFCeTest, TheStoredQrTextIsOneQrCodeWhateverItHolds)
+{
+    const QString qrs[] = {
+        QStringLiteral("https://x/qrcode?p=1</qrcode><gui><gui>"),
+        QStringLiteral("https://x/qrcode?p=<</bmp>/qrcode><gui>"),
+        QStringLiteral("https://x/qrcode?p=</bmp><qrcode>y</qrcode>"),
+    };
+    for (const QString& qr : qrs) {
+        Nota n;
+        n.qrCode = qr;
+        const QString texto = Texto(n, Config({{QStringLiteral("extrato.impressao.ativar_guilhotina"), QStringLiteral("true")}}));
+        for (const char* modelo : {"DARUMA", "ELGIN", "BEMATECH", "NITERE"}) {
+            const Impresso impresso = Imprimir(modelo, texto);
+            EXPECT_EQ(impresso.bytes.count(impresso.qr(qr)), 1) << modelo << ": " << S(qr);
+            EXPECT_EQ(impresso.bytes.count(impresso.corte), 1) << modelo << ": " << S(qr);
+            EXPECT_TRUE(impresso.bytes.endsWith(impresso.corte + "\r\n")) << modelo << ": " << S(qr);
+            // Outside the QR code nothing of the text's tail shows up as text either.
+            const QByteArray fora = QByteArray(impresso.bytes).replace(impresso.qr(qr), QByteArray());
+            EXPECT_FALSE(fora.contains("<gui>")) << modelo << ": " << S(qr);
+            EXPECT_FALSE(fora.contains("qrcode>")) << modelo << ": " << S(qr);
+        }
+    }
+}
+
+// Every outside text of the note prints as its own text: no tag in it runs, and the one QR
+// code and the one barcode hold their whole data.
+TEST(ExtratoNFCeTest, OutsideTextsPrintAsTheirText)
+{
+    const QString hostil = QStringLiteral("A<gui></n><qrcode>q</qrcode><</bmp>B");
+    const QString x = hostil.toHtmlEscaped();
+    const auto det = [](const QString& cProd, const QString& xProd, const QString& uCom) {
+        return QStringLiteral("<det nItem=\"1\"><prod><cProd>%1</cProd><xProd>%2</xProd><uCom>%3</uCom>"
+                              "<qCom>1</qCom><vUnCom>1</vUnCom><vProd>1</vProd></prod></det>")
+            .arg(cProd.toHtmlEscaped(), xProd.toHtmlEscaped(), uCom.toHtmlEscaped());
+    };
+    const QString prot = kProt;
+    struct Caso
+    {
+        const char* campo;
+        std::function<void(Nota&)> mudar;
+        QString impresso;
+    };
+    const std::vector<Caso> casos = {
+        {"issuer name", [&](Nota& n) { n.emitNome = x; }, hostil},
+        // The character that stands for "<" while a line is laid out prints as the printer shows it.
+        {"issuer name holding the stand-in of a \"<\"", [&](Nota& n) { n.emitNome = QStringLiteral("&#xE000;gui>"); },
+         QStringLiteral("?gui>")},
+        {"product description", [&](Nota& n) { n.dets = det(QStringLiteral("P1"), hostil, QStringLiteral("UN")); }, hostil},
+        {"product code, cut to its 14 columns",
+         [&](Nota& n) { n.dets = det(QStringLiteral("<gui></n><qrcode>"), QStringLiteral("X"), QStringLiteral("UN")); },
+         QStringLiteral("001 <gui></n><qrco X")},
+        {"unit, cut to its 2 columns",
+         [&](Nota& n) { n.dets = det(QStringLiteral("P1"), QStringLiteral("X"), QStringLiteral("<n>")); },
+         QStringLiteral(" <n ")},
+        {"consumer name", [&](Nota& n) { n.dest = QStringLiteral("<dest><xNome>") + x + QStringLiteral("</xNome></dest>"); },
+         hostil + u' '},
+        {"consumer document",
+         [&](Nota& n) { n.dest = QStringLiteral("<dest><CPF>&lt;gui&gt;</CPF></dest>"); },
+         QStringLiteral("CPF  <gu.i>")},
+        {"consumer address",
+         [&](Nota& n) {
+             n.dest = QStringLiteral("<dest><CPF>52998224725</CPF><enderDest><xLgr>") + x +
+                      QStringLiteral("</xLgr><nro>&lt;n&gt;</nro><xBairro>B</xBairro><xMun>M</xMun><UF>SP</UF></enderDest></dest>");
+         },
+         hostil + QStringLiteral(" <n> B M SP")},
+        {"SEFAZ protocol number",
+         [&](Nota& n) { n.prot = QString(prot).replace(QStringLiteral("135260000012345"), x); },
+         QStringLiteral("Protocolo de Autorizacao: ") + hostil},
+        {"additional information", [&](Nota& n) { n.infAdic = QStringLiteral("<infAdic><infCpl>") + x + QStringLiteral("</infCpl></infAdic>"); },
+         hostil},
+        {"consultation address of the QR text",
+         [&](Nota& n) { n.qrCode = QStringLiteral("https://x/<gui>/qr?p=") + hostil; },
+         QStringLiteral("https://x/<gui>/qr?")},
+    };
+    for (const Caso& c : casos) {
+        Nota n;
+        c.mudar(n);
+        const QString texto = Texto(n);
+        for (const char* modelo : {"ELGIN", "DARUMA"}) {
+            const Impresso impresso = Imprimir(modelo, texto);
+            EXPECT_TRUE(impresso.bytes.contains(core::ToCp1252(c.impresso)))
+                << modelo << ": " << c.campo << "\n" << S(texto);
+            EXPECT_FALSE(impresso.bytes.contains(impresso.corte)) << modelo << ": " << c.campo;
+            EXPECT_EQ(impresso.bytes.count(impresso.qr(n.qrCode)), 1) << modelo << ": " << c.campo;
+            EXPECT_FALSE(impresso.bytes.contains(impresso.qr(QStringLiteral("q")))) << modelo << ": " << c.campo;
+        }
+    }
+
+    // The order's code: its barcode holds the whole code, its line prints it.
+    const QString pedido = QStringLiteral("PV<gui></code128>1");
+    const QString texto = Texto({}, Config({{QStringLiteral("num_pedido_wms"), pedido}}));
+    for (const char* modelo : {"DARUMA", "ELGIN", "BEMATECH", "NITERE"}) {
+        const Impresso impresso = Imprimir(modelo, texto);
+        EXPECT_EQ(impresso.bytes.count(impresso.code128A(pedido)), 1) << modelo;
+        EXPECT_TRUE(impresso.bytes.contains(core::ToCp1252(pedido))) << modelo;
+        EXPECT_FALSE(impresso.bytes.contains(impresso.corte)) << modelo;
+    }
 }
 
 TEST(ExtratoNFCeTest, ContingencyBanner)

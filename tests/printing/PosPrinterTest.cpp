@@ -534,6 +534,59 @@ TEST(PosPrinterTest, EscapedDataPrintsAsItIs)
     EXPECT_EQ(EscaparTags(QStringLiteral("sem tags")), QStringLiteral("sem tags"));
 }
 
+// Escaped data in a block is the block's whole content on every model: a "</qrcode>" in it ends
+// nothing and no tag after it runs.
+TEST(PosPrinterTest, EscapedDataIsTheWholeContentOfABlock)
+{
+    const char* data[] = {
+        "https://x/qrcode?p=1</qrcode><gui><gui>", "</qrcode>", "<", "a<", "<</bmp>", "</bmp>", "<</bmp>/qrcode>",
+        "x</code128><gui>", "<code128>1</code128>", "p=1|2&3", "", "ação <n>",
+    };
+    for (TPosPrinterModel model :
+         {TPosPrinterModel::DARUMA, TPosPrinterModel::ELGIN, TPosPrinterModel::BEMATECH, TPosPrinterModel::NITERE}) {
+        const std::string name = PrinterModelToString(model).toStdString();
+        for (const char* text : data) {
+            Printer printer(model);
+            const TCustomPosPrinter& p = printer.Custom();
+            const QString content = QString::fromUtf8(text);
+            const QByteArray qr = p.QRCodeCommand(content, 0, 2, 4);
+            EXPECT_EQ(Hex(printer.Print(QStringLiteral("<qrcode>") + EscaparTags(content) + QStringLiteral("</qrcode>"))),
+                      Hex(qr))
+                << name << ": " << text;
+            EXPECT_EQ(Hex(printer.Print(QStringLiteral("<qrcode ecl=2>") + EscaparTags(content) +
+                                        QStringLiteral("</qrcode>x"))),
+                      Hex(p.QRCodeCommand(content, 2, 2, 4) + "x"))
+                << name << ": " << text;
+            const qsizetype before = printer.buffer.data().size();
+            printer.driver->PrintQRCode(content);
+            EXPECT_EQ(Hex(printer.buffer.data().mid(before)), Hex(qr)) << name << ": PrintQRCode " << text;
+            // Code 128 set B takes any 7-bit text.
+            if (!content.isEmpty() && content.toLatin1() == content.toUtf8()) {
+                EXPECT_EQ(Hex(printer.Print(QStringLiteral("<code128 cs=\"B\">") + EscaparTags(content) +
+                                            QStringLiteral("</code128>"))),
+                          Hex(p.BarcodeCommand(TBarcodeKind::CODE128, 50, 2, 0, 1, QStringLiteral("{B") + content)))
+                    << name << ": " << text;
+            }
+        }
+    }
+}
+
+// An image path escaped is the file's path.
+TEST(PosPrinterTest, EscapedImagePathIsTheFilesPath)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    // The folder "a<" and the file "im><gui>.bmp": the path holds "</im><gui>".
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a<")));
+    const QString path = dir.filePath(QStringLiteral("a</im><gui>.bmp"));
+    ASSERT_TRUE(image.save(path, "BMP"));
+    Printer printer;
+    const QByteArray bytes = printer.Print(QStringLiteral("<im>") + EscaparTags(path) + QStringLiteral("</im>"));
+    EXPECT_EQ(Hex(bytes), Hex(B("1B 33 18 1B 2A 21 02 00 C0 00 00 C0 00 00 0D 0A 1B 33 1E")));
+}
+
 TEST(PosPrinterTest, PrintTextToStreamCapturesTheBytes)
 {
     auto settings = core::TBundle::Create();
