@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Exceptions.h"
@@ -34,6 +35,13 @@ void GravarArquivoEstado(const QString& caminho, const QByteArray& conteudo)
     const int fd = ::open(nomeTemp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         Falha(temporario, QStringLiteral("criar"));
+    // A temporary left by an older program with wider rights keeps them through O_CREAT.
+    if (::fchmod(fd, 0600) != 0) {
+        const int erro = errno;
+        ::close(fd);
+        errno = erro;
+        Falha(temporario, QStringLiteral("proteger"));
+    }
     const char* dados = conteudo.constData();
     qsizetype resta = conteudo.size();
     while (resta > 0) {
@@ -60,8 +68,13 @@ void GravarArquivoEstado(const QString& caminho, const QByteArray& conteudo)
     const QByteArray anterior = QFile::encodeName(ArquivoEstadoAnterior(caminho));
     // The file itself never disappears: the previous version is a second link to it.
     ::unlink(anterior.constData());
-    if (::access(nome.constData(), F_OK) == 0 && ::link(nome.constData(), anterior.constData()) != 0)
-        Falha(ArquivoEstadoAnterior(caminho), QStringLiteral("guardar"));
+    if (::access(nome.constData(), F_OK) == 0) {
+        // The version kept holds vouchers too, whatever rights it was written with.
+        if (::chmod(nome.constData(), 0600) != 0)
+            Falha(caminho, QStringLiteral("proteger"));
+        if (::link(nome.constData(), anterior.constData()) != 0)
+            Falha(ArquivoEstadoAnterior(caminho), QStringLiteral("guardar"));
+    }
     // The folder is not synced: a journalling file system commits metadata in order, so any
     // later rename or delete (the request published, the answer cleared) is never kept
     // without this one, and the next sync commits it.
