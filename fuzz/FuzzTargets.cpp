@@ -19,6 +19,7 @@ const std::vector<Target>& Targets()
         {"sale_recovery", &RecuperacaoVenda},
         {"nfe_xml_writer", &NFeXmlWriter},
         {"sefaz_resposta", &RespostaSefaz},
+        {"tef_files", &TefArquivo},
     };
     return targets;
 }

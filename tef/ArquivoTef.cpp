@@ -133,7 +133,12 @@ void TCustomArquivoTef::Carregar(const QString& caminho)
     if (!arquivo.open(QIODevice::ReadOnly))
         throw core::EFileError(core::Format(QStringLiteral("Não foi possível ler o arquivo \"%s\": %s"), caminho,
                                             arquivo.errorString()));
-    DefinirTexto(core::FromCp1252(arquivo.readAll()));
+    CarregarConteudo(arquivo.readAll());
+}
+
+void TCustomArquivoTef::CarregarConteudo(const QByteArray& bytes)
+{
+    DefinirTexto(core::FromCp1252(bytes));
 }
 
 double TCustomArquivoTef::LerValor(const QString& chave) const
@@ -199,6 +204,43 @@ core::DateTime TCustomArquivoTef::LerDataHora(const QString& chave) const
     if (!SoDigitos(valor, 10) || !dataHora.isValid())
         ErroConversao(chave, valor, QStringLiteral("uma data e hora"));
     return core::DateTime::fromQDateTime(dataHora);
+}
+
+namespace {
+
+bool ChaveMascarada(QStringView chave)
+{
+    // The authorisation data of a voucher: whoever reads the log must not be able to use it.
+    static const QString kCampos[] = {campo::kNSU, campo::kAutorizacao, campo::kNSUCancelada};
+    static const QString kLinhas[] = {QStringLiteral("029-"), QStringLiteral("711-"), QStringLiteral("713-"),
+                                      QStringLiteral("715-")};
+    for (const QString& c : kCampos)
+        if (chave.compare(c, Qt::CaseInsensitive) == 0)
+            return true;
+    for (const QString& prefixo : kLinhas)
+        if (chave.startsWith(prefixo, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString MascararTextoTef(const QString& texto)
+{
+    QStringList linhas = texto.split(u'\n');
+    for (QString& linha : linhas) {
+        const qsizetype igual = linha.indexOf(u'=');
+        if (igual < 0 || !ChaveMascarada(QStringView(linha).left(igual).trimmed()))
+            continue;
+        const bool cr = linha.endsWith(u'\r');
+        qsizetype inicio = igual + 1;
+        while (inicio < linha.size() && linha[inicio] == u' ')
+            ++inicio;
+        const qsizetype fim = linha.size() - (cr ? 1 : 0);
+        if (fim > inicio)
+            linha.replace(inicio, fim - inicio, QString(fim - inicio, u'*'));
+    }
+    return linhas.join(u'\n');
 }
 
 void TCustomArquivoTef::ToJSON(QJsonObject& json) const

@@ -79,6 +79,8 @@ public:
     void Salvar(const QString& caminho) const;
     // Reads a file the client wrote; raises core::EFileError when it cannot be read.
     void Carregar(const QString& caminho);
+    // The bytes of such a file (Windows-1252), as Carregar takes them.
+    void CarregarConteudo(const QByteArray& bytes);
 
     // The encodings. An absent amount reads 0; a garbled one is a conversion error
     // (core::EConvertError), as is an absent or garbled date or time, or an integer without
@@ -106,6 +108,11 @@ private:
 
     QStringList m_linhas;
 };
+
+// A file's text for the log: the values of the voucher lines (029-, 711-, 713-, 715-NNN), of
+// the authorisation code (013-000) and of the NSUs (012-000, 025-000) starred out character
+// for character; keys, counts and every other line as they are.
+QString MascararTextoTef(const QString& texto);
 
 // The client's acknowledgement of a request ("intpos.sts").
 class TArquivoStatus : public TCustomArquivoTef

@@ -45,6 +45,8 @@ const QString kCfgLogger = QStringLiteral("tef.cfg.logger");
 const QString kArquivoSts = QStringLiteral("intpos.sts");
 const QString kArquivoAtivo = QStringLiteral("ativo.001");
 const QString kMsgInconsistencia = QStringLiteral("Inconsistência no campo \"%s\" do arquivo \"%s\"");
+const QString kMsgCancelarPeloAdministrativo = QStringLiteral(
+    "Não foi possível cancelar a transação TEF (Rede: %s, NSU: %s).\r\nCancele-a pela função administrativa do TEF.");
 
 // The path with its extension replaced ("intpos.001" to "intpos.tmp").
 QString TrocarExtensao(const QString& caminho, const QString& extensao)
@@ -401,7 +403,8 @@ void TTefDiscadoService::EnviarArquivo(const TSolicitacao& solicitacao, bool reg
         LevantarErroTef(kTefArquivoExistente);
     }
     const QString temporario = TrocarExtensao(requisicao, QStringLiteral(".tmp"));
-    m_log->DebugFmt(QStringLiteral("[TEF] Gerando arquivo \"%s\":\r\n%s"), {temporario, solicitacao.Texto()});
+    m_log->DebugFmt(QStringLiteral("[TEF] Gerando arquivo \"%s\":\r\n%s"),
+                    {temporario, MascararTextoTef(solicitacao.Texto())});
     try {
         solicitacao.Salvar(temporario);
     } catch (...) {
@@ -442,7 +445,7 @@ void TTefDiscadoService::EnviarArquivo(const TSolicitacao& solicitacao, bool reg
     TArquivoStatus status;
     status.Carregar(caminhoStatus);
     m_log->DebugFmt(QStringLiteral("[TEF] Arquivo de resposta \"%s\" carregado com sucesso:\r\n%s"),
-                    {caminhoStatus, status.Texto()});
+                    {caminhoStatus, MascararTextoTef(status.Texto())});
     if (!QFile::remove(caminhoStatus))
         throw core::EFileError(core::Format(QStringLiteral("Não foi possível excluir o arquivo \"%s\""), caminhoStatus));
     m_log->Debug(QStringLiteral("[TEF] Arquivo de status excluído com sucesso"));
@@ -500,7 +503,7 @@ TTransacaoPtr TTefDiscadoService::AguardarResposta()
                 if (!transacao->Contem(campo::kTrailer))
                     LevantarErroTef(kTefInconsistencia);
                 m_log->DebugFmt(QStringLiteral("[TEF] Arquivo de resposta \"%s\" carregado com sucesso\r\n%s"),
-                                {caminho, transacao->Texto()});
+                                {caminho, MascararTextoTef(transacao->Texto())});
                 return transacao;
             } catch (const std::exception& erro) {
                 // Still being written: read again at the next poll.
@@ -525,6 +528,9 @@ TTransacaoPtr TTefDiscadoService::LerResposta()
             LimparPastaResposta();
             continue;
         }
+        // Complete and meant for this request, but unusable: waiting would never mend it.
+        if (RecusarSeInconsistente(resposta))
+            LevantarErroTef(kTefInconsistencia);
         RegistrarResposta(resposta);
         return resposta;
     }
@@ -589,6 +595,39 @@ void TTefDiscadoService::DescartarResposta(const QString& motivo)
         QFile::remove(origem);
 }
 
+bool TTefDiscadoService::RecusarSeInconsistente(const TTransacaoPtr& resposta)
+{
+    const QString contagem = resposta->ContagemInvalida();
+    if (contagem.isEmpty())
+        return false;
+    m_log->ErrorFmt(QStringLiteral("[TEF] Resposta do TEF inconsistente (%s): recusada"), {contagem});
+    DescartarResposta(QStringLiteral("resposta inconsistente, ") + contagem);
+    const bool cancelamento = !m_pendentes.empty() && m_pendentes.back()->Header() == QLatin1String("CNC");
+    m_pendentes.clear();
+    SalvarEstado();
+    if (resposta->GetCodigoRetorno() != QLatin1String("0"))
+        return true;
+    // Never recorded, so never confirmed: the client is told at once, as for any approval the
+    // program does not take.
+    bool desfeita = false;
+    try {
+        TSolicitacaoPtr s = SolicitacaoDeDesfecho(QStringLiteral("NCN"), *resposta);
+        CamposAutomacao(*s, false);
+        EnviarSolicitacaoNaoConfirmacao(s);
+        // An answer that needs no confirmation already stands at the client.
+        desfeita = resposta->GetTipoConfirmacao() != 1;
+    } catch (const std::exception& erro) {
+        m_log->LogException(erro);
+    }
+    // A cancellation refused so is sent again by its caller, who tells the operator.
+    if (cancelamento)
+        return true;
+    MensagemAoOperador(desfeita ? resposta->GetTextoCancelamento()
+                                : core::Format(kMsgCancelarPeloAdministrativo, resposta->GetRede(), resposta->GetNSU()),
+                       1);
+    return true;
+}
+
 void TTefDiscadoService::LerRespostaNaInicializacao()
 {
     const QString caminho = ArquivoResposta();
@@ -609,6 +648,8 @@ void TTefDiscadoService::LerRespostaNaInicializacao()
         DescartarResposta(QStringLiteral("nenhuma solicitação aguardava esta resposta"));
         return;
     }
+    if (RecusarSeInconsistente(resposta))
+        return;
     RegistrarResposta(resposta);
 }
 
@@ -629,6 +670,8 @@ void TTefDiscadoService::RecolherRespostaAtrasada()
         DescartarResposta(QStringLiteral("não corresponde à solicitação pendente"));
         return;
     }
+    if (RecusarSeInconsistente(resposta))
+        return;
     m_log->WarnFmt(QStringLiteral("[TEF] Resposta tardia da solicitação %s: retorno %s"),
                    {resposta->Identificacao(), resposta->GetCodigoRetorno()});
     const bool aprovada = resposta->GetCodigoRetorno() == QLatin1String("0");
@@ -1140,10 +1183,7 @@ void TTefDiscadoService::DesfazerTransacao(int indice)
     }
     if (t->GetStatus() == stcConfirmada) {
         m_log->ErrorFmt(QStringLiteral("[TEF] Transação Id %d não cancelada após %d tentativas"), {indice, tentativas});
-        MensagemAoOperador(core::Format(QStringLiteral("Não foi possível cancelar a transação TEF (Rede: %s, NSU: %s).\r\n"
-                                                       "Cancele-a pela função administrativa do TEF."),
-                                        t->GetRede(), t->GetNSU()),
-                           1);
+        MensagemAoOperador(core::Format(kMsgCancelarPeloAdministrativo, t->GetRede(), t->GetNSU()), 1);
     }
 }
 
@@ -1188,19 +1228,46 @@ void TTefDiscadoService::SalvarEstado()
 
 namespace {
 
-bool LerEstado(const QString& caminho, QJsonObject& estado, QByteArray& texto)
+// The state file's object, or why it cannot be used.
+QString LerEstado(const QString& caminho, QJsonObject& estado)
 {
     QFile arquivo(caminho);
     if (!arquivo.open(QIODevice::ReadOnly))
-        return false;
-    texto = arquivo.readAll();
+        return arquivo.errorString();
     QJsonParseError erro{};
-    const QJsonDocument documento = QJsonDocument::fromJson(texto, &erro);
+    const QJsonDocument documento = QJsonDocument::fromJson(arquivo.readAll(), &erro);
     if (erro.error != QJsonParseError::NoError || !documento.isObject())
-        return false;
+        return QStringLiteral("não é um objeto JSON");
     estado = documento.object();
-    return estado.value(QStringLiteral("solicitacoes_pendentes")).isArray() &&
-           estado.value(QStringLiteral("transacoes_aprovadas")).isArray();
+    if (!estado.value(QStringLiteral("solicitacoes_pendentes")).isArray() ||
+        !estado.value(QStringLiteral("transacoes_aprovadas")).isArray())
+        return QStringLiteral("faltam as listas de solicitações e transações");
+    // A transaction the service would have refused as an answer cannot be printed or counted.
+    const QJsonArray transacoes = estado.value(QStringLiteral("transacoes_aprovadas")).toArray();
+    for (int i = 0; i < transacoes.size(); ++i) {
+        TTransacao t;
+        t.FromJSON(transacoes[i].toObject());
+        const QString contagem = t.ContagemInvalida();
+        if (!contagem.isEmpty())
+            return core::Format(QStringLiteral("a transação %d tem uma contagem inválida (%s)"), i, contagem);
+    }
+    return {};
+}
+
+// The state for the log: the texts of its files masked, the rest as it is.
+QString EstadoParaLog(QJsonObject estado)
+{
+    for (const QString& lista : {QStringLiteral("solicitacoes_pendentes"), QStringLiteral("transacoes_aprovadas")}) {
+        QJsonArray itens = estado.value(lista).toArray();
+        for (qsizetype i = 0; i < itens.size(); ++i) {
+            QJsonObject item = itens[i].toObject();
+            item.insert(QStringLiteral("properties"),
+                        MascararTextoTef(item.value(QStringLiteral("properties")).toString()));
+            itens[i] = item;
+        }
+        estado.insert(lista, itens);
+    }
+    return QString::fromUtf8(QJsonDocument(estado).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -1210,13 +1277,17 @@ void TTefDiscadoService::CarregarEstado()
     const QString caminho = ArquivoEstadoServico();
     m_log->DebugFmt(QStringLiteral("[TEF] Carregando estado do serviço do arquivo \"%s\" ..."), {caminho});
     QJsonObject estado;
-    QByteArray texto;
-    if (!LerEstado(caminho, estado, texto)) {
+    const QString motivo = LerEstado(caminho, estado);
+    if (!motivo.isEmpty()) {
         // A damaged file must not stop card payments while its previous version reads.
-        m_log->ErrorFmt(QStringLiteral("[TEF] Arquivo \"%s\" danificado; lendo a versão anterior"), {caminho});
-        if (!LerEstado(ArquivoEstadoAnterior(caminho), estado, texto))
+        m_log->ErrorFmt(QStringLiteral("[TEF] Arquivo \"%s\" danificado (%s); lendo a versão anterior"), {caminho, motivo});
+        const QString anterior = ArquivoEstadoAnterior(caminho);
+        const QString motivoAnterior = LerEstado(anterior, estado);
+        if (!motivoAnterior.isEmpty()) {
+            m_log->ErrorFmt(QStringLiteral("[TEF] Arquivo \"%s\" também não pôde ser lido (%s)"), {anterior, motivoAnterior});
             throw ETefError(core::Format(
                 QStringLiteral("O arquivo de transações TEF \"%s\" está danificado e não pôde ser lido"), caminho));
+        }
     }
     m_pendentes.clear();
     const QJsonArray solicitacoes = estado.value(QStringLiteral("solicitacoes_pendentes")).toArray();
@@ -1246,9 +1317,11 @@ void TTefDiscadoService::CarregarEstado()
                                 NomeTipoComprovante(tcRelatorioGerencial)
                             ? tcRelatorioGerencial
                             : tcComprovanteNF;
-    auto dados = core::TBundle::Create();
-    dados->SetString(QStringLiteral("conteudo_arquivo"), QString::fromUtf8(texto));
-    m_log->Debug(QStringLiteral("Estado do serviço recuperado com sucesso"), dados);
+    if (m_log->IsEnabledFor(core::LogLevel::Debug)) {
+        auto dados = core::TBundle::Create();
+        dados->SetString(QStringLiteral("conteudo_arquivo"), EstadoParaLog(estado));
+        m_log->Debug(QStringLiteral("Estado do serviço recuperado com sucesso"), dados);
+    }
     LerRespostaNaInicializacao();
 }
 

@@ -109,6 +109,9 @@ private:
     void RecolherRespostaAtrasada();
     void LerRespostaNaInicializacao();
     void DescartarResposta(const QString& motivo);
+    // An answer whose counts cannot be right: set aside, its request given up, an approval in
+    // it refused to the client. True when it was refused.
+    bool RecusarSeInconsistente(const TTransacaoPtr& resposta);
     QString NovaIdentificacao();
     TSolicitacaoPtr NovaSolicitacao(const QString& header);
     void CamposAutomacao(TSolicitacao& s, bool completos);

@@ -1,6 +1,8 @@
 #include "tef/Transacao.h"
 
 #include <QJsonValue>
+#include <QRegularExpression>
+#include <vector>
 
 #include "core/Format.h"
 #include "core/Rounding.h"
@@ -10,6 +12,17 @@ namespace tef {
 namespace {
 
 const QString kChaveEmImpressao = QStringLiteral("comprovante_em_impressao");
+
+// Beyond the ceiling as the reader takes the value, or a number too long to be read at all.
+bool AlemDoTeto(const QString& valor, int teto)
+{
+    bool ok = false;
+    const int n = valor.toInt(&ok);
+    if (ok)
+        return n > teto;
+    static const QRegularExpression numero(QStringLiteral("^\\+?[0-9]+$"));
+    return numero.match(valor).hasMatch();
+}
 
 } // namespace
 
@@ -110,13 +123,56 @@ QString TTransacao::TextoLinhas(const QString& qtde, const QString& linha) const
 {
     // An absent count is no voucher rather than an error.
     const int n = LerInteiro(qtde, 0);
+    if (n > kMaxLinhasComprovante)
+        LevantarErroTef(kTefInconsistencia);
+    if (n <= 0)
+        return {};
+    // One pass over the file, the first line of each number kept as a key lookup finds it: a
+    // long file costs its length, not its length times the count.
+    std::vector<QString> valores(static_cast<size_t>(n));
+    std::vector<bool> achadas(static_cast<size_t>(n));
+    const QString prefixo = linha + u'-';
+    for (const QString& l : Linhas()) {
+        const qsizetype igual = l.indexOf(u'=');
+        if (igual < 0)
+            continue;
+        const QStringView chave = QStringView(l).left(igual).trimmed();
+        if (chave.size() != prefixo.size() + 3 || !chave.startsWith(prefixo))
+            continue;
+        int numero = 0;
+        for (const QChar c : chave.mid(prefixo.size())) {
+            if (c < u'0' || c > u'9') {
+                numero = 0;
+                break;
+            }
+            numero = numero * 10 + (c.unicode() - u'0');
+        }
+        if (numero < 1 || numero > n || achadas[static_cast<size_t>(numero - 1)])
+            continue;
+        achadas[static_cast<size_t>(numero - 1)] = true;
+        valores[static_cast<size_t>(numero - 1)] = QStringView(l).mid(igual + 1).trimmed().toString();
+    }
     QString texto;
-    for (int i = 1; i <= n; ++i) {
-        QString valor = Valor(campo::Linha(linha, i));
+    for (QString& valor : valores) {
         valor.remove(u'"');
         texto += valor + QStringLiteral("\r\n");
     }
     return texto;
+}
+
+QString TTransacao::ContagemInvalida() const
+{
+    const std::pair<const QString&, int> contagens[] = {
+        {campo::kQtdeLinhasComprovante, kMaxLinhasComprovante}, {campo::kQtdeLinhasVia1Reduzida, kMaxLinhasComprovante},
+        {campo::kQtdeLinhasVia1, kMaxLinhasComprovante},        {campo::kQtdeLinhasVia2, kMaxLinhasComprovante},
+        {campo::kQtdeParcelas, kMaxParcelas},
+    };
+    for (const auto& [chave, teto] : contagens) {
+        const QString valor = Valor(chave);
+        if (AlemDoTeto(valor, teto))
+            return chave + QStringLiteral(" = ") + valor;
+    }
+    return {};
 }
 
 QString TTransacao::GetTextoComprovante() const { return TextoLinhas(campo::kQtdeLinhasComprovante, QStringLiteral("029")); }

@@ -8,6 +8,12 @@
 
 namespace tef {
 
+// A voucher line is numbered with three digits (029-001 .. 029-999): a count beyond this
+// cannot name its lines.
+inline constexpr int kMaxLinhasComprovante = 999;
+// Instalments are taken with two digits, as the payment wizard takes them.
+inline constexpr int kMaxParcelas = 99;
+
 class TTransacao : public TCustomArquivoTef, public ITransacao
 {
 public:
@@ -59,8 +65,14 @@ public:
     QString GetTextoVia1Reduzida() const override;
     QString GetTextoVia1() const override;
     QString GetTextoVia2() const override;
+    // A count beyond its ceiling raises ETefError kTefInconsistencia.
     void ObterVias(QString& via1, QString& via2) const override;
     QString GetTextoCancelamento() const override;
+
+    // The first count of the answer that cannot be right, as "028-000 = 200000": a voucher
+    // line count beyond kMaxLinhasComprovante or instalments beyond kMaxParcelas (also a
+    // number too long to be read). Empty when every count can be taken.
+    QString ContagemInvalida() const;
 
     // Adds "status_conf" and "comprovante_impresso" to the file's text, and
     // "comprovante_em_impressao" while the voucher is in the printer.

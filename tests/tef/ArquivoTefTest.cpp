@@ -2,6 +2,7 @@
 // order, the encodings, and the answer read as a transaction (derived fields, voucher copies,
 // the cancellation text).
 #include <QDate>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "core/Exceptions.h"
@@ -196,6 +197,96 @@ TEST(ArquivoTefTest, TheCancellationText)
               QStringLiteral("Transação TEF cancelada:\r\n  Rede: REDECARD\r\n  NSU: 000123\r\n  Valor: R$ 10,00"));
     t = Resposta({QStringLiteral("010-000 = REDECARD"), QStringLiteral("012-000 = 000123")});
     EXPECT_EQ(t->GetTextoCancelamento(), QStringLiteral("Transação TEF cancelada:\r\n  Rede: REDECARD\r\n  NSU: 000123"));
+}
+
+TEST(ArquivoTefTest, ACountBeyondWhatItsLinesCanBeNumberedWithIsRefused)
+{
+    // The voucher texts refuse a count they would have to build beyond the ceiling.
+    struct Caso { const char* linha; bool invalida; bool textosRecusam; };
+    const Caso casos[] = {
+        {"028-000 = 999", false, false},          {"028-000 = 1000", true, true},
+        {"710-000 = 200000", true, true},         {"712-000 = 000000001000050", true, true},
+        {"714-000 = 999999999", true, true},      {"714-000 = +1000", true, true},
+        // Too long to be read is beyond too; the texts read it as no count.
+        {"028-000 = 99999999999999999999", true, false},
+        {"018-000 = 99", false, false},           {"018-000 = 100", true, false},
+        // Counts of zero or less, or no number, name no line.
+        {"028-000 = -5", false, false},           {"712-000 = abc", false, false},
+    };
+    for (const Caso& c : casos) {
+        const QString linha = QLatin1String(c.linha);
+        const auto t = Resposta({QStringLiteral("000-000 = CRT"), QStringLiteral("706-000 = 16"), linha});
+        EXPECT_EQ(t->ContagemInvalida(), c.invalida ? linha : QString()) << c.linha;
+        const std::function<QString()> textos[] = {
+            [&] { return t->GetTextoComprovante(); }, [&] { return t->GetTextoVia1Reduzida(); },
+            [&] { return t->GetTextoVia1(); },        [&] { return t->GetTextoVia2(); },
+            [&] {
+                QString v1, v2;
+                t->ObterVias(v1, v2);
+                return v1 + v2;
+            }};
+        int recusas = 0;
+        for (const auto& texto : textos) {
+            try {
+                EXPECT_LE(texto().count(QStringLiteral("\r\n")), 2 * tef::kMaxLinhasComprovante) << c.linha;
+            } catch (const tef::ETefError& e) {
+                EXPECT_EQ(e.Code(), tef::kTefInconsistencia) << c.linha;
+                ++recusas;
+            }
+        }
+        // Its own text and the copies built from it.
+        EXPECT_EQ(recusas, c.textosRecusam ? 2 : 0) << c.linha;
+    }
+}
+
+TEST(ArquivoTefTest, AVoucherOfTheMostLinesKeepsEveryLineInItsPlace)
+{
+    QStringList linhas{QStringLiteral("000-000 = ADM"), QStringLiteral("028-000 = 999")};
+    for (int i = 999; i >= 1; i -= 2)
+        linhas << QStringLiteral("029-%1 = L%2").arg(i, 3, 10, QChar(u'0')).arg(i);
+    // A key written twice reads as a lookup of the key does; a fourth digit names no line.
+    linhas << QStringLiteral("029-999 = OUTRA") << QStringLiteral("029-1000 = FORA");
+    const auto t = Resposta(linhas);
+    const QStringList texto = t->GetTextoComprovante().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(texto.size(), 1000);
+    EXPECT_EQ(texto[0], QStringLiteral("L1"));
+    EXPECT_EQ(texto[1], QString());
+    EXPECT_EQ(texto[998], t->GetCampo(QStringLiteral("029-999")));
+    EXPECT_EQ(texto[998], QStringLiteral("L999"));
+    EXPECT_EQ(texto[999], QString());
+}
+
+TEST(ArquivoTefTest, TheLogMasksTheVouchersAuthorisationDataAndKeepsTheStructure)
+{
+    struct Caso { const char* linha; const char* log; };
+    const Caso casos[] = {
+        {"029-001 = \"VIA DO CLIENTE\"", "029-001 = ****************"},
+        {"711-002 = CURTA", "711-002 = *****"},
+        {"713-010 = LOJA TESTE", "713-010 = **********"},
+        {"715-001=4111 **** 1111", "715-001=**************"},
+        {"012-000 = 000123", "012-000 = ******"},
+        {"013-000 = A00123", "013-000 = ******"},
+        {"025-000 = 000122", "025-000 = ******"},
+        // Keys as the reader takes them.
+        {" 012-000  =  77", " 012-000  =  **"},
+        {"029-001 = ", "029-001 = "},
+        // Field names, counts, header, identification, amounts, network, messages, return code.
+        {"028-000 = 7", "028-000 = 7"},
+        {"712-000 = 3", "712-000 = 3"},
+        {"000-000 = CRT", "000-000 = CRT"},
+        {"001-000 = 1512103000", "001-000 = 1512103000"},
+        {"003-000 = 000000001050", "003-000 = 000000001050"},
+        {"009-000 = 0", "009-000 = 0"},
+        {"010-000 = REDECARD", "010-000 = REDECARD"},
+        {"030-000 = TRANSACAO APROVADA", "030-000 = TRANSACAO APROVADA"},
+        {"999-999 = 0", "999-999 = 0"},
+        {"sem sinal 012-000", "sem sinal 012-000"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(tef::MascararTextoTef(QString::fromUtf8(c.linha)), QString::fromUtf8(c.log)) << c.linha;
+    // A whole file keeps its line ends.
+    EXPECT_EQ(tef::MascararTextoTef(QStringLiteral("000-000 = CRT\r\n012-000 = 123\r\n029-001 = AB\r\n")),
+              QStringLiteral("000-000 = CRT\r\n012-000 = ***\r\n029-001 = **\r\n"));
 }
 
 TEST(ArquivoTefTest, ATransactionKeepsItsStatusInTheStateFile)

@@ -6,8 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/Exceptions.h"
 #include "tef/ArquivoEstado.h"
@@ -118,6 +120,17 @@ protected:
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    QStringList Descartadas() const
+    {
+        return QDir(programa.path() + QStringLiteral("/tef")).entryList({QStringLiteral("resposta_descartada_*")});
+    }
+
+    QString Log() const
+    {
+        QFile f(programa.path() + QStringLiteral("/tef.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
     // The requests the client read, by kind.
@@ -661,6 +674,209 @@ TEST_F(TefDiscadoServiceTest, ADamagedStateFileIsReadFromItsPreviousVersion)
     estado.close();
     auto t = Servico();
     EXPECT_THROW(t->Inicializar(), tef::ETefError);
+}
+
+// Answers of a faulty client whose voucher line count is beyond what a voucher's lines can be
+// numbered with.
+QString RespostaHostil(const char* nome)
+{
+    return QStringLiteral(PDV_TEF_RESPOSTAS_HOSTIS "/") + QLatin1String(nome);
+}
+
+TEST_F(TefDiscadoServiceTest, AnAnswerWhoseCountCannotBeRightIsRefusedAtOnceAndTheNextCardWorks)
+{
+    struct Caso
+    {
+        const char* nome;
+        const char* contagem; // the line that cannot be right
+    };
+    for (const Caso& c : {Caso{"voucher-lines-200k", "028-000 = 200000"}, Caso{"voucher-lines-999999999", "028-000 = 999999999"},
+                          Caso{"fuzzer-timeout-714-000", "714-000 = 000000001000050"}}) {
+        const char* nome = c.nome;
+        SCOPED_TRACE(nome);
+        ASSERT_TRUE(QFile::exists(RespostaHostil(nome)));
+        ASSERT_TRUE(IniciarSimulador(QStringLiteral("acoes=arquivo\narquivo_resposta=%1\n").arg(RespostaHostil(nome))));
+        for (const QString& f : Descartadas())
+            QFile::remove(programa.path() + QStringLiteral("/tef/") + f);
+        mensagens.clear();
+        impressoes.clear();
+        testutil::MensagensTeste().Limpar();
+        auto s = Servico();
+        s->Inicializar();
+        try {
+            Cartao(*s);
+            ADD_FAILURE() << "no error";
+        } catch (const tef::ETefError& erro) {
+            EXPECT_EQ(erro.Code(), tef::kTefInconsistencia);
+            EXPECT_EQ(erro.message(), QStringLiteral("Inconsistência no arquivo"));
+        }
+        // Refused as read, not polled as an answer still being written: the wait's limit never
+        // came, nor its question to the operator.
+        EXPECT_TRUE(testutil::MensagensTeste().Mensagens().empty());
+        // Nothing approved, nothing pending, nothing for a restart.
+        EXPECT_EQ(s->GetTransacoes()->Count(), 0);
+        EXPECT_EQ(s->QtdeSolicitacoesPendentes(), 0);
+        EXPECT_FALSE(QFile::exists(Estado()));
+        // The client is told the approval is not taken.
+        ASSERT_EQ(Pedidos(QStringLiteral("NCN")).size(), 1);
+        ASSERT_TRUE(sim->EsperarEvento(QStringLiteral("DESFEITA")));
+        EXPECT_EQ(Campo(sim->Eventos(QStringLiteral("DESFEITA"))[0], QStringLiteral("id")),
+                  Campo(sim->Eventos(QStringLiteral("RESPOSTA"))[0], QStringLiteral("id")));
+        // By its own fields it needed no confirmation, so it may stand: the operator is told.
+        EXPECT_EQ(mensagens.filter(QStringLiteral("Cancele-a pela função administrativa do TEF")).size(), 1);
+        EXPECT_TRUE(mensagens.filter(QRegularExpression(QStringLiteral("^1: "))).size() == 1);
+        // Set aside for the IT person as the client wrote it, and the log says why.
+        EXPECT_FALSE(QFile::exists(sim->Arquivo(QStringLiteral("resp/intpos.001"))));
+        ASSERT_EQ(Descartadas().size(), 1);
+        QFile posta(programa.path() + QStringLiteral("/tef/") + Descartadas()[0]);
+        ASSERT_TRUE(posta.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(posta.readAll().contains(c.contagem));
+        EXPECT_TRUE(Log().contains(QStringLiteral("Resposta do TEF inconsistente (%1)").arg(QLatin1String(c.contagem))));
+
+        // The next card goes as ever, and only its voucher prints.
+        const tef::ITransacaoPtr t = Cartao(*s);
+        EXPECT_EQ(t->GetCodigoRetorno(), QStringLiteral("0"));
+        s->ConcluirOperacoesPendentes();
+        ASSERT_EQ(impressoes.size(), 1);
+        EXPECT_TRUE(impressoes[0].contains(QStringLiteral("COMPROVANTE TEF")));
+        ASSERT_TRUE(sim->EsperarEvento(QStringLiteral("CONFIRMADA")));
+        EXPECT_EQ(Campo(sim->Eventos(QStringLiteral("CONFIRMADA"))[0], QStringLiteral("nsu")), t->GetNSU());
+    }
+}
+
+TEST_F(TefDiscadoServiceTest, AnInconsistentAnswerFoundAtTheStartIsSetAsideAndTheServiceStarts)
+{
+    ASSERT_TRUE(IniciarSimulador(QStringLiteral("acoes=tardia\n")));
+    QString id;
+    {
+        // Given up at once by the operator.
+        auto config = Config();
+        config->SetInteger(QStringLiteral("tef.cfg.tempo_max_resposta"), 0);
+        auto s = Servico(config);
+        s->Inicializar();
+        testutil::MensagensTeste().respostas = {false};
+        EXPECT_THROW(Cartao(*s), tef::ETefError);
+        const QJsonArray pendentes = LerEstado().value(QStringLiteral("solicitacoes_pendentes")).toArray();
+        ASSERT_EQ(pendentes.size(), 1);
+        id = tef::TTransacao::DeTexto(pendentes[0].toObject().value(QStringLiteral("properties")).toString())
+                 ->GetIdentificacao();
+    }
+    // What the client wrote for that request while the till was down.
+    QFile hostil(RespostaHostil("voucher-lines-999999999"));
+    ASSERT_TRUE(hostil.open(QIODevice::ReadOnly));
+    QByteArray bytes = hostil.readAll();
+    bytes.replace("001-000 = 1512103000", "001-000 = " + id.toLatin1());
+    QFile resposta(sim->Arquivo(QStringLiteral("resp/intpos.001")));
+    ASSERT_TRUE(resposta.open(QIODevice::WriteOnly));
+    resposta.write(bytes);
+    resposta.close();
+
+    auto s = Servico();
+    s->Inicializar();
+    EXPECT_TRUE(s->Inicializado());
+    EXPECT_EQ(s->GetTransacoes()->Count(), 0);
+    EXPECT_EQ(s->QtdeSolicitacoesPendentes(), 0);
+    EXPECT_FALSE(QFile::exists(sim->Arquivo(QStringLiteral("resp/intpos.001"))));
+    EXPECT_EQ(Descartadas().size(), 1);
+    const QStringList ncn = Pedidos(QStringLiteral("NCN"));
+    ASSERT_EQ(ncn.size(), 1);
+    EXPECT_TRUE(ncn[0].contains(QStringLiteral("001-000 = ") + id));
+}
+
+TEST_F(TefDiscadoServiceTest, AStateFileHoldingACountBeyondItsLinesIsReadFromItsPreviousVersionOrRefused)
+{
+    ASSERT_TRUE(IniciarSimulador());
+    QString nsu;
+    {
+        auto s = Servico();
+        s->Inicializar();
+        nsu = Cartao(*s)->GetNSU();
+    }
+    // The approval as a file written by other hands would hold it.
+    const auto hostil = [this] {
+        QJsonObject estado = LerEstado();
+        QJsonArray transacoes = estado.value(QStringLiteral("transacoes_aprovadas")).toArray();
+        QJsonObject t = transacoes[0].toObject();
+        t.insert(QStringLiteral("properties"),
+                 t.value(QStringLiteral("properties"))
+                     .toString()
+                     .replace(QRegularExpression(QStringLiteral("028-000 = \\d+")), QStringLiteral("028-000 = 999999999")));
+        transacoes[0] = t;
+        estado.insert(QStringLiteral("transacoes_aprovadas"), transacoes);
+        return QJsonDocument(estado).toJson();
+    };
+    tef::GravarArquivoEstado(Estado(), hostil());
+    {
+        // The version before it holds the approval as the client gave it.
+        auto s = Servico();
+        s->Inicializar();
+        ASSERT_EQ(s->GetTransacoes()->Count(), 1);
+        EXPECT_EQ(s->GetTransacoes()->Item(0)->GetNSU(), nsu);
+        EXPECT_EQ(s->GetTransacoes()->Item(0)->GetCampo(QStringLiteral("028-000")), QStringLiteral("7"));
+    }
+    // Both versions so: unreadable, as a damaged file is.
+    tef::GravarArquivoEstado(Estado(), hostil());
+    auto s = Servico();
+    EXPECT_EQ(testutil::MessageOf<tef::ETefError>([&] { s->Inicializar(); }),
+              QStringLiteral("O arquivo de transações TEF \"%1\" está danificado e não pôde ser lido").arg(Estado()));
+    EXPECT_FALSE(s->Inicializado());
+}
+
+TEST_F(TefDiscadoServiceTest, TheStateFileIsTheOwnersAloneEvenWhenItWasWrittenWithWiderRights)
+{
+    ASSERT_TRUE(IniciarSimulador(QStringLiteral("acoes=tardia\n")));
+    auto config = Config();
+    config->SetInteger(QStringLiteral("tef.cfg.tempo_max_resposta"), 0);
+    auto s = Servico(config);
+    s->Inicializar();
+    // Left by an older program with rights for everybody: the file and its temporary.
+    for (const QString& caminho : {Estado(), Estado() + QStringLiteral(".tmp")}) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{}");
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(caminho).constData(), 0666), 0);
+    }
+    testutil::MensagensTeste().respostas = {false};
+    EXPECT_THROW(Cartao(*s), tef::ETefError);
+    // The request recorded for a restart, and the version it replaced.
+    for (const QString& caminho : {Estado(), tef::ArquivoEstadoAnterior(Estado())}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(caminho).constData(), &st), 0) << caminho.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << caminho.toStdString();
+    }
+    EXPECT_EQ(s->QtdeSolicitacoesPendentes(), 1);
+}
+
+TEST_F(TefDiscadoServiceTest, TheLogShowsTheFilesWithoutTheVouchersAuthorisationData)
+{
+    ASSERT_TRUE(IniciarSimulador());
+    QString nsu, autorizacao;
+    {
+        auto s = Servico();
+        s->Inicializar();
+        const tef::ITransacaoPtr t = Cartao(*s);
+        nsu = t->GetNSU();
+        autorizacao = t->GetNumeroAutorizacao();
+        ASSERT_FALSE(nsu.isEmpty());
+        ASSERT_FALSE(autorizacao.isEmpty());
+    }
+    // A restart logs the whole state file with the approval in it.
+    auto s = Servico();
+    s->Inicializar();
+    s->ConcluirOperacoesPendentes();
+    const QString log = Log();
+    ASSERT_TRUE(log.contains(QStringLiteral("conteudo_arquivo")));
+    ASSERT_TRUE(log.contains(QStringLiteral("Arquivo de resposta")));
+    for (const QString& dado : {QStringLiteral("012-000 = ") + nsu, QStringLiteral("013-000 = ") + autorizacao,
+                                QStringLiteral("COMPROVANTE TEF"), QStringLiteral("AUT: "), QStringLiteral("VIA DO CLIENTE"),
+                                QStringLiteral("VIA DO ESTABELECIMENTO")})
+        EXPECT_FALSE(log.contains(dado)) << dado.toStdString();
+    for (const QString& estrutura :
+         {QStringLiteral("000-000 = CRT"), QStringLiteral("003-000 = 000000001050"), QStringLiteral("009-000 = 0"),
+          QStringLiteral("028-000 = 7"), QStringLiteral("029-001 = "), QStringLiteral("012-000 = ") + QString(nsu.size(), u'*'),
+          QStringLiteral("010-000 = REDE TESTE")})
+        EXPECT_TRUE(log.contains(estrutura)) << estrutura.toStdString();
 }
 
 TEST_F(TefDiscadoServiceTest, AnAdministrativeFunctionIsConcludedAsAManagementReport)

@@ -224,7 +224,8 @@ void GerenciadorSimulado::VerificarRoteiro(bool inicial)
                       {QStringLiteral("atraso_resposta_ms"), QString::number(roteiro.atrasoRespostaMs)},
                       {QStringLiteral("intervalo_ms"), QString::number(roteiro.intervaloMs)},
                       {QStringLiteral("adm_cancelamento"), roteiro.admCancelamento ? QStringLiteral("1") : QStringLiteral("0")},
-                      {QStringLiteral("adm_nsu_cancelado"), roteiro.admNsuCancelado}});
+                      {QStringLiteral("adm_nsu_cancelado"), roteiro.admNsuCancelado},
+                      {QStringLiteral("arquivo_resposta"), roteiro.arquivoResposta}});
     for (const QString& e : roteiro.erros)
         diario.Registrar(QStringLiteral("ERRO"), {{QStringLiteral("motivo"), e}});
     // A new script starts its actions from the first; the same one (a restart) goes on.
@@ -360,6 +361,10 @@ void GerenciadorSimulado::Tratar(const ArquivoTroca& pedido, const QString& acao
         return;
     }
     EscreverStatus(tipo, id, true);
+    if (acao == u"arquivo") {
+        ResponderComArquivo(id);
+        return;
+    }
     if (acao == u"morrer") {
         diario.Registrar(QStringLiteral("MORRE"), {{QStringLiteral("pid"), QString::number(::getpid())}, {QStringLiteral("tipo"), tipo}, {QStringLiteral("id"), id}});
         morrer = true;
@@ -520,6 +525,38 @@ void GerenciadorSimulado::EscreverResposta(const ArquivoTroca& resposta, bool co
     }
     respostaEscritaPara = controle;
     EscreverAtomico(caminho, resposta.Bytes(comTrailer));
+}
+
+void GerenciadorSimulado::ResponderComArquivo(const QString& id)
+{
+    QFile f(roteiro.arquivoResposta);
+    if (roteiro.arquivoResposta.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        diario.Registrar(QStringLiteral("ERRO"), {{QStringLiteral("motivo"), QStringLiteral("o arquivo de resposta do roteiro não pôde ser lido")},
+                                                  {QStringLiteral("arquivo"), roteiro.arquivoResposta}});
+        return;
+    }
+    // Byte for byte, but answering this request (its 001-000 lines replaced by the request's)
+    // and complete (a 999-999 added when it has none), so the till takes it as its answer.
+    QByteArray bytes;
+    bool completo = false;
+    for (const QByteArray& linha : f.readAll().split('\n')) {
+        const qsizetype igual = linha.indexOf('=');
+        const QByteArray chave = igual < 0 ? QByteArray() : linha.left(igual).trimmed();
+        if (chave == "001-000")
+            continue;
+        completo = completo || chave == "999-999";
+        bytes += linha + '\n';
+    }
+    bytes.chop(1);
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += "\r\n";
+    bytes += "001-000 = " + id.toLatin1() + "\r\n";
+    if (!completo)
+        bytes += "999-999 = 0\r\n";
+    const ArquivoTroca resposta = ArquivoTroca::Ler(bytes);
+    RegistrarResposta(resposta, resposta.Valor(QStringLiteral("009-000")) == u"0");
+    respostaEscritaPara = resposta.Valor(QStringLiteral("027-000"));
+    EscreverAtomico(Caminho(kResposta), bytes);
 }
 
 void GerenciadorSimulado::RegistrarResposta(const ArquivoTroca& resposta, bool aprovada)

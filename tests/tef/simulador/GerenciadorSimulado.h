@@ -55,6 +55,7 @@ private:
     ArquivoTroca MontarResposta(const ArquivoTroca& pedido, const QString& acao, int sequencia,
                                 bool cancelamentoRecusado, bool& aprovada);
     void EscreverResposta(const ArquivoTroca& resposta, bool comTrailer);
+    void ResponderComArquivo(const QString& id);
     void RegistrarResposta(const ArquivoTroca& resposta, bool aprovada);
     void ConfirmarOuDesfazer(const ArquivoTroca& pedido);
     void MarcarCancelamento(const QString& nsuCancelado, const ArquivoTroca& resposta);

@@ -10,7 +10,7 @@ const QStringList& Roteiro::AcoesConhecidas()
         QStringLiteral("status_sem_trailer"), QStringLiteral("duas_partes"),
         QStringLiteral("resposta_estranha"), QStringLiteral("tardia"),
         QStringLiteral("morrer"),            QStringLiteral("sem_comprovante"),
-        QStringLiteral("confirmacao_1"),
+        QStringLiteral("confirmacao_1"),     QStringLiteral("arquivo"),
     };
     return acoes;
 }
@@ -72,6 +72,8 @@ Roteiro Roteiro::Ler(const QByteArray& texto)
                 r.erros << QStringLiteral("roteiro: adm_cancelamento aceita 0 ou 1, veio \"%1\"").arg(valor);
         } else if (chave == u"adm_nsu_cancelado") {
             r.admNsuCancelado = valor;
+        } else if (chave == u"arquivo_resposta") {
+            r.arquivoResposta = valor;
         } else {
             r.erros << QStringLiteral("roteiro: chave desconhecida \"%1\"").arg(chave);
         }

@@ -18,6 +18,8 @@ struct Roteiro
     int intervaloMs = 1;
     bool admCancelamento = false;
     QString admNsuCancelado;
+    // The file the action "arquivo" answers with (an answer as a faulty client writes it).
+    QString arquivoResposta;
 
     // What could not be understood, in Portuguese; the rest of the script still counts.
     QStringList erros;

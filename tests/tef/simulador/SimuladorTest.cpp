@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <map>
 
@@ -434,6 +435,30 @@ TEST(SimuladorTef, RespostaNaoLidaESobrescritaEAnotada)
     while (CamposDe(Ler(s->Arquivo(QStringLiteral("resp/intpos.001"))))[QStringLiteral("001-000")] != u"1000000002" && !prazo.hasExpired())
         QThread::msleep(1);
     EXPECT_EQ(CamposDe(Ler(s->Arquivo(QStringLiteral("resp/intpos.001"))))[QStringLiteral("001-000")], QStringLiteral("1000000002"));
+}
+
+TEST(SimuladorTef, ArquivoDoRoteiroVaiComoRespostaDoPedidoByteAByte)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("resposta"));
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // No trailer, another request's identification, a line the format does not know.
+        f.write("000-000 = CRT\r\n001-000 = 1512103000\r\n009-000 = 0\r\n\x01lixo\xff\r\n028-000 = 200000\r\n");
+    }
+    auto s = Iniciado(QStringLiteral("acoes=arquivo\narquivo_resposta=%1\n").arg(arquivo));
+    const Troca t = Trocar(*s, Crt(QStringLiteral("1215103045")));
+    ASSERT_EQ(t.respostas.size(), 1);
+    EXPECT_EQ(t.respostas[0], QByteArray("000-000 = CRT\r\n009-000 = 0\r\n\x01lixo\xff\r\n028-000 = 200000\r\n"
+                                         "001-000 = 1215103045\r\n999-999 = 0\r\n"));
+    ASSERT_EQ(s->Eventos(QStringLiteral("RESPOSTA")).size(), 1);
+    EXPECT_EQ(Campo(s->Eventos(QStringLiteral("RESPOSTA"))[0], QStringLiteral("retorno")), QStringLiteral("0"));
+    // Without the file there is no answer, only the error in the journal.
+    s->EscreverRoteiro(QStringLiteral("acoes=arquivo\narquivo_resposta=%1\n").arg(pasta.filePath(QStringLiteral("nada"))));
+    const Troca semArquivo = Trocar(*s, Crt(QStringLiteral("1215103046")), 300);
+    EXPECT_TRUE(semArquivo.respostas.isEmpty());
+    EXPECT_TRUE(s->EsperarEvento(QStringLiteral("ERRO")));
 }
 
 TEST(SimuladorTef, InicioLentoSoPegaPedidosDepoisDePronto)
