@@ -16,6 +16,12 @@ void ReceiptTags(const uint8_t* data, size_t size)
     FuzzInput input(data, size);
     const QString text = input.RestText();
     const QByteArray plain = core::ToCp1252(text);
+    // Escaped, the data keeps no printer command: control bytes but line ends and tabs are "?".
+    QString dados = text;
+    for (QChar& c : dados)
+        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F)
+            c = u'?';
+    const QByteArray dataBytes = core::ToCp1252(dados);
     for (printing::TPosPrinterModel model : {printing::TPosPrinterModel::DARUMA, printing::TPosPrinterModel::ELGIN,
                                              printing::TPosPrinterModel::BEMATECH, printing::TPosPrinterModel::NITERE}) {
         QBuffer stream;
@@ -33,15 +39,15 @@ void ReceiptTags(const uint8_t* data, size_t size)
         } catch (const core::EArgumentoInvalido&) {
         } catch (const core::EFileError&) {
         }
-        // Escaped data prints as it is, whatever it holds.
+        // Escaped data prints as it is, whatever tags it holds.
         const QString escaped = printing::EscaparTags(text);
-        Check(driver.InterpretTags(escaped) == plain, name + QStringLiteral(": escaped text did not print as it is"));
+        Check(driver.InterpretTags(escaped) == dataBytes, name + QStringLiteral(": escaped text did not print as it is"));
         // And it is a block's whole content: the QR code or barcode of exactly that text, or
         // the refusal that text meets when given to the command itself.
         const QString qrBlock = QStringLiteral("<qrcode>") + escaped + QStringLiteral("</qrcode>");
         std::optional<QByteArray> qr;
         try {
-            qr = driver.QRCodeCommand(text, 0, 2, 4);
+            qr = driver.QRCodeCommand(dados, 0, 2, 4);
         } catch (const core::EArgumentoInvalido&) {
         }
         if (qr) {
@@ -55,7 +61,7 @@ void ReceiptTags(const uint8_t* data, size_t size)
             }
             Check(refused, name + QStringLiteral(": escaped QR data too long was printed"));
         }
-        const QString barcode = QStringLiteral("{B") + text;
+        const QString barcode = QStringLiteral("{B") + dados;
         const QString barcodeBlock = QStringLiteral("<code128 cs=\"B\">") + escaped + QStringLiteral("</code128>");
         bool valid = true;
         try {

@@ -428,13 +428,30 @@ const std::array<QString, static_cast<size_t>(TPosTag::Count)>& PosTagNames()
 // Every model drops "</bmp>": "<" + "</bmp>" prints "<" and the "<" before it can no longer
 // start a tag. Inside a block the driver reads "<</bmp>" back as "<" (DesfazerEscape), and
 // escaped data never holds a block's closing tag.
+namespace {
+
+// ESC, GS, DLE and the other control bytes start printer commands: in data they print as "?".
+// Line ends and tabs stay, as receipts lay their data out with them.
+bool ControleDeImpressora(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7F;
+}
+
+} // namespace
+
 QString EscaparTags(const QString& text)
 {
-    if (!text.contains(u'<'))
+    const bool temControle = std::any_of(text.begin(), text.end(), ControleDeImpressora);
+    if (!temControle && !text.contains(u'<'))
         return text;
     QString out;
     out.reserve(text.size() + 16);
     for (QChar c : text) {
+        if (ControleDeImpressora(c)) {
+            out.append(u'?');
+            continue;
+        }
         out.append(c);
         if (c == u'<')
             out.append(u"</bmp>");

@@ -39,7 +39,8 @@ struct TPosStyle
 // Data from outside (names, observations, a QR code's text) placed in tag text prints as it
 // is: any "<" it holds can no longer open a tag. Also for block contents: the driver undoes
 // the escape there, so a QR code, barcode or image gets the data exactly, and a "</qrcode>"
-// in it ends no block.
+// in it ends no block. Control bytes other than line ends and tabs, which the printer would
+// read as commands, become "?".
 QString EscaparTags(const QString& text);
 
 class IPosPrinter

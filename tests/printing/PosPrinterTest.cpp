@@ -534,6 +534,27 @@ TEST(PosPrinterTest, EscapedDataPrintsAsItIs)
     EXPECT_EQ(EscaparTags(QStringLiteral("sem tags")), QStringLiteral("sem tags"));
 }
 
+// Control bytes in data would be printer commands (ESC i cuts, ESC p opens the drawer): they
+// print as "?", line ends and tabs stay.
+TEST(PosPrinterTest, EscapedDataCarriesNoPrinterCommand)
+{
+    const struct { QByteArray data; QByteArray printed; } cases[] = {
+        {QByteArray("JOAO\x1bi"), QByteArray("JOAO?i")},               // ESC i: a cut
+        {QByteArray("\x1bp\x00\x19\xfa", 5), QByteArray("?p??\xfa")}, // ESC p: the drawer
+        {QByteArray("A\x1dV1B"), QByteArray("A?V1B")},                 // GS V: a cut
+        {QByteArray("x\x7fy"), QByteArray("x?y")},
+        {QByteArray("l1\r\nl2\tz"), QByteArray("l1\r\nl2\tz")},
+        {QByteArray("<\x1b"), QByteArray("<?")},
+    };
+    for (TPosPrinterModel model :
+         {TPosPrinterModel::DARUMA, TPosPrinterModel::ELGIN, TPosPrinterModel::BEMATECH, TPosPrinterModel::NITERE}) {
+        Printer printer(model);
+        for (const auto& c : cases)
+            EXPECT_EQ(Hex(printer.Print(EscaparTags(QString::fromLatin1(c.data)))), Hex(c.printed))
+                << PrinterModelToString(model).toStdString() << ": " << c.printed.toStdString();
+    }
+}
+
 // Escaped data in a block is the block's whole content on every model: a "</qrcode>" in it ends
 // nothing and no tag after it runs.
 TEST(PosPrinterTest, EscapedDataIsTheWholeContentOfABlock)
