@@ -516,6 +516,19 @@ std::vector<TAcertoRecusado> AcertosRecusados(platform::TIBDatabase* banco)
     return recusados;
 }
 
+std::vector<TAcertoPendente> AcertosPendentes(platform::TIBDatabase* banco)
+{
+    const QString cnpj = nfe_xml::SoDigitos(data::Empresas().GetACGC());
+    std::vector<TAcertoPendente> pendentes;
+    for (const TEnvioPendente& envio : LerPendentes(banco)) {
+        if (envio.chave.size() != 44 || envio.chave.mid(6, 14) != cnpj)
+            continue;
+        const TCamposChave campos(envio.chave);
+        pendentes.push_back({envio.chave, campos.numero, campos.serie, envio.recusado, envio.mensagem});
+    }
+    return pendentes;
+}
+
 QString TextoAcertosRecusados(const std::vector<TAcertoRecusado>& recusados)
 {
     if (recusados.empty())

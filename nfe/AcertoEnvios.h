@@ -134,6 +134,18 @@ inline const QString kTituloAcertosRecusados = QStringLiteral("NFC-e sem venda n
 // ERROR; nothing when there is none. Never raises: a failure is logged.
 void AvisarAcertosRecusados();
 
+// A kept number still waiting for its settling: SEFAZ not asked or silent yet, or refusing.
+struct TAcertoPendente
+{
+    QString chave;
+    int numero = 0;
+    int serie = 0;
+    bool recusado = false; // SEFAZ refused its settling; `mensagem` says why
+    QString mensagem;
+};
+// Every such number of this company and environment whose document is gone, oldest first.
+std::vector<TAcertoPendente> AcertosPendentes(platform::TIBDatabase* banco);
+
 // How a kept send was settled, written at once on a transaction of its own: "C", "I", "D" or
 // "F" (a refusal: `tentativas` counts it, `cStat` is SEFAZ's code). A row settled already,
 // but for an earlier refusal, is left as it is.

@@ -12,6 +12,34 @@ namespace {
 
 const QString kDataHora = QStringLiteral("dd/mm/yyyy hh:nn:ss");
 
+// The text in lines of at most `largura` characters, broken between words; a word longer
+// than a line is cut.
+QStringList Quebrar(const QString& texto, int largura)
+{
+    QStringList linhas;
+    QString linha;
+    for (QString palavra : texto.simplified().split(u' ', Qt::SkipEmptyParts)) {
+        while (palavra.size() > largura) {
+            if (!linha.isEmpty())
+                linhas << linha;
+            linhas << palavra.left(largura);
+            palavra.remove(0, largura);
+            linha.clear();
+        }
+        if (linha.isEmpty())
+            linha = palavra;
+        else if (linha.size() + 1 + palavra.size() <= largura)
+            linha += u' ' + palavra;
+        else {
+            linhas << linha;
+            linha = palavra;
+        }
+    }
+    if (!linha.isEmpty())
+        linhas << linha;
+    return linhas;
+}
+
 } // namespace
 
 // ---- opening and closing ----------------------------------------------------------------
@@ -44,6 +72,7 @@ QString TComprovanteAberturaCaixa::GerarTexto()
         Linha(sb, kRegua55);
         LinhaF(sb, QStringLiteral("Vr Dinh. Informado: %35.2n"), informado);
         LinhaF(sb, QStringLiteral("Diferenca:          %35.2n"), core::RoundCents(informado - dinheiro));
+        AcertosPendentes(sb);
     } else {
         Linha(sb, kRegua55);
     }
@@ -133,6 +162,26 @@ double TComprovanteAberturaCaixa::MeiosPagamento(core::IStringBuilder& sb) const
     // Binary sums brought back to the cent before they print.
     LinhaF(sb, QStringLiteral("<n>%-39.39s %15.2n</n>"), QStringLiteral("Total"), core::RoundCents(total));
     return dinheiro;
+}
+
+void TComprovanteAberturaCaixa::AcertosPendentes(core::IStringBuilder& sb) const
+{
+    const core::JsonValue& pendentes = Dados().Lista(QStringLiteral("nfce_acertos_pendentes"));
+    if (pendentes.Size() == 0)
+        return;
+    Linha(sb, kRegua55);
+    Linha(sb, QStringLiteral("<ae><n>NFC-e AGUARDANDO ACERTO COM A SEFAZ</n>"));
+    for (int i = 0; i < pendentes.Size(); ++i) {
+        const core::JsonValue& p = pendentes.At(i);
+        const bool recusado = p.Booleano(QStringLiteral("recusado"));
+        LinhaF(sb, QStringLiteral("NFC-e nº %.9d, série %.3d - %s"), p.Inteiro(QStringLiteral("numero")),
+               p.Inteiro(QStringLiteral("serie")),
+               recusado ? QStringLiteral("acerto recusado") : QStringLiteral("sem resposta"));
+        LinhaF(sb, QStringLiteral("Chave: %s"), TextoDe(p, QStringLiteral("chave")));
+        if (recusado)
+            for (const QString& linha : Quebrar(TextoDe(p, QStringLiteral("mensagem")), 55))
+                Linha(sb, linha);
+    }
 }
 
 // ---- withdrawal and supply ----------------------------------------------------------------

@@ -19,6 +19,9 @@ protected:
     void Totalizadores(core::IStringBuilder& sb) const;
     // The payment forms and their total; returns the sum of the cash ("00") forms.
     double MeiosPagamento(core::IStringBuilder& sb) const;
+    // The closing's NFC-e numbers still waiting for their settling with SEFAZ; nothing when
+    // the document has none.
+    void AcertosPendentes(core::IStringBuilder& sb) const;
 };
 
 class TComprovanteFechamentoCaixa : public TComprovanteAberturaCaixa

@@ -16,6 +16,7 @@
 #include "data/Consulta.h"
 #include "data/Empresas.h"
 #include "data/Usuarios.h"
+#include "nfe/AcertoEnvios.h"
 #include "platform/DataSet.h"
 #include "platform/IBQuery.h"
 #include "printing/Comprovante.h"
@@ -327,6 +328,25 @@ std::pair<int, QString> Operador()
     return {*codigo, data::Usuarios()->GetNome()};
 }
 
+// The NFC-e numbers kept for their settling with SEFAZ, for the shop's IT person to see on
+// the closing receipt; no key when there is none.
+void EscreverAcertosPendentes(JsonValue& doc)
+{
+    const std::vector<nfe::TAcertoPendente> pendentes = nfe::AcertosPendentes(data::Connection().GetDatabase());
+    if (pendentes.empty())
+        return;
+    JsonValue& lista = doc.Set(QStringLiteral("nfce_acertos_pendentes"), JsonValue::Array());
+    for (const nfe::TAcertoPendente& p : pendentes) {
+        JsonValue item = JsonValue::Object();
+        item.Set(QStringLiteral("numero"), p.numero);
+        item.Set(QStringLiteral("serie"), p.serie);
+        item.Set(QStringLiteral("chave"), p.chave);
+        item.Set(QStringLiteral("recusado"), p.recusado);
+        item.Set(QStringLiteral("mensagem"), p.mensagem);
+        lista.Append(std::move(item));
+    }
+}
+
 JsonValue ObterDados(int numeroCaixa, int sessaoId, bool fechamento)
 {
     data::IConnectionSession& sessao = SessaoPadrao();
@@ -392,6 +412,8 @@ JsonValue ObterDados(int numeroCaixa, int sessaoId, bool fechamento)
             contadores[3 + i] = ContadorDe(Abrir(sessao, RegistrosContados()[i].sql, chave), false);
     }
     EscreverContadores(doc, contadores);
+    if (fechamento)
+        EscreverAcertosPendentes(doc);
 
     // The seal covers exactly the text of the document without it.
     doc.Put(QStringLiteral("md5"), core::TCryptService::MD5(doc.ToJson()));

@@ -614,6 +614,75 @@ TEST_P(CaixaDadosComprovantesTest, ClosingReceiptFromTheSession)
     EXPECT_EQ(Trecho(l, diferenca.first(), diferenca.size()), diferenca) << S(texto);
 }
 
+// The NFC-e numbers kept for their settling with SEFAZ whose sale is gone: the closing names
+// them, unanswered or refused, for the shop's IT person; settled ones, those of a document
+// still stored (its own closing settles them), other companies' and the other environment's
+// are left out, and so is the opening.
+TEST_P(CaixaDadosComprovantesTest, ClosingReceiptNamesTheNFCeNumbersAwaitingTheirSettling)
+{
+    Sessao(kSessao, kCaixa, 0);
+    Nota(100, "65", "000000990", "P", 10);
+    const auto chave = [](const char* cnpj, int numero) {
+        return QStringLiteral("352612") + QLatin1String(cnpj) + QStringLiteral("650010") +
+               QStringLiteral("%1").arg(numero, 8, 10, QChar(u'0')) + QStringLiteral("1123456780");
+    };
+    const QString recusa = QStringLiteral(
+        "501-Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao (a nota foi autorizada ha mais de "
+        "24 horas e o cancelamento deve ser feito no portal da SEFAZ)");
+    const struct
+    {
+        const char* cnpj;
+        int numero, notaId, ambiente;
+        const char* status;
+        QString acerto;
+    } envios[] = {
+        {"12345678000195", 987, 900, 2, "A", QStringLiteral("null, null")},
+        {"12345678000195", 125, 901, 2, "A", QStringLiteral("'F', '%1'").arg(recusa)},
+        {"12345678000195", 126, 902, 2, "A", QStringLiteral("'C', 'Cancelada pela SEFAZ'")},
+        {"12345678000195", 990, 100, 2, "A", QStringLiteral("null, null")},
+        {"12345678000195", 991, 903, 2, "E", QStringLiteral("null, null")},
+        {"99888777000166", 992, 904, 2, "A", QStringLiteral("null, null")},
+        {"12345678000195", 993, 905, 1, "A", QStringLiteral("null, null")},
+    };
+    for (const auto& e : envios)
+        ExecCommitted(QStringLiteral("insert into NOTAS_ENVIOS (ID, NOTA_ID, CHAVE_ACESSO, ASTATUS, AMBIENTE, ACERTO, "
+                                     "ACERTO_MENSAGEM) values (next value for NOTAS_ENVIOS_IDGEN, %1, '%2', '%3', %4, %5)")
+                          .arg(e.notaId)
+                          .arg(chave(e.cnpj, e.numero), QLatin1String(e.status))
+                          .arg(e.ambiente)
+                          .arg(e.acerto));
+
+    const JsonValue doc = TCaixa::ObterDadosFechamento(kCaixa, kSessao);
+    ASSERT_NE(doc.Find(QStringLiteral("nfce_acertos_pendentes")), nullptr);
+    EXPECT_EQ(S(doc.Find(QStringLiteral("nfce_acertos_pendentes"))->ToJson()),
+              S(QStringLiteral(R"([{"numero":987,"serie":1,"chave":"%1","recusado":false,"mensagem":""},)"
+                               R"({"numero":125,"serie":1,"chave":"%2","recusado":true,"mensagem":"%3"}])")
+                    .arg(chave("12345678000195", 987), chave("12345678000195", 125), recusa)));
+    EXPECT_EQ(TCaixa::ObterDadosAbertura(kCaixa, kSessao).Find(QStringLiteral("nfce_acertos_pendentes")), nullptr);
+
+    const QStringList l = Linhas(
+        printing::TComprovanteFechamentoCaixa(std::make_shared<const JsonValue>(doc), Ajustes()).GerarTexto());
+    const QStringList pendentes = {
+        QStringLiteral("<ae>") + QString(55, u'-'),
+        QStringLiteral("<ae><n>NFC-e AGUARDANDO ACERTO COM A SEFAZ</n>"),
+        QStringLiteral("NFC-e nº 000000987, série 001 - sem resposta"),
+        QStringLiteral("Chave: ") + chave("12345678000195", 987),
+        QStringLiteral("NFC-e nº 000000125, série 001 - acerto recusado"),
+        QStringLiteral("Chave: ") + chave("12345678000195", 125),
+        // SEFAZ's words broken between words within the receipt's 55 columns.
+        QStringLiteral("501-Rejeicao: Prazo de cancelamento superior ao"),
+        QStringLiteral("previsto na Legislacao (a nota foi autorizada ha mais"),
+        QStringLiteral("de 24 horas e o cancelamento deve ser feito no portal"),
+        QStringLiteral("da SEFAZ)"),
+        QString(),
+    };
+    // Right after the declared cash and its difference, before the signatures.
+    EXPECT_EQ(Trecho(l, QStringLiteral("Diferenca:          ") + Sp(31) + QStringLiteral("0,00"), pendentes.size() + 1)
+                  .mid(1),
+              pendentes)
+        << S(l.join(u'\n'));
+}
+
 PDV_DB_BACKENDS(CaixaDadosTest);
 PDV_DB_BACKENDS(CaixaDadosComprovantesTest);
 
