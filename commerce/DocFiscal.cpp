@@ -187,8 +187,7 @@ void TDFItem::NotificarTotal()
 
 Extended TDFItem::Arredondar(Extended value) const
 {
-    const TzvDocFiscal* doc = Documento();
-    return doc->Truncar() ? TruncTo(value, -2) : RoundABNT(value, 2);
+    return Documento()->Centavos(value);
 }
 
 void TDFItem::SetCodigo(const QString& value) { m_fields[fCodigo]->SetAsString(value); }
@@ -555,7 +554,7 @@ Extended TItemsPgto::GetTotal() const
         soma += p->Valor();
     if (!m_doc)
         return soma;
-    return m_doc->Truncar() ? TruncTo(soma, -2) : RoundABNT(soma, 2);
+    return m_doc->Centavos(soma);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -811,6 +810,19 @@ Extended TzvDocFiscal::GetTotalDescontosItens() const
 Extended TzvDocFiscal::GetTotal() const
 {
     return GetTotalDoSubtotal(GetSubtotal());
+}
+
+Extended TzvDocFiscal::Centavos(Extended valor) const
+{
+    return m_truncar ? TruncTo(valor, -2) : RoundABNT(valor, 2);
+}
+
+Extended TzvDocFiscal::TotalDoItem(Extended valorUnit, Extended quant) const
+{
+    // The doubles the item's setters store.
+    const double preco = static_cast<double>(TruncTo(valorUnit, -2));
+    const double quantidade = static_cast<double>(TruncTo(quant, -3));
+    return Centavos(static_cast<Extended>(preco) * quantidade);
 }
 
 Extended TzvDocFiscal::GetTotalDoSubtotal(Extended subtotal) const

@@ -305,6 +305,12 @@ public:
     void SetAcumularPgtos(bool value) { m_acumularPgtos = value; }
     bool Truncar() const { return m_truncar; }
     void SetTruncar(bool value) { m_truncar = value; }
+    // An amount brought to the cent by the document's rule: cut (Truncar) or half to even.
+    Extended Centavos(Extended valor) const;
+    // What an item of this price and quantity totals here, as the item keeps them (the price
+    // cut to the cent, the quantity to the thousandth): the one total its line shows, the
+    // sale sums and the closing stores.
+    Extended TotalDoItem(Extended valorUnit, Extended quant) const;
 
     void Abrir();
     void Limpar();

@@ -79,7 +79,10 @@ int CompareValue(Extended a, Extended b, Extended tolerance)
 
 double RoundCents(double value)
 {
-    return static_cast<double>(RoundABNT(value, 2));
+    // The whole number of cents divided by the exact 100: the double nearest the amount,
+    // whatever binary steps the sums before it left.
+    const long double arredondado = RoundABNT(value, 2);
+    return static_cast<double>(std::llround(arredondado * 100.0L)) / 100.0;
 }
 
 } // namespace core

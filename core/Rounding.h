@@ -14,7 +14,9 @@ Extended TruncTo(Extended value, int8_t digit);
 // Half to even at the given decimals, a half recognised within 1e-7 of the last kept
 // unit. Negative values mirror positive ones; with 0 decimals the units digit decides.
 Extended RoundABNT(Extended value, int decimals);
-// An amount brought to the cent by RoundABNT, as the double it is stored as.
+// An amount brought to the cent by RoundABNT, as the double it is stored as: the double
+// nearest the amount in cents (120.16, never 120.15999999999998), so every stored amount and
+// every sum of stored amounts brought here again reads as whole cents.
 double RoundCents(double value);
 
 // Bit n (taken modulo 32) of the value: 0 or 1.

@@ -311,7 +311,12 @@ Extended CurrencyTextToFloat(const QString& text)
 Extended TruncateDigits(Extended value, int8_t digit)
 {
     const double unit = std::pow(10.0, static_cast<double>(digit));
-    return unit * std::trunc(value / unit + 0.0001L);
+    const Extended units = std::trunc(value / unit + 0.0001L);
+    // Dividing by the exact power of ten gives the double nearest the decimal amount (1.89,
+    // not 1.8900000000000001 as the inexact unit times 189 would).
+    if (digit < 0)
+        return static_cast<Extended>(static_cast<double>(units) / std::pow(10.0, static_cast<double>(-digit)));
+    return units * unit;
 }
 
 // ---- character classes ---------------------------------------------------------------------

@@ -497,7 +497,8 @@ void TDocumentoVenda::GravarItem(int indice, int numeroItem, int id, bool classe
     it.SetACodProduto(item.GetDisplayText());
     it.SetNPreco(preco);
     it.SetNQtde(quantidade);
-    const double subtotal = static_cast<double>(core::RoundABNT(item.GetValorUnit() * item.GetQuant(), 2));
+    // The total the sale summed and was paid for, by the company's rounding method.
+    const double subtotal = core::RoundCents(static_cast<double>(item.GetValorTotal()));
     it.SetNSubTotal(subtotal);
     it.SetNPercDesc(static_cast<double>(item.GetDesconto()));
     it.SetNValorDesc(static_cast<double>(item.GetValorDesconto()));

@@ -244,6 +244,11 @@ TEST_F(DocFiscalTest, ItemAndDocumentTotalsUnderBothRules)
         {1.35L, 0.5L, true, 0.67L}, {1.35L, 0.5L, false, 0.68L},
         {0.33L, 0.35L, true, 0.11L}, {0.33L, 0.35L, false, 0.12L},
         {0.99L, 0.5L, true, 0.49L}, {0.99L, 0.5L, false, 0.50L},
+        // The price the item keeps (cut to the cent) and the quantity (to the thousandth)
+        // make the total, not the ones typed: 1,23 x 3, 1,23 x 3 (not 3,72), 10 x 1,234.
+        {1.23456L, 3, true, 3.69L}, {1.23456L, 3, false, 3.69L},
+        {1.23856L, 3, true, 3.69L}, {1.23856L, 3, false, 3.69L},
+        {10, 1.2345L, true, 12.34L}, {10, 1.2345L, false, 12.34L},
     };
     for (const auto& c : casos) {
         doc.Limpar();
@@ -252,6 +257,8 @@ TEST_F(DocFiscalTest, ItemAndDocumentTotalsUnderBothRules)
         TDFItem* item = Item(c.preco, c.quant);
         const auto rotulo = QStringLiteral("%1 x %2 truncar=%3").arg(double(c.preco)).arg(double(c.quant)).arg(c.truncar);
         EXPECT_NEAR(item->GetValorTotal(), c.total, kTol) << rotulo.toStdString();
+        // The same total from the price and quantity as typed, before any item holds them.
+        EXPECT_EQ(doc.TotalDoItem(c.preco, c.quant), item->GetValorTotal()) << rotulo.toStdString();
         EXPECT_NEAR(item->GetValorLiquido(), c.total, kTol) << rotulo.toStdString();
         EXPECT_NEAR(doc.GetTotalBruto(), c.total, kTol);
         EXPECT_NEAR(doc.GetSubtotal(), c.total, kTol);

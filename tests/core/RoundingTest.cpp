@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "core/CryptService.h"
@@ -81,6 +82,30 @@ TEST(IsBitSetTest, BitNumberIsTakenModulo32)
     EXPECT_EQ(core::IsBitSet(0x80000000u, 0), 0);
     EXPECT_EQ(core::IsBitSet(5u, 2), 1);
     EXPECT_EQ(core::IsBitSet(5u, 1), 0);
+}
+
+// What is stored is the double nearest the amount in cents: the sums of a till day (100 +
+// 30,33 - 20,17 is 120.15999999999998 in binary) and every whole number of cents, by both
+// rules.
+TEST(RoundCentsTest, GivesTheDoubleNearestTheCents)
+{
+    const struct
+    {
+        double valor;
+        double esperado;
+    } casos[] = {
+        {110.0 + 30.33 - 20.17, 120.16}, {0.1 + 0.2, 0.3},  {24.90 + 18.56, 43.46}, {547.9999999999999, 548.0},
+        {-(0.1 + 0.2), -0.3},            {2.345, 2.34},     {2.355, 2.36},          {17.99512, 18.00},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(core::RoundCents(c.valor), c.esperado) << c.valor;
+    for (int centavos = -100000; centavos <= 300000; ++centavos) {
+        const double valor = centavos / 100.0;
+        ASSERT_EQ(core::RoundCents(valor), valor) << centavos;
+        ASSERT_EQ(core::RoundCents(std::nextafter(valor, 1e9)), valor) << centavos;
+        ASSERT_EQ(core::RoundCents(std::nextafter(valor, -1e9)), valor) << centavos;
+        ASSERT_EQ(static_cast<double>(TruncTo(valor, -2)), valor) << centavos;
+    }
 }
 
 TEST(ToleranceTest, AmountsCompareWithinOneTenThousandth)

@@ -251,8 +251,14 @@ TEST(ZvFuncTest, TruncateDigits)
         {1234.0L, 0, 1234},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(static_cast<double>(zv::TruncateDigits(c.value, c.digit)), c.expected, 1e-12)
+        EXPECT_EQ(static_cast<double>(zv::TruncateDigits(c.value, c.digit)), c.expected)
             << static_cast<double>(c.value);
+    // The amount is the double nearest the cents, as the column stores it: 41 * 0.01 or 189 *
+    // 0.01 computed with the inexact unit would be a binary step off.
+    for (int centavos = 0; centavos <= 200000; ++centavos) {
+        const double valor = centavos / 100.0;
+        ASSERT_EQ(static_cast<double>(zv::TruncateDigits(valor, -2)), valor) << centavos;
+    }
 }
 
 // ---- character classes, folders, port --------------------------------------------------------------

@@ -396,9 +396,10 @@ TEST_P(DocumentoVendaTest, ItensNumeradosSemOCanceladoESubtotalArredondadoAoPar)
                                      "DESCR_SERVICO, NPRECOCOMPRA, NPRECOCUSTO, NPRECOCONTABIL, NFATOR_RED, "
                                      "coalesce(MECANICO_ID, 0)")),
               "13|1|3|3|3|3|UN|E|PRODUTO 13|4.5|5.25|6|1|0");
-    // Halves go to the even cent: 3.025 -> 3.02, 3.015 -> 3.02, 0.025 -> 0.02.
+    // The sale's item totals under the cut to the cent (the sale's default): 3.025 -> 3.02,
+    // 3.015 -> 3.01, 0.025 -> 0.02; the half-even rule is the next test's.
     EXPECT_EQ(Item(2, QStringLiteral("NSUBTOTAL")), "3.02");
-    EXPECT_EQ(Item(3, QStringLiteral("NSUBTOTAL")), "3.02");
+    EXPECT_EQ(Item(3, QStringLiteral("NSUBTOTAL")), "3.01");
     EXPECT_EQ(Item(4, QStringLiteral("NSUBTOTAL")), "0.02");
     // Each remaining item carries its stored number.
     const commerce::TDFItems& itens = m_form->Venda().Itens();
@@ -409,6 +410,46 @@ TEST_P(DocumentoVendaTest, ItensNumeradosSemOCanceladoESubtotalArredondadoAoPar)
     }
     EXPECT_TRUE(m_log->Contem(core::LogLevel::Debug,
                               QStringLiteral("[E=0] Mecanico 99 informado na venda, mas não foi localizado no banco de dados")));
+}
+
+// The stored line totals are the ones the sale summed and was paid for, under either rounding
+// method of the company: cut to the cent, or halves to the even cent; a price of five
+// decimals totals by the price the sale keeps.
+TEST_P(DocumentoVendaTest, OSubtotalGravadoEOTotalDoItemDaVendaNasDuasRegras)
+{
+    struct Caso
+    {
+        bool truncar;
+        QList<ItemVenda> itens;
+        const char* subtotais; // NSUBTOTAL|NVALORLIQUIDO|VR_LIQ per line, by "/"
+    };
+    const Caso casos[] = {
+        {false,
+         {{QStringLiteral("14"), 1, 3.025}, {QStringLiteral("14"), 1, 3.015}, {QStringLiteral("14"), 5, 0.005},
+          {QStringLiteral("14"), 1.23456, 3}},
+         "3.02|3.02|3.02/3.02|3.02|3.02/0.02|0.02|0.02/3.69|3.69|3.69"},
+        {true,
+         {{QStringLiteral("14"), 1, 3.025}, {QStringLiteral("14"), 1, 3.015}, {QStringLiteral("14"), 5, 0.005},
+          {QStringLiteral("14"), 1.23456, 3}},
+         "3.02|3.02|3.02/3.01|3.01|3.01/0.02|0.02|0.02/3.69|3.69|3.69"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.truncar ? "truncar" : "arredondar");
+        m_form->Venda().SetTruncar(c.truncar);
+        m_form->Dados().notaId = -1;
+        Vender(c.itens);
+        Documento().GravarDocumento();
+        QStringList linhas;
+        double soma = 0;
+        for (int i = 1; i <= c.itens.size(); ++i) {
+            linhas << QString::fromStdString(Item(i, QStringLiteral("NSUBTOTAL, NVALORLIQUIDO, VR_LIQ")));
+            soma += static_cast<double>(m_form->Venda().Itens().GetItem(i - 1)->GetValorTotal());
+        }
+        EXPECT_EQ(linhas.join(u'/').toStdString(), c.subtotais);
+        EXPECT_EQ(QString::number(soma, 'f', 2), QString::number(static_cast<double>(m_form->Venda().GetSubtotal()), 'f', 2));
+        data::Connection().GetDefaultTransaction()->RollbackRetaining();
+        m_form->Venda().Itens().Limpar();
+    }
 }
 
 TEST_P(DocumentoVendaTest, MecanicoEncontradoVaiParaOItem)
