@@ -404,7 +404,12 @@ TnfeDocumentoPtr TNFCe_Controlador400::EnviarNota(const QString& chave, int lote
     documento->CarregarXml(MontarEnviNFe(*documento, lote, sincrono ? 1 : 0));
     QString resposta;
     EnviarLote(lote, documento->GetXml(), resposta);
-    return CriarDocumentoXml(resposta);
+    // An answer the reader refuses is no answer from SEFAZ: its fate is the situation's to tell.
+    try {
+        return CriarDocumentoXml(resposta);
+    } catch (const EnfeXmlError&) {
+        throw ENfeRespostaInvalida(resposta);
+    }
 }
 
 bool TNFCe_Controlador400::AutorizarNFe(const QString& chave, int lote, QString& xml, TnfeRetornoEnvio& retorno)

@@ -1,10 +1,10 @@
 #include "nfe/NfeDocumento.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "core/Format.h"
+#include "core/XMLUtils.h"
 #include "nfe/NfeErros.h"
+#include "platform/DocumentoXml.h"
 
 namespace nfe {
 
@@ -87,33 +87,12 @@ std::vector<TnfeElemento> TnfeElemento::Filhos(const QString& nome) const
 
 TnfeDocumento::TnfeDocumento(const QString& texto)
 {
-    QString limpo = texto;
-    if (limpo.startsWith(QChar(0xFEFF)))
-        limpo.remove(0, 1);
-    // Converted once: the declaration's own encoding no longer applies to these bytes.
-    const QByteArray utf8 = limpo.toUtf8();
-
-    xmlInitParser();
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
-    if (!ctxt)
-        throw EnfeCoreError(QStringLiteral("Sem memória para ler o XML."));
-    xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) {
-        const xmlError* erro = xmlCtxtGetLastError(ctxt.get());
-        const QString motivo = erro && erro->message
-                                   ? QString::fromUtf8(erro->message).trimmed()
-                                   : QStringLiteral("documento vazio");
-        throw EnfeXmlError(core::Format(QStringLiteral("XML mal formado (linha %d): %s"), erro ? erro->line : 0,
-                                        motivo),
-                           texto);
+    // The SOAP layer's own reader: an answer it hands on always reads here.
+    try {
+        m_doc = platform::TDocumentoXml(texto).Documento();
+    } catch (const core::EXmlDocumentError& e) {
+        throw EnfeXmlError(e.message(), texto);
     }
-    m_doc.reset(doc, xmlFreeDoc);
-    // Answers never carry a DTD; refusing one keeps entity expansion out entirely.
-    if (doc->intSubset || doc->extSubset)
-        throw EnfeXmlError(QStringLiteral("XML com DTD não é aceito."), texto);
-    if (!xmlDocGetRootElement(doc))
-        throw EnfeXmlError(QStringLiteral("XML sem elemento raiz."), texto);
 }
 
 TnfeElemento TnfeDocumento::Raiz() const

@@ -2,8 +2,10 @@
 // The parsed answer document the NF-e controller hands its callers (nfe::TnfeDocumento of
 // nfe/NFeControlador.h), and the elements read from it.
 //
-// The text is parsed once, as UTF-8, with no network, no DTD and no entities (a document
-// carrying a DTD is refused). Elements are found by local name, whatever their namespace.
+// The text is parsed once by the one reader of outside XML (platform/DocumentoXml.h): as
+// UTF-8, with no network, no DTD and no entities (a document carrying a DTD is refused), the
+// same reading the SOAP layer gives the answers it hands on. Elements are found by local
+// name, whatever their namespace.
 #include <QString>
 #include <memory>
 #include <vector>

@@ -7,7 +7,9 @@
 #include <QXmlStreamReader>
 #include <mutex>
 
+#include "core/XMLUtils.h"
 #include "platform/CertificadosDigitais.h"
+#include "platform/DocumentoXml.h"
 #include "platform/NfeCoreErro.h"
 
 namespace platform {
@@ -341,11 +343,16 @@ QString TrocarSoap(const QString& url, const QString& servico, const QString& xm
     curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &tipo);
     tipoResposta = tipo ? QByteArray(tipo) : QByteArray();
 
-    if (PareceHtml(resposta, tipoResposta))
+    return LerRespostaSoap(resposta, tipoResposta, status, onde);
+}
+
+QString LerRespostaSoap(const QByteArray& corpo, const QByteArray& tipo, long status, const QString& onde)
+{
+    if (PareceHtml(corpo, tipo))
         throw EComunicacaoSefaz(QStringLiteral("%1: o servidor respondeu com uma página HTML, não SOAP (HTTP %2)")
                                     .arg(onde)
                                     .arg(status));
-    const LeituraSoap leitura = LerSoap(QString::fromUtf8(resposta));
+    const LeituraSoap leitura = LerSoap(QString::fromUtf8(corpo));
     if (leitura.fault) {
         throw EComunicacaoSefaz(QStringLiteral("%1: SOAP Fault (HTTP %2): %3")
                                     .arg(onde)
@@ -360,6 +367,13 @@ QString TrocarSoap(const QString& url, const QString& servico, const QString& xm
         throw EComunicacaoSefaz(QStringLiteral("%1: a resposta não é um envelope SOAP").arg(onde));
     if (!leitura.temResultado)
         throw EComunicacaoSefaz(QStringLiteral("%1: resposta sem nfeResultMsg").arg(onde));
+    // The answer reader's own reading decides: an answer it would refuse is no answer, and the
+    // exchange's fate is left to the situation query.
+    try {
+        const TDocumentoXml resultado(leitura.resultado);
+    } catch (const core::EXmlDocumentError& e) {
+        throw EComunicacaoSefaz(QStringLiteral("%1: a resposta não é um XML válido: %2").arg(onde, e.message()));
+    }
     return leitura.resultado;
 }
 

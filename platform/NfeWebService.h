@@ -123,4 +123,10 @@ private:
 QString TrocarSoap(const QString& url, const QString& servico, const QString& xml, const TCredencialTls& credencial,
                    const TOpcoesTransporte& opcoes);
 
+// What an exchange makes of the reply's body, given its HTTP status and content type: the
+// first child of nfeResultMsg as received, handed on only when the answer reader
+// (platform/DocumentoXml.h) reads it; otherwise EComunicacaoSefaz, its message opened by `onde`
+// (an HTML page, a Fault, another status, no envelope or no answer, XML refused).
+QString LerRespostaSoap(const QByteArray& corpo, const QByteArray& tipo, long status, const QString& onde);
+
 } // namespace platform

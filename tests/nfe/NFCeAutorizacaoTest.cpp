@@ -220,6 +220,27 @@ TEST_F(NFCeAutorizacaoTest, AnAnswerThatIsNoXmlIsInvalidAndNotSefazsRefusal)
     }
 }
 
+// An authorisation answer that reaches the controller and that the answer reader refuses is
+// unreadable too, not one of SEFAZ's refusals: the proxy settles it by the situation.
+TEST_F(NFCeAutorizacaoTest, AnAnswerTheReaderRefusesIsInvalidNotSefazsRefusal)
+{
+    const QString resposta = QStringLiteral("<retEnviNFe @=\"\"><cStat>104</cStat></retEnviNFe>");
+    auto c = Controlador();
+    c->webService = [&resposta] { return std::make_unique<WebServiceFixo>(resposta); };
+    QString chave;
+    QString xml = NFCeDoEscritor(124, &chave);
+    nfe::TnfeRetornoEnvio retorno;
+    QString erro;
+    try {
+        c->AutorizarNFe(chave, 1, xml, retorno);
+    } catch (const nfe::EnfeCoreError& e) {
+        ADD_FAILURE() << "an unreadable answer is not one of SEFAZ's refusals: " << e.message().toStdString();
+    } catch (const nfe::ENfeRespostaInvalida& e) {
+        erro = e.message();
+    }
+    EXPECT_EQ(erro, QStringLiteral("NF-E: O servidor retornou uma resposta inválida: ") + resposta);
+}
+
 TEST_F(NFCeAutorizacaoTest, TheReceiptRoadSendsAsynchronouslyWithTheFirstQrCodeAndPolls)
 {
     sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"),

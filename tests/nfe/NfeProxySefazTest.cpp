@@ -118,6 +118,57 @@ TEST_P(NfeProxySefazTest, ALostAnswerWithoutQueriesLeavesTheFateUnknown)
     EXPECT_TRUE(xml.contains(QStringLiteral("<Signature")));
 }
 
+// An authorisation answer the answer reader refuses (a NUL or "@" in an attribute name, which
+// the SOAP layer once handed on) is no answer: the situation query settles the note, never a
+// second send.
+TEST_P(NfeProxySefazTest, AnUnreadableAnswerIsSettledByTheSituation)
+{
+    const struct
+    {
+        const char* nome;
+        QByteArray corpo;
+        bool sefazTem; // SEFAZ authorised the note before the unreadable answer
+        int resultado;
+    } casos[] = {
+        {"@, SEFAZ has it", "<Envelope><nfeResultMsg><retEnviNFe @=\"\"></retEnviNFe>", true, TNfeProxy::kAutorizada},
+        {"NUL, SEFAZ has it", QByteArray("<Envelope><nfeResultMsg><s m\0=\"\"/>", 34), true, TNfeProxy::kAutorizada},
+        {"@, SEFAZ does not", "<Envelope><nfeResultMsg><retEnviNFe @=\"\"></retEnviNFe>", false,
+         TNfeProxy::kSemResposta},
+    };
+    Parametros(2, 100);
+    int nNF = 410;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const int autorizacoes = Pedidos(QStringLiteral("NFeAutorizacao4"));
+        const int consultas = Pedidos(QStringLiteral("NFeConsultaProtocolo4"));
+        QString chave;
+        const QString original = NFCeDoEscritor(++nNF, &chave);
+        nfe::TnfeRetornoEnvio primeiro;
+        if (caso.sefazTem) {
+            QString enviado = original;
+            ASSERT_TRUE(Controlador()->AutorizarNFe(chave, 1, enviado, primeiro));
+        }
+        sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {SefazPeer::Modo::Bruto, caso.corpo});
+        QString xml = original;
+        int lote = 0;
+        nfe::TnfeRetornoEnvio retorno;
+        auto controlador = Controlador();
+        EXPECT_EQ(TNfeProxy::EnviarNFe(*controlador, chave, xml, lote, retorno), caso.resultado);
+        sefaz.Roteirizar(QStringLiteral("NFeAutorizacao4"), {SefazPeer::Modo::Sefaz});
+
+        // One send through the proxy, and the queries its answer left.
+        EXPECT_EQ(Pedidos(QStringLiteral("NFeAutorizacao4")) - autorizacoes, caso.sefazTem ? 2 : 1);
+        EXPECT_EQ(Pedidos(QStringLiteral("NFeConsultaProtocolo4")) - consultas, caso.sefazTem ? 1 : 2);
+        if (caso.sefazTem) {
+            EXPECT_EQ(retorno.cStat, QStringLiteral("100"));
+            EXPECT_EQ(retorno.nProt, primeiro.nProt);
+        } else {
+            EXPECT_TRUE(retorno.xMotivo.startsWith(QStringLiteral("A SEFAZ não respondeu em ")))
+                << retorno.xMotivo.toStdString();
+        }
+    }
+}
+
 // The program's way: company "01" set for NFC-e, the controller from the company parameters'
 // factory with the station's time-outs (1 s), 2 situation queries 100 ms apart, and the
 // screens' status window running the exchange on its worker thread.

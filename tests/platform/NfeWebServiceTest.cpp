@@ -235,6 +235,37 @@ TEST_F(NfeWebServiceTest, EveryFailedExchangeIsOneLibraryErrorNamingItsCause)
                     .endsWith(QStringLiteral("Rejeição: XML mal formado")));
 }
 
+// What the SOAP layer hands on, the answer reader reads: an answer it would refuse (names that
+// are no XML names, which a laxer reader let through as a whole element) is a failed exchange,
+// whose request did reach SEFAZ, never an answer.
+TEST_F(NfeWebServiceTest, AnAnswerTheAnswerReaderRefusesIsAFailedExchange)
+{
+    const auto envelope = [](const QByteArray& resultado) {
+        return "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><nfeResultMsg>"
+            + resultado + "</nfeResultMsg></soap12:Body></soap12:Envelope>";
+    };
+    const struct
+    {
+        const char* nome;
+        QByteArray corpo;
+    } casos[] = {
+        // As found from outside, the envelope left open.
+        {"@ as an attribute name", "<Envelope><nfeResultMsg><retEnviNFe @=\"\"></retEnviNFe>"},
+        {"NUL in an attribute name", QByteArray("<Envelope><nfeResultMsg><s m\0=\"\"/>", 34)},
+        {"C0 control in an attribute name, whole envelope", envelope("<retConsStatServ a\x01=\"1\"/>")},
+        {"unit separator in an attribute name", envelope("<retConsStatServ versao\x1f=\"4.00\"><cStat>107</cStat>"
+                                                          "</retConsStatServ>")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        sefaz.Roteirizar(QStringLiteral("NFeStatusServico4"), {SefazPeer::Modo::Bruto, caso.corpo});
+        const Falha falha = FalhaDe([&] { Servico()->StatusServico(QStringLiteral("4.00"), QStringLiteral("<x/>")); });
+        EXPECT_FALSE(falha.naoAlcancada);
+        EXPECT_TRUE(falha.mensagem.contains(QStringLiteral("a resposta não é um XML válido: XML mal formado")))
+            << falha.mensagem.toStdString();
+    }
+}
+
 // Failures before the request was on its way: it never left, and the error says so.
 TEST_F(NfeWebServiceTest, TheTransportFailuresAreNamed)
 {
