@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 
 #include "commerce/Cidades.h"
 #include "commerce/NCM.h"
@@ -13,12 +12,14 @@
 #include "core/Logger.h"
 #include "core/StringUtils.h"
 #include "core/Validadores.h"
+#include "core/XMLUtils.h"
 #include "core/ZvFunc.h"
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
 #include "data/Empresas.h"
 #include "nfe/FuncoesNFe.h"
 #include "nfe/EmissorNFCe.h"
+#include "nfe/NfeDocumento.h"
 #include "nfe/NfeErros.h"
 #include "platform/IBSQL.h"
 #include "records/Notas_Items.h"
@@ -74,38 +75,6 @@ QString DesdeNFe(const QString& nfe)
 QString ModeloDaChave(const QString& chave)
 {
     return chave.mid(20, 2);
-}
-
-// tpAmb of infProt, the child of the answer's document element.
-int LerTpAmb(const QString& autXml)
-{
-    QXmlStreamReader xml(autXml);
-    int nivel = 0;
-    bool emInfProt = false;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            ++nivel;
-            if (nivel == 2 && xml.name() == QLatin1String("infProt")) {
-                emInfProt = true;
-            } else if (emInfProt && nivel == 3 && xml.name() == QLatin1String("tpAmb")) {
-                const QString texto = xml.readElementText().trimmed();
-                --nivel;
-                bool ok = false;
-                const int tpAmb = texto.toInt(&ok);
-                if (!ok)
-                    throw core::EConvertError(core::Format(QStringLiteral("'%s' is not a valid integer value"), texto));
-                return tpAmb;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (nivel == 2)
-                emInfProt = false;
-            --nivel;
-        }
-    }
-    if (xml.hasError())
-        throw core::Exception(QStringLiteral("XML inválido: ") + xml.errorString());
-    throw core::Exception(QStringLiteral("Elemento infProt/tpAmb não encontrado no XML da autorização."));
 }
 
 struct TRastro
@@ -232,6 +201,27 @@ void TNotas::AtualizarDadosEnvio(const QString& tabela, int id, int lote, const 
                           {{QStringLiteral("xml_aux"), Variant(xmlAux)}, {QStringLiteral("id"), Variant(id)}});
 }
 
+int TNotas::LerTpAmb(const QString& autXml)
+{
+    // The whole document is read: a text the reader refuses anywhere is never stored.
+    TnfeDocumentoPtr documento;
+    try {
+        documento = CriarDocumentoXml(autXml);
+    } catch (const EnfeXmlError& e) {
+        throw core::EXmlDocumentError(QStringLiteral("O XML da autorização é inválido: %s"), e.message());
+    }
+    const TnfeElemento tpAmb = documento->Filho(QStringLiteral("infProt")).Filho(QStringLiteral("tpAmb"));
+    if (!tpAmb.Existe())
+        throw core::EXmlDocumentError(QStringLiteral("Elemento infProt/tpAmb não encontrado no XML da autorização."));
+    const QString texto = tpAmb.Texto().trimmed();
+    bool ok = false;
+    const int valor = texto.toInt(&ok);
+    if (!ok)
+        throw core::EXmlDocumentError(
+            QStringLiteral("O ambiente (infProt/tpAmb) do XML da autorização não é um número: \"%s\"."), texto);
+    return valor;
+}
+
 void TNotas::RegistrarAutorizacao(int id, const QString& nProt, const QString& autXml, const QString& status)
 {
     int tpAmb = 0;
@@ -257,8 +247,6 @@ EPosAutorizacaoNfeError TNotas::ErroPosAutorizacao(int id, const QString& nProt,
                                                    const QString& status, int tpAmb, const std::exception& e)
 {
     const QString tracejado(56, u'-');
-    QString xmlSql = autXml;
-    xmlSql.replace(u'\'', QStringLiteral("''"));
     const QStringList linhas{
         QStringLiteral("=== BACKUP AUTORIZAÇÃO NF-e - CORREÇÃO MANUAL ==="),
         core::Format(QStringLiteral("Data/Hora: %s"),
@@ -272,11 +260,12 @@ EPosAutorizacaoNfeError TNotas::ErroPosAutorizacao(int id, const QString& nProt,
         core::Format(QStringLiteral("Status Devido: %s"), status),
         core::Format(QStringLiteral("Tamanho XML: %s bytes"), QString::number(autXml.size())),
         QString(),
-        QStringLiteral("COMANDO SQL PARA CORREÇÃO:"),
+        // What SEFAZ sent goes out as values, never inside a statement someone would run.
+        QStringLiteral("CORREÇÃO MANUAL:"),
         tracejado,
-        core::Format(QStringLiteral("UPDATE notas SET  astatus = '%s',  aut_xml = %s,  ambiente = %d,  "
-                                    "num_protocolo = '%s' WHERE id = %d;"),
-                     status, u'\'' + xmlSql + u'\'', tpAmb, nProt, id),
+        core::Format(QStringLiteral("Gravar na nota de ID %d (tabela NOTAS): status \"%s\", ambiente %d, número de "
+                                    "protocolo \"%s\" e, como XML da autorização, o XML completo abaixo."),
+                     id, status, tpAmb, nProt),
         QString(),
         QStringLiteral("XML COMPLETO DA AUTORIZAÇÃO:"),
         tracejado,

@@ -70,10 +70,17 @@ public:
     void AtualizarDadosEnvio(const QString& tabela, int id, int lote, const QString& nRec, const QString& chave,
                              const QString& nfeXml, const QString& status, const QString& xmlAux);
     // `status` ("E", or "T" for a late authorisation) with the protocol, its XML and
-    // environment (infProt/tpAmb of `autXml`). Any failure logs, at ERROR, the data needed
-    // to repeat it by hand and raises EPosAutorizacaoNfeError.
+    // environment (infProt/tpAmb of `autXml`, LerTpAmb: XML the reader refuses is never
+    // stored). Any failure logs, at ERROR, the data needed to repeat it by hand, as values
+    // in a sentence (never as a statement), and raises EPosAutorizacaoNfeError.
     void RegistrarAutorizacao(int id, const QString& nProt, const QString& autXml,
                               const QString& status = core::TStatusDocFiscal::Regular());
+
+    // The environment of an authorisation answer: infProt/tpAmb under its document element,
+    // the whole text read by the answer reader (nfe/NfeDocumento.h). core::EXmlDocumentError
+    // "O XML da autorização é inválido: ..." for a text it refuses, and for a missing or
+    // non-numeric tpAmb.
+    static int LerTpAmb(const QString& autXml);
 
     // The error to raise when an authorisation could not be stored, after the data needed to
     // store it by hand (and what failed) went to the log at ERROR.

@@ -149,17 +149,87 @@ TEST_P(NotasSefazTest, AutorizacaoQueNaoGravaDeixaOBlocoDeRecuperacaoNoLog)
         EXPECT_TRUE(log->Contem(core::LogLevel::Error, QStringLiteral("Nota ID: %1").arg(caso.id)));
         EXPECT_TRUE(log->Contem(core::LogLevel::Error, caso.xml));
     }
-    // Every quote of the XML doubled in the repair statement; the row kept as it was.
+    // The repair is told as values, the row kept as it was.
     auto log = InstalarCapturaLog();
     nfe::TNotas notas;
     EXPECT_THROW(notas.RegistrarAutorizacao(id, QStringLiteral("999"), xmlQuebrado), nfe::EPosAutorizacaoNfeError);
     RemoverCapturaLog(log);
     EXPECT_TRUE(log->Contem(core::LogLevel::Error,
-                            QStringLiteral("UPDATE notas SET  astatus = 'E',  aut_xml = '<protNFe versao=''4.00''>"
-                                           "<infProt>',  ambiente = 0,  num_protocolo = '999' WHERE id = %1;")
+                            QStringLiteral("Gravar na nota de ID %1 (tabela NOTAS): status \"E\", ambiente 0, número de "
+                                           "protocolo \"999\" e, como XML da autorização, o XML completo abaixo.")
                                 .arg(id)));
     Confirmar();
     EXPECT_EQ(S(ValorGravado(QStringLiteral("select ASTATUS from NOTAS where ID = %1").arg(id))), "A");
+}
+
+// A protocol number that closes a quote and adds a statement is logged as a value in a
+// sentence: no statement is ever written out for someone to run.
+TEST_P(NotasSefazTest, TheRepairOfAnAuthorisationIsNeverAStatement)
+{
+    const int id = Documento();
+    const QString injetado = QStringLiteral("1'; DELETE FROM X--");
+    auto log = InstalarCapturaLog();
+    nfe::TNotas notas;
+    EXPECT_THROW(notas.RegistrarAutorizacao(id + 1000, injetado, kAutXml), nfe::EPosAutorizacaoNfeError);
+    RemoverCapturaLog(log);
+    EXPECT_TRUE(log->Contem(core::LogLevel::Error,
+                            QStringLiteral("Gravar na nota de ID %1 (tabela NOTAS): status \"E\", ambiente 2, número de "
+                                           "protocolo \"1'; DELETE FROM X--\" e, como XML da autorização, o XML "
+                                           "completo abaixo.")
+                                .arg(id + 1000)));
+    for (const auto& [nivel, linha] : log->Linhas()) {
+        EXPECT_FALSE(linha.contains(QStringLiteral("UPDATE"), Qt::CaseInsensitive)) << S(linha);
+        EXPECT_FALSE(linha.contains(QStringLiteral("SQL"))) << S(linha);
+    }
+    Confirmar();
+    EXPECT_EQ(S(ValorGravado(QStringLiteral("select ASTATUS from NOTAS where ID = %1").arg(id))), "A");
+}
+
+// The environment is read from the whole answer: a text the reader refuses anywhere, even after
+// a good tpAmb, is never stored; a missing or non-numeric tpAmb is named.
+TEST_P(NotasSefazTest, AnAuthorisationTheReaderRefusesIsNeverStored)
+{
+    struct Caso
+    {
+        const char* nome;
+        QByteArray xml;
+        const char* erro; // nullptr: read
+    };
+    const std::vector<Caso> casos{
+        {"lido", "<protNFe versao=\"4.00\"><infProt><tpAmb> 1 </tpAmb></infProt></protNFe>", nullptr},
+        // The stored note's answer with a byte that is no UTF-8 in a tag's name, after tpAmb.
+        {"nome_com_byte_invalido",
+         "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chN\xbf\xbfFe>3526</chNFe></infProt></protNFe>",
+         "O XML da autorização é inválido: XML mal formado (linha 1): "},
+        {"cortado_depois_do_tpAmb", "<protNFe><infProt><tpAmb>2</tpAmb><nProt>1</nProt>",
+         "O XML da autorização é inválido: XML mal formado (linha 1): "},
+        {"lixo_depois_da_raiz", "<protNFe><infProt><tpAmb>2</tpAmb></infProt></protNFe><x/>",
+         "O XML da autorização é inválido: XML mal formado (linha 1): "},
+        {"sem_tpAmb", "<protNFe><infProt><nProt>1</nProt></infProt></protNFe>",
+         "Elemento infProt/tpAmb não encontrado no XML da autorização."},
+        {"tpAmb_fora_de_infProt", "<protNFe><tpAmb>2</tpAmb><infProt/></protNFe>",
+         "Elemento infProt/tpAmb não encontrado no XML da autorização."},
+        {"tpAmb_nao_numerico", "<protNFe><infProt><tpAmb>dois</tpAmb></infProt></protNFe>",
+         "O ambiente (infProt/tpAmb) do XML da autorização não é um número: \"dois\"."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const int id = Documento();
+        const QString xml = QString::fromUtf8(caso.xml);
+        nfe::TNotas notas;
+        const QString mensagem = MensagemDe<nfe::EPosAutorizacaoNfeError>(
+            [&] { notas.RegistrarAutorizacao(id, QStringLiteral("135260000000003"), xml); });
+        Confirmar();
+        const QString gravado = ValorGravado(
+            QStringLiteral("select ASTATUS || '|' || coalesce(AUT_XML, '-') from NOTAS where ID = %1").arg(id));
+        if (!caso.erro) {
+            EXPECT_EQ(S(mensagem), "<nada>");
+            EXPECT_EQ(S(gravado), "E|" + S(xml));
+            continue;
+        }
+        EXPECT_TRUE(mensagem.contains(QStringLiteral("Erro técnico: ") + QString::fromUtf8(caso.erro))) << S(mensagem);
+        EXPECT_EQ(S(gravado), "A|-");
+    }
 }
 
 TEST_P(NotasSefazTest, AutorizacaoGravaOStatusDadoEEnvioExigeALinha)
