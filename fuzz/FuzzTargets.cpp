@@ -19,6 +19,8 @@ const std::vector<Target>& Targets()
         {"sale_recovery", &RecuperacaoVenda},
         {"nfe_xml_writer", &NFeXmlWriter},
         {"sefaz_resposta", &RespostaSefaz},
+        {"soap_reply", &SoapReply},
+        {"note_xml", &NotaXml},
         {"tef_files", &TefArquivo},
     };
     return targets;

@@ -50,6 +50,8 @@ void ReceiptTags(const uint8_t* data, size_t size);
 void RecuperacaoVenda(const uint8_t* data, size_t size);
 void RespostaSefaz(const uint8_t* data, size_t size);
 void NFeXmlWriter(const uint8_t* data, size_t size);
+void SoapReply(const uint8_t* data, size_t size);
+void NotaXml(const uint8_t* data, size_t size);
 void TefArquivo(const uint8_t* data, size_t size);
 
 } // namespace fuzz
