@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/LimiteValor.h"
+
 namespace commerce {
 
 using core::CompareValue;
@@ -488,6 +490,8 @@ std::unique_ptr<TItemPgto> TItemsPgto::LerDeParametros(const core::IBundlePtr& b
     p->m_codigo = b->GetInteger(QStringLiteral("Codigo"));
     p->m_descricao = b->GetString(QStringLiteral("Descricao"));
     p->m_valor = b->GetFloatDef(QStringLiteral("Valor"), 0);
+    // A payment the station could not keep as given never joins the sale.
+    core::VerificarValor(static_cast<double>(p->m_valor), QStringLiteral("Valor do pagamento"));
     p->m_qtdeParcelas = b->GetIntegerDef(QStringLiteral("QtdeParcelas"), 1);
     p->m_posId = b->GetIntegerDef(QStringLiteral("PosId"), -1);
     p->m_idPagamento = b->GetStringDef(QStringLiteral("IdPagamento"), QString());
@@ -710,6 +714,7 @@ void TzvDocFiscal::SetValorDesconto(Extended valor)
 
 void TzvDocFiscal::SetValorAcrescimo(Extended valor)
 {
+    core::VerificarValor(static_cast<double>(valor), QStringLiteral("Valor do acréscimo"));
     const Extended subtotal = GetSubtotal();
     m_valorAcrescimo = valor;
     m_percAcrescimo = IsZero(subtotal) ? 0 : valor / subtotal * 100;
@@ -719,8 +724,11 @@ void TzvDocFiscal::SetValorAcrescimo(Extended valor)
 
 void TzvDocFiscal::SetPercAcrescimo(Extended percentual)
 {
+    const Extended valor = IsZero(percentual) ? 0 : TruncTo(GetSubtotal() * percentual * 0.01L, -2);
+    core::VerificarValor(static_cast<double>(percentual), QStringLiteral("Percentual de acréscimo"));
+    core::VerificarValor(static_cast<double>(valor), QStringLiteral("Valor do acréscimo"));
     m_percAcrescimo = percentual;
-    m_valorAcrescimo = IsZero(percentual) ? 0 : TruncTo(GetSubtotal() * percentual * 0.01L, -2);
+    m_valorAcrescimo = valor;
     NotificarTotal();
 }
 

@@ -315,11 +315,13 @@ public:
     void Abrir();
     void Limpar();
     void Fechar();
+    // A negative amount or one above core::kValorMaximo raises EValidationError.
     TItemPgto* AdicionarPagamento(const core::IBundlePtr& parametros);
     void CancelarPagamentos();
 
     void SetPercDesconto(Extended percentual);
     void SetValorDesconto(Extended valor);
+    // A negative surcharge, or one above core::kValorMaximo, raises EValidationError.
     void SetValorAcrescimo(Extended valor);
     void SetPercAcrescimo(Extended percentual);
     Extended GetPercDesconto() const { return m_percDesconto; }

@@ -11,6 +11,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/FormatSettings.h"
+#include "core/LimiteValor.h"
 #include "core/Logger.h"
 #include "core/Rounding.h"
 #include "data/Config.h"
@@ -422,6 +423,14 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
         throw core::EValidationError(QStringLiteral("Quantidade do produto %s inválida. Apenas são permitidas "
                                                     "quantidades positivas maiores que zero. Atualmente: %.2m"),
                                      codigo, quantidade);
+    // The price and the quantity typed size the money the sale stores: the item's total and
+    // the sale's stay within what the station keeps (checked before any cut to the cent,
+    // which only holds amounts of that size).
+    core::VerificarValor(precoUnitario, kCampoValorUnitario);
+    const core::Extended bruto = static_cast<core::Extended>(precoUnitario) * quantidade;
+    core::VerificarValor(static_cast<double>(bruto), kCampoTotalItem);
+    const double total = static_cast<double>(core::TruncTo(bruto, -2));
+    core::VerificarValor(static_cast<double>(m_ctx.venda.GetSubtotal()) + total, kCampoTotalVenda);
     // Each sale asks the back office's registers afresh: what the last one learned is gone.
     if (!VendaAberta()) {
         m_ncmsAceitos.clear();
@@ -435,7 +444,6 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
     if (!VendaAberta() && !consulta)
         m_ctx.tela.IniciarNovaVenda();
 
-    const double total = static_cast<double>(core::TruncTo(static_cast<core::Extended>(precoUnitario) * quantidade, -2));
     const QString totalTexto = core::Format(QStringLiteral("%.2n"), total);
     const QString descricao = produtos.GetDescricao();
     const QString unidade = produtos.GetUnidade();
@@ -657,7 +665,12 @@ bool TItensVenda::LerValor(const QString& entrada, double& valor) const
     const QString texto = entrada.trimmed();
     if (texto.isEmpty())
         return false;
-    if (!TextoParaValor(texto, valor) || valor < 0)
+    // A refused amount must not stay in front of the next one typed (the entry may be the
+    // controller's own line, so it was copied first).
+    m_ctx.controlador.LimparEntrada();
+    const QString campo = m_ctx.controlador.WaitState() == TWaitState::wsPercentual ? kCampoPercentualDesconto
+                                                                                    : kCampoValorDesconto;
+    if (!core::LerValorDigitado(texto, campo, valor))
         throw core::EValidationError(QStringLiteral("Valor inválido: %s"), texto);
     return true;
 }

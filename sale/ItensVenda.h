@@ -21,6 +21,13 @@ namespace sale {
 
 inline const QString kMsgProdutoPesavelComQuantidade = QStringLiteral(
     "Produto vendido por peso: a quantidade é lida da balança. Digite apenas o código do produto.");
+// The fields named in the refusals of a negative amount or one above the ceiling: the
+// discount prompts, the item's total and the sale's.
+inline const QString kCampoValorDesconto = QStringLiteral("Valor do desconto");
+inline const QString kCampoPercentualDesconto = QStringLiteral("Percentual de desconto");
+inline const QString kCampoValorUnitario = QStringLiteral("Valor unitário do item");
+inline const QString kCampoTotalItem = QStringLiteral("Valor total do item");
+inline const QString kCampoTotalVenda = QStringLiteral("Total da venda");
 
 // The routine that starts the payment (the payments unit's); the subtotal surcharges call it.
 using TIniciarPagamento = std::function<void()>;

@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/FormatSettings.h"
+#include "core/LimiteValor.h"
 #include "core/Logger.h"
 #include "core/Rounding.h"
 #include "data/Instalacao.h"
@@ -332,11 +333,8 @@ void TPagamentosVenda::ProcessarValorPagamento(const QString& entrada)
     if (m_ctx.dados.codigoDoPagamento == QLatin1String("00") && m_ctx.dados.PedidoCarregado() &&
         m_ctx.dados.vrTrocoPara > 0.001) {
         valor = m_ctx.dados.vrTrocoPara;
-    } else {
-        long double lido = 0;
-        if (!core::TryStrToFloat(texto, lido))
-            throw core::EArgumentoInvalido(core::Format(QStringLiteral("Valor inválido: %s"), texto));
-        valor = static_cast<double>(lido);
+    } else if (!core::LerValorDigitado(texto, kCampoValorPagamento, valor)) {
+        throw core::EArgumentoInvalido(core::Format(QStringLiteral("Valor inválido: %s"), texto));
     }
     const TDadosVenda& d = m_ctx.dados;
     EfetuarPagamento(d.codigoDoPagamento, d.tipoFinanciamento, d.codigoDoPagamentoCartao, d.qtdeParcelas, valor);
@@ -550,6 +548,8 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
         throw core::EOperacaoInvalida(QStringLiteral("Escolha a forma e digite valor do pagamento"));
     if (core::IsZero(valor))
         throw core::EOperacaoInvalida(QStringLiteral("Valor do pagamento inválido. Não pode ser zero"));
+    // Whatever fed the amount (the keys, an order's change-for amount), the till keeps it.
+    core::VerificarValor(valor, kCampoValorPagamento);
     records::TFormasPgto& f = Formas();
     if (!f.Localizar(core::Variant(codigo)))
         throw core::EOperacaoInvalida(

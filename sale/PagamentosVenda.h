@@ -28,6 +28,8 @@ inline const QString kMsgVendaNaoAberta = QStringLiteral("A venda ainda não foi
 inline const QString kMsgPagamentoJaRealizado = QStringLiteral("Pagamento já foi realizado");
 inline const QString kMsgFechamentoIndisponivel = QStringLiteral("Operação ainda não disponível nesta versão.");
 inline const QString kTituloPagamentoInvalido = QStringLiteral("Pagamento Inválido");
+// The payment prompt's name in the refusals of a negative amount or one above the ceiling.
+inline const QString kCampoValorPagamento = QStringLiteral("Valor do pagamento");
 
 // A card payment of installation code 4 (the cdsCartoes rows).
 struct TCartaoVenda

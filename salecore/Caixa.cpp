@@ -6,6 +6,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/FormatSettings.h"
+#include "core/LimiteValor.h"
 #include "core/Logger.h"
 #include "core/Rounding.h"
 #include "data/ComandoSql.h"
@@ -136,6 +137,10 @@ int TCaixa::Impl::Lancar(const QString& direcao, const QString& codOperacao, con
         throw core::EValidationError(
             QStringLiteral("Não há uma sessão de caixa aberta para registrar o movimento. Abra o caixa e tente "
                            "novamente"));
+    // The amounts typed at the till (supply, withdrawal, expense) are refused before the
+    // movement's id is drawn: nothing of them is written.
+    if (totalizado)
+        core::VerificarValor(valor, kCampoValorMovimentoCaixa);
     const double v = core::RoundCents(valor);
     const int id = data::Connection().NextGeneratorValue(QStringLiteral("movcaixa_idgen"), 1);
     Executar(kInsertMovimento,
@@ -494,6 +499,7 @@ void TCaixa::AbrirCaixaEmEstagios(const Variant& contaId, double valor)
             if (!(*linha)[2].isNull())
                 data = (*linha)[2].toDateTime();
         } else {
+            core::VerificarValor(valor, kCampoValorAberturaCaixa);
             Log()->Debug(QStringLiteral("Entrando no estagio 1 da abertura de caixa"));
             GravarEstagio(QStringLiteral("update estacoes set estagio_abert_cx = 1, vr_suprim_cx = :vr_suprim_cx, "
                                          "data_abert_cx = :data_abert_cx where id = :id"),
@@ -556,6 +562,7 @@ void TCaixa::FecharCaixaEmEstagios(const Variant& contaId, double valorFechament
         Log()->DebugFmt(QStringLiteral("Fechamento de caixa: estagio_fecham_cx = %d"), {estagio});
 
         if (estagio < 1) {
+            core::VerificarValor(valorFechamento, kCampoValorFechamentoCaixa);
             Log()->Debug(QStringLiteral("Fechamento do caixa: Registrando saída de valores do caixa"));
             const double dinheiro = GetSaldoDinheiro();
             const DateTime agora = DateTime::now();

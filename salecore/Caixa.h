@@ -23,6 +23,13 @@ class IConnectionSession;
 
 namespace salecore {
 
+// The fields named in the refusals of a typed amount that is negative or above the ceiling
+// (core::kValorMaximo): the supply, withdrawal and expense movements, the opening and the
+// closing amounts.
+inline const QString kCampoValorMovimentoCaixa = QStringLiteral("Valor do movimento de caixa");
+inline const QString kCampoValorAberturaCaixa = QStringLiteral("Valor de abertura do caixa");
+inline const QString kCampoValorFechamentoCaixa = QStringLiteral("Valor de fechamento do caixa");
+
 class TCaixa
 {
 public:
@@ -53,13 +60,16 @@ public:
     QString GetNomeUsuarioBloqueio() const;
     void VerificarBloqueio() const;
 
-    // Staged opening and closing: each stage commits and records itself on the station.
+    // Staged opening and closing: each stage commits and records itself on the station. A new
+    // opening's amount and a closing's typed amount are checked as the totalised movements are.
     void AbrirCaixaEmEstagios(const core::Variant& contaId, double valor);
     void FecharCaixaEmEstagios(const core::Variant& contaId, double valorFechamento);
     int AbrirCaixa(const QString& descricao, double valor, const core::DateTime& dataMovimento);
     int FecharCaixa(const QString& descricao, double valorFechamento, const core::DateTime& dataHoraFechamento);
 
-    // Movements: written in the default transaction, never committed here.
+    // Movements: written in the default transaction, never committed here. The totalised ones
+    // carry typed amounts: a negative one or one above core::kValorMaximo raises
+    // EValidationError before anything is written.
     int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& vinculos,
                       int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao);
     int LancarSaida(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& vinculos,

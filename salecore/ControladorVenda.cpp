@@ -713,6 +713,10 @@ bool ControladorVenda::FiltrarCaracter(QChar& c, const TCondicoesVenda& cond, bo
             c = kDecimal;
         if (c == kDecimal)
             return !m_entrada.contains(kDecimal);
+        // A minus sign stays in the line, so the amount is refused with its message instead of
+        // being read as its absolute value.
+        if (c == u'-')
+            return true;
         bipar = !EhDigito(c);
         return !bipar;
     }
