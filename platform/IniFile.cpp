@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QHash>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "core/ArquivoPrivado.h"
 #include "core/Cp1252.h"
 #include "core/Exceptions.h"
 #include "core/FormatSettings.h"
@@ -229,14 +229,9 @@ void InsertLine(Document& doc, qsizetype at, const QString& text)
 void Save(const QString& fileName, const Document& doc)
 {
     // Written beside the target and renamed over it: a crash leaves the old file or the
-    // new one, never a half-written one.
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw core::EFileError(QStringLiteral("Não foi possível gravar o arquivo %s: %s"), fileName, file.errorString());
-    const QByteArray bytes = Serialize(doc);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw core::EFileError(QStringLiteral("Não foi possível gravar o arquivo %s: %s"), fileName, file.errorString());
+    // new one, never a half-written one. Owner-only: the station's file holds the database
+    // password.
+    core::GravarArquivoPrivado(fileName, Serialize(doc));
 }
 
 bool ParseInteger(const QString& text, int& value)

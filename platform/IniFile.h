@@ -3,7 +3,8 @@
 // written in place. A read sees what any other writer left there a moment before, and a
 // write reaches the disk before it returns. A write edits only the one line of its key;
 // comments, blank lines, unknown sections and keys, their order, the case of their names
-// and their line ends stay as they were.
+// and their line ends stay as they were. A written file is its owner's only (mode 0600,
+// core/ArquivoPrivado.h), whatever rights it had before.
 //
 // The file is parsed once and kept; each read asks the file system for the file's identity
 // (device, inode, size, modification and change times to the nanosecond) and reads the

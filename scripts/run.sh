@@ -33,15 +33,15 @@ if [ ! -f "$config" ]; then
   echo "Criando as configurações da estação em $config"
   # Station 1 of the demo, already set up, in NFC-e mode (run with -emulador), product codes
   # typed at the till; the till's receipt printer and the coupon printer write to files in
-  # the program folder.
-  printf '%s\r\n' \
+  # the program folder. Owner-only, as the program keeps the file (it may hold the database password).
+  (umask 077 && printf '%s\r\n' \
     '[Data Location]' 'servername=embedded' "vendalux=$banco" 'ModoStandAlone=1' \
     '[Estacao]' 'ID=1' \
     '[Caixa]' 'ConfigInicialCXRealizada=1' \
     '[Dispositivos]' 'modo_operacao_cx=3' \
     '[ImpressoraCaixa]' 'Tipo_Comunicacao=2' "DiretorioImpressaoArquivo=$pasta" \
     '[ImpressoraCupomCaixa]' 'Tipo_Comunicacao=2' "DiretorioImpressaoArquivo=$pasta" \
-    >"$config"
+    >"$config")
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "core/ArquivoPrivado.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -215,10 +216,15 @@ void GravarAjustesEstacao(const TAjustesEstacao& ajustes)
     const QString arquivo = core::ArquivoConfigLocal();
     const QString copia = arquivo + QStringLiteral(".gravando");
     QFile::remove(copia);
-    if (QFile::exists(arquivo) && !QFile::copy(arquivo, copia))
-        throw core::EFileError(
-            core::Format(QStringLiteral("Não foi possível gravar as configurações em '%s'."), arquivo));
     try {
+        // The copy is owner-only from the start, as the file it replaces becomes.
+        QFile original(arquivo);
+        if (original.exists()) {
+            if (!original.open(QIODevice::ReadOnly))
+                throw core::EFileError(
+                    core::Format(QStringLiteral("Não foi possível gravar as configurações em '%s'."), arquivo));
+            core::GravarArquivoPrivado(copia, original.readAll());
+        }
         platform::TIniFile ini(copia);
         for (const auto& [caminho, valor] : ajustes) {
             const auto [secao, chave] = Separar(caminho);

@@ -266,6 +266,28 @@ TEST_F(IniFileTest, WritesLeaveNoTemporaryFilesBehind)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("vx_config.ini")});
 }
 
+// The station's file holds the database password: under the usual umask, a file readable
+// by all before the write is its owner's only after it, and a file the write makes is too.
+TEST_F(IniFileTest, AWrittenFileIsItsOwnersOnly)
+{
+    const mode_t umaskAntes = ::umask(022);
+    const auto modo = [](const QString& caminho) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? (st.st_mode & 0777) : mode_t(0777);
+    };
+    WriteBytes("[Database]\r\nPassword=s3gr3d0\r\n");
+    EXPECT_EQ(modo(Path()), 0644u);
+    TIniFile ini(Path());
+    ini.WriteString(QStringLiteral("Estacao"), QStringLiteral("ID"), QStringLiteral("2"));
+    EXPECT_EQ(modo(Path()), 0600u);
+    EXPECT_EQ(ReadBytes(), QByteArray("[Database]\r\nPassword=s3gr3d0\r\n[Estacao]\r\nID=2\r\n"));
+
+    const QString novo = m_dir.filePath(QStringLiteral("nova.ini"));
+    TIniFile(novo).WriteInteger(QStringLiteral("Estacao"), QStringLiteral("ID"), 3);
+    EXPECT_EQ(modo(novo), 0600u);
+    ::umask(umaskAntes);
+}
+
 TEST_F(IniFileTest, FailedWriteRaisesFileErrorWithoutTheValue)
 {
     // The parent of the target is a regular file, so nothing can be created there.

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "../ui/ControlsTestUtil.h"
 #include "../salecore/CaixaSessaoFixture.h"
@@ -319,6 +320,41 @@ TEST_P(DlgConfigInicialCaixaTest, KeysChangeTheSettingsAndANewModeAsksForARestar
     EXPECT_EQ(S(Valor("ImpressoraCupomCaixa", "QtdeLinhasAvancar")), "7");
     EXPECT_EQ(S(Valor("relatorios", "imprimir_cabecalho")), "0");
     EXPECT_EQ(shell::ModoOperacao(), 0) << "the new mode waits for the next start";
+}
+
+// The station file holds the database password as the installer wrote it: under the usual
+// umask, a file readable by all becomes its owner's only when the dialog saves it, the password
+// line kept as it was and nothing else of the kind added.
+TEST_P(DlgConfigInicialCaixaTest, TheSavedFileIsItsOwnersOnlyAndKeepsThePasswordAsWritten)
+{
+    const mode_t umaskAntes = ::umask(022);
+    const auto modo = [this] {
+        struct stat st{};
+        return ::stat(QFile::encodeName(IniPath()).constData(), &st) == 0 ? (st.st_mode & 0777) : mode_t(0777);
+    };
+    Ajustes("[Dispositivos]\r\nmodo_operacao_cx=3\r\n[Database]\r\nAdminPassword=s3nh4-d0-s3rv1d0r\r\n");
+    EXPECT_EQ(modo(), 0644u);
+    WhenModal<TfrmDlgConfigInicialCaixa> operador([&](TfrmDlgConfigInicialCaixa* f) {
+        Digitar(f->edtViasCupom, QStringLiteral("2"));
+        Confirmar(f);
+    });
+    EXPECT_TRUE(shell::ExecutarConfiguracaoEstacao(false));
+    EXPECT_TRUE(operador.ran);
+    EXPECT_EQ(S(Valor("ImpressoraCupomCaixa", "QtdeVias")), "2");
+    EXPECT_EQ(modo(), 0600u);
+    const QByteArray depois = ReadIni();
+    EXPECT_TRUE(depois.contains("[Database]\r\nAdminPassword=s3nh4-d0-s3rv1d0r\r\n")) << depois.toStdString();
+    const auto senhas = [](const QByteArray& ini) {
+        QList<QByteArray> linhas;
+        for (const QByteArray& linha : ini.split('\n'))
+            if (linha.toLower().contains("password"))
+                linhas << linha;
+        return linhas;
+    };
+    EXPECT_EQ(senhas(depois), senhas(m_antes)) << depois.toStdString();
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("vx_config.ini*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("vx_config.ini")});
+    ::umask(umaskAntes);
 }
 
 // Every refusal keeps the dialog open and leaves the station file byte for byte as it was.
