@@ -220,10 +220,17 @@ void GravarAjustesEstacao(const TAjustesEstacao& ajustes)
         // The copy is owner-only from the start, as the file it replaces becomes.
         QFile original(arquivo);
         if (original.exists()) {
-            if (!original.open(QIODevice::ReadOnly))
-                throw core::EFileError(
+            const auto falha = [&arquivo] {
+                return core::EFileError(
                     core::Format(QStringLiteral("Não foi possível gravar as configurações em '%s'."), arquivo));
-            core::GravarArquivoPrivado(copia, original.readAll());
+            };
+            if (!original.open(QIODevice::ReadOnly))
+                throw falha();
+            try {
+                core::GravarArquivoPrivado(copia, original.readAll());
+            } catch (const core::EFileError&) {
+                throw falha();
+            }
         }
         platform::TIniFile ini(copia);
         for (const auto& [caminho, valor] : ajustes) {

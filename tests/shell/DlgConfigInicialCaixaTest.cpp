@@ -445,9 +445,13 @@ TEST_P(DlgConfigInicialCaixaTest, ASaveThatCannotBeWrittenLeavesTheFileAsItWas)
     QFile dentro(bloqueio + QStringLiteral("/x"));
     ASSERT_TRUE(dentro.open(QIODevice::WriteOnly));
     dentro.close();
-    EXPECT_THROW(shell::GravarAjustesEstacao({{QStringLiteral("Dispositivos.modo_operacao_cx"), QStringLiteral("1")},
-                                              {QStringLiteral("Balanca.Porta"), QStringLiteral("COM4")}}),
-                 core::EFileError);
+    try {
+        shell::GravarAjustesEstacao({{QStringLiteral("Dispositivos.modo_operacao_cx"), QStringLiteral("1")},
+                                     {QStringLiteral("Balanca.Porta"), QStringLiteral("COM4")}});
+        ADD_FAILURE() << "no error";
+    } catch (const core::EFileError& e) {
+        EXPECT_EQ(S(e.message()), S(QStringLiteral("Não foi possível gravar as configurações em '%1'.").arg(IniPath())));
+    }
     EXPECT_EQ(ReadIni(), m_antes);
     QDir(bloqueio).removeRecursively();
 
