@@ -17,7 +17,9 @@
 
 #include "commerce/DocFiscal.h"
 #include "core/AppPaths.h"
+#include "core/ArquivoPrivado.h"
 #include "core/Cp1252.h"
+#include "core/DadosPessoais.h"
 #include "core/JsonValue.h"
 #include "core/Logger.h"
 #include "core/VarSerialization.h"
@@ -293,6 +295,85 @@ JsonValue ChequesJson(platform::TDataSet* cheques)
     return lista;
 }
 
+// The serialized variants that hold the customer's personal data.
+const QStringList kVariantesPessoais = {QStringLiteral("RazaoSocial"), QStringLiteral("Endereco"),
+                                        QStringLiteral("Bairro"),      QStringLiteral("PontoReferencia"),
+                                        QStringLiteral("Fone"),        QStringLiteral("CNPJ"),
+                                        QStringLiteral("CGF"),         QStringLiteral("CEP"),
+                                        QStringLiteral("Observacoes"), QStringLiteral("ObservacaoEntrega")};
+
+void MascararVariante(JsonValue& objeto, const QString& chave)
+{
+    const JsonValue* v = objeto.Member(chave);
+    if (!v || v->kind() != JsonValue::Kind::Text)
+        return;
+    Variant valor;
+    try {
+        valor = TextoParaVariante(TextoBruto(*v));
+    } catch (const core::Exception&) {
+        objeto.Set(chave, QStringLiteral("*"));
+        return;
+    }
+    if (!valor.isNull())
+        objeto.Set(chave, VarianteParaTexto(Variant(core::MascararDadoPessoal(valor.toString()))));
+}
+
+void MascararTexto(JsonValue& objeto, const QString& chave)
+{
+    const JsonValue* v = objeto.Member(chave);
+    if (v && v->kind() == JsonValue::Kind::Text)
+        objeto.Set(chave, core::MascararDadoPessoal(TextoBruto(*v)));
+}
+
+// The card holder's name typed from a POS voucher, in the payment's "name=value" lines.
+void MascararDadosPgto(JsonValue& pagamento)
+{
+    const JsonValue* v = pagamento.Member(QStringLiteral("DadosPgto"));
+    if (!v || v->kind() != JsonValue::Kind::Text)
+        return;
+    QStringList linhas = TextoBruto(*v).split(u'\n');
+    const QString nome = QStringLiteral("Cartao.NomeProprietario=");
+    for (QString& linha : linhas)
+        if (linha.startsWith(nome, Qt::CaseInsensitive))
+            linha = linha.left(nome.size()) + core::MascararDadoPessoal(linha.mid(nome.size()));
+    pagamento.Set(QStringLiteral("DadosPgto"), linhas.join(u'\n'));
+}
+
+// Each object of the array through `mascarar`.
+void MascararLista(JsonValue& objeto, const QString& chave, void (*mascarar)(JsonValue&))
+{
+    const JsonValue* lista = objeto.Member(chave);
+    if (!lista || !lista->isArray())
+        return;
+    JsonValue nova = JsonValue::Array();
+    for (int i = 0; i < lista->Size(); ++i) {
+        JsonValue elemento = lista->At(i);
+        if (elemento.isObject())
+            mascarar(elemento);
+        nova.Append(std::move(elemento));
+    }
+    objeto.Set(chave, std::move(nova));
+}
+
+// The DEBUG line of a save; built only when that level is on.
+void RegistrarGravacao(const JsonValue& objeto)
+{
+    const core::ILoggerPtr log = core::Logger();
+    if (log->IsEnabledFor(core::LogLevel::Debug))
+        log->Debug(QStringLiteral("SalvarVenda executado com sucesso. Conteúdo: ") + TextoRecuperacaoParaLog(objeto));
+}
+
+// A file an older version wrote keeps its wider rights through a rename; the file is moved
+// all the same when they cannot be taken away (another user's file).
+void RestringirCopia(const QString& caminho)
+{
+    try {
+        core::RestringirAoDono(caminho);
+    } catch (const core::EFileError& e) {
+        core::Logger()->Warn(e.message());
+    }
+}
+
 [[noreturn]] void ErroArquivo(const QString& acao, const QString& caminho, int erro)
 {
     throw core::EFileError(QStringLiteral("Não foi possível %1 o arquivo \"%2\": %3")
@@ -345,6 +426,19 @@ QString MontarJsonRecuperacao(const TDadosRecuperacaoVenda& d, int codigoInstala
                               const TBuscaTransacaoTef& buscaTransacao)
 {
     return MontarObjetoRecuperacao(d, codigoInstalacao, buscaTransacao, true).ToJson();
+}
+
+QString TextoRecuperacaoParaLog(const JsonValue& objeto)
+{
+    JsonValue copia = objeto;
+    for (const QString& chave : kVariantesPessoais)
+        MascararVariante(copia, chave);
+    MascararLista(copia, QStringLiteral("cheques"), [](JsonValue& cheque) {
+        MascararTexto(cheque, QStringLiteral("CPF_CNPJ"));
+        MascararTexto(cheque, QStringLiteral("Conta_No"));
+    });
+    MascararLista(copia, QStringLiteral("pgtos"), &MascararDadosPgto);
+    return copia.ToJson();
 }
 
 std::vector<TItemRecuperacao> ItensRecuperacao(const commerce::TzvVenda& venda)
@@ -621,51 +715,15 @@ TVendaRecuperada InterpretarRecuperacao(const QByteArray& bytes, int codigoInsta
 
 void GravarArquivoAtomico(const QString& caminho, const QByteArray& conteudo)
 {
-    const QString temporario = caminho + QStringLiteral(".tmp");
-    const QByteArray nomeTemp = QFile::encodeName(temporario);
-    const int fd = ::open(nomeTemp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        ErroArquivo(QStringLiteral("criar"), temporario, errno);
-    const char* p = conteudo.constData();
-    qsizetype resta = conteudo.size();
-    while (resta > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(resta));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int erro = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(nomeTemp.constData());
-            ErroArquivo(QStringLiteral("gravar"), temporario, erro);
-        }
-        p += n;
-        resta -= n;
-    }
-    if (::fsync(fd) != 0) {
-        const int erro = errno;
-        ::close(fd);
-        ::unlink(nomeTemp.constData());
-        ErroArquivo(QStringLiteral("gravar"), temporario, erro);
-    }
-    if (::close(fd) != 0) {
-        const int erro = errno;
-        ::unlink(nomeTemp.constData());
-        ErroArquivo(QStringLiteral("gravar"), temporario, erro);
-    }
-    if (::rename(nomeTemp.constData(), QFile::encodeName(caminho).constData()) != 0) {
-        const int erro = errno;
-        ::unlink(nomeTemp.constData());
-        ErroArquivo(QStringLiteral("substituir"), caminho, erro);
-    }
-    SincronizarPasta(caminho);
+    core::GravarArquivoPrivado(caminho, conteudo);
 }
 
 void SalvarVenda(const TDadosRecuperacaoVenda& dados, int codigoInstalacao, const QString& caminho,
                  const TBuscaTransacaoTef& buscaTransacao)
 {
-    const QString json = MontarJsonRecuperacao(dados, codigoInstalacao, buscaTransacao);
-    GravarArquivoAtomico(caminho, json.toUtf8());
-    core::Logger()->Debug(QStringLiteral("SalvarVenda executado com sucesso. Conteúdo: ") + json);
+    const JsonValue objeto = MontarObjetoRecuperacao(dados, codigoInstalacao, buscaTransacao, true);
+    GravarArquivoAtomico(caminho, objeto.ToJson().toUtf8());
+    RegistrarGravacao(objeto);
 }
 
 struct TGravadorRecuperacao::TEstado
@@ -699,9 +757,8 @@ struct TGravadorRecuperacao::TEstado
             try {
                 if (conteudo.itens)
                     conteudo.objeto.Set(QStringLiteral("items"), ItensJson(*conteudo.itens));
-                const QString json = conteudo.objeto.ToJson();
-                GravarArquivoAtomico(conteudo.caminho, json.toUtf8());
-                core::Logger()->Debug(QStringLiteral("SalvarVenda executado com sucesso. Conteúdo: ") + json);
+                GravarArquivoAtomico(conteudo.caminho, conteudo.objeto.ToJson().toUtf8());
+                RegistrarGravacao(conteudo.objeto);
             } catch (const std::exception& e) {
                 falha = core::ExceptionMessage(e);
                 core::Logger()->Error(falha);
@@ -768,6 +825,7 @@ QString SepararArquivoRecuperacao(const QString& caminho)
     if (::rename(QFile::encodeName(caminho).constData(), QFile::encodeName(destino).constData()) != 0)
         ErroArquivo(QStringLiteral("separar"), caminho, errno);
     SincronizarPasta(destino);
+    RestringirCopia(destino);
     return destino;
 }
 
@@ -814,6 +872,7 @@ bool ApagarArquivoDeRecuperacao(const QString& caminho, const QString& caminhoRe
     if (::rename(QFile::encodeName(caminho).constData(), QFile::encodeName(caminhoRetirado).constData()) != 0)
         ErroArquivo(QStringLiteral("retirar"), caminho, errno);
     SincronizarPasta(caminhoRetirado);
+    RestringirCopia(caminhoRetirado);
     log->Debug(QStringLiteral("Backup do arquivo de recuperação criado com sucesso"));
     log->Debug(QStringLiteral("Apagando arquivo de recuperação..."));
     log->Debug(QStringLiteral("Arquivo apagado com sucesso"));

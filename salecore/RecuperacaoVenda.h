@@ -6,7 +6,8 @@
 // One JSON object (keys in any order, no indentation, no final line break). Written in
 // UTF-8; a file that is not valid UTF-8 is read as Windows-1252 (the older files). The
 // file is replaced atomically: a crash while saving leaves the old copy or the new one,
-// never a mixture. A file that cannot be read is set aside under another name (never
+// never a mixture. It holds the customer's data, so every copy of it is its owner's only
+// (mode 0600). A file that cannot be read is set aside under another name (never
 // deleted) and the reason handed back, so start-up goes on with an empty sale.
 //
 // The form owns the fields; it copies them into TDadosRecuperacaoVenda to save, and the
@@ -200,11 +201,17 @@ QString MontarJsonRecuperacao(const TDadosRecuperacaoVenda& dados, int codigoIns
 TVendaRecuperada InterpretarRecuperacao(const QByteArray& bytes, int codigoInstalacao);
 
 // Writes the bytes in place of the file: a temporary file in the same folder, flushed
-// and synced to disk, renamed over the old one. Raises core::EFileError; the old file
-// is then untouched.
+// and synced to disk, renamed over the old one, owner-only (core::GravarArquivoPrivado).
+// Raises core::EFileError; the old file is then untouched.
 void GravarArquivoAtomico(const QString& caminho, const QByteArray& conteudo);
 
-// SalvarVenda's file work: the JSON text in UTF-8, written atomically, logged at debug.
+// The file's text as the DEBUG log shows it: the customer's document, name, address, phone and
+// remarks, a cheque's issuer document and account and a card holder's name masked
+// (core::MascararDadoPessoal), each in the kind the file gives it; every other member as is.
+QString TextoRecuperacaoParaLog(const core::JsonValue& objeto);
+
+// SalvarVenda's file work: the JSON text in UTF-8, written atomically, logged at debug with
+// the personal data masked.
 void SalvarVenda(const TDadosRecuperacaoVenda& dados, int codigoInstalacao, const QString& caminho,
                  const TBuscaTransacaoTef& buscaTransacao = {});
 
@@ -248,12 +255,12 @@ struct TResultadoRecuperacao
 TResultadoRecuperacao LerArquivoRecuperacao(const QString& caminho, int codigoInstalacao, TVendaRecuperada& venda);
 
 // Renames a file that could not be read or rebuilt to "<name>.invalido-yyyyMMdd-hhmmss"
-// (a number added when that exists). Returns the new path; raises core::EFileError
-// when it cannot be renamed.
+// (a number added when that exists), owner-only. Returns the new path; raises
+// core::EFileError when it cannot be renamed.
 QString SepararArquivoRecuperacao(const QString& caminho);
 
-// Retires the file: it becomes "venda_bck_temp.dat" in the same folder, replacing the
-// older copy. False (with a warning logged) when there was no file; raises
+// Retires the file: it becomes "venda_bck_temp.dat" in the same folder, owner-only,
+// replacing the older copy. False (with a warning logged) when there was no file; raises
 // core::EFileError when it cannot be moved (the file stays). The caller then positions
 // its document module on no row.
 bool ApagarArquivoDeRecuperacao(const QString& caminho, const QString& caminhoRetirado);

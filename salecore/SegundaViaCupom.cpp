@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QMutex>
 
+#include "core/ArquivoPrivado.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Rounding.h"
@@ -106,12 +106,8 @@ QString GravarSegundaViaCupom(const QString& pastaPrograma, int numeroDocumento,
         throw core::Exception(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta.filePath(QStringLiteral("cupom"))));
     const QString caminho =
         pasta.filePath(QStringLiteral("cupom/") + NomeArquivoSegundaViaCupom(numeroDocumento, notaId, data));
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw core::Exception(QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, arquivo.errorString()));
-    const QByteArray bytes = texto.toLatin1();
-    if (arquivo.write(bytes) != bytes.size())
-        throw core::Exception(QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, arquivo.errorString()));
+    // The customer's name and the term vouchers' data: owner-only.
+    core::GravarArquivoPrivado(caminho, texto.toLatin1());
     return caminho;
 }
 

@@ -53,7 +53,7 @@ QStringList ComprovanteVendaPrazo(const TDadosSegundaViaCupom& dados, double val
 // "COO%.6d_ID%.6d_DT%s.txt" with the document number, its id and the date "yyyymmdd".
 QString NomeArquivoSegundaViaCupom(int numeroDocumento, int notaId, const QDate& data);
 // Writes the text in single-byte Latin-1 into "cupom" under `pastaPrograma` (made when
-// missing), replacing the file; a blank text writes nothing. Returns the file's path ("" when
+// missing), replacing the file in one step, owner-only; a blank text writes nothing. Returns the file's path ("" when
 // nothing was written); raises when the file cannot be written.
 QString GravarSegundaViaCupom(const QString& pastaPrograma, int numeroDocumento, int notaId, const QDate& data,
                               const QString& texto);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 #include "tef/Transacao.h"
 #include "commerce/DocFiscal.h"
@@ -557,6 +558,127 @@ TEST_F(RecuperacaoVendaTest, PagamentoMontadoComOuSemTef)
         EXPECT_EQ(pg->PosId(), c.pos);
         EXPECT_DOUBLE_EQ(pg->PercTaxaADMCartao(), 2.5);
     }
+}
+
+mode_t Modo(const QString& caminho)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? (st.st_mode & 0777) : mode_t(0777);
+}
+
+// Under the usual umask, every copy of the file is its owner's only: the saved file, over one
+// an older version left readable by all, the writer thread's, the retired copy of such an
+// older file and a file set aside.
+TEST_F(RecuperacaoVendaTest, CadaCopiaDoArquivoESoDoDono)
+{
+    const mode_t umaskAntes = ::umask(022);
+    Escrever(Caminho(), "{}");
+    ASSERT_EQ(Modo(Caminho()), 0644u);
+    SalvarVenda(VendaExemplo(), 0, Caminho(), busca);
+    EXPECT_EQ(Modo(Caminho()), 0600u) << "saved";
+
+    Escrever(Caminho(), "{}");
+    {
+        TGravadorRecuperacao gravador;
+        gravador.Gravar(Caminho(), JsonValue::Object());
+        gravador.Aguardar();
+    }
+    EXPECT_EQ(Modo(Caminho()), 0600u) << "saved off the keyboard's thread";
+
+    Escrever(Caminho(), "{}");
+    Escrever(Retirado(), "antigo");
+    ASSERT_TRUE(ApagarArquivoDeRecuperacao(Caminho(), Retirado()));
+    EXPECT_EQ(Modo(Retirado()), 0600u) << "retired";
+
+    Escrever(Caminho(), "{\"items\":{}}");
+    TVendaRecuperada r;
+    const TResultadoRecuperacao res = LerArquivoRecuperacao(Caminho(), 0, r);
+    ASSERT_EQ(res.situacao, TResultadoRecuperacao::Situacao::Separado);
+    EXPECT_EQ(Modo(res.caminhoSeparado), 0600u) << "set aside";
+    ::umask(umaskAntes);
+}
+
+// The DEBUG line of a save shows the file with the customer's personal data masked, each in
+// the kind the file gives it, and nothing else changed; the file keeps them as they are. The
+// same from the writer thread.
+TEST_F(RecuperacaoVendaTest, LogDeDepuracaoMascaraOsDadosPessoais)
+{
+    TDadosRecuperacaoVenda d = VendaExemplo();
+    struct Caso
+    {
+        const char* chave;
+        Variant TDadosRecuperacaoVenda::*campo;
+        QString valor;
+        QString mascarado;
+    };
+    const Caso casos[] = {
+        {"RazaoSocial", &TDadosRecuperacaoVenda::nomeConsumidor, QStringLiteral("José da Conceição"),
+         QStringLiteral("J*** d* C********")},
+        {"CNPJ", &TDadosRecuperacaoVenda::cpfCnpjConsumidor, QStringLiteral("52998224725"), QStringLiteral("5**********")},
+        {"Endereco", &TDadosRecuperacaoVenda::enderecoConsumidor, QStringLiteral("Rua das Flores"),
+         QStringLiteral("R** d** F*****")},
+        {"Bairro", &TDadosRecuperacaoVenda::bairroConsumidor, QStringLiteral("Centro"), QStringLiteral("C*****")},
+        {"PontoReferencia", &TDadosRecuperacaoVenda::pontoReferencia, QStringLiteral("Perto da praça"),
+         QStringLiteral("P**** d* p****")},
+        {"Fone", &TDadosRecuperacaoVenda::foneConsumidor, QStringLiteral("(85) 99876-5432"),
+         QStringLiteral("(8*) 9****-****")},
+        {"CGF", &TDadosRecuperacaoVenda::cgfConsumidor, QStringLiteral("061234567"), QStringLiteral("0********")},
+        {"CEP", &TDadosRecuperacaoVenda::cepConsumidor, QStringLiteral("60000000"), QStringLiteral("6*******")},
+        {"Observacoes", &TDadosRecuperacaoVenda::observacoes, QStringLiteral("maria@exemplo.com"),
+         QStringLiteral("m****@*******.***")},
+        {"ObservacaoEntrega", &TDadosRecuperacaoVenda::observacaoEntrega, QStringLiteral("Portão azul"),
+         QStringLiteral("P***** a***")},
+    };
+    for (const Caso& c : casos)
+        d.*c.campo = Variant(c.valor);
+    venda.Pagamentos().Adicionar(4, QStringLiteral("Cartão POS"), 5, 1)->SetDadosPgto(
+        QStringLiteral("Pos.Serial=X1\r\nCartao.NomeProprietario=JOSE DA CONCEICAO\r\nCartao.UltimosQuatroDigitos=4321"));
+
+    // Everything but the masked values, which are compared one by one.
+    const auto semDadosPessoais = [&](JsonValue o) {
+        for (const Caso& c : casos)
+            o.Remove(QString::fromLatin1(c.chave));
+        o.Remove(QStringLiteral("cheques"));
+        o.Remove(QStringLiteral("pgtos"));
+        return o;
+    };
+    const auto conferir = [&](const JsonValue& arquivo, const QString& linha, const char* onde) {
+        const QString prefixo = QStringLiteral("SalvarVenda executado com sucesso. Conteúdo: ");
+        ASSERT_TRUE(linha.startsWith(prefixo)) << onde;
+        const JsonValue logado = JsonValue::Parse(linha.mid(prefixo.size()));
+        EXPECT_EQ(semDadosPessoais(logado), semDadosPessoais(arquivo)) << onde;
+        for (const Caso& c : casos) {
+            EXPECT_EQ(TextoParaVariante(arquivo.Texto(QString::fromLatin1(c.chave))).toString(), c.valor) << c.chave;
+            EXPECT_EQ(TextoParaVariante(logado.Texto(QString::fromLatin1(c.chave))).toString(), c.mascarado)
+                << onde << " " << c.chave;
+            EXPECT_FALSE(linha.contains(c.valor)) << onde << " " << c.chave;
+            EXPECT_FALSE(linha.contains(VarianteParaTexto(Variant(c.valor)))) << onde << " " << c.chave;
+        }
+        EXPECT_EQ(logado.Lista(QStringLiteral("cheques")).At(0).Texto(QStringLiteral("CPF_CNPJ")), "1**********") << onde;
+        EXPECT_EQ(logado.Lista(QStringLiteral("cheques")).At(0).Texto(QStringLiteral("Conta_No")), "9****-*") << onde;
+        EXPECT_EQ(logado.Lista(QStringLiteral("pgtos")).At(2).Texto(QStringLiteral("DadosPgto")),
+                  "Pos.Serial=X1\r\nCartao.NomeProprietario=J*** D* C********\r\nCartao.UltimosQuatroDigitos=4321")
+            << onde;
+        EXPECT_EQ(logado.Lista(QStringLiteral("pgtos")).At(1), arquivo.Lista(QStringLiteral("pgtos")).At(1)) << onde;
+        EXPECT_FALSE(linha.contains(QStringLiteral("12345678909"))) << onde << ": the cheque's CPF";
+        EXPECT_FALSE(linha.contains(QStringLiteral("CONCEICAO"))) << onde << ": the card holder";
+    };
+
+    auto log = InstalarCapturaLog();
+    SalvarVenda(d, 0, Caminho(), busca);
+    const JsonValue arquivo = JsonValue::Parse(QString::fromUtf8(Ler(Caminho())));
+    ASSERT_EQ(log->Linhas().size(), 1);
+    conferir(arquivo, log->Linhas().at(0).second, "SalvarVenda");
+
+    log->Limpar();
+    {
+        TGravadorRecuperacao gravador;
+        gravador.Gravar(Caminho(), MontarObjetoRecuperacao(d, 0, busca, true));
+        gravador.Aguardar();
+    }
+    ASSERT_EQ(log->Linhas().size(), 1);
+    conferir(arquivo, log->Linhas().at(0).second, "gravador");
+    RemoverCapturaLog(log);
 }
 
 // A writer killed at any moment leaves the previous version or the new one, whole.
