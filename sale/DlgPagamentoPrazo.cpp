@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "commerce/Clientes.h"
+#include "core/DadosPessoais.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
@@ -302,10 +303,12 @@ void TfrmDlgPagamentoPrazo::edtCodClienteExit()
     edtCidade->setText(m_clientes->GetACidade());
     edtBairro->setText(m_clientes->GetABairro());
     edtUF->setText(m_clientes->GetAUF());
+    // The customer's personal data reach the log masked.
+    const auto m = [](const QString& texto) { return core::MascararDadoPessoal(texto); };
     core::Logger()->Debug(QStringLiteral("Dados do cliente para pagamento a prazo\n  Nome    : %1\n  Apelido : %2\n"
                                          "  Fone    : %3\n  Endereço: %4\n  Cidade  : %5\n  Bairro  : %6\n  UF       %7")
-                              .arg(nome, edtApelido->text(), edtFone->text(), edtEndereco->text(), edtCidade->text(),
-                                   edtBairro->text(), edtUF->text()));
+                              .arg(m(nome), m(edtApelido->text()), m(edtFone->text()), m(edtEndereco->text()),
+                                   edtCidade->text(), m(edtBairro->text()), edtUF->text()));
     VerificarSituacaoCliente(codigo);
 }
 

@@ -16,6 +16,7 @@
 #include "payments/Creditos.h"
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
+#include "tests/CapturaLog.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -373,6 +374,37 @@ TEST_P(CreditosTest, RotulosDasOperacoes)
                                                               : historico->FieldByName("DESC_OP").AsString());
     EXPECT_EQ(rotulos, (QStringList{"00-Lançamento", "01-Lanç. Avulso", "10-Uso", "20-Estorno", "21-Estorno Lanç.",
                                     "30-Ressarcimento", "31-Ressarc. Avulso", "<null>"}));
+}
+
+// The DEBUG lines of the ledger's operations show the customer's document masked.
+TEST_P(CreditosTest, LinhasDeDepuracaoMostramODocumentoMascarado)
+{
+    Exec("insert into creditos_autz (id, cpf_cnpj, codigo, valor, status) values (1, '52998224725', 'AB12', 5, 'A')");
+    auto log = InstalarCapturaLog();
+    struct Caso
+    {
+        const char16_t* linha;
+        std::function<void()> operacao;
+    };
+    const Caso casos[] = {
+        {u"Lançando crédito p/ CPF 5**********. VR=", [&] { Lancar(kCpfPontuado, 10, 0); }},
+        {u"Baixando o crédito. CPF=5**********", [&] { Baixar(kCpf, 1); }},
+        {u"Obtendo saldo atual. CPF=5**********", [&] { Saldos(kCpf); }},
+        {u"Obtendo saldo na data. CPF=5**********", [&] { m_creditos->GetSaldoNaData(kCpf, DiasAtras(0)); }},
+        {u"Obtendo histórico dos créditos do cliente: 5**********",
+         [&] { m_creditos->ObterHistorico(kCpf, false, DiasAtras(1), DiasAtras(0)); }},
+        {u"Efetuando pagamento p/ CPF 5********** CA AB12",
+         [&] { m_creditos->EfetuarPagamento(kCpf, QStringLiteral("AB12"), QStringLiteral("31"), 5); }},
+    };
+    for (const Caso& c : casos) {
+        log->Limpar();
+        c.operacao();
+        const QString linha = QString::fromUtf16(c.linha);
+        EXPECT_TRUE(log->ContemTrecho(core::LogLevel::Debug, linha)) << linha.toStdString();
+        for (const auto& [nivel, texto] : log->Linhas())
+            EXPECT_FALSE(texto.contains(kCpf) || texto.contains(kCpfPontuado)) << texto.toStdString();
+    }
+    RemoverCapturaLog(log);
 }
 
 TEST_P(CreditosTest, PagamentoContraAutorizacaoBaixaOCreditoEAAutorizacao)

@@ -25,6 +25,7 @@
 #include "payments/ServicosPagamento.h"
 #include "sale/DialogosAcoesVenda.h"
 #include "sale/DlgPagamentoPrazo.h"
+#include "tests/CapturaLog.h"
 #include "tests/TestUtil.h"
 #include "tests/sale/TextoRecusadoTeste.h"
 #include "ui/DlgMsgOperador.h"
@@ -276,6 +277,28 @@ TEST_P(DlgPagamentoPrazoTest, DueDateComesFromThePaymentDay)
         EXPECT_EQ(f.lblContaBloqueada->text(), TfrmDlgPagamentoPrazo::kContaOk);
         f.done(QDialog::Rejected);
     }
+}
+
+// The customer's data reach the DEBUG log masked; the city and the state as they are.
+TEST_P(DlgPagamentoPrazoTest, TheCustomersDataReachTheDebugLogMasked)
+{
+    Cliente(7, QStringLiteral("MARIA DA SILVA"), 10);
+    Conta(70, 7, 1000, 0);
+    auto log = InstalarCapturaLog();
+    TfrmDlgPagamentoPrazo f({});
+    f.SetValor(50);
+    ASSERT_TRUE(controls_test::ShowActive(f));
+    TomarCliente(&f, QStringLiteral("7"));
+    EXPECT_EQ(f.edtNomeCliente->text(), QStringLiteral("MARIA DA SILVA"));
+    f.done(QDialog::Rejected);
+    EXPECT_TRUE(log->Contem(core::LogLevel::Debug,
+                            QStringLiteral("Dados do cliente para pagamento a prazo\n  Nome    : M**** D* S****\n"
+                                           "  Apelido : A****** 7\n  Fone    : 8*********\n  Endereço: R** 7\n"
+                                           "  Cidade  : FORTALEZA\n  Bairro  : C*****\n  UF       CE")));
+    for (const auto& [nivel, texto] : log->Linhas())
+        EXPECT_FALSE(texto.contains(QStringLiteral("MARIA")) || texto.contains(QStringLiteral("8533330000")))
+            << texto.toStdString();
+    RemoverCapturaLog(log);
 }
 
 TEST_P(DlgPagamentoPrazoTest, OverdueCustomerDependsOnTheToleratedDelay)
