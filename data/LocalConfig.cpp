@@ -142,10 +142,10 @@ void TLocalConfig::RegisterDefaults()
     d.SetString(QStringLiteral("Transaction.Params"), QStringLiteral("read_committed,no_rec_version,wait"));
     d.SetInteger(QStringLiteral("Transaction.LockTimeout"), 10);
     d.SetString(QStringLiteral("Database.User"), QStringLiteral("VENDALUX"));
-    d.SetString(QStringLiteral("Database.Password"), QStringLiteral("k7rw2Qp#%"));
+    d.SetString(QStringLiteral("Database.Password"), kSenhaBancoDemo);
     // The database server's administrator, for the corrections that need its rights.
     d.SetString(QStringLiteral("Database.AdminUser"), QStringLiteral("SYSDBA"));
-    d.SetString(QStringLiteral("Database.AdminPassword"), QStringLiteral("plumtrove"));
+    d.SetString(QStringLiteral("Database.AdminPassword"), kSenhaAdministradorDemo);
     d.SetBoolean(QStringLiteral("Miscelaneas.DescontoPorPecas"), false);
     d.SetBoolean(QStringLiteral("Miscelaneas.DesdobramentoNumerico"), false);
     d.SetString(QStringLiteral("Miscelaneas.DiretorioBalanca_Prix5"), programFolder);

@@ -22,6 +22,12 @@ class TIniFile;
 
 namespace data {
 
+// The demo's database passwords: the defaults of "Database.Password" (the user VENDALUX) and
+// "Database.AdminPassword" (the server's SYSDBA). A shop sets its own in the [Database] section
+// of vx_config.ini; the program only reads them and never logs them.
+inline const QString kSenhaBancoDemo = QStringLiteral("k7rw2Qp#%");
+inline const QString kSenhaAdministradorDemo = QStringLiteral("plumtrove");
+
 // Finds "vx_config.ini" in the program folder, keeps its path in ArquivoConfigLocal and
 // the database location in CaminhoBanco and PrefixoServidor, filling in vendalux= and
 // servername=localhost when they are missing. Raises core::EFileError "Arquivo de
