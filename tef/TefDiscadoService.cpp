@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "core/AppPaths.h"
+#include "core/ArquivoPrivado.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/MensagensOperador.h"
@@ -591,8 +592,16 @@ void TTefDiscadoService::DescartarResposta(const QString& motivo)
                             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) +
                             QStringLiteral(".001");
     m_log->WarnFmt(QStringLiteral("[TEF] Resposta do TEF posta de lado (%s): \"%s\""), {motivo, destino});
-    if (!QFile::rename(origem, destino))
+    if (!QFile::rename(origem, destino)) {
         QFile::remove(origem);
+        return;
+    }
+    // It holds the voucher's lines, and the client wrote it with its own rights.
+    try {
+        core::RestringirAoDono(destino);
+    } catch (const std::exception& erro) {
+        m_log->LogException(erro);
+    }
 }
 
 bool TTefDiscadoService::RecusarSeInconsistente(const TTransacaoPtr& resposta)

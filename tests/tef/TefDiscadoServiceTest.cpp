@@ -731,6 +731,7 @@ TEST_F(TefDiscadoServiceTest, AnAnswerWhoseCountCannotBeRightIsRefusedAtOnceAndT
         QFile posta(programa.path() + QStringLiteral("/tef/") + Descartadas()[0]);
         ASSERT_TRUE(posta.open(QIODevice::ReadOnly));
         EXPECT_TRUE(posta.readAll().contains(c.contagem));
+        EXPECT_EQ(posta.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
         EXPECT_TRUE(Log().contains(QStringLiteral("Resposta do TEF inconsistente (%1)").arg(QLatin1String(c.contagem))));
 
         // The next card goes as ever, and only its voucher prints.
