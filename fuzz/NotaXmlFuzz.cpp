@@ -111,8 +111,10 @@ void ImprimirExtrato(const QString& texto)
     }
     const QList<QByteArray> qrCodes = QrCodesImpressos(bytes);
     Check(qrCodes.size() == 1, QStringLiteral("the extract printed %1 QR codes").arg(qrCodes.size()));
-    Check(qrCodes.front() == QrCodeGuardado(texto).toUtf8(),
-          QStringLiteral("the QR code printed is not the stored qrCode text"));
+    const QByteArray guardado = QrCodeGuardado(texto).toUtf8();
+    Check(qrCodes.front() == guardado, QStringLiteral("the QR code printed (%1) is not the stored qrCode text (%2)")
+                                           .arg(QString::fromLatin1(qrCodes.front().toHex()),
+                                                QString::fromLatin1(guardado.toHex())));
 }
 
 } // namespace
