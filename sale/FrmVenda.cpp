@@ -11,7 +11,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QStyle>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -90,6 +93,29 @@ QLabel* Titulo(QWidget* pai, const QString& texto)
     return label;
 }
 
+// A name that gives way to the fixed fields beside it: drawn shortened with "…" when its
+// room is short, its text kept whole.
+class TRotuloNome : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override
+    {
+        QSize tamanho = QLabel::minimumSizeHint();
+        tamanho.setWidth(std::min(tamanho.width(), fontMetrics().horizontalAdvance(QStringLiteral("MMMMM…"))));
+        return tamanho;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter pintor(this);
+        const QRect area = contentsRect();
+        style()->drawItemText(&pintor, area, static_cast<int>(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, area.width()), foregroundRole());
+    }
+};
+
 // Forwards the controller's actions: the form keeps consultation mode, the rest goes to the
 // sale operations when they are attached.
 class ExecutorFormulario : public IExecutorVenda
@@ -152,6 +178,16 @@ private:
 };
 
 } // namespace
+
+QString TextoModoOperacao(int modo)
+{
+    switch (modo) {
+    case core::moSemTransmissao: return QStringLiteral("Off-Line");
+    case core::moCFe: return QStringLiteral("SAT");
+    case core::moNFCe: return QStringLiteral("NFC-e");
+    default: return QStringLiteral("Desconhecido");
+    }
+}
 
 TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRetomadaVenda> retomada,
                      QWidget* parent)
@@ -474,24 +510,37 @@ void TfrmVenda::CriarControles()
     lblEntrada->setFont(fixa);
     principal->addWidget(lblEntrada);
 
+    // The status bar: each title over its value. The fixed fields keep their whole width;
+    // the operator's and the seller's names share what is left.
     pnlInferior = new QFrame(this);
     pnlInferior->setObjectName(QStringLiteral("pnlInferior"));
     raiz->addWidget(pnlInferior);
     imgComplementoBackGround = Fundo(pnlInferior, QStringLiteral("imgComplementoBackGround"));
-    auto* inferior = new QHBoxLayout(pnlInferior);
-    auto campo = [&](const QString& titulo, QLabel*& alvo, const QString& nome) {
+    auto* inferior = new QGridLayout(pnlInferior);
+    inferior->setContentsMargins(8, 4, 8, 4);
+    inferior->setHorizontalSpacing(16);
+    inferior->setVerticalSpacing(0);
+    int coluna = 0;
+    auto campo = [&](const QString& titulo, QLabel*& alvo, const QString& nome, const QString& largura) {
         if (!titulo.isEmpty())
-            inferior->addWidget(Titulo(pnlInferior, titulo));
-        alvo = NovoLabel(pnlInferior, nome);
-        inferior->addWidget(alvo);
+            inferior->addWidget(Titulo(pnlInferior, titulo), 0, coluna);
+        alvo = largura.isEmpty() ? new TRotuloNome(pnlInferior) : new QLabel(pnlInferior);
+        alvo->setObjectName(nome);
+        if (largura.isEmpty())
+            inferior->setColumnStretch(coluna, 1);
+        else
+            alvo->setMinimumWidth(alvo->fontMetrics().horizontalAdvance(largura));
+        inferior->addWidget(alvo, 1, coluna++);
     };
-    campo(QStringLiteral("Operador"), lblOperador, QStringLiteral("lblOperador"));
-    campo(QStringLiteral("Vendedor"), lblVendedor, QStringLiteral("lblVendedor"));
-    campo(QStringLiteral("Data / Hora"), lblDataHora, QStringLiteral("lblDataHora"));
-    campo({}, lblWaitState, QStringLiteral("lblWaitState"));
-    campo(QStringLiteral("NºCaixa"), lblNumCaixa, QStringLiteral("lblNumCaixa"));
-    campo(QStringLiteral("Nº Loja"), lblNumLoja, QStringLiteral("lblNumLoja"));
-    campo(QStringLiteral("Modo de operação"), lblModoOperacao, QStringLiteral("lblModoOperacao"));
+    campo(QStringLiteral("Operador"), lblOperador, QStringLiteral("lblOperador"), {});
+    campo(QStringLiteral("Vendedor"), lblVendedor, QStringLiteral("lblVendedor"), {});
+    campo(QStringLiteral("Data / Hora"), lblDataHora, QStringLiteral("lblDataHora"),
+          QStringLiteral("00/00/0000 00:00:00"));
+    campo({}, lblWaitState, QStringLiteral("lblWaitState"), QStringLiteral("*"));
+    campo(QStringLiteral("NºCaixa"), lblNumCaixa, QStringLiteral("lblNumCaixa"), QStringLiteral("0000"));
+    campo(QStringLiteral("Nº Loja"), lblNumLoja, QStringLiteral("lblNumLoja"), QStringLiteral("0000"));
+    campo(QStringLiteral("Modo de operação"), lblModoOperacao, QStringLiteral("lblModoOperacao"),
+          QStringLiteral("Desconhecido"));
     edtQtdeRomPend = new QLineEdit(pnlInferior);
     edtQtdeRomPend->setObjectName(QStringLiteral("edtQtdeRomPend"));
     edtTimerCF = new QLineEdit(pnlInferior);
@@ -501,7 +550,7 @@ void TfrmVenda::CriarControles()
         e->setFocusPolicy(Qt::NoFocus);
         e->setFixedWidth(50);
         e->setVisible(false);
-        inferior->addWidget(e);
+        inferior->addWidget(e, 0, coluna++, 2, 1);
     }
 
     Tecladinho = std::make_unique<TzvTecladoAutom>();
@@ -839,9 +888,7 @@ void TfrmVenda::AtualizarStatus()
     const TSituacaoCaixaVenda s = SituacaoCaixa();
     lblNumLoja->setText(Numero4(s.numeroLoja));
     lblNumCaixa->setText(Numero4(s.numeroCaixa));
-    lblModoOperacao->setText(s.modoOperacao == core::moSemTransmissao ? QStringLiteral("Off-Line")
-                             : s.modoOperacao == core::moNFCe         ? QStringLiteral("NFC-e")
-                                                                      : QStringLiteral("Desconhecido"));
+    lblModoOperacao->setText(TextoModoOperacao(s.modoOperacao));
     switch (m_controlador.State()) {
     case TfrmVendaState::vsAdicionandoItem: SetTextoAvisos(QStringLiteral("Adicionando Item")); break;
     case TfrmVendaState::vsEmPagamento: SetTextoAvisos(QStringLiteral("Efetuando pagamento")); break;
@@ -1351,6 +1398,10 @@ void TfrmVenda::FormShow()
     if (m_caixa)
         lblOperador->setText(m_caixa->NomeOperador());
     lblVersaoSistema->setText(QCoreApplication::applicationVersion());
+    // Without a window manager maximising is only a wish: the form takes its screen's free
+    // area itself, so it never stays at its controls' size in a corner.
+    if (QScreen* tela = screen())
+        setGeometry(tela->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     // The rebuilt sale says what was under way; the resumer only for what this screen
     // cannot resume itself yet.

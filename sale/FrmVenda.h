@@ -129,6 +129,9 @@ inline const QString kMsgRecuperacaoSeparada = QStringLiteral(
 inline const QString kMsgTeclasFechamentoDescartadas =
     QStringLiteral("A venda não foi fechada; o que foi digitado durante o fechamento não foi registrado: %1");
 
+// What the status bar calls the till's run-time operation mode (core::TModoOperacao).
+QString TextoModoOperacao(int modo);
+
 inline const QString kPerguntaSair = QStringLiteral("Tem certeza que quer sair?");
 inline const QString kTituloSair = QStringLiteral("Sair do sistema");
 

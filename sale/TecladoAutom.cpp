@@ -57,13 +57,13 @@ void TzvTecladoAutom::PosicionarCursor(int linha, int coluna)
 
 void TzvTecladoAutom::Escrever(const QString& texto)
 {
+    // The device shows 7-bit characters only; the screen's mirror gets the text as written.
     const QString semAcentos = core::zvfunc::RemoveAccents(texto);
     Enviar(kInicioTexto);
-    for (QChar c : semAcentos) {
-        // Past accent removal only 7-bit characters remain.
-        Enviar(static_cast<uint8_t>(c.unicode() & 0x7F));
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        Enviar(static_cast<uint8_t>(semAcentos.at(i).unicode() & 0x7F));
         if (m_onDisplay)
-            m_onDisplay(this, m_linha, m_coluna, QString(c));
+            m_onDisplay(this, m_linha, m_coluna, QString(texto.at(i)));
         if (m_coluna == kColunas) {
             m_linha = m_linha == 1 ? 2 : 1;
             m_coluna = 1;

@@ -47,7 +47,8 @@ public:
     static constexpr uint8_t kEnderecoLinha1 = 128;
     static constexpr uint8_t kEnderecoLinha2 = 192;
 
-    // Sender, the row and column (from 1) of the character and the character itself.
+    // Sender, the row and column (from 1) of the character and the character itself, as
+    // written: its accent reaches the screen's mirror, only the device gets it without.
     using TDisplayEvent = std::function<void(TzvTecladoAutom* sender, int row, int col, const QString& message)>;
     using TDisplayClearEvent = std::function<void(TzvTecladoAutom* sender)>;
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "salecore/RecuperacaoVenda.h"
 #include "sale/TemaVenda.h"
 #include "tests/CapturaLog.h"
+#include "tests/RotulosInteiros.h"
 #include "tests/sale/MensagensTelaVenda.h"
 #include "tests/tef/TefDuplo.h"
 #include "ui/MensagensOperadorTela.h"
@@ -252,7 +254,8 @@ TEST_F(FrmVendaTest, StatusPanelNumbersAndOperationMode)
         const char* texto;
     };
     TfrmVenda& form = Criar();
-    for (const Caso& c : {Caso{0, "Off-Line"}, Caso{3, "NFC-e"}, Caso{1, "Desconhecido"}}) {
+    for (const Caso& c : {Caso{0, "Off-Line"}, Caso{3, "NFC-e"}, Caso{1, "SAT"}, Caso{-1, "Desconhecido"},
+                          Caso{2, "Desconhecido"}}) {
         m_caixa->situacao.modoOperacao = c.modo;
         form.AtualizarStatus();
         EXPECT_EQ(Texto("lblModoOperacao"), c.texto);
@@ -397,6 +400,52 @@ TEST_F(FrmVendaTest, NarrowScreenHidesTheSidePanelAndFitsTheControls)
     QApplication::processEvents();
     EXPECT_TRUE(lateral->isVisible());
     EXPECT_GT(cupom->width(), 387);
+}
+
+// A display without a window manager leaves the maximised state a wish: the form has taken
+// its screen's free area itself.
+TEST_F(FrmVendaTest, TheShownFormTakesItsScreenWhereMaximisingIsIgnored)
+{
+    m_form = std::make_unique<TfrmVenda>(m_caixa, m_retomada);
+    m_form->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_form->show();
+    QApplication::processEvents();
+    m_form->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(m_form->geometry(), m_form->screen()->availableGeometry());
+}
+
+// At the tills' screen sizes every label is whole, the status bar's titles, date and mode
+// among them, with long names and the longest mode text; on the narrowest screen only the
+// names give way, shortened.
+TEST_F(FrmVendaTest, EveryLabelIsWholeAtTheTillsScreenSizes)
+{
+    m_caixa->operador = QStringLiteral("MARIA APARECIDA DA CONCEIÇÃO");
+    m_caixa->situacao.modoOperacao = -1;
+    TfrmVenda& form = Criar();
+    form.findChild<QLabel*>(QStringLiteral("lblVendedor"))->setText(QStringLiteral("JOSÉ ROBERTO DE ASSUNÇÃO"));
+    form.AtualizarStatus();
+    ASSERT_EQ(Texto("lblModoOperacao"), "Desconhecido");
+    ASSERT_FALSE(Texto("lblDataHora").isEmpty());
+    struct Caso
+    {
+        QSize tamanho;
+        QStringList cortados;
+    };
+    const Caso casos[] = {{QSize(1366, 768), {}},
+                          {QSize(1024, 768), {}},
+                          {QSize(800, 600), {QStringLiteral("lblOperador"), QStringLiteral("lblVendedor")}}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tamanho.width());
+        form.resize(c.tamanho);
+        QApplication::processEvents();
+        QStringList cortados;
+        for (const QString& rotulo : testutil::RotulosCortados(form))
+            if (!c.cortados.contains(rotulo.section(u':', 0, 0)))
+                cortados << rotulo;
+        EXPECT_EQ(cortados.join(QStringLiteral("; ")).toStdString(), "");
+        Render(QStringLiteral("frmVenda_%1x%2.png").arg(c.tamanho.width()).arg(c.tamanho.height()));
+    }
 }
 
 TEST(FrmVendaFonte, ReceiptFontFollowsItsWidth)

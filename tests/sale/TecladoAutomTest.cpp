@@ -77,12 +77,13 @@ TEST_F(TecladoAutomTest, ClearSendsTheCommandAndHomesTheCursor)
     EXPECT_EQ(limpezas, 1);
 }
 
-TEST_F(TecladoAutomTest, WriteAtAddressesTheRowAndStripsAccents)
+// The device shows 7-bit characters only; the screen's mirror shows the text as written.
+TEST_F(TecladoAutomTest, WriteAtAddressesTheRowAndStripsAccentsForTheDeviceOnly)
 {
     teclado.EscreverEm(2, 5, QStringLiteral("Olá"));
     EXPECT_EQ(bytes, Junta({{160, 196, 8}, Texto(QStringLiteral("Ola")), {9}}));
     EXPECT_EQ(exibidos, (std::vector<Exibido>{{2, 5, QStringLiteral("O")}, {2, 6, QStringLiteral("l")},
-                                              {2, 7, QStringLiteral("a")}}));
+                                              {2, 7, QStringLiteral("á")}}));
     EXPECT_EQ(teclado.Coluna(), 8);
 
     bytes.clear();
@@ -185,7 +186,7 @@ TEST(TecladoAutomEspelho, LabelsShowTheTwoRows)
 
     teclado.LimparLinha(2);
     teclado.Escrever(QStringLiteral("Informe seu código de acesso: "));
-    EXPECT_EQ(linha2.text(), QStringLiteral("Informe seu codigo de acesso: ") + QString(10, u' '));
+    EXPECT_EQ(linha2.text(), QStringLiteral("Informe seu código de acesso: ") + QString(10, u' '));
     EXPECT_EQ(linha1.text(), QStringLiteral("SUBTOTAL") + QString(32, u' '));
 
     // 41 characters from the start: the last lands on row 2, column 1.
