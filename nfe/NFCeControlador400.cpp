@@ -2,12 +2,12 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
 #include <thread>
 
+#include "core/ArquivoPrivado.h"
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
 #include "core/Servicos.h"
@@ -80,20 +80,12 @@ QString TNFCe_Controlador400::SalvarArquivoXml(const QString& sufixo, const QStr
     const QString carimbo = Carimbo();
     QByteArray conteudo = QByteArrayLiteral("\xEF\xBB\xBF");
     conteudo += texto.toUtf8();
-    // NewOnly: taking the name and creating the file are one step, so two writers of the
-    // same millisecond never share a file.
+    // Taking the name and creating the file are one step, so two writers of the same
+    // millisecond never share a file. The documents carry the consumer's data: owner-only.
     for (int n = 1;; ++n) {
         const QString nome = pasta + carimbo + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + sufixo;
-        QFile arquivo(nome);
-        if (arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (arquivo.write(conteudo) != conteudo.size() || !arquivo.flush())
-                throw core::EFileError(
-                    QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, arquivo.errorString()));
+        if (core::CriarArquivoPrivado(nome, conteudo))
             return nome;
-        }
-        if (!QFileInfo::exists(nome))
-            throw core::EFileError(
-                QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(nome, arquivo.errorString()));
     }
 }
 

@@ -88,7 +88,8 @@ protected:
     std::unique_ptr<platform::TArquivoXml> PrepararDocumento(const QString& xml) const;
     // Writes the UTF-8 byte-order mark and the text to pastaXml/<stamp><sufixo>, nothing when
     // saving is off. A name already taken gets "-2", "-3"... after the stamp, so files of one
-    // millisecond never overwrite. Returns the path written, empty when nothing was.
+    // millisecond never overwrite. Owner-only (the consumer's data). Returns the path written,
+    // empty when nothing was.
     QString SalvarArquivoXml(const QString& sufixo, const QString& texto) const;
     virtual std::unique_ptr<platform::INfeWebService> CriarWebService() const;
     virtual std::unique_ptr<platform::INfeWebServiceNacional> CriarWebServiceNacional(int codigo = 5) const;

@@ -4,6 +4,7 @@
 #include "tests/nfe/ControladorFixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -121,8 +122,13 @@ TEST_F(NFCeControladorTest, FilesOfTheSameMillisecondAreAllKept)
     for (int i = 0; i < 30; ++i)
         escritos << c->SalvarArquivoXml(QStringLiteral("-sta.xml"), QStringLiteral("<r n=\"%1\"/>").arg(i));
     EXPECT_EQ(Arquivos().size(), 30);
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 30; ++i) {
         EXPECT_EQ(Ler(escritos[i]), kBom + QStringLiteral("<r n=\"%1\"/>").arg(i).toUtf8()) << i;
+        // The documents carry the consumer's data: their owner's only.
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(escritos[i]).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << i;
+    }
     // The unique form keeps the stamp and the operation's suffix: <stamp>-<n>-sta.xml.
     const QRegularExpression forma(QStringLiteral("/\\d{8}T\\d{9}(-\\d+)?-sta\\.xml$"));
     for (const QString& e : escritos)
