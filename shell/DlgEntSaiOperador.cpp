@@ -104,7 +104,7 @@ TfrmDlgEntSaiOperador::TfrmDlgEntSaiOperador(int modo, std::optional<QStringList
     dbgLancamentos = new QTableWidget(0, 3, this);
     dbgLancamentos->setObjectName(QStringLiteral("dbgLancamentos"));
     dbgLancamentos->setHorizontalHeaderLabels(
-        {QStringLiteral("Codigo"), QStringLiteral("Descrição"), QStringLiteral("Valor")});
+        {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Valor")});
     dbgLancamentos->setGeometry(16, 164, 448, 130);
     dbgLancamentos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgLancamentos->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -311,6 +311,10 @@ TEST_P(OperacoesOperadorTest, TheFooterAddsTheLinesAndDeletingEmptiesThem)
 {
     TfrmDlgEntSaiOperador f(shell::kModoSaidaOperador);
     ASSERT_TRUE(controls_test::ShowActive(f));
+    QStringList titulos;
+    for (int coluna = 0; coluna < f.dbgLancamentos->columnCount(); ++coluna)
+        titulos << f.dbgLancamentos->horizontalHeaderItem(coluna)->text();
+    EXPECT_EQ(S(titulos.join(u'|')), "Código|Descrição|Valor");
     EXPECT_EQ(S(f.lblTotal->text()), "0,00");
     EXPECT_FALSE(f.actDeletarPgtos->isEnabled());
     DigitarValor(f, "1000");
