@@ -337,7 +337,35 @@ void TPagamentosVenda::ProcessarValorPagamento(const QString& entrada)
         throw core::EArgumentoInvalido(core::Format(QStringLiteral("Valor inválido: %s"), texto));
     }
     const TDadosVenda& d = m_ctx.dados;
-    EfetuarPagamento(d.codigoDoPagamento, d.tipoFinanciamento, d.codigoDoPagamentoCartao, d.qtdeParcelas, valor);
+    const int pagamentos = m_ctx.venda.Pagamentos().Count();
+    try {
+        EfetuarPagamento(d.codigoDoPagamento, d.tipoFinanciamento, d.codigoDoPagamentoCartao, d.qtdeParcelas, valor);
+    } catch (...) {
+        if (m_ctx.venda.Pagamentos().Count() == pagamentos)
+            VoltarAoPrompt();
+        throw;
+    }
+    // A card refused by TEF or by the POS dialog, or a credit without balance.
+    if (m_ctx.venda.Pagamentos().Count() == pagamentos)
+        VoltarAoPrompt();
+}
+
+void TPagamentosVenda::VoltarAoPrompt()
+{
+    if (Controlador().State() != S::vsEmPagamento)
+        return;
+    m_ctx.tela.LimparDisplay();
+    m_ctx.tela.LimparLinhas();
+    const QString codigo = m_ctx.dados.codigoDoPagamento;
+    if (codigo.isEmpty())
+        return;
+    try {
+        if (Formas().Localizar(core::Variant(codigo)))
+            MostrarRestante(Formas().GetDescricao());
+    } catch (const std::exception& erro) {
+        // The refusal itself is what the operator must read; the prompt stays blank.
+        core::Logger()->LogException(erro);
+    }
 }
 
 bool TPagamentosVenda::ECartao()

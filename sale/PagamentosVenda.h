@@ -96,6 +96,9 @@ private:
     void EscolherCartao();
     void EscolherOutraForma();
     void MostrarRestante(const QString& descricao);
+    // After an amount that recorded no payment: the display back on the payment's prompt, so
+    // the refused amount does not stay on it.
+    void VoltarAoPrompt();
     records::TFormasPgto& Formas();
     double Restante() const;
     bool ECartao();

@@ -508,11 +508,15 @@ public:
     tef::TStatusTransacaoTef status = tef::stcPendente;
     QString rede = QStringLiteral("REDEX");
     double valor = 10;
+    bool recusada = false;
     tef::TStatusTransacaoTef GetStatus() const override { return status; }
     void SetStatus(tef::TStatusTransacaoTef s) override { status = s; }
     bool GetComprovanteImpresso() const override { return false; }
-    QString GetCodigoRetorno() const override { return QStringLiteral("0"); }
-    QString GetMensagemOperador() const override { return QStringLiteral("TRANSACAO APROVADA"); }
+    QString GetCodigoRetorno() const override { return recusada ? QStringLiteral("5") : QStringLiteral("0"); }
+    QString GetMensagemOperador() const override
+    {
+        return recusada ? QStringLiteral("TRANSACAO NEGADA") : QStringLiteral("TRANSACAO APROVADA");
+    }
     int GetOperacao() const override { return 1; }
     QString GetRede() const override { return rede; }
     QString GetNSU() const override { return QStringLiteral("1"); }
@@ -545,6 +549,7 @@ public:
     std::shared_ptr<Lista> lista = std::make_shared<Lista>();
     int enviadas = 0;
     int confirmacoes = 0;
+    int recusas = 0; // the first answers refuse
     tef::ITransacoesPtr GetTransacoes() override { return lista; }
     tef::ISolicitacaoCartaoPtr NovaSolicitacaoCartao(const QString&, const QString&, const QString&, double) override
     {
@@ -554,6 +559,7 @@ public:
     {
         ++enviadas;
         auto t = std::make_shared<TransacaoAprovada>();
+        t->recusada = recusas-- > 0;
         lista->itens.push_back(t);
         return t;
     }
@@ -603,6 +609,69 @@ TEST_P(PagamentosVendaTest, TefChecksTheCardTablesBeforeSendingAndTakesBackWhatI
     EXPECT_EQ(tef->enviadas, 2);
     EXPECT_EQ(tef->confirmacoes, 0) << "the unrecorded approval is never confirmed";
     EXPECT_EQ(tef->lista->Item(0)->GetStatus(), tef::stcNaoConfirmada);
+}
+
+// An amount that records no payment (refused by the form's rules, or by the card's client)
+// leaves the display on the payment's prompt and the amount due, not on the amount typed, and
+// the next amount is typed on a clean line.
+TEST_P(PagamentosVendaTest, ARefusedAmountPutsThePromptBackOnTheDisplay)
+{
+    auto tef = std::make_shared<TefAprovando>();
+    tef->recusas = 1;
+    core::RegistrarServico(tef::kCriadorTefService, [tef](const core::IBundlePtr&) { return tef; });
+    auto cartoes = std::make_shared<CartoesFalsos>();
+    cartoes->taxas[1] = 2.5;
+    core::RegistrarServico<payments::ICartoes>(payments::kCartoes, cartoes);
+    m_caixa->config.tefHabilitado = true;
+    struct Caso
+    {
+        const char* nome;
+        Qt::Key tecla;
+        const char* forma; // the form the prompt is on, when the key's own is replaced
+        const char* valor;
+        const char* erro;     // the refusal's box
+        const char* mensagem; // or the operator box
+        const char* prompt;
+    };
+    const Caso casos[] = {
+        {"cheque above the amount due", Qt::Key_F6, nullptr, "10,02",
+         "A forma de pagamento selecionada não permite troco. (Forma de pagamento: 08-CHEQUE)", nullptr,
+         "Valor (CHEQUE): "},
+        {"credit without a customer", Qt::Key_F5, "97", "5", nullptr,
+         "Pagamento Inválido|O pagamento em Crédito só está disponível para clientes cadastrados",
+         "Valor (CREDITO DO CLIENTE): "},
+        {"card refused by the client", Qt::Key_F5, "02", "10", nullptr, "Aviso Importante|TRANSACAO NEGADA",
+         "Valor (CARTAO DE CREDITO): "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Criar();
+        m_erros.clear();
+        m_mensagens.clear();
+        Tecla(c.tecla);
+        if (c.forma)
+            m_form->Dados().codigoDoPagamento = QString::fromLatin1(c.forma);
+        Digitar(c.valor);
+        if (c.erro)
+            EXPECT_EQ(m_erros, QStringList{QString::fromUtf8(c.erro)});
+        if (c.mensagem)
+            EXPECT_EQ(m_mensagens, QStringList{QString::fromUtf8(c.mensagem)});
+        EXPECT_EQ(Pagamentos(), 0);
+        EXPECT_EQ(State(), TfrmVendaState::vsEmPagamento);
+        EXPECT_EQ(Texto("lblLinha1"), QString::fromUtf8(c.prompt));
+        EXPECT_EQ(Texto("lblLinha2"), "Restante: 10,00");
+        EXPECT_TRUE(m_form->Controlador().Entrada().isEmpty());
+        // The next amount starts on a clean line (and, on the cheque, is recorded; the others
+        // would need a customer or an acquirer this database lacks).
+        QTest::keyClicks(m_form.get(), QStringLiteral("10"));
+        EXPECT_EQ(Texto("lblLinha1").trimmed(), "10");
+        if (!c.forma) {
+            Tecla(Qt::Key_Return);
+            EXPECT_EQ(Pagamentos(), 1) << m_erros.join(u'\n').toStdString();
+            EXPECT_EQ(State(), TfrmVendaState::vsPagamentoRealizado);
+        }
+        m_form.reset();
+    }
 }
 
 // ---- the payment state on the screen: number forms and layout ----
