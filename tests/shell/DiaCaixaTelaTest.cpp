@@ -132,8 +132,8 @@ TEST_P(DiaCaixaTelaTest, TheSaleScreenFillsTheTillsDisplaysWithEveryLabelWhole)
                           .arg(tamanho.height())
                           .toUtf8());
         arquivo.close();
+        // Written by the child, which checks its size as it takes it.
         const QString retrato = QStringLiteral(PDV_RENDER_DIR "/frmVenda_dia_%1.png").arg(tela);
-        QFile::remove(retrato);
 
         QProcess filho;
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
