@@ -13,6 +13,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/FormatSettings.h"
+#include "core/LimiteValor.h"
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
 #include "core/Rounding.h"
@@ -266,9 +267,15 @@ double TfrmDlgAbreFechaCx::ValorDigitado() const
         throw core::EValidationError(core::Format(kMsgValorInvalido, edtValor->text()));
     }
     const double valor = core::RoundCents(static_cast<double>(edtValor->GetAsFloat()));
-    if (valor < 0) {
+    // A minus sign typed is refused, "-0" too: never read as the amount without it.
+    if (valor < 0 || core::TemSinalNegativo(edtValor->text())) {
         edtValor->setFocus();
         throw core::EValidationError(kMsgValorNegativo);
+    }
+    if (core::ValorAcimaDoMaximo(valor)) {
+        edtValor->setFocus();
+        throw core::EValidationError(core::MensagemValorAcimaDoMaximo(
+            m_modo == mafFechamento ? salecore::kCampoValorFechamentoCaixa : salecore::kCampoValorAberturaCaixa));
     }
     return valor;
 }

@@ -9,6 +9,8 @@
 #include <QToolButton>
 
 #include "core/Exceptions.h"
+#include "core/Format.h"
+#include "core/LimiteValor.h"
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
 #include "core/Rounding.h"
@@ -161,6 +163,16 @@ void TfrmDlgLanDespesas::AtualizarOk()
     setToolTip(edtDescricao->text().isEmpty() ? kDica : QString());
 }
 
+QString TfrmDlgLanDespesas::RecusaValor() const
+{
+    // A minus sign typed counts, "-0" too: the value is never read without it.
+    if (core::TemSinalNegativo(edtValor->text()) || (edtValor->IsValid() && edtValor->GetAsFloat() < 0))
+        return core::Format(core::kMsgNumeroNegativo, kCampoValorDespesa);
+    if (!edtValor->IsValid() || edtValor->GetAsFloat() <= 0.001)
+        return kMsgValorDespesaZero;
+    return QString();
+}
+
 int TfrmDlgLanDespesas::CodigoCentroCustos() const
 {
     if (edtCodCentroCustos->text().trimmed().isEmpty() || !edtCodCentroCustos->IsValid())
@@ -213,6 +225,10 @@ void TfrmDlgLanDespesas::PesquisarCentroCustos()
 void TfrmDlgLanDespesas::actOkExecute()
 {
     const TDadosDespesa dados = Dados();
+    if (core::ValorAcimaDoMaximo(dados.valor)) {
+        edtValor->setFocus();
+        throw core::EValidationError(core::MensagemValorAcimaDoMaximo(kCampoValorDespesa));
+    }
     if (dados.valor - salecore::Caixa().GetSaldoDinheiro() > 0.0001) {
         edtValor->setFocus();
         throw core::EOperacaoInvalida(kMsgSaldoIndisponivel);
@@ -247,6 +263,18 @@ void TfrmDlgLanDespesas::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
     if (key == Qt::Key_F3 && acordes == Qt::NoModifier && edtCodCentroCustos->hasFocus()) {
         key = 0;
         Executar([this] { PesquisarCentroCustos(); });
+        return;
+    }
+    // Enter that would press OK, disabled by the value, says why instead of nothing.
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    QWidget* foco = focusWidget();
+    if (enter && !btnOk->isEnabled() && !RecusaValor().isEmpty() && foco != btnCancela && foco != btnAjuda &&
+        foco != memObservacoes && ((acordes & Qt::ControlModifier) || !ui::EnterAsTab())) {
+        key = 0;
+        Executar([this] {
+            edtValor->setFocus();
+            throw core::EValidationError(RecusaValor());
+        });
         return;
     }
     ui::TfrmDlgOkCancelHelpCaixa::FormKeyDown(key, shift);

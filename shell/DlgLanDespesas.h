@@ -1,7 +1,8 @@
 #pragma once
 // The expense dialog: value, description, observations, document number, category and cost
 // centre of an expense paid in cash from the till. Its OK checks the entry and runs the
-// confirm handler before it closes, so a refusal or a failure keeps what was typed.
+// confirm handler before it closes, so a refusal or a failure keeps what was typed; Enter on
+// an OK disabled by the value (negative, "-0" too, or zero) says why.
 #include <QString>
 #include <functional>
 
@@ -59,6 +60,7 @@ public:
 
     static inline const QString kCaption = QStringLiteral("Lançamento de Despesas");
     static inline const QString kDica = QStringLiteral("Informe a descrição da despesa");
+    static inline const QString kMsgValorDespesaZero = QStringLiteral("Informe um valor maior que zero para a despesa");
 
 protected:
     // Runs the checks in their order, then the handler; raises on a refusal.
@@ -69,6 +71,8 @@ protected:
 private:
     void CarregarCategorias();
     void AtualizarOk();
+    // Why the value keeps OK disabled (negative, or not above zero); empty when it does not.
+    QString RecusaValor() const;
     int CodigoCentroCustos() const;
     // What a handler raises ends here: logged and shown; the dialog stays open.
     void Executar(const std::function<void()>& acao);

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/Format.h"
+#include "core/LimiteValor.h"
 #include "core/MensagensOperador.h"
 #include "core/Rounding.h"
 #include "data/ComandoSql.h"
@@ -279,8 +280,11 @@ QString TfrmDlgMovimentCx::Pendencia() const
     if (!edtValorMov->IsValid())
         return core::Format(kMsgValorInvalido, edtValorMov->text());
     const double valor = ValorDigitado();
-    if (valor < 0)
+    // A minus sign typed is refused, "-0" too: never read as the amount without it.
+    if (valor < 0 || core::TemSinalNegativo(edtValorMov->text()))
         return kMsgValorNegativo;
+    if (core::ValorAcimaDoMaximo(valor))
+        return core::MensagemValorAcimaDoMaximo(salecore::kCampoValorMovimentoCaixa);
     if (m_modo == mmcSangria) {
         const int i = dlcbFormasPgto->currentIndex();
         if (i < 0)

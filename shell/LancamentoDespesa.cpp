@@ -4,6 +4,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Format.h"
+#include "core/LimiteValor.h"
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
 #include "core/Rounding.h"
@@ -81,6 +82,8 @@ int GravarDespesa(const TDadosDespesa& dados)
     platform::TIBTransaction* transacao = conexao.GetDefaultTransaction();
     const double valor = core::RoundCents(dados.valor);
     try {
+        // Refused before the expense's number is drawn: nothing of it is written.
+        core::VerificarValor(dados.valor, kCampoValorDespesa);
         // An expense filed under a cost centre that does not exist would be lost to the
         // back office's reports: refused before anything is written.
         Variant centroCusto = Variant::null();

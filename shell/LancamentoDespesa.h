@@ -22,6 +22,8 @@ inline const QString kMsgComprovanteDespesaFalhou =
     QStringLiteral("A despesa foi registrada, mas o comprovante não foi impresso:\r\n%s");
 inline const QString kMsgComprovanteDespesaIndisponivel =
     QStringLiteral("O comprovante de despesa não está disponível nesta versão.");
+// The expense's value in the refusals of a negative amount or one above core::kValorMaximo.
+inline const QString kCampoValorDespesa = QStringLiteral("Valor da despesa");
 
 // What the expense dialog hands over.
 struct TDadosDespesa
@@ -44,7 +46,8 @@ core::Variant DescricaoCentroCustos(int codigo);
 // GEN_DESPESAS_ID, this run's attachment row so the receipt names the operator), its cash
 // payment and the till movement "82" out of cash, and commits; any failure rolls the three
 // back together and propagates. A cost centre that does not exist raises
-// core::ERecNotFoundError kMsgCentroCustoNaoCadastrado. Returns the expense id. Prints
+// core::ERecNotFoundError kMsgCentroCustoNaoCadastrado; a negative value or one above the
+// ceiling core::EValidationError, before the number is drawn. Returns the expense id. Prints
 // nothing.
 int GravarDespesa(const TDadosDespesa& dados);
 

@@ -88,6 +88,16 @@ QChar CharOf(const QKeyEvent* event)
     return text.isEmpty() ? QChar() : text.at(0);
 }
 
+// A zero typed with a minus sign ("-0") keeps it in both forms: the amount is refused as
+// negative where it is checked, never silently read as zero.
+QString SinalDoZero(const QString& shown, Extended value, const QString& typed)
+{
+    const bool negative = (typed.contains(u'(') && typed.contains(u')')) || typed.contains(u'-');
+    if (value != 0 || !negative || shown.startsWith(u'-'))
+        return shown;
+    return QStringLiteral("-") + shown;
+}
+
 bool s_copyingGroup = false; // a group copy in progress must not echo back
 
 } // namespace
@@ -322,6 +332,7 @@ void TzvCustomEdit::ShowEditText()
             shown = FloatToStrFixed(value, m_decimalPlaces, false);
             break;
         }
+        shown = SinalDoZero(shown, value, text());
         if (shown != text())
             setText(shown);
     }
@@ -369,6 +380,9 @@ void TzvCustomEdit::ShowDisplayText()
     case esBarCode:
         break;
     }
+    if (m_editStyle != esDateTime && m_editStyle != esGeneral && m_editStyle != esBarCode &&
+        ParseNumber(text(), value))
+        shown = SinalDoZero(shown, value, text());
     if (shown != text())
         setText(shown);
 }

@@ -260,6 +260,9 @@ TEST_P(DlgAbreFechaCxTest, BadAmountsAreRefusedWithAClearMessage)
         const char* mensagem;
     } casos[] = {
         {"", "-10", "O valor não pode ser negativo"},
+        {"", "-0", "O valor não pode ser negativo"},
+        {"", "10000000000000", "Valor acima do máximo permitido neste campo: (Valor de abertura do caixa). O maior "
+                               "valor aceito é 9.999.999.999.999,99"},
         {"", "R", "Valor inválido: 'R'. Informe o valor em reais, por exemplo 100,00"},
         {"", "colar:12a", "Valor inválido: '12a'. Informe o valor em reais, por exemplo 100,00"},
         {"abc", "", "Valor inválido: 'abc'. Informe o valor em reais, por exemplo 100,00"},

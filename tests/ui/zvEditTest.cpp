@@ -227,6 +227,9 @@ TEST_F(EditFixture, PlainFormWhileFocusedFormattedFormWhenLeft)
         {esCurrency, 2, false, "1234,5", "1.234,50", "1234,50"},
         {esCurrency, 2, true, "-12,5", "-R$ 12,50", "-12,50"},
         {esCurrency, 2, true, "(12,5)", "-R$ 12,50", "-12,50"},
+        // A zero typed with a minus sign keeps it: the amount is refused, never read as zero.
+        {esCurrency, 2, true, "-0", "-R$ 0,00", "-0,00"},
+        {esFloat, 2, true, "-0", "-0", "-0"},
         {esFloat, 2, true, "1234,5", "1234,5", "1234,5"},
         {esFloat, 3, true, "0,125", "0,125", "0,125"},
         {esFloat, 2, true, "1234,", "1234", "1234"},
