@@ -199,7 +199,7 @@ TEST_P(NotasSefazTest, AnAuthorisationTheReaderRefusesIsNeverStored)
         {"lido", "<protNFe versao=\"4.00\"><infProt><tpAmb> 1 </tpAmb></infProt></protNFe>", nullptr},
         // The stored note's answer with a byte that is no UTF-8 in a tag's name, after tpAmb.
         {"nome_com_byte_invalido",
-         "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chN\xbf\xbfFe>3526</chNFe></infProt></protNFe>",
+         "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chN\xbf\xbf" "Fe>3526</chNFe></infProt></protNFe>",
          "O XML da autorização é inválido: XML mal formado (linha 1): "},
         {"cortado_depois_do_tpAmb", "<protNFe><infProt><tpAmb>2</tpAmb><nProt>1</nProt>",
          "O XML da autorização é inválido: XML mal formado (linha 1): "},
