@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/Cp1252.h"
+#include "core/DadosPessoais.h"
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "printing/PosPrinterModels.h"
@@ -796,7 +797,11 @@ void TCustomPosPrinter::Cut(bool)
 void TCustomPosPrinter::PrintTaggedText(const QString& text)
 {
     const QByteArray bytes = InterpretTags(text);
-    core::Logger()->Debug(QStringLiteral("Texto enviado p/ impressora: ") + core::FromCp1252(bytes));
+    // The receipt carries the consumer's document and the card voucher: the log keeps the
+    // commands and the shape of the text, never its words.
+    if (core::Logger()->IsEnabledFor(core::LogLevel::Debug))
+        core::Logger()->Debug(QStringLiteral("Texto enviado p/ impressora: ") +
+                              core::MascararDadoPessoal(core::FromCp1252(bytes)));
     m_device->Write(bytes);
 }
 

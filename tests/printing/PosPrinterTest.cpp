@@ -10,6 +10,7 @@
 #include "core/Exceptions.h"
 #include "printing/PosPrinter.h"
 #include "printing/StreamPrintingDevice.h"
+#include "tests/CapturaLog.h"
 
 using namespace printing;
 
@@ -553,6 +554,28 @@ TEST(PosPrinterTest, EscapedDataCarriesNoPrinterCommand)
             EXPECT_EQ(Hex(printer.Print(EscaparTags(QString::fromLatin1(c.data)))), Hex(c.printed))
                 << PrinterModelToString(model).toStdString() << ": " << c.printed.toStdString();
     }
+}
+
+// The DEBUG line of what was printed keeps the commands but not the consumer's document or
+// the voucher's authorisation; the printer gets them whole.
+TEST(PosPrinterTest, TheDebugLineHidesThePrintedData)
+{
+    const auto log = InstalarCapturaLog();
+    Printer printer;
+    const QByteArray bytes =
+        printer.Print(QStringLiteral("<n>CPF 529.982.247-25</n>\nAUT 084512 NSU 998877\n<gui>"));
+    EXPECT_TRUE(bytes.contains("529.982.247-25")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("AUT 084512 NSU 998877"));
+    bool logged = false;
+    for (const auto& [nivel, texto] : log->Linhas()) {
+        if (!texto.startsWith(QStringLiteral("Texto enviado p/ impressora: ")))
+            continue;
+        logged = logged || texto.contains(QStringLiteral("5**.***.***-**"));
+        for (const char* dado : {"529", "982", "247-25", "84512", "98877"})
+            EXPECT_FALSE(texto.contains(QLatin1String(dado))) << texto.toStdString();
+    }
+    EXPECT_TRUE(logged);
+    RemoverCapturaLog(log);
 }
 
 // Escaped data in a block is the block's whole content on every model: a "</qrcode>" in it ends

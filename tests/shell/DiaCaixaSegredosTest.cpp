@@ -135,18 +135,20 @@ TEST_P(DiaCaixaSegredosTest, ACustomersSaleIsKeptForTheOwnerAloneAndLoggedMasked
     const QString nomeMascarado = salecore::VarianteParaTexto(core::Variant(QStringLiteral("M**** D* S****")));
     const QString cpfMascarado = salecore::VarianteParaTexto(core::Variant(QStringLiteral("5**********")));
     bool mascarado = false;
+    bool impressora = false;
     for (const auto& [nivel, texto] : m_log->Linhas()) {
         if (texto.startsWith(QStringLiteral("SalvarVenda executado com sucesso")) && texto.contains(nomeMascarado) &&
             texto.contains(cpfMascarado))
             mascarado = true;
-        // The printer's DEBUG line carries the bytes printed, the receipt's consumer block with them.
+        // The printer's DEBUG line too: it shows the receipt's shape, not its consumer block.
         if (texto.startsWith(QStringLiteral("Texto enviado p/ impressora: ")))
-            continue;
+            impressora = true;
         for (const QString& dado : {kCpf, QStringLiteral("529.982.247-25"), kNome, QString::fromLatin1(nomeNoArquivo),
                                     QString::fromLatin1(cpfNoArquivo)})
             EXPECT_FALSE(texto.contains(dado)) << texto.toStdString();
     }
     EXPECT_TRUE(mascarado) << "the recovery file's DEBUG line";
+    EXPECT_TRUE(impressora) << "the printer's DEBUG line";
 
     // Nothing the run wrote (settings, logs, recovery and coupon files; the database and the
     // printer's files aside) holds a database password; the settings are as the test wrote them.
