@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <utility>
 
+#include "core/LimiteValor.h"
 #include "core/Logger.h"
 #include "data/Empresas.h"
 #include "data/Instalacao.h"
@@ -59,6 +60,10 @@ TSessaoVenda::TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessao
     m_venda.SetAcumularPgtos(false);
     m_venda.SetTruncar(m_config.truncar);
     DefinirCamposCheques(*m_cheques);
+    // A cheque's amount typed in the cheque editor is kept as every amount typed at the till.
+    m_cheques->FieldByName(QStringLiteral("Valor")).OnValidate = [](platform::TField& valor) {
+        core::VerificarValor(valor.AsFloat(), kCampoValorCheque);
+    };
     m_cheques->Open();
     DefinirCamposVales(*m_vales);
     m_vales->Open();

@@ -19,6 +19,9 @@ class TDataSet;
 
 namespace salecore {
 
+// The cheque list's amount in the refusals of a negative one or one above core::kValorMaximo.
+inline const QString kCampoValorCheque = QStringLiteral("Valor do cheque");
+
 class ICaixaMovimentosVenda;
 class ITelaCancelamento;
 class ITelaFechamentoVenda;

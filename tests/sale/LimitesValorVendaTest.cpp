@@ -7,8 +7,10 @@
 
 #include "core/Format.h"
 #include "core/LimiteValor.h"
+#include "platform/DataSet.h"
 #include "sale/ItensVenda.h"
 #include "sale/PagamentosVenda.h"
+#include "salecore/SessaoVenda.h"
 #include "tests/sale/FechamentoFixture.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -199,6 +201,41 @@ TEST_P(LimitesValorVendaTest, AQuantityIsRefusedWhenTheItemOrTheSaleWouldPassThe
     EXPECT_EQ(Gravado(QStringLiteral("select cast(NTOTAL as numeric(15,2)) || '' from NOTAS where ID = %1").arg(nota)),
               "9999999999990.00");
     EXPECT_EQ(Pagamentos(nota), QStringList{"00|9999999999990.00"});
+}
+
+// A cheque's amount changed in the sale's cheque list (the cheque editor's grid writes there)
+// is kept within the same limits; a refused one leaves the amount the cheque had.
+TEST_P(LimitesValorVendaTest, AChequesAmountInTheChequeListIsKeptWithinTheLimits)
+{
+    sale::TfrmVenda& form = Criar();
+    platform::TDataSet& cheques = form.Sessao().Cheques();
+    cheques.Append();
+    platform::TField& valor = cheques.FieldByName(QStringLiteral("Valor"));
+    valor.SetAsFloat(42.30);
+    const struct
+    {
+        const char* digitado;
+        QString recusa; // empty: accepted
+        double guardado;
+    } casos[] = {
+        {"9999999999999,99", {}, 9999999999999.99},
+        {"10000000000000,00", core::MensagemValorAcimaDoMaximo(salecore::kCampoValorCheque), 9999999999999.99},
+        {"99999999999,99", {}, 99999999999.99},
+        {"-10,00", Negativo(salecore::kCampoValorCheque), 99999999999.99},
+        {"0", {}, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        QString recusa;
+        try {
+            valor.SetAsString(QString::fromLatin1(c.digitado));
+        } catch (const core::EValidationError& e) {
+            recusa = e.message();
+        }
+        EXPECT_EQ(recusa, c.recusa);
+        EXPECT_EQ(valor.AsFloat(), c.guardado);
+    }
+    cheques.Cancel();
 }
 
 } // namespace
