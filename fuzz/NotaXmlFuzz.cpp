@@ -1,7 +1,7 @@
 // The stored note's XML read back. First byte 0: the rest is an authorisation answer the note
 // store reads (its environment): read only when libxml accepts the whole document. First byte
 // 1: the rest is the stored nfeProc printed as its extract, as the reprint feeds it: the
-// printer gets exactly one QR code, whose content is the stored qrCode text, so outside text
+// printer gets exactly one QR code, whose content is the stored qrCode text (control characters as "?"), so outside text
 // never becomes tags. Any other value is no case.
 #include <QBuffer>
 
@@ -111,7 +111,13 @@ void ImprimirExtrato(const QString& texto)
     }
     const QList<QByteArray> qrCodes = QrCodesImpressos(bytes);
     Check(qrCodes.size() == 1, QStringLiteral("the extract printed %1 QR codes").arg(qrCodes.size()));
-    const QByteArray guardado = QrCodeGuardado(texto).toUtf8();
+    // Printed data carries no printer command: a control character (DEL is the one XML allows
+    // besides line ends and tabs) is "?" in the QR code too.
+    QString qr = QrCodeGuardado(texto);
+    for (QChar& c : qr)
+        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F)
+            c = u'?';
+    const QByteArray guardado = qr.toUtf8();
     Check(qrCodes.front() == guardado, QStringLiteral("the QR code printed (%1) is not the stored qrCode text (%2)")
                                            .arg(QString::fromLatin1(qrCodes.front().toHex()),
                                                 QString::fromLatin1(guardado.toHex())));
