@@ -526,7 +526,10 @@ bool TPagamentosVenda::PagamentoTef(const core::IBundlePtr& dados, double& valor
     if (!resposta)
         return false;
     if (resposta->GetCodigoRetorno() != QLatin1String("0")) {
-        m_ctx.tela.MostrarMensagemOperador(resposta->GetMensagemOperador(), QStringLiteral("Aviso Importante"));
+        const QString mensagem = resposta->GetMensagemOperador();
+        m_ctx.tela.MostrarMensagemOperador(
+            mensagem.isEmpty() ? kMsgCartaoNaoAprovado : mensagem + u'\n' + kMsgCartaoNaoAprovado,
+            QStringLiteral("Aviso Importante"));
         return false;
     }
     // From here on the transaction is approved: whatever keeps it from being recorded

@@ -28,6 +28,9 @@ inline const QString kMsgVendaNaoAberta = QStringLiteral("A venda ainda não foi
 inline const QString kMsgPagamentoJaRealizado = QStringLiteral("Pagamento já foi realizado");
 inline const QString kMsgFechamentoIndisponivel = QStringLiteral("Operação ainda não disponível nesta versão.");
 inline const QString kTituloPagamentoInvalido = QStringLiteral("Pagamento Inválido");
+// Under the card client's words when it refused the card: what the cashier does next.
+inline const QString kMsgCartaoNaoAprovado = QStringLiteral(
+    "Pagamento com cartão não aprovado. A venda continua aberta: receba de outra forma ou tente de novo.");
 // The payment prompt's name in the refusals of a negative amount or one above the ceiling.
 inline const QString kCampoValorPagamento = QStringLiteral("Valor do pagamento");
 

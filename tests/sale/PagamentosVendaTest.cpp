@@ -640,7 +640,9 @@ TEST_P(PagamentosVendaTest, ARefusedAmountPutsThePromptBackOnTheDisplay)
         {"credit without a customer", Qt::Key_F5, "97", "5", nullptr,
          "Pagamento Inválido|O pagamento em Crédito só está disponível para clientes cadastrados",
          "Valor (CREDITO DO CLIENTE): "},
-        {"card refused by the client", Qt::Key_F5, "02", "10", nullptr, "Aviso Importante|TRANSACAO NEGADA",
+        {"card refused by the client", Qt::Key_F5, "02", "10", nullptr,
+         "Aviso Importante|TRANSACAO NEGADA\nPagamento com cartão não aprovado. A venda continua aberta: receba de "
+         "outra forma ou tente de novo.",
          "Valor (CARTAO DE CREDITO): "},
     };
     for (const Caso& c : casos) {
