@@ -1,7 +1,10 @@
 #include "sale/TefVenda.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
 
 #include "core/AppPaths.h"
 #include "core/Exceptions.h"
@@ -9,6 +12,8 @@
 #include "core/SystemUtils.h"
 #include "salecore/ControladorVenda.h"
 #include "ui/BloqueioEntrada.h"
+#include "ui/StatusDialog.h"
+#include "ui/zvButton.h"
 
 namespace sale {
 
@@ -31,6 +36,61 @@ QString VersaoArquivoPrograma()
     core::GetFileVersion(QCoreApplication::applicationFilePath(), maior, menor, release, build);
     return QStringLiteral("%1.%2.%3.%4").arg(maior).arg(menor).arg(release).arg(build);
 }
+
+// What the card service waits for, on a window of its own over the screen, while the screen
+// goes on repainting under the input hold; Esc tells the service to stop waiting.
+class TEsperaNaTela
+{
+public:
+    bool Aguardar(const QString& texto, int milissegundos)
+    {
+        if (milissegundos <= 0 && texto.isEmpty()) {
+            Terminar();
+            return false;
+        }
+        if (!m_relogio.isValid())
+            m_relogio.start();
+        Mostrar(texto);
+        return ui::TBloqueioEntrada::Aguardar(milissegundos);
+    }
+
+    void Terminar()
+    {
+        m_relogio.invalidate();
+        m_texto.clear();
+        if (m_janela)
+            m_janela->HideAndFree();
+        m_janela = nullptr;
+        ui::TBloqueioEntrada::TerminarEspera();
+    }
+
+private:
+    // The answer to a request usually comes at once: the window shows only for a wait that
+    // lasts, so the screen does not flicker at every exchange.
+    static constexpr qint64 kAtrasoJanelaMs = 500;
+
+    void Mostrar(const QString& texto)
+    {
+        if (texto.isEmpty() || texto == m_texto)
+            return;
+        if (!m_janela) {
+            if (m_relogio.elapsed() < kAtrasoJanelaMs)
+                return;
+            m_janela = new ui::TfrmDlgStatus();
+            // The client's own screens keep the keyboard: this one only tells.
+            m_janela->setAttribute(Qt::WA_ShowWithoutActivating);
+            m_janela->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+            m_janela->btnCancelar->hide();
+            m_janela->show();
+        }
+        m_texto = texto;
+        m_janela->Label1->setText(texto);
+    }
+
+    QPointer<ui::TfrmDlgStatus> m_janela;
+    QElapsedTimer m_relogio;
+    QString m_texto;
+};
 
 } // namespace
 
@@ -64,6 +124,10 @@ std::optional<QString> TTefVenda::Iniciar(const TConfiguracaoVenda& config, IEve
         service = tef::CriarTefService(configuracao);
         // The client's screens carry the dialogue while the service works.
         service->SetOnBloquearEntrada(&ui::TBloqueioEntrada::Definir);
+        // Its waits keep the screen alive and can be given up with Esc.
+        service->SetOnAguardar([espera = std::make_shared<TEsperaNaTela>()](const QString& texto, int milissegundos) {
+            return espera->Aguardar(texto, milissegundos);
+        });
         if (eventos) {
             eventos->AnexarEventosTef(*service);
             anexados = true;
@@ -92,6 +156,8 @@ void TTefVenda::Finalizar()
         m_eventos->DesanexarEventosTef(*service);
     m_eventos = nullptr;
     service->SetOnBloquearEntrada({});
+    service->SetOnAguardar({});
+    ui::TBloqueioEntrada::TerminarEspera();
     ui::TBloqueioEntrada::Definir(false);
     try {
         service->Finalizar();

@@ -105,6 +105,63 @@ private:
     bool m_antes;
 };
 
+// One wait for the client: its polls go to the application's OnAguardar, which keeps the screen
+// alive and hears Esc, and the application is told when the wait is over, however it ends.
+class TTefDiscadoService::TEspera
+{
+public:
+    // `oQue` names what is awaited ("resposta do gerenciador padrão"); empty for a pause.
+    TEspera(TTefDiscadoService& s, QString oQue, qint64 limiteMs) : m_s(s), m_oQue(std::move(oQue)), m_limite(limiteMs)
+    {
+        m_relogio.start();
+    }
+    ~TEspera() { Terminar(); }
+    TEspera(const TEspera&) = delete;
+    TEspera& operator=(const TEspera&) = delete;
+
+    qint64 Decorrido() const { return m_relogio.elapsed(); }
+    void Reiniciar() { m_relogio.restart(); }
+
+    // Waits one poll's interval; true when the operator asked to stop waiting.
+    bool Aguardar(int milissegundos)
+    {
+        if (milissegundos <= 0)
+            return false;
+        if (!m_s.m_onAguardar) {
+            m_s.Esperar(milissegundos);
+            return false;
+        }
+        m_emCurso = true;
+        QString texto;
+        if (!m_oQue.isEmpty())
+            texto = core::Format(QStringLiteral("Aguardando %s (%d s de %d s). Esc: desistir de aguardar"), m_oQue,
+                                 static_cast<int>(m_relogio.elapsed() / 1000), static_cast<int>((m_limite + 999) / 1000));
+        return m_s.m_onAguardar(texto, milissegundos);
+    }
+
+    // The screen is the operator's again (before a question, an error or the answer).
+    void Terminar() noexcept
+    {
+        if (!m_emCurso)
+            return;
+        m_emCurso = false;
+        try {
+            if (m_s.m_onAguardar)
+                m_s.m_onAguardar(QString(), 0);
+        } catch (const std::exception& erro) {
+            m_s.m_log->LogException(erro);
+        } catch (...) {
+        }
+    }
+
+private:
+    TTefDiscadoService& m_s;
+    QString m_oQue;
+    qint64 m_limite;
+    QElapsedTimer m_relogio;
+    bool m_emCurso = false;
+};
+
 TTefDiscadoService::TTefDiscadoService(const core::IBundlePtr& configuracao)
     : m_config(core::TConfiguration::Create()), m_transacoes(std::make_shared<TTransacoes>())
 {
@@ -419,7 +476,8 @@ void TTefDiscadoService::EnviarArquivo(const TSolicitacao& solicitacao, bool reg
         throw core::EFileError(core::Format(QStringLiteral("Não foi possível renomear o arquivo \"%s\" para \"%s\""),
                                             temporario, requisicao));
     }
-    if (!AguardarStatus()) {
+    bool desistiu = false;
+    if (!AguardarStatus(desistiu)) {
         // Withdrawn untaken, the request can never charge a card after it was counted as
         // failed. If it is gone the client took it, and its acknowledgement is awaited.
         const QString retirada = requisicao + QStringLiteral(".retirada");
@@ -428,18 +486,24 @@ void TTefDiscadoService::EnviarArquivo(const TSolicitacao& solicitacao, bool reg
             QFile::remove(retirada);
             if (!QFileInfo::exists(ArquivoStatus())) {
                 retirarRegistro();
+                if (desistiu)
+                    Desistir(solicitacao.Header(), true);
                 LevantarErroTef(kTefGerenciadorInativo);
             }
         }
-        QElapsedTimer prazo;
-        prazo.start();
+        // Taken by the client: a request given up stays recorded, so a late answer is settled.
+        if (desistiu && !QFileInfo::exists(ArquivoStatus()))
+            Desistir(solicitacao.Header(), true);
+        TEspera espera(*this, QStringLiteral("confirmação de recebimento do gerenciador padrão"), m_tempoMaxRespostaMs);
         while (!QFileInfo::exists(ArquivoStatus())) {
-            if (prazo.elapsed() >= m_tempoMaxRespostaMs) {
+            if (espera.Decorrido() >= m_tempoMaxRespostaMs) {
+                espera.Terminar();
                 if (!ContinuarAguardando(QStringLiteral("a confirmação de recebimento da solicitação")))
-                    LevantarErroTef(kTefTimeout);
-                prazo.restart();
+                    Desistir(solicitacao.Header(), false);
+                espera.Reiniciar();
             }
-            Esperar(m_intervalo);
+            if (espera.Aguardar(m_intervalo) && !QFileInfo::exists(ArquivoStatus()))
+                Desistir(solicitacao.Header(), true);
         }
     }
     const QString caminhoStatus = ArquivoStatus();
@@ -458,21 +522,43 @@ void TTefDiscadoService::EnviarArquivo(const TSolicitacao& solicitacao, bool reg
         throw ETefError(core::Format(kMsgInconsistencia, campo::kTrailer, caminhoStatus));
 }
 
-bool TTefDiscadoService::AguardarStatus()
+bool TTefDiscadoService::AguardarStatus(bool& desistiu)
 {
     m_log->DebugFmt(QStringLiteral("[TEF] Aguardando confirmação de recebimento do GP (Tempo entre tentativas: %d ms; "
                                    "Qtde tentativas: %d)..."),
                     {m_intervalo, m_tentativas});
     const QString caminho = ArquivoStatus();
+    TEspera espera(*this, QStringLiteral("confirmação de recebimento do gerenciador padrão"),
+                   static_cast<qint64>(m_intervalo) * m_tentativas);
+    desistiu = false;
     for (int n = 1; n <= m_tentativas; ++n) {
         m_log->DebugFmt(QStringLiteral("[TEF] Aguardando arquivo de status: tentativa nº %d"), {n});
         if (QFileInfo::exists(caminho)) {
             m_log->Debug(QStringLiteral("[TEF] Arquivo de status encontrado"));
             return true;
         }
-        Esperar(m_intervalo);
+        if (espera.Aguardar(m_intervalo)) {
+            desistiu = true;
+            return QFileInfo::exists(caminho);
+        }
     }
     return false;
+}
+
+void TTefDiscadoService::Desistir(const QString& header, bool peloOperador)
+{
+    if (peloOperador)
+        m_log->Warn(QStringLiteral("[TEF] O operador desistiu de aguardar o gerenciador padrão (Esc)"));
+    else
+        m_log->Warn(QStringLiteral("[TEF] O operador não quis continuar aguardando o gerenciador padrão"));
+    // Code -2 as before, for callers that test it; the operator reads what was not done.
+    throw ETefError(MensagemDesistenciaTef(header), kTefTimeout);
+}
+
+void TTefDiscadoService::Pausar(int milissegundos)
+{
+    TEspera espera(*this, QString(), milissegundos);
+    espera.Aguardar(milissegundos);
 }
 
 bool TTefDiscadoService::ContinuarAguardando(const QString& oQue)
@@ -492,10 +578,11 @@ TTransacaoPtr TTefDiscadoService::AguardarResposta()
 {
     const QString caminho = ArquivoResposta();
     m_log->DebugFmt(QStringLiteral("[TEF] Aguardando arquivo de resposta \"%s\"..."), {caminho});
-    QElapsedTimer prazo;
-    prazo.start();
+    const QString header = m_pendentes.empty() ? QString() : m_pendentes.back()->Header();
+    TEspera espera(*this, QStringLiteral("resposta do gerenciador padrão"), m_tempoMaxRespostaMs);
     for (;;) {
-        Esperar(m_intervalo);
+        // An answer already there outweighs an Esc pressed as it came.
+        const bool desistiu = espera.Aguardar(m_intervalo);
         if (QFileInfo::exists(caminho)) {
             try {
                 m_log->Debug(QStringLiteral("[TEF] Arquivo de resposta encontrado"));
@@ -512,10 +599,13 @@ TTransacaoPtr TTefDiscadoService::AguardarResposta()
             }
         }
         // The request stays recorded: an answer that comes later is settled then.
-        if (prazo.elapsed() >= m_tempoMaxRespostaMs) {
+        if (desistiu)
+            Desistir(header, true);
+        if (espera.Decorrido() >= m_tempoMaxRespostaMs) {
+            espera.Terminar();
             if (!ContinuarAguardando(QStringLiteral("a resposta da transação")))
-                LevantarErroTef(kTefTimeout);
-            prazo.restart();
+                Desistir(header, false);
+            espera.Reiniciar();
         }
     }
 }
@@ -684,10 +774,22 @@ void TTefDiscadoService::RecolherRespostaAtrasada()
     m_log->WarnFmt(QStringLiteral("[TEF] Resposta tardia da solicitação %s: retorno %s"),
                    {resposta->Identificacao(), resposta->GetCodigoRetorno()});
     const bool aprovada = resposta->GetCodigoRetorno() == QLatin1String("0");
+    const int indice = m_transacoes->Count();
     RegistrarResposta(resposta);
+    if (!aprovada)
+        return;
     // Nobody recorded a payment for it: the approval is undone.
-    if (aprovada)
-        DesfazerTransacao(m_transacoes->Count() - 1);
+    DesfazerTransacao(indice);
+    const TTransacaoPtr tardia = m_transacoes->Transacao(indice);
+    if (!tardia || (tardia->GetStatus() != stcNaoConfirmada && tardia->GetStatus() != stcCancelada))
+        return;
+    // Undone, it and its cancellation leave the list: the next conclusion must neither print
+    // its voucher nor take the missing print for a failure of the sale's own cards.
+    std::vector<TTransacaoPtr> anteriores(m_transacoes->Itens().begin(), m_transacoes->Itens().begin() + indice);
+    m_transacoes->Limpar();
+    for (TTransacaoPtr& t : anteriores)
+        m_transacoes->Adicionar(std::move(t));
+    SalvarEstado();
 }
 
 // ---- The client --------------------------------------------------------------------------
@@ -729,7 +831,7 @@ void TTefDiscadoService::IniciarGerenciador()
     // Started directly, never through a shell: the path is a setting.
     if (!QProcess::startDetached(programa, {}, pasta))
         m_log->ErrorFmt(QStringLiteral("[TEF] Não foi possível iniciar o gerenciador padrão \"%s\""), {programa});
-    Esperar(1000);
+    Pausar(1000);
 }
 
 void TTefDiscadoService::Esperar(int milissegundos)
@@ -960,7 +1062,7 @@ void TTefDiscadoService::ImprimirComprovante(const TTransacaoPtr& transacao, TTi
     MensagemAoOperador(via2.isEmpty() ? QStringLiteral("Destaque o comprovante")
                                       : QStringLiteral("Destaque a 2ª via do comprovante"),
                        4);
-    Esperar(m_tempoDestaque);
+    Pausar(m_tempoDestaque);
     MensagemAoOperador(QString(), 0);
     NotificarComprovante(m_onDepoisComprovante, QStringLiteral("OnDepoisImprimirComprovante"), tipo, transacao);
 }

@@ -72,6 +72,8 @@ public:
     void SetOnDepoisImprimirComprovante(TOnComprovanteTef h) override { m_onDepoisComprovante = std::move(h); }
     TOnBloquearEntrada GetOnBloquearEntrada() const override { return m_onBloquear; }
     void SetOnBloquearEntrada(TOnBloquearEntrada h) override { m_onBloquear = std::move(h); }
+    TOnAguardar GetOnAguardar() const override { return m_onAguardar; }
+    void SetOnAguardar(TOnAguardar h) override { m_onAguardar = std::move(h); }
 
     // The service's settings after the merge (read at creation), and its paths.
     core::IConfigurationPtr Configuracao() const { return m_config; }
@@ -89,23 +91,30 @@ public:
 protected:
     // Writes the state file's new text; the crash tests die half-way through it.
     virtual void GravarEstado(const QString& caminho, const QByteArray& conteudo);
-    // Sleeps between polls.
+    // Sleeps between polls when no one keeps the screen alive (OnAguardar).
     virtual void Esperar(int milissegundos);
 
 private:
     class TBloqueio;
     class TLiberacao;
+    class TEspera;
 
     // Exchange.
     ITransacaoPtr EnviarSolicitacao(const ISolicitacaoPtr& solicitacao);
     void EnviarArquivo(const TSolicitacao& solicitacao, bool registrada);
-    bool AguardarStatus();
+    // False when no acknowledgement came within the polls; `desistiu` when the operator
+    // stopped them.
+    bool AguardarStatus(bool& desistiu);
     TTransacaoPtr AguardarResposta();
     TTransacaoPtr LerResposta();
     void RegistrarResposta(const TTransacaoPtr& resposta);
     void LimparPastaResposta();
     void ApagarArquivosComunicacao();
     bool ContinuarAguardando(const QString& oQue);
+    // The wait for the answer to a request of this kind is given up: its error.
+    [[noreturn]] void Desistir(const QString& header, bool peloOperador);
+    // A pause of the service (the client starting, the voucher torn off); Esc ends it.
+    void Pausar(int milissegundos);
     void RecolherRespostaAtrasada();
     void LerRespostaNaInicializacao();
     void DescartarResposta(const QString& motivo);
@@ -161,6 +170,7 @@ private:
     TOnComprovanteTef m_onAntesComprovante;
     TOnComprovanteTef m_onDepoisComprovante;
     TOnBloquearEntrada m_onBloquear;
+    TOnAguardar m_onAguardar;
 
     int m_estagio = 0;
     TTipoComprovante m_tipoComprovante = tcComprovanteNF;

@@ -50,6 +50,15 @@ QString MensagemErroTef(int code)
     }
 }
 
+QString MensagemDesistenciaTef(const QString& header)
+{
+    if (header == QLatin1String("CRT"))
+        return QStringLiteral("O gerenciador padrão não respondeu; o pagamento não foi feito.");
+    if (header == QLatin1String("CNC"))
+        return QStringLiteral("O gerenciador padrão não respondeu; o cancelamento não foi feito.");
+    return QStringLiteral("O gerenciador padrão não respondeu; a operação não foi feita.");
+}
+
 void LevantarErroTef(int code)
 {
     throw ETefError(MensagemErroTef(code), code);

@@ -204,6 +204,13 @@ using TOnComprovanteTef = std::function<void(TTipoComprovante tipo, const ITrans
 // Blocks (true) or releases (false) the keyboard and mouse of the program while the service
 // works; the client's own screens carry the dialogue meanwhile.
 using TOnBloquearEntrada = std::function<void(bool bloquear)>;
+// One poll of a wait for the client, so the screen stays alive: `texto` tells the operator
+// what is awaited and for how long (empty for a mere pause); the handler waits about
+// `milissegundos` with the input held and the screen repainting, and returns true when the
+// operator asked to stop waiting (Esc). When the wait is over, however it ends, the handler is
+// called with an empty text and 0, before anything else reaches the operator. Without a
+// handler the service sleeps.
+using TOnAguardar = std::function<bool(const QString& texto, int milissegundos)>;
 
 class ITefService
 {
@@ -273,6 +280,8 @@ public:
     virtual void SetOnDepoisImprimirComprovante(TOnComprovanteTef handler) = 0;
     virtual TOnBloquearEntrada GetOnBloquearEntrada() const = 0;
     virtual void SetOnBloquearEntrada(TOnBloquearEntrada handler) = 0;
+    virtual TOnAguardar GetOnAguardar() const = 0;
+    virtual void SetOnAguardar(TOnAguardar handler) = 0;
 };
 using ITefServicePtr = std::shared_ptr<ITefService>;
 
@@ -293,6 +302,9 @@ inline constexpr int kTefTransacaoPendente = -4;
 inline constexpr int kTefNaoInicializado = -5;
 inline constexpr int kTefSemTransacoes = -6;
 inline constexpr int kTefInconsistencia = -7;
+// What the operator reads when a wait for the client was given up (code kTefTimeout): the
+// request's kind says what was not done.
+QString MensagemDesistenciaTef(const QString& header);
 // The table's message of a code ("Erro desconhecido" for any other).
 QString MensagemErroTef(int code);
 // Raises ETefError with the table's message and the code.

@@ -476,7 +476,134 @@ TEST_F(TefDiscadoServiceTest, AnAnswerThatNeverComesIsGivenUpByTheOperatorAndUnd
     EXPECT_TRUE(s->GerenciadorAtivo());
     ASSERT_TRUE(sim->EsperarEvento(QStringLiteral("DESFEITA")));
     EXPECT_EQ(s->QtdeSolicitacoesPendentes(), 0);
-    EXPECT_EQ(s->GetTransacoes()->Item(0)->GetStatus(), tef::stcNaoConfirmada);
+    // Undone, it leaves nothing for the next conclusion to print or count.
+    EXPECT_EQ(s->GetTransacoes()->Count(), 0);
+    EXPECT_TRUE(LerEstado().isEmpty()) << "no state file";
+}
+
+// With OnAguardar set, every poll of a wait goes to it with what is awaited and for how long,
+// and Esc (its answer true) stops the wait at that poll: the request withdrawn when the client
+// never took it, kept for a late answer when it did, and the operator reads in Portuguese that
+// the payment was not made. The wait is declared over before the error leaves the service.
+TEST_F(TefDiscadoServiceTest, EscGivesUpAWaitForTheClientAtThePollItIsPressedAt)
+{
+    struct Caso
+    {
+        const char* nome;
+        const char* roteiro;
+        const char* espera;  // the text of the wait Esc is pressed in, up to its figures
+        bool clienteLevou;   // the client takes the request as Esc is pressed
+        bool pendente;       // the request stays recorded for a late answer
+    };
+    const QString confirmacao = QStringLiteral("Aguardando confirmação de recebimento do gerenciador padrão (");
+    const QString resposta = QStringLiteral("Aguardando resposta do gerenciador padrão (");
+    const Caso casos[] = {
+        {"a client that never takes the request", "acoes=sem_status\n", "confirmação", false, false},
+        {"a client that takes it and never acknowledges", "acoes=sem_status\n", "confirmação", true, true},
+        {"a client that acknowledges and dies", "acoes=morrer\n", "resposta", false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(IniciarSimulador(QString::fromLatin1(c.roteiro)));
+        auto s = Servico();
+        s->Inicializar();
+        const QString alvo = QLatin1String(c.espera) == QLatin1String("resposta") ? resposta : confirmacao;
+        QStringList chamadas; // the hook's calls: the text, or "fim" for the end of a wait
+        int pollsNoAlvo = 0;
+        s->SetOnAguardar([&](const QString& texto, int ms) {
+            if (ms == 0 && texto.isEmpty()) {
+                chamadas << QStringLiteral("fim");
+                return false;
+            }
+            EXPECT_EQ(ms, 1);
+            chamadas << texto;
+            if (!texto.startsWith(alvo) || ++pollsNoAlvo < 3)
+                return false;
+            if (c.clienteLevou)
+                QFile::remove(s->ArquivoRequisicao());
+            return true;
+        });
+        s->esperas = 0;
+        try {
+            Cartao(*s);
+            ADD_FAILURE() << "no error";
+        } catch (const tef::ETefError& erro) {
+            EXPECT_EQ(erro.Code(), tef::kTefTimeout);
+            EXPECT_EQ(erro.message(), QStringLiteral("O gerenciador padrão não respondeu; o pagamento não foi feito."));
+        }
+        // Esc ended the wait at its own poll, and the end came last.
+        EXPECT_EQ(pollsNoAlvo, 3);
+        ASSERT_FALSE(chamadas.isEmpty());
+        EXPECT_EQ(chamadas.last(), QStringLiteral("fim"));
+        EXPECT_EQ(chamadas.filter(QRegularExpression(QStringLiteral("^Aguardando "))).last(),
+                  alvo + QStringLiteral("0 s de %1 s). Esc: desistir de aguardar")
+                             .arg(alvo == resposta ? 2 : 1))
+            << chamadas.join(u'\n').toStdString();
+        EXPECT_EQ(s->esperas, 0) << "the hook waits, not the service's sleep";
+        EXPECT_TRUE(testutil::MensagensTeste().Mensagens().empty()) << "no question before giving up";
+        EXPECT_EQ(s->QtdeSolicitacoesPendentes(), c.pendente ? 1 : 0);
+        EXPECT_EQ(LerEstado().value(QStringLiteral("solicitacoes_pendentes")).toArray().size(), c.pendente ? 1 : 0);
+        EXPECT_FALSE(QFile::exists(s->ArquivoRequisicao())) << "never left for a client started later";
+        EXPECT_EQ(s->GetTransacoes()->Count(), 0);
+        s.reset();
+        QFile::remove(Estado());
+        sim->Parar();
+    }
+}
+
+// At the time limit the wait is declared over before the question, so the operator can answer
+// it; the limit's "no" gives the same Portuguese error as Esc. The voucher's pause goes to
+// the hook too, without a text.
+TEST_F(TefDiscadoServiceTest, TheHookIsToldTheWaitIsOverBeforeTheQuestionAndPausesGoThroughIt)
+{
+    ASSERT_TRUE(IniciarSimulador(QStringLiteral("acoes=tardia,aprovar\n")));
+    auto config = Config();
+    config->SetInteger(QStringLiteral("tef.cfg.tempo_destaque_comprovante"), 30);
+    config->SetInteger(QStringLiteral("tef.cfg.tempo_max_resposta"), 1);
+    auto s = Servico(config);
+    s->Inicializar();
+    QStringList chamadas;
+    s->SetOnAguardar([&](const QString& texto, int ms) {
+        if (ms == 0 && texto.isEmpty())
+            chamadas << QStringLiteral("fim");
+        else if (texto.isEmpty())
+            chamadas << QStringLiteral("pausa %1").arg(ms);
+        else if (chamadas.isEmpty() || chamadas.last() != texto.section(u'(', 0, 0))
+            chamadas << texto.section(u'(', 0, 0);
+        return false;
+    });
+    testutil::MensagensTeste().observar = [&](const testutil::TMensagemOperador& m) {
+        if (m.pergunta)
+            chamadas << QStringLiteral("pergunta");
+    };
+    testutil::MensagensTeste().respostas = {false};
+    try {
+        Cartao(*s);
+        ADD_FAILURE() << "no error";
+    } catch (const tef::ETefError& erro) {
+        EXPECT_EQ(erro.Code(), tef::kTefTimeout);
+        EXPECT_EQ(erro.message(), QStringLiteral("O gerenciador padrão não respondeu; o pagamento não foi feito."));
+    }
+    const QString aguardaResposta = QStringLiteral("Aguardando resposta do gerenciador padrão ");
+    const qsizetype pergunta = chamadas.indexOf(QStringLiteral("pergunta"));
+    ASSERT_GT(pergunta, 1) << chamadas.join(u'\n').toStdString();
+    EXPECT_EQ(chamadas.mid(pergunta - 2), (QStringList{aguardaResposta, QStringLiteral("fim"), QStringLiteral("pergunta")}))
+        << chamadas.join(u'\n').toStdString();
+
+    // The late approval is undone by the next card's exchange, which is approved and concluded:
+    // the voucher's pause is the hook's, with no text.
+    testutil::MensagensTeste().observar = nullptr;
+    sim->Liberar();
+    ASSERT_TRUE(sim->EsperarEvento(QStringLiteral("RESPOSTA")));
+    sim->EsperarArquivo(QStringLiteral("resp/intpos.001"));
+    ASSERT_EQ(Cartao(*s)->GetCodigoRetorno(), QStringLiteral("0"));
+    ASSERT_TRUE(sim->EsperarEvento(QStringLiteral("DESFEITA")));
+    chamadas.clear();
+    s->ConcluirOperacoesPendentes();
+    EXPECT_EQ(impressoes.size(), 1);
+    EXPECT_TRUE(chamadas.contains(QStringLiteral("pausa 30"))) << chamadas.join(u'\n').toStdString();
+    EXPECT_EQ(chamadas.at(chamadas.indexOf(QStringLiteral("pausa 30")) + 1), QStringLiteral("fim"));
+    ASSERT_TRUE(sim->EsperarEvento(QStringLiteral("CONFIRMADA")));
 }
 
 TEST_F(TefDiscadoServiceTest, ALateAnswerFoundAtTheStartJoinsTheListForTheCallerToSettle)

@@ -75,12 +75,15 @@ public:
     void SetOnDepoisImprimirComprovante(tef::TOnComprovanteTef) override {}
     tef::TOnBloquearEntrada GetOnBloquearEntrada() const override { return bloquear; }
     void SetOnBloquearEntrada(tef::TOnBloquearEntrada h) override { bloquear = std::move(h); }
+    tef::TOnAguardar GetOnAguardar() const override { return aguardar; }
+    void SetOnAguardar(tef::TOnAguardar h) override { aguardar = std::move(h); }
 
     tef::TOnMensagemAoOperador mensagem;
     tef::TOnImprimirComprovante imprimir;
     tef::TOnErroImpressaoComprovante erroImpressao;
     tef::TOnCancelamentoImpressao cancelamento;
     tef::TOnBloquearEntrada bloquear;
+    tef::TOnAguardar aguardar;
     QStringList chamadas;
     bool falharInicializar = false;
     int qtdeTransacoes = 0;
