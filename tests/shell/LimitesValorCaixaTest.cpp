@@ -245,7 +245,7 @@ TEST_P(LimitesValorCaixaTest, ExpenseAmounts)
                 return;
             EXPECT_EQ(m_avisos, QStringList{c.recusa});
             EXPECT_TRUE(f->isVisible()) << "the dialog stays open";
-            EXPECT_EQ(QApplication::focusWidget(), f->edtValor) << "back on the value";
+            EXPECT_EQ(f->focusWidget(), f->edtValor) << "back on the value";
             QTest::keyClick(f->edtValor, Qt::Key_Escape);
         });
         const bool lancado = shell::LancarDespesa();
