@@ -4,14 +4,21 @@
 // paid sale closed with F9 (request, vouchers once, confirmation, payment row), the printer
 // failing at the conclusion (refusal, the text of the undoing, the document cancelled), the
 // undoing of an approval when the sale is cancelled with F2 or its closing fails, what start-up
-// does with an approval a previous run left pending, and the polling count tef.conf sets.
+// does with an approval a previous run left pending, the polling count tef.conf sets, a wait
+// for a silent client given up with Esc (the keys typed meanwhile never played, the late
+// approval undone), a refusal's words to the cashier and the keys typed under the closing's
+// card hold.
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "core/AppPaths.h"
@@ -24,8 +31,11 @@
 #include "salecore/ServicosFechamentoVenda.h"
 #include "shell/SistemaPDV.h"
 #include "tef/TefDiscadoService.h"
+#include "tests/platform/DbTestSupport.h"
 #include "tests/sale/FechamentoFixture.h"
 #include "tests/tef/simulador/SimuladorTef.h"
+#include "ui/BloqueioEntrada.h"
+#include "ui/StatusDialog.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -272,6 +282,32 @@ protected:
         return r;
     }
 
+    // Keys as the window system hands them over: queued, delivered when the screen's thread
+    // next handles its events.
+    void PostarTecla(int tecla, const QString& texto = {}, Qt::KeyboardModifiers mod = Qt::NoModifier)
+    {
+        QCoreApplication::postEvent(m_form.get(), new QKeyEvent(QEvent::KeyPress, tecla, mod, texto));
+        QCoreApplication::postEvent(m_form.get(), new QKeyEvent(QEvent::KeyRelease, tecla, mod, texto));
+    }
+    // What the cashier might press while the card is awaited: cancel the payments, cash, an
+    // amount and Enter.
+    void PostarTeclasDeComando()
+    {
+        PostarTecla(Qt::Key_F4, {}, Qt::ControlModifier);
+        PostarTecla(Qt::Key_F5);
+        PostarTecla(Qt::Key_7, QStringLiteral("7"));
+        PostarTecla(Qt::Key_7, QStringLiteral("7"));
+        PostarTecla(Qt::Key_Return, QStringLiteral("\r"));
+    }
+    // The window that tells what the service waits for, when it shows.
+    static ui::TfrmDlgStatus* JanelaDeEspera()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* j = qobject_cast<ui::TfrmDlgStatus*>(w); j && j->isVisible())
+                return j;
+        return nullptr;
+    }
+
     QTemporaryDir m_impressora;
     SimuladorTef m_sim;
     std::shared_ptr<EscolhaCartao> m_escolha = std::make_shared<EscolhaCartao>();
@@ -483,6 +519,158 @@ TEST_P(TefVendaTest, TheAttemptsOfTefConfAreTheStatusPollsBeforeTheClientIsCalle
     EXPECT_TRUE(m_erros[0].contains(tef::MensagemErroTef(tef::kTefGerenciadorInativo))) << m_erros[0].toStdString();
     EXPECT_EQ(form.Venda().Pagamentos().Count(), 0);
     EXPECT_TRUE(m_sim.Eventos(QStringLiteral("PEDIDO")).filter(QStringLiteral("tipo=CRT")).isEmpty());
+}
+
+// The client acknowledges the card and then goes silent: the screen goes on repainting under a
+// window that tells what is awaited and for how long; the keys typed meanwhile are swallowed
+// and Esc gives the wait up at once, the operator told in Portuguese and the sale still open,
+// with nothing asked. The answer that comes later is an approval nobody recorded: the next card
+// undoes it, and only the new card is paid, printed and confirmed.
+TEST_P(TefVendaTest, EscGivesUpTheWaitTheKeysTypedAreNotPlayedAndTheLateApprovalIsUndone)
+{
+    ASSERT_TRUE(IniciarSimulador(QStringLiteral("acoes=tardia,aprovar\n")));
+    sale::TfrmVenda& form = CriarPeloCaixa();
+    ASSERT_TRUE(form.TefDisponivel()) << m_mensagens.join(u'\n').toStdString();
+    // Should Esc not work, the time limit's question ends the wait (and fails the test).
+    testutil::MensagensTeste().responder = [this](const testutil::TMensagemOperador& m) {
+        m_perguntas << m.texto;
+        return !m.texto.contains(QStringLiteral("continuar aguardando")) && !m.texto.contains(QStringLiteral("tentar novamente"));
+    };
+    int pinturas = 0;
+    class Pinturas : public QObject
+    {
+    public:
+        explicit Pinturas(int& n) : m_n(n) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++m_n;
+            return false;
+        }
+
+    private:
+        int& m_n;
+    } contador(pinturas);
+    QString texto;
+    int fase = 0;
+    QTimer durante;
+    QObject::connect(&durante, &QTimer::timeout, [&] {
+        ui::TfrmDlgStatus* janela = JanelaDeEspera();
+        if (fase == 0 && janela) {
+            texto = janela->Label1->text();
+            // Something on the screen changes while the card is awaited: it is painted.
+            form.installEventFilter(&contador);
+            form.update();
+            fase = 1;
+        } else if (fase == 1 && pinturas > 0) {
+            EXPECT_TRUE(ui::TBloqueioEntrada::Bloqueada());
+            PostarTeclasDeComando();
+            PostarTecla(Qt::Key_Escape);
+            fase = 2;
+        }
+    });
+    durante.start(10);
+    PagarComCartao();
+    durante.stop();
+    form.removeEventFilter(&contador);
+
+    EXPECT_EQ(fase, 2);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Aguardando resposta do gerenciador padrão \\(\\d s de 5 s\\)\\. "
+                                                  "Esc: desistir de aguardar$"))
+                    .match(texto)
+                    .hasMatch())
+        << texto.toStdString();
+    EXPECT_EQ(m_erros, QStringList{QStringLiteral("O gerenciador padrão não respondeu; o pagamento não foi feito.")});
+    EXPECT_TRUE(m_perguntas.isEmpty()) << m_perguntas.join(u'\n').toStdString();
+    QApplication::processEvents();
+    EXPECT_EQ(JanelaDeEspera(), nullptr);
+    EXPECT_FALSE(ui::TBloqueioEntrada::Bloqueada());
+    // Nothing typed during the wait was acted on: no cash, no amount, no cancellation.
+    EXPECT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsEmPagamento);
+    EXPECT_EQ(form.Venda().Pagamentos().Count(), 0);
+    EXPECT_TRUE(form.Controlador().Entrada().isEmpty()) << form.Controlador().Entrada().toStdString();
+    EXPECT_EQ(PendentesNoEstado(), 1) << "the request stays recorded for a late answer";
+
+    // The client approves after all; the next card undoes that approval first.
+    m_sim.Liberar();
+    ASSERT_TRUE(m_sim.EsperarEvento(QStringLiteral("RESPOSTA")));
+    const QString nsuTardio = Resposta(QStringLiteral("nsu"));
+    ASSERT_FALSE(m_sim.EsperarArquivo(QStringLiteral("resp/intpos.001")).isEmpty());
+    Tecla(Qt::Key_F7);
+    Digitar(QStringLiteral("42,30"));
+    ASSERT_TRUE(m_sim.EsperarEvento(QStringLiteral("DESFEITA")));
+    EXPECT_EQ(Campo(m_sim.Eventos(QStringLiteral("DESFEITA"))[0], QStringLiteral("nsu")), nsuTardio);
+    ASSERT_EQ(form.Venda().Pagamentos().Count(), 1) << m_erros.join(u'\n').toStdString();
+    const QString nsu = Resposta(QStringLiteral("nsu"));
+    ASSERT_NE(nsu, nsuTardio);
+
+    Tecla(Qt::Key_F9);
+    const QStringList notas = CommittedRows(QStringLiteral("select ID from NOTAS"));
+    ASSERT_EQ(notas.size(), 1) << m_erros.join(u'\n').toStdString();
+    EXPECT_EQ(CommittedRows(QStringLiteral("select PGTO_ID || '|' || cast(VALOR as numeric(15,2)) || '|' || NSU "
+                                           "from NOTAS_PGTOS where NOTA_ID = %1 and PGTO_ID = '02'")
+                                .arg(notas[0])),
+              QStringList{QStringLiteral("02|42.30|") + nsu});
+    // The undone approval's voucher is never printed; the new card's is, once, and confirmed.
+    ASSERT_EQ(m_vias.size(), 1);
+    ASSERT_TRUE(m_sim.EsperarEvento(QStringLiteral("CONFIRMADA")));
+    EXPECT_EQ(m_sim.Eventos(QStringLiteral("CONFIRMADA")).size(), 1);
+    EXPECT_EQ(Campo(m_sim.Eventos(QStringLiteral("CONFIRMADA"))[0], QStringLiteral("nsu")), nsu);
+    EXPECT_EQ(PendentesNoEstado(), 0);
+}
+
+// A refusal: the client's words and what the cashier does next; the sale stays open and cash
+// pays it.
+TEST_P(TefVendaTest, ARefusedCardSaysTheSaleStaysOpenAndAnotherFormPaysIt)
+{
+    ASSERT_TRUE(IniciarSimulador(QStringLiteral("acoes=recusar\n")));
+    sale::TfrmVenda& form = CriarPeloCaixa();
+    PagarComCartao();
+    EXPECT_EQ(Mensagens(QStringLiteral("Aviso Importante")),
+              QStringList{QStringLiteral("TRANSACAO NEGADA\nPagamento com cartão não aprovado. A venda continua aberta: "
+                                         "receba de outra forma ou tente de novo.")})
+        << m_mensagens.join(u'\n').toStdString();
+    EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    EXPECT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsEmPagamento);
+    EXPECT_EQ(form.Venda().Pagamentos().Count(), 0);
+    Tecla(Qt::Key_F5);
+    Digitar(QString());
+    EXPECT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsPagamentoRealizado);
+    Tecla(Qt::Key_F9);
+    EXPECT_EQ(CommittedRows(QStringLiteral("select PGTO_ID || '|' || cast(VALOR as numeric(15,2)) from NOTAS_PGTOS")),
+              QStringList{QStringLiteral("00|42.30")})
+        << m_erros.join(u'\n').toStdString();
+}
+
+// Keys typed while the card's conclusion holds the input inside the closing (here while its
+// voucher prints, the screen's thread busy, so they wait in the queue) are swallowed when the
+// hold ends: none reaches the next sale.
+TEST_P(TefVendaTest, KeysTypedWhileTheClosingConcludesTheCardAreNotPlayedIntoTheNextSale)
+{
+    ASSERT_TRUE(IniciarSimulador(QStringLiteral("acoes=aprovar\n")));
+    sale::TfrmVenda& form = CriarPeloCaixa();
+    PagarComCartao();
+    ASSERT_EQ(form.Controlador().State(), salecore::TfrmVendaState::vsPagamentoRealizado);
+    const tef::TOnComprovanteTef antes = tef::TefService()->GetOnAntesImprimirComprovante();
+    bool retido = false;
+    tef::TefService()->SetOnAntesImprimirComprovante([&](tef::TTipoComprovante tipo, const tef::ITransacaoPtr& t) {
+        antes(tipo, t);
+        retido = ui::TBloqueioEntrada::Bloqueada();
+        PostarTeclasDeComando();
+        PostarTecla(Qt::Key_1, QStringLiteral("1"));
+        PostarTecla(Qt::Key_2, QStringLiteral("2"));
+        PostarTecla(Qt::Key_Return, QStringLiteral("\r"));
+    });
+    Tecla(Qt::Key_F9);
+    EXPECT_TRUE(retido) << "the voucher prints under the hold";
+    ASSERT_EQ(CommittedRows(QStringLiteral("select ID from NOTAS")).size(), 1) << m_erros.join(u'\n').toStdString();
+    ASSERT_TRUE(dbtest::PumpUntil([&] { return !form.Timer2Ativo() && form.TeclasRetidas() == 0; }));
+    QApplication::processEvents();
+    EXPECT_FALSE(form.DocumentoAberto());
+    EXPECT_EQ(form.Venda().Itens().Count(), 0);
+    EXPECT_TRUE(form.Controlador().Entrada().isEmpty()) << form.Controlador().Entrada().toStdString();
+    EXPECT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+    ASSERT_TRUE(m_sim.EsperarEvento(QStringLiteral("CONFIRMADA")));
 }
 
 } // namespace
