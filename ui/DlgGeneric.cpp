@@ -36,18 +36,28 @@ bool EnterAsTab()
     return provider && *provider ? (*provider)() : false;
 }
 
-void FocusNextControl(QWidget* window)
+QWidget* NextControl(QWidget* window)
 {
-    QWidget* start = window->focusWidget();
-    if (!start)
-        start = window;
+    return NextTabStop(window, window->focusWidget() ? window->focusWidget() : window);
+}
+
+QWidget* NextTabStop(QWidget* window, QWidget* start)
+{
     QWidget* w = start;
     while ((w = w->nextInFocusChain()) != start) {
         if (w->window() == window && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled()
-            && w->isVisibleTo(window)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
+            && w->isVisibleTo(window))
+            return w;
+    }
+    return nullptr;
+}
+
+void FocusNextControl(QWidget* window)
+{
+    if (QWidget* w = NextControl(window)) {
+        // A move by the keyboard, as Tab's: the style draws the focus on any control.
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        w->setFocus(Qt::TabFocusReason);
     }
 }
 
@@ -238,10 +248,23 @@ void TfrmDlgGeneric::reject()
     done(mrCancel);
 }
 
+bool TfrmDlgGeneric::DefaultButtonTakesEnter() const
+{
+    // A focused button answers for itself.
+    if (qobject_cast<const TzvButton*>(focusWidget()))
+        return false;
+    for (const TzvButton* button : findChildren<TzvButton*>())
+        if (button->Default() && button->window() == this && button->isVisible() && button->isEnabled())
+            return true;
+    return false;
+}
+
 void TfrmDlgGeneric::FormKeyDown(int& key, Qt::KeyboardModifiers)
 {
-    // Memos and grids use Enter themselves.
-    if (m_keyPreview && IsEnterKey(key) && EnterAsTab() && !IsMemoOrGrid(focusWidget())) {
+    // Memos and grids use Enter themselves; a default button that can be pressed takes it
+    // before it moves the focus, as the field that made it the default means it to.
+    if (m_keyPreview && IsEnterKey(key) && EnterAsTab() && !IsMemoOrGrid(focusWidget())
+        && !DefaultButtonTakesEnter()) {
         FocusNextControl(this);
         key = 0;
     }
@@ -303,14 +326,39 @@ TfrmDlgOkCancelHelp::TfrmDlgOkCancelHelp(QWidget* parent) : TfrmDlgGeneric(paren
 void TfrmDlgOkCancelHelp::AfterConstruction()
 {
     TfrmDlgGeneric::AfterConstruction();
-    // The descendant's controls come first in the tab order, the buttons last.
+    // The descendant's controls come first in the tab order, the buttons last, so the
+    // window opens on its first field. The toolkit ignores a tab-order change that names a
+    // widget taking no focus: the buttons go after the last control that takes it.
     QWidget* last = previousInFocusChain();
-    while (last == btnOk || last == btnCancela || last == btnAjuda)
+    while (last != this && (IsButtonRow(last) || last->focusPolicy() == Qt::NoFocus))
         last = last->previousInFocusChain();
     if (last != this)
         setTabOrder(last, btnOk);
     setTabOrder(btnOk, btnCancela);
     setTabOrder(btnCancela, btnAjuda);
+    // The tab order is a circle through the window, which gives the focus to the first tab
+    // stop after itself: the buttons, made first. Unless the descendant chose a control, the
+    // first field after the buttons takes it.
+    if (!focusWidget()) {
+        QWidget* first = NextTabStop(this, btnAjuda);
+        if (first && !IsButtonRow(first))
+            first->setFocus(Qt::TabFocusReason);
+    }
+    // Typed into by the keyboard from the start: the focus is drawn on whatever control has it,
+    // a check box or a radio item too.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+bool TfrmDlgOkCancelHelp::IsButtonRow(const QWidget* w) const
+{
+    return w == btnOk || w == btnCancela || w == btnAjuda;
+}
+
+bool TfrmDlgOkCancelHelp::IsLastField(const QWidget* control) const
+{
+    if (!control || control == this || IsButtonRow(control) || qobject_cast<const TzvButton*>(control))
+        return false;
+    return IsButtonRow(NextTabStop(const_cast<TfrmDlgOkCancelHelp*>(this), const_cast<QWidget*>(control)));
 }
 
 void TfrmDlgOkCancelHelp::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
@@ -318,6 +366,12 @@ void TfrmDlgOkCancelHelp::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
     if (IsEnterKey(key) && (shift & Qt::ControlModifier)) {
         btnOk->Click();
         // One press, one click: the focused control must not act on it again.
+        key = 0;
+    }
+    // Enter walks the fields and, from the last one, stands for Ok instead of landing on it.
+    if (IsEnterKey(key) && KeyPreview() && EnterAsTab() && !IsMemoOrGrid(focusWidget()) && !DefaultButtonTakesEnter()
+        && IsLastField(focusWidget())) {
+        btnOk->Click();
         key = 0;
     }
     TfrmDlgGeneric::FormKeyDown(key, shift);

@@ -33,13 +33,18 @@ enum TModalResult : int {
     mrYesToAll = 10,
 };
 
-// Whether Enter in a dialog moves to the next control. The company parameter that
-// decides it comes later; until a provider is registered the answer is false.
+// Whether Enter in a dialog moves to the next control: the company parameter LTab_Enter,
+// through the provider RegistrarServicosUi registers; without one the answer is false.
 using TEnterComoTab = std::function<bool()>;
 inline constexpr core::TChaveServico<TEnterComoTab> kEnterComoTab{"Enter como Tab"};
 bool EnterAsTab();
 
-// Moves the focus to the next control of the window that takes Tab (wrapping).
+// The next control of the window that takes Tab after the focused one (wrapping); null
+// when there is none.
+QWidget* NextControl(QWidget* window);
+// The same after `start`, a widget of the window.
+QWidget* NextTabStop(QWidget* window, QWidget* start);
+// Moves the focus there.
 void FocusNextControl(QWidget* window);
 // True for the controls where Enter has a meaning of its own: multi-line edits and
 // grids (and editors open inside a grid).
@@ -118,7 +123,8 @@ TShape* MakeClientArea(QWidget* parent);
 TzvLabel* MakeTitleLabel(QWidget* parent, int pointSize);
 
 // The root of the dialogs: a fixed 428 by 255 dialog, centred on the screen when first
-// shown. With key preview on, Enter moves to the next control when EnterAsTab() says so.
+// shown. With key preview on, Enter moves to the next control when EnterAsTab() says so,
+// unless a default button takes it.
 // exec() returns a TModalResult; closing the window counts as mrCancel. Esc closes it
 // only through a button whose Cancel is set.
 class TfrmDlgGeneric : public QDialog
@@ -136,6 +142,9 @@ protected:
     // Runs for every key pressed in the form while key preview is on; setting key to 0
     // consumes it. Descendants that override it call the inherited one.
     virtual void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
+    // True when an enabled default button of the form answers Enter where the focus is
+    // (not on another button): Enter then presses it instead of moving the focus.
+    bool DefaultButtonTakesEnter() const;
     // Runs once, after every constructor, before the form is first shown; overrides
     // call the inherited one first.
     virtual void AfterConstruction() {}
@@ -149,7 +158,8 @@ private:
 };
 
 // Adds the buttons Ok (mrOk), Cancela (Esc, mrCancel) and Ajuda, bottom right; Ctrl+Enter
-// clicks Ok.
+// clicks Ok. The form opens on its first field; when Enter moves the focus, Enter on the
+// last field before the buttons clicks Ok.
 class TfrmDlgOkCancelHelp : public TfrmDlgGeneric
 {
     Q_OBJECT
@@ -162,13 +172,18 @@ public:
 
 protected:
     // Before the first show the buttons move to the end of the tab order, after the
-    // descendant's controls, as Ok, Cancela, Ajuda.
+    // descendant's controls, as Ok, Cancela, Ajuda; the first control takes the focus unless
+    // the descendant gave it to another.
     void AfterConstruction() override;
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    // The control is a field whose next tab stop is one of the three buttons.
+    bool IsLastField(const QWidget* control) const;
     // The buttons keep their distance from the bottom right corner.
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool IsButtonRow(const QWidget* w) const;
+
     QSize m_lastSize;
 };
 

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "data/Config.h"
+#include "ui/DlgGeneric.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/DlgSelecionarCertificado.h"
 #include "ui/MessageBoxes.h"
@@ -92,6 +94,16 @@ void RegistrarServicosUi()
                                                          std::make_shared<TMensagensOperadorTela>());
     if (!core::ServicoRegistrado(platform::kSeletorCertificado))
         RegistrarSeletorCertificadoTela();
+    // Read at each Enter: the company's parameters change with the company. Asked inside a key
+    // event, it never raises: parameters not loaded mean Enter keeps its own meaning.
+    if (!core::ServicoRegistrado(kEnterComoTab))
+        core::RegistrarServico(kEnterComoTab, TEnterComoTab([] {
+                                   try {
+                                       return data::ConfigCreated() && data::Config().GetTabEnter();
+                                   } catch (const std::exception&) {
+                                       return false;
+                                   }
+                               }));
 }
 
 } // namespace ui

@@ -17,9 +17,10 @@ public:
                   bool interrompivel = true) override;
 };
 
-// Registers the services the screens' library offers: the operator-message sink and the
-// certificate picker of the NF-e library. One already registered (a test's double,
-// through the whole program) is kept.
+// Registers the services the screens' library offers: the operator-message sink, the
+// certificate picker of the NF-e library and the dialogs' Enter-as-Tab switch from the
+// company parameter LTab_Enter. One already registered (a test's double, through the whole
+// program) is kept.
 void RegistrarServicosUi();
 
 } // namespace ui

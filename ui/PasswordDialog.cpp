@@ -78,7 +78,11 @@ bool TfrmSenha::PreviewKey(QKeyEvent* event)
     if (event->isAutoRepeat() || !m_enterDown)
         return false;
     m_enterDown = false;
-    FocusNextControl(this);
+    // The password is the last thing typed: Enter there asks for it to be checked.
+    if (focusWidget() == edtSenha)
+        btnOk->click();
+    else
+        FocusNextControl(this);
     return true;
 }
 

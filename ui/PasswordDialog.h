@@ -17,7 +17,8 @@ class QPushButton;
 namespace ui {
 
 // The form of the prompt: a user list, a password edit, Ok and Cancela (Esc). Enter
-// pressed and released in it moves to the next control; on a button the press clicks it.
+// pressed and released in it moves to the next control, on the password it clicks Ok; on a
+// button the press clicks it.
 class TfrmSenha : public QDialog
 {
     Q_OBJECT

@@ -2,7 +2,8 @@
    demo script). NFC-e in homologation for the state of Sao Paulo; installation code 1, so a
    demo station may also run in operation mode 0 (sales recorded without fiscal
    transmission); a till may be closed over coupons still waiting to be issued, after a
-   question, as every emulator-mode sale waits for its coupon. No secret is shipped: the NFC-e security code, the API keys and the
+   question, as every emulator-mode sale waits for its coupon; Enter moves through the fields
+   of the dialogs (LTAB_ENTER). No secret is shipped: the NFC-e security code, the API keys and the
    e-mail passwords stay empty until the installation fills them. The version is the
    program's (the project's VERSION in CMakeLists.txt: major, minor and the fourth number);
    a test keeps the two equal. */
@@ -21,7 +22,7 @@ INSERT INTO TABPARAM (
   NFCE_WS_CONS_QRCODE_CHAVE,
   SMTPSERVERPORT_GERAL, TIPOCRIPTOGRAFIA_GERAL, SMTPSERVERPORT_NFE, TIPOCRIPTOGRAFIA_NFE,
   SMTPSERVERPORT_BOLETO, TIPOCRIPTOGRAFIA_BOLETO,
-  PERM_FECHAR_CX_COM_CFE_PEND,
+  PERM_FECHAR_CX_COM_CFE_PEND, LTAB_ENTER,
   VER_MAJOR, VER_MINOR, VER_BUILD
 ) VALUES (
   '01',
@@ -39,6 +40,6 @@ INSERT INTO TABPARAM (
   'https://www.homologacao.nfce.fazenda.sp.gov.br/consulta',
   587, 2, 587, 2,
   587, 2,
-  'T',
+  'T', 'T',
   1, 0, 17
 );

@@ -421,8 +421,7 @@ TEST_P(FrmMainTest, SupplyAndWithdrawalByCommandTakeTheSupervisorsPasswordTypedS
             QTest::keyClicks(f->focusWidget(), QStringLiteral("4321"));
             senhaDigitada = f->edtSenha->text();
             usuario = f->cboUsuarios->currentText();
-            QTest::keyClick(f->focusWidget(), Qt::Key_Return); // on to OK
-            QTest::keyPress(f->btnOk, Qt::Key_Return);
+            QTest::keyClick(f->focusWidget(), Qt::Key_Return); // one Enter checks the password
         });
         Digitar(*menu, QStringLiteral("/%1").arg(acao));
         Enter(*menu);

@@ -367,6 +367,88 @@ TEST(DlgGeneric, ButtonsComeLastInTheTabOrderAndFollowTheCorner)
     EXPECT_EQ(dlg.btnAjuda->geometry(), QRect(345 + 72, 223 + 45, 75, 25));
 }
 
+// A till dialog whose last control created takes no focus (a note under the fields), as the
+// till's dialogs end.
+class FieldsDialog : public TfrmDlgOkCancelHelpCaixa
+{
+public:
+    FieldsDialog()
+    {
+        setWindowTitle(QStringLiteral("Campos"));
+        edt1 = new QLineEdit(this);
+        edt1->setObjectName(QStringLiteral("edt1"));
+        edt1->setGeometry(10, 70, 100, 22);
+        edt2 = new QLineEdit(this);
+        edt2->setObjectName(QStringLiteral("edt2"));
+        edt2->setGeometry(10, 100, 100, 22);
+        auto* note = new QLabel(QStringLiteral("*Campos obrigatórios"), this);
+        note->setGeometry(10, 130, 200, 16);
+    }
+    QLineEdit* edt1;
+    QLineEdit* edt2;
+};
+
+TEST(DlgGeneric, OpensOnTheFirstFieldWhenTheLastControlTakesNoFocus)
+{
+    FieldsDialog dlg;
+    ASSERT_TRUE(ShowActive(dlg));
+    QStringList order;
+    for (int i = 0; i < 6; ++i) {
+        order << FocusName(&dlg);
+        Type(&dlg, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (QStringList{"edt1", "edt2", "btnOk", "btnCancela", "btnAjuda", "edt1"}));
+}
+
+TEST(DlgGeneric, EnterWalksTheFieldsAndStandsForOkOnTheLast)
+{
+    struct Case
+    {
+        const char* name;
+        bool okDefault;
+        bool okEnabled;
+        const char* from;
+        const char* expectedFocus; // where the focus is after one Enter, the dialog still open
+        int expectedClicks;
+    };
+    const Case cases[] = {
+        {"first field to the next", false, true, "edt1", "edt2", 0},
+        {"the last field clicks Ok", false, true, "edt2", nullptr, 1},
+        {"a disabled Ok keeps the last field", false, false, "edt2", "edt2", 0},
+        {"a default Ok answers from any field", true, true, "edt1", nullptr, 1},
+        {"a disabled default lets the walk on", true, false, "edt1", "edt2", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnterAsTabGuard guard(true);
+        FieldsDialog dlg;
+        dlg.btnOk->SetDefault(c.okDefault);
+        dlg.btnOk->setEnabled(c.okEnabled);
+        int clicks = 0;
+        QObject::connect(dlg.btnOk, &TzvButton::OnClick, [&] { ++clicks; });
+        QString focus;
+        bool open = false;
+        WhenModal<TfrmDlgOkCancelHelpCaixa> driver([&](TfrmDlgOkCancelHelpCaixa* d) {
+            QApplication::setActiveWindow(d);
+            d->findChild<QWidget*>(QString::fromLatin1(c.from))->setFocus();
+            Type(d, Qt::Key_Return);
+            open = d->isVisible();
+            focus = FocusName(d);
+            if (open)
+                d->done(mrCancel);
+        });
+        const int result = dlg.exec();
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_EQ(clicks, c.expectedClicks);
+        if (c.expectedFocus) {
+            EXPECT_TRUE(open);
+            EXPECT_EQ(focus, QString::fromLatin1(c.expectedFocus));
+        } else {
+            EXPECT_EQ(result, mrOk);
+        }
+    }
+}
+
 class TillDialog : public TfrmDlgOkCancelHelpCaixa
 {
 public:
@@ -579,22 +661,21 @@ TEST(Splash, KindOneShowsThePictureOfTheDay)
 
 // ---- Password prompt --------------------------------------------------------------------
 
-TEST(PasswordDialog, EnterWalksThePromptAndAValidPasswordCloses)
+TEST(PasswordDialog, EnterWalksThePromptAndOneEnterOnThePasswordChecksIt)
 {
     TzvPasswordDialog dialog;
     dialog.SetUsuarios({QStringLiteral("ANA"), QStringLiteral("BRUNO")});
+    QStringList seenPasswords;
     QString seenUser;
-    QString seenPassword;
-    int calls = 0;
     dialog.OnValidate = [&](TzvPasswordDialog* sender, const QString& user, const QString& password, bool& valid,
                             QString&) {
         EXPECT_EQ(sender, &dialog);
-        ++calls;
         seenUser = user;
-        seenPassword = password;
+        seenPasswords << password;
         valid = password == QStringLiteral("segredo");
     };
     QStringList focusTrail;
+    bool openAfterWrong = false;
     WhenModal<TfrmSenha> driver([&](TfrmSenha* form) {
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Solicitação de Senha"));
         EXPECT_EQ(form->cboUsuarios->currentText(), QStringLiteral("ANA"));
@@ -602,20 +683,24 @@ TEST(PasswordDialog, EnterWalksThePromptAndAValidPasswordCloses)
         Type(form, Qt::Key_Backtab); // back to the user list, first in the tab order
         focusTrail << FocusName(form);
         Type(form, Qt::Key_Down); // second user
-        Type(form, Qt::Key_Return);
+        Type(form, Qt::Key_Return); // the list is no place to confirm: on to the password
         focusTrail << FocusName(form);
+        EXPECT_TRUE(seenPasswords.isEmpty());
+        QTest::keyClicks(form->edtSenha, QStringLiteral("errada"));
+        Type(form, Qt::Key_Return); // one Enter checks it; refused, the prompt stays
+        openAfterWrong = form->isVisible();
+        focusTrail << FocusName(form);
+        form->edtSenha->selectAll();
         QTest::keyClicks(form->edtSenha, QStringLiteral("segredo"));
-        Type(form, Qt::Key_Return); // an Enter in the edit does not validate
-        focusTrail << FocusName(form);
-        EXPECT_EQ(calls, 0);
-        QTest::keyPress(form->btnOk, Qt::Key_Return);
+        Type(form, Qt::Key_Return);
     });
     QString user;
     EXPECT_TRUE(dialog.Execute(user));
-    EXPECT_EQ(focusTrail, (QStringList{"edtSenha", "cboUsuarios", "edtSenha", "btnOk"}));
-    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(driver.timedOut);
+    EXPECT_EQ(focusTrail, (QStringList{"edtSenha", "cboUsuarios", "edtSenha", "edtSenha"}));
+    EXPECT_TRUE(openAfterWrong);
+    EXPECT_EQ(seenPasswords, (QStringList{"errada", "segredo"})) << "each Enter on the password checks it once";
     EXPECT_EQ(seenUser, QStringLiteral("BRUNO"));
-    EXPECT_EQ(seenPassword, QStringLiteral("segredo"));
     EXPECT_EQ(user, QStringLiteral("BRUNO"));
     EXPECT_FALSE(dialog.TriesExhausted());
 }
