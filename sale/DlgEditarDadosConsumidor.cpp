@@ -238,6 +238,9 @@ void TfrmDlgEditarDadosConsumidor::Bloquear(bool value)
     edtNomeCliente->setPalette(p);
     edtNomeCliente->setFocusPolicy(value ? Qt::NoFocus : Qt::StrongFocus);
     fmeEndereco1->SetSomenteLeitura(value);
+    // Leaving the number for the name it just locked: on to the next field still open.
+    if (value && edtNomeCliente->hasFocus())
+        focusNextChild();
 }
 
 void TfrmDlgEditarDadosConsumidor::edtCNPJExit(bool forcar)

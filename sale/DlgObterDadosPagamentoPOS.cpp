@@ -49,8 +49,9 @@ TfrmObterDadosPagamentoPOS::TfrmObterDadosPagamentoPOS(QWidget* parent) : ui::Tf
     edtNomeProprietario =
         Campo(this, QStringLiteral("edtNomeProprietario"), QStringLiteral("Nome Dono Cartão"), 156, 95, 368, 45);
     ui::ManterMaiusculas(edtNomeProprietario);
-    // Enter on the holder's name, the last field typed, confirms.
-    connect(edtNomeProprietario, &QLineEdit::returnPressed, this, [this] { btnOkClick(); });
+    // On the holder's name Ok is the default button: Enter there confirms.
+    connect(edtNomeProprietario, &ui::TzvCustomEdit::OnEnter, this, [this] { btnOk->SetDefault(true); });
+    edtNomeProprietario->OnExit = [this](ui::TzvCustomEdit*) { btnOk->SetDefault(false); };
     auto* rotuloValor = new QLabel(QStringLiteral("Valor *"), this);
     rotuloValor->setGeometry(16, 140, 120, 16);
     edtValor = new ui::TNumEdit(this);

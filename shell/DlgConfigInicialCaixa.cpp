@@ -274,6 +274,9 @@ TfrmDlgConfigInicialCaixa::TfrmDlgConfigInicialCaixa(bool primeiroUso, QWidget* 
     connect(btnOk, &ui::TzvButton::OnClick, this, [this] { Tratar([this] { btnOkClick(); }); });
     CriarPaginas();
     Carregar();
+    // The dialog opens on its first field, the mode chosen, not on the page tabs.
+    QAbstractButton* modo = grpModo->checkedButton();
+    (modo ? modo : rbModoCFe)->setFocus();
 }
 
 TfrmDlgConfigInicialCaixa::~TfrmDlgConfigInicialCaixa() = default;

@@ -203,6 +203,10 @@ void TfrmDlgMovimentCx::CarregarFormasPgto()
 void TfrmDlgMovimentCx::CarregarContas()
 {
     CarregarContasDoCaixa(dlcbContas);
+    // The account the till opens from is proposed, as the opening proposes it.
+    int conta = 0;
+    if (data::ConfigCreated() && data::ChaveInteira(data::Config().GetBxContaId(), conta))
+        dlcbContas->setCurrentIndex(dlcbContas->findData(conta));
 }
 
 void TfrmDlgMovimentCx::CarregarContasFinanceiras()
@@ -352,7 +356,7 @@ void TfrmDlgMovimentCx::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
     }
     // Enter that would press a disabled OK says why it is disabled.
     if (TeclaEnter(key) && !btnOk->isEnabled() && focusWidget() != btnCancela && focusWidget() != btnAjuda
-        && ((acordes & Qt::ControlModifier) || !ui::EnterAsTab())) {
+        && ((acordes & Qt::ControlModifier) || !ui::EnterAsTab() || IsLastField(focusWidget()))) {
         key = 0;
         core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, Pendencia(), kTituloAplicacao,
                                           core::TFormaMensagem::Operador);

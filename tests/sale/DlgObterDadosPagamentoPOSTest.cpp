@@ -28,6 +28,13 @@ void Digitar(QWidget* campo, const QString& texto)
     QTest::keyClicks(campo, texto);
 }
 
+// Enter on the holder's name, where Ok is the default button.
+void EnterNoNome(TfrmObterDadosPagamentoPOS* f)
+{
+    f->edtNomeProprietario->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(f->edtNomeProprietario, Qt::Key_Return);
+}
+
 TEST(DlgObterDadosPagamentoPOSTest, RefusesShortAndRepeatedNumbersThenAsksAboutTheAmount)
 {
     commerce::TItemsPgto pagamentos;
@@ -44,7 +51,7 @@ TEST(DlgObterDadosPagamentoPOSTest, RefusesShortAndRepeatedNumbersThenAsksAboutT
         EXPECT_EQ(f->edtSerialPos->text(), QStringLiteral("SN-5521"));
         EXPECT_TRUE(f->edtSerialPos->isReadOnly());
         const auto ok = [&] {
-            QTest::keyClick(f->edtNomeProprietario, Qt::Key_Return);
+            EnterNoNome(f);
             avisos = mensagens.Textos();
             focoAposAviso = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
         };
@@ -128,7 +135,7 @@ TEST_P(DlgObterDadosPagamentoPOSBancoTest, CardDataTheDatabaseCannotStoreAreRefu
             campo->setFocus(Qt::OtherFocusReason);
             campo->selectAll();
             controls_test::Type(campo, c.ruim);
-            QTest::keyClick(f->edtNomeProprietario, Qt::Key_Return);
+            EnterNoNome(f);
             aviso = mensagens.Textos().value(0);
             foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
             mantido = f->isVisible() &&
@@ -136,7 +143,7 @@ TEST_P(DlgObterDadosPagamentoPOSBancoTest, CardDataTheDatabaseCannotStoreAreRefu
                       (campo == f->edtNomeProprietario || f->edtNomeProprietario->text() == QStringLiteral("ANA"));
             campo->selectAll();
             controls_test::Type(campo, c.bom);
-            QTest::keyClick(f->edtNomeProprietario, Qt::Key_Return);
+            EnterNoNome(f);
         });
         core::IBundlePtr dados;
         EXPECT_TRUE(TfrmObterDadosPagamentoPOS::ObterDados(QStringLiteral("SN-1"), 1, 42.30, dados, nullptr));
@@ -148,6 +155,61 @@ TEST_P(DlgObterDadosPagamentoPOSBancoTest, CardDataTheDatabaseCannotStoreAreRefu
                               : qstrcmp(c.campo, "edtNumAut") == 0 ? QStringLiteral("Transacao.NumAut")
                                                                     : QStringLiteral("Cartao.NomeProprietario");
         EXPECT_EQ(dados->GetString(chave), c.bom);
+    }
+}
+
+// The voucher typed from where the dialog opens, each field's text then Enter. With the company's
+// Enter-as-Tab on, Enter walks the fields and confirms on the holder's name (Ok is its default
+// button) or from the amount, the last field; off, Enter in a field has no default button to
+// reach and leaves the focus where it is.
+TEST(DlgObterDadosPagamentoPOSTest, OpensOnTheNsuAndEnterWalksTheFieldsToConfirm)
+{
+    struct Caso
+    {
+        const char* nome;
+        bool enterComoTab;
+        int campos;           // fields typed, each followed by Enter
+        const char* focos;    // the focus at opening and after each Enter that kept the dialog open
+        bool confirmado;
+    };
+    const Caso casos[] = {
+        {"confirmed on the holder's name", true, 4, "edtNSU edtNumAut edtUltDigitos edtNomeProprietario", true},
+        {"confirmed from the amount", true, 5, "edtNSU edtNumAut edtUltDigitos edtNomeProprietario", true},
+        {"Enter-as-Tab off", false, 1, "edtNSU edtNSU", false},
+    };
+    const QStringList textos{QStringLiteral("778899"), QStringLiteral("AUT123"), QStringLiteral("4321"),
+                             QStringLiteral("maria"), QStringLiteral("24,90")};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        controls_test::EnterAsTabGuard enterComoTab(c.enterComoTab);
+        QStringList focos;
+        WhenModal<TfrmObterDadosPagamentoPOS> acao([&](TfrmObterDadosPagamentoPOS* f) {
+            ASSERT_TRUE(controls_test::ShowActive(*f));
+            const auto foco = [] { return QApplication::focusWidget(); };
+            focos << foco()->objectName();
+            for (int i = 0; i < c.campos && f->isVisible(); ++i) {
+                if (auto* edit = qobject_cast<QLineEdit*>(foco()))
+                    edit->selectAll();
+                QTest::keyClicks(foco(), textos[i]);
+                // To the amount, the holder's name is left by Tab: Enter there confirms.
+                QTest::keyClick(foco(), i == 3 && c.campos == 5 ? Qt::Key_Tab : Qt::Key_Return);
+                if (f->isVisible() && i < 3)
+                    focos << foco()->objectName();
+            }
+            if (f->isVisible())
+                f->done(ui::mrCancel);
+        });
+        core::IBundlePtr dados;
+        EXPECT_EQ(TfrmObterDadosPagamentoPOS::ObterDados(QStringLiteral("SN-1"), 1, 24.90, dados, nullptr),
+                  c.confirmado);
+        EXPECT_FALSE(acao.timedOut);
+        EXPECT_EQ(focos.join(u' '), QString::fromLatin1(c.focos));
+        if (c.confirmado) {
+            EXPECT_EQ(dados->GetString(QStringLiteral("Transacao.NSU")), QStringLiteral("778899"));
+            EXPECT_EQ(dados->GetString(QStringLiteral("Transacao.NumAut")), QStringLiteral("AUT123"));
+            EXPECT_EQ(dados->GetString(QStringLiteral("Cartao.UltimosQuatroDigitos")), QStringLiteral("4321"));
+            EXPECT_EQ(dados->GetString(QStringLiteral("Cartao.NomeProprietario")), QStringLiteral("MARIA"));
+        }
     }
 }
 

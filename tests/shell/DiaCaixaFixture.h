@@ -189,10 +189,10 @@ protected:
         QTest::keyClicks(campo, texto);
     }
 
-    // The list's own keyboard search picks the entry when none is chosen yet.
+    // The list's own keyboard search picks the entry unless it is the one proposed.
     static void Escolher(QComboBox* lista, const QString& inicio)
     {
-        if (lista->currentIndex() >= 0 || !lista->isEnabled())
+        if (lista->currentText().startsWith(inicio) || !lista->isEnabled())
             return;
         lista->setFocus();
         QTest::keyClicks(lista, inicio);
@@ -248,13 +248,14 @@ protected:
                             }});
     }
 
-    // The operator logs in with the supervisor's code and password.
-    void Entrar()
+    // The operator logs in with the access code, the supervisor's by default.
+    void Entrar(const QString& codigoAcesso = QStringLiteral("011234"))
     {
-        m_etapas.push_back({QStringLiteral("login"), [] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, [] {
+        m_etapas.push_back({QStringLiteral("login"), [] { return Modal(QStringLiteral("frmLogin")) != nullptr; },
+                            [codigoAcesso] {
                                 auto* edit = Modal(QStringLiteral("frmLogin"))->findChild<QLineEdit*>(
                                     QStringLiteral("edtCodigo"));
-                                QTest::keyClicks(edit, QStringLiteral("011234"));
+                                QTest::keyClicks(edit, codigoAcesso);
                                 Depois([edit] { QTest::keyClick(edit, Qt::Key_Return); });
                             }});
         m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; }, [this] {
