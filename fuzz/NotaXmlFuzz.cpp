@@ -115,7 +115,7 @@ void ImprimirExtrato(const QString& texto)
     // besides line ends and tabs) is "?" in the QR code too.
     QString qr = QrCodeGuardado(texto);
     for (QChar& c : qr)
-        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F)
+        if (printing::ControleDeImpressora(c))
             c = u'?';
     const QByteArray guardado = qr.toUtf8();
     Check(qrCodes.front() == guardado, QStringLiteral("the QR code printed (%1) is not the stored qrCode text (%2)")

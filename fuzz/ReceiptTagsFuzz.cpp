@@ -19,7 +19,7 @@ void ReceiptTags(const uint8_t* data, size_t size)
     // Escaped, the data keeps no printer command: control bytes but line ends and tabs are "?".
     QString dados = text;
     for (QChar& c : dados)
-        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F)
+        if (printing::ControleDeImpressora(c))
             c = u'?';
     const QByteArray dataBytes = core::ToCp1252(dados);
     for (printing::TPosPrinterModel model : {printing::TPosPrinterModel::DARUMA, printing::TPosPrinterModel::ELGIN,

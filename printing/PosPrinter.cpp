@@ -429,17 +429,11 @@ const std::array<QString, static_cast<size_t>(TPosTag::Count)>& PosTagNames()
 // Every model drops "</bmp>": "<" + "</bmp>" prints "<" and the "<" before it can no longer
 // start a tag. Inside a block the driver reads "<</bmp>" back as "<" (DesfazerEscape), and
 // escaped data never holds a block's closing tag.
-namespace {
-
-// ESC, GS, DLE and the other control bytes start printer commands: in data they print as "?".
-// Line ends and tabs stay, as receipts lay their data out with them.
 bool ControleDeImpressora(QChar c)
 {
     const char16_t u = c.unicode();
     return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7F;
 }
-
-} // namespace
 
 QString EscaparTags(const QString& text)
 {

@@ -43,6 +43,10 @@ struct TPosStyle
 // read as commands, become "?".
 QString EscaparTags(const QString& text);
 
+// ESC, GS, DLE and the other control bytes start printer commands; line ends and tabs stay,
+// as receipts lay their data out with them.
+bool ControleDeImpressora(QChar c);
+
 class IPosPrinter
 {
 public:
