@@ -1,7 +1,9 @@
 // Card and credit sales at the demo till by keys, through the program. By POS: the rice
 // scanned, F7 opens the payment-form wizard on the credit card, paid at once, a brand chosen
 // and the till's POS terminal, the amount confirmed, the POS voucher typed, F9 closes; the
-// payment row keeps the voucher's NSU and authorisation. By TEF, against the simulated payment
+// payment row keeps the voucher's NSU and authorisation; an amount above the total is refused with
+// the display back on the card's prompt and the amount due, and the voucher is typed from where
+// its dialog puts the focus, Enter walking its fields. By TEF, against the simulated payment
 // client: the same walk without the terminal, the client approves, F9 closes, the vouchers print
 // once and the approval is confirmed. From the customer's credit: F10 names
 // the customer by CPF, Ctrl+F8 pays from the credit, F9 closes; the credit is used once.
@@ -18,6 +20,7 @@
 #include "sale/DlgObterDadosPagamentoPOS.h"
 #include "sale/DlgPagamento.h"
 #include "DiaCaixaFixture.h"
+#include "Retrato.h"
 #include "sale/TelaVenda.h"
 #include "tests/tef/simulador/SimuladorTef.h"
 #include "ui/zvButton.h"
@@ -79,11 +82,50 @@ protected:
                             }});
     }
 
+    // TEF switched on as a shop's IT person does: the company's TEF flag, the credit card form
+    // through TEF, the acquirer's nickname the network's name the client answers with, the TEF
+    // folder and tef.conf in the program folder naming the client's folder.
+    void LigarTef(simulador_tef::SimuladorTef& sim)
+    {
+        core::SetArquivoConfigLocal(IniPath());
+        data::CreateLocalConfig();
+        ExecCommittedAll({
+            "update TABPARAM set TEF_HABILITADO = 'T' where ACODEMPRESA = '01'",
+            "update FORMAS_PGTO set PERMITE_TEF = 'T' where CODIGO = '02'",
+            "update CLIENTE set AAPELIDO = 'REDE TESTE' where ACODCLIENTE = 3",
+        });
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("tef")));
+        QFile conf(QDir(m_dir.path()).filePath(sale::kArquivoTefConf));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("tef.cfg.pasta_gp=" + sim.Pasta().toUtf8() +
+                   "\ntef.cfg.tempo_entre_tentativas=1\ntef.cfg.qtde_tentativas=2000\n"
+                   "tef.cfg.tempo_destaque_comprovante=0\ntef.cfg.tempo_max_resposta=10\n"
+                   "tef.cfg.ativar_gp_auto=False\n");
+    }
+
     // The wizard when it shows the page.
     static sale::TfrmDlgPagamento* Pagina(QWidget* sale::TfrmDlgPagamento::*pagina)
     {
         auto* f = qobject_cast<sale::TfrmDlgPagamento*>(Modal(QStringLiteral("frmDlgPagamento")));
         return f && f->pgcPagamento->currentWidget() == f->*pagina ? f : nullptr;
+    }
+
+    // The card payment's amount `valor` refused as more than is due: the refusal told, then
+    // the display's two lines as the operator reads them before typing again.
+    void ValorRecusado(const QString& valor, QStringList& linhas)
+    {
+        m_etapas.push_back({QStringLiteral("valor recusado"), [] { return TelaLivre() != nullptr; }, [valor] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                QTest::keyClicks(t, valor);
+                                Depois([t] { QTest::keyClick(t, Qt::Key_Return); });
+                            }});
+        m_etapas.push_back({QStringLiteral("visor depois da recusa"),
+                            [this] { return TelaLivre() != nullptr && !m_mensagens.isEmpty(); },
+                            [&linhas] {
+                                sale::TfrmVenda* t = TelaLivre();
+                                for (const char* nome : {"lblLinha1", "lblLinha2"})
+                                    linhas << t->findChild<QLabel*>(QLatin1String(nome))->text();
+                            }});
     }
 
     // The card payment's amount: the whole.
@@ -151,6 +193,59 @@ TEST_P(DiaCaixaCartaoTest, APosCardSaleByKeysAtTheDemoTill)
     // The acquirer's title: 24,90 less its 3,2 %, a card paid at once due the next business day.
     EXPECT_EQ(J(Titulos()), J({QStringLiteral("T|3|%1|24.10|%2|ADMINISTRADORA DE CARTOES EXEMPLO SA|778899|AUT123|VISA")
                                    .arg(notas[0].section(u'|', 0, 0), DiaUtil(1))}));
+}
+
+// The POS voucher typed as a cashier does, from where the dialog puts the focus: an amount
+// above the total is refused first and the display goes back to the card's prompt and the
+// amount due; then the whole, and the dialog opens on the NSU, Enter walks NSU, authorisation,
+// last digits and holder, and Enter on the holder confirms.
+TEST_P(DiaCaixaCartaoTest, APosVoucherTypedFromTheFocusAfterARefusedAmount)
+{
+    Estacao();
+    Entrar();
+    AbrirCaixa();
+    RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
+    CartaoAVista();
+    m_etapas.push_back({QStringLiteral("assistente: POS"),
+                        [] { return Pagina(&sale::TfrmDlgPagamento::tbsPOS) != nullptr; },
+                        [] {
+                            auto* f = Pagina(&sale::TfrmDlgPagamento::tbsPOS);
+                            Depois([f] { QTest::keyClick(f->dbgPOS, Qt::Key_Return); });
+                        }});
+    QStringList linhas;
+    ValorRecusado(QStringLiteral("30"), linhas);
+    ValorDoCartao();
+    QStringList focos;
+    m_etapas.push_back({QStringLiteral("comprovante do POS pelo foco"),
+                        [] { return Modal(QStringLiteral("frmObterDadosPagamentoPOS")) != nullptr; },
+                        [&focos] {
+                            QWidget* f = Modal(QStringLiteral("frmObterDadosPagamentoPOS"));
+                            const auto foco = [] { return QApplication::focusWidget(); };
+                            focos << foco()->objectName();
+                            shelltest::Retratar(*f, QStringLiteral("dlg_pos_ao_abrir"));
+                            for (const QString& texto : {QStringLiteral("778899"), QStringLiteral("AUT123"), QString()}) {
+                                QTest::keyClicks(foco(), texto);
+                                QTest::keyClick(foco(), Qt::Key_Return);
+                                focos << foco()->objectName();
+                            }
+                            QTest::keyClicks(foco(), QStringLiteral("MARIA"));
+                            Depois([foco] { QTest::keyClick(foco(), Qt::Key_Return); });
+                        }});
+    FecharVendaComF9();
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(J(m_mensagens),
+              J({QStringLiteral("mensagem: A forma de pagamento selecionada não permite troco. (Forma de pagamento: "
+                                "02-CARTAO DE CREDITO)")}))
+        << relato;
+    EXPECT_EQ(J(linhas), J({QStringLiteral("Valor (CARTAO DE CREDITO): "), QStringLiteral("Restante: 24,90")}));
+    EXPECT_EQ(J(focos), J({QStringLiteral("edtNSU"), QStringLiteral("edtNumAut"), QStringLiteral("edtUltDigitos"),
+                           QStringLiteral("edtNomeProprietario")}));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select PGTO_ID, cast(cast(VALOR as numeric(15,2)) as varchar(20)), NSU, "
+                                             "NUM_AUT, DONO_CARTAO from NOTAS_PGTOS"))),
+              J({QStringLiteral("02|24.90|778899|AUT123|MARIA")}))
+        << relato;
 }
 
 // Maria (CPF 529.982.247-25) has 50,00 of credit, 20,00 refundable: F10 names her by CPF,
@@ -229,31 +324,14 @@ TEST_P(DiaCaixaCartaoTest, ACreditSaleByKeysAtTheDemoTillUsesTheCreditOnce)
               J({QStringLiteral("97|24.90|") + lancamento}));
 }
 
-// TEF switched on as a shop's IT person does: the company's TEF flag, the credit card form
-// through TEF, the acquirer's nickname the network's name the client answers with, the TEF
-// folder and tef.conf in the program folder naming the client's folder. F7, at once, a brand and "&Ok >"
+// TEF switched on as a shop's IT person does. F7, at once, a brand and "&Ok >"
 // (no terminal); the client approves the 24,90; F9 closes: both copies printed once, one
 // confirmation, the payment row with the approval's NSU and network, the acquirer's title.
 TEST_P(DiaCaixaCartaoTest, ATefCardSaleByKeysAtTheDemoTill)
 {
     simulador_tef::SimuladorTef sim(QStringLiteral("acoes=aprovar\n"));
     Estacao();
-    core::SetArquivoConfigLocal(IniPath());
-    data::CreateLocalConfig();
-    ExecCommittedAll({
-        "update TABPARAM set TEF_HABILITADO = 'T' where ACODEMPRESA = '01'",
-        "update FORMAS_PGTO set PERMITE_TEF = 'T' where CODIGO = '02'",
-        "update CLIENTE set AAPELIDO = 'REDE TESTE' where ACODCLIENTE = 3",
-    });
-    {
-        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("tef")));
-        QFile conf(QDir(m_dir.path()).filePath(sale::kArquivoTefConf));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("tef.cfg.pasta_gp=" + sim.Pasta().toUtf8() +
-                   "\ntef.cfg.tempo_entre_tentativas=1\ntef.cfg.qtde_tentativas=2000\n"
-                   "tef.cfg.tempo_destaque_comprovante=0\ntef.cfg.tempo_max_resposta=10\n"
-                   "tef.cfg.ativar_gp_auto=False\n");
-    }
+    LigarTef(sim);
     ASSERT_TRUE(sim.Iniciar());
     Entrar();
     AbrirCaixa();
