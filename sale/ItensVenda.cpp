@@ -429,7 +429,8 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
     core::VerificarValor(precoUnitario, kCampoValorUnitario);
     const core::Extended bruto = static_cast<core::Extended>(precoUnitario) * quantidade;
     core::VerificarValor(static_cast<double>(bruto), kCampoTotalItem);
-    const double total = static_cast<double>(core::TruncTo(bruto, -2));
+    // The total the sale sums, stores and prints: by the price and quantity it keeps.
+    const double total = static_cast<double>(m_ctx.venda.TotalDoItem(precoUnitario, quantidade));
     core::VerificarValor(static_cast<double>(m_ctx.venda.GetSubtotal()) + total, kCampoTotalVenda);
     // Each sale asks the back office's registers afresh: what the last one learned is gone.
     if (!VendaAberta()) {
@@ -451,8 +452,9 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
     m_ctx.tela.LimparLinhas();
     m_ctx.tela.LimparDisplay();
     m_ctx.tela.MostrarLinha(0, descricao);
+    // The price the sale keeps, cut to the cent, which the total is made of.
     m_ctx.tela.MostrarLinha(1, core::Format(QStringLiteral("%.3f %s  x  %.2n  =   %s"), quantidade, unidade,
-                                            precoUnitario, totalTexto));
+                                            static_cast<double>(core::TruncTo(precoUnitario, -2)), totalTexto));
     if (consulta)
         return;
 
@@ -482,7 +484,8 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
     commerce::TDFItem* adicionado = m_ctx.venda.Itens().Adicionar(std::move(item));
     if (!m_ctx.dados.recuperando)
         m_ctx.gravacao.SalvarVenda();
-    m_ctx.cupom.Item(adicionado->Numero(), codigo, quantidade, precoUnitario, unidade, descricao);
+    m_ctx.cupom.Item(adicionado->Numero(), codigo, adicionado->GetQuant(), adicionado->GetValorUnit(), unidade,
+                     descricao);
 }
 
 // ---- item helpers ---------------------------------------------------------------------------
@@ -765,7 +768,7 @@ void TItensVenda::DarDescontoItem(int indice, bool porPercentual, bool atacado, 
         commerce::TDescontoPtr calculo = commerce::TDescontoFactory::Instance()->CriarDesconto();
         desconto = static_cast<double>(calculo->ValorDesconto(item->GetQuant(), item->GetValorUnit(), valor));
     }
-    const double bruto = static_cast<double>(core::TruncTo(item->GetValorUnit() * item->GetQuant(), -2));
+    const double bruto = static_cast<double>(item->GetValorTotal());
     if (desconto >= bruto - 0.00001) {
         m_ctx.controlador.MostrarMensagemTeclado(
             QStringLiteral("Desconto de item inválido! O desconto não pode ser maior que o valor do item"));

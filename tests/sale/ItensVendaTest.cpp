@@ -15,6 +15,7 @@
 #include "../commerce/CommerceFixture.h"
 #include "commerce/Produtos.h"
 #include "core/Bundle.h"
+#include "core/Format.h"
 #include "data/Config.h"
 #include "platform/Balanca.h"
 #include "platform/ContadoresSql.h"
@@ -284,6 +285,51 @@ TEST_P(ItensVendaTest, ItemLeavesReceiptLinesDisplayAndLabels)
     EXPECT_EQ(Texto("lblVolumes"), "0");
     EXPECT_EQ(Texto("lblSubtotal"), "0,00");
     EXPECT_EQ(Texto("lblTotalAPagar"), "0,00");
+}
+
+// A line's total is one: the screen's line, the on-screen receipt, the item the sale sums and
+// the labels say the total of the price and quantity the sale keeps (the price cut to the
+// cent), by the company's rounding method; a price of five decimals shows as the price kept.
+TEST_P(ItensVendaTest, ALinesTotalIsTheSameOnTheScreenTheReceiptAndTheSaleUnderBothRules)
+{
+    Produto(9, "60", "'FEIJAO GRANEL'", {{"VENDA_FRAC", "'T'"}, {"NPRECOVENDA", "1.23456"}});
+    Produto(10, "61", "'LENTILHA GRANEL'", {{"VENDA_FRAC", "'T'"}, {"NPRECOVENDA", "1.23856"}});
+    Produto(11, "62", "'ERVILHA GRANEL'", {{"VENDA_FRAC", "'T'"}, {"NPRECOVENDA", "1.35"}});
+    struct Caso
+    {
+        bool truncar;
+        const char* entrada;
+        const char* linha;
+        const char* total;
+    };
+    const Caso casos[] = {
+        {true, "3*60", "3,000 UN  x  1,23  =   3,69", "3,69"},
+        {false, "3*60", "3,000 UN  x  1,23  =   3,69", "3,69"},
+        // 1,23856 x 3 would round to 3,72: the sale keeps 1,23.
+        {false, "3*61", "3,000 UN  x  1,23  =   3,69", "3,69"},
+        {true, "3*61", "3,000 UN  x  1,23  =   3,69", "3,69"},
+        // 1,35 x 0,5 = 0,675: cut, or half to even.
+        {true, "0,5*62", "0,500 UN  x  1,35  =   0,67", "0,67"},
+        {false, "0,5*62", "0,500 UN  x  1,35  =   0,68", "0,68"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.entrada) + (c.truncar ? " truncar" : " arredondar"));
+        m_caixa->config.truncar = c.truncar;
+        m_form.reset();
+        TfrmVenda& form = Criar();
+        m_erros.clear();
+        Digitar(QString::fromLatin1(c.entrada));
+        ASSERT_EQ(Itens().Count(), 1) << m_erros.join(u'\n').toStdString();
+        EXPECT_EQ(Texto("lblLinha2").toStdString(), c.linha);
+        const QStringList linhas = form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"))->Linhas();
+        ASSERT_FALSE(linhas.isEmpty());
+        EXPECT_TRUE(linhas.last().endsWith(QString::fromLatin1(c.total))) << linhas.last().toStdString();
+        EXPECT_EQ(core::Format(QStringLiteral("%.2n"), static_cast<double>(Itens().Last()->GetValorTotal())).toStdString(),
+                  c.total);
+        EXPECT_EQ(Texto("lblSubtotal").toStdString(), c.total);
+        EXPECT_EQ(Texto("lblTotalAPagar").toStdString(), c.total);
+        form.Venda().Limpar();
+    }
 }
 
 // Alt+E opens the delivery data; leaving it with Esc changes nothing of the sale.
