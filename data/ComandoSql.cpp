@@ -4,10 +4,16 @@
 
 #include "core/Exceptions.h"
 #include "core/Logger.h"
+#include "core/Rounding.h"
 #include "data/Connection.h"
 #include "platform/IBSQL.h"
 
 namespace data {
+
+core::Variant ValorCentavos(double valor)
+{
+    return core::Variant(core::RoundCents(valor));
+}
 
 void IniciarSeInativa(platform::TIBTransaction* transacao)
 {

@@ -19,6 +19,10 @@ void IniciarSeInativa(platform::TIBTransaction* transacao);
 // Returns the rows the statement changed.
 int ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
                     const TParamValues& valores = {});
+// The money bind: an amount of money brought to the cent (core::RoundCents) as the statement
+// gets it, so the column holds whole cents and not the binary remainder of the sums before it.
+core::Variant ValorCentavos(double valor);
+
 // The first field of the statement's first row; Null when it returns none.
 core::Variant ValorEscalar(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
                            const TParamValues& valores = {});

@@ -32,7 +32,8 @@ const QString kSqlIdCredito = QStringLiteral("select id from creditos where cpf_
 const QString kSqlCredito =
     QStringLiteral("select id, vr_saldo, vr_ressarcivel from creditos where cpf_cnpj = :cpf_cnpj");
 const QString kSqlSomaCredito = QStringLiteral(
-    "update creditos set vr_saldo = vr_saldo + :valor, vr_ressarcivel = vr_ressarcivel + :vr_ressarcivel where id = :id");
+    "update creditos set vr_saldo = round(vr_saldo + :valor, 2), vr_ressarcivel = round(vr_ressarcivel + "
+    ":vr_ressarcivel, 2) where id = :id");
 const QString kSqlSaldos = QStringLiteral("select vr_saldo, vr_ressarcivel from creditos where cpf_cnpj = :cpf_cnpj");
 const QString kSqlSaldosPorCodigo =
     QStringLiteral("select cc.vr_saldo, cc.vr_ressarcivel from creditos cc inner join cliente c on "
@@ -111,13 +112,13 @@ int TCreditos::LancarCredito(const QString& cpfCnpj, const QString& codOperacao,
                                              "values (:id, :cpf_cnpj, :vr_saldo, :vr_ressarcivel)"),
                               {{QStringLiteral("id"), Variant(creditoId)},
                                {QStringLiteral("cpf_cnpj"), Variant(documento)},
-                               {QStringLiteral("vr_saldo"), Variant(valor)},
-                               {QStringLiteral("vr_ressarcivel"), Variant(valorRessarcivel)}});
+                               {QStringLiteral("vr_saldo"), data::ValorCentavos(valor)},
+                               {QStringLiteral("vr_ressarcivel"), data::ValorCentavos(valorRessarcivel)}});
     } else {
         creditoId = existente.toInt();
         data::ExecutarComando(m_database, m_transaction, kSqlSomaCredito,
-                              {{QStringLiteral("valor"), Variant(valor)},
-                               {QStringLiteral("vr_ressarcivel"), Variant(valorRessarcivel)},
+                              {{QStringLiteral("valor"), data::ValorCentavos(valor)},
+                               {QStringLiteral("vr_ressarcivel"), data::ValorCentavos(valorRessarcivel)},
                                {QStringLiteral("id"), Variant(creditoId)}});
     }
 
@@ -136,8 +137,8 @@ int TCreditos::LancarCredito(const QString& cpfCnpj, const QString& codOperacao,
          {QStringLiteral("devolucao_id"), Opcional(devolucaoId)},
          {QStringLiteral("adiantamento_id"), Opcional(adiantamentoId)},
          {QStringLiteral("recebimento_id"), Opcional(recebimentoId)},
-         {QStringLiteral("valor"), Variant(valor)},
-         {QStringLiteral("vr_ressarcivel"), Variant(valorRessarcivel)}});
+         {QStringLiteral("valor"), data::ValorCentavos(valor)},
+         {QStringLiteral("vr_ressarcivel"), data::ValorCentavos(valorRessarcivel)}});
     Depurar(core::Format(QStringLiteral("Crédito lançado com sucesso. Id=%d"), id));
     return id;
 }
@@ -175,13 +176,13 @@ int TCreditos::BaixarCredito(const QString& cpfCnpj, const QString& codOperacao,
          {QStringLiteral("dh_lanc"), Variant(momento)},
          {QStringLiteral("nota_id"), Opcional(notaId)},
          {QStringLiteral("ressarcimento_id"), Opcional(ressarcimentoId)},
-         {QStringLiteral("valor"), Variant(-valor)},
-         {QStringLiteral("vr_ressarcivel"), Variant(-ressarcivel)},
+         {QStringLiteral("valor"), data::ValorCentavos(-valor)},
+         {QStringLiteral("vr_ressarcivel"), data::ValorCentavos(-ressarcivel)},
          {QStringLiteral("pedido_id"), Opcional(pedidoId)},
          {QStringLiteral("recebimento_id"), Opcional(recebimentoId)}});
     data::ExecutarComando(m_database, m_transaction, kSqlSomaCredito,
-                          {{QStringLiteral("valor"), Variant(-valor)},
-                           {QStringLiteral("vr_ressarcivel"), Variant(-ressarcivel)},
+                          {{QStringLiteral("valor"), data::ValorCentavos(-valor)},
+                           {QStringLiteral("vr_ressarcivel"), data::ValorCentavos(-ressarcivel)},
                            {QStringLiteral("id"), Variant(creditoId)}});
     Depurar(QStringLiteral("Crédito baixado com sucesso"));
     return id;
@@ -335,8 +336,8 @@ int TCreditos::EfetuarPagamento(const QString& cpfCnpj, const QString& codigoAut
     // could end above the balance.
     const double ressarcivel = std::max(0.0, std::min(valor, Numero((*credito)[2])));
     data::ExecutarComando(m_database, m_transaction, kSqlSomaCredito,
-                          {{QStringLiteral("valor"), Variant(-valor)},
-                           {QStringLiteral("vr_ressarcivel"), Variant(-ressarcivel)},
+                          {{QStringLiteral("valor"), data::ValorCentavos(-valor)},
+                           {QStringLiteral("vr_ressarcivel"), data::ValorCentavos(-ressarcivel)},
                            {QStringLiteral("id"), Variant(creditoId)}});
 
     const int id = data::ProximoValorGerador(m_database, m_transaction, QStringLiteral("gen_creditos_lanc_id")).toInt();
@@ -350,8 +351,8 @@ int TCreditos::EfetuarPagamento(const QString& cpfCnpj, const QString& codigoAut
          {QStringLiteral("cod_op"), Variant(codOperacao)},
          {QStringLiteral("acodempresa"), Variant(data::EmpresaAtual())},
          {QStringLiteral("dh_lanc"), Variant(core::DateTime::now())},
-         {QStringLiteral("valor"), Variant(-valor)},
-         {QStringLiteral("vr_ressarcivel"), Variant(-ressarcivel)},
+         {QStringLiteral("valor"), data::ValorCentavos(-valor)},
+         {QStringLiteral("vr_ressarcivel"), data::ValorCentavos(-ressarcivel)},
          {QStringLiteral("autz_id"), Variant(autorizacaoId)}});
     Depurar(QStringLiteral("Pagamento efetuado com sucesso"));
     return id;
@@ -384,8 +385,8 @@ int TCreditos::EstornarLancamento(int lancamentoId, int, bool ignorarLimiteIdade
     const double ressarcivel = -Numero((*lancamento)[4]);
 
     data::ExecutarComando(m_database, m_transaction, kSqlSomaCredito,
-                          {{QStringLiteral("valor"), Variant(valor)},
-                           {QStringLiteral("vr_ressarcivel"), Variant(ressarcivel)},
+                          {{QStringLiteral("valor"), data::ValorCentavos(valor)},
+                           {QStringLiteral("vr_ressarcivel"), data::ValorCentavos(ressarcivel)},
                            {QStringLiteral("id"), Variant(creditoId)}});
     const int id = data::ProximoValorGerador(m_database, m_transaction, QStringLiteral("gen_creditos_lanc_id")).toInt();
     data::ExecutarComando(
@@ -397,8 +398,8 @@ int TCreditos::EstornarLancamento(int lancamentoId, int, bool ignorarLimiteIdade
          {QStringLiteral("credito_id"), Variant(creditoId)},
          {QStringLiteral("acodempresa"), Variant(data::EmpresaAtual())},
          {QStringLiteral("dh_lanc"), Variant(core::DateTime::now())},
-         {QStringLiteral("valor"), Variant(valor)},
-         {QStringLiteral("vr_ressarcivel"), Variant(ressarcivel)},
+         {QStringLiteral("valor"), data::ValorCentavos(valor)},
+         {QStringLiteral("vr_ressarcivel"), data::ValorCentavos(ressarcivel)},
          {QStringLiteral("lanc_estornado_id"), Variant(lancamentoId)}});
     Depurar(QStringLiteral("Lançamento estornado com sucesso"));
     return id;

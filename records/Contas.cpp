@@ -209,13 +209,13 @@ void TContas::CriarConta(const QString& nome, const QString& numero, const core:
     sql.SetSQL(kInsertConta);
     sql.ParamByName(QStringLiteral("nome")).SetValue(Variant(nome));
     sql.ParamByName(QStringLiteral("numero")).SetValue(Variant(numero));
-    sql.ParamByName(QStringLiteral("saldoinicial")).SetValue(Variant(saldoInicial));
-    sql.ParamByName(QStringLiteral("saldo")).SetValue(Variant(saldoInicial));
+    sql.ParamByName(QStringLiteral("saldoinicial")).SetValue(data::ValorCentavos(saldoInicial));
+    sql.ParamByName(QStringLiteral("saldo")).SetValue(data::ValorCentavos(saldoInicial));
     sql.ParamByName(QStringLiteral("datacriacao")).SetValue(Variant(dataCriacao));
     sql.ParamByName(QStringLiteral("data_ult_mov")).SetValue(Variant(dataCriacao));
     sql.ParamByName(QStringLiteral("tipo")).SetValue(Variant(contaDebito ? QStringLiteral("D") : QStringLiteral("C")));
     sql.ParamByName(QStringLiteral("permite_saldo_negat")).SetValue(Variant(Flag(permiteSaldoNegativo)));
-    sql.ParamByName(QStringLiteral("limite")).SetValue(Variant(limite));
+    sql.ParamByName(QStringLiteral("limite")).SetValue(data::ValorCentavos(limite));
     sql.ParamByName(QStringLiteral("check_limite")).SetValue(Variant(Flag(checkLimite)));
     sql.ParamByName(QStringLiteral("bloqueada")).SetValue(Variant(Flag(false)));
     sql.ParamByName(QStringLiteral("acodempresa")).SetValue(Variant(data::EmpresaAtual()));

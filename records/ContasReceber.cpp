@@ -229,14 +229,14 @@ void TBaseTitulos::SetACodEmpresa(const QString& valor)
 }
 
 double TBaseTitulos::GetValorNominal() { return FieldByName(QStringLiteral("VALOR_NOMINAL")).AsFloat(); }
-void TBaseTitulos::SetValorNominal(double valor) { FieldByName(QStringLiteral("VALOR_NOMINAL")).SetAsFloat(valor); }
-void TBaseTitulos::SetValorOriginal(double valor) { FieldByName(QStringLiteral("VALOR_ORIGINAL")).SetAsFloat(valor); }
-void TBaseTitulos::SetJuros(double valor) { FieldByName(QStringLiteral("JUROS")).SetAsFloat(valor); }
-void TBaseTitulos::SetMulta(double valor) { FieldByName(QStringLiteral("MULTA")).SetAsFloat(valor); }
+void TBaseTitulos::SetValorNominal(double valor) { FieldByName(QStringLiteral("VALOR_NOMINAL")).SetAsFloat(core::RoundCents(valor)); }
+void TBaseTitulos::SetValorOriginal(double valor) { FieldByName(QStringLiteral("VALOR_ORIGINAL")).SetAsFloat(core::RoundCents(valor)); }
+void TBaseTitulos::SetJuros(double valor) { FieldByName(QStringLiteral("JUROS")).SetAsFloat(core::RoundCents(valor)); }
+void TBaseTitulos::SetMulta(double valor) { FieldByName(QStringLiteral("MULTA")).SetAsFloat(core::RoundCents(valor)); }
 double TBaseTitulos::GetDesconto() { return FieldByName(QStringLiteral("DESCONTO")).AsFloat(); }
-void TBaseTitulos::SetDesconto(double valor) { FieldByName(QStringLiteral("DESCONTO")).SetAsFloat(valor); }
+void TBaseTitulos::SetDesconto(double valor) { FieldByName(QStringLiteral("DESCONTO")).SetAsFloat(core::RoundCents(valor)); }
 double TBaseTitulos::GetValorPago() { return FieldByName(QStringLiteral("VALOR_PAGO")).AsFloat(); }
-void TBaseTitulos::SetValorPago(double valor) { FieldByName(QStringLiteral("VALOR_PAGO")).SetAsFloat(valor); }
+void TBaseTitulos::SetValorPago(double valor) { FieldByName(QStringLiteral("VALOR_PAGO")).SetAsFloat(core::RoundCents(valor)); }
 double TBaseTitulos::GetVrAbatimento() { return FieldByName(QStringLiteral("VR_ABATIMENTO")).AsFloat(); }
 
 void TBaseTitulos::SetBanco(const Variant& valor) { FieldByName(QStringLiteral("BANCO")).SetValue(valor); }

@@ -404,11 +404,17 @@ void TDocumentosFiscais::Sumarizar()
 
     core::Logger()->Debug(QStringLiteral("Valores calculados. Atualizando registro no banco de dados..."));
     Edit();
-    Gravar(QStringLiteral("NTOTAL"), Variant(total));
-    Gravar(QStringLiteral("BASE_ISS"), Variant(baseIss));
+    // Sums of amounts in cents are amounts in cents; the approximate taxes are summed as
+    // their lines keep them.
+    GravarT2(QStringLiteral("NTOTAL"), total);
+    GravarT2(QStringLiteral("BASE_ISS"), baseIss);
     Gravar(QStringLiteral("VR_ISS"), Variant(core::RoundCents(kAliquotaIssCabecalho * baseIss)));
-    for (size_t i = 0; i < kSomas.size(); ++i)
-        Gravar(kSomas[i].first, Variant(somas[i]));
+    for (size_t i = 0; i < kSomas.size(); ++i) {
+        if (kSomas[i].first.startsWith(QLatin1String("VR_TOT_IMP")))
+            Gravar(kSomas[i].first, Variant(somas[i]));
+        else
+            GravarT2(kSomas[i].first, somas[i]);
+    }
 
     double contabil = GetNTotal() - GetNValorDesc() - GetNTotDescIt() + GetValorIPI() +
                       LerFloat(QStringLiteral("VR_IPI_DEVOLUCAO")) + GetBaseISS() + GetVrICMSSubst() +
@@ -416,7 +422,7 @@ void TDocumentosFiscais::Sumarizar()
     // Service lines keep their item discounts in the accounting value.
     if (GetBaseISS() > 0)
         contabil += GetNTotDescIt();
-    Gravar(QStringLiteral("VALOR_CONTABIL"), Variant(contabil));
+    GravarT2(QStringLiteral("VALOR_CONTABIL"), contabil);
     Save();
     core::Logger()->Debug(QStringLiteral("Nota/cupom sumarizado com sucesso"));
 }

@@ -210,7 +210,7 @@ public:
     double GetBaseIsentas() const { return LerFloat(QStringLiteral("BASE_ISENTAS")); }
     void SetBaseIsentas(double v) { GravarT2(QStringLiteral("BASE_ISENTAS"), v); }
     void SetBaseOutras(double v) { GravarT2(QStringLiteral("BASE_OUTRAS"), v); }
-    void SetBaseNaoTribIcms(double v) { Gravar(QStringLiteral("BASE_NAO_TRIB_ICMS"), core::Variant(v)); }
+    void SetBaseNaoTribIcms(double v) { GravarT2(QStringLiteral("BASE_NAO_TRIB_ICMS"), v); }
     void SetBaseReducao(double v) { GravarT2(QStringLiteral("BASE_REDUCAO"), v); }
     double GetBaseIPI() const { return LerFloat(QStringLiteral("BASE_IPI")); }
     void SetBaseIPI(double v) { GravarT2(QStringLiteral("BASE_IPI"), v); }
@@ -225,8 +225,8 @@ public:
     void SetVrISS(double v) { GravarT2(QStringLiteral("VR_ISS"), v); }
     double GetVrServicos() const { return LerFloat(QStringLiteral("VR_SERVICOS")); }
     void SetVrServicos(double v) { GravarT2(QStringLiteral("VR_SERVICOS"), v); }
-    void SetVrBasePIS(double v) { Gravar(QStringLiteral("VR_BASE_PIS"), core::Variant(v)); }
-    void SetVrBaseCofins(double v) { Gravar(QStringLiteral("VR_BASE_COFINS"), core::Variant(v)); }
+    void SetVrBasePIS(double v) { GravarT2(QStringLiteral("VR_BASE_PIS"), v); }
+    void SetVrBaseCofins(double v) { GravarT2(QStringLiteral("VR_BASE_COFINS"), v); }
     void SetVrBaseFcp(double v) { GravarT2(QStringLiteral("VR_BASE_FCP"), v); }
     double GetVrFcp() const { return LerFloat(QStringLiteral("VR_FCP")); }
     void SetVrFcp(double v) { GravarT2(QStringLiteral("VR_FCP"), v); }
@@ -235,16 +235,16 @@ public:
     void SetVrFcpSt(double v) { GravarT2(QStringLiteral("VR_FCP_ST"), v); }
     void SetVrBaseFcpStRet(double v) { GravarT2(QStringLiteral("VR_BASE_FCP_ST_RET"), v); }
     void SetVrFcpStRet(double v) { GravarT2(QStringLiteral("VR_FCP_ST_RET"), v); }
-    void SetVrBaseIs(double v) { Gravar(QStringLiteral("VR_BASE_IS"), core::Variant(v)); }
-    void SetVrIs(double v) { Gravar(QStringLiteral("VR_IS"), core::Variant(v)); }
+    void SetVrBaseIs(double v) { GravarT2(QStringLiteral("VR_BASE_IS"), v); }
+    void SetVrIs(double v) { GravarT2(QStringLiteral("VR_IS"), v); }
     double GetVrBaseIbsCbs() const { return LerFloat(QStringLiteral("VR_BASE_IBS_CBS")); }
-    void SetVrBaseIbsCbs(double v) { Gravar(QStringLiteral("VR_BASE_IBS_CBS"), core::Variant(v)); }
+    void SetVrBaseIbsCbs(double v) { GravarT2(QStringLiteral("VR_BASE_IBS_CBS"), v); }
     double GetVrIbsUf() const { return LerFloat(QStringLiteral("VR_IBS_UF")); }
-    void SetVrIbsUf(double v) { Gravar(QStringLiteral("VR_IBS_UF"), core::Variant(v)); }
+    void SetVrIbsUf(double v) { GravarT2(QStringLiteral("VR_IBS_UF"), v); }
     double GetVrIbsMun() const { return LerFloat(QStringLiteral("VR_IBS_MUN")); }
-    void SetVrIbsMun(double v) { Gravar(QStringLiteral("VR_IBS_MUN"), core::Variant(v)); }
+    void SetVrIbsMun(double v) { GravarT2(QStringLiteral("VR_IBS_MUN"), v); }
     double GetVrCbs() const { return LerFloat(QStringLiteral("VR_CBS")); }
-    void SetVrCbs(double v) { Gravar(QStringLiteral("VR_CBS"), core::Variant(v)); }
+    void SetVrCbs(double v) { GravarT2(QStringLiteral("VR_CBS"), v); }
     double GetVrTotImp() const { return LerFloat(QStringLiteral("VR_TOT_IMP")); }
     void SetVrTotImp(double v) { Gravar(QStringLiteral("VR_TOT_IMP"), core::Variant(v)); }
     double GetVrTotImpFed() const { return LerFloat(QStringLiteral("VR_TOT_IMP_FED")); }

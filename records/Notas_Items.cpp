@@ -183,20 +183,21 @@ void TNotas_Items::SetNPercDesc(double v)
 
 void TNotas_Items::SetNValorDesc(double v)
 {
-    Gravar(QStringLiteral("NVALORDESC"), Variant(v));
+    GravarCentavos(QStringLiteral("NVALORDESC"), v);
     if (m_atualizandoDesconto)
         return;
     const QScopedValueRollback<bool> pelo(m_atualizandoDesconto, true);
     const double bruto = GetNPreco() * GetNQtde();
-    // No percentage of nothing: a line without price or quantity has none.
-    SetNPercDesc(bruto == 0.0 ? 0.0 : v / bruto * 100.0);
+    // No percentage of nothing: a line without price or quantity has none. The percentage of
+    // the value kept, in cents.
+    SetNPercDesc(bruto == 0.0 ? 0.0 : GetNValorDesc() / bruto * 100.0);
 }
 
 void TNotas_Items::SetNValorLiquido(double v)
 {
     if (qryDados.State() == core::DataSetState::Edit)
         throw core::EOperacaoInvalida(QStringLiteral("O valor líquido de um item já gravado não pode ser alterado"));
-    Gravar(QStringLiteral("NVALORLIQUIDO"), Variant(v));
+    GravarCentavos(QStringLiteral("NVALORLIQUIDO"), v);
 }
 
 } // namespace records

@@ -52,7 +52,8 @@ public:
 
     // ---- column accessors of the current row --------------------------------------------
     // Setters marked in the table of the columns cut the value first (TruncateDigits:
-    // amounts 2 decimals, quantities 3).
+    // amounts 2 decimals, quantities 3); the other amounts of money are brought to the cent
+    // (GravarCentavos); rates, factors and the approximate taxes are stored as given.
     void SetID(int v) { Gravar(QStringLiteral("ID"), core::Variant(v)); }
     void SetNotaID(int v) { Gravar(QStringLiteral("NOTA_ID"), core::Variant(v)); }
     int GetItemID() const { return LerInteiro(QStringLiteral("ITEM_ID")); }
@@ -103,14 +104,14 @@ public:
     void SetNPrecoCusto(double v) { GravarTrunc2(QStringLiteral("NPRECOCUSTO"), v); }
     void SetNPrecoContabil(double v) { GravarTrunc2(QStringLiteral("NPRECOCONTABIL"), v); }
     double GetNSubTotal() const { return LerFloat(QStringLiteral("NSUBTOTAL")); }
-    void SetNSubTotal(double v) { Gravar(QStringLiteral("NSUBTOTAL"), core::Variant(v)); }
+    void SetNSubTotal(double v) { GravarCentavos(QStringLiteral("NSUBTOTAL"), v); }
     double GetNPercDesc() const { return LerFloat(QStringLiteral("NPERCDESC")); }
     double GetNValorDesc() const { return LerFloat(QStringLiteral("NVALORDESC")); }
     double GetNValorLiquido() const { return LerFloat(QStringLiteral("NVALORLIQUIDO")); }
     double GetVrLiq() const { return LerFloat(QStringLiteral("VR_LIQ")); }
-    void SetVrLiq(double v) { Gravar(QStringLiteral("VR_LIQ"), core::Variant(v)); }
+    void SetVrLiq(double v) { GravarCentavos(QStringLiteral("VR_LIQ"), v); }
     double GetVrRateioDesc() const { return LerFloat(QStringLiteral("VR_RATEIO_DESC")); }
-    void SetVrRateioDesc(double v) { Gravar(QStringLiteral("VR_RATEIO_DESC"), core::Variant(v)); }
+    void SetVrRateioDesc(double v) { GravarCentavos(QStringLiteral("VR_RATEIO_DESC"), v); }
     double GetNPercFrete() const { return LerFloat(QStringLiteral("NPERCFRETE")); }
     void SetNPercFrete(double v) { Gravar(QStringLiteral("NPERCFRETE"), core::Variant(v)); }
     double GetVrFrete() const { return LerFloat(QStringLiteral("VR_FRETE")); }
@@ -145,7 +146,7 @@ public:
     void SetPercFcp(double v) { Gravar(QStringLiteral("PERC_FCP"), core::Variant(v)); }
     double GetVrBaseFcp() const { return LerFloat(QStringLiteral("VR_BASE_FCP")); }
     double GetVrFcp() const { return LerFloat(QStringLiteral("VR_FCP")); }
-    void SetVrFcp(double v) { Gravar(QStringLiteral("VR_FCP"), core::Variant(v)); }
+    void SetVrFcp(double v) { GravarCentavos(QStringLiteral("VR_FCP"), v); }
     double GetVrBaseFcpSt() const { return LerFloat(QStringLiteral("VR_BASE_FCP_ST")); }
     double GetVrFcpSt() const { return LerFloat(QStringLiteral("VR_FCP_ST")); }
     double GetPercFcpSt() const { return LerFloat(QStringLiteral("PERC_FCP_ST")); }
@@ -155,21 +156,21 @@ public:
     double GetNPercISS() const { return LerFloat(QStringLiteral("NPERCISS")); }
     void SetNPercISS(double v) { Gravar(QStringLiteral("NPERCISS"), core::Variant(v)); }
     double GetVrBaseIss() const { return LerFloat(QStringLiteral("VR_BASE_ISS")); }
-    void SetVrBaseIss(double v) { Gravar(QStringLiteral("VR_BASE_ISS"), core::Variant(v)); }
+    void SetVrBaseIss(double v) { GravarCentavos(QStringLiteral("VR_BASE_ISS"), v); }
     double GetVrIss() const { return LerFloat(QStringLiteral("VR_ISS")); }
-    void SetVrIss(double v) { Gravar(QStringLiteral("VR_ISS"), core::Variant(v)); }
+    void SetVrIss(double v) { GravarCentavos(QStringLiteral("VR_ISS"), v); }
     double GetPercPis() const { return LerFloat(QStringLiteral("PERC_PIS")); }
     void SetPercPis(double v) { Gravar(QStringLiteral("PERC_PIS"), core::Variant(v)); }
     double GetVrBasePis() const { return LerFloat(QStringLiteral("VR_BASE_PIS")); }
-    void SetVrBasePis(double v) { Gravar(QStringLiteral("VR_BASE_PIS"), core::Variant(v)); }
+    void SetVrBasePis(double v) { GravarCentavos(QStringLiteral("VR_BASE_PIS"), v); }
     double GetVrPis() const { return LerFloat(QStringLiteral("VR_PIS")); }
-    void SetVrPis(double v) { Gravar(QStringLiteral("VR_PIS"), core::Variant(v)); }
+    void SetVrPis(double v) { GravarCentavos(QStringLiteral("VR_PIS"), v); }
     double GetPercCofins() const { return LerFloat(QStringLiteral("PERC_COFINS")); }
     void SetPercCofins(double v) { Gravar(QStringLiteral("PERC_COFINS"), core::Variant(v)); }
     double GetVrBaseCofins() const { return LerFloat(QStringLiteral("VR_BASE_COFINS")); }
-    void SetVrBaseCofins(double v) { Gravar(QStringLiteral("VR_BASE_COFINS"), core::Variant(v)); }
+    void SetVrBaseCofins(double v) { GravarCentavos(QStringLiteral("VR_BASE_COFINS"), v); }
     double GetVrCofins() const { return LerFloat(QStringLiteral("VR_COFINS")); }
-    void SetVrCofins(double v) { Gravar(QStringLiteral("VR_COFINS"), core::Variant(v)); }
+    void SetVrCofins(double v) { GravarCentavos(QStringLiteral("VR_COFINS"), v); }
     double GetVrBaseIbsCbs() const { return LerFloat(QStringLiteral("VR_BASE_IBS_CBS")); }
     double GetPercIbsUf() const { return LerFloat(QStringLiteral("PERC_IBS_UF")); }
     double GetVrIbsUf() const { return LerFloat(QStringLiteral("VR_IBS_UF")); }

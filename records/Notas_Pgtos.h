@@ -37,7 +37,7 @@ public:
     QString GetPgtoID() const { return LerTexto(QStringLiteral("PGTO_ID")); }
     void SetPgtoID(const QString& v) { Gravar(QStringLiteral("PGTO_ID"), core::Variant(v)); }
     double GetValor() const { return LerFloat(QStringLiteral("VALOR")); }
-    void SetValor(double v) { Gravar(QStringLiteral("VALOR"), core::Variant(v)); }
+    void SetValor(double v) { GravarCentavos(QStringLiteral("VALOR"), v); }
     QString GetNsu() const { return LerTexto(QStringLiteral("NSU")); }
     void SetNsu(const QString& v) { Gravar(QStringLiteral("NSU"), core::Variant(v)); }
     QString GetNumAut() const { return LerTexto(QStringLiteral("NUM_AUT")); }

@@ -36,7 +36,7 @@ public:
     QString GetPgtoID() const { return LerTexto(QStringLiteral("PGTO_ID")); }
     void SetPedidoID(int v) { Gravar(QStringLiteral("PEDIDO_ID"), core::Variant(v)); }
     void SetPgtoID(const QString& v) { Gravar(QStringLiteral("PGTO_ID"), core::Variant(v)); }
-    void SetValor(double v) { Gravar(QStringLiteral("VALOR"), core::Variant(v)); }
+    void SetValor(double v) { GravarCentavos(QStringLiteral("VALOR"), v); }
     void SetNsu(const QString& v) { Gravar(QStringLiteral("NSU"), core::Variant(v)); }
     void SetNumAut(const QString& v) { Gravar(QStringLiteral("NUM_AUT"), core::Variant(v)); }
     void SetRedeAdq(const QString& v) { Gravar(QStringLiteral("REDE_ADQ"), core::Variant(v)); }

@@ -115,6 +115,11 @@ void TRegistroSelado::GravarFlag(const QString& coluna, bool valor)
     qryDados.FieldByName(coluna).SetAsString(valor ? QStringLiteral("T") : QStringLiteral("F"));
 }
 
+void TRegistroSelado::GravarCentavos(const QString& coluna, double valor)
+{
+    qryDados.FieldByName(coluna).SetAsFloat(core::RoundCents(valor));
+}
+
 void TRegistroSelado::GravarT2(const QString& coluna, double valor)
 {
     qryDados.FieldByName(coluna).SetAsFloat(static_cast<double>(core::TruncTo(valor, -2)));

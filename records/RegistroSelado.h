@@ -59,6 +59,9 @@ protected:
     // Amounts cut to 2 and quantities to 3 decimals first: the header's rule adding 0.05
     // of the last kept unit (core::TruncTo) or the lines' rule adding 0.0001
     // (core::TruncateDigits).
+    // An amount of money brought to the cent (core::RoundCents) as it is bound: the column
+    // holds whole cents, never the binary remainder of the sums before it.
+    void GravarCentavos(const QString& coluna, double valor);
     void GravarT2(const QString& coluna, double valor);
     void GravarT3(const QString& coluna, double valor);
     void GravarTrunc2(const QString& coluna, double valor);

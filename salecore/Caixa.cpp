@@ -330,9 +330,11 @@ int TCaixa::LancarSaidaTotalizada(const QString& codOperacao, const QString& cod
 void TCaixa::AtualizarValorEmCaixa(const QString& codPagamento, double valor)
 {
     const int linhas = Executar(
-        QStringLiteral("update caixa_fp set valor_em_cx = valor_em_cx + :valor where caixa_id = :caixa_id and "
-                       "sessao_id = :sessao_id and pagamento = :pagamento"),
-        {{QStringLiteral("valor"), Variant(core::RoundCents(valor))},
+        // Summed by the database and brought to the cent there: the running amount stays in
+        // whole cents however many movements it adds up.
+        QStringLiteral("update caixa_fp set valor_em_cx = round(valor_em_cx + :valor, 2) where caixa_id = :caixa_id "
+                       "and sessao_id = :sessao_id and pagamento = :pagamento"),
+        {{QStringLiteral("valor"), data::ValorCentavos(valor)},
          {QStringLiteral("caixa_id"), Variant(d->numeroCaixa)},
          {QStringLiteral("sessao_id"), d->sessao.sessaoId},
          {QStringLiteral("pagamento"), Variant(codPagamento)}});

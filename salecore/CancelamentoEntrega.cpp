@@ -37,7 +37,7 @@ const QString kSqlEntrega = QStringLiteral(
     "where e.nota_id = :nota_id");
 
 const QString kSqlTotalCaixa =
-    QStringLiteral("update caixa_fp set valor_em_cx = valor_em_cx - :valor where caixa_id = :caixa_id and "
+    QStringLiteral("update caixa_fp set valor_em_cx = round(valor_em_cx - :valor, 2) where caixa_id = :caixa_id and "
                    "sessao_id = :sessao_id and pagamento = :pagamento");
 
 const QString kSqlCancelamentoAtivmob = QStringLiteral(
@@ -111,7 +111,7 @@ void CancelarEntrega(int notaId, int flagsCancelamento, ICaixaMovimentosVenda* c
                 const Variant numeroCaixa(caixa->NumeroCaixa());
                 const Variant sessao = caixa->SessaoId();
                 const auto baixar = [&](const char* pagamento, double valor) {
-                    Executar(kSqlTotalCaixa, {{QStringLiteral("valor"), Variant(core::RoundCents(valor))},
+                    Executar(kSqlTotalCaixa, {{QStringLiteral("valor"), data::ValorCentavos(valor)},
                                               {QStringLiteral("caixa_id"), numeroCaixa},
                                               {QStringLiteral("sessao_id"), sessao},
                                               {QStringLiteral("pagamento"), Variant(QString::fromLatin1(pagamento))}});

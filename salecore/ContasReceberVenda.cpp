@@ -293,7 +293,7 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
              {QStringLiteral("data_vencto"), dataVencto},
              {QStringLiteral("data_vencto_real"), dataVenctoReal},
              {QStringLiteral("desdobramento"), Variant(desdobramento)},
-             {QStringLiteral("valor"), Variant(valor)},
+             {QStringLiteral("valor"), data::ValorCentavos(valor)},
              {QStringLiteral("observacao"), Variant(observacao)},
              {QStringLiteral("categoria_id"), categoria},
              {QStringLiteral("situacao"), Variant(situacao)},

@@ -183,9 +183,10 @@ void TDocumentoVenda::CalcularValoresIbsCbs(records::TNotas_Items& it)
     if (it.GetCstIbsCbs() != QStringLiteral("000"))
         return;
     auto v = [&it](const char* coluna) { return NumeroDoCampo(it.FieldByName(QLatin1String(coluna))); };
-    const double base = v("VR_LIQ") + v("VR_FRETE") + v("VR_SEGURO") + v("VR_DESPESAS") + v("VR_II") - v("VR_PIS") -
-                        v("VR_COFINS") - v("VR_ICMS") - v("VR_ICMS_UF_DEST") - v("VR_FCP") - v("VR_FCP_UF_DEST") +
-                        v("VR_IS");
+    // Amounts in cents add up to cents: the binary remainder of the sum is not kept.
+    const double base = core::RoundCents(v("VR_LIQ") + v("VR_FRETE") + v("VR_SEGURO") + v("VR_DESPESAS") + v("VR_II") -
+                                         v("VR_PIS") - v("VR_COFINS") - v("VR_ICMS") - v("VR_ICMS_UF_DEST") -
+                                         v("VR_FCP") - v("VR_FCP_UF_DEST") + v("VR_IS"));
     const double percIbsUf = data::Config().GetAliqBaseIbsUf();
     const double percCbs = data::Config().GetAliqBaseCbs();
     it.SetFieldValue(QStringLiteral("VR_BASE_IBS_CBS"), Variant(base));

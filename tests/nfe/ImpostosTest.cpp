@@ -79,13 +79,15 @@ const std::vector<Caso>& Casos()
                     {"VR_BASE_OUTRAS_ICMS", 3}}},
          {{"VR_BASE_ICMS", 0}, {"VR_ICMS", 0}, {"PERC_FCP", 0}, {"VR_FCP", 0}, {"VR_BASE_OUTRAS_ICMS", 0},
           {"VR_PIS", 0.16}, {"VR_TOT_IMP", 1.7}}},
+        // The line's amounts are stored in whole cents (12,349 is kept as 12,35): the base
+        // takes the cents the line holds.
         {"substituicao", "RJ",
          {.produto = "NAC",
           .tributacao = "F",
           .liquido = 12.349,
           .antes = {{"VR_BASE_ICMS", 12}, {"VR_ICMS", 0.7}, {"PERC_FCP", 2}, {"VR_FCP", 0.24},
                     {"VR_BASE_ISENTAS_ICMS", 1}}},
-         {{"VR_BASE_OUTRAS_ICMS", 12.34}, {"VR_BASE_ICMS", 0}, {"VR_ICMS", 0}, {"PERC_FCP", 0}, {"VR_FCP", 0},
+         {{"VR_BASE_OUTRAS_ICMS", 12.35}, {"VR_BASE_ICMS", 0}, {"VR_ICMS", 0}, {"PERC_FCP", 0}, {"VR_FCP", 0},
           {"VR_BASE_ISENTAS_ICMS", 0}, {"VR_BASE_NAO_TRIB_ICMS", 0}}},
         {"isento", "RJ",
          {.produto = "NAC", .tributacao = "I", .antes = {{"VR_BASE_OUTRAS_ICMS", 10}, {"VR_ICMS", 1.8}}},

@@ -82,15 +82,22 @@ TEST_P(NotasItemsTest, SetterCortaQuantidadeEValoresSemPerderOValorExato)
         {"NPreco 1.15", &TNotas_Items::SetNPreco, &TNotas_Items::GetNPreco, 1.15, 1.15},
         {"NPrecoCusto 4.567", &TNotas_Items::SetNPrecoCusto, &TNotas_Items::GetNPrecoCusto, 4.567, 4.56},
         {"VrIcms 0.2899", &TNotas_Items::SetVrIcms, &TNotas_Items::GetVrIcms, 0.2899, 0.28},
-        // Unmarked setters keep the value.
-        {"VrLiq 2.999", &TNotas_Items::SetVrLiq, &TNotas_Items::GetVrLiq, 2.999, 2.999},
+        // Other amounts of money are brought to the cent, halves to even, the binary remainder
+        // of a sum gone; rates and the approximate taxes keep what they are given.
+        {"VrLiq 2.999", &TNotas_Items::SetVrLiq, &TNotas_Items::GetVrLiq, 2.999, 3.00},
+        {"VrLiq 28.590000000000003", &TNotas_Items::SetVrLiq, &TNotas_Items::GetVrLiq, 3.69 + 24.90, 28.59},
+        {"VrPis 0.125", &TNotas_Items::SetVrPis, &TNotas_Items::GetVrPis, 0.125, 0.12},
+        {"NSubTotal 0.1 + 0.2", &TNotas_Items::SetNSubTotal, &TNotas_Items::GetNSubTotal, 0.1 + 0.2, 0.3},
+        {"PercPis 1.65", &TNotas_Items::SetPercPis, &TNotas_Items::GetPercPis, 1.65, 1.65},
+        {"NPercICMS 17.125", &TNotas_Items::SetNPercICMS, &TNotas_Items::GetNPercICMS, 17.125, 17.125},
+        {"VrImpFed 0.15498", &TNotas_Items::SetVrImpFed, &TNotas_Items::GetVrImpFed, 0.15498, 0.15498},
     };
     TNotas_Items itens;
     itens.LocalizarTodosPorNota(-1);
     NovaLinha(itens, 1, 1);
     for (const Caso& caso : casos) {
         (itens.*caso.setter)(caso.valor);
-        EXPECT_DOUBLE_EQ((itens.*caso.getter)(), caso.esperado) << caso.nome;
+        EXPECT_EQ((itens.*caso.getter)(), caso.esperado) << caso.nome;
     }
     itens.Save();
     Confirmar();
@@ -113,8 +120,9 @@ TEST_P(NotasItemsTest, ParDeDescontoMantemPercentualEValorEmPasso)
         // 0.999 cut to the cent with the 0.05-of-a-cent allowance; the percentage stays.
         {"10 % de 3,33 x 3", 3, 3.33, true, 10, 10, 0.99},
         {"100 % de 3,33 x 3", 3, 3.33, true, 100, 100, 9.99},
-        // The value stays as given; the percentage follows it unrounded.
-        {"1,998 de 3,33 x 3", 3, 3.33, false, 1.998, 20, 1.998},
+        // The value is brought to the cent; the percentage follows what is kept, unrounded.
+        {"1,998 de 3,33 x 3", 3, 3.33, false, 1.998, 2.0 / 9.99 * 100, 2.00},
+        {"1,99 de 3,33 x 3", 3, 3.33, false, 1.99, 1.99 / 9.99 * 100, 1.99},
         {"valor sem preco", 3, 0, false, 5, 0, 5},
         {"valor sem quantidade", 0, 3.33, false, 5, 0, 5},
         {"percentual sem preco", 3, 0, true, 10, 10, 0},
