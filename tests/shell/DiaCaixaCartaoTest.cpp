@@ -19,6 +19,7 @@
 #include "sale/DlgEditarDadosConsumidor.h"
 #include "sale/DlgObterDadosPagamentoPOS.h"
 #include "sale/DlgPagamento.h"
+#include "sale/PagamentosVenda.h"
 #include "DiaCaixaFixture.h"
 #include "Retrato.h"
 #include "sale/TelaVenda.h"
@@ -364,6 +365,36 @@ TEST_P(DiaCaixaCartaoTest, ATefCardSaleByKeysAtTheDemoTill)
     // under the approval's network and numbers, which the TEF cancellation looks it up by.
     EXPECT_EQ(J(Titulos()), J({QStringLiteral("T|3|%1|24.10|%2|REDE TESTE|%3|A%4|VISA")
                                    .arg(notas[0], DiaUtil(30), nsu, nsu.right(5))}));
+}
+
+// The client refuses the first card request: its message is told, the display goes back to
+// the card's prompt and the amount due, not the amount typed; the amount typed again is
+// approved and F9 closes with that one approval.
+TEST_P(DiaCaixaCartaoTest, ATefRefusalPutsTheCardPromptBackAndTheNextAmountIsApproved)
+{
+    simulador_tef::SimuladorTef sim(QStringLiteral("acoes=recusar,aprovar\n"));
+    Estacao();
+    LigarTef(sim);
+    ASSERT_TRUE(sim.Iniciar());
+    Entrar();
+    AbrirCaixa();
+    RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
+    CartaoAVista();
+    QStringList linhas;
+    ValorRecusado(QStringLiteral("24,90"), linhas);
+    ValorDoCartao();
+    FecharVendaComF9();
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(J(m_mensagens), J({QStringLiteral("mensagem: TRANSACAO NEGADA\n") + sale::kMsgCartaoNaoAprovado}))
+        << relato;
+    EXPECT_EQ(J(linhas), J({QStringLiteral("Valor (CARTAO DE CREDITO): "), QStringLiteral("Restante: 24,90")}));
+    EXPECT_EQ(sim.Eventos(QStringLiteral("RESPOSTA")).size(), 2) << relato;
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select PGTO_ID, cast(cast(VALOR as numeric(15,2)) as varchar(20)) "
+                                             "from NOTAS_PGTOS"))),
+              J({QStringLiteral("02|24.90")}))
+        << relato;
 }
 
 } // namespace
