@@ -143,9 +143,6 @@ bool TBloqueioEntrada::eventFilter(QObject* objeto, QEvent* evento)
         }
         return true;
     }
-    // The window's close button would ask a question nobody can answer while input is held.
-    if (tipo == QEvent::Close && evento->spontaneous())
-        return true;
     return QObject::eventFilter(objeto, evento);
 }
 
