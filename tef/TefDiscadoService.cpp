@@ -134,7 +134,7 @@ public:
         m_emCurso = true;
         QString texto;
         if (!m_oQue.isEmpty())
-            texto = core::Format(QStringLiteral("Aguardando %s (%d s de %d s). Esc: desistir de aguardar"), m_oQue,
+            texto = core::Format(QStringLiteral("Aguardando %s (%d s de %d s).\nEsc: desistir de aguardar"), m_oQue,
                                  static_cast<int>(m_relogio.elapsed() / 1000), static_cast<int>((m_limite + 999) / 1000));
         return m_s.m_onAguardar(texto, milissegundos);
     }

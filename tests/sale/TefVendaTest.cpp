@@ -575,7 +575,7 @@ TEST_P(TefVendaTest, EscGivesUpTheWaitTheKeysTypedAreNotPlayedAndTheLateApproval
     form.removeEventFilter(&contador);
 
     EXPECT_EQ(fase, 2);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Aguardando resposta do gerenciador padrão \\(\\d s de 5 s\\)\\. "
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Aguardando resposta do gerenciador padrão \\(\\d s de 5 s\\)\\.\n"
                                                   "Esc: desistir de aguardar$"))
                     .match(texto)
                     .hasMatch())

@@ -5,16 +5,20 @@
 // the display back on the card's prompt and the amount due, and the voucher is typed from where
 // its dialog puts the focus, Enter walking its fields. By TEF, against the simulated payment
 // client: the same walk without the terminal, the client approves, F9 closes, the vouchers print
-// once and the approval is confirmed. From the customer's credit: F10 names
+// once and the approval is confirmed; a client that dies after its acknowledgement is waited for
+// under a window that says so, the keys typed meanwhile are swallowed and Esc gives the wait up.
+// From the customer's credit: F10 names
 // the customer by CPF, Ctrl+F8 pays from the credit, F9 closes; the credit is used once.
 #include <QComboBox>
 #include <QDate>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QWindow>
 
 #include "sale/DlgEditarDadosConsumidor.h"
 #include "sale/DlgObterDadosPagamentoPOS.h"
@@ -24,6 +28,8 @@
 #include "Retrato.h"
 #include "sale/TelaVenda.h"
 #include "tests/tef/simulador/SimuladorTef.h"
+#include "ui/BloqueioEntrada.h"
+#include "ui/StatusDialog.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
 
@@ -395,6 +401,104 @@ TEST_P(DiaCaixaCartaoTest, ATefRefusalPutsTheCardPromptBackAndTheNextAmountIsApp
                                              "from NOTAS_PGTOS"))),
               J({QStringLiteral("02|24.90")}))
         << relato;
+}
+
+// The client acknowledges the card and then dies. While the card is awaited the screen goes on
+// repainting under a window that says what is awaited and for how long; the keys the cashier
+// types meanwhile (Ctrl+F4, F5, an amount, Enter), delivered as the window system delivers
+// them, are swallowed; Esc gives the wait up at once: the cashier reads in Portuguese that the
+// payment was not made, the sale stays open and cash pays it; nothing typed during the wait
+// was acted on.
+TEST_P(DiaCaixaCartaoTest, ATefClientThatDiesAfterItsAcknowledgementIsGivenUpWithEsc)
+{
+    simulador_tef::SimuladorTef sim(QStringLiteral("acoes=morrer\n"));
+    Estacao();
+    LigarTef(sim);
+    ASSERT_TRUE(sim.Iniciar());
+    Entrar();
+    AbrirCaixa();
+    RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
+    CartaoAVista();
+    ValorDoCartao();
+    const auto janela = []() -> ui::TfrmDlgStatus* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* j = qobject_cast<ui::TfrmDlgStatus*>(w); j && j->isVisible())
+                return j;
+        return nullptr;
+    };
+    class Pinturas : public QObject
+    {
+    public:
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++n;
+            return false;
+        }
+    };
+    auto pinturas = std::make_shared<Pinturas>();
+    QString texto;
+    m_etapas.push_back({QStringLiteral("janela da espera pelo cartão"),
+                        [janela] {
+                            ui::TfrmDlgStatus* j = janela();
+                            return j && j->Label1->text().startsWith(QStringLiteral("Aguardando resposta"));
+                        },
+                        [janela, pinturas, &texto] {
+                            ui::TfrmDlgStatus* j = janela();
+                            ASSERT_NE(j, nullptr);
+                            texto = j->Label1->text();
+                            shelltest::Retratar(*j, QStringLiteral("dia_caixa_espera_tef"));
+                            sale::TfrmVenda* t = Tela();
+                            t->installEventFilter(pinturas.get());
+                            t->update();
+                        }});
+    m_etapas.push_back({QStringLiteral("tela repintada durante a espera"),
+                        [janela, pinturas] { return pinturas->n > 0 && janela() && ui::TBloqueioEntrada::Bloqueada(); },
+                        [pinturas] {
+                            sale::TfrmVenda* t = Tela();
+                            t->removeEventFilter(pinturas.get());
+                            const auto postar = [t](int tecla, const QString& txt = {},
+                                                    Qt::KeyboardModifiers mod = Qt::NoModifier) {
+                                QCoreApplication::postEvent(t->windowHandle(),
+                                                            new QKeyEvent(QEvent::KeyPress, tecla, mod, txt));
+                                QCoreApplication::postEvent(t->windowHandle(),
+                                                            new QKeyEvent(QEvent::KeyRelease, tecla, mod, txt));
+                            };
+                            postar(Qt::Key_F4, {}, Qt::ControlModifier);
+                            postar(Qt::Key_F5);
+                            postar(Qt::Key_7, QStringLiteral("7"));
+                            postar(Qt::Key_Return, QStringLiteral("\r"));
+                            postar(Qt::Key_Escape);
+                        }});
+    m_etapas.push_back({QStringLiteral("desistência dita, a venda aberta"),
+                        [this, janela] {
+                            return TelaLivre() && !janela() && !ui::TBloqueioEntrada::Bloqueada() &&
+                                   !m_mensagens.isEmpty();
+                        },
+                        [] {}});
+    PagarEmDinheiro(QStringLiteral("dinheiro depois da desistência"), QStringLiteral("24,90"), true,
+                    QStringLiteral("24,90"));
+    FecharVendaComF9();
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(J(m_mensagens), J({QStringLiteral("mensagem: O gerenciador padrão não respondeu; o pagamento não foi feito.")}))
+        << relato;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Aguardando resposta do gerenciador padrão \\(\\d+ s de 10 s\\)\\.\n"
+                                                  "Esc: desistir de aguardar$"))
+                    .match(texto)
+                    .hasMatch())
+        << texto.toStdString();
+    // Cash alone paid the sale: no F5, no amount and no cancellation from the keys of the wait.
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select PGTO_ID, cast(cast(VALOR as numeric(15,2)) as varchar(20)) "
+                                             "from NOTAS_PGTOS"))),
+              J({QStringLiteral("00|24.90")}))
+        << relato;
+    EXPECT_EQ(sim.Eventos(QStringLiteral("PEDIDO")).filter(QStringLiteral("tipo=CRT")).size(), 1);
+    EXPECT_EQ(sim.Eventos(QStringLiteral("MORRE")).size(), 1);
+    // The request stays recorded, so an answer the client gives later is settled.
+    EXPECT_TRUE(QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("transacoes_tef.dat"))));
 }
 
 } // namespace

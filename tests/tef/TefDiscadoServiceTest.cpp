@@ -536,7 +536,7 @@ TEST_F(TefDiscadoServiceTest, EscGivesUpAWaitForTheClientAtThePollItIsPressedAt)
         ASSERT_FALSE(chamadas.isEmpty());
         EXPECT_EQ(chamadas.last(), QStringLiteral("fim"));
         EXPECT_EQ(chamadas.filter(QRegularExpression(QStringLiteral("^Aguardando "))).last(),
-                  alvo + QStringLiteral("0 s de %1 s). Esc: desistir de aguardar")
+                  alvo + QStringLiteral("0 s de %1 s).\nEsc: desistir de aguardar")
                              .arg(alvo == resposta ? 2 : 1))
             << chamadas.join(u'\n').toStdString();
         EXPECT_EQ(s->esperas, 0) << "the hook waits, not the service's sleep";
