@@ -47,11 +47,20 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# The card days at the till drive the payment client's simulator through the program's own
+# timers: on a loaded machine one ran past its simulator's life, so they run alone.
+set(serial_suites "DiaCaixaCartaoTest")
+
 set(script "")
 foreach(group IN LISTS groups)
   string(APPEND script
     "add_test([==[${group}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter_of_${group}}]==])\n"
     "set_tests_properties([==[${group}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen "
     "LABELS [==[${TEST_PREFIX}]==])\n")
+  foreach(serial IN LISTS serial_suites)
+    if(group MATCHES "(^|/)${serial}(/|$)")
+      string(APPEND script "set_tests_properties([==[${group}]==] PROPERTIES RUN_SERIAL TRUE)\n")
+    endif()
+  endforeach()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")
