@@ -317,6 +317,17 @@ std::vector<TEnvioPendente> LerPendentes(platform::TIBDatabase* banco)
     return pendentes;
 }
 
+// The kept numbers waiting (LerPendentes) whose key is the current company's.
+std::vector<TEnvioPendente> PendentesDaEmpresa(platform::TIBDatabase* banco)
+{
+    const QString cnpj = nfe_xml::SoDigitos(data::Empresas().GetACGC());
+    std::vector<TEnvioPendente> pendentes = LerPendentes(banco);
+    std::erase_if(pendentes, [&cnpj](const TEnvioPendente& envio) {
+        return envio.chave.size() != 44 || envio.chave.mid(6, 14) != cnpj;
+    });
+    return pendentes;
+}
+
 class TAcerto
 {
 public:
@@ -504,11 +515,9 @@ TResultadoAcerto TAcertoEnvios::Acertar()
 
 std::vector<TAcertoRecusado> AcertosRecusados(platform::TIBDatabase* banco)
 {
-    const QString cnpj = nfe_xml::SoDigitos(data::Empresas().GetACGC());
     std::vector<TAcertoRecusado> recusados;
-    for (const TEnvioPendente& envio : LerPendentes(banco)) {
-        if (!envio.recusado || !RecusaDefinitiva(envio.cStatRecusa, envio.tentativas) || envio.chave.size() != 44 ||
-            envio.chave.mid(6, 14) != cnpj)
+    for (const TEnvioPendente& envio : PendentesDaEmpresa(banco)) {
+        if (!envio.recusado || !RecusaDefinitiva(envio.cStatRecusa, envio.tentativas))
             continue;
         const TCamposChave campos(envio.chave);
         recusados.push_back({envio.chave, campos.numero, campos.serie, envio.mensagem});
@@ -518,11 +527,8 @@ std::vector<TAcertoRecusado> AcertosRecusados(platform::TIBDatabase* banco)
 
 std::vector<TAcertoPendente> AcertosPendentes(platform::TIBDatabase* banco)
 {
-    const QString cnpj = nfe_xml::SoDigitos(data::Empresas().GetACGC());
     std::vector<TAcertoPendente> pendentes;
-    for (const TEnvioPendente& envio : LerPendentes(banco)) {
-        if (envio.chave.size() != 44 || envio.chave.mid(6, 14) != cnpj)
-            continue;
+    for (const TEnvioPendente& envio : PendentesDaEmpresa(banco)) {
         const TCamposChave campos(envio.chave);
         pendentes.push_back({envio.chave, campos.numero, campos.serie, envio.recusado, envio.mensagem});
     }
@@ -558,6 +564,12 @@ void AvisarAcertosRecusados()
     }
 }
 
+bool ProtocoloValido(const QString& nProt)
+{
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,20}$"));
+    return digitos.match(nProt.trimmed()).hasMatch();
+}
+
 void RegistrarAcertoEnvio(platform::TIBDatabase* banco, int envioId, const TAcertoEnvio& a)
 {
     data::ExecutarEmTransacaoPropria(banco, QStringLiteral("read_committed,rec_version,nowait"),
@@ -570,9 +582,7 @@ void RegistrarAcertoEnvio(platform::TIBDatabase* banco, int envioId, const TAcer
             {{QStringLiteral("acerto"), Variant(a.acerto)},
              {QStringLiteral("tentativas"), a.tentativas > 0 ? Variant(a.tentativas) : Variant::null()},
              {QStringLiteral("cstat"), a.cStat > 0 && a.cStat < 1000 ? Variant(a.cStat) : Variant::null()},
-             // A protocol the column cannot hold is no protocol SEFAZ gave.
-             {QStringLiteral("protocolo"),
-              a.protocolo.isEmpty() || a.protocolo.size() > 20 ? Variant::null() : Variant(a.protocolo)},
+             {QStringLiteral("protocolo"), ProtocoloValido(a.protocolo) ? Variant(a.protocolo.trimmed()) : Variant::null()},
              {QStringLiteral("mensagem"), Variant(a.mensagem.left(500))},
              {QStringLiteral("xml"), a.xml.isEmpty() ? Variant::null() : Variant(a.xml)},
              {QStringLiteral("id"), Variant(envioId)}});

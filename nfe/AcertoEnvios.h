@@ -146,6 +146,10 @@ struct TAcertoPendente
 // Every such number of this company and environment whose document is gone, oldest first.
 std::vector<TAcertoPendente> AcertosPendentes(platform::TIBDatabase* banco);
 
+// A protocol number as NOTAS_ENVIOS holds it: one to twenty digits, blanks around aside. One
+// that does not fit is no protocol SEFAZ gave, and is stored as none.
+bool ProtocoloValido(const QString& nProt);
+
 // How a kept send was settled, written at once on a transaction of its own: "C", "I", "D" or
 // "F" (a refusal: `tentativas` counts it, `cStat` is SEFAZ's code). A row settled already,
 // but for an earlier refusal, is left as it is.

@@ -328,18 +328,12 @@ void AjustarNumero(TNotas& nota, const QString& chave)
     nota.Save();
 }
 
-// A code and a protocol number as NOTAS_ENVIOS holds them: three digits, and at most twenty
-// digits. SEFAZ's values that do not fit are no answer the program can keep.
+// A code as NOTAS_ENVIOS holds it: three digits (the protocol number: ProtocoloValido).
+// SEFAZ's values that do not fit are no answer the program can keep.
 bool CStatValido(const QString& cStat)
 {
     static const QRegularExpression tres(QStringLiteral("^[0-9]{3}$"));
     return tres.match(cStat.trimmed()).hasMatch();
-}
-
-bool ProtocoloValido(const QString& nProt)
-{
-    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,20}$"));
-    return digitos.match(nProt.trimmed()).hasMatch();
 }
 
 int AmbienteAtual()
