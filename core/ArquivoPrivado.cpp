@@ -19,12 +19,6 @@ namespace {
 
 constexpr mode_t kSomenteDono = S_IRUSR | S_IWUSR;
 
-[[noreturn]] void Falhar(const QString& acao, const QString& caminho, int erro)
-{
-    throw EFileError(QStringLiteral("Não foi possível %1 o arquivo \"%2\": %3")
-                         .arg(acao, caminho, QString::fromLocal8Bit(std::strerror(erro))));
-}
-
 // The file a write lands in: a symbolic link's target, the link kept.
 QString Destino(const QString& caminho)
 {
@@ -94,7 +88,15 @@ int Escrever(int fd, const QByteArray& conteudo)
     return 0;
 }
 
-void SincronizarPastaDe(const QString& caminho)
+} // namespace
+
+void ErroArquivo(const QString& acao, const QString& caminho, int erro)
+{
+    throw EFileError(QStringLiteral("Não foi possível %1 o arquivo \"%2\": %3")
+                         .arg(acao, caminho, QString::fromLocal8Bit(std::strerror(erro))));
+}
+
+void SincronizarPasta(const QString& caminho)
 {
     const QByteArray pasta = QFile::encodeName(QFileInfo(caminho).absolutePath());
     const int fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -103,8 +105,6 @@ void SincronizarPastaDe(const QString& caminho)
         ::close(fd);
     }
 }
-
-} // namespace
 
 void GravarArquivoPrivado(const QString& caminho, const QByteArray& conteudo)
 {
@@ -117,10 +117,10 @@ void GravarArquivoPrivado(const QString& caminho, const QByteArray& conteudo)
     ::unlink(nomeTemp.constData());
     const int fd = CriarSomenteDono(nomeTemp);
     if (fd < 0)
-        Falhar(QStringLiteral("criar"), temporario, errno);
+        ErroArquivo(QStringLiteral("criar"), temporario, errno);
     const auto desistir = [&](int erro) {
         ::unlink(nomeTemp.constData());
-        Falhar(QStringLiteral("gravar"), temporario, erro);
+        ErroArquivo(QStringLiteral("gravar"), temporario, erro);
     };
     if (const int erro = Escrever(fd, conteudo); erro != 0) {
         ::close(fd);
@@ -136,9 +136,9 @@ void GravarArquivoPrivado(const QString& caminho, const QByteArray& conteudo)
     if (::rename(nomeTemp.constData(), QFile::encodeName(destino).constData()) != 0) {
         const int erro = errno;
         ::unlink(nomeTemp.constData());
-        Falhar(QStringLiteral("substituir"), destino, erro);
+        ErroArquivo(QStringLiteral("substituir"), destino, erro);
     }
-    SincronizarPastaDe(destino);
+    SincronizarPasta(destino);
 }
 
 bool CriarArquivoPrivado(const QString& caminho, const QByteArray& conteudo)
@@ -148,14 +148,14 @@ bool CriarArquivoPrivado(const QString& caminho, const QByteArray& conteudo)
     if (fd < 0) {
         if (errno == EEXIST)
             return false;
-        Falhar(QStringLiteral("criar"), caminho, errno);
+        ErroArquivo(QStringLiteral("criar"), caminho, errno);
     }
     int erro = Escrever(fd, conteudo);
     if (::close(fd) != 0 && erro == 0)
         erro = errno;
     if (erro != 0) {
         ::unlink(nome.constData());
-        Falhar(QStringLiteral("gravar"), caminho, erro);
+        ErroArquivo(QStringLiteral("gravar"), caminho, erro);
     }
     return true;
 }
@@ -163,7 +163,7 @@ bool CriarArquivoPrivado(const QString& caminho, const QByteArray& conteudo)
 void RestringirAoDono(const QString& caminho)
 {
     if (::chmod(QFile::encodeName(caminho).constData(), kSomenteDono) != 0)
-        Falhar(QStringLiteral("proteger"), caminho, errno);
+        ErroArquivo(QStringLiteral("proteger"), caminho, errno);
 }
 
 } // namespace core

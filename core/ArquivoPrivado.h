@@ -23,4 +23,10 @@ bool CriarArquivoPrivado(const QString& caminho, const QByteArray& conteudo);
 // Raises EFileError when it cannot.
 void RestringirAoDono(const QString& caminho);
 
+// Syncs the entry of the file's folder, so a rename or a removal survives a power cut.
+void SincronizarPasta(const QString& caminho);
+
+// Raises EFileError "Não foi possível <acao> o arquivo "<caminho>": <the system's reason>".
+[[noreturn]] void ErroArquivo(const QString& acao, const QString& caminho, int erro);
+
 } // namespace core

@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <unistd.h>
 
 #include "core/AppPaths.h"
+#include "core/ArquivoPrivado.h"
 #include "core/Exceptions.h"
 #include "core/JsonValue.h"
 #include "core/Logger.h"
@@ -143,13 +143,10 @@ void ApagarArquivoDeCancelamento(const QString& caminho)
         return;
     }
     log->Debug(QStringLiteral("Apagando arquivo de recuperação de cancelamento..."));
-    if (::unlink(QFile::encodeName(caminho).constData()) != 0) {
-        const int erro = errno;
-        throw core::EFileError(QStringLiteral("Não foi possível apagar o arquivo \"%1\": %2")
-                                   .arg(caminho, QString::fromLocal8Bit(std::strerror(erro))));
-    }
+    if (::unlink(QFile::encodeName(caminho).constData()) != 0)
+        core::ErroArquivo(QStringLiteral("apagar"), caminho, errno);
     // A removal lost to a power cut would run the finished steps again at the next start.
-    SincronizarPasta(caminho);
+    core::SincronizarPasta(caminho);
     log->Debug(QStringLiteral("Arquivo de cancelamento apagado com sucesso"));
 }
 

@@ -7,13 +7,11 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "commerce/DocFiscal.h"
 #include "core/AppPaths.h"
@@ -81,16 +79,6 @@ QString DecodificarArquivoRecuperacao(const QByteArray& bytes)
     if (!utf8.hasError())
         return texto;
     return core::FromCp1252(bytes);
-}
-
-void SincronizarPasta(const QString& caminho)
-{
-    const QByteArray pasta = QFile::encodeName(QFileInfo(caminho).absolutePath());
-    const int fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 namespace {
@@ -363,21 +351,19 @@ void RegistrarGravacao(const JsonValue& objeto)
         log->Debug(QStringLiteral("SalvarVenda executado com sucesso. Conteúdo: ") + TextoRecuperacaoParaLog(objeto));
 }
 
-// A file an older version wrote keeps its wider rights through a rename; the file is moved
-// all the same when they cannot be taken away (another user's file).
-void RestringirCopia(const QString& caminho)
+// The file renamed to `destino`, the move synced. A file an older version wrote keeps its
+// wider rights through a rename: they are taken away, and the file is moved all the same when
+// they cannot be (another user's file).
+void MoverArquivo(const QString& acao, const QString& caminho, const QString& destino)
 {
+    if (::rename(QFile::encodeName(caminho).constData(), QFile::encodeName(destino).constData()) != 0)
+        core::ErroArquivo(acao, caminho, errno);
+    core::SincronizarPasta(destino);
     try {
-        core::RestringirAoDono(caminho);
+        core::RestringirAoDono(destino);
     } catch (const core::EFileError& e) {
         core::Logger()->Warn(e.message());
     }
-}
-
-[[noreturn]] void ErroArquivo(const QString& acao, const QString& caminho, int erro)
-{
-    throw core::EFileError(QStringLiteral("Não foi possível %1 o arquivo \"%2\": %3")
-                               .arg(acao, caminho, QString::fromLocal8Bit(std::strerror(erro))));
 }
 
 } // namespace
@@ -822,10 +808,7 @@ QString SepararArquivoRecuperacao(const QString& caminho)
     QString destino = base;
     for (int n = 2; QFileInfo::exists(destino); ++n)
         destino = base + u'-' + QString::number(n);
-    if (::rename(QFile::encodeName(caminho).constData(), QFile::encodeName(destino).constData()) != 0)
-        ErroArquivo(QStringLiteral("separar"), caminho, errno);
-    SincronizarPasta(destino);
-    RestringirCopia(destino);
+    MoverArquivo(QStringLiteral("separar"), caminho, destino);
     return destino;
 }
 
@@ -869,10 +852,7 @@ bool ApagarArquivoDeRecuperacao(const QString& caminho, const QString& caminhoRe
     auto log = core::Logger();
     log->Debug(QStringLiteral("Criando backup do arquivo de recuperação"));
     // One rename is both the copy over the older retired file and the removal.
-    if (::rename(QFile::encodeName(caminho).constData(), QFile::encodeName(caminhoRetirado).constData()) != 0)
-        ErroArquivo(QStringLiteral("retirar"), caminho, errno);
-    SincronizarPasta(caminhoRetirado);
-    RestringirCopia(caminhoRetirado);
+    MoverArquivo(QStringLiteral("retirar"), caminho, caminhoRetirado);
     log->Debug(QStringLiteral("Backup do arquivo de recuperação criado com sucesso"));
     log->Debug(QStringLiteral("Apagando arquivo de recuperação..."));
     log->Debug(QStringLiteral("Arquivo apagado com sucesso"));

@@ -298,8 +298,6 @@ bool EnumeracaoPorNome(const QString& texto, int quantos, QString (*nome)(E), E&
 QString TextoBruto(const core::JsonValue& valor);
 // A file's bytes as text: UTF-8, else Windows-1252 (the older files).
 QString DecodificarArquivoRecuperacao(const QByteArray& bytes);
-// Syncs the entry of the file's folder, so a rename or a removal survives a power cut.
-void SincronizarPasta(const QString& caminho);
 
 // Base64 in lines of 76 characters separated by CR LF, and back (line breaks ignored;
 // any other character outside the alphabet raises core::EConvertError).
