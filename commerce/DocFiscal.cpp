@@ -491,7 +491,7 @@ std::unique_ptr<TItemPgto> TItemsPgto::LerDeParametros(const core::IBundlePtr& b
     p->m_descricao = b->GetString(QStringLiteral("Descricao"));
     p->m_valor = b->GetFloatDef(QStringLiteral("Valor"), 0);
     // A payment the station could not keep as given never joins the sale.
-    core::VerificarValor(static_cast<double>(p->m_valor), QStringLiteral("Valor do pagamento"));
+    core::VerificarValor(static_cast<double>(p->m_valor), kCampoValorPagamento);
     p->m_qtdeParcelas = b->GetIntegerDef(QStringLiteral("QtdeParcelas"), 1);
     p->m_posId = b->GetIntegerDef(QStringLiteral("PosId"), -1);
     p->m_idPagamento = b->GetStringDef(QStringLiteral("IdPagamento"), QString());
@@ -714,7 +714,7 @@ void TzvDocFiscal::SetValorDesconto(Extended valor)
 
 void TzvDocFiscal::SetValorAcrescimo(Extended valor)
 {
-    core::VerificarValor(static_cast<double>(valor), QStringLiteral("Valor do acréscimo"));
+    core::VerificarValor(static_cast<double>(valor), kCampoValorAcrescimo);
     const Extended subtotal = GetSubtotal();
     m_valorAcrescimo = valor;
     m_percAcrescimo = IsZero(subtotal) ? 0 : valor / subtotal * 100;
@@ -726,7 +726,7 @@ void TzvDocFiscal::SetPercAcrescimo(Extended percentual)
 {
     const Extended valor = IsZero(percentual) ? 0 : TruncTo(GetSubtotal() * percentual * 0.01L, -2);
     core::VerificarValor(static_cast<double>(percentual), QStringLiteral("Percentual de acréscimo"));
-    core::VerificarValor(static_cast<double>(valor), QStringLiteral("Valor do acréscimo"));
+    core::VerificarValor(static_cast<double>(valor), kCampoValorAcrescimo);
     m_percAcrescimo = percentual;
     m_valorAcrescimo = valor;
     NotificarTotal();

@@ -23,6 +23,10 @@ class TDFItems;
 class TItemPgto;
 class TItemsPgto;
 
+// The fields named in the refusals of a negative amount or one above core::kValorMaximo.
+inline const QString kCampoValorPagamento = QStringLiteral("Valor do pagamento");
+inline const QString kCampoValorAcrescimo = QStringLiteral("Valor do acréscimo");
+
 class EDocFiscalError : public core::Exception
 {
 public:

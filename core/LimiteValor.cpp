@@ -28,7 +28,7 @@ bool ValorAcimaDoMaximo(double valor)
 void VerificarValor(double valor, const QString& campo)
 {
     if (CompareValue(valor, 0) < 0)
-        throw EValidationError(Format(kMsgNumeroNegativo, campo));
+        throw EValidationError(kMsgNumeroNegativo, campo);
     if (ValorAcimaDoMaximo(valor))
         throw EValidationError(MensagemValorAcimaDoMaximo(campo));
 }
@@ -41,7 +41,7 @@ bool TemSinalNegativo(const QString& texto)
 bool LerValorDigitado(const QString& texto, const QString& campo, double& valor)
 {
     if (TemSinalNegativo(texto))
-        throw EValidationError(Format(kMsgNumeroNegativo, campo));
+        throw EValidationError(kMsgNumeroNegativo, campo);
     long double lido = 0;
     if (!TryStrToFloat(texto, lido))
         return false;

@@ -6,6 +6,7 @@
 
 #include "core/Exceptions.h"
 #include "core/FormatSettings.h"
+#include "core/LimiteValor.h"
 #include "core/ZvFunc.h"
 
 namespace core {
@@ -346,7 +347,7 @@ void CheckNaoNegativo(const QString& label, const Variant& value)
         throw EValidationError(QStringLiteral("Campo requerido: (%s)"), label);
     // Values a rounding step below zero still count as zero.
     if (value.toFloat() < -0.0001L)
-        throw EValidationError(QStringLiteral("Não são permitidos números negativos neste campo: (%s)"), label);
+        throw EValidationError(kMsgNumeroNegativo, label);
 }
 
 void CheckSoNumeros(const QString& text)

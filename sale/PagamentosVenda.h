@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "commerce/DocFiscal.h"
 #include "core/Bundle.h"
 #include "sale/ContextoTelaVenda.h"
 #include "salecore/ControladorVenda.h"
@@ -32,7 +33,7 @@ inline const QString kTituloPagamentoInvalido = QStringLiteral("Pagamento Invál
 inline const QString kMsgCartaoNaoAprovado = QStringLiteral(
     "Pagamento com cartão não aprovado. A venda continua aberta: receba de outra forma ou tente de novo.");
 // The payment prompt's name in the refusals of a negative amount or one above the ceiling.
-inline const QString kCampoValorPagamento = QStringLiteral("Valor do pagamento");
+using commerce::kCampoValorPagamento;
 
 // A card payment of installation code 4 (the cdsCartoes rows).
 struct TCartaoVenda
