@@ -49,12 +49,6 @@ void Depurar(const QString& texto)
     core::Logger()->Debug(texto);
 }
 
-// The customer's CPF/CNPJ as the DEBUG lines show it.
-QString Mascarado(const QString& documento)
-{
-    return core::MascararDadoPessoal(documento);
-}
-
 } // namespace
 
 TCreditos::TCreditos(platform::TIBDatabase* database, platform::TIBTransaction* transaction)
@@ -84,7 +78,8 @@ int TCreditos::LancarCredito(const QString& cpfCnpj, const QString& codOperacao,
                              const Variant& adiantamentoId, const Variant& recebimentoId)
 {
     const QString documento = SomenteDigitos(cpfCnpj);
-    Depurar(core::Format(QStringLiteral("Lançando crédito p/ CPF %s. VR=%.2m"), Mascarado(documento), valor));
+    Depurar(core::Format(QStringLiteral("Lançando crédito p/ CPF %s. VR=%.2m"), core::MascararDadoPessoal(documento),
+                         valor));
     if (core::CompareValue(valor, 0) < 0)
         throw core::EArgumentoInvalido(kMsgValorInvalido);
     if (documento.size() == 11 && !core::TCPF::IsValid(documento, true))
@@ -148,7 +143,7 @@ int TCreditos::BaixarCredito(const QString& cpfCnpj, const QString& codOperacao,
                              const Variant& pedidoId, const Variant& recebimentoId)
 {
     const QString documento = SomenteDigitos(cpfCnpj);
-    Depurar(core::Format(QStringLiteral("Baixando o crédito. CPF=%s"), Mascarado(documento)));
+    Depurar(core::Format(QStringLiteral("Baixando o crédito. CPF=%s"), core::MascararDadoPessoal(documento)));
     if (core::CompareValue(valor, 0) < 0)
         throw core::EArgumentoInvalido(kMsgValorInvalido);
     // The balance, its refundable part and the row, read once.
@@ -207,7 +202,7 @@ double TCreditos::GetSaldoRessarcivel(const QString& cpfCnpj)
 bool TCreditos::GetSaldos(const QString& cpfCnpj, double& saldo, double& ressarcivel)
 {
     const QString documento = SomenteDigitos(cpfCnpj);
-    Depurar(core::Format(QStringLiteral("Obtendo saldo atual. CPF=%s"), Mascarado(documento)));
+    Depurar(core::Format(QStringLiteral("Obtendo saldo atual. CPF=%s"), core::MascararDadoPessoal(documento)));
     const auto linha = data::PrimeiraLinha(m_database, m_transaction, kSqlSaldos,
                                            {{QStringLiteral("cpf_cnpj"), Variant(documento)}});
     saldo = linha ? Numero((*linha)[0]) : 0.0;
@@ -244,7 +239,7 @@ bool TCreditos::GetSaldosPorCodigo(int clienteId, double& saldo, double& ressarc
 double TCreditos::GetSaldoNaData(const QString& cpfCnpj, const core::DateTime& data)
 {
     const QString documento = SomenteDigitos(cpfCnpj);
-    Depurar(core::Format(QStringLiteral("Obtendo saldo na data. CPF=%s"), Mascarado(documento)));
+    Depurar(core::Format(QStringLiteral("Obtendo saldo na data. CPF=%s"), core::MascararDadoPessoal(documento)));
     return Numero(data::ValorEscalar(
         m_database, m_transaction,
         QStringLiteral("select sum(l.valor) from creditos c inner join creditos_lanc l on (c.id = l.credito_id) "
@@ -257,7 +252,8 @@ data::IConsultaPtr TCreditos::ObterHistorico(const QString& cpfCnpj, bool decres
                                              const core::DateTime& ate)
 {
     const QString documento = SomenteDigitos(cpfCnpj);
-    Depurar(core::Format(QStringLiteral("Obtendo histórico dos créditos do cliente: %s"), Mascarado(documento)));
+    Depurar(core::Format(QStringLiteral("Obtendo histórico dos créditos do cliente: %s"),
+                         core::MascararDadoPessoal(documento)));
     // Entries whose attachment row is gone (or never was) stay in the history, without a user.
     QStringList sql{
         QStringLiteral("select cl.id, cl.dh_lanc, cl.acodempresa, cl.cod_op,"),
@@ -291,7 +287,8 @@ int TCreditos::EfetuarPagamento(const QString& cpfCnpj, const QString& codigoAut
                                 double valor)
 {
     const QString documento = SomenteDigitos(cpfCnpj);
-    Depurar(core::Format(QStringLiteral("Efetuando pagamento p/ CPF %s CA %s"), Mascarado(documento), codigoAutorizacao));
+    Depurar(core::Format(QStringLiteral("Efetuando pagamento p/ CPF %s CA %s"), core::MascararDadoPessoal(documento),
+                         codigoAutorizacao));
     if (core::CompareValue(valor, 0) < 0)
         throw core::EArgumentoInvalido(kMsgValorInvalido);
 
