@@ -2,6 +2,7 @@
 // A database test of the till session module: the records fixture (company "01", global
 // connection) plus station 3 in the settings and in ESTACOES, the payment forms the running
 // amounts need, the cash account 1 with a balance of 1000,00 and operator 5 logged in.
+#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -108,5 +109,15 @@ protected:
             .toDouble();
     }
 
+    // Before SetUp: the till's report printer writes into the folder m_saida.
+    void ImpressoraCaixaEmPasta()
+    {
+        m_saida = m_dir.filePath(QStringLiteral("saida"));
+        ASSERT_TRUE(QDir().mkpath(m_saida));
+        AddSettings("[ImpressoraCaixa]\r\nTipo_Comunicacao=2\r\nModelo=1\r\nDiretorioImpressaoArquivo=" + m_saida.toUtf8()
+                    + "/\r\n");
+    }
+
     std::shared_ptr<CapturaLog> m_log;
+    QString m_saida;
 };

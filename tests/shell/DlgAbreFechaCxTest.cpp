@@ -64,10 +64,7 @@ class DlgAbreFechaCxTest : public CaixaSessaoFixture
 protected:
     void SetUp() override
     {
-        m_saida = m_dir.filePath(QStringLiteral("saida"));
-        ASSERT_TRUE(QDir().mkpath(m_saida));
-        AddSettings("[ImpressoraCaixa]\r\nTipo_Comunicacao=2\r\nModelo=1\r\nDiretorioImpressaoArquivo=" + m_saida.toUtf8()
-                    + "/\r\n");
+        ImpressoraCaixaEmPasta();
         CaixaSessaoFixture::SetUp();
         QFile ini(IniPath());
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -171,7 +168,6 @@ protected:
         return sistema;
     }
 
-    QString m_saida;
     QByteArray m_ini;
     std::vector<TAviso> m_avisos;
     QStringList m_perguntas;

@@ -48,10 +48,7 @@ class LimitesValorCaixaTest : public CaixaSessaoFixture
 protected:
     void SetUp() override
     {
-        m_saida = m_dir.filePath(QStringLiteral("saida"));
-        ASSERT_TRUE(QDir().mkpath(m_saida));
-        AddSettings("[ImpressoraCaixa]\r\nTipo_Comunicacao=2\r\nModelo=1\r\nDiretorioImpressaoArquivo=" + m_saida.toUtf8()
-                    + "/\r\n");
+        ImpressoraCaixaEmPasta();
         CaixaSessaoFixture::SetUp();
         ExecCommittedAll({
             "insert into CATEGORIA (ACODCATEGORIA, ADESCRICAO) values (2, 'LIMPEZA')",
@@ -123,7 +120,6 @@ protected:
         return lancado;
     }
 
-    QString m_saida;
     QStringList m_avisos;
     testutil::TMensagensTemporarias m_mensagens;
 };

@@ -54,10 +54,7 @@ class MovimentoCaixaTest : public CaixaSessaoFixture
 protected:
     void SetUp() override
     {
-        m_saida = m_dir.filePath(QStringLiteral("saida"));
-        ASSERT_TRUE(QDir().mkpath(m_saida));
-        AddSettings("[ImpressoraCaixa]\r\nTipo_Comunicacao=2\r\nModelo=1\r\nDiretorioImpressaoArquivo=" + m_saida.toUtf8()
-                    + "/\r\n");
+        ImpressoraCaixaEmPasta();
         CaixaSessaoFixture::SetUp();
         // The shop's own accounts; a customer's account is not offered.
         Conta(2, "RESERVA", "D", {{"SALDO", "50"}});
@@ -160,7 +157,6 @@ protected:
         Digitar(f->edtMotivo, motivo);
     }
 
-    QString m_saida;
     QStringList m_avisos;
     QStringList m_perguntas;
     testutil::TMensagensTemporarias m_mensagens;
