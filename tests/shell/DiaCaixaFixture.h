@@ -415,13 +415,25 @@ protected:
             m_poll.stop();
             return;
         }
+        if (m_agirPendente)
+            return;
         TEtapa& etapa = m_etapas[m_atual];
         if (etapa.pronto()) {
-            m_concluidas << etapa.nome;
-            ++m_atual;
-            m_relogio.restart();
-            // Run after the poll returns: whatever the keys open, the poll goes on inside it.
-            Depois(etapa.agir);
+            // Run after the poll returns: whatever the keys open, the poll goes on inside it. The
+            // moment is checked again then, as the stage acts: an event handled in between (a
+            // window shown and gone, activated afterwards by the window system) can take it away,
+            // and the poll waits for it again.
+            m_agirPendente = true;
+            QTimer::singleShot(0, &m_poll, [this] {
+                m_agirPendente = false;
+                if (m_abortado || m_atual >= m_etapas.size() || !m_etapas[m_atual].pronto())
+                    return;
+                const std::function<void()> agir = m_etapas[m_atual].agir;
+                m_concluidas << m_etapas[m_atual].nome;
+                ++m_atual;
+                m_relogio.restart();
+                agir();
+            });
             return;
         }
         if (m_relogio.elapsed() > kPrazoMs) {
@@ -505,6 +517,7 @@ protected:
     QTimer m_poll;
     QElapsedTimer m_relogio;
     bool m_abortado = false;
+    bool m_agirPendente = false; // a stage found ready acts once the poll has returned
     QString m_falha;
     QStringList m_painel; // the sale screen's main panel at the stages that look at it
     QStringList m_saida;  // the exit question
