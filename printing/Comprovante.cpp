@@ -84,6 +84,10 @@ QString TCustomComprovante::Campo(const QString& texto)
     // A stand-in already in the data would print as "<"; the printer shows it as "?" anyway.
     out.replace(kMenorQue, QChar::ReplacementCharacter);
     out.replace(u'<', kMenorQue);
+    // Control bytes would reach the printer as commands: "?", as EscaparTags prints them.
+    for (QChar& c : out)
+        if (ControleDeImpressora(c))
+            c = u'?';
     return out;
 }
 

@@ -61,8 +61,9 @@ public:
     const core::IConfigurationPtr& Configuracao() const { return m_configuracao; }
 
     // Laying out a line of any receipt text (the extracts too): a data text given through
-    // Campo keeps any "<" from opening a tag; Linha escapes it once the line is laid out, so
-    // widths count it once.
+    // Campo keeps any "<" from opening a tag and its control bytes (ControleDeImpressora) from
+    // reaching the printer, as "?"; Linha escapes the "<" once the line is laid out, so widths
+    // count it once.
     static QString Campo(const QString& texto);
     // The text at the path of a document object through Campo; absent or JSON null: empty.
     static QString TextoDe(const core::JsonValue& objeto, const QString& path);

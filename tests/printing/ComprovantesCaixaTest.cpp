@@ -294,6 +294,17 @@ TEST_F(ComprovantesCaixaTest, DocumentTextCannotOpenATag)
     EXPECT_EQ(l.last(), AssSupervisor);
 }
 
+// ESC p opens the drawer, ESC i cuts: a document text's control bytes print as "?", its tabs stay.
+TEST_F(ComprovantesCaixaTest, DocumentTextCarriesNoPrinterCommand)
+{
+    QString json = Movimento(QStringLiteral("12.5"));
+    json.replace(QStringLiteral("\"motivo\": \"SANGRIA\""), QStringLiteral("\"motivo\": \"troco\\u001bp\\u0019\\tdo dia\""));
+    json.replace(QStringLiteral("\"nome\": \"ANA\""), QStringLiteral("\"nome\": \"ANA\\u001bi\\u007f\""));
+    const QStringList l = Linhas(printing::TComprovanteSangria(Documento(json), Ajustes(false, 0)).GerarTexto());
+    EXPECT_TRUE(l.contains(QStringLiteral("Motivo          : troco?p?\tdo dia"))) << S(l.join(u'\n'));
+    EXPECT_TRUE(l.contains(QStringLiteral("Operador(a)     : 007-ANA?i?"))) << S(l.join(u'\n'));
+}
+
 // The blocks later receipts share: the short header, the payment list and the
 // identification line.
 class ComprovanteBlocos : public printing::TCustomComprovante
