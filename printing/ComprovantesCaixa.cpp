@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
 #include "core/Rounding.h"
+#include "core/StringUtils.h"
 #include "data/LocalConfig.h"
 #include "printing/ImpressorComprovante.h"
 
@@ -11,34 +12,6 @@ namespace printing {
 namespace {
 
 const QString kDataHora = QStringLiteral("dd/mm/yyyy hh:nn:ss");
-
-// The text in lines of at most `largura` characters, broken between words; a word longer
-// than a line is cut.
-QStringList Quebrar(const QString& texto, int largura)
-{
-    QStringList linhas;
-    QString linha;
-    for (QString palavra : texto.simplified().split(u' ', Qt::SkipEmptyParts)) {
-        while (palavra.size() > largura) {
-            if (!linha.isEmpty())
-                linhas << linha;
-            linhas << palavra.left(largura);
-            palavra.remove(0, largura);
-            linha.clear();
-        }
-        if (linha.isEmpty())
-            linha = palavra;
-        else if (linha.size() + 1 + palavra.size() <= largura)
-            linha += u' ' + palavra;
-        else {
-            linhas << linha;
-            linha = palavra;
-        }
-    }
-    if (!linha.isEmpty())
-        linhas << linha;
-    return linhas;
-}
 
 } // namespace
 
@@ -178,8 +151,9 @@ void TComprovanteAberturaCaixa::AcertosPendentes(core::IStringBuilder& sb) const
                p.Inteiro(QStringLiteral("serie")),
                recusado ? QStringLiteral("acerto recusado") : QStringLiteral("sem resposta"));
         LinhaF(sb, QStringLiteral("Chave: %s"), TextoDe(p, QStringLiteral("chave")));
-        if (recusado)
-            for (const QString& linha : Quebrar(TextoDe(p, QStringLiteral("mensagem")), 55))
+        const QString mensagem = TextoDe(p, QStringLiteral("mensagem")).simplified();
+        if (recusado && !mensagem.isEmpty())
+            for (const QString& linha : core::TString::WordWrap(mensagem, 55))
                 Linha(sb, linha);
     }
 }
