@@ -212,15 +212,25 @@ Extended TDFItem::GetValorDesconto() const { return m_fields[fValorDesconto]->As
 uint8_t TDFItem::GetTipoProduto() const { return static_cast<uint8_t>(m_fields[fTipoProduto]->AsInteger()); }
 bool TDFItem::GetIsento() const { return m_fields[fIsento]->AsBoolean(); }
 
+double TDFItem::PrecoGuardado(Extended valorUnit)
+{
+    return static_cast<double>(TruncTo(valorUnit, -2));
+}
+
+double TDFItem::QuantidadeGuardada(Extended quant)
+{
+    return static_cast<double>(TruncTo(quant, -3));
+}
+
 void TDFItem::SetValorUnit(Extended value)
 {
-    m_fields[fValorUnit]->SetAsFloat(static_cast<double>(TruncTo(value, -2)));
+    m_fields[fValorUnit]->SetAsFloat(PrecoGuardado(value));
     NotificarTotal();
 }
 
 void TDFItem::SetQuant(Extended value)
 {
-    m_fields[fQuant]->SetAsFloat(static_cast<double>(TruncTo(value, -3)));
+    m_fields[fQuant]->SetAsFloat(QuantidadeGuardada(value));
     NotificarTotal();
 }
 
@@ -827,10 +837,7 @@ Extended TzvDocFiscal::Centavos(Extended valor) const
 
 Extended TzvDocFiscal::TotalDoItem(Extended valorUnit, Extended quant) const
 {
-    // The doubles the item's setters store.
-    const double preco = static_cast<double>(TruncTo(valorUnit, -2));
-    const double quantidade = static_cast<double>(TruncTo(quant, -3));
-    return Centavos(static_cast<Extended>(preco) * quantidade);
+    return Centavos(static_cast<Extended>(TDFItem::PrecoGuardado(valorUnit)) * TDFItem::QuantidadeGuardada(quant));
 }
 
 Extended TzvDocFiscal::GetTotalDoSubtotal(Extended subtotal) const

@@ -104,6 +104,9 @@ public:
     void SetLegenda(const QString& value);
     void SetTaxa(int value);
     void SetIsento(bool value);
+    // The price and the quantity as an item keeps them: cut to the cent and to the thousandth.
+    static double PrecoGuardado(Extended valorUnit);
+    static double QuantidadeGuardada(Extended quant);
     void SetValorUnit(Extended value);
     void SetQuant(Extended value);
     void SetTipoProduto(uint8_t value);

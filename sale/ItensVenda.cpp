@@ -454,7 +454,7 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
     m_ctx.tela.MostrarLinha(0, descricao);
     // The price the sale keeps, cut to the cent, which the total is made of.
     m_ctx.tela.MostrarLinha(1, core::Format(QStringLiteral("%.3f %s  x  %.2n  =   %s"), quantidade, unidade,
-                                            static_cast<double>(core::TruncTo(precoUnitario, -2)), totalTexto));
+                                            commerce::TDFItem::PrecoGuardado(precoUnitario), totalTexto));
     if (consulta)
         return;
 
