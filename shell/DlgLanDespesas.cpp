@@ -155,10 +155,7 @@ void TfrmDlgLanDespesas::CarregarCategorias()
 
 void TfrmDlgLanDespesas::AtualizarOk()
 {
-    double valor = 0;
-    if (edtValor->IsValid())
-        valor = static_cast<double>(edtValor->GetAsFloat());
-    actOk->setEnabled(edtDescricao->text().length() >= 4 && valor > 0.001);
+    actOk->setEnabled(edtDescricao->text().length() >= 4 && RecusaValor().isEmpty());
     btnOk->setEnabled(actOk->isEnabled());
     setToolTip(edtDescricao->text().isEmpty() ? kDica : QString());
 }
