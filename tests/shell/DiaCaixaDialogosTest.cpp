@@ -94,33 +94,6 @@ protected:
         m_etapas.push_back({QStringLiteral("volta ao menu depois do movimento"),
                             [] { return Modal(QStringLiteral("frmMain")) != nullptr; }, [] {}});
     }
-
-    // "/", the number and Enter in the open menu; the dialog behind it is the next stage's.
-    void Comando(int numero)
-    {
-        m_etapas.push_back({QStringLiteral("comando %1").arg(numero),
-                            [] { return Modal(QStringLiteral("frmMain")) != nullptr; }, [numero] {
-                                const auto foco = [] {
-                                    return QApplication::focusWidget() ? QApplication::focusWidget()
-                                                                       : Modal(QStringLiteral("frmMain"));
-                                };
-                                QTest::keyClick(foco(), Qt::Key_Slash);
-                                for (const QChar c : QString::number(numero))
-                                    QTest::keyClick(foco(), c.toLatin1());
-                                Depois([foco] {
-                                    if (Modal(QStringLiteral("frmMain")))
-                                        QTest::keyClick(foco(), Qt::Key_Return);
-                                });
-                            }});
-    }
-
-    void AbrirMenu()
-    {
-        m_etapas.push_back({QStringLiteral("menu"), [] { return TelaLivre() != nullptr; }, [] {
-                                sale::TfrmVenda* t = TelaLivre();
-                                Depois([t] { QTest::keyClick(t, Qt::Key_F12, Qt::ControlModifier); });
-                            }});
-    }
 };
 
 PDV_DB_BACKENDS(DiaCaixaDialogosTest);
@@ -142,7 +115,7 @@ TEST_P(DiaCaixaDialogosTest, EveryTillDialogOpensOnTheFieldToType)
     Entrar();
     QStringList focos;
     AbrirMenu();
-    Comando(1);
+    DigitarComando(1);
     m_etapas.push_back({QStringLiteral("abertura pelo foco"),
                         [] { return Modal(QStringLiteral("frmDlgAbreFechaCx")) != nullptr; }, [&focos] {
                             QWidget* d = Modal(QStringLiteral("frmDlgAbreFechaCx"));
@@ -152,17 +125,17 @@ TEST_P(DiaCaixaDialogosTest, EveryTillDialogOpensOnTheFieldToType)
                             QWidget* foco = QApplication::focusWidget();
                             Depois([foco] { QTest::keyClick(foco, Qt::Key_Return); });
                         }});
-    Comando(3);
+    DigitarComando(3);
     OlharEFechar(QStringLiteral("frmDlgMovimentCx"), focos, QStringLiteral("_suprimento"));
-    Comando(4);
+    DigitarComando(4);
     OlharEFechar(QStringLiteral("frmDlgMovimentCx"), focos, QStringLiteral("_sangria"));
-    Comando(13);
+    DigitarComando(13);
     OlharEFechar(QStringLiteral("frmDlgLanDespesas"), focos);
-    Comando(94);
+    DigitarComando(94);
     OlharEFechar(QStringLiteral("frmDlgAutorizacaoCaixa"), focos);
-    Comando(95);
+    DigitarComando(95);
     OlharEFechar(QStringLiteral("frmDlgEntSaiOperador"), focos);
-    Comando(99);
+    DigitarComando(99);
     OlharEFechar(QStringLiteral("frmDlgConfigInicialCaixa"), focos);
     FecharMenu();
 
@@ -210,10 +183,10 @@ TEST_P(DiaCaixaDialogosTest, AnOperatorsSupplyAndWithdrawalTakeOneEnterOnThePass
     AbrirCaixa();
     QStringList rastro;
     AbrirMenu();
-    Comando(3);
+    DigitarComando(3);
     SenhaDoSupervisor(rastro);
     MovimentoPeloFoco(QStringLiteral("30"), QStringLiteral("TROCO"), rastro);
-    Comando(4);
+    DigitarComando(4);
     SenhaDoSupervisor(rastro);
     MovimentoPeloFoco(QStringLiteral("20"), QStringLiteral("DEPOSITO"), rastro);
     FecharMenu();

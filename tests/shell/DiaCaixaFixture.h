@@ -198,20 +198,36 @@ protected:
         QTest::keyClicks(lista, inicio);
     }
 
-    // Ctrl+F12 on the sale screen, then "/", the number and Enter in the menu.
-    void AcaoDoMenu(int numero, const QString& janela, std::function<void(QWidget*)> preencher)
+    // Ctrl+F12 on the free sale screen opens the till options menu.
+    void AbrirMenu(const QString& nome = QStringLiteral("menu"))
     {
-        m_etapas.push_back({QStringLiteral("menu para a ação %1").arg(numero), [] { return TelaLivre() != nullptr; },
-                            [] {
+        m_etapas.push_back({nome, [] { return TelaLivre() != nullptr; }, [] {
                                 sale::TfrmVenda* tela = TelaLivre();
                                 Depois([tela] { QTest::keyClick(tela, Qt::Key_F12, Qt::ControlModifier); });
                             }});
+    }
+
+    // Ctrl+F12 on the sale screen, then "/", the number and Enter in the menu.
+    void AcaoDoMenu(int numero, const QString& janela, std::function<void(QWidget*)> preencher)
+    {
+        AbrirMenu(QStringLiteral("menu para a ação %1").arg(numero));
         ComandoNoMenu(numero, janela, std::move(preencher));
     }
 
     // In the open menu: "/", the number, Enter; then the action's dialog typed into and confirmed;
     // then the menu again.
     void ComandoNoMenu(int numero, const QString& janela, std::function<void(QWidget*)> preencher)
+    {
+        DigitarComando(numero);
+        m_etapas.push_back({QStringLiteral("diálogo %1 da ação %2").arg(janela).arg(numero),
+                            [janela] { return Modal(janela) != nullptr; },
+                            [janela, preencher] { preencher(Modal(janela)); }});
+        m_etapas.push_back({QStringLiteral("volta ao menu depois da ação %1").arg(numero),
+                            [] { return Modal(QStringLiteral("frmMain")) != nullptr; }, [] {}});
+    }
+
+    // "/", the number and Enter in the open menu; the window behind it is the next stage's.
+    void DigitarComando(int numero)
     {
         m_etapas.push_back({QStringLiteral("comando %1 no menu").arg(numero),
                             [] { return Modal(QStringLiteral("frmMain")) != nullptr; }, [numero] {
@@ -231,11 +247,6 @@ protected:
                                                     Qt::Key_Return);
                                 });
                             }});
-        m_etapas.push_back({QStringLiteral("diálogo %1 da ação %2").arg(janela).arg(numero),
-                            [janela] { return Modal(janela) != nullptr; },
-                            [janela, preencher] { preencher(Modal(janela)); }});
-        m_etapas.push_back({QStringLiteral("volta ao menu depois da ação %1").arg(numero),
-                            [] { return Modal(QStringLiteral("frmMain")) != nullptr; }, [] {}});
     }
 
     void FecharMenu()
@@ -272,6 +283,18 @@ protected:
             auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
             Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
             Digitar(f->edtValor, QStringLiteral("100"));
+            Depois([f] { QTest::keyClick(f->edtValor, Qt::Key_Return); });
+        });
+        FecharMenu();
+    }
+
+    // The till closed from the menu with `valor` into the shop's cash account, the menu closed.
+    void FecharCaixa(const QString& valor)
+    {
+        AcaoDoMenu(5, QStringLiteral("frmDlgAbreFechaCx"), [valor](QWidget* w) {
+            auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
+            Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
+            Digitar(f->edtValor, valor);
             Depois([f] { QTest::keyClick(f->edtValor, Qt::Key_Return); });
         });
         FecharMenu();

@@ -515,13 +515,7 @@ TEST_P(DiaCaixaNFCeTest, KeptNumbersAreSettledAtTheStartAndWhatIsLeftIsToldAgain
     }
     Entrar();
     AbrirCaixa();
-    AcaoDoMenu(5, QStringLiteral("frmDlgAbreFechaCx"), [](QWidget* w) {
-        auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
-        Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
-        Digitar(f->edtValor, QStringLiteral("100"));
-        Depois([f] { QTest::keyClick(f->edtValor, Qt::Key_Return); });
-    });
-    FecharMenu();
+    FecharCaixa(QStringLiteral("100"));
     Sair();
 
     const std::string relato = Rodar();

@@ -28,20 +28,6 @@ constexpr const char* kVariavelTela = "PDV_DIA_TELA";
 class DiaCaixaTelaTest : public DiaCaixaFixture
 {
 protected:
-    // The operator logs in with the demo operator's code and password.
-    void EntrarComoOperador()
-    {
-        m_etapas.push_back({QStringLiteral("login do operador"),
-                            [] { return Modal(QStringLiteral("frmLogin")) != nullptr; }, [] {
-                                auto* edit = Modal(QStringLiteral("frmLogin"))->findChild<QLineEdit*>(
-                                    QStringLiteral("edtCodigo"));
-                                QTest::keyClicks(edit, QStringLiteral("021111"));
-                                Depois([edit] { QTest::keyClick(edit, Qt::Key_Return); });
-                            }});
-        m_etapas.push_back({QStringLiteral("tela de venda"), [] { return TelaLivre() != nullptr; },
-                            [] { TelaLivre()->Fechamento().SetPausaFinal(0); }});
-    }
-
     static QString Rotulo(QWidget* tela, const char* nome)
     {
         return tela->findChild<QLabel*>(QLatin1String(nome))->text();
@@ -62,7 +48,8 @@ TEST_P(DiaCaixaTelaTest, ADayOnOneDisplay)
     ASSERT_TRUE(tamanho.isValid()) << tela.toStdString();
 
     Estacao();
-    EntrarComoOperador();
+    // The demo operator's code and password.
+    Entrar(QStringLiteral("021111"));
     AbrirCaixa();
     RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
     m_etapas.push_back({QStringLiteral("arroz na venda, F2"),
@@ -186,13 +173,7 @@ TEST_P(DiaCaixaTelaTest, TheClosingReportNamesTheNFCeNumbersAwaitingTheirSettlin
                           .arg(chave(e.numero), e.acerto));
     Entrar();
     AbrirCaixa();
-    AcaoDoMenu(5, QStringLiteral("frmDlgAbreFechaCx"), [](QWidget* w) {
-        auto* f = static_cast<shell::TfrmDlgAbreFechaCx*>(w);
-        Escolher(f->dlcbContas, QStringLiteral("CAIXA"));
-        Digitar(f->edtValor, QStringLiteral("100"));
-        Depois([f] { QTest::keyClick(f->edtValor, Qt::Key_Return); });
-    });
-    FecharMenu();
+    FecharCaixa(QStringLiteral("100"));
     Sair();
 
     const std::string relato = Rodar();
