@@ -33,11 +33,12 @@
 #include "records/Pedidos.h"
 #include "sale/AcoesEntrega.h"
 #include "sale/Ajuda.h"
-#include "sale/CarregamentoPedido.h"
+#include "salecore/CarregamentoPedido.h"
 #include "sale/CupomFiscal.h"
 #include "sale/DlgAgenteCobranca.h"
 #include "sale/DlgEditarDadosConsumidor.h"
-#include "sale/ItensVenda.h"
+#include "sale/DlgListagemItensPedidoNCMInvalidosCaixa.h"
+#include "salecore/ItensVenda.h"
 #include "sale/OutrasAcoesVenda.h"
 #include "sale/TecladoAutom.h"
 #include "salecore/MovimentosCaixa.h"
@@ -198,17 +199,14 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     , lbxCupom(new TCupomFiscal(this))
     , m_sessao(std::make_unique<TSessaoVenda>(
           m_caixa ? m_caixa->Configuracao() : TConfiguracaoVenda{},
-          TVisoesSessaoVenda{this, m_executor.get(), *this, *this, *this},
-          m_caixa ? m_caixa->CriarProdutos() : nullptr, m_caixa ? m_caixa->MovimentosCaixa() : nullptr,
-          [this](const TContextoVenda& partes) {
-              return std::make_unique<TContextoTelaVenda>(TContextoTelaVenda{partes, *lbxCupom});
-          }))
+          TVisoesSessaoVenda{this, m_executor.get(), *this, *this, *this, lbxCupom, this, this},
+          m_caixa ? m_caixa->CriarProdutos() : nullptr, m_caixa ? m_caixa->MovimentosCaixa() : nullptr))
     , m_config(m_sessao->Config())
     , m_controlador(m_sessao->Controlador())
     , m_venda(m_sessao->Venda())
     , m_dados(m_sessao->Dados())
     , m_produtos(m_sessao->Produtos())
-    , m_contexto(static_cast<TContextoTelaVenda&>(m_sessao->Contexto()))
+    , m_contexto(m_sessao->Contexto())
     , m_modos(std::make_unique<ModosVenda>(m_controlador))
 {
     setObjectName(QStringLiteral("frmVenda"));
@@ -264,27 +262,14 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
             GuardarSegundaVia();
     });
     m_venda.OnStateChange = [this](commerce::TzvDocFiscal*) { VendaStateChange(); };
-    m_itens = std::make_unique<TItensVenda>(m_contexto);
-    m_pagamentos = std::make_unique<TPagamentosVenda>(m_contexto);
+    m_itens = &m_sessao->Itens();
+    m_pagamentos = &m_sessao->Pagamentos();
+    m_cancelamentos = &m_sessao->Cancelamentos();
+    m_cupomUltimo = &m_sessao->CupomUltimo();
     m_pagamentos->servicoTef = [this] { return m_tef.Service(); };
-    // The card request carries the loaded order's number, so the client's records match it.
-    m_pagamentos->numeroPedido = [this] {
-        if (!m_dados.PedidoCarregado())
-            return 0;
-        records::TPedidos pedidos;
-        return pedidos.Localizar(m_dados.pedidoId) ? pedidos.GetNumero() : 0;
-    };
     m_pagamentos->permiteDigitarItem = [this] { return SituacaoCaixa().permiteDigitarItem; };
     m_pagamentos->mostrarAvisos = [this](const QString& texto) { SetTextoAvisos(texto); };
-    m_venda.OnFechar = [this](commerce::TzvDocFiscal*, bool& podeFechar) { podeFechar = m_pagamentos->VendaFechar(); };
-    // Payment starts after a surcharge; it reprices at wholesale and takes the TEF answer's discount.
-    m_itens->SetIniciarPagamento([this] { m_pagamentos->IniciarPagamento(); });
-    m_pagamentos->aplicarPrecosAtacado = [this] { m_itens->AplicarPrecosAtacado(); };
-    m_pagamentos->darDescontoSubtotalValor = [this](double valor) { m_itens->DarDescontoSubtotalValor(valor); };
     m_pagamentos->fecharVenda = [this] { FecharVenda(); };
-    m_cancelamentos = std::make_unique<TCancelamentosVenda>(m_contexto, *this, *m_itens, m_sessao->Cancelamento());
-    m_cupomUltimo = std::make_unique<TCupomUltimoDocumento>(m_contexto, *this);
-    m_pagamentos->fecharSemVenda = [this] { m_cupomUltimo->TeclaFecharSemVenda(); };
     CriarAcoes();
     Limpar(lblMainPanel);
     PrepararTela();
@@ -987,18 +972,6 @@ void TfrmVenda::MostrarFormaPagamento(const QString& descricao)
     lblFormaPgtoPedido->setText(descricao);
 }
 
-void TfrmVenda::MostrarMensagemOperador(const QString& texto, const QString& titulo, bool fonteGrande)
-{
-    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, titulo,
-                                      fonteGrande ? core::TFormaMensagem::OperadorFonteGrande
-                                                  : core::TFormaMensagem::Operador);
-}
-
-void TfrmVenda::MensagemAviso(const QString& texto, const QString& titulo)
-{
-    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, titulo.isEmpty() ? kTituloTelaVenda : titulo);
-}
-
 void TfrmVenda::SomAviso()
 {
     QApplication::beep();
@@ -1549,7 +1522,7 @@ void TfrmVenda::MensagemErro(const QString& texto, const QString& titulo)
 
 void TfrmVenda::MensagemOperador(const QString& texto, const QString& titulo)
 {
-    MostrarMensagemOperador(texto, titulo);
+    MensagemOperadorVenda(texto, titulo);
 }
 
 void TfrmVenda::LimparEntrada()
@@ -1669,10 +1642,12 @@ void TfrmVenda::CriarAcoes()
         m_sessao->FecharVendaModoEmissao(m_dados.modoOperacao);
     };
     s.cheques = &m_sessao->Cheques();
-    s.pagamentos = m_pagamentos.get();
+    s.pagamentos = m_pagamentos;
     // The order loading: the billing copies the order into the sale's data, the loader sells it.
     auto verificacoes = std::make_shared<TVerificacoesPedido>();
-    s.verificarNcmItensPedido = [verificacoes](int pedidoId) { return verificacoes->VerificarNcmItensPedido(pedidoId); };
+    s.verificarNcmItensPedido = [verificacoes](int pedidoId) {
+        return verificacoes->VerificarNcmItensPedido(pedidoId, MostrarItensNcmInvalidos);
+    };
     TServicosCarregamentoPedido sc;
     sc.descartarVenda = [this] {
         m_venda.Limpar();
@@ -1680,9 +1655,8 @@ void TfrmVenda::CriarAcoes()
         PrepararTela();
         Limpar(lblFormaPgtoPedido);
     };
-    auto carregamento =
-        std::make_shared<TCarregamentoPedido>(m_contexto, *m_itens, *m_pagamentos, m_sessao->Cheques(), sc);
-    s.faturarPedido = [this, carregamento](int pedidoId, bool efetuarPgtos) {
+    m_sessao->Carregamento().SetServicos(std::move(sc));
+    s.faturarPedido = [this](int pedidoId, bool efetuarPgtos) {
         records::TPedidos pedidos;
         TCopiasPedido copias;
         TFaturamentoPedido f;
@@ -1698,7 +1672,7 @@ void TfrmVenda::CriarAcoes()
             m_sessao->Recuperados().tipoPedido =
                 copias.tipoPedido.isEmpty() ? core::Variant::null() : core::Variant(copias.tipoPedido);
             m_sessao->Recuperados().sumVrParcelado = copias.totalParcelas;
-            carregamento->CarregarPedidoNaVenda(pedidos, copias.totalParcelas, comPagamento);
+            m_sessao->Carregamento().CarregarPedidoNaVenda(pedidos, copias.totalParcelas, comPagamento);
         };
         FaturarPedido(m_dados, pedidos, pedidoId, efetuarPgtos, f, copias);
     };

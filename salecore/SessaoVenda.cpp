@@ -4,14 +4,22 @@
 #include <QFileInfo>
 #include <utility>
 
+#include "core/Exceptions.h"
 #include "core/LimiteValor.h"
 #include "core/Logger.h"
 #include "data/Empresas.h"
 #include "data/Instalacao.h"
 #include "platform/DataSet.h"
+#include "records/Pedidos.h"
 #include "salecore/CancelamentoDocumento.h"
+#include "salecore/CancelamentosVenda.h"
+#include "salecore/CarregamentoPedido.h"
+#include "salecore/CupomUltimoDocumento.h"
 #include "salecore/FechamentoAlternativo.h"
 #include "salecore/FechamentoVenda.h"
+#include "salecore/ItensVenda.h"
+#include "salecore/PagamentosVenda.h"
+#include "salecore/VisaoCupom.h"
 
 namespace salecore {
 
@@ -45,11 +53,65 @@ const std::pair<core::Variant TDadosVenda::*, core::Variant TDadosRecuperacaoVen
     {&TDadosVenda::entregaId, &TDadosRecuperacaoVenda::entregaId},
 };
 
+// The cancellation keys and the last picking list's receipt of a session nobody watches: the
+// till unknown (seen closed), nothing painted.
+class TCancelamentosSemTela final : public ITelaCancelamentosVenda
+{
+public:
+    TSituacao SituacaoCancelamento() override { return {}; }
+    void PrepararTela() override {}
+    void ReinicializarVariaveis() override {}
+    void IniciarTimer2() override {}
+    void SetTextoAvisos(const QString&) override {}
+    void LimparFormaPgtoPedido() override {}
+    void EsvaziarCartoes() override {}
+    void ZerarValoresPagamento() override {}
+    void PagamentosMudaram() override {}
+};
+
+class TCupomUltimoSemTela final : public ITelaCupomUltimoDocumento
+{
+public:
+    TSituacaoCupomUltimo SituacaoCupomUltimo() override { return {}; }
+    void MostrarAvisoFechamento(const QString&) override {}
+    void AbrirStatus(const QString&) override {}
+    void TextoStatus(const QString&) override {}
+    void FecharStatus() override {}
+    void CursorOcupado(bool) override {}
+    void PrepararTela() override {}
+    void IniciarTimer2() override {}
+    void RemoverRomaneioPendente(int) override {}
+};
+
+// The step `passo` (true when it did what it was asked), its error a refusal with its message.
+template <class TPasso>
+TResultadoVenda Executar(TPasso&& passo, const std::function<QString()>& recusaSemErro = {})
+{
+    try {
+        if (passo())
+            return {true, {}};
+        return {false, recusaSemErro ? recusaSemErro() : QString()};
+    } catch (const platform::EAbort&) {
+        return {false, {}};
+    } catch (const std::exception& erro) {
+        return {false, core::ExceptionMessage(erro)};
+    }
+}
+
+// The view `dada`, or the one made for nobody.
+template <class TVisao, class TNula>
+TVisao& VisaoOuNula(TVisao* dada, std::unique_ptr<TVisao>& nula)
+{
+    if (dada)
+        return *dada;
+    nula = std::make_unique<TNula>();
+    return *nula;
+}
+
 } // namespace
 
 TSessaoVenda::TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessaoVenda& visoes,
-                           commerce::IProdutosPtr produtos, ICaixaMovimentosVenda* caixa,
-                           const TCriadorContexto& criarContexto)
+                           commerce::IProdutosPtr produtos, ICaixaMovimentosVenda* caixa)
     : m_config(config)
     , m_controlador(m_config, visoes.visao, visoes.executor)
     , m_produtos(std::move(produtos))
@@ -67,8 +129,9 @@ TSessaoVenda::TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessao
     m_cheques->Open();
     DefinirCamposVales(*m_vales);
     m_vales->Open();
-    const TContextoVenda partes{m_controlador, visoes.operacoes, m_venda, m_dados, m_config, *this, m_produtos};
-    m_contexto = criarContexto ? criarContexto(partes) : std::make_unique<TContextoVenda>(partes);
+    IVisaoCupom& cupom = VisaoOuNula<IVisaoCupom, TCupomSemTela>(visoes.cupom, m_cupomNulo);
+    m_contexto = std::make_unique<TContextoVenda>(
+        TContextoVenda{m_controlador, visoes.operacoes, m_venda, m_dados, m_config, *this, cupom, m_produtos, nullptr, {}});
     m_fechamento = std::make_unique<TFechamentoVenda>(*m_contexto, visoes.fechamento, caixa);
     m_fechamento->SetListas(m_cheques.get(), m_vales.get());
     m_cancelamento = std::make_unique<TCancelamentoDocumento>(*m_contexto, visoes.cancelamento, caixa);
@@ -76,10 +139,74 @@ TSessaoVenda::TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessao
         m_cancelamento->SetArquivo(
             QFileInfo(m_config.arquivoRecuperacao).dir().filePath(QStringLiteral("cancelamento_bck.dat")));
     m_fechamento->SetCancelamento(m_cancelamento.get());
+    CriarOperacoes(visoes);
+}
+
+void TSessaoVenda::CriarOperacoes(const TVisoesSessaoVenda& visoes)
+{
+    m_itens = std::make_unique<TItensVenda>(*m_contexto);
+    m_pagamentos = std::make_unique<TPagamentosVenda>(*m_contexto);
+    // The card request carries the loaded order's number, so the client's records match it.
+    m_pagamentos->numeroPedido = [this] {
+        if (!m_dados.PedidoCarregado())
+            return 0;
+        records::TPedidos pedidos;
+        return pedidos.Localizar(m_dados.pedidoId) ? pedidos.GetNumero() : 0;
+    };
+    m_venda.OnFechar = [this](commerce::TzvDocFiscal*, bool& podeFechar) { podeFechar = m_pagamentos->VendaFechar(); };
+    // Payment starts after a surcharge; it reprices at wholesale and takes the TEF answer's discount.
+    m_itens->SetIniciarPagamento([this] { m_pagamentos->IniciarPagamento(); });
+    m_pagamentos->aplicarPrecosAtacado = [this] { m_itens->AplicarPrecosAtacado(); };
+    m_pagamentos->darDescontoSubtotalValor = [this](double valor) { m_itens->DarDescontoSubtotalValor(valor); };
+    m_cancelamentos = std::make_unique<TCancelamentosVenda>(
+        *m_contexto, VisaoOuNula<ITelaCancelamentosVenda, TCancelamentosSemTela>(visoes.cancelamentos,
+                                                                                 m_cancelamentosNulo),
+        *m_itens, *m_cancelamento);
+    m_cupomUltimo = std::make_unique<TCupomUltimoDocumento>(
+        *m_contexto,
+        VisaoOuNula<ITelaCupomUltimoDocumento, TCupomUltimoSemTela>(visoes.cupomUltimo, m_cupomUltimoNulo));
+    m_pagamentos->fecharSemVenda = [this] { m_cupomUltimo->TeclaFecharSemVenda(); };
+    m_carregamento = std::make_unique<TCarregamentoPedido>(*m_contexto, *m_itens, *m_pagamentos, *m_cheques);
+}
+
+TResultadoVenda TSessaoVenda::VenderItem(const QString& entrada)
+{
+    const int antes = m_venda.Itens().Count();
+    return Executar(
+        [&] {
+            m_itens->LocalizarProduto(entrada);
+            return m_venda.Itens().Count() > antes;
+        },
+        [this] { return m_itens->UltimaRecusa(); });
+}
+
+TResultadoVenda TSessaoVenda::Pagar(TAcaoVenda forma, double valor)
+{
+    switch (forma) {
+    case TAcaoVenda::actDinheiro:
+    case TAcaoVenda::actCheque:
+    case TAcaoVenda::actCartao:
+    case TAcaoVenda::actPagarOutros:
+    case TAcaoVenda::actValeCredito: break;
+    default: return {false, QStringLiteral("Escolha a forma e digite valor do pagamento")};
+    }
+    const int antes = m_venda.Pagamentos().Count();
+    return Executar([&] {
+        m_pagamentos->ExecutarAcao(forma);
+        // The choice of a card or another form cancelled: nothing to pay with.
+        if (m_dados.codigoDoPagamento.isEmpty())
+            return false;
+        m_pagamentos->EfetuarPagamento(m_dados.codigoDoPagamento, m_dados.tipoFinanciamento,
+                                       m_dados.codigoDoPagamentoCartao, m_dados.qtdeParcelas, valor);
+        return m_venda.Pagamentos().Count() > antes;
+    });
 }
 
 // The writer, destroyed first, waits for the last write.
-TSessaoVenda::~TSessaoVenda() = default;
+TSessaoVenda::~TSessaoVenda()
+{
+    m_venda.OnFechar = nullptr;
+}
 
 void TSessaoVenda::SalvarVenda()
 {

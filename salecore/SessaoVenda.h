@@ -23,13 +23,23 @@ namespace salecore {
 inline const QString kCampoValorCheque = QStringLiteral("Valor do cheque");
 
 class ICaixaMovimentosVenda;
+class ITelaCancelamentosVenda;
+class ITelaCupomUltimoDocumento;
+class IVisaoCupom;
 class ITelaCancelamento;
 class ITelaFechamentoVenda;
 class TCancelamentoDocumento;
+class TCancelamentosVenda;
+class TCarregamentoPedido;
+class TCupomUltimoDocumento;
 class TFechamentoVenda;
+class TItensVenda;
+class TPagamentosVenda;
 
 // What the session shows and asks through: the controller's view and key routines (null:
-// none), the operations' screen side, the closing's and the cancellation's.
+// none), the operations' screen side, the closing's and the cancellation's, the running
+// receipt, the cancellation keys' and the last picking list's receipt (null: a session nobody
+// watches, whose lines and labels go nowhere).
 struct TVisoesSessaoVenda
 {
     IVisaoVenda* visao = nullptr;
@@ -37,19 +47,26 @@ struct TVisoesSessaoVenda
     ITelaOperacoesVenda& operacoes;
     ITelaFechamentoVenda& fechamento;
     ITelaCancelamento& cancelamento;
+    IVisaoCupom* cupom = nullptr;
+    ITelaCancelamentosVenda* cancelamentos = nullptr;
+    ITelaCupomUltimoDocumento* cupomUltimo = nullptr;
+};
+
+// What a cashier's step came to: done, or refused with what the operator reads (empty when
+// the refusal was already told through the message sink, as a card the client refused).
+struct TResultadoVenda
+{
+    bool feito = false;
+    QString mensagem;
 };
 
 class TSessaoVenda final : public IGravacaoVenda
 {
 public:
-    // Makes the context the units share from the session's parts; a screen returns its own,
-    // larger one. Empty: the plain context.
-    using TCriadorContexto = std::function<std::unique_ptr<TContextoVenda>(const TContextoVenda& partes)>;
-
     // `caixa`: the open session's movements the closing and the cancellation book on (null:
     // no till).
     TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessaoVenda& visoes, commerce::IProdutosPtr produtos,
-                 ICaixaMovimentosVenda* caixa, const TCriadorContexto& criarContexto = {});
+                 ICaixaMovimentosVenda* caixa);
     // Waits for the last recovery write.
     ~TSessaoVenda() override;
     TSessaoVenda(const TSessaoVenda&) = delete;
@@ -67,9 +84,26 @@ public:
     TContextoVenda& Contexto() { return *m_contexto; }
     TFechamentoVenda& Fechamento() { return *m_fechamento; }
     TCancelamentoDocumento& Cancelamento() { return *m_cancelamento; }
+    // What a cashier does before the closing: items and discounts, payments, the cancellation
+    // keys, the last picking list's receipt and loading an order.
+    TItensVenda& Itens() { return *m_itens; }
+    TPagamentosVenda& Pagamentos() { return *m_pagamentos; }
+    TCancelamentosVenda& Cancelamentos() { return *m_cancelamentos; }
+    TCupomUltimoDocumento& CupomUltimo() { return *m_cupomUltimo; }
+    TCarregamentoPedido& Carregamento() { return *m_carregamento; }
     // The recovery file's fields the sale does not use itself (closing, delivery, orders): kept
     // as read so the next save writes them back.
     TDadosRecuperacaoVenda& Recuperados() { return m_recuperados; }
+
+    // ---- what a cashier does ----
+    // Sells what is typed at the item prompt: a code, "quantity*code" or a scale label, at the
+    // price of the sale's table, with the checks of the item key (stock, fiscal data, the
+    // amounts' ceilings); the first item opens the sale.
+    TResultadoVenda VenderItem(const QString& entrada);
+    // Pays `valor` by the form the payment key `forma` chooses (actDinheiro, actCheque,
+    // actCartao, actPagarOutros, actValeCredito): the card's and the other forms' choices are
+    // answered through the payment dialogs service, a card through TEF or a POS as its form says.
+    TResultadoVenda Pagar(TAcaoVenda forma, double valor);
 
     // ---- the recovery file ----
     void SalvarVenda() override;
@@ -93,17 +127,28 @@ public:
     void FecharVendaModoEmissao(int modoOperacaoEstacao);
 
 private:
+    void CriarOperacoes(const TVisoesSessaoVenda& visoes);
+
     TConfiguracaoVenda m_config;
     ControladorVenda m_controlador;
     commerce::TzvVenda m_venda;
     TDadosVenda m_dados;
     commerce::IProdutosPtr m_produtos;
     TDadosRecuperacaoVenda m_recuperados;
+    // The views of a session nobody watches.
+    std::unique_ptr<IVisaoCupom> m_cupomNulo;
+    std::unique_ptr<ITelaCancelamentosVenda> m_cancelamentosNulo;
+    std::unique_ptr<ITelaCupomUltimoDocumento> m_cupomUltimoNulo;
     std::unique_ptr<platform::TDataSet> m_cheques;
     std::unique_ptr<platform::TDataSet> m_vales;
     std::unique_ptr<TContextoVenda> m_contexto;
     std::unique_ptr<TFechamentoVenda> m_fechamento;
     std::unique_ptr<TCancelamentoDocumento> m_cancelamento;
+    std::unique_ptr<TItensVenda> m_itens;
+    std::unique_ptr<TPagamentosVenda> m_pagamentos;
+    std::unique_ptr<TCancelamentosVenda> m_cancelamentos;
+    std::unique_ptr<TCupomUltimoDocumento> m_cupomUltimo;
+    std::unique_ptr<TCarregamentoPedido> m_carregamento;
     // Declared last, so destroyed first: the last write is on disk before the sale goes.
     std::unique_ptr<TGravadorRecuperacao> m_gravador;
 };
