@@ -123,8 +123,7 @@ inline constexpr core::TChaveServico<IRetomadaVenda> kRetomadaVenda{"retomada da
 inline const QString kMsgBalancaIndisponivel =
     QStringLiteral("Não foi possível ativar a balança; os produtos pesáveis não poderão ser vendidos. Erro: \r\n");
 
-inline const QString kMsgRecuperacaoSeparada = QStringLiteral(
-    "A venda em andamento não pôde ser recuperada: %1\r\nO arquivo de recuperação foi guardado em %2.");
+using salecore::kMsgRecuperacaoSeparada;
 
 inline const QString kMsgTeclasFechamentoDescartadas =
     QStringLiteral("A venda não foi fechada; o que foi digitado durante o fechamento não foi registrado: %1");
@@ -155,9 +154,6 @@ public:
     salecore::ControladorVenda& Controlador() { return m_controlador; }
     // The routines of the sale operations; the screen keeps consultation mode itself.
     void SetExecutor(salecore::IExecutorVenda* executor);
-    // Rebuilds the sale of the recovery file, once, at creation. A file that cannot be read or
-    // rebuilt is set aside and the operator told; the screen goes on.
-    void RecuperarVenda();
     // The receipt list's font size for its width (the current size between 601 and 650).
     static int TamanhoFonteCupom(int largura, int atual);
     // The sale document, the sale's data and what the sale operations share.
@@ -323,9 +319,9 @@ private:
     bool RetendoTeclas() const;
     void ReterTecla(const TTecla& tecla);
     void ReproduzirTeclasRetidas();
-    void RecuperarVenda(const salecore::TVendaRecuperada& lida);
     void CriarAcoes();
     // An interrupted document cancellation read back, right after the sale.
+    void LigarRetomada();
     void RecuperarCancelamento();
     void CriarControles();
     int LarguraValores() const;

@@ -1,5 +1,5 @@
 #pragma once
-// The four cancellations of the sale screen's keys: an item of the open sale (F4), all its
+// The four cancellations of the sale's keys: an item of the open sale (F4), all its
 // payments (Ctrl+F4), the whole sale in progress (F2, inside the savepoint "nf_salva") and the
 // last document issued at the station (Alt+F2, through the document cancellation). Each key
 // puts the screen in its cancellation state; the state's Enter routine asks for the
@@ -14,7 +14,7 @@ namespace salecore {
 class TCancelamentoDocumento;
 class TItensVenda;
 
-// What the cancellations need of the form.
+// What the cancellations paint and read of the screen.
 class ITelaCancelamentosVenda
 {
 public:

@@ -25,8 +25,10 @@ class ControladorVenda;
 class IVisaoCupom;
 struct TConfiguracaoVenda;
 
-// The title of the sale's boxes that name none.
+// The title of the sale's boxes that name none, and of the warnings of the card client and of a
+// restart.
 inline const QString kTituloTelaVenda = QStringLiteral("Emissão de cupons fiscais");
+inline const QString kTituloMensagemTef = QStringLiteral("Vendalux - Caixa");
 
 // What the sale's operations tell the operator, through the message sink: the till's operator
 // box (the large font for the big warnings), and the standard warning box.

@@ -1,8 +1,8 @@
 #pragma once
-// Item entry and discounts of the sale screen: the typed code parsed and looked up, the item
+// Item entry and discounts of the sale: the typed code parsed and looked up, the item
 // sold (or only shown in consultation mode), the unit and subtotal discounts with their
 // company limits, the subtotal surcharges and the wholesale repricing. It writes the labels
-// of the sale document's item and total events through the context.
+// of the sale document's item and total events and the receipt's lines through the context.
 #include <QHash>
 #include <QSet>
 #include <QString>

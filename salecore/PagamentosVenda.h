@@ -1,5 +1,5 @@
 #pragma once
-// Payment entry of the sale screen: the payment keys (F5 cash, F6 cheque, F7 card, F8 other
+// Payment entry of the sale: the payment keys (F5 cash, F6 cheque, F7 card, F8 other
 // forms, Ctrl+F8 credit voucher), the amount prompt, recording a payment in the sale document,
 // the payment figures and F9. Card dialogs, POS terminals, customer credit and TEF belong to
 // later subsystems: while they are not registered those payments are refused with their

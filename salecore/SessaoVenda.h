@@ -16,11 +16,16 @@
 namespace platform {
 class TDataSet;
 }
+namespace tef {
+class ITefService;
+}
 
 namespace salecore {
 
 // The cheque list's amount in the refusals of a negative one or one above core::kValorMaximo.
 inline const QString kCampoValorCheque = QStringLiteral("Valor do cheque");
+inline const QString kMsgRecuperacaoSeparada = QStringLiteral(
+    "A venda em andamento não pôde ser recuperada: %1\r\nO arquivo de recuperação foi guardado em %2.");
 
 class ICaixaMovimentosVenda;
 class ITelaCancelamentosVenda;
@@ -50,6 +55,25 @@ struct TVisoesSessaoVenda
     IVisaoCupom* cupom = nullptr;
     ITelaCancelamentosVenda* cancelamentos = nullptr;
     ITelaCupomUltimoDocumento* cupomUltimo = nullptr;
+};
+
+// What a restart needs of whoever shows the session beyond its views; each may be empty.
+struct TRetomadaVenda
+{
+    // A resumer outside the sale: the operation it knows under way, and its continuation of a
+    // document cancellation the session holds nothing of.
+    std::function<TOperacao()> operacaoPendente;
+    std::function<void()> continuarCancelamento;
+    // The card service, when TEF is available: the transactions of a sale that never reached
+    // its closing are undone through it.
+    std::function<std::shared_ptr<tef::ITefService>()> tef;
+    // The emission mode the file kept; `fechando`: a closing under way resumes with it whatever
+    // the switch's rules (empty: the controller's mode is set).
+    std::function<void(bool normal, bool fechando)> modoEmissao;
+    // The courier the file kept, his receipt line written again (empty: his code is kept).
+    std::function<void(const core::Variant& codigo)> entregador;
+    // The change-for amount and the customer's available credit the file kept.
+    std::function<void(double trocoPara, double creditoDisponivel)> valores;
 };
 
 // What a cashier's step came to: done, or refused with what the operator reads (empty when
@@ -105,6 +129,18 @@ public:
     // answered through the payment dialogs service, a card through TEF or a POS as its form says.
     TResultadoVenda Pagar(TAcaoVenda forma, double valor);
 
+    // ---- a restart ----
+    void SetRetomada(TRetomadaVenda retomada) { m_retomada = std::move(retomada); }
+    // Rebuilds, once, the sale the recovery file kept: its data, items, discounts, payments and
+    // cheques, and the states it stood in. A file that cannot be read or rebuilt is put aside
+    // and the operator told (kMsgRecuperacaoSeparada); what was rebuilt stays.
+    void RecuperarVenda();
+    // Resumes a restart, whatever shows the session: the kept sale rebuilt (when not yet), then
+    // what was under way goes on: a closing, in the station's operation mode
+    // `modoOperacaoEstacao`; a document cancellation; or, for a sale that never reached its
+    // closing, the card transactions undone.
+    void Retomar(int modoOperacaoEstacao);
+
     // ---- the recovery file ----
     void SalvarVenda() override;
     void SalvarVendaAgora() override;
@@ -128,6 +164,7 @@ public:
 
 private:
     void CriarOperacoes(const TVisoesSessaoVenda& visoes);
+    void RecuperarVenda(const TVendaRecuperada& lida);
 
     TConfiguracaoVenda m_config;
     ControladorVenda m_controlador;
@@ -135,6 +172,8 @@ private:
     TDadosVenda m_dados;
     commerce::IProdutosPtr m_produtos;
     TDadosRecuperacaoVenda m_recuperados;
+    TRetomadaVenda m_retomada;
+    bool m_recuperada = false;
     // The views of a session nobody watches.
     std::unique_ptr<IVisaoCupom> m_cupomNulo;
     std::unique_ptr<ITelaCancelamentosVenda> m_cancelamentosNulo;

@@ -167,4 +167,53 @@ TEST_P(SessaoVendaTest, TheSessionsStepsTellWhatTheyRefused)
     EXPECT_EQ(sessao.Controlador().State(), salecore::TfrmVendaState::vsPagamentoRealizado);
 }
 
+// A restart without a form: the session resumes what its file kept by itself.
+TEST_P(SessaoVendaTest, ASessionResumesItsSaleWithNoScreen)
+{
+    salecore::TSessaoVenda& antes = CriarSessao();
+    ASSERT_TRUE(antes.VenderItem(QStringLiteral("2*12")).feito);
+    ASSERT_TRUE(antes.Pagar(salecore::TAcaoVenda::actDinheiro, 50).feito);
+    antes.AguardarGravacao();
+    m_sessao.reset();
+
+    // Items and a partial payment: the same sale, waiting for the rest.
+    salecore::TSessaoVenda& depois = CriarSessao();
+    depois.Retomar(0);
+    ASSERT_EQ(depois.Venda().Itens().Count(), 1);
+    EXPECT_EQ(depois.Venda().Itens().GetItem(0)->GetCodigo(), "12");
+    EXPECT_DOUBLE_EQ(static_cast<double>(depois.Venda().Itens().GetItem(0)->GetQuant()), 2);
+    ASSERT_EQ(depois.Venda().Pagamentos().Count(), 1);
+    EXPECT_DOUBLE_EQ(static_cast<double>(depois.Venda().Pagamentos().GetItem(0)->Valor()), 50);
+    EXPECT_EQ(depois.Controlador().State(), salecore::TfrmVendaState::vsEmPagamento);
+    EXPECT_EQ(depois.Controlador().Operacao(), salecore::TOperacao::opNenhuma);
+    const salecore::TResultadoVenda resto = depois.Pagar(salecore::TAcaoVenda::actDinheiro, 34.60);
+    EXPECT_TRUE(resto.feito) << resto.mensagem.toStdString();
+    EXPECT_EQ(depois.Controlador().State(), salecore::TfrmVendaState::vsPagamentoRealizado);
+}
+
+// F9 written to the file and the station gone before its first stage: the next session's
+// resumption closes it into one stored sale, and resuming again closes nothing more.
+TEST_P(SessaoVendaTest, AClosingLeftUnderWayEndsInOneStoredSale)
+{
+    salecore::TSessaoVenda& antes = CriarSessao();
+    VendaPaga(antes);
+    antes.Controlador().SetOperacao(salecore::TOperacao::opFechandoCupom);
+    antes.SalvarVendaAgora();
+    m_sessao.reset();
+    ASSERT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"0"});
+
+    salecore::TSessaoVenda& depois = CriarSessao();
+    depois.Retomar(0);
+    EXPECT_TRUE(m_visao.concluida);
+    EXPECT_FALSE(m_visao.falhou);
+    EXPECT_TRUE(m_visao.mensagens.isEmpty()) << m_visao.mensagens.join(u'\n').toStdString();
+    ConferirVendaDemoFechada(depois.Dados().notaId);
+    EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
+    EXPECT_EQ(depois.Controlador().Operacao(), salecore::TOperacao::opNenhuma);
+    m_sessao.reset();
+
+    CriarSessao().Retomar(0);
+    EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"1"});
+}
+
 } // namespace
