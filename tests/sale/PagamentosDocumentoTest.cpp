@@ -241,7 +241,7 @@ protected:
     TelaMuda m_tela;
     commerce::TzvVenda m_venda;
     salecore::TDadosVenda m_dados;
-    salecore::TContextoVenda m_ctx{m_controlador, m_tela, m_venda, m_dados, m_config, m_tela, nullptr, nullptr};
+    salecore::TContextoVenda m_ctx{m_controlador, m_tela, m_venda, m_dados, m_config, m_tela, m_tela, nullptr, nullptr};
     // Made once the connection exists.
     std::unique_ptr<NotasTeste> m_notas;
     salecore::TCaixaMovimentosVenda m_caixa;
