@@ -30,7 +30,7 @@
 #include "salecore/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
 #include "tests/sale/CaixaComProdutos.h"
-#include "tests/sale/CreditosComSaldo.h"
+#include "tests/salecore/CreditosComSaldo.h"
 #include "tests/sale/MensagensTelaVenda.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)

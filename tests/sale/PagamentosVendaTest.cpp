@@ -21,7 +21,7 @@
 #include "sale/FrmVenda.h"
 #include "salecore/PagamentosVenda.h"
 #include "tests/CapturaLog.h"
-#include "tests/sale/CreditosComSaldo.h"
+#include "tests/salecore/CreditosComSaldo.h"
 #include "tests/tef/TefDuplo.h"
 #include "tef/Solicitacao.h"
 #include "tef/Transacao.h"

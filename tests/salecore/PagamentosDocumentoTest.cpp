@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "../salecore/CaixaSessaoFixture.h"
+#include "tests/salecore/CaixaSessaoFixture.h"
 #include "commerce/DocFiscal.h"
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
@@ -20,8 +20,8 @@
 #include "salecore/RecuperacaoVenda.h"
 #include "platform/DataSet.h"
 #include "salecore/CaixaMovimentosVenda.h"
-#include "tests/sale/TelaMuda.h"
-#include "tests/sale/CreditosComSaldo.h"
+#include "tests/salecore/TelaMuda.h"
+#include "tests/salecore/CreditosComSaldo.h"
 #include "tests/tef/TefDuplo.h"
 #include "tef/Transacao.h"
 

@@ -28,7 +28,7 @@
 #include "salecore/FechamentoVenda.h"
 #include "salecore/PagamentosDocumento.h"
 #include "salecore/RecuperacaoVenda.h"
-#include "tests/sale/TelaMuda.h"
+#include "tests/salecore/TelaMuda.h"
 #include "tests/CapturaLog.h"
 
 namespace receber {
