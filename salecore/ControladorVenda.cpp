@@ -4,6 +4,10 @@
 #include <QElapsedTimer>
 
 #include "core/Logger.h"
+#include "data/Config.h"
+#include "data/DeviceConfig.h"
+#include "data/LocalConfig.h"
+#include "salecore/RecuperacaoVenda.h"
 
 namespace salecore {
 
@@ -797,6 +801,43 @@ void ControladorVenda::Enter()
         m_entrada = QStringLiteral("N");
     ProcessarEnter();
     m_entrada.clear();
+}
+
+TConfiguracaoVenda ConfiguracaoVendaEstacao()
+{
+    TConfiguracaoVenda c;
+    if (const auto local = data::LocalConfig()) {
+        c.usarF1PraConsultaProduto = local->GetUsarF1PraConsultaProduto();
+        c.usarMiniTeclado = local->GetUsarMiniTeclado();
+    }
+    data::TConfig& config = data::Config();
+    c.codigoInstalacao = config.GetCodCliente();
+    c.permiteRomaneio = config.GetPermiteEmissaoRomaneio();
+    c.roboAtivo = config.GetRoboEmiCfCxAtivo();
+    c.tefHabilitado = config.GetTefHabilitado();
+    c.referenciaOuCodigo = config.GetReferenciaOuCodigo();
+    c.cbInternoIniCod = config.GetCbInternoIniCod();
+    c.cbInternoTamCod = config.GetCbInternoTamCod();
+    c.maiorDescUnit = config.GetMaiorDescUnit();
+    c.maiorDescGlobal = config.GetMaiorDescGlobal();
+    c.truncar = config.GetMetodoArred() == QStringLiteral("T");
+    c.gerarCrAdmCartao = config.GetGerarCrAdmCartao();
+    c.arquivoRecuperacao = CaminhoArquivoRecuperacao();
+    if (const auto local = data::LocalConfig()) {
+        c.intervaloRobo = local->ReadInteger(QStringLiteral("robo.intervalo"), c.intervaloRobo);
+        c.pastaTef = local->ReadString(kCfgPastaTef, c.pastaTef);
+        c.registroTef = local->ReadString(kCfgRegistroTef, c.registroTef);
+        c.senhaRobo = local->ReadString(kCfgSenhaRobo, c.senhaRobo);
+        c.usarBalanca = local->GetUsarBalanca();
+        c.usarCodBarras = local->GetUsarCodBarras();
+        c.etiquetaBalancaPeso = local->GetCodBarrasBalancaPeso();
+        c.proibirMudancaDeFPNoCaixa = local->GetProibirMudancaDeFPNoCaixa();
+        c.redePreferencialTef = local->ReadString(QStringLiteral("tef.rede_preferencial"), QString());
+        c.portaBalanca = local->Balanca().GetPorta();
+        c.baudBalanca = local->Balanca().GetBaudRate();
+        c.modeloBalanca = local->Balanca().GetModelo();
+    }
+    return c;
 }
 
 } // namespace salecore

@@ -235,6 +235,16 @@ struct TConfiguracaoVenda
     QString modeloBalanca;
 };
 
+// Station settings of the TEF set-up (section "TEF"); the registration is never logged.
+inline const QString kCfgPastaTef = QStringLiteral("TEF.PastaGP");
+inline const QString kCfgRegistroTef = QStringLiteral("TEF.RegistroCertificacao");
+// The password of the picking-list robot's switch (Ctrl+R); never logged.
+inline const QString kCfgSenhaRobo = QStringLiteral("Seguranca.SenhaRobo");
+
+// The sale's settings of this station and its company, read now (the company parameters and
+// the station settings loaded): what the sale screen starts with, and a station without one.
+TConfiguracaoVenda ConfiguracaoVendaEstacao();
+
 class ControladorVenda
 {
 public:

@@ -66,39 +66,7 @@ QString TAdaptadorTelaVenda::NomeOperador()
 
 salecore::TConfiguracaoVenda TAdaptadorTelaVenda::Configuracao()
 {
-    salecore::TConfiguracaoVenda c;
-    if (const auto local = data::LocalConfig()) {
-        c.usarF1PraConsultaProduto = local->GetUsarF1PraConsultaProduto();
-        c.usarMiniTeclado = local->GetUsarMiniTeclado();
-    }
-    data::TConfig& config = data::Config();
-    c.codigoInstalacao = config.GetCodCliente();
-    c.permiteRomaneio = config.GetPermiteEmissaoRomaneio();
-    c.roboAtivo = config.GetRoboEmiCfCxAtivo();
-    c.tefHabilitado = config.GetTefHabilitado();
-    c.referenciaOuCodigo = config.GetReferenciaOuCodigo();
-    c.cbInternoIniCod = config.GetCbInternoIniCod();
-    c.cbInternoTamCod = config.GetCbInternoTamCod();
-    c.maiorDescUnit = config.GetMaiorDescUnit();
-    c.maiorDescGlobal = config.GetMaiorDescGlobal();
-    c.truncar = config.GetMetodoArred() == QStringLiteral("T");
-    c.gerarCrAdmCartao = config.GetGerarCrAdmCartao();
-    c.arquivoRecuperacao = salecore::CaminhoArquivoRecuperacao();
-    if (const auto local = data::LocalConfig()) {
-        c.intervaloRobo = local->ReadInteger(QStringLiteral("robo.intervalo"), c.intervaloRobo);
-        c.pastaTef = local->ReadString(kCfgPastaTef, c.pastaTef);
-        c.registroTef = local->ReadString(kCfgRegistroTef, c.registroTef);
-        c.senhaRobo = local->ReadString(kCfgSenhaRobo, c.senhaRobo);
-        c.usarBalanca = local->GetUsarBalanca();
-        c.usarCodBarras = local->GetUsarCodBarras();
-        c.etiquetaBalancaPeso = local->GetCodBarrasBalancaPeso();
-        c.proibirMudancaDeFPNoCaixa = local->GetProibirMudancaDeFPNoCaixa();
-        c.redePreferencialTef = local->ReadString(QStringLiteral("tef.rede_preferencial"), QString());
-        c.portaBalanca = local->Balanca().GetPorta();
-        c.baudBalanca = local->Balanca().GetBaudRate();
-        c.modeloBalanca = local->Balanca().GetModelo();
-    }
-    return c;
+    return salecore::ConfiguracaoVendaEstacao();
 }
 
 void TAdaptadorTelaVenda::AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda)

@@ -32,10 +32,4 @@ private:
     salecore::TCaixaMovimentosVenda m_movimentos;
 };
 
-// Station settings of the TEF set-up (section "TEF"); the registration is never logged.
-inline const QString kCfgPastaTef = QStringLiteral("TEF.PastaGP");
-inline const QString kCfgRegistroTef = QStringLiteral("TEF.RegistroCertificacao");
-// The password of the picking-list robot's switch (Ctrl+R); never logged.
-inline const QString kCfgSenhaRobo = QStringLiteral("Seguranca.SenhaRobo");
-
 } // namespace shell

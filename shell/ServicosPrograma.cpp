@@ -16,6 +16,7 @@
 #include "salecore/ContabilidadeVendaPadrao.h"
 #include "salecore/EntregasVendaPadrao.h"
 #include "salecore/ExtratosDocumento.h"
+#include "salecore/ServicosDominio.h"
 #include "sale/FrmVenda.h"
 #include "sale/ServicosVenda.h"
 #include "shell/AdaptadorTelaVenda.h"
@@ -36,32 +37,13 @@ namespace shell {
 
 void RegistrarServicosPrograma()
 {
-    // core, platform, commerce, printing and sat register nothing of their own: their
-    // readers fall back to the system's clock, printer and dialogs, or say the service is not
-    // available.
-    data::RegistrarServicosData();
-    // Card payments go through the payment client's folders.
-    tef::RegistrarCriadorTefService();
+    // The domain libraries' defaults and the sale's closing defaults, as a station without a
+    // screen registers them.
+    salecore::RegistrarServicosDominio();
     // The libraries below the screens reach the operator through the screens' message sink.
     ui::RegistrarServicosUi();
-    // The registers reach the finance records through these.
-    records::RegistrarServicos();
-    payments::RegistrarServicosPagamento();
-    // The company parameters' factory hands out NFC-e controllers on our NF-e library.
-    nfe::RegistrarControladorNFCe();
-    // A stored sale is issued as NFC-e at SEFAZ.
-    nfe::RegistrarEmissorNFCe();
-    // The DANFE is printed by the external DANFE program.
-    nfe::RegistrarImpressorDANFE();
-    // A stored document's receipt data, for the picking-list extract.
-    nfe::RegistrarExportadorJsonNota();
-    // The SEFAZ service monitor.
-    nfe::RegistrarGerenciadorNFe();
-    // The sale screen's own services and its closing's defaults; the deliveries are numbered
-    // by this till.
+    // The sale screen's own services.
     sale::RegistrarServicosVenda();
-    salecore::RegistrarContabilidadeVendaPadrao();
-    salecore::RegistrarEntregasVendaPadrao([] { return salecore::Caixa().GetNumeroCaixa(); });
     // The coupons of picking lists are made by the NF-e subsystem's coupon store.
     RegistrarGeradorCupomRomaneio();
     RegistrarServicosShell();
@@ -96,14 +78,9 @@ void RegistrarServicosShell()
     // The facade's first-use set-up is the station set-up dialog.
     core::RegistrarServico(kConfiguracaoEstacao,
                            [](bool primeiroUso) { return ExecutarConfiguracaoEstacao(primeiroUso); });
-    // The makers of the sale's extracts and vouchers.
-    printing::RegistrarCriadorExtratoNFCeVenda();
-    printing::RegistrarCriadorExtratoRomaneioVenda();
-    printing::RegistrarCriadorImpressorExtratoRomaneio();
-    printing::RegistrarCriadorComprovanteCancelamentoCupom();
-    printing::RegistrarCriadorComprovanteCancelamentoRomaneio();
-    printing::RegistrarCriadorComprovanteFiado();
-    salecore::RegistrarComprovanteEntrega();
+    // The makers of the sale's extracts and vouchers (also for a test that registers the
+    // till's implementations alone).
+    salecore::RegistrarExtratosVenda();
     // The expense receipt of the options menu.
     RegistrarGeradorComprovanteDespesa();
 }

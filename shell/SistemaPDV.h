@@ -16,6 +16,7 @@
 #include "core/Servicos.h"
 #include "core/Variant.h"
 #include "tef/TefService.h"
+#include "salecore/CRAdmCartaoVendaCaixa.h"
 
 class QWidget;
 
@@ -96,58 +97,22 @@ inline const QString kMsgReimpressaoPdfNFCe =
 inline const QString kMsgReimpressaoPdfIndisponivel =
     QStringLiteral("A reimpressão em PDF do cupom não está disponível nesta versão.");
 
-// One electronic receipt (RECBTO_ELETR) of a card payment.
-struct TDadosMestrePgtoEmCartao
-{
-    core::DateTime dh_lanc;
-    core::DateTime dh_transacao;
-    QString num_aut;
-    int adm_id = 0;
-    QString tipo; // "CC" credit, "CD" debit
-    QString nsu;
-    int bandeira_id = 0;
-    double vr_venda = 0;
-    double perc_taxa_adm = 0;
-    double perc_taxa_antecip = 0;
-    double vr_liq = 0;
-    int num_parcelas = 0;
-    QString tipo_parcelamento; // "A" financed by the administrator, "L" by the shop
-    QString status;
-    core::Variant nota_id;    // Null: none
-    core::Variant pedido_id;  // Null: none
-    core::Variant cliente_id; // Null: none
-    int caixa_id = 0;
-    int sessao_id = 0;
-};
-
-// Instalment values, in order.
-using TArrayParcelas = std::vector<core::Extended>;
-
-// The card administrators' receivables and their checks.
-inline const QString kMsgDadosCartaoInvalidos = QStringLiteral("Dados do cartão (bandeiras) inválidos");
-inline const QString kMsgAdmCartaoNaoLocalizada = QStringLiteral("Não foi localizado a administradora de cartão");
-inline const QString kMsgContaAdmCartaoNaoConfigurada =
-    QStringLiteral("A conta financeira do administrador de cartão %s não está configurado");
-inline const QString kMsgContaAgenteNaoConfigurada = QStringLiteral(
-    "A conta financeira do agente de cobrança para o administrador de cartão não está configurado");
-inline const QString kMsgContaAdmCartaoNaoEncontrada =
-    QStringLiteral("Conta da Administradora do cartão não encontrada");
-inline const QString kMsgPOSSemAdmCartao =
-    QStringLiteral("Não foi informado uma administradora de cartão no cadastro de POS: %s-%s");
-inline const QString kMsgAdmCartaoPorCodinome =
-    QStringLiteral("Não foi localizado a administradora de cartão pelo codinome: %s");
-inline const QString kMsgCadastroAdmCartaoImpossivel =
-    QStringLiteral("Cadastro da Adm Cartão não localizado. Impossível continuar");
-inline const QString kMsgContaAdmCartaoImpossivel =
-    QStringLiteral("Conta da administradora do cartão não encontrada, Impossível continuar");
-inline const QString kMsgContaAdmCartaoBloqueada =
-    QStringLiteral("A conta da administradora do cartão encontrasse bloqueada, Impossível continuar");
-inline const QString kMsgPOSAdmCartaoNaoConfigurada = QStringLiteral(
-    "A administradora do cartão não foi configurado corretamente no cadastro do POS: %s-%s. O caixa ficará bloqueado");
-inline const QString kMsgCadastroAdmCartaoPOS = QStringLiteral("Cadastro da Adm Cartão não localizado");
-inline const QString kMsgPOSAdmCartaoSemConta =
-    QStringLiteral("A adminstradora de cartão: %.5d - %s, requer uma CONTA válida para gerar os recebimentos. "
-                   "O caixa ficará bloqueado");
+// The card administrators' receivables live with the sale (salecore/CRAdmCartaoVendaCaixa.h).
+using salecore::TDadosMestrePgtoEmCartao;
+using salecore::TArrayParcelas;
+using salecore::kMsgDadosCartaoInvalidos;
+using salecore::kMsgAdmCartaoNaoLocalizada;
+using salecore::kMsgContaAdmCartaoNaoConfigurada;
+using salecore::kMsgContaAgenteNaoConfigurada;
+using salecore::kMsgContaAdmCartaoNaoEncontrada;
+using salecore::kMsgPOSSemAdmCartao;
+using salecore::kMsgAdmCartaoPorCodinome;
+using salecore::kMsgCadastroAdmCartaoImpossivel;
+using salecore::kMsgContaAdmCartaoImpossivel;
+using salecore::kMsgContaAdmCartaoBloqueada;
+using salecore::kMsgPOSAdmCartaoNaoConfigurada;
+using salecore::kMsgCadastroAdmCartaoPOS;
+using salecore::kMsgPOSAdmCartaoSemConta;
 
 class TSistemaPDV
 {
