@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/Variant.h"
+#include "salecore/VerificacoesFechamento.h"
 
 class QWidget;
 
@@ -44,7 +45,6 @@ double GetTrocoPara(const QString& textoLabel);
 QString TextoTrocoPara(double valor);
 
 inline const QString kMsgEntregadorNaoCadastrado = QStringLiteral("Entregador não cadastrado");
-inline const QString kMsgExigirEntregador =
-    QStringLiteral("O entregador não foi informado ou é inválido. Verifique e tente novamente");
+using salecore::kMsgExigirEntregador;
 
 } // namespace sale

@@ -55,101 +55,19 @@ bool EscolherVendedorVenda(salecore::TContextoVenda& ctx, const TServicosAcoesVe
     return true;
 }
 
-// The loaded order's type label and number ("" and 0 without one).
-void RotuloPedido(const TDadosVenda& d, QString& sigla, int& numero)
-{
-    sigla.clear();
-    numero = 0;
-    if (!d.PedidoCarregado())
-        return;
-    records::TPedidos pedidos;
-    if (pedidos.Localizar(d.pedidoId)) {
-        pedidos.GetSiglaTipo(sigla);
-        numero = pedidos.GetNumero();
-    }
-}
-
-void VerificarContaCliente(salecore::TContextoVenda& ctx)
-{
-    const TDadosVenda& d = ctx.dados;
-    if (!d.PedidoCarregado() || core::VarIsNullOrEmpty(d.clienteId) || !TemPagamentoPrazo(ctx.venda.Pagamentos()))
-        return;
-    auto log = core::Logger();
-    log->Debug(QStringLiteral("Verificando se o cliente pode gerar Contas a Receber"));
-    if (!data::Config().GetControlarCredito())
-        return;
-    records::TContas contas;
-    if (!contas.LocalizarPorCliente(d.clienteId))
-        throw EFalhaAssercao(kMsgContaClienteNaoEncontrada);
-    log->Debug(QStringLiteral("Verificando conta do cliente"));
-    if (contas.GetBloqueada())
-        throw core::EValidationError(core::Format(kMsgContaClienteBloqueada, d.clienteId.toInt()));
-}
-
-void VerificarVendedorECorretor(const TDadosVenda& d)
-{
-    auto log = core::Logger();
-    const bool registrar = data::Config().GetRegistrarComissoes();
-    if (registrar && !core::VarIsNullOrEmpty(d.vendedorId)) {
-        log->Debug(QStringLiteral("Verificando dados do vendedor para gerar suas comissões..."));
-        commerce::TVendedores vendedores;
-        if (!vendedores.Existe(d.vendedorId))
-            throw core::ERecNotFoundError(kMsgVendedorComissao);
-    }
-    if (core::VarIsNullOrEmpty(d.corretorId))
-        return;
-    if (!registrar) {
-        QString sigla;
-        int numero = 0;
-        RotuloPedido(d, sigla, numero);
-        data::SysEventLogger()->RegistrarEventoUsuarioAtual(
-            2, core::Format(QStringLiteral("Baixa no Caixa (%s%.10d): Comissão do corretor não gerada porque está o "
-                                           "sistema não está configurado para registrar comissões"),
-                            sigla, numero));
-        log->Debug(QStringLiteral(
-            "Comissão do corretor não gerada porque o sistema está configurado para não registrar comissões"));
-        return;
-    }
-    log->Debug(QStringLiteral("Verificando dados do corretor para gerar suas comissões..."));
-    commerce::TVendedores vendedores;
-    if (!vendedores.Existe(d.corretorId))
-        throw EFalhaAssercao(kMsgContaCorretor);
-}
-
 } // namespace
 
 void ValidarFechamento(salecore::TContextoVenda& ctx, const TServicosAcoesVenda& s)
 {
-    commerce::TzvVenda& venda = ctx.venda;
-    TDadosVenda& d = ctx.dados;
-    if (venda.Itens().Count() == 0) {
-        ctx.controlador.MostrarMensagemTeclado(kMsgSemVendaEmAndamento);
-        throw platform::EAbort();
-    }
-    if (!(venda.Estado() & commerce::TzvDocFiscal::EstadoPago)) {
-        ctx.controlador.MostrarMensagemTeclado(kMsgPagamentoNaoRealizado);
-        throw platform::EAbort();
-    }
-
-    // The change still owed to the customer is what exceeds the total.
-    const double troco = -Restante(venda);
-    VerificarSaldoTroco(venda.Pagamentos(), troco, [&s] { return s.saldoDinheiro ? s.saldoDinheiro() : 0.0; });
-    if (s.verificarImpressora)
-        s.verificarImpressora();
-    ExigirVendedor(d, [&ctx, &s] { EscolherVendedorVenda(ctx, s); });
-
-    if (d.PedidoCarregado() && ctx.config.codigoInstalacao != data::ciSemExigirEntregador) {
-        records::TPedidos pedidos;
-        if (pedidos.Localizar(d.pedidoId) && pedidos.GetTipoEntrega() == QLatin1String("E"))
-            ExigirEntregador(d, s.dialogoEntrega ? s.dialogoEntrega : DialogoEntregaPadrao(nullptr),
-                             s.linhaCupom ? s.linhaCupom : TLinhaCupom([](const QString&) {}));
-    }
-
-    VerificarContaCliente(ctx);
-    VerificarEnderecoConsumidor(d);
-    if (data::Config().GetGerarCrAdmCartao())
-        CRAdmCartaoVenda().ValidarAdmCartaoPagamentos(venda.Pagamentos());
-    VerificarVendedorECorretor(d);
+    TVerificacaoFechamentoVenda v;
+    v.saldoDinheiro = s.saldoDinheiro;
+    v.verificarImpressora = s.verificarImpressora;
+    v.escolherVendedor = [&ctx, &s] { EscolherVendedorVenda(ctx, s); };
+    v.exigirEntregador = [&ctx, &s] {
+        ExigirEntregador(ctx.dados, s.dialogoEntrega ? s.dialogoEntrega : DialogoEntregaPadrao(nullptr),
+                         s.linhaCupom ? s.linhaCupom : TLinhaCupom([](const QString&) {}));
+    };
+    VerificarFechamentoVenda(ctx, v);
 }
 
 // ---- the unit ---------------------------------------------------------------------------------

@@ -39,11 +39,10 @@ inline const QString kMsgDataCaixaDifere =
 inline const QString kMsgClienteNaoLocalizado =
     QStringLiteral("Erro: O cliente não foi localizado no banco de dados. Verifique e tente novamente");
 inline const QString kMsgFormaNaoLocalizada = QStringLiteral("Forma de Pagamento não localizada: '%s'");
-inline const QString kMsgContaClienteNaoEncontrada = QStringLiteral("Conta do cliente não encontrada");
-inline const QString kMsgContaClienteBloqueada = QStringLiteral(
-    "A conta do cliente %.6d está bloqueada. Não será possivel realizar vendas à prazo para este cliente");
-inline const QString kMsgVendedorComissao = QStringLiteral("Cadastro do vendedor não encontrado. Impossível continuar");
-inline const QString kMsgContaCorretor = QStringLiteral("Conta do corretor não encontrada");
+using salecore::kMsgContaClienteBloqueada;
+using salecore::kMsgContaClienteNaoEncontrada;
+using salecore::kMsgContaCorretor;
+using salecore::kMsgVendedorComissao;
 inline const QString kMsgBancoInvalido =
     QStringLiteral("O banco informado não foi localizado ou é inválido, verifique e tente novamente.");
 inline const QString kTituloPreValidacaoPedido = QStringLiteral("Pré-validação do pedido");

@@ -14,6 +14,7 @@
 #include "data/Instalacao.h"
 #include "platform/DataSet.h"
 #include "records/Pedidos.h"
+#include "salecore/CaixaMovimentosVenda.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "salecore/CancelamentosVenda.h"
 #include "salecore/CarregamentoPedido.h"
@@ -22,6 +23,7 @@
 #include "salecore/FechamentoVenda.h"
 #include "salecore/ItensVenda.h"
 #include "salecore/PagamentosVenda.h"
+#include "salecore/VerificacoesFechamento.h"
 #include "salecore/VisaoCupom.h"
 #include "tef/TefService.h"
 
@@ -144,6 +146,14 @@ TSessaoVenda::TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessao
             QFileInfo(m_config.arquivoRecuperacao).dir().filePath(QStringLiteral("cancelamento_bck.dat")));
     m_fechamento->SetCancelamento(m_cancelamento.get());
     CriarOperacoes(visoes);
+    // F9's checks with nobody to ask: the sale's own seller and courier, the till's cash and
+    // the station's printer; a screen puts its dialogs in instead.
+    m_contexto->validarFechamento = [this, caixa] {
+        TVerificacaoFechamentoVenda v;
+        v.saldoDinheiro = [caixa] { return caixa ? caixa->SaldoDinheiro() : 0.0; };
+        v.verificarImpressora = [this] { m_impressora.VerificarImpressora(ImpressoraFechamentoDaEstacao()); };
+        VerificarFechamentoVenda(*m_contexto, v);
+    };
 }
 
 void TSessaoVenda::CriarOperacoes(const TVisoesSessaoVenda& visoes)
@@ -175,6 +185,10 @@ void TSessaoVenda::CriarOperacoes(const TVisoesSessaoVenda& visoes)
 
 TResultadoVenda TSessaoVenda::VenderItem(const QString& entrada)
 {
+    // Nothing of a closed sale (its stage and flags above all, which would make the next
+    // closing skip its stages) may reach the next one.
+    if (UltimaVendaFechada())
+        NovaVenda();
     const int antes = m_venda.Itens().Count();
     return Executar(
         [&] {
@@ -530,6 +544,21 @@ void TSessaoVenda::ReiniciarDados(int modoOperacao)
     m_recuperados = TDadosRecuperacaoVenda{};
     m_cheques->Close();
     m_cheques->Open();
+}
+
+bool TSessaoVenda::UltimaVendaFechada() const
+{
+    return m_controlador.Operacao() == TOperacao::opNenhuma && !(m_venda.Estado() & commerce::TzvDocFiscal::EstadoAberto) &&
+           (m_dados.estagio != 0 || m_dados.flagsCancelamento != 0);
+}
+
+void TSessaoVenda::NovaVenda()
+{
+    ReiniciarDados(m_dados.modoOperacao);
+    m_pagamentos->EsvaziarCartoes();
+    m_controlador.SetOperacao(TOperacao::opNenhuma);
+    m_controlador.SetState(TfrmVendaState::vsAdicionandoItem);
+    m_controlador.SetWaitState(TWaitState::wsNovoItem);
 }
 
 void TSessaoVenda::FecharVenda(int modoOperacaoEstacao)

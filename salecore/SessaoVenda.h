@@ -12,6 +12,7 @@
 #include "salecore/ContextoVenda.h"
 #include "salecore/ControladorVenda.h"
 #include "salecore/RecuperacaoVenda.h"
+#include "salecore/VerificacoesFechamento.h"
 
 namespace platform {
 class TDataSet;
@@ -153,6 +154,12 @@ public:
     // A new sale's data: nothing of the last one (consumer, order, delivery, stage,
     // cancellation flags), the company's state for the consumer, an empty cheque list.
     void ReiniciarDados(int modoOperacao);
+    // Readies the session for the next sale once the last one was closed: its data renewed
+    // (ReiniciarDados, in the operation mode the last closing ran in), no operation under
+    // way, the states of an empty sale. A screen does it itself when its thanks go away;
+    // without one, the next item does it (a caller that names the next sale's consumer
+    // before its first item calls it first).
+    void NovaVenda();
 
     // ---- the closing ----
     // F9: the closing's checks, then the closing of the emission mode in use, in the station's
@@ -174,6 +181,10 @@ private:
     TDadosRecuperacaoVenda m_recuperados;
     TRetomadaVenda m_retomada;
     bool m_recuperada = false;
+    // The last sale was closed and nothing renewed the data since (NovaVenda pending).
+    bool UltimaVendaFechada() const;
+    // The receipt printer's check of F9 without a screen (opened until it answers once).
+    TVerificacaoImpressora m_impressora;
     // The views of a session nobody watches.
     std::unique_ptr<IVisaoCupom> m_cupomNulo;
     std::unique_ptr<ITelaCancelamentosVenda> m_cancelamentosNulo;

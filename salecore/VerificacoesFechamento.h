@@ -10,6 +10,7 @@
 namespace salecore {
 
 struct TDadosVenda;
+struct TContextoVenda;
 
 inline const QString kMsgPastaUniDanfe = QStringLiteral("A pasta do aplicativo UniDANFE não está definida ou é inválida");
 inline const QString kMsgProgramaUniDanfe = QStringLiteral("Aplicativo para impressão do DANFE não encontrado");
@@ -63,6 +64,37 @@ bool ExigirVendedor(const TDadosVenda& dados, const std::function<void()>& escol
 // With the company's inf_end_entg_cupom on, a consumer address needs its district, city and
 // state (EValidationError otherwise).
 void VerificarEnderecoConsumidor(const TDadosVenda& dados);
+
+// The checks before a closing that refuse a sale: the messages they raise.
+inline const QString kMsgContaClienteNaoEncontrada = QStringLiteral("Conta do cliente não encontrada");
+inline const QString kMsgContaClienteBloqueada = QStringLiteral(
+    "A conta do cliente %.6d está bloqueada. Não será possivel realizar vendas à prazo para este cliente");
+inline const QString kMsgVendedorComissao = QStringLiteral("Cadastro do vendedor não encontrado. Impossível continuar");
+inline const QString kMsgContaCorretor = QStringLiteral("Conta do corretor não encontrada");
+inline const QString kMsgExigirEntregador =
+    QStringLiteral("O entregador não foi informado ou é inválido. Verifique e tente novamente");
+
+// What the checks before a closing ask of whoever shows the sale; each may be empty.
+struct TVerificacaoFechamentoVenda
+{
+    // The till's cash, for the change still owed (empty: 0).
+    std::function<double()> saldoDinheiro;
+    // The receipt printer's check (empty: none).
+    std::function<void()> verificarImpressora;
+    // The seller's choice when the company requires one (empty: the seller the sale holds).
+    std::function<void()> escolherVendedor;
+    // An order to deliver: its courier asked and required (empty: the courier the sale holds
+    // is required, core::EOperacaoInvalida kMsgExigirEntregador).
+    std::function<void()> exigirEntregador;
+};
+
+// The checks before a closing, whatever shows the sale. No items: "Não há venda em
+// andamento", not paid: "Pagamento não realizado", both through the controller's refusal and
+// then platform::EAbort. The others raise with their messages (the change against the till's
+// cash, the printer, the seller, an order's courier, the customer's account for a term
+// payment, the consumer's address, the card administrators, the seller's and the broker's
+// records); nothing is written but the broker's system-log line.
+void VerificarFechamentoVenda(TContextoVenda& ctx, const TVerificacaoFechamentoVenda& v);
 
 // The sale's seller: Null clears it (the label keeps its text); otherwise the code must exist
 // (core::EValidationError kMsgVendedorNaoCadastrado) and the label shows the seller's name

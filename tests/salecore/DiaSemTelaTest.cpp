@@ -1,0 +1,206 @@
+// A whole day at the demo station rung through the sale session alone, in a process with no
+// screen at all (a core application): the till opened, a sale by barcodes with an item
+// discount, a sale discount and an item cancelled, paid in cash with change; a customer's
+// sale paid part from her credit and the rest in cash; F9 on each; the till closed. Then
+// what the shop's IT person looks at, each amount worked out by hand: the till session and
+// its movements, the stock rows, the credit ledger. The day runs under a server kept on UTC
+// and under Brasília's clock.
+#include <QApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "../data/DataLayerFixture.h"
+#include "../nfe_xml/FusoDoProcesso.h"
+#include "../shell/DemoDatabase.h"
+#include "EstacaoSemTela.h"
+#include "commerce/DocFiscal.h"
+#include "salecore/ItensVenda.h"
+#include "tests/MensagensOperadorTeste.h"
+
+namespace {
+
+using semtela::kArroz;
+using semtela::kCafe;
+using semtela::kFeijao;
+using semtela::kRefri;
+
+std::string J(const QStringList& linhas)
+{
+    return linhas.join(QStringLiteral(" / ")).toStdString();
+}
+
+class DiaSemTelaTest : public DataLayerFixture
+{
+protected:
+    void SetUp() override
+    {
+        DataLayerFixture::SetUp();
+        m_path = m_dir.filePath(QStringLiteral("pdv.fdb"));
+        const QString impressora = m_dir.filePath(QStringLiteral("impressora"));
+        ASSERT_TRUE(QDir().mkpath(impressora));
+        WriteIni(semtela::Ajustes(ServerPrefix().chopped(1), m_path, impressora));
+        ASSERT_TRUE(shelltest::CopyDemo(m_path));
+        // The test's own connections read the same settings.
+        core::SetArquivoConfigLocal(IniPath());
+        data::CreateLocalConfig();
+        salecore::RegistrarServicosDominio();
+    }
+
+    void TearDown() override
+    {
+        m_sessao.reset();
+        m_estacao.reset();
+        DataLayerFixture::TearDown();
+    }
+
+    // The product's stock in its sector, in the database now.
+    QString Estoque(const QString& codigo) const
+    {
+        return CommittedRows(QStringLiteral("select cast(cast(e.NESTOQATUAL as numeric(15,3)) as varchar(20)) from "
+                                            "PRODUTOS_ESTOQUE e join PRODUTOS p on p.ACODPRODUTO = e.ACODPRODUTO and "
+                                            "p.ACODEMPRESA = e.ACODEMPRESA where p.ACODBARRAS = '%1'")
+                                 .arg(codigo))
+            .value(0);
+    }
+
+    void Vender(const QString& entrada)
+    {
+        const salecore::TResultadoVenda r = m_sessao->VenderItem(entrada);
+        ASSERT_TRUE(r.feito) << entrada.toStdString() << ": " << r.mensagem.toStdString();
+    }
+    void Pagar(salecore::TAcaoVenda forma, double valor)
+    {
+        const salecore::TResultadoVenda r = m_sessao->Pagar(forma, valor);
+        ASSERT_TRUE(r.feito) << valor << ": " << r.mensagem.toStdString();
+    }
+    // F9, then the sale's stored id.
+    QString Fechar()
+    {
+        const int antes = m_visao.concluidas;
+        m_sessao->FecharVenda(0);
+        EXPECT_EQ(m_visao.concluidas, antes + 1) << J(m_visao.mensagens) << J(m_visao.avisos);
+        EXPECT_EQ(m_visao.falhas, 0) << J(m_visao.mensagens);
+        return QString::number(m_sessao->Dados().notaId);
+    }
+
+    void Dia(const char* fuso);
+
+    semtela::VisaoRobo m_visao;
+    std::unique_ptr<semtela::Estacao> m_estacao;
+    std::unique_ptr<salecore::TSessaoVenda> m_sessao;
+};
+
+void DiaSemTelaTest::Dia(const char* fuso)
+{
+    const testutil::TFusoDoProcesso relogio(fuso);
+    // Nothing of the day may make a widget: the process has no widget application.
+    ASSERT_NE(qApp, nullptr);
+    ASSERT_EQ(qobject_cast<QApplication*>(qApp), nullptr);
+    // Maria (CPF 529.982.247-25, customer 1) holds 50,00 of credit, 20,00 of it refundable.
+    ExecCommittedAll({
+        "insert into CREDITOS (ID, CPF_CNPJ, VR_SALDO, VR_RESSARCIVEL) "
+        "values (next value for GEN_CREDITOS_ID, '52998224725', 50, 20)",
+        "insert into CREDITOS_LANC (ID, CREDITO_ID, COD_OP, ACODEMPRESA, DH_LANC, VALOR, VR_RESSARCIVEL) "
+        "select next value for GEN_CREDITOS_LANC_ID, ID, '03', '01', current_timestamp, 50, 20 from CREDITOS",
+    });
+    const QStringList estoqueAntes{Estoque(kArroz), Estoque(kFeijao), Estoque(kCafe), Estoque(kRefri)};
+    ASSERT_EQ(J(estoqueAntes), J({"40.000", "60.000", "25.000", "48.000"})) << "the demo's stock";
+
+    m_estacao = std::make_unique<semtela::Estacao>();
+    salecore::Caixa().AbrirCaixaEmEstagios(core::Variant(semtela::kContaCaixa), 100);
+    ASSERT_TRUE(salecore::Caixa().GetCaixaAberto());
+    m_sessao = m_estacao->NovaSessao(m_visao);
+    salecore::TSessaoVenda& sessao = *m_sessao;
+
+    // Sale 1: two rice (49,80) less 2,00 on the line, the beans (8,49), the coffee (17,99)
+    // cancelled, 0,29 off the sale: 56,00; 100,00 in cash, 44,00 change.
+    Vender(QStringLiteral("2*") + kArroz);
+    Vender(kFeijao);
+    Vender(kCafe);
+    sessao.Itens().DarDescontoItem(0, false, false, 2.00);
+    ASSERT_TRUE(sessao.Itens().CancelarItemPorNumero(3));
+    sessao.Itens().DarDescontoSubtotalValor(0.29);
+    EXPECT_DOUBLE_EQ(static_cast<double>(sessao.Venda().GetTotal()), 56.00);
+    Pagar(salecore::TAcaoVenda::actDinheiro, 100);
+    const QString venda1 = Fechar();
+
+    // Sale 2: three colas (29,97) for Maria: 20,00 from her credit, 9,97 in cash.
+    Vender(QStringLiteral("3*") + kRefri);
+    salecore::TDadosVenda& dados = sessao.Dados();
+    dados.clienteId = core::Variant(1);
+    dados.cpfCnpjConsumidor = QStringLiteral("52998224725");
+    dados.nomeConsumidor = QStringLiteral("MARIA");
+    dados.creditoDisponivel = 50;
+    sessao.SalvarVenda();
+    Pagar(salecore::TAcaoVenda::actValeCredito, 20);
+    Pagar(salecore::TAcaoVenda::actDinheiro, 9.97);
+    const QString venda2 = Fechar();
+
+    // The drawer holds 100,00 + 56,00 + 9,97: the till closed with it into the cash account.
+    EXPECT_DOUBLE_EQ(salecore::Caixa().GetSaldoDinheiro(), 165.97);
+    salecore::Caixa().FecharCaixaEmEstagios(core::Variant(semtela::kContaCaixa), 165.97);
+    EXPECT_FALSE(salecore::Caixa().GetCaixaAberto());
+    m_sessao.reset();
+    m_estacao.reset();
+
+    EXPECT_EQ(J(testutil::MensagensTeste().Textos()), J({}));
+    EXPECT_EQ(J(m_visao.mensagens), J({}));
+    // Sale 1: 2 x 24,90 + 8,49 = 58,29 gross (the coffee cancelled), 2,00 off the rice's line and
+    // 0,29 off the sale. Sale 2: 3 x 9,99 = 29,97, Maria's.
+    auto dinheiro = [](const char* coluna) {
+        return QStringLiteral("cast(cast(coalesce(%1, 0) as numeric(15,2)) as varchar(20))").arg(QLatin1String(coluna));
+    };
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select ID, %1, %2, %3, coalesce(ACODCLIENTE, '-') from NOTAS order by ID")
+                                  .arg(dinheiro("NTOTAL"), dinheiro("NTOTDESCIT"), dinheiro("NVALORDESC")))),
+              J({venda1 + QStringLiteral("|58.29|2.00|0.29|-"), venda2 + QStringLiteral("|29.97|0.00|0.00|1")}));
+    // The cash of sale 1 is the 56,00 it kept and the 44,00 handed back as change (form 80).
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select NOTA_ID, PGTO_ID, cast(cast(VALOR as numeric(15,2)) as "
+                                             "varchar(20)) from NOTAS_PGTOS order by NOTA_ID, ID"))),
+              J({venda1 + QStringLiteral("|80|44.00"), venda1 + QStringLiteral("|00|56.00"),
+                 venda2 + QStringLiteral("|97|20.00"), venda2 + QStringLiteral("|00|9.97")}));
+    // Opened with 100,00, sold 56,00 + 29,97 = 85,97, closed with the 165,97 in the drawer.
+    EXPECT_EQ(J(CommittedRows(QStringLiteral(
+                  "select ID, STATUS, cast(cast(SALDO_INICIAL as numeric(15,2)) as varchar(20)), COD_OPERADOR, "
+                  "iif(DATAHORA_FECHAMENTO is null, 'aberto', 'fechado'), "
+                  "cast(cast(VR_VENDA_BRUTA as numeric(15,2)) as varchar(20)), "
+                  "cast(cast(VR_FECHAMENTO as numeric(15,2)) as varchar(20)) from CAIXA"))),
+              J({QStringLiteral("1|0|100.00|1|fechado|85.97|165.97")}));
+    // The till's movements: the opening's 100,00; each payment of each sale as it was kept;
+    // the closing takes out all the till held, 100 + 56 + 20 + 9,97 = 185,97.
+    EXPECT_EQ(J(CommittedRows(QStringLiteral(
+                  "select COD_OP, PAGAMENTO, OPERACAO, cast(cast(NVALORRECEBIDO as numeric(15,2)) as varchar(20)), "
+                  "coalesce(NOTA_ID, 0) from MOVCAIXA order by ID"))),
+              J({QStringLiteral("01|92|E|100.00|0"), QStringLiteral("10|00|E|56.00|") + venda1,
+                 QStringLiteral("10|97|E|20.00|") + venda2, QStringLiteral("10|00|E|9.97|") + venda2,
+                 QStringLiteral("98|93|S|185.97|0")}));
+    // The stock: two rice, one beans and three colas left the shelf; the cancelled coffee did not.
+    EXPECT_EQ(J({Estoque(kArroz), Estoque(kFeijao), Estoque(kCafe), Estoque(kRefri)}),
+              J({"38.000", "59.000", "25.000", "45.000"}));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral(
+                  "select ACODPRODUTO, cast(cast(NQTDEMOV as numeric(15,3)) as varchar(20)), ATIPOMOV, "
+                  "coalesce(ANUMNOTA, '-') from MOVESTOQ where ATIPOMOV <> 'I' order by ICONTADOR"))),
+              J({QStringLiteral("000001|-2.000|S|") + venda1, QStringLiteral("000002|-1.000|S|") + venda1,
+                 QStringLiteral("000004|-3.000|S|") + venda2}));
+    // Maria's credit: one use of 20,00 for the second sale, the refundable part first.
+    EXPECT_EQ(J(CommittedRows(QStringLiteral(
+                  "select coalesce(NOTA_ID, 0), cast(cast(VALOR as numeric(15,2)) as varchar(20)), "
+                  "cast(cast(VR_RESSARCIVEL as numeric(15,2)) as varchar(20)) from CREDITOS_LANC order by ID"))),
+              J({QStringLiteral("0|50.00|20.00"), venda2 + QStringLiteral("|-20.00|-20.00")}));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select cast(cast(VR_SALDO as numeric(15,2)) as varchar(20)) || '|' || "
+                                             "cast(cast(VR_RESSARCIVEL as numeric(15,2)) as varchar(20)) from CREDITOS"))),
+              J({QStringLiteral("30.00|0.00")}));
+}
+
+PDV_DB_BACKENDS(DiaSemTelaTest);
+
+TEST_P(DiaSemTelaTest, AWholeDayThroughTheSessionUnderUtc)
+{
+    Dia("UTC");
+}
+
+TEST_P(DiaSemTelaTest, AWholeDayThroughTheSessionUnderBrasiliasClock)
+{
+    Dia("America/Sao_Paulo");
+}
+
+} // namespace
