@@ -67,7 +67,7 @@
 #include "salecore/CaixaMovimentosVenda.h"
 #include "salecore/FechamentoVenda.h"
 #include "salecore/SessaoVenda.h"
-#include "tests/sale/VisaoSemTela.h"
+#include "tests/salecore/VisaoSemTela.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The store the closing's benchmarks sell in, on the global connection: company "01" (NFC-e
-// series 1, homologation, selling without stock), the rows of tests/sale/LojaFechamento.h,
+// series 1, homologation, selling without stock), the rows of tests/salecore/LojaFechamento.h,
 // products "1001".."1000+N" at 2,00 each with their stock in sector 1; and a till session
 // opened by the till module for the station the settings name.
 #include <QString>
@@ -11,7 +11,7 @@
 #include "data/Usuarios.h"
 #include "platform/IBSQL.h"
 #include "salecore/Caixa.h"
-#include "tests/sale/LojaFechamento.h"
+#include "tests/salecore/LojaFechamento.h"
 
 namespace bench {
 

@@ -18,7 +18,7 @@
 #include "salecore/CancelamentoDocumento.h"
 #include "salecore/RecuperacaoCancelamento.h"
 #include "salecore/Caixa.h"
-#include "tests/sale/LojaFechamento.h"
+#include "tests/salecore/LojaFechamento.h"
 #include "tests/sale/RodarFilho.h"
 
 // Readable failures.

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../commerce/CommerceFixture.h"
-#include "tests/sale/LojaFechamento.h"
+#include "tests/salecore/LojaFechamento.h"
 #include "tests/sale/RodarFilho.h"
 #include "data/Usuarios.h"
 #include "salecore/Caixa.h"

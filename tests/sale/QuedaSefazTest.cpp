@@ -23,7 +23,7 @@
 #include "salecore/CancelamentoDocumento.h"
 #include "salecore/RecuperacaoCancelamento.h"
 #include "tests/nfe/ControladorFixture.h"
-#include "tests/sale/LojaFechamento.h"
+#include "tests/salecore/LojaFechamento.h"
 #include "tests/sale/RodarFilho.h"
 
 inline void PrintTo(const QString& texto, std::ostream* os)

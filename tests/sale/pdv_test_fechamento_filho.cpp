@@ -59,7 +59,7 @@
 #include "tests/sale/SaidaFilho.h"
 #include "tests/sale/SefazDuplas.h"
 #include "tests/sale/TelaFilho.h"
-#include "tests/sale/ServicosGravados.h"
+#include "tests/salecore/ServicosGravados.h"
 
 namespace {
 

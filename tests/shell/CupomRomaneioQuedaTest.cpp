@@ -8,7 +8,7 @@
 
 #include "../commerce/CommerceFixture.h"
 #include "tests/nfe/ControladorFixture.h"
-#include "tests/sale/LojaFechamento.h"
+#include "tests/salecore/LojaFechamento.h"
 #include "tests/sale/RodarFilho.h"
 
 inline void PrintTo(const QString& texto, std::ostream* os)

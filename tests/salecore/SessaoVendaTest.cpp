@@ -11,19 +11,19 @@
 #include "salecore/FechamentoVenda.h"
 #include "salecore/RecuperacaoVenda.h"
 #include "salecore/SessaoVenda.h"
-#include "tests/sale/FechamentoFixture.h"
-#include "tests/sale/VisaoSemTela.h"
+#include "tests/salecore/VendaFixture.h"
+#include "tests/salecore/VisaoSemTela.h"
 
 namespace {
 
-class SessaoVendaTest : public FechamentoFixture
+class SessaoVendaTest : public VendaFixture<CaixaVendaTeste>
 {
 protected:
     void SetUp() override { SetUpFechamento(QStringLiteral("TEF_HABILITADO"), QStringLiteral("'T'")); }
     void TearDown() override
     {
         m_sessao.reset();
-        FechamentoFixture::TearDown();
+        VendaFixture<CaixaVendaTeste>::TearDown();
     }
 
     salecore::TSessaoVenda& CriarSessao()
