@@ -833,6 +833,10 @@ struct TFechamentoVenda::Impl
         ctx.gravacao.ApagarArquivoRecuperacao();
         log->Debug(QStringLiteral("Fechamento da venda: Emissão do cupom concluída com sucesso"));
         ctx.controlador.SetOperacao(TOperacao::opNenhuma);
+        // A resumed closing may start past the stage that closed the sale in memory, over a
+        // sale rebuilt open from the file: a stored sale must not stay open for the next items.
+        if (ctx.venda.Estado() & commerce::TzvDocFiscal::EstadoAberto)
+            ctx.venda.Limpar();
         tela.VendaConcluida();
         // SEFAZ answers again: the numbers an earlier closing left with it are settled now,
         // while a cancellation is still in time.

@@ -6,13 +6,10 @@
 // its movements, the stock rows, the credit ledger. The day runs under a server kept on UTC
 // and under Brasília's clock.
 #include <QApplication>
-#include <QDir>
 #include <gtest/gtest.h>
 
-#include "../data/DataLayerFixture.h"
 #include "../nfe_xml/FusoDoProcesso.h"
-#include "../shell/DemoDatabase.h"
-#include "EstacaoSemTela.h"
+#include "DemoSemTelaFixture.h"
 #include "commerce/DocFiscal.h"
 #include "salecore/ItensVenda.h"
 #include "tests/MensagensOperadorTeste.h"
@@ -24,43 +21,14 @@ using semtela::kCafe;
 using semtela::kFeijao;
 using semtela::kRefri;
 
-std::string J(const QStringList& linhas)
-{
-    return linhas.join(QStringLiteral(" / ")).toStdString();
-}
-
-class DiaSemTelaTest : public DataLayerFixture
+class DiaSemTelaTest : public DemoSemTelaFixture
 {
 protected:
-    void SetUp() override
-    {
-        DataLayerFixture::SetUp();
-        m_path = m_dir.filePath(QStringLiteral("pdv.fdb"));
-        const QString impressora = m_dir.filePath(QStringLiteral("impressora"));
-        ASSERT_TRUE(QDir().mkpath(impressora));
-        WriteIni(semtela::Ajustes(ServerPrefix().chopped(1), m_path, impressora));
-        ASSERT_TRUE(shelltest::CopyDemo(m_path));
-        // The test's own connections read the same settings.
-        core::SetArquivoConfigLocal(IniPath());
-        data::CreateLocalConfig();
-        salecore::RegistrarServicosDominio();
-    }
-
     void TearDown() override
     {
         m_sessao.reset();
         m_estacao.reset();
-        DataLayerFixture::TearDown();
-    }
-
-    // The product's stock in its sector, in the database now.
-    QString Estoque(const QString& codigo) const
-    {
-        return CommittedRows(QStringLiteral("select cast(cast(e.NESTOQATUAL as numeric(15,3)) as varchar(20)) from "
-                                            "PRODUTOS_ESTOQUE e join PRODUTOS p on p.ACODPRODUTO = e.ACODPRODUTO and "
-                                            "p.ACODEMPRESA = e.ACODEMPRESA where p.ACODBARRAS = '%1'")
-                                 .arg(codigo))
-            .value(0);
+        DemoSemTelaFixture::TearDown();
     }
 
     void Vender(const QString& entrada)

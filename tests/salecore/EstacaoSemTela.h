@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "core/Exceptions.h"
 #include "core/VarConst.h"
 #include "data/Config.h"
 #include "data/Connection.h"
