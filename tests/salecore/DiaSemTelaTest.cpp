@@ -1,16 +1,21 @@
 // A whole day at the demo station rung through the sale session alone, in a process with no
 // screen at all (a core application): the till opened, a sale by barcodes with an item
 // discount, a sale discount and an item cancelled, paid in cash with change; a customer's
-// sale paid part from her credit and the rest in cash; F9 on each; the till closed. Then
-// what the shop's IT person looks at, each amount worked out by hand: the till session and
-// its movements, the stock rows, the credit ledger. The day runs under a server kept on UTC
+// sale paid part from her credit and the rest in cash; a sale paid by card at the till's POS
+// terminal, the operator's choices and voucher answered as the wizard would hand them; F9 on
+// each; the till closed. Then what the shop's IT person looks at, each amount worked out by
+// hand: the till session and its movements, the stock rows, the credit ledger, the card
+// administrator's title. The day runs under a server kept on UTC
 // and under Brasília's clock.
 #include <QApplication>
+#include <QDate>
 #include <gtest/gtest.h>
 
 #include "../nfe_xml/FusoDoProcesso.h"
 #include "DemoSemTelaFixture.h"
 #include "commerce/DocFiscal.h"
+#include "payments/DadosPagamentoPOS.h"
+#include "payments/ServicosPagamento.h"
 #include "salecore/ItensVenda.h"
 #include "tests/MensagensOperadorTeste.h"
 
@@ -20,6 +25,43 @@ using semtela::kArroz;
 using semtela::kCafe;
 using semtela::kFeijao;
 using semtela::kRefri;
+
+// The operator at the payment dialogs: the credit card paid at once, VISA, the till's POS
+// terminal; the voucher's NSU and authorisation typed for the whole amount.
+class OperadorCartaoPos final : public payments::IDialogosPagamento
+{
+public:
+    bool SelecionarCartao(payments::TEscolhaPagamento& escolha, const QString&) override
+    {
+        escolha.formaPgto = QStringLiteral("02");
+        escolha.tipoFinanciamento = 0;
+        escolha.parcelas = 1;
+        escolha.bandeiraId = 1;
+        escolha.codigoBandeira = QStringLiteral("1");
+        escolha.nomeBandeira = QStringLiteral("VISA");
+        escolha.posId = 1;
+        return true;
+    }
+    bool ObterDadosPagamentoPOS(const QString& serial, const core::IBundlePtr& dados, double valor,
+                                const commerce::TItemsPgto* pagamentos) override
+    {
+        payments::PrepararDadosPOS(dados, serial);
+        const payments::TDadosDigitadosPOS digitados{QStringLiteral("778899"), QStringLiteral("AUT123"),
+                                                     QStringLiteral("MARIA"), QString(), valor};
+        payments::ValidarDadosPOS(digitados, pagamentos);
+        payments::GravarDadosPOS(dados, digitados);
+        return true;
+    }
+    bool SelecionarOutraForma(payments::TEscolhaPagamento&, const QString&, bool) override { return false; }
+    bool PesquisarCliente(core::IBundlePtr&) override { return false; }
+    bool CadastrarClienteCheque(QString&, QString&) override { return false; }
+    void ConsultarCreditoCliente() override {}
+    void RecebimentoContas() override {}
+    void PagamentoContas() override {}
+    void RecebimentoContasEmLote(bool) override {}
+    void Adiantamento() override {}
+    void Ressarcimento() override {}
+};
 
 class DiaSemTelaTest : public DemoSemTelaFixture
 {
@@ -52,6 +94,18 @@ protected:
     }
 
     void Dia(const char* fuso);
+
+    // The first business day from `dias` days after today on (weekends and the company's
+    // holidays skipped), as a title's real due date is moved.
+    QString DiaUtil(int dias) const
+    {
+        const QStringList feriados =
+            CommittedRows(QStringLiteral("select cast(cast(DATA as date) as varchar(10)) from FERIADOS"));
+        QDate d = QDate::currentDate().addDays(dias);
+        while (d.dayOfWeek() > 5 || feriados.contains(d.toString(Qt::ISODate)))
+            d = d.addDays(1);
+        return d.toString(Qt::ISODate);
+    }
 
     semtela::VisaoRobo m_visao;
     std::unique_ptr<semtela::Estacao> m_estacao;
@@ -104,6 +158,15 @@ void DiaSemTelaTest::Dia(const char* fuso)
     Pagar(salecore::TAcaoVenda::actDinheiro, 9.97);
     const QString venda2 = Fechar();
 
+    // Sale 3: the coffee (17,99) by credit card at the till's POS terminal.
+    {
+        const core::TServicoTemporario<payments::IDialogosPagamento> operador(payments::kDialogosPagamento,
+                                                                              std::make_shared<OperadorCartaoPos>());
+        Vender(kCafe);
+        Pagar(salecore::TAcaoVenda::actCartao, 17.99);
+    }
+    const QString venda3 = Fechar();
+
     // The drawer holds 100,00 + 56,00 + 9,97: the till closed with it into the cash account.
     EXPECT_DOUBLE_EQ(salecore::Caixa().GetSaldoDinheiro(), 165.97);
     salecore::Caixa().FecharCaixaEmEstagios(core::Variant(semtela::kContaCaixa), 165.97);
@@ -120,35 +183,47 @@ void DiaSemTelaTest::Dia(const char* fuso)
     };
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select ID, %1, %2, %3, coalesce(ACODCLIENTE, '-') from NOTAS order by ID")
                                   .arg(dinheiro("NTOTAL"), dinheiro("NTOTDESCIT"), dinheiro("NVALORDESC")))),
-              J({venda1 + QStringLiteral("|58.29|2.00|0.29|-"), venda2 + QStringLiteral("|29.97|0.00|0.00|1")}));
+              J({venda1 + QStringLiteral("|58.29|2.00|0.29|-"), venda2 + QStringLiteral("|29.97|0.00|0.00|1"),
+                 venda3 + QStringLiteral("|17.99|0.00|0.00|-")}));
     // The cash of sale 1 is the 56,00 it kept and the 44,00 handed back as change (form 80).
     EXPECT_EQ(J(CommittedRows(QStringLiteral("select NOTA_ID, PGTO_ID, cast(cast(VALOR as numeric(15,2)) as "
                                              "varchar(20)) from NOTAS_PGTOS order by NOTA_ID, ID"))),
               J({venda1 + QStringLiteral("|80|44.00"), venda1 + QStringLiteral("|00|56.00"),
-                 venda2 + QStringLiteral("|97|20.00"), venda2 + QStringLiteral("|00|9.97")}));
-    // Opened with 100,00, sold 56,00 + 29,97 = 85,97, closed with the 165,97 in the drawer.
+                 venda2 + QStringLiteral("|97|20.00"), venda2 + QStringLiteral("|00|9.97"),
+                 venda3 + QStringLiteral("|02|17.99")}));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select NSU, NUM_AUT, POS_ID, DONO_CARTAO from NOTAS_PGTOS where PGTO_ID = '02'"))),
+              J({QStringLiteral("778899|AUT123|1|MARIA")}));
+    // The administrator's title: 17,99 less its 3,2 % (0,57568), 17,41, due the next business day.
+    EXPECT_EQ(J(CommittedRows(QStringLiteral(
+                  "select TIPO_DOC || '|' || CLIENTE_ID || '|' || VENDA_ID || '|' || "
+                  "cast(cast(VALOR_NOMINAL as numeric(15,2)) as varchar(20)) || '|' || "
+                  "cast(cast(DATA_VENCTO_REAL as date) as varchar(10)) || '|' || CRT_NSU || '|' || CRT_NUM_AUTZ "
+                  "from CONTASRECEBER"))),
+              J({QStringLiteral("T|3|%1|17.41|%2|778899|AUT123").arg(venda3, DiaUtil(1))}));
+    // Opened with 100,00, sold 56,00 + 29,97 + 17,99 = 103,96, closed with the 165,97 in the drawer.
     EXPECT_EQ(J(CommittedRows(QStringLiteral(
                   "select ID, STATUS, cast(cast(SALDO_INICIAL as numeric(15,2)) as varchar(20)), COD_OPERADOR, "
                   "iif(DATAHORA_FECHAMENTO is null, 'aberto', 'fechado'), "
                   "cast(cast(VR_VENDA_BRUTA as numeric(15,2)) as varchar(20)), "
                   "cast(cast(VR_FECHAMENTO as numeric(15,2)) as varchar(20)) from CAIXA"))),
-              J({QStringLiteral("1|0|100.00|1|fechado|85.97|165.97")}));
+              J({QStringLiteral("1|0|100.00|1|fechado|103.96|165.97")}));
     // The till's movements: the opening's 100,00; each payment of each sale as it was kept;
-    // the closing takes out all the till held, 100 + 56 + 20 + 9,97 = 185,97.
+    // the closing takes out all the till held, 100 + 56 + 20 + 9,97 + 17,99 = 203,96.
     EXPECT_EQ(J(CommittedRows(QStringLiteral(
                   "select COD_OP, PAGAMENTO, OPERACAO, cast(cast(NVALORRECEBIDO as numeric(15,2)) as varchar(20)), "
                   "coalesce(NOTA_ID, 0) from MOVCAIXA order by ID"))),
               J({QStringLiteral("01|92|E|100.00|0"), QStringLiteral("10|00|E|56.00|") + venda1,
                  QStringLiteral("10|97|E|20.00|") + venda2, QStringLiteral("10|00|E|9.97|") + venda2,
-                 QStringLiteral("98|93|S|185.97|0")}));
-    // The stock: two rice, one beans and three colas left the shelf; the cancelled coffee did not.
+                 QStringLiteral("10|02|E|17.99|") + venda3, QStringLiteral("98|93|S|203.96|0")}));
+    // The stock: two rice, one beans, three colas and the card sale's coffee left the shelf; the
+    // cancelled coffee did not.
     EXPECT_EQ(J({Estoque(kArroz), Estoque(kFeijao), Estoque(kCafe), Estoque(kRefri)}),
-              J({"38.000", "59.000", "25.000", "45.000"}));
+              J({"38.000", "59.000", "24.000", "45.000"}));
     EXPECT_EQ(J(CommittedRows(QStringLiteral(
                   "select ACODPRODUTO, cast(cast(NQTDEMOV as numeric(15,3)) as varchar(20)), ATIPOMOV, "
                   "coalesce(ANUMNOTA, '-') from MOVESTOQ where ATIPOMOV <> 'I' order by ICONTADOR"))),
               J({QStringLiteral("000001|-2.000|S|") + venda1, QStringLiteral("000002|-1.000|S|") + venda1,
-                 QStringLiteral("000004|-3.000|S|") + venda2}));
+                 QStringLiteral("000004|-3.000|S|") + venda2, QStringLiteral("000003|-1.000|S|") + venda3}));
     // Maria's credit: one use of 20,00 for the second sale, the refundable part first.
     EXPECT_EQ(J(CommittedRows(QStringLiteral(
                   "select coalesce(NOTA_ID, 0), cast(cast(VALOR as numeric(15,2)) as varchar(20)), "
