@@ -388,7 +388,9 @@ void GerarContasReceber(TFechamentoEmCurso& f)
             g.dataEmissao = core::DateTime::now();
         } else {
             g.clienteId = pedidos->GetClienteID();
-            g.formaPgto = records::TCodigoPagamento::DeTextoOuVazio(pedidos->GetFormaPgto());
+            // An order's form that is no code is no credit voucher either.
+            g.formaPgto =
+                records::TCodigoPagamento::DeTexto(pedidos->GetFormaPgto()).value_or(records::TCodigoPagamento());
             g.pedidoId = d.pedidoId;
             g.servico = pedidos->GetTipo() == QLatin1String("S");
             g.dataEmissao = pedidos->GetDataEmissao();
