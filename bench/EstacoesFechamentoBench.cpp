@@ -67,7 +67,6 @@
 #include "salecore/CaixaMovimentosVenda.h"
 #include "salecore/FechamentoVenda.h"
 #include "salecore/SessaoVenda.h"
-#include "tests/sale/VendaSessao.h"
 #include "tests/sale/VisaoSemTela.h"
 
 namespace {
@@ -201,12 +200,19 @@ public:
         m_visao.concluida = m_visao.falhou = false;
         m_mensagens->ultima.clear();
         std::shuffle(m_codigos.begin(), m_codigos.end(), m_random);
-        for (int i = 0; i < m_options.items; ++i)
-            if (!AdicionarItemSessao(*m_sessao, m_codigos[static_cast<size_t>(i)], 2)) {
-                falha = QStringLiteral("produto %1 não localizado").arg(m_codigos[static_cast<size_t>(i)]);
+        for (int i = 0; i < m_options.items; ++i) {
+            const salecore::TResultadoVenda item = m_sessao->VenderItem(m_codigos[static_cast<size_t>(i)]);
+            if (!item.feito) {
+                falha = QStringLiteral("produto %1 recusado: %2").arg(m_codigos[static_cast<size_t>(i)], item.mensagem);
                 return false;
             }
-        PagarDinheiroSessao(*m_sessao, 2.0 * m_options.items);
+        }
+        const salecore::TResultadoVenda pago = m_sessao->Pagar(salecore::TAcaoVenda::actDinheiro, 2.0 * m_options.items);
+        if (!pago.feito) {
+            falha = QStringLiteral("pagamento recusado: %1").arg(pago.mensagem);
+            return false;
+        }
+        m_sessao->AguardarGravacao();
         if (antesDoF9)
             antesDoF9();
 

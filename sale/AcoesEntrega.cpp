@@ -7,7 +7,7 @@
 #include "core/Format.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
-#include "sale/ContextoTelaVenda.h"
+#include "salecore/ContextoVenda.h"
 #include "sale/DlgDadosDaEntrega.h"
 
 namespace sale {

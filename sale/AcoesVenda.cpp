@@ -20,7 +20,7 @@
 #include "records/Pedidos.h"
 #include "sale/AutorizacaoVenda.h"
 #include "salecore/AuxiliaresFechamento.h"
-#include "sale/CarregamentoPedido.h"
+#include "salecore/CarregamentoPedido.h"
 #include "salecore/CartoesVenda.h"
 #include "salecore/ContasReceberVenda.h"
 #include "sale/DialogosAcoesVenda.h"
@@ -28,7 +28,7 @@
 #include "sale/DlgListaMensagens.h"
 #include "sale/DlgListaPedidosComErro.h"
 #include "salecore/EstoqueVenda.h"
-#include "sale/PagamentosVenda.h"
+#include "salecore/PagamentosVenda.h"
 #include "salecore/PedidoVenda.h"
 #include "salecore/VerificacoesFechamento.h"
 
@@ -45,7 +45,7 @@ double Restante(const commerce::TzvVenda& venda)
     return static_cast<double>(core::RoundCents(venda.GetTotal() - venda.Pagamentos().GetTotal()));
 }
 
-bool EscolherVendedorVenda(TContextoTelaVenda& ctx, const TServicosAcoesVenda& s)
+bool EscolherVendedorVenda(salecore::TContextoVenda& ctx, const TServicosAcoesVenda& s)
 {
     core::Logger()->Debug(QStringLiteral("Comando solicitado (Alt+V): Escolhe Vendedor."));
     int codigo = -1;
@@ -70,7 +70,7 @@ void RotuloPedido(const TDadosVenda& d, QString& sigla, int& numero)
     }
 }
 
-void VerificarContaCliente(TContextoTelaVenda& ctx)
+void VerificarContaCliente(salecore::TContextoVenda& ctx)
 {
     const TDadosVenda& d = ctx.dados;
     if (!d.PedidoCarregado() || core::VarIsNullOrEmpty(d.clienteId) || !TemPagamentoPrazo(ctx.venda.Pagamentos()))
@@ -119,19 +119,7 @@ void VerificarVendedorECorretor(const TDadosVenda& d)
 
 } // namespace
 
-void VerificarEnderecoConsumidor(const TDadosVenda& d)
-{
-    if (!data::Config().GetInfEndEntgCupom() || d.enderecoConsumidor.trimmed().isEmpty())
-        return;
-    if (d.bairroConsumidor.trimmed().isEmpty())
-        throw core::EValidationError(kMsgBairroConsumidor);
-    if (d.cidadeConsumidor.trimmed().isEmpty())
-        throw core::EValidationError(kMsgMunicipioConsumidor);
-    if (d.ufConsumidor.trimmed().isEmpty())
-        throw core::EValidationError(kMsgUFConsumidor);
-}
-
-void ValidarFechamento(TContextoTelaVenda& ctx, const TServicosAcoesVenda& s)
+void ValidarFechamento(salecore::TContextoVenda& ctx, const TServicosAcoesVenda& s)
 {
     commerce::TzvVenda& venda = ctx.venda;
     TDadosVenda& d = ctx.dados;
@@ -167,7 +155,7 @@ void ValidarFechamento(TContextoTelaVenda& ctx, const TServicosAcoesVenda& s)
 
 // ---- the unit ---------------------------------------------------------------------------------
 
-TAcoesVenda::TAcoesVenda(TContextoTelaVenda& contexto, TServicosAcoesVenda servicos)
+TAcoesVenda::TAcoesVenda(salecore::TContextoVenda& contexto, TServicosAcoesVenda servicos)
     : m_ctx(contexto), m_servicos(std::move(servicos)), m_verificacoes(std::make_unique<TVerificacoesPedido>())
 {
 }

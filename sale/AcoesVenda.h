@@ -13,17 +13,19 @@
 
 #include "core/Exceptions.h"
 #include "sale/AcoesEntrega.h"
-#include "sale/ContextoTelaVenda.h"
+#include "salecore/ContextoVenda.h"
 #include "salecore/ControladorVenda.h"
+#include "salecore/VerificacoesFechamento.h"
 
 namespace platform {
 class TDataSet;
 }
-
-namespace sale {
-
+namespace salecore {
 class TPagamentosVenda;
 class TVerificacoesPedido;
+} // namespace salecore
+
+namespace sale {
 
 inline const QString kMsgConcluaVendaAberta =
     QStringLiteral("Conclua a venda que está aberta no momento, antes de tentar novamente");
@@ -40,12 +42,6 @@ inline const QString kMsgFormaNaoLocalizada = QStringLiteral("Forma de Pagamento
 inline const QString kMsgContaClienteNaoEncontrada = QStringLiteral("Conta do cliente não encontrada");
 inline const QString kMsgContaClienteBloqueada = QStringLiteral(
     "A conta do cliente %.6d está bloqueada. Não será possivel realizar vendas à prazo para este cliente");
-inline const QString kMsgBairroConsumidor =
-    QStringLiteral("Erro: O bairro no endereço do cliente não foi informado corretamente.\r\nVerifique e tente novamente");
-inline const QString kMsgMunicipioConsumidor = QStringLiteral(
-    "Erro: O município no endereço do cliente não foi informado corretamente.\r\nVerifique e tente novamente");
-inline const QString kMsgUFConsumidor =
-    QStringLiteral("Erro: A UF no endereço do cliente não foi informado corretamente.\r\nVerifique e tente novamente");
 inline const QString kMsgVendedorComissao = QStringLiteral("Cadastro do vendedor não encontrado. Impossível continuar");
 inline const QString kMsgContaCorretor = QStringLiteral("Conta do corretor não encontrada");
 inline const QString kMsgBancoInvalido =
@@ -119,21 +115,18 @@ struct TServicosAcoesVenda
     std::function<void()> fecharVenda;
     // Shift+F8: the sale's cheque list and the payments unit. Required for the action.
     platform::TDataSet* cheques = nullptr;
-    TPagamentosVenda* pagamentos = nullptr;
+    salecore::TPagamentosVenda* pagamentos = nullptr;
 };
 
 // The checks before a closing. No items: "Não há venda em andamento", not paid: "Pagamento
 // não realizado", both through the controller's refusal and then platform::EAbort. The
 // others raise with their messages; nothing is written but the broker's system-log line.
-void ValidarFechamento(TContextoTelaVenda& contexto, const TServicosAcoesVenda& servicos);
-// With the company's inf_end_entg_cupom on, a consumer address needs its district, city and
-// state (EValidationError otherwise).
-void VerificarEnderecoConsumidor(const salecore::TDadosVenda& dados);
+void ValidarFechamento(salecore::TContextoVenda& contexto, const TServicosAcoesVenda& servicos);
 
 class TAcoesVenda
 {
 public:
-    TAcoesVenda(TContextoTelaVenda& contexto, TServicosAcoesVenda servicos);
+    TAcoesVenda(salecore::TContextoVenda& contexto, TServicosAcoesVenda servicos);
     ~TAcoesVenda();
     TAcoesVenda(const TAcoesVenda&) = delete;
     TAcoesVenda& operator=(const TAcoesVenda&) = delete;
@@ -172,9 +165,9 @@ private:
     void ProcessarConferenciasWms(int pedidoId);
     bool LiberarConferenciasPendentes(int pedidoId);
 
-    TContextoTelaVenda& m_ctx;
+    salecore::TContextoVenda& m_ctx;
     TServicosAcoesVenda m_servicos;
-    std::unique_ptr<TVerificacoesPedido> m_verificacoes;
+    std::unique_ptr<salecore::TVerificacoesPedido> m_verificacoes;
 };
 
 // The sale's cheque list events: a new row gets the sales category (TABPARAM

@@ -8,10 +8,11 @@
 
 #include "core/DateTime.h"
 #include "core/Rounding.h"
+#include "salecore/VisaoCupom.h"
 
 namespace sale {
 
-class TCupomFiscal : public QListWidget
+class TCupomFiscal : public QListWidget, public salecore::IVisaoCupom
 {
 public:
     static constexpr int kColunas = 48;
@@ -33,24 +34,25 @@ public:
     core::Extended TotalLivre() const { return m_totalLivre; }
     core::Extended QtdeTotal() const { return m_qtdeTotal; }
 
-    void DescontoSubtotal(core::Extended valor);
-    void AcrescimoSubtotal(core::Extended valor);
+    void DescontoSubtotal(core::Extended valor) override;
+    void AcrescimoSubtotal(core::Extended valor) override;
     void Totalizar(core::Extended total, core::Extended descontoItens, core::Extended percDescontoItens,
-                   core::Extended totalBruto);
-    void LinhaValor(const QString& texto, core::Extended valor);
-    void Texto(const QString& texto);
+                   core::Extended totalBruto) override;
+    void LinhaValor(const QString& texto, core::Extended valor) override;
+    void Texto(const QString& texto) override;
     // Lines in a row, the last selected once: the view scrolls and repaints once.
     void Textos(const QStringList& linhas);
-    void ItemCancelado(int numero, core::Extended percDesconto, core::Extended quantidade, core::Extended precoUnitario);
+    void ItemCancelado(int numero, core::Extended percDesconto, core::Extended quantidade,
+                       core::Extended precoUnitario) override;
     void Rodape(const QString& operador, bool comQuantidade);
     void Item(int numero, const QString& codigo, core::Extended quantidade, core::Extended precoUnitario,
-              const QString& unidade, const QString& descricao);
-    void CupomCancelado();
-    void VendaCancelada();
+              const QString& unidade, const QString& descricao) override;
+    void CupomCancelado() override;
+    void VendaCancelada() override;
     void SelecionarUltima();
     void Limpar();
-    void CancelamentoDesconto(int numero);
-    void DescontoUnitario(int numero, core::Extended valor);
+    void CancelamentoDesconto(int numero) override;
+    void DescontoUnitario(int numero, core::Extended valor) override;
     void Cabecalho(const QString& nome, const QString& cpfCnpj, const QString& endereco,
                    const core::DateTime& dataHora, const QString& observacao);
 

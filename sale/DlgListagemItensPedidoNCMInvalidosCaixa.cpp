@@ -215,4 +215,13 @@ void TfrmDlgListagemItensPedidoNCMInvalidosCaixa::btnExportarClick()
     QApplication::restoreOverrideCursor();
 }
 
+bool MostrarItensNcmInvalidos(platform::TDataSet& linhas)
+{
+    TfrmDlgListagemItensPedidoNCMInvalidosCaixa dlg;
+    dlg.SetDSItems(&linhas);
+    const bool ok = dlg.exec() == ui::mrOk;
+    dlg.SetDSItems(nullptr);
+    return ok;
+}
+
 } // namespace sale

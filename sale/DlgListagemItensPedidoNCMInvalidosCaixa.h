@@ -52,4 +52,7 @@ protected:
     void btnExportarClick();
 };
 
+// The rows shown modally; true when the operator read them and pressed OK.
+bool MostrarItensNcmInvalidos(platform::TDataSet& linhas);
+
 } // namespace sale

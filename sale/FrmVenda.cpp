@@ -33,11 +33,12 @@
 #include "records/Pedidos.h"
 #include "sale/AcoesEntrega.h"
 #include "sale/Ajuda.h"
-#include "sale/CarregamentoPedido.h"
+#include "salecore/CarregamentoPedido.h"
 #include "sale/CupomFiscal.h"
 #include "sale/DlgAgenteCobranca.h"
 #include "sale/DlgEditarDadosConsumidor.h"
-#include "sale/ItensVenda.h"
+#include "sale/DlgListagemItensPedidoNCMInvalidosCaixa.h"
+#include "salecore/ItensVenda.h"
 #include "sale/OutrasAcoesVenda.h"
 #include "sale/TecladoAutom.h"
 #include "salecore/MovimentosCaixa.h"
@@ -198,17 +199,14 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     , lbxCupom(new TCupomFiscal(this))
     , m_sessao(std::make_unique<TSessaoVenda>(
           m_caixa ? m_caixa->Configuracao() : TConfiguracaoVenda{},
-          TVisoesSessaoVenda{this, m_executor.get(), *this, *this, *this},
-          m_caixa ? m_caixa->CriarProdutos() : nullptr, m_caixa ? m_caixa->MovimentosCaixa() : nullptr,
-          [this](const TContextoVenda& partes) {
-              return std::make_unique<TContextoTelaVenda>(TContextoTelaVenda{partes, *lbxCupom});
-          }))
+          TVisoesSessaoVenda{this, m_executor.get(), *this, *this, *this, lbxCupom, this, this},
+          m_caixa ? m_caixa->CriarProdutos() : nullptr, m_caixa ? m_caixa->MovimentosCaixa() : nullptr))
     , m_config(m_sessao->Config())
     , m_controlador(m_sessao->Controlador())
     , m_venda(m_sessao->Venda())
     , m_dados(m_sessao->Dados())
     , m_produtos(m_sessao->Produtos())
-    , m_contexto(static_cast<TContextoTelaVenda&>(m_sessao->Contexto()))
+    , m_contexto(m_sessao->Contexto())
     , m_modos(std::make_unique<ModosVenda>(m_controlador))
 {
     setObjectName(QStringLiteral("frmVenda"));
@@ -264,31 +262,19 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
             GuardarSegundaVia();
     });
     m_venda.OnStateChange = [this](commerce::TzvDocFiscal*) { VendaStateChange(); };
-    m_itens = std::make_unique<TItensVenda>(m_contexto);
-    m_pagamentos = std::make_unique<TPagamentosVenda>(m_contexto);
+    m_itens = &m_sessao->Itens();
+    m_pagamentos = &m_sessao->Pagamentos();
+    m_cancelamentos = &m_sessao->Cancelamentos();
+    m_cupomUltimo = &m_sessao->CupomUltimo();
     m_pagamentos->servicoTef = [this] { return m_tef.Service(); };
-    // The card request carries the loaded order's number, so the client's records match it.
-    m_pagamentos->numeroPedido = [this] {
-        if (!m_dados.PedidoCarregado())
-            return 0;
-        records::TPedidos pedidos;
-        return pedidos.Localizar(m_dados.pedidoId) ? pedidos.GetNumero() : 0;
-    };
     m_pagamentos->permiteDigitarItem = [this] { return SituacaoCaixa().permiteDigitarItem; };
     m_pagamentos->mostrarAvisos = [this](const QString& texto) { SetTextoAvisos(texto); };
-    m_venda.OnFechar = [this](commerce::TzvDocFiscal*, bool& podeFechar) { podeFechar = m_pagamentos->VendaFechar(); };
-    // Payment starts after a surcharge; it reprices at wholesale and takes the TEF answer's discount.
-    m_itens->SetIniciarPagamento([this] { m_pagamentos->IniciarPagamento(); });
-    m_pagamentos->aplicarPrecosAtacado = [this] { m_itens->AplicarPrecosAtacado(); };
-    m_pagamentos->darDescontoSubtotalValor = [this](double valor) { m_itens->DarDescontoSubtotalValor(valor); };
     m_pagamentos->fecharVenda = [this] { FecharVenda(); };
-    m_cancelamentos = std::make_unique<TCancelamentosVenda>(m_contexto, *this, *m_itens, m_sessao->Cancelamento());
-    m_cupomUltimo = std::make_unique<TCupomUltimoDocumento>(m_contexto, *this);
-    m_pagamentos->fecharSemVenda = [this] { m_cupomUltimo->TeclaFecharSemVenda(); };
     CriarAcoes();
     Limpar(lblMainPanel);
     PrepararTela();
-    RecuperarVenda();
+    LigarRetomada();
+    m_sessao->RecuperarVenda();
     RecuperarCancelamento();
 
     log->Info(QStringLiteral("Inicialização: Configurando o uso da balança..."));
@@ -987,18 +973,6 @@ void TfrmVenda::MostrarFormaPagamento(const QString& descricao)
     lblFormaPgtoPedido->setText(descricao);
 }
 
-void TfrmVenda::MostrarMensagemOperador(const QString& texto, const QString& titulo, bool fonteGrande)
-{
-    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, titulo,
-                                      fonteGrande ? core::TFormaMensagem::OperadorFonteGrande
-                                                  : core::TFormaMensagem::Operador);
-}
-
-void TfrmVenda::MensagemAviso(const QString& texto, const QString& titulo)
-{
-    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, titulo.isEmpty() ? kTituloTelaVenda : titulo);
-}
-
 void TfrmVenda::SomAviso()
 {
     QApplication::beep();
@@ -1008,164 +982,6 @@ void TfrmVenda::Bipes(int vezes)
 {
     for (int i = 0; i < vezes; ++i)
         QApplication::beep();
-}
-
-void TfrmVenda::RecuperarVenda()
-{
-    auto log = core::Logger();
-    log->Debug(QStringLiteral("Inicialização: [Recuperação]"));
-    const QString arquivo = m_config.arquivoRecuperacao;
-    if (arquivo.isEmpty())
-        return;
-    TVendaRecuperada lida;
-    const TResultadoRecuperacao resultado = LerArquivoRecuperacao(arquivo, m_config.codigoInstalacao, lida);
-    if (resultado.situacao == TResultadoRecuperacao::Situacao::SemArquivo)
-        return;
-    if (resultado.situacao == TResultadoRecuperacao::Situacao::Separado) {
-        MostrarAvisoCriacao(kMsgRecuperacaoSeparada.arg(resultado.erro, resultado.caminhoSeparado), kTituloMensagemTef);
-        return;
-    }
-    struct TGuarda
-    {
-        bool& flag;
-        ~TGuarda() { flag = false; }
-    } guarda{m_dados.recuperando};
-    m_dados.recuperando = true;
-    try {
-        RecuperarVenda(lida);
-        log->Info(QStringLiteral("Recuperação concluída com sucesso"));
-    } catch (const std::exception& erro) {
-        // What was rebuilt stays on the screen; the file goes aside for IT, whole.
-        log->LogException(erro);
-        QString separado;
-        try {
-            separado = SepararArquivoRecuperacao(arquivo);
-        } catch (const std::exception& falha) {
-            log->LogException(falha);
-        }
-        MostrarAvisoCriacao(kMsgRecuperacaoSeparada.arg(core::ExceptionMessage(erro), separado), kTituloMensagemTef);
-    }
-}
-
-void TfrmVenda::RecuperarVenda(const TVendaRecuperada& lida)
-{
-    auto log = core::Logger();
-    const TDadosRecuperacaoVenda& r = lida.dados;
-    // At the usual level: the log tells a rebuilt sale from a new one.
-    log->Info(core::Format(QStringLiteral("Inicialização: [Recuperação] Iniciando recuperação venda. Estagio = %d"),
-                           r.estagio));
-    m_controlador.SetOperacao(r.operacao);
-    m_sessao->RestaurarDados(r);
-    m_controlador.SetUsuarioResponsavel(r.usuarioResponsavel);
-    // The switch moves only where its own rules let it, except for a closing under way: that
-    // resumes with the routine it started with.
-    if (lida.modoEmissaoInformado && r.modoEmissaoNormal != m_controlador.ModoEmissao()) {
-        if (r.operacao == TOperacao::opFechandoCupom) {
-            m_controlador.SetModoEmissao(r.modoEmissaoNormal);
-            AplicarCorPaineis(this, m_modos->CorAtual());
-        } else {
-            SetModoEmissao(r.modoEmissaoNormal);
-        }
-    }
-    lblTrocoPara->setText(core::Format(QStringLiteral("%.2n"), r.vrTrocoPara));
-    lblCreditoDisponivel->setText(core::Format(QStringLiteral("%.2n"), r.creditoDisponivel));
-    // The whole price table comes back, with its label.
-    MostrarTabelaPrecos(r.tipoTabelaPrecos);
-
-    m_controlador.SetState(TfrmVendaState::vsNone);
-
-    for (const TItemRecuperacao& item : lida.itens) {
-        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Localizando produto '%s'"), item.codigo));
-        const bool achado = m_produtos && m_produtos->LocalizarPorCodigo(item.codigo);
-        if (achado) {
-            log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Adicionando item %.3d"), item.id));
-            m_itens->VenderItem(*m_produtos, item.dadosBundle, item.valorUnit, item.quant);
-        } else {
-            const QString aviso = core::Format(QStringLiteral("Produto não cadastrado: %s"), item.codigo);
-            LimparDisplay();
-            EscreverDisplay(aviso);
-            Bipes(3);
-            log->Info(aviso);
-        }
-        m_controlador.LimparEntrada();
-        if (!achado)
-            continue;
-        const int indice = m_venda.Itens().Count() - 1;
-        if (std::abs(item.desconto) > 0.0001) {
-            log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Aplicando desconto unitário = %.2m"),
-                                    item.desconto));
-            m_itens->DarDescontoItem(indice, false, false, item.desconto);
-        }
-        if (item.cancelado) {
-            const int numero = m_venda.Itens().GetItem(indice)->Numero();
-            log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Cancelando item Id %d"), numero));
-            m_itens->CancelarItemPorNumero(numero);
-        }
-    }
-
-    // The courier through its setter, after the items (the first one starts the receipt from
-    // nothing), which writes his coupon line; one that can no longer be shown keeps his code,
-    // so the sale is not lost over it.
-    try {
-        sale::SetEntregador(m_dados, r.codEntregador, [this](const QString& linha) { lbxCupom->Texto(linha); });
-    } catch (const std::exception& erro) {
-        log->Warn(core::Format(QStringLiteral("Inicialização: [Recuperação] Entregador %s mantido sem conferir: %s"),
-                               r.codEntregador.toString(), core::ExceptionMessage(erro)));
-    }
-
-    if (std::abs(lida.vrDescontoTotal) > 0.0001) {
-        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Aplicando desconto subtotal = %.2m"),
-                                lida.vrDescontoTotal));
-        m_itens->DarDescontoSubtotalValor(lida.vrDescontoTotal);
-    } else if (std::abs(lida.percAcrescimoTotal) > 0.0001) {
-        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Aplicando acréscimo subtotal = %f%%"),
-                                lida.percAcrescimoTotal));
-        m_itens->DarAcrescimoSubtotalPercentual(lida.percAcrescimoTotal);
-    }
-
-    log->Debug(QStringLiteral("Inicialização: [Recuperação] Recuperando pagamentos..."));
-    for (const TPgtoRecuperacao& pgto : lida.pgtos) {
-        m_pagamentos->IniciarPagamento();
-        m_controlador.LimparEntrada();
-        bool permiteTef = false;
-        if (!m_pagamentos->LocalizarForma(pgto.codigo, permiteTef))
-            throw core::EOperacaoInvalida(QStringLiteral("Forma de pagamento não encontrada"));
-        const bool tef = m_config.tefHabilitado && permiteTef;
-        commerce::TItemPgto* lancado = m_venda.Pagamentos().AdicionarDeParametros(MontarParametrosPagamento(pgto, tef));
-        lancado->SetEfetuado(pgto.efetuado);
-        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Lançando pagamento: %s-%s; Efetuado = %s"),
-                                pgto.codigo, pgto.descricao,
-                                pgto.efetuado ? QStringLiteral("True") : QStringLiteral("False")));
-        m_dados.codigoDoPagamento = pgto.codigo;
-        MostrarFormaPagamento(pgto.codigo + u'-' + pgto.descricao);
-    }
-    // The receipt is rebuilt from nothing: the payments' lines are printed again, and a sale
-    // stopped at the prompt of its first payment gets its subtotal block back.
-    const commerce::TItemsPgto& pagamentos = m_venda.Pagamentos();
-    for (int i = 0; i < pagamentos.Count(); ++i)
-        pagamentos.GetItem(i)->SetEfetuado(false);
-    const bool emPagamento =
-        r.state == TfrmVendaState::vsEmPagamento || r.state == TfrmVendaState::vsPagamentoRealizado;
-    // Past stage 5 the closing closed the sale in memory (its lists emptied): nothing to pay again.
-    const bool vendaFechada = r.operacao == TOperacao::opFechandoCupom && r.estagio >= 5;
-    if (lida.pgtos.empty() && emPagamento && !vendaFechada)
-        m_pagamentos->IniciarPagamento();
-    if (!lida.pgtos.empty())
-        m_pagamentos->VendaPgtoChange();
-    // The form being keyed when the sale stopped: the prompt takes its amount again.
-    m_dados.codigoDoPagamento = r.codigoDoPagamento;
-
-    log->Debug(QStringLiteral("Inicialização: [Recuperação] Recuperando cheques..."));
-    RestaurarCheques(m_sessao->Cheques(), lida.cheques);
-
-    m_controlador.RestaurarStates(r.stateAnterior, r.state);
-    m_controlador.SetWaitState(r.waitState);
-    // A stop between the two writes of the payment that paid the sale: the document is paid,
-    // so the screen is too.
-    if ((m_venda.Estado() & commerce::TzvDocFiscal::EstadoPago) && r.state != TfrmVendaState::vsPagamentoRealizado)
-        m_controlador.SetState(TfrmVendaState::vsPagamentoRealizado);
-    m_dados.estagio = r.estagio;
-    m_dados.flagsCancelamento = r.flagsCancelamento;
 }
 
 void TfrmVenda::IniciarNovaVenda()
@@ -1403,41 +1219,8 @@ void TfrmVenda::FormShow()
     if (QScreen* tela = screen())
         setGeometry(tela->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
-    // The rebuilt sale says what was under way; the resumer only for what this screen
-    // cannot resume itself yet.
-    TOperacao pendente = m_controlador.Operacao();
-    if (pendente == TOperacao::opNenhuma && m_retomada)
-        pendente = m_retomada->OperacaoPendente();
-    if (pendente == TOperacao::opFechandoCupom) {
-        core::Logger()->Info(QStringLiteral("Continuando o fechamento da venda..."));
-        m_controlador.SetOperacao(pendente);
-        try {
-            FecharVendaModoEmissao();
-        } catch (const platform::EAbort&) {
-        } catch (const std::exception& erro) {
-            core::Logger()->LogException(erro);
-            MensagemErro(core::ExceptionMessage(erro), kTituloTelaVenda);
-        }
-    } else if (pendente == TOperacao::opCancelandoCupom && m_sessao->Cancelamento().NotaIdPendente() > 0) {
-        // Resumed in either emission mode: a cancellation left half done must not be lost.
-        core::Logger()->Info(QStringLiteral("Continuando o cancelamento do cupom..."));
-        m_sessao->Cancelamento().ContinuarCancelamento();
-    } else if (pendente == TOperacao::opCancelandoCupom && m_retomada) {
-        core::Logger()->Info(QStringLiteral("Continuando o cancelamento do cupom..."));
-        m_controlador.SetOperacao(pendente);
-        m_retomada->ContinuarCancelamento();
-    } else if (m_tef.Disponivel() && m_dados.estagio == 0) {
-        // Card transactions of a sale that never reached its closing are undone.
-        try {
-            const tef::ITefServicePtr tef = m_tef.Service();
-            const tef::ITransacoesPtr transacoes = tef->GetTransacoes();
-            if (transacoes && transacoes->Count() > 0)
-                tef->CancelarTransacoes();
-        } catch (const std::exception& erro) {
-            core::Logger()->LogException(erro);
-            MostrarAvisoCriacao(core::ExceptionMessage(erro), kTituloMensagemTef);
-        }
-    }
+    // What the restart left under way goes on now that the screen shows it.
+    m_sessao->Retomar(SituacaoCaixa().modoOperacao);
     VendaStateChange();
     AtualizarStatus();
 }
@@ -1549,7 +1332,7 @@ void TfrmVenda::MensagemErro(const QString& texto, const QString& titulo)
 
 void TfrmVenda::MensagemOperador(const QString& texto, const QString& titulo)
 {
-    MostrarMensagemOperador(texto, titulo);
+    MensagemOperadorVenda(texto, titulo);
 }
 
 void TfrmVenda::LimparEntrada()
@@ -1669,10 +1452,12 @@ void TfrmVenda::CriarAcoes()
         m_sessao->FecharVendaModoEmissao(m_dados.modoOperacao);
     };
     s.cheques = &m_sessao->Cheques();
-    s.pagamentos = m_pagamentos.get();
+    s.pagamentos = m_pagamentos;
     // The order loading: the billing copies the order into the sale's data, the loader sells it.
     auto verificacoes = std::make_shared<TVerificacoesPedido>();
-    s.verificarNcmItensPedido = [verificacoes](int pedidoId) { return verificacoes->VerificarNcmItensPedido(pedidoId); };
+    s.verificarNcmItensPedido = [verificacoes](int pedidoId) {
+        return verificacoes->VerificarNcmItensPedido(pedidoId, MostrarItensNcmInvalidos);
+    };
     TServicosCarregamentoPedido sc;
     sc.descartarVenda = [this] {
         m_venda.Limpar();
@@ -1680,9 +1465,8 @@ void TfrmVenda::CriarAcoes()
         PrepararTela();
         Limpar(lblFormaPgtoPedido);
     };
-    auto carregamento =
-        std::make_shared<TCarregamentoPedido>(m_contexto, *m_itens, *m_pagamentos, m_sessao->Cheques(), sc);
-    s.faturarPedido = [this, carregamento](int pedidoId, bool efetuarPgtos) {
+    m_sessao->Carregamento().SetServicos(std::move(sc));
+    s.faturarPedido = [this](int pedidoId, bool efetuarPgtos) {
         records::TPedidos pedidos;
         TCopiasPedido copias;
         TFaturamentoPedido f;
@@ -1698,7 +1482,7 @@ void TfrmVenda::CriarAcoes()
             m_sessao->Recuperados().tipoPedido =
                 copias.tipoPedido.isEmpty() ? core::Variant::null() : core::Variant(copias.tipoPedido);
             m_sessao->Recuperados().sumVrParcelado = copias.totalParcelas;
-            carregamento->CarregarPedidoNaVenda(pedidos, copias.totalParcelas, comPagamento);
+            m_sessao->Carregamento().CarregarPedidoNaVenda(pedidos, copias.totalParcelas, comPagamento);
         };
         FaturarPedido(m_dados, pedidos, pedidoId, efetuarPgtos, f, copias);
     };
@@ -1716,6 +1500,30 @@ void TfrmVenda::CriarAcoes()
     m_outrasAcoes = std::make_unique<TOutrasAcoesVenda>(m_contexto, std::move(o));
     m_outrasAcoes->LigarRegrasCheques(m_sessao->Cheques());
     m_outrasAcoes->LigarRegrasCheques(m_sessao->Vales());
+}
+
+void TfrmVenda::LigarRetomada()
+{
+    TRetomadaVenda r;
+    if (m_retomada) {
+        r.operacaoPendente = [this] { return m_retomada->OperacaoPendente(); };
+        r.continuarCancelamento = [this] { m_retomada->ContinuarCancelamento(); };
+    }
+    r.tef = [this] { return m_tef.Disponivel() ? m_tef.Service() : nullptr; };
+    r.modoEmissao = [this](bool normal, bool fechando) {
+        if (!fechando)
+            return SetModoEmissao(normal);
+        m_controlador.SetModoEmissao(normal);
+        AplicarCorPaineis(this, m_modos->CorAtual());
+    };
+    r.entregador = [this](const core::Variant& codigo) {
+        sale::SetEntregador(m_dados, codigo, [this](const QString& linha) { lbxCupom->Texto(linha); });
+    };
+    r.valores = [this](double trocoPara, double creditoDisponivel) {
+        lblTrocoPara->setText(core::Format(QStringLiteral("%.2n"), trocoPara));
+        lblCreditoDisponivel->setText(core::Format(QStringLiteral("%.2n"), creditoDisponivel));
+    };
+    m_sessao->SetRetomada(std::move(r));
 }
 
 void TfrmVenda::RecuperarCancelamento()

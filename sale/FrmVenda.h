@@ -16,14 +16,14 @@
 #include "core/Servicos.h"
 #include "sale/AcoesVenda.h"
 #include "salecore/CancelamentoDocumento.h"
-#include "sale/CancelamentosVenda.h"
+#include "salecore/CancelamentosVenda.h"
 #include "sale/ConexaoVenda.h"
-#include "sale/ContextoTelaVenda.h"
+#include "salecore/ContextoVenda.h"
 #include "salecore/ControladorVenda.h"
-#include "sale/CupomUltimoDocumento.h"
+#include "salecore/CupomUltimoDocumento.h"
 #include "salecore/FechamentoVenda.h"
 #include "salecore/SessaoVenda.h"
-#include "sale/PagamentosVenda.h"
+#include "salecore/PagamentosVenda.h"
 #include "sale/TefVenda.h"
 #include "salecore/VerificacoesFechamento.h"
 #include "sale/TelaVenda.h"
@@ -46,6 +46,7 @@ class TfrmDlgStatus;
 namespace salecore {
 struct TVendaRecuperada;
 class ICaixaMovimentosVenda;
+class TItensVenda;
 } // namespace salecore
 
 namespace sale {
@@ -54,7 +55,6 @@ class TCupomFiscal;
 class TfrmAjuda;
 class TzvTecladoAutom;
 class TEspelhoDisplay;
-class TItensVenda;
 class TOutrasAcoesVenda;
 
 // The till facts the screen reads at each key and status refresh.
@@ -123,8 +123,7 @@ inline constexpr core::TChaveServico<IRetomadaVenda> kRetomadaVenda{"retomada da
 inline const QString kMsgBalancaIndisponivel =
     QStringLiteral("Não foi possível ativar a balança; os produtos pesáveis não poderão ser vendidos. Erro: \r\n");
 
-inline const QString kMsgRecuperacaoSeparada = QStringLiteral(
-    "A venda em andamento não pôde ser recuperada: %1\r\nO arquivo de recuperação foi guardado em %2.");
+using salecore::kMsgRecuperacaoSeparada;
 
 inline const QString kMsgTeclasFechamentoDescartadas =
     QStringLiteral("A venda não foi fechada; o que foi digitado durante o fechamento não foi registrado: %1");
@@ -141,8 +140,8 @@ class TfrmVenda : public QWidget,
                   public salecore::ITelaOperacoesVenda,
                   public salecore::ITelaFechamentoVenda,
                   public salecore::ITelaCancelamento,
-                  public ITelaCancelamentosVenda,
-                  public ITelaCupomUltimoDocumento
+                  public salecore::ITelaCancelamentosVenda,
+                  public salecore::ITelaCupomUltimoDocumento
 {
 public:
     // Makes the scale device of the forms made afterwards. Empty: the serial scale.
@@ -155,9 +154,6 @@ public:
     salecore::ControladorVenda& Controlador() { return m_controlador; }
     // The routines of the sale operations; the screen keeps consultation mode itself.
     void SetExecutor(salecore::IExecutorVenda* executor);
-    // Rebuilds the sale of the recovery file, once, at creation. A file that cannot be read or
-    // rebuilt is set aside and the operator told; the screen goes on.
-    void RecuperarVenda();
     // The receipt list's font size for its width (the current size between 601 and 650).
     static int TamanhoFonteCupom(int largura, int atual);
     // The sale document, the sale's data and what the sale operations share.
@@ -165,13 +161,13 @@ public:
     // The sale's cheque and voucher lists.
     platform::TDataSet& Cheques() { return m_sessao->Cheques(); }
     salecore::TDadosVenda& Dados() { return m_dados; }
-    TContextoTelaVenda& Contexto() { return m_contexto; }
+    salecore::TContextoVenda& Contexto() { return m_contexto; }
     // The sale session the form shows.
     salecore::TSessaoVenda& Sessao() { return *m_sessao; }
     // Item entry and discounts.
-    TItensVenda& Itens() { return *m_itens; }
+    salecore::TItensVenda& Itens() { return *m_itens; }
     // Payment entry (payment keys, amount prompt, F9).
-    TPagamentosVenda& Pagamentos() { return *m_pagamentos; }
+    salecore::TPagamentosVenda& Pagamentos() { return *m_pagamentos; }
 
     void PrepararTela() override;
     void AjustarControlesResolucao();
@@ -240,8 +236,6 @@ public:
     void MostrarValoresPagamento(double recebido, double restante, bool troco, double trocoPara,
                                  double creditoDisponivel) override;
     void MostrarFormaPagamento(const QString& descricao) override;
-    void MostrarMensagemOperador(const QString& texto, const QString& titulo, bool fonteGrande = false) override;
-    void MensagemAviso(const QString& texto, const QString& titulo = QString()) override;
     void SomAviso() override;
     void Bipes(int vezes) override;
     void IniciarNovaVenda() override;
@@ -286,23 +280,23 @@ public:
     void RemoverRomaneioPendente(int notaId) override;
     // The document cancellation and the cancellation keys.
     salecore::TCancelamentoDocumento& Cancelamento() { return m_sessao->Cancelamento(); }
-    TCancelamentosVenda& Cancelamentos() { return *m_cancelamentos; }
+    salecore::TCancelamentosVenda& Cancelamentos() { return *m_cancelamentos; }
     // The order, seller, picking-list and on-account actions and the checks before closing.
     TAcoesVenda& Acoes() { return *m_acoes; }
     // F3, F10, Shift+F10, F12, Ctrl+T, Ctrl+N and the cheque list's field rules.
     TOutrasAcoesVenda& OutrasAcoes() { return *m_outrasAcoes; }
 
-    // ---- ITelaCancelamentosVenda ----
+    // ---- salecore::ITelaCancelamentosVenda ----
     TSituacao SituacaoCancelamento() override;
     void ReinicializarVariaveis() override;
     void LimparFormaPgtoPedido() override;
     void EsvaziarCartoes() override;
     void PagamentosMudaram() override;
 
-    // ---- ITelaCupomUltimoDocumento ----
-    TSituacaoCupomUltimo SituacaoCupomUltimo() override;
+    // ---- salecore::ITelaCupomUltimoDocumento ----
+    salecore::TSituacaoCupomUltimo SituacaoCupomUltimo() override;
     // The fiscal receipt of the last picking list (F9 with no sale open).
-    TCupomUltimoDocumento& CupomUltimo() { return *m_cupomUltimo; }
+    salecore::TCupomUltimoDocumento& CupomUltimo() { return *m_cupomUltimo; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -325,9 +319,9 @@ private:
     bool RetendoTeclas() const;
     void ReterTecla(const TTecla& tecla);
     void ReproduzirTeclasRetidas();
-    void RecuperarVenda(const salecore::TVendaRecuperada& lida);
     void CriarAcoes();
     // An interrupted document cancellation read back, right after the sale.
+    void LigarRetomada();
     void RecuperarCancelamento();
     void CriarControles();
     int LarguraValores() const;
@@ -355,15 +349,15 @@ private:
     commerce::TzvVenda& m_venda;
     salecore::TDadosVenda& m_dados;
     const commerce::IProdutosPtr& m_produtos;
-    TContextoTelaVenda& m_contexto;
+    salecore::TContextoVenda& m_contexto;
     std::unique_ptr<ModosVenda> m_modos;
     int m_tema = 0;
-    std::unique_ptr<TItensVenda> m_itens;
-    std::unique_ptr<TPagamentosVenda> m_pagamentos;
-    std::unique_ptr<TCancelamentosVenda> m_cancelamentos;
+    salecore::TItensVenda* m_itens = nullptr;
+    salecore::TPagamentosVenda* m_pagamentos = nullptr;
+    salecore::TCancelamentosVenda* m_cancelamentos = nullptr;
     std::unique_ptr<TAcoesVenda> m_acoes;
     std::unique_ptr<TOutrasAcoesVenda> m_outrasAcoes;
-    std::unique_ptr<TCupomUltimoDocumento> m_cupomUltimo;
+    salecore::TCupomUltimoDocumento* m_cupomUltimo = nullptr;
     salecore::TVerificacaoImpressora m_impressora;
     ui::TfrmDlgStatus* m_status = nullptr;
     bool m_cursorOcupado = false;

@@ -54,7 +54,7 @@ void Travar(QWidget* w)
 
 } // namespace
 
-TOutrasAcoesVenda::TOutrasAcoesVenda(TContextoTelaVenda& contexto, TServicosOutrasAcoes servicos)
+TOutrasAcoesVenda::TOutrasAcoesVenda(salecore::TContextoVenda& contexto, TServicosOutrasAcoes servicos)
     : m_ctx(contexto), m_servicos(std::move(servicos))
 {
 }

@@ -15,9 +15,9 @@
 #include "core/Variant.h"
 #include "sale/AcoesVenda.h"
 #include "sale/AutorizacaoVenda.h" // TSolicitarSenhaSupervisor
-#include "sale/ContextoTelaVenda.h"
+#include "salecore/ContextoVenda.h"
 #include "salecore/ControladorVenda.h"
-#include "sale/PagamentosVenda.h" // kMsgVendaNaoAberta
+#include "salecore/PagamentosVenda.h" // kMsgVendaNaoAberta
 
 namespace data {
 class IConsulta;
@@ -84,7 +84,7 @@ struct TServicosOutrasAcoes
 class TOutrasAcoesVenda
 {
 public:
-    TOutrasAcoesVenda(TContextoTelaVenda& contexto, TServicosOutrasAcoes servicos);
+    TOutrasAcoesVenda(salecore::TContextoVenda& contexto, TServicosOutrasAcoes servicos);
     ~TOutrasAcoesVenda();
     TOutrasAcoesVenda(const TOutrasAcoesVenda&) = delete;
     TOutrasAcoesVenda& operator=(const TOutrasAcoesVenda&) = delete;
@@ -119,7 +119,7 @@ private:
     bool LocalizarCliente(const QString& digitos, int& codigo, QString& nome);
     int CadastrarClienteCheque(const QString& nome, const QString& fone, const QString& digitos);
 
-    TContextoTelaVenda& m_ctx;
+    salecore::TContextoVenda& m_ctx;
     TServicosOutrasAcoes m_servicos;
     bool m_regrasEmCurso = false;
     // Prepared once per screen, on first use, on the lookup session.

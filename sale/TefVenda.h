@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/Bundle.h"
+#include "salecore/ContextoVenda.h"
 #include "tef/TefService.h"
 
 namespace salecore {
@@ -24,7 +25,7 @@ public:
     virtual void DesanexarEventosTef(tef::ITefService& service) = 0;
 };
 
-inline const QString kTituloMensagemTef = QStringLiteral("Vendalux - Caixa");
+using salecore::kTituloMensagemTef;
 inline const QString kArquivoTefConf = QStringLiteral("tef.conf");
 
 class TTefVenda

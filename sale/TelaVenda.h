@@ -5,12 +5,13 @@
 #include <functional>
 
 #include "core/Servicos.h"
+#include "salecore/ContextoVenda.h"
 
 class QWidget;
 
 namespace sale {
 
-inline const QString kTituloTelaVenda = QStringLiteral("Emissão de cupons fiscais");
+using salecore::kTituloTelaVenda;
 
 class ITelaVenda
 {

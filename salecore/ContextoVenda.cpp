@@ -1,5 +1,7 @@
 #include "salecore/ContextoVenda.h"
 
+#include "core/MensagensOperador.h"
+
 namespace salecore {
 
 QString DescricaoTipoTabelaPrecos(TTipoTabelaPrecos tipo)
@@ -14,6 +16,18 @@ QString DescricaoTipoTabelaPrecos(TTipoTabelaPrecos tipo)
     case TTipoTabelaPrecos::ttpTransferencia: return QStringLiteral("Transferência");
     }
     return {};
+}
+
+void MensagemOperadorVenda(const QString& texto, const QString& titulo, bool fonteGrande)
+{
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, titulo,
+                                      fonteGrande ? core::TFormaMensagem::OperadorFonteGrande
+                                                  : core::TFormaMensagem::Operador);
+}
+
+void AvisoVenda(const QString& texto, const QString& titulo)
+{
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, titulo.isEmpty() ? kTituloTelaVenda : titulo);
 }
 
 } // namespace salecore

@@ -22,7 +22,18 @@ class IBalanca;
 namespace salecore {
 
 class ControladorVenda;
+class IVisaoCupom;
 struct TConfiguracaoVenda;
+
+// The title of the sale's boxes that name none, and of the warnings of the card client and of a
+// restart.
+inline const QString kTituloTelaVenda = QStringLiteral("Emissão de cupons fiscais");
+inline const QString kTituloMensagemTef = QStringLiteral("Vendalux - Caixa");
+
+// What the sale's operations tell the operator, through the message sink: the till's operator
+// box (the large font for the big warnings), and the standard warning box.
+void MensagemOperadorVenda(const QString& texto, const QString& titulo, bool fonteGrande = false);
+void AvisoVenda(const QString& texto, const QString& titulo = QString());
 
 // Price tables of the sale (names and order: core/CodeTables.h).
 using TTipoTabelaPrecos = core::TTipoTabelaPrecos;
@@ -120,10 +131,6 @@ public:
                                          double creditoDisponivel) = 0;
     // lblFormaPgtoPedido.
     virtual void MostrarFormaPagamento(const QString& descricao) = 0;
-    // The operator message dialog (a large font for the big warnings).
-    virtual void MostrarMensagemOperador(const QString& texto, const QString& titulo, bool fonteGrande = false) = 0;
-    // A standard warning box.
-    virtual void MensagemAviso(const QString& texto, const QString& titulo = QString()) = 0;
     // The warning sound and plain beeps.
     virtual void SomAviso() = 0;
     virtual void Bipes(int vezes) = 0;
@@ -165,6 +172,8 @@ struct TContextoVenda
     TDadosVenda& dados;
     const TConfiguracaoVenda& config;
     IGravacaoVenda& gravacao;
+    // The running receipt the operations write their lines to.
+    IVisaoCupom& cupom;
     // The products module of the sale screen (positioned by each lookup).
     commerce::IProdutosPtr produtos;
     // The station's scale, active; null without one.

@@ -2,16 +2,28 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 #include <utility>
 
+#include "core/Exceptions.h"
+#include "core/Format.h"
 #include "core/LimiteValor.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "data/Empresas.h"
 #include "data/Instalacao.h"
 #include "platform/DataSet.h"
+#include "records/Pedidos.h"
 #include "salecore/CancelamentoDocumento.h"
+#include "salecore/CancelamentosVenda.h"
+#include "salecore/CarregamentoPedido.h"
+#include "salecore/CupomUltimoDocumento.h"
 #include "salecore/FechamentoAlternativo.h"
 #include "salecore/FechamentoVenda.h"
+#include "salecore/ItensVenda.h"
+#include "salecore/PagamentosVenda.h"
+#include "salecore/VisaoCupom.h"
+#include "tef/TefService.h"
 
 namespace salecore {
 
@@ -45,11 +57,65 @@ const std::pair<core::Variant TDadosVenda::*, core::Variant TDadosRecuperacaoVen
     {&TDadosVenda::entregaId, &TDadosRecuperacaoVenda::entregaId},
 };
 
+// The cancellation keys and the last picking list's receipt of a session nobody watches: the
+// till unknown (seen closed), nothing painted.
+class TCancelamentosSemTela final : public ITelaCancelamentosVenda
+{
+public:
+    TSituacao SituacaoCancelamento() override { return {}; }
+    void PrepararTela() override {}
+    void ReinicializarVariaveis() override {}
+    void IniciarTimer2() override {}
+    void SetTextoAvisos(const QString&) override {}
+    void LimparFormaPgtoPedido() override {}
+    void EsvaziarCartoes() override {}
+    void ZerarValoresPagamento() override {}
+    void PagamentosMudaram() override {}
+};
+
+class TCupomUltimoSemTela final : public ITelaCupomUltimoDocumento
+{
+public:
+    TSituacaoCupomUltimo SituacaoCupomUltimo() override { return {}; }
+    void MostrarAvisoFechamento(const QString&) override {}
+    void AbrirStatus(const QString&) override {}
+    void TextoStatus(const QString&) override {}
+    void FecharStatus() override {}
+    void CursorOcupado(bool) override {}
+    void PrepararTela() override {}
+    void IniciarTimer2() override {}
+    void RemoverRomaneioPendente(int) override {}
+};
+
+// The step `passo` (true when it did what it was asked), its error a refusal with its message.
+template <class TPasso>
+TResultadoVenda Executar(TPasso&& passo, const std::function<QString()>& recusaSemErro = {})
+{
+    try {
+        if (passo())
+            return {true, {}};
+        return {false, recusaSemErro ? recusaSemErro() : QString()};
+    } catch (const platform::EAbort&) {
+        return {false, {}};
+    } catch (const std::exception& erro) {
+        return {false, core::ExceptionMessage(erro)};
+    }
+}
+
+// The view `dada`, or the one made for nobody.
+template <class TVisao, class TNula>
+TVisao& VisaoOuNula(TVisao* dada, std::unique_ptr<TVisao>& nula)
+{
+    if (dada)
+        return *dada;
+    nula = std::make_unique<TNula>();
+    return *nula;
+}
+
 } // namespace
 
 TSessaoVenda::TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessaoVenda& visoes,
-                           commerce::IProdutosPtr produtos, ICaixaMovimentosVenda* caixa,
-                           const TCriadorContexto& criarContexto)
+                           commerce::IProdutosPtr produtos, ICaixaMovimentosVenda* caixa)
     : m_config(config)
     , m_controlador(m_config, visoes.visao, visoes.executor)
     , m_produtos(std::move(produtos))
@@ -67,8 +133,9 @@ TSessaoVenda::TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessao
     m_cheques->Open();
     DefinirCamposVales(*m_vales);
     m_vales->Open();
-    const TContextoVenda partes{m_controlador, visoes.operacoes, m_venda, m_dados, m_config, *this, m_produtos};
-    m_contexto = criarContexto ? criarContexto(partes) : std::make_unique<TContextoVenda>(partes);
+    IVisaoCupom& cupom = VisaoOuNula<IVisaoCupom, TCupomSemTela>(visoes.cupom, m_cupomNulo);
+    m_contexto = std::make_unique<TContextoVenda>(
+        TContextoVenda{m_controlador, visoes.operacoes, m_venda, m_dados, m_config, *this, cupom, m_produtos, nullptr, {}});
     m_fechamento = std::make_unique<TFechamentoVenda>(*m_contexto, visoes.fechamento, caixa);
     m_fechamento->SetListas(m_cheques.get(), m_vales.get());
     m_cancelamento = std::make_unique<TCancelamentoDocumento>(*m_contexto, visoes.cancelamento, caixa);
@@ -76,10 +143,284 @@ TSessaoVenda::TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessao
         m_cancelamento->SetArquivo(
             QFileInfo(m_config.arquivoRecuperacao).dir().filePath(QStringLiteral("cancelamento_bck.dat")));
     m_fechamento->SetCancelamento(m_cancelamento.get());
+    CriarOperacoes(visoes);
+}
+
+void TSessaoVenda::CriarOperacoes(const TVisoesSessaoVenda& visoes)
+{
+    m_itens = std::make_unique<TItensVenda>(*m_contexto);
+    m_pagamentos = std::make_unique<TPagamentosVenda>(*m_contexto);
+    // The card request carries the loaded order's number, so the client's records match it.
+    m_pagamentos->numeroPedido = [this] {
+        if (!m_dados.PedidoCarregado())
+            return 0;
+        records::TPedidos pedidos;
+        return pedidos.Localizar(m_dados.pedidoId) ? pedidos.GetNumero() : 0;
+    };
+    m_venda.OnFechar = [this](commerce::TzvDocFiscal*, bool& podeFechar) { podeFechar = m_pagamentos->VendaFechar(); };
+    // Payment starts after a surcharge; it reprices at wholesale and takes the TEF answer's discount.
+    m_itens->SetIniciarPagamento([this] { m_pagamentos->IniciarPagamento(); });
+    m_pagamentos->aplicarPrecosAtacado = [this] { m_itens->AplicarPrecosAtacado(); };
+    m_pagamentos->darDescontoSubtotalValor = [this](double valor) { m_itens->DarDescontoSubtotalValor(valor); };
+    m_cancelamentos = std::make_unique<TCancelamentosVenda>(
+        *m_contexto, VisaoOuNula<ITelaCancelamentosVenda, TCancelamentosSemTela>(visoes.cancelamentos,
+                                                                                 m_cancelamentosNulo),
+        *m_itens, *m_cancelamento);
+    m_cupomUltimo = std::make_unique<TCupomUltimoDocumento>(
+        *m_contexto,
+        VisaoOuNula<ITelaCupomUltimoDocumento, TCupomUltimoSemTela>(visoes.cupomUltimo, m_cupomUltimoNulo));
+    m_pagamentos->fecharSemVenda = [this] { m_cupomUltimo->TeclaFecharSemVenda(); };
+    m_carregamento = std::make_unique<TCarregamentoPedido>(*m_contexto, *m_itens, *m_pagamentos, *m_cheques);
+}
+
+TResultadoVenda TSessaoVenda::VenderItem(const QString& entrada)
+{
+    const int antes = m_venda.Itens().Count();
+    return Executar(
+        [&] {
+            m_itens->LocalizarProduto(entrada);
+            return m_venda.Itens().Count() > antes;
+        },
+        [this] { return m_itens->UltimaRecusa(); });
+}
+
+TResultadoVenda TSessaoVenda::Pagar(TAcaoVenda forma, double valor)
+{
+    switch (forma) {
+    case TAcaoVenda::actDinheiro:
+    case TAcaoVenda::actCheque:
+    case TAcaoVenda::actCartao:
+    case TAcaoVenda::actPagarOutros:
+    case TAcaoVenda::actValeCredito: break;
+    default: return {false, QStringLiteral("Escolha a forma e digite valor do pagamento")};
+    }
+    const int antes = m_venda.Pagamentos().Count();
+    return Executar([&] {
+        m_pagamentos->ExecutarAcao(forma);
+        // The choice of a card or another form cancelled: nothing to pay with.
+        if (m_dados.codigoDoPagamento.isEmpty())
+            return false;
+        m_pagamentos->EfetuarPagamento(m_dados.codigoDoPagamento, m_dados.tipoFinanciamento,
+                                       m_dados.codigoDoPagamentoCartao, m_dados.qtdeParcelas, valor);
+        return m_venda.Pagamentos().Count() > antes;
+    });
+}
+
+// ---- a restart --------------------------------------------------------------------------------
+
+void TSessaoVenda::RecuperarVenda()
+{
+    if (m_recuperada)
+        return;
+    m_recuperada = true;
+    auto log = core::Logger();
+    log->Debug(QStringLiteral("Inicialização: [Recuperação]"));
+    const QString arquivo = m_config.arquivoRecuperacao;
+    if (arquivo.isEmpty())
+        return;
+    TVendaRecuperada lida;
+    const TResultadoRecuperacao resultado = LerArquivoRecuperacao(arquivo, m_config.codigoInstalacao, lida);
+    if (resultado.situacao == TResultadoRecuperacao::Situacao::SemArquivo)
+        return;
+    if (resultado.situacao == TResultadoRecuperacao::Situacao::Separado) {
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso,
+                                          kMsgRecuperacaoSeparada.arg(resultado.erro, resultado.caminhoSeparado),
+                                          kTituloMensagemTef);
+        return;
+    }
+    struct TGuarda
+    {
+        bool& flag;
+        ~TGuarda() { flag = false; }
+    } guarda{m_dados.recuperando};
+    m_dados.recuperando = true;
+    try {
+        RecuperarVenda(lida);
+        log->Info(QStringLiteral("Recuperação concluída com sucesso"));
+    } catch (const std::exception& erro) {
+        // What was rebuilt stays; the file goes aside for IT, whole.
+        log->LogException(erro);
+        QString separado;
+        try {
+            separado = SepararArquivoRecuperacao(arquivo);
+        } catch (const std::exception& falha) {
+            log->LogException(falha);
+        }
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso,
+                                          kMsgRecuperacaoSeparada.arg(core::ExceptionMessage(erro), separado),
+                                          kTituloMensagemTef);
+    }
+}
+
+void TSessaoVenda::RecuperarVenda(const TVendaRecuperada& lida)
+{
+    auto log = core::Logger();
+    const TDadosRecuperacaoVenda& r = lida.dados;
+    ITelaOperacoesVenda& tela = m_contexto->tela;
+    // At the usual level: the log tells a rebuilt sale from a new one.
+    log->Info(core::Format(QStringLiteral("Inicialização: [Recuperação] Iniciando recuperação venda. Estagio = %d"),
+                           r.estagio));
+    m_controlador.SetOperacao(r.operacao);
+    RestaurarDados(r);
+    m_controlador.SetUsuarioResponsavel(r.usuarioResponsavel);
+    // The switch moves only where its own rules let it, except for a closing under way: that
+    // resumes with the routine it started with.
+    if (lida.modoEmissaoInformado && r.modoEmissaoNormal != m_controlador.ModoEmissao()) {
+        if (m_retomada.modoEmissao)
+            m_retomada.modoEmissao(r.modoEmissaoNormal, r.operacao == TOperacao::opFechandoCupom);
+        else
+            m_controlador.SetModoEmissao(r.modoEmissaoNormal);
+    }
+    if (m_retomada.valores)
+        m_retomada.valores(r.vrTrocoPara, r.creditoDisponivel);
+    // The whole price table comes back, with its label.
+    tela.MostrarTabelaPrecos(r.tipoTabelaPrecos);
+
+    m_controlador.SetState(TfrmVendaState::vsNone);
+
+    for (const TItemRecuperacao& item : lida.itens) {
+        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Localizando produto '%s'"), item.codigo));
+        const bool achado = m_produtos && m_produtos->LocalizarPorCodigo(item.codigo);
+        if (achado) {
+            log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Adicionando item %.3d"), item.id));
+            m_itens->VenderItem(*m_produtos, item.dadosBundle, item.valorUnit, item.quant);
+        } else {
+            const QString aviso = core::Format(QStringLiteral("Produto não cadastrado: %s"), item.codigo);
+            tela.LimparDisplay();
+            tela.EscreverDisplay(aviso);
+            tela.Bipes(3);
+            log->Info(aviso);
+        }
+        m_controlador.LimparEntrada();
+        if (!achado)
+            continue;
+        const int indice = m_venda.Itens().Count() - 1;
+        if (std::abs(item.desconto) > 0.0001) {
+            log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Aplicando desconto unitário = %.2m"),
+                                    item.desconto));
+            m_itens->DarDescontoItem(indice, false, false, item.desconto);
+        }
+        if (item.cancelado) {
+            const int numero = m_venda.Itens().GetItem(indice)->Numero();
+            log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Cancelando item Id %d"), numero));
+            m_itens->CancelarItemPorNumero(numero);
+        }
+    }
+
+    // The courier after the items (the first one starts the receipt from nothing), which
+    // writes his coupon line; one that can no longer be shown keeps his code, so the sale is
+    // not lost over it.
+    if (m_retomada.entregador) {
+        try {
+            m_retomada.entregador(r.codEntregador);
+        } catch (const std::exception& erro) {
+            log->Warn(core::Format(QStringLiteral("Inicialização: [Recuperação] Entregador %s mantido sem conferir: %s"),
+                                   r.codEntregador.toString(), core::ExceptionMessage(erro)));
+        }
+    }
+
+    if (std::abs(lida.vrDescontoTotal) > 0.0001) {
+        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Aplicando desconto subtotal = %.2m"),
+                                lida.vrDescontoTotal));
+        m_itens->DarDescontoSubtotalValor(lida.vrDescontoTotal);
+    } else if (std::abs(lida.percAcrescimoTotal) > 0.0001) {
+        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Aplicando acréscimo subtotal = %f%%"),
+                                lida.percAcrescimoTotal));
+        m_itens->DarAcrescimoSubtotalPercentual(lida.percAcrescimoTotal);
+    }
+
+    log->Debug(QStringLiteral("Inicialização: [Recuperação] Recuperando pagamentos..."));
+    for (const TPgtoRecuperacao& pgto : lida.pgtos) {
+        m_pagamentos->IniciarPagamento();
+        m_controlador.LimparEntrada();
+        bool permiteTef = false;
+        if (!m_pagamentos->LocalizarForma(pgto.codigo, permiteTef))
+            throw core::EOperacaoInvalida(QStringLiteral("Forma de pagamento não encontrada"));
+        const bool tef = m_config.tefHabilitado && permiteTef;
+        commerce::TItemPgto* lancado = m_venda.Pagamentos().AdicionarDeParametros(MontarParametrosPagamento(pgto, tef));
+        lancado->SetEfetuado(pgto.efetuado);
+        log->Debug(core::Format(QStringLiteral("Inicialização: [Recuperação] Lançando pagamento: %s-%s; Efetuado = %s"),
+                                pgto.codigo, pgto.descricao,
+                                pgto.efetuado ? QStringLiteral("True") : QStringLiteral("False")));
+        m_dados.codigoDoPagamento = pgto.codigo;
+        tela.MostrarFormaPagamento(pgto.codigo + u'-' + pgto.descricao);
+    }
+    // The receipt is rebuilt from nothing: the payments' lines are printed again, and a sale
+    // stopped at the prompt of its first payment gets its subtotal block back.
+    const commerce::TItemsPgto& pagamentos = m_venda.Pagamentos();
+    for (int i = 0; i < pagamentos.Count(); ++i)
+        pagamentos.GetItem(i)->SetEfetuado(false);
+    const bool emPagamento =
+        r.state == TfrmVendaState::vsEmPagamento || r.state == TfrmVendaState::vsPagamentoRealizado;
+    // Past stage 5 the closing closed the sale in memory (its lists emptied): nothing to pay again.
+    const bool vendaFechada = r.operacao == TOperacao::opFechandoCupom && r.estagio >= 5;
+    if (lida.pgtos.empty() && emPagamento && !vendaFechada)
+        m_pagamentos->IniciarPagamento();
+    if (!lida.pgtos.empty())
+        m_pagamentos->VendaPgtoChange();
+    // The form being keyed when the sale stopped: the prompt takes its amount again.
+    m_dados.codigoDoPagamento = r.codigoDoPagamento;
+
+    log->Debug(QStringLiteral("Inicialização: [Recuperação] Recuperando cheques..."));
+    RestaurarCheques(*m_cheques, lida.cheques);
+
+    m_controlador.RestaurarStates(r.stateAnterior, r.state);
+    m_controlador.SetWaitState(r.waitState);
+    // A stop between the two writes of the payment that paid the sale: the document is paid,
+    // so the sale is too.
+    if ((m_venda.Estado() & commerce::TzvDocFiscal::EstadoPago) && r.state != TfrmVendaState::vsPagamentoRealizado)
+        m_controlador.SetState(TfrmVendaState::vsPagamentoRealizado);
+    m_dados.estagio = r.estagio;
+    m_dados.flagsCancelamento = r.flagsCancelamento;
+}
+
+void TSessaoVenda::Retomar(int modoOperacaoEstacao)
+{
+    RecuperarVenda();
+    // The rebuilt sale says what was under way; the resumer only for what the session cannot
+    // resume itself.
+    TOperacao pendente = m_controlador.Operacao();
+    if (pendente == TOperacao::opNenhuma && m_retomada.operacaoPendente)
+        pendente = m_retomada.operacaoPendente();
+    if (pendente == TOperacao::opFechandoCupom) {
+        core::Logger()->Info(QStringLiteral("Continuando o fechamento da venda..."));
+        m_controlador.SetOperacao(pendente);
+        try {
+            FecharVendaModoEmissao(modoOperacaoEstacao);
+        } catch (const platform::EAbort&) {
+        } catch (const std::exception& erro) {
+            core::Logger()->LogException(erro);
+            core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, core::ExceptionMessage(erro),
+                                              kTituloTelaVenda);
+        }
+    } else if (pendente == TOperacao::opCancelandoCupom && m_cancelamento->NotaIdPendente() > 0) {
+        // Resumed in either emission mode: a cancellation left half done must not be lost.
+        core::Logger()->Info(QStringLiteral("Continuando o cancelamento do cupom..."));
+        m_cancelamento->ContinuarCancelamento();
+    } else if (pendente == TOperacao::opCancelandoCupom && m_retomada.continuarCancelamento) {
+        core::Logger()->Info(QStringLiteral("Continuando o cancelamento do cupom..."));
+        m_controlador.SetOperacao(pendente);
+        m_retomada.continuarCancelamento();
+    } else if (m_retomada.tef && m_dados.estagio == 0) {
+        // Card transactions of a sale that never reached its closing are undone.
+        try {
+            const std::shared_ptr<tef::ITefService> tef = m_retomada.tef();
+            const tef::ITransacoesPtr transacoes = tef ? tef->GetTransacoes() : nullptr;
+            if (transacoes && transacoes->Count() > 0)
+                tef->CancelarTransacoes();
+        } catch (const std::exception& erro) {
+            core::Logger()->LogException(erro);
+            core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, core::ExceptionMessage(erro),
+                                              kTituloMensagemTef);
+        }
+    }
 }
 
 // The writer, destroyed first, waits for the last write.
-TSessaoVenda::~TSessaoVenda() = default;
+TSessaoVenda::~TSessaoVenda()
+{
+    m_venda.OnFechar = nullptr;
+}
 
 void TSessaoVenda::SalvarVenda()
 {

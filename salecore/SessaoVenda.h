@@ -16,20 +16,35 @@
 namespace platform {
 class TDataSet;
 }
+namespace tef {
+class ITefService;
+}
 
 namespace salecore {
 
 // The cheque list's amount in the refusals of a negative one or one above core::kValorMaximo.
 inline const QString kCampoValorCheque = QStringLiteral("Valor do cheque");
+inline const QString kMsgRecuperacaoSeparada = QStringLiteral(
+    "A venda em andamento não pôde ser recuperada: %1\r\nO arquivo de recuperação foi guardado em %2.");
 
 class ICaixaMovimentosVenda;
+class ITelaCancelamentosVenda;
+class ITelaCupomUltimoDocumento;
+class IVisaoCupom;
 class ITelaCancelamento;
 class ITelaFechamentoVenda;
 class TCancelamentoDocumento;
+class TCancelamentosVenda;
+class TCarregamentoPedido;
+class TCupomUltimoDocumento;
 class TFechamentoVenda;
+class TItensVenda;
+class TPagamentosVenda;
 
 // What the session shows and asks through: the controller's view and key routines (null:
-// none), the operations' screen side, the closing's and the cancellation's.
+// none), the operations' screen side, the closing's and the cancellation's, the running
+// receipt, the cancellation keys' and the last picking list's receipt (null: a session nobody
+// watches, whose lines and labels go nowhere).
 struct TVisoesSessaoVenda
 {
     IVisaoVenda* visao = nullptr;
@@ -37,19 +52,45 @@ struct TVisoesSessaoVenda
     ITelaOperacoesVenda& operacoes;
     ITelaFechamentoVenda& fechamento;
     ITelaCancelamento& cancelamento;
+    IVisaoCupom* cupom = nullptr;
+    ITelaCancelamentosVenda* cancelamentos = nullptr;
+    ITelaCupomUltimoDocumento* cupomUltimo = nullptr;
+};
+
+// What a restart needs of whoever shows the session beyond its views; each may be empty.
+struct TRetomadaVenda
+{
+    // A resumer outside the sale: the operation it knows under way, and its continuation of a
+    // document cancellation the session holds nothing of.
+    std::function<TOperacao()> operacaoPendente;
+    std::function<void()> continuarCancelamento;
+    // The card service, when TEF is available: the transactions of a sale that never reached
+    // its closing are undone through it.
+    std::function<std::shared_ptr<tef::ITefService>()> tef;
+    // The emission mode the file kept; `fechando`: a closing under way resumes with it whatever
+    // the switch's rules (empty: the controller's mode is set).
+    std::function<void(bool normal, bool fechando)> modoEmissao;
+    // The courier the file kept, his receipt line written again (empty: his code is kept).
+    std::function<void(const core::Variant& codigo)> entregador;
+    // The change-for amount and the customer's available credit the file kept.
+    std::function<void(double trocoPara, double creditoDisponivel)> valores;
+};
+
+// What a cashier's step came to: done, or refused with what the operator reads (empty when
+// the refusal was already told through the message sink, as a card the client refused).
+struct TResultadoVenda
+{
+    bool feito = false;
+    QString mensagem;
 };
 
 class TSessaoVenda final : public IGravacaoVenda
 {
 public:
-    // Makes the context the units share from the session's parts; a screen returns its own,
-    // larger one. Empty: the plain context.
-    using TCriadorContexto = std::function<std::unique_ptr<TContextoVenda>(const TContextoVenda& partes)>;
-
     // `caixa`: the open session's movements the closing and the cancellation book on (null:
     // no till).
     TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessaoVenda& visoes, commerce::IProdutosPtr produtos,
-                 ICaixaMovimentosVenda* caixa, const TCriadorContexto& criarContexto = {});
+                 ICaixaMovimentosVenda* caixa);
     // Waits for the last recovery write.
     ~TSessaoVenda() override;
     TSessaoVenda(const TSessaoVenda&) = delete;
@@ -67,9 +108,38 @@ public:
     TContextoVenda& Contexto() { return *m_contexto; }
     TFechamentoVenda& Fechamento() { return *m_fechamento; }
     TCancelamentoDocumento& Cancelamento() { return *m_cancelamento; }
+    // What a cashier does before the closing: items and discounts, payments, the cancellation
+    // keys, the last picking list's receipt and loading an order.
+    TItensVenda& Itens() { return *m_itens; }
+    TPagamentosVenda& Pagamentos() { return *m_pagamentos; }
+    TCancelamentosVenda& Cancelamentos() { return *m_cancelamentos; }
+    TCupomUltimoDocumento& CupomUltimo() { return *m_cupomUltimo; }
+    TCarregamentoPedido& Carregamento() { return *m_carregamento; }
     // The recovery file's fields the sale does not use itself (closing, delivery, orders): kept
     // as read so the next save writes them back.
     TDadosRecuperacaoVenda& Recuperados() { return m_recuperados; }
+
+    // ---- what a cashier does ----
+    // Sells what is typed at the item prompt: a code, "quantity*code" or a scale label, at the
+    // price of the sale's table, with the checks of the item key (stock, fiscal data, the
+    // amounts' ceilings); the first item opens the sale.
+    TResultadoVenda VenderItem(const QString& entrada);
+    // Pays `valor` by the form the payment key `forma` chooses (actDinheiro, actCheque,
+    // actCartao, actPagarOutros, actValeCredito): the card's and the other forms' choices are
+    // answered through the payment dialogs service, a card through TEF or a POS as its form says.
+    TResultadoVenda Pagar(TAcaoVenda forma, double valor);
+
+    // ---- a restart ----
+    void SetRetomada(TRetomadaVenda retomada) { m_retomada = std::move(retomada); }
+    // Rebuilds, once, the sale the recovery file kept: its data, items, discounts, payments and
+    // cheques, and the states it stood in. A file that cannot be read or rebuilt is put aside
+    // and the operator told (kMsgRecuperacaoSeparada); what was rebuilt stays.
+    void RecuperarVenda();
+    // Resumes a restart, whatever shows the session: the kept sale rebuilt (when not yet), then
+    // what was under way goes on: a closing, in the station's operation mode
+    // `modoOperacaoEstacao`; a document cancellation; or, for a sale that never reached its
+    // closing, the card transactions undone.
+    void Retomar(int modoOperacaoEstacao);
 
     // ---- the recovery file ----
     void SalvarVenda() override;
@@ -93,17 +163,31 @@ public:
     void FecharVendaModoEmissao(int modoOperacaoEstacao);
 
 private:
+    void CriarOperacoes(const TVisoesSessaoVenda& visoes);
+    void RecuperarVenda(const TVendaRecuperada& lida);
+
     TConfiguracaoVenda m_config;
     ControladorVenda m_controlador;
     commerce::TzvVenda m_venda;
     TDadosVenda m_dados;
     commerce::IProdutosPtr m_produtos;
     TDadosRecuperacaoVenda m_recuperados;
+    TRetomadaVenda m_retomada;
+    bool m_recuperada = false;
+    // The views of a session nobody watches.
+    std::unique_ptr<IVisaoCupom> m_cupomNulo;
+    std::unique_ptr<ITelaCancelamentosVenda> m_cancelamentosNulo;
+    std::unique_ptr<ITelaCupomUltimoDocumento> m_cupomUltimoNulo;
     std::unique_ptr<platform::TDataSet> m_cheques;
     std::unique_ptr<platform::TDataSet> m_vales;
     std::unique_ptr<TContextoVenda> m_contexto;
     std::unique_ptr<TFechamentoVenda> m_fechamento;
     std::unique_ptr<TCancelamentoDocumento> m_cancelamento;
+    std::unique_ptr<TItensVenda> m_itens;
+    std::unique_ptr<TPagamentosVenda> m_pagamentos;
+    std::unique_ptr<TCancelamentosVenda> m_cancelamentos;
+    std::unique_ptr<TCupomUltimoDocumento> m_cupomUltimo;
+    std::unique_ptr<TCarregamentoPedido> m_carregamento;
     // Declared last, so destroyed first: the last write is on disk before the sale goes.
     std::unique_ptr<TGravadorRecuperacao> m_gravador;
 };

@@ -79,4 +79,16 @@ void SetVendedor(TDadosVenda& dados, const core::Variant& vendedor,
         mostrarNome(nome);
 }
 
+void VerificarEnderecoConsumidor(const TDadosVenda& d)
+{
+    if (!data::Config().GetInfEndEntgCupom() || d.enderecoConsumidor.trimmed().isEmpty())
+        return;
+    if (d.bairroConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgBairroConsumidor);
+    if (d.cidadeConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgMunicipioConsumidor);
+    if (d.ufConsumidor.trimmed().isEmpty())
+        throw core::EValidationError(kMsgUFConsumidor);
+}
+
 } // namespace salecore

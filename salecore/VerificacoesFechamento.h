@@ -17,6 +17,12 @@ inline const QString kMsgErroImpressora = QStringLiteral("Erro de comunicação 
 inline const QString kMsgVendedorNaoInformado =
     QStringLiteral("O vendedor não foi informado ou é inválido. Verifique e tente novamente");
 inline const QString kMsgVendedorNaoCadastrado = QStringLiteral("Vendedor não cadastrado");
+inline const QString kMsgBairroConsumidor =
+    QStringLiteral("Erro: O bairro no endereço do cliente não foi informado corretamente.\r\nVerifique e tente novamente");
+inline const QString kMsgMunicipioConsumidor = QStringLiteral(
+    "Erro: O município no endereço do cliente não foi informado corretamente.\r\nVerifique e tente novamente");
+inline const QString kMsgUFConsumidor =
+    QStringLiteral("Erro: A UF no endereço do cliente não foi informado corretamente.\r\nVerifique e tente novamente");
 
 // Printing through the external DANFE program.
 inline constexpr int kComunicacaoUniDanfe = 3;
@@ -54,6 +60,9 @@ private:
 // then requires an existing seller (core::EOperacaoInvalida kMsgVendedorNaoInformado). True
 // when the requirement applied and was met; false when not required.
 bool ExigirVendedor(const TDadosVenda& dados, const std::function<void()>& escolherVendedor);
+// With the company's inf_end_entg_cupom on, a consumer address needs its district, city and
+// state (EValidationError otherwise).
+void VerificarEnderecoConsumidor(const TDadosVenda& dados);
 
 // The sale's seller: Null clears it (the label keeps its text); otherwise the code must exist
 // (core::EValidationError kMsgVendedorNaoCadastrado) and the label shows the seller's name

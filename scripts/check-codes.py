@@ -24,11 +24,11 @@ TABLES = {
 # ---- TEMPORARY: files another branch is moving; they keep their literals until they are
 # converted after the merge. Drop this list then. ----
 PENDING = {
-    "sale/ItensVenda.h", "sale/ItensVenda.cpp",
-    "sale/PagamentosVenda.h", "sale/PagamentosVenda.cpp",
-    "sale/CancelamentosVenda.h", "sale/CancelamentosVenda.cpp",
-    "sale/CupomUltimoDocumento.h", "sale/CupomUltimoDocumento.cpp",
-    "sale/CarregamentoPedido.h", "sale/CarregamentoPedido.cpp",
+    "salecore/ItensVenda.h", "salecore/ItensVenda.cpp",
+    "salecore/PagamentosVenda.h", "salecore/PagamentosVenda.cpp",
+    "salecore/CancelamentosVenda.h", "salecore/CancelamentosVenda.cpp",
+    "salecore/CupomUltimoDocumento.h", "salecore/CupomUltimoDocumento.cpp",
+    "salecore/CarregamentoPedido.h", "salecore/CarregamentoPedido.cpp",
     "sale/FrmVenda.h", "sale/FrmVenda.cpp",
     "sale/ContextoTelaVenda.h",
     "salecore/SessaoVenda.h", "salecore/SessaoVenda.cpp",

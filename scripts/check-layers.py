@@ -30,6 +30,8 @@ NO_WIDGETS = {"core", "platform", "data", "db", "salecore"}
 # Folders that show nothing themselves: their messages go through core/MensagensOperador.h, and
 # neither they nor what they link reach the screens' library or Qt Widgets.
 NO_UI = {"commerce", "records", "printing", "salecore"}
+# The screens: the sale screen and the till shell.
+SCREENS = {"sale", "shell"}
 WIDGETS_INCLUDE_DIR = "/usr/include/x86_64-linux-gnu/qt6/QtWidgets"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -91,6 +93,37 @@ def find_cycle(graph):
             if found:
                 return found
     return None
+
+
+def test_faults(root, folders, folder_of):
+    """The tests of a folder below the screens reach no screen, by include or by link."""
+    faults = []
+    for folder in (f for f in folders if LAYER[f] < min(LAYER[s] for s in SCREENS)):
+        tests = os.path.join(root, "tests", folder)
+        if not os.path.isdir(tests):
+            continue
+        for path in sources(os.path.join(root, "tests"), folder):
+            for number, line in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
+                match = INCLUDE.match(line)
+                if not match or match.group(1) != '"':
+                    continue
+                parts = match.group(2).split("/")
+                head = parts[1] if parts[0] == "tests" and len(parts) > 2 else parts[0]
+                if len(parts) > 1 and head in SCREENS:
+                    where = f"{os.path.relpath(path, root)}:{number}"
+                    faults.append(f"{where}: the tests of {folder} include {match.group(2)}, a screen")
+        for path, _, files in os.walk(tests):
+            if "CMakeLists.txt" not in files:
+                continue
+            cmake = os.path.join(path, "CMakeLists.txt")
+            text = "\n".join(line.split("#", 1)[0] for line in open(cmake, encoding="utf-8"))
+            for body in re.findall(r"\b(?:pdv_test|target_link_libraries)\s*\(([^)]*)\)", text):
+                for word in body.split():
+                    other = folder_of.get(word)
+                    if other in SCREENS:
+                        faults.append(f"{os.path.relpath(cmake, root)}: the tests of {folder} link {word}, "
+                                      "a screen")
+    return faults
 
 
 def main():
@@ -158,6 +191,8 @@ def main():
         for other in sorted(used):
             if other in libraries and libraries[other] not in reach:
                 faults.append(f"{folder}: includes the headers of {libraries[other]} without linking it")
+
+    faults.extend(test_faults(root, folders, folder_of))
 
     cycle = find_cycle(includes)
     if cycle:

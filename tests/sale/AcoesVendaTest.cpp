@@ -23,7 +23,7 @@
 #include "salecore/CartoesVenda.h"
 #include "sale/DialogosAcoesVenda.h"
 #include "sale/FrmVenda.h"
-#include "sale/PagamentosVenda.h"
+#include "salecore/PagamentosVenda.h"
 #include "salecore/VerificacoesFechamento.h"
 #include "tests/CapturaLog.h"
 #include "tests/sale/CaixaComProdutos.h"
@@ -301,11 +301,11 @@ TEST_P(AcoesVendaTest, EachCheckBeforeClosingRefusesWithItsTextOrLetsTheSaleThro
                         "este cliente")},
         {"term sale, credit not controlled", nullptr, 0, comPedido(41, "06"), {}},
         {"address without district", "INF_END_ENTG_CUPOM = 'T'", 0, endereco("", "FORTALEZA", "CE"),
-         sale::kMsgBairroConsumidor},
+         salecore::kMsgBairroConsumidor},
         {"address without town", "INF_END_ENTG_CUPOM = 'T'", 0, endereco("CENTRO", " ", "CE"),
-         sale::kMsgMunicipioConsumidor},
+         salecore::kMsgMunicipioConsumidor},
         {"address without state", "INF_END_ENTG_CUPOM = 'T'", 0, endereco("CENTRO", "FORTALEZA", ""),
-         sale::kMsgUFConsumidor},
+         salecore::kMsgUFConsumidor},
         {"complete address", "INF_END_ENTG_CUPOM = 'T'", 0, endereco("CENTRO", "FORTALEZA", "CE"), {}},
         {"card administrators refused", "GERAR_CR_ADM_CARTAO = 'T'", 0,
          [](T& t, TfrmVenda&) {

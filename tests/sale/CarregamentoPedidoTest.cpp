@@ -23,14 +23,14 @@
 #include "records/Pedidos.h"
 #include "sale/AcoesVenda.h"
 #include "sale/AutorizacaoVenda.h"
-#include "sale/CarregamentoPedido.h"
+#include "salecore/CarregamentoPedido.h"
 #include "sale/DialogosAcoesVenda.h"
 #include "sale/FrmVenda.h"
-#include "sale/PagamentosVenda.h"
+#include "salecore/PagamentosVenda.h"
 #include "salecore/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
 #include "tests/sale/CaixaComProdutos.h"
-#include "tests/sale/CreditosComSaldo.h"
+#include "tests/salecore/CreditosComSaldo.h"
 #include "tests/sale/MensagensTelaVenda.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -247,10 +247,10 @@ TEST_P(CarregamentoPedidoTest, ImplausiblePaymentIsRefusedBeforeAnythingChanges)
     };
     const std::vector<Caso> casos{
         // 300,00 whose instalments add up to 200,00.
-        {"03", 0, {100, 100}, sale::kMsgParcelasPedido},
+        {"03", 0, {100, 100}, salecore::kMsgParcelasPedido},
         // Down payment and instalments two thousandths short.
-        {"03", 99.998, {100, 100}, sale::kMsgParcelasPedido},
-        {"77", 0, {300}, core::Format(sale::kMsgFormaPedidoNaoLocalizada, QStringLiteral("77"))},
+        {"03", 99.998, {100, 100}, salecore::kMsgParcelasPedido},
+        {"77", 0, {300}, core::Format(salecore::kMsgFormaPedidoNaoLocalizada, QStringLiteral("77"))},
     };
     int id = 50;
     for (const Caso& c : casos) {
@@ -332,7 +332,7 @@ TEST_P(CarregamentoPedidoTest, CashOrderOffersTheCustomersCreditFirst)
             perguntas << m.titulo + u'|' + m.texto;
         }
         EXPECT_EQ(perguntas, c.pergunta ? QStringList{QStringLiteral("Venda|") +
-                                                      core::Format(sale::kMsgCreditoCliente, c.saldo)}
+                                                      core::Format(salecore::kMsgCreditoCliente, c.saldo)}
                                         : QStringList{});
         EXPECT_EQ(Pagamentos(), c.pagamentosAntes);
         // The cash prompt waits for the rest: Enter pays it.
@@ -648,7 +648,7 @@ TEST_P(CarregamentoPedidoTest, NcmCheckListsTheProductsMissingFromTheTaxTable)
     Pedido(161, 161, "00", 10);
     Item(161, 1, "12", 1, 10);
 
-    sale::TVerificacoesPedido v;
+    salecore::TVerificacoesPedido v;
     QStringList linhas;
     bool aceitar = false;
     auto mostrar = [&](platform::TDataSet& ds) {
@@ -676,7 +676,7 @@ TEST_P(CarregamentoPedidoTest, ItemsAwaitingTheirGoodsCheckAreFound)
     Pedido(171, 171, "00", 10);
     Item(171, 1, "12", 1, 10);
     Item(171, 2, "13", 1, 10, 0, "F");
-    sale::TVerificacoesPedido v;
+    salecore::TVerificacoesPedido v;
     EXPECT_FALSE(v.PedidoTemItensFaturados(170));
     EXPECT_TRUE(v.PedidoTemItensFaturados(171));
     EXPECT_FALSE(v.PedidoTemItensFaturados(999));

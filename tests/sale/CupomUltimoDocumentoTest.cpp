@@ -13,7 +13,7 @@
 #include "nfe/EmissorNFCe.h"
 #include "nfe/Notas.h"
 #include "records/Notas_Items.h"
-#include "sale/CupomUltimoDocumento.h"
+#include "salecore/CupomUltimoDocumento.h"
 #include "salecore/DocumentoVenda.h"
 #include "tests/sale/FechamentoFixture.h"
 #include "tests/sale/SefazDuplas.h"
@@ -121,9 +121,9 @@ protected:
     {
         testutil::MensagensTeste().responder = [this, emitir, imprimir](const testutil::TMensagemOperador& m) {
             m_perguntas << m.titulo + u'|' + m.texto;
-            if (m.texto == sale::kPerguntaEmitirCupomUltimo)
+            if (m.texto == salecore::kPerguntaEmitirCupomUltimo)
                 return emitir;
-            if (m.texto == sale::kPerguntaImprimirCupomUltimo)
+            if (m.texto == salecore::kPerguntaImprimirCupomUltimo)
                 return imprimir;
             return false;
         };
@@ -311,7 +311,7 @@ TEST_P(CupomUltimoDocumentoTest, OutsideTheNfceModeTheReceiptIsRefused)
     m_caixa->situacao.modoOperacao = 0;
     Respostas(true, true);
     Tecla(Qt::Key_F9, Qt::ControlModifier);
-    EXPECT_EQ(m_erros, QStringList{sale::kMsgCupomUltimoSoNFCe});
+    EXPECT_EQ(m_erros, QStringList{salecore::kMsgCupomUltimoSoNFCe});
     EXPECT_EQ(m_perguntas, QStringList{"Emissão do cupom fiscal|Tem certeza que deseja emitir o cupom fiscal?"});
     EXPECT_TRUE(m_emissor->chamadas.isEmpty());
     EXPECT_EQ(Estado(id), m_antes);

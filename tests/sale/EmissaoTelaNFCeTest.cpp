@@ -9,7 +9,7 @@
 
 #include "core/Exceptions.h"
 #include "nfe/NfeProxy.h"
-#include "sale/CupomUltimoDocumento.h"
+#include "salecore/CupomUltimoDocumento.h"
 #include "salecore/DocumentoVenda.h"
 #include "tests/nfe/ControladorFixture.h"
 #include "tests/nfe/EmpresaNFCe.h"
@@ -133,7 +133,7 @@ protected:
         // Yes to the issue, no to the print.
         testutil::MensagensTeste().responder = [this](const testutil::TMensagemOperador& m) {
             m_perguntas << m.texto;
-            return m.texto == sale::kPerguntaEmitirCupomUltimo;
+            return m.texto == salecore::kPerguntaEmitirCupomUltimo;
         };
         return ids.value(0).toInt();
     }
@@ -255,7 +255,7 @@ TEST_P(EmissaoTelaNFCeTest, TheLastPickingListBecomesAnNfceAuthorisedBySefaz)
     FecharComTecla();
 
     EXPECT_TRUE(m_erros.isEmpty()) << Avisos().toStdString();
-    EXPECT_EQ(m_perguntas, (QStringList{sale::kPerguntaEmitirCupomUltimo, sale::kPerguntaImprimirCupomUltimo}));
+    EXPECT_EQ(m_perguntas, (QStringList{salecore::kPerguntaEmitirCupomUltimo, salecore::kPerguntaImprimirCupomUltimo}));
     ASSERT_EQ(sefaz.Notas().size(), 1u);
     const QString numero = NumeroDaChave(sefaz.Notas()[0].chave);
     EXPECT_NE(numero, romaneio.section(u'|', 2, 2)); // the picking list's own number is not the note's

@@ -22,7 +22,7 @@
 #include "sale/CupomFiscal.h"
 #include "sale/FrmVenda.h"
 #include "tests/sale/CaixaComProdutos.h"
-#include "sale/ItensVenda.h"
+#include "salecore/ItensVenda.h"
 #include "sale/DlgDadosDaEntrega.h"
 #include "tests/CapturaLog.h"
 #include "tests/ui/ControlsTestUtil.h"
@@ -392,7 +392,7 @@ TEST_P(ItensVendaTest, WeighedProductsReadTheScale)
     // A typed quantity on a weighed product is refused in words.
     const int leituras = balanca->leituras;
     Digitar(QStringLiteral("2*0123"));
-    EXPECT_EQ(m_erros, QStringList{sale::kMsgProdutoPesavelComQuantidade});
+    EXPECT_EQ(m_erros, QStringList{salecore::kMsgProdutoPesavelComQuantidade});
     EXPECT_EQ(balanca->leituras, leituras);
     EXPECT_EQ(Itens().Count(), 1);
 }

@@ -8,8 +8,8 @@
 #include "core/Format.h"
 #include "core/LimiteValor.h"
 #include "platform/DataSet.h"
-#include "sale/ItensVenda.h"
-#include "sale/PagamentosVenda.h"
+#include "salecore/ItensVenda.h"
+#include "salecore/PagamentosVenda.h"
 #include "salecore/SessaoVenda.h"
 #include "tests/sale/FechamentoFixture.h"
 
@@ -64,7 +64,7 @@ PDV_DB_BACKENDS(LimitesValorVendaTest);
 // trace of the refused one; an accepted one is stored with its change to the cent.
 TEST_P(LimitesValorVendaTest, CashAmountsAreRefusedWhenNegativeOrAboveTheCeiling)
 {
-    const QString acima = core::MensagemValorAcimaDoMaximo(sale::kCampoValorPagamento);
+    const QString acima = core::MensagemValorAcimaDoMaximo(salecore::kCampoValorPagamento);
     const struct
     {
         const char* digitado;
@@ -75,8 +75,8 @@ TEST_P(LimitesValorVendaTest, CashAmountsAreRefusedWhenNegativeOrAboveTheCeiling
         {"10000000000000", acima, {"00|42.30"}},
         {"10000000000000,00", acima, {"00|42.30"}},
         {"99999999999,99", {}, {"00|42.30", "80|99999999957.69"}},
-        {"-10,00", Negativo(sale::kCampoValorPagamento), {"00|42.30"}},
-        {"-0", Negativo(sale::kCampoValorPagamento), {"00|42.30"}},
+        {"-10,00", Negativo(salecore::kCampoValorPagamento), {"00|42.30"}},
+        {"-0", Negativo(salecore::kCampoValorPagamento), {"00|42.30"}},
         {"0", QStringLiteral("Valor do pagamento inválido. Não pode ser zero"), {"00|42.30"}},
         {"42,30", {}, {"00|42.30"}},
     };
@@ -115,7 +115,7 @@ TEST_P(LimitesValorVendaTest, CashAmountsAreRefusedWhenNegativeOrAboveTheCeiling
 TEST_P(LimitesValorVendaTest, DiscountsAreRefusedWhenNegativeOrAboveTheCeiling)
 {
     const QString global = QStringLiteral("Desconto Global maior do que o desconto máximo permitido!");
-    const QString acima = core::MensagemValorAcimaDoMaximo(sale::kCampoValorDesconto);
+    const QString acima = core::MensagemValorAcimaDoMaximo(salecore::kCampoValorDesconto);
     const struct
     {
         const char* nome;
@@ -129,16 +129,16 @@ TEST_P(LimitesValorVendaTest, DiscountsAreRefusedWhenNegativeOrAboveTheCeiling)
         {"teto mais um centavo", Qt::ControlModifier | Qt::AltModifier, Qt::Key_V, "10000000000000,00", acima,
          "0.00|0.00"},
         {"onze digitos", Qt::ControlModifier | Qt::AltModifier, Qt::Key_V, "99999999999,99", global, "0.00|0.00"},
-        {"negativo", Qt::ControlModifier | Qt::AltModifier, Qt::Key_V, "-10,00", Negativo(sale::kCampoValorDesconto),
+        {"negativo", Qt::ControlModifier | Qt::AltModifier, Qt::Key_V, "-10,00", Negativo(salecore::kCampoValorDesconto),
          "0.00|0.00"},
-        {"menos zero", Qt::ControlModifier | Qt::AltModifier, Qt::Key_V, "-0", Negativo(sale::kCampoValorDesconto),
+        {"menos zero", Qt::ControlModifier | Qt::AltModifier, Qt::Key_V, "-0", Negativo(salecore::kCampoValorDesconto),
          "0.00|0.00"},
         {"zero", Qt::ControlModifier | Qt::AltModifier, Qt::Key_V, "0", {}, "0.00|0.00"},
         {"valor", Qt::ControlModifier | Qt::AltModifier, Qt::Key_V, "2,30", {}, "2.30|0.00"},
         {"percentual negativo", Qt::ControlModifier | Qt::AltModifier, Qt::Key_D, "-5",
-         Negativo(sale::kCampoPercentualDesconto), "0.00|0.00"},
+         Negativo(salecore::kCampoPercentualDesconto), "0.00|0.00"},
         {"percentual", Qt::ControlModifier | Qt::AltModifier, Qt::Key_D, "10", {}, "4.23|0.00"},
-        {"item negativo", Qt::ControlModifier, Qt::Key_V, "-1,00", Negativo(sale::kCampoValorDesconto), "0.00|0.00"},
+        {"item negativo", Qt::ControlModifier, Qt::Key_V, "-1,00", Negativo(salecore::kCampoValorDesconto), "0.00|0.00"},
         {"item acima do teto", Qt::ControlModifier, Qt::Key_V, "10000000000000", acima, "0.00|0.00"},
         {"item", Qt::ControlModifier, Qt::Key_V, "1,00", {}, "0.00|1.00"},
     };
@@ -176,11 +176,11 @@ TEST_P(LimitesValorVendaTest, AQuantityIsRefusedWhenTheItemOrTheSaleWouldPassThe
 {
     sale::TfrmVenda& form = Criar();
     Digitar(QStringLiteral("99999999999999999999*13"));
-    EXPECT_EQ(m_erros, QStringList{core::MensagemValorAcimaDoMaximo(sale::kCampoTotalItem)});
+    EXPECT_EQ(m_erros, QStringList{core::MensagemValorAcimaDoMaximo(salecore::kCampoTotalItem)});
     m_erros.clear();
     EXPECT_EQ(form.Venda().Itens().Count(), 0);
     Digitar(QStringLiteral("1000000000000*13"));
-    EXPECT_EQ(m_erros, QStringList{core::MensagemValorAcimaDoMaximo(sale::kCampoTotalItem)});
+    EXPECT_EQ(m_erros, QStringList{core::MensagemValorAcimaDoMaximo(salecore::kCampoTotalItem)});
     m_erros.clear();
     EXPECT_EQ(form.Venda().Itens().Count(), 0);
 
@@ -190,7 +190,7 @@ TEST_P(LimitesValorVendaTest, AQuantityIsRefusedWhenTheItemOrTheSaleWouldPassThe
     ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
     ASSERT_EQ(form.Venda().Itens().Count(), 2);
     Digitar(QStringLiteral("2*13"));
-    EXPECT_EQ(m_erros, QStringList{core::MensagemValorAcimaDoMaximo(sale::kCampoTotalVenda)});
+    EXPECT_EQ(m_erros, QStringList{core::MensagemValorAcimaDoMaximo(salecore::kCampoTotalVenda)});
     m_erros.clear();
     EXPECT_EQ(form.Venda().Itens().Count(), 2);
 

@@ -454,7 +454,7 @@ TEST_P(OutrasAcoesVendaTest, F12WithoutASaleSaysTheSaleIsNotOpen)
         return true;
     };
     Tecla(Qt::Key_F12);
-    EXPECT_EQ(m_erros, QStringList{sale::kMsgVendaNaoAberta});
+    EXPECT_EQ(m_erros, QStringList{salecore::kMsgVendaNaoAberta});
     EXPECT_EQ(editores, 0);
     EXPECT_FALSE(form.Controlador().Ocupado());
 }

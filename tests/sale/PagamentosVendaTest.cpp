@@ -19,9 +19,9 @@
 #include "payments/ServicosPagamento.h"
 #include "sale/CupomFiscal.h"
 #include "sale/FrmVenda.h"
-#include "sale/PagamentosVenda.h"
+#include "salecore/PagamentosVenda.h"
 #include "tests/CapturaLog.h"
-#include "tests/sale/CreditosComSaldo.h"
+#include "tests/salecore/CreditosComSaldo.h"
 #include "tests/tef/TefDuplo.h"
 #include "tef/Solicitacao.h"
 #include "tef/Transacao.h"
@@ -333,7 +333,7 @@ TEST_P(PagamentosVendaTest, PaymentKeysRefuseWithoutAnOpenSaleOrOnAPaidOne)
         bool limpar;
         const QString& erro;
     };
-    for (const Caso& c : {Caso{false, sale::kMsgPagamentoJaRealizado}, Caso{true, sale::kMsgVendaNaoAberta}}) {
+    for (const Caso& c : {Caso{false, salecore::kMsgPagamentoJaRealizado}, Caso{true, salecore::kMsgVendaNaoAberta}}) {
         if (c.limpar)
             m_form->Venda().Limpar();
         try {

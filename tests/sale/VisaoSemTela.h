@@ -6,7 +6,7 @@
 
 #include "salecore/CancelamentoDocumento.h"
 #include "salecore/FechamentoVenda.h"
-#include "tests/sale/TelaMuda.h"
+#include "tests/salecore/TelaMuda.h"
 
 class VisaoSemTela : public TelaMuda, public salecore::ITelaFechamentoVenda, public salecore::ITelaCancelamento
 {

@@ -23,7 +23,7 @@
 #include "sale/DlgEditarDadosConsumidor.h"
 #include "sale/DlgObterDadosPagamentoPOS.h"
 #include "sale/DlgPagamento.h"
-#include "sale/PagamentosVenda.h"
+#include "salecore/PagamentosVenda.h"
 #include "DiaCaixaFixture.h"
 #include "Retrato.h"
 #include "sale/TelaVenda.h"
@@ -393,7 +393,7 @@ TEST_P(DiaCaixaCartaoTest, ATefRefusalPutsTheCardPromptBackAndTheNextAmountIsApp
     Sair();
 
     const std::string relato = Rodar();
-    EXPECT_EQ(J(m_mensagens), J({QStringLiteral("mensagem: TRANSACAO NEGADA\n") + sale::kMsgCartaoNaoAprovado}))
+    EXPECT_EQ(J(m_mensagens), J({QStringLiteral("mensagem: TRANSACAO NEGADA\n") + salecore::kMsgCartaoNaoAprovado}))
         << relato;
     EXPECT_EQ(J(linhas), J({QStringLiteral("Valor (CARTAO DE CREDITO): "), QStringLiteral("Restante: 24,90")}));
     EXPECT_EQ(sim.Eventos(QStringLiteral("RESPOSTA")).size(), 2) << relato;

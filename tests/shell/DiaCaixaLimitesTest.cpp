@@ -12,7 +12,7 @@
 
 #include "DiaCaixaFixture.h"
 #include "core/LimiteValor.h"
-#include "sale/PagamentosVenda.h"
+#include "salecore/PagamentosVenda.h"
 #include "salecore/ControladorVenda.h"
 
 namespace {
@@ -85,7 +85,7 @@ TEST_P(DiaCaixaLimitesTest, NegativeAndTooLargeAmountsAreRefusedWhereTyped)
     const std::string relato = Rodar();
     const QString negativo = QStringLiteral("mensagem: ") + core::Format(core::kMsgNumeroNegativo, QStringLiteral("%1"));
     const QString acima = QStringLiteral("mensagem: ") + core::MensagemValorAcimaDoMaximo(QStringLiteral("%1"));
-    EXPECT_EQ(J(m_mensagens), J({negativo.arg(sale::kCampoValorPagamento), acima.arg(sale::kCampoValorPagamento),
+    EXPECT_EQ(J(m_mensagens), J({negativo.arg(salecore::kCampoValorPagamento), acima.arg(salecore::kCampoValorPagamento),
                                  QStringLiteral("mensagem: ") + shell::TfrmDlgMovimentCx::kMsgValorNegativo,
                                  acima.arg(salecore::kCampoValorMovimentoCaixa), negativo.arg(shell::kCampoValorDespesa),
                                  acima.arg(shell::kCampoValorDespesa)}))

@@ -1,5 +1,5 @@
 #pragma once
-// The four cancellations of the sale screen's keys: an item of the open sale (F4), all its
+// The four cancellations of the sale's keys: an item of the open sale (F4), all its
 // payments (Ctrl+F4), the whole sale in progress (F2, inside the savepoint "nf_salva") and the
 // last document issued at the station (Alt+F2, through the document cancellation). Each key
 // puts the screen in its cancellation state; the state's Enter routine asks for the
@@ -7,17 +7,14 @@
 #include <QString>
 
 #include "salecore/ControladorVenda.h"
+#include "salecore/ContextoVenda.h"
 
 namespace salecore {
+
 class TCancelamentoDocumento;
-} // namespace salecore
-
-namespace sale {
-
-struct TContextoTelaVenda;
 class TItensVenda;
 
-// What the cancellations need of the form.
+// What the cancellations paint and read of the screen.
 class ITelaCancelamentosVenda
 {
 public:
@@ -45,7 +42,6 @@ public:
     virtual void ZerarValoresPagamento() = 0;
     // The sale's payment figures after a change of its payments.
     virtual void PagamentosMudaram() = 0;
-    virtual void MensagemOperador(const QString& texto, const QString& titulo) = 0;
 };
 
 inline const QString kMsgCupomNaoEncontrado = QStringLiteral("Cupom Fiscal não encontrado ou já foi cancelado");
@@ -53,11 +49,11 @@ inline const QString kMsgCupomNaoEncontrado = QStringLiteral("Cupom Fiscal não 
 class TCancelamentosVenda
 {
 public:
-    TCancelamentosVenda(TContextoTelaVenda& contexto, ITelaCancelamentosVenda& tela, TItensVenda& itens,
-                        salecore::TCancelamentoDocumento& cancelamento);
+    TCancelamentosVenda(TContextoVenda& contexto, ITelaCancelamentosVenda& tela, TItensVenda& itens,
+                        TCancelamentoDocumento& cancelamento);
 
-    bool ExecutarAcao(salecore::TAcaoVenda acao);
-    bool ExecutarEnter(salecore::TRotinaEnter rotina, const QString& entrada);
+    bool ExecutarAcao(TAcaoVenda acao);
+    bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada);
 
     void CancelarPagamento();
     void CancelarVenda();
@@ -77,10 +73,10 @@ private:
     void EnterProtegido(const QString& permissao, void (TCancelamentosVenda::*cancelar)(), bool prepararTela);
     void Fim();
 
-    TContextoTelaVenda& m_ctx;
+    TContextoVenda& m_ctx;
     ITelaCancelamentosVenda& m_tela;
     TItensVenda& m_itens;
-    salecore::TCancelamentoDocumento& m_cancelamento;
+    TCancelamentoDocumento& m_cancelamento;
 };
 
-} // namespace sale
+} // namespace salecore

@@ -1,4 +1,4 @@
-#include "sale/CarregamentoPedido.h"
+#include "salecore/CarregamentoPedido.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,16 +24,12 @@
 #include "records/Pedidos.h"
 #include "records/Pedidos_Cheques.h"
 #include "records/Pedidos_Items.h"
-#include "sale/ContextoTelaVenda.h"
+#include "salecore/ContextoVenda.h"
 #include "salecore/ControladorVenda.h"
-#include "sale/DlgListagemItensPedidoNCMInvalidosCaixa.h"
-#include "sale/ItensVenda.h"
-#include "sale/PagamentosVenda.h"
-#include "ui/DlgGeneric.h"
+#include "salecore/ItensVenda.h"
+#include "salecore/PagamentosVenda.h"
 
-namespace sale {
-
-using namespace salecore;
+namespace salecore {
 
 using core::Variant;
 
@@ -112,7 +108,7 @@ std::vector<TChequePedido> LerCheques(records::TBasePedidos& pedidos)
 
 } // namespace
 
-TCarregamentoPedido::TCarregamentoPedido(TContextoTelaVenda& contexto, TItensVenda& itens, TPagamentosVenda& pagamentos,
+TCarregamentoPedido::TCarregamentoPedido(TContextoVenda& contexto, TItensVenda& itens, TPagamentosVenda& pagamentos,
                                          platform::TDataSet& cheques, TServicosCarregamentoPedido servicos)
     : m_ctx(contexto), m_itens(itens), m_pagamentos(pagamentos), m_cheques(cheques), m_servicos(std::move(servicos))
 {
@@ -407,13 +403,7 @@ bool TVerificacoesPedido::VerificarNcmItensPedido(int pedidoId, const TMostrarNc
     }
     q.Close();
     linhas.First();
-    if (mostrar)
-        return mostrar(linhas);
-    TfrmDlgListagemItensPedidoNCMInvalidosCaixa dlg;
-    dlg.SetDSItems(&linhas);
-    const bool ok = dlg.exec() == ui::mrOk;
-    dlg.SetDSItems(nullptr);
-    return ok;
+    return mostrar(linhas);
 }
 
 bool TVerificacoesPedido::PedidoTemItensFaturados(int pedidoId)
@@ -434,4 +424,4 @@ bool TVerificacoesPedido::PedidoTemItensFaturados(int pedidoId)
     return tem;
 }
 
-} // namespace sale
+} // namespace salecore

@@ -14,7 +14,7 @@
 #include "salecore/RecuperacaoCancelamento.h"
 #include "salecore/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
-#include "tests/sale/ArquivosTeste.h"
+#include "tests/salecore/ArquivosTeste.h"
 
 using core::JsonValue;
 using namespace salecore;

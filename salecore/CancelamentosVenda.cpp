@@ -1,4 +1,4 @@
-#include "sale/CancelamentosVenda.h"
+#include "salecore/CancelamentosVenda.h"
 
 #include <QFile>
 
@@ -14,17 +14,15 @@
 #include "data/SysEventLog.h"
 #include "records/Pedidos.h"
 #include "salecore/CancelamentoDocumento.h"
-#include "sale/ContextoTelaVenda.h"
-#include "sale/CupomFiscal.h"
-#include "sale/ItensVenda.h"
+#include "salecore/ContextoVenda.h"
+#include "salecore/VisaoCupom.h"
+#include "salecore/ItensVenda.h"
 #include "salecore/RecuperacaoCancelamento.h"
 #include "salecore/ServicosFechamentoVenda.h"
 #include "salecore/ValidacaoCancelamento.h"
 #include "tef/TefService.h"
 
-namespace sale {
-
-using namespace salecore;
+namespace salecore {
 
 using core::Variant;
 using S = TfrmVendaState;
@@ -47,7 +45,7 @@ const QString kCaixaLivre = QStringLiteral("Caixa Livre");
 
 } // namespace
 
-TCancelamentosVenda::TCancelamentosVenda(TContextoTelaVenda& contexto, ITelaCancelamentosVenda& tela, TItensVenda& itens,
+TCancelamentosVenda::TCancelamentosVenda(TContextoVenda& contexto, ITelaCancelamentosVenda& tela, TItensVenda& itens,
                                          TCancelamentoDocumento& cancelamento)
     : m_ctx(contexto)
     , m_tela(tela)
@@ -197,7 +195,7 @@ void TCancelamentosVenda::TeclaCancelarPagamento()
         for (int i = 0; i < itens.Count() && !comDesconto; ++i)
             comDesconto = itens.GetItem(i)->GetValorDesconto() > 0;
         if (comDesconto)
-            m_tela.MensagemOperador(QStringLiteral("Atenção! Ao cancelar o pagamento, todos os descontos aplicados nos "
+            MensagemOperadorVenda(QStringLiteral("Atenção! Ao cancelar o pagamento, todos os descontos aplicados nos "
                                                    "itens ATACADO serão cancelados automaticamente"),
                                     kTitulo);
     }
@@ -354,7 +352,7 @@ void TCancelamentosVenda::CancelarVenda()
                 servico->CancelarTransacoes();
         } catch (const std::exception& erro) {
             core::Logger()->LogException(erro);
-            m_tela.MensagemOperador(core::ExceptionMessage(erro), kTitulo);
+            MensagemOperadorVenda(core::ExceptionMessage(erro), kTitulo);
         }
     }
     m_ctx.gravacao.ApagarArquivoRecuperacao();
@@ -435,4 +433,4 @@ void TCancelamentosVenda::MostrarCupomCancelado()
     Fim();
 }
 
-} // namespace sale
+} // namespace salecore

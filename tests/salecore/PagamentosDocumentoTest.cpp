@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "../salecore/CaixaSessaoFixture.h"
+#include "tests/salecore/CaixaSessaoFixture.h"
 #include "commerce/DocFiscal.h"
 #include "core/Bundle.h"
 #include "core/Exceptions.h"
@@ -20,8 +20,8 @@
 #include "salecore/RecuperacaoVenda.h"
 #include "platform/DataSet.h"
 #include "salecore/CaixaMovimentosVenda.h"
-#include "tests/sale/TelaMuda.h"
-#include "tests/sale/CreditosComSaldo.h"
+#include "tests/salecore/TelaMuda.h"
+#include "tests/salecore/CreditosComSaldo.h"
 #include "tests/tef/TefDuplo.h"
 #include "tef/Transacao.h"
 
@@ -241,7 +241,7 @@ protected:
     TelaMuda m_tela;
     commerce::TzvVenda m_venda;
     salecore::TDadosVenda m_dados;
-    salecore::TContextoVenda m_ctx{m_controlador, m_tela, m_venda, m_dados, m_config, m_tela, nullptr, nullptr};
+    salecore::TContextoVenda m_ctx{m_controlador, m_tela, m_venda, m_dados, m_config, m_tela, m_tela, nullptr, nullptr};
     // Made once the connection exists.
     std::unique_ptr<NotasTeste> m_notas;
     salecore::TCaixaMovimentosVenda m_caixa;

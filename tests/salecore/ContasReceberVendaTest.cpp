@@ -10,7 +10,7 @@
 #include "salecore/ContabilidadeVenda.h"
 #include "salecore/CartoesVenda.h"
 #include "salecore/ContasReceberVenda.h"
-#include "tests/sale/ReceberFixture.h"
+#include "tests/salecore/ReceberFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/Bundle.h"
 #include "records/Pedidos.h"
 #include "salecore/FechamentoVenda.h"
-#include "tests/sale/ReceberFixture.h"
+#include "tests/salecore/ReceberFixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
-// Item entry and discounts of the sale screen: the typed code parsed and looked up, the item
+// Item entry and discounts of the sale: the typed code parsed and looked up, the item
 // sold (or only shown in consultation mode), the unit and subtotal discounts with their
 // company limits, the subtotal surcharges and the wholesale repricing. It writes the labels
-// of the sale document's item and total events through the context.
+// of the sale document's item and total events and the receipt's lines through the context.
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -10,14 +10,14 @@
 #include <memory>
 
 #include "commerce/Produtos.h"
-#include "sale/ContextoTelaVenda.h"
+#include "salecore/ContextoVenda.h"
 #include "salecore/ControladorVenda.h"
 
 namespace data {
 class IConsulta;
 }
 
-namespace sale {
+namespace salecore {
 
 inline const QString kMsgProdutoPesavelComQuantidade = QStringLiteral(
     "Produto vendido por peso: a quantidade é lida da balança. Digite apenas o código do produto.");
@@ -35,21 +35,24 @@ using TIniciarPagamento = std::function<void()>;
 class TItensVenda
 {
 public:
-    explicit TItensVenda(TContextoTelaVenda& contexto);
+    explicit TItensVenda(TContextoVenda& contexto);
     ~TItensVenda();
     TItensVenda(const TItensVenda&) = delete;
     TItensVenda& operator=(const TItensVenda&) = delete;
 
     // The form's executor asks here first: NovoItem (only with a products module),
     // DescontoUnit and DescontoSubtotal; false for any other routine.
-    bool ExecutarEnter(salecore::TRotinaEnter rotina, const QString& entrada);
+    bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada);
     // The four discount keys; false for any other action.
-    bool ExecutarAcao(salecore::TAcaoVenda acao);
+    bool ExecutarAcao(TAcaoVenda acao);
 
     void SetIniciarPagamento(TIniciarPagamento iniciar) { m_iniciarPagamento = std::move(iniciar); }
 
     // ---- item entry ----
     void LocalizarProduto(const QString& entrada);
+    // Why the last entry sold nothing without raising (a product not found or inactive, the
+    // scale unread); empty when it sold.
+    const QString& UltimaRecusa() const { return m_recusa; }
     // Plain code, quantity times code or a 13-character scale label; false when the text
     // gives no sale (the quantity then tells why).
     bool InterpretarCodigo(const QString& texto, double& quantidade, QString& codigo);
@@ -98,9 +101,10 @@ private:
     void EscreverDisplay(const QString& texto);
     void IniciarPagamento();
 
-    TContextoTelaVenda& m_ctx;
+    TContextoVenda& m_ctx;
     TIniciarPagamento m_iniciarPagamento;
     bool m_venderSemEstoque = false;
+    QString m_recusa;
     // Prepared once per screen, on first use.
     std::shared_ptr<data::IConsulta> m_consultaNcm;
     std::shared_ptr<data::IConsulta> m_consultaClasse;
@@ -116,4 +120,4 @@ private:
     QHash<QString, TComissaoClasse> m_comissoesClasses;
 };
 
-} // namespace sale
+} // namespace salecore

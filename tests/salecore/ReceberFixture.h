@@ -28,7 +28,7 @@
 #include "salecore/FechamentoVenda.h"
 #include "salecore/PagamentosDocumento.h"
 #include "salecore/RecuperacaoVenda.h"
-#include "tests/sale/TelaMuda.h"
+#include "tests/salecore/TelaMuda.h"
 #include "tests/CapturaLog.h"
 
 namespace receber {
@@ -219,6 +219,6 @@ protected:
     TelaMuda m_tela;
     commerce::TzvVenda m_venda;
     salecore::TDadosVenda m_dados;
-    salecore::TContextoVenda m_ctx{m_controlador, m_tela, m_venda, m_dados, m_config, m_tela, nullptr, nullptr};
+    salecore::TContextoVenda m_ctx{m_controlador, m_tela, m_venda, m_dados, m_config, m_tela, m_tela, nullptr, nullptr};
     std::unique_ptr<NotasTeste> m_notas;
 };

@@ -1,4 +1,4 @@
-#include "sale/PagamentosVenda.h"
+#include "salecore/PagamentosVenda.h"
 
 #include "commerce/Clientes.h"
 #include "core/Exceptions.h"
@@ -10,12 +10,10 @@
 #include "data/Instalacao.h"
 #include "payments/ServicosPagamento.h"
 #include "records/FormasPgto.h"
-#include "sale/CupomFiscal.h"
+#include "salecore/VisaoCupom.h"
 #include "tef/TefService.h"
 
-namespace sale {
-
-using namespace salecore;
+namespace salecore {
 
 namespace {
 
@@ -44,7 +42,7 @@ double Cents(core::Extended v)
 
 } // namespace
 
-TPagamentosVenda::TPagamentosVenda(TContextoTelaVenda& contexto)
+TPagamentosVenda::TPagamentosVenda(TContextoVenda& contexto)
     : m_ctx(contexto)
 {
 }
@@ -226,7 +224,7 @@ void TPagamentosVenda::EscolherCartao()
         return;
     }
     if (!FormaPgtoDoPedidoPermitida(escolha.formaPgto)) {
-        m_ctx.tela.MensagemAviso(
+        AvisoVenda(
             QStringLiteral("Operação não permitida. O sistema está configurado para não permitir efetuar o pagamento "
                            "com uma forma de pagamento diferente da forma de pagamento escolhida no pedido"),
             QStringLiteral("Pagamento em cartão"));
@@ -440,7 +438,7 @@ bool TPagamentosVenda::TaxaAntecipacao(const core::IBundlePtr& dados, int admId,
         antecipa ? payments::Cartoes().GetTaxaAntecipacao(admId, m_ctx.dados.qtdeParcelas, m_ctx.dados.idBandeira) : 0;
     dados->SetFloat(QStringLiteral("Cartao.PercTaxaAntecipacao"), taxa);
     if (m_ctx.config.gerarCrAdmCartao && antecipa && !debito && taxa <= 0.001) {
-        m_ctx.tela.MostrarMensagemOperador(
+        MensagemOperadorVenda(
             QStringLiteral("Erro: Não foi localizado a taxa de antecipação correspondente ao parcelamento solicitado.\n"
                            "Verifique com o supervisor e tente novamente"),
             QStringLiteral("Erro"));
@@ -473,7 +471,7 @@ bool TPagamentosVenda::PagamentoPos(const core::IBundlePtr& dados, double& valor
         core::StrToFloatDef(dados->GetStringDef(QStringLiteral("Transacao.Valor"), QStringLiteral("0")), 0,
                             core::FormatSettings::invariant()));
     if (pagoPos - valor > 0.0001) {
-        m_ctx.tela.MostrarMensagemOperador(
+        MensagemOperadorVenda(
             core::Format(QStringLiteral("O pagamento de R$ %.2f efetuado no POS é maior que o valor solicitado pelo "
                                         "sistema: R$ %.2f"),
                          pagoPos, valor) +
@@ -527,7 +525,7 @@ bool TPagamentosVenda::PagamentoTef(const core::IBundlePtr& dados, double& valor
         return false;
     if (resposta->GetCodigoRetorno() != QLatin1String("0")) {
         const QString mensagem = resposta->GetMensagemOperador();
-        m_ctx.tela.MostrarMensagemOperador(
+        MensagemOperadorVenda(
             mensagem.isEmpty() ? kMsgCartaoNaoAprovado : mensagem + u'\n' + kMsgCartaoNaoAprovado,
             QStringLiteral("Aviso Importante"));
         return false;
@@ -637,7 +635,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
         }
     } else if (codigo == QLatin1String("97")) {
         if (SemValor(d.clienteId)) {
-            m_ctx.tela.MostrarMensagemOperador(
+            MensagemOperadorVenda(
                 QStringLiteral("O pagamento em Crédito só está disponível para clientes cadastrados"),
                 kTituloPagamentoInvalido);
             return;
@@ -650,7 +648,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
                 usado += static_cast<double>(pgtos.GetItem(i)->Valor());
         const double saldo = payments::NovosCreditos()->GetSaldo(d.cpfCnpjConsumidor);
         if (saldo - usado + 0.0001 < valor) {
-            m_ctx.tela.MostrarMensagemOperador(QStringLiteral("Saldo insuficiente"), kTituloPagamentoInvalido);
+            MensagemOperadorVenda(QStringLiteral("Saldo insuficiente"), kTituloPagamentoInvalido);
             return;
         }
     }
@@ -749,4 +747,4 @@ void TPagamentosVenda::LinhasPagamentos()
     log->Debug(QStringLiteral("Pagamentos efetuados com sucesso"));
 }
 
-} // namespace sale
+} // namespace salecore

@@ -1,5 +1,5 @@
 #pragma once
-// Payment entry of the sale screen: the payment keys (F5 cash, F6 cheque, F7 card, F8 other
+// Payment entry of the sale: the payment keys (F5 cash, F6 cheque, F7 card, F8 other
 // forms, Ctrl+F8 credit voucher), the amount prompt, recording a payment in the sale document,
 // the payment figures and F9. Card dialogs, POS terminals, customer credit and TEF belong to
 // later subsystems: while they are not registered those payments are refused with their
@@ -12,7 +12,7 @@
 
 #include "commerce/DocFiscal.h"
 #include "core/Bundle.h"
-#include "sale/ContextoTelaVenda.h"
+#include "salecore/ContextoVenda.h"
 #include "salecore/ControladorVenda.h"
 
 namespace records {
@@ -23,7 +23,7 @@ class ITefService;
 class ITransacao;
 } // namespace tef
 
-namespace sale {
+namespace salecore {
 
 inline const QString kMsgVendaNaoAberta = QStringLiteral("A venda ainda não foi aberta");
 inline const QString kMsgPagamentoJaRealizado = QStringLiteral("Pagamento já foi realizado");
@@ -46,14 +46,14 @@ struct TCartaoVenda
 class TPagamentosVenda
 {
 public:
-    explicit TPagamentosVenda(TContextoTelaVenda& contexto);
+    explicit TPagamentosVenda(TContextoVenda& contexto);
     ~TPagamentosVenda();
     TPagamentosVenda(const TPagamentosVenda&) = delete;
     TPagamentosVenda& operator=(const TPagamentosVenda&) = delete;
 
     // The form's executor: false for anything that is not a payment key or the amount prompt.
-    bool ExecutarAcao(salecore::TAcaoVenda acao);
-    bool ExecutarEnter(salecore::TRotinaEnter rotina, const QString& entrada);
+    bool ExecutarAcao(TAcaoVenda acao);
+    bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada);
 
     void IniciarPagamento();
     void ProcessarValorPagamento(const QString& entrada);
@@ -95,8 +95,8 @@ public:
     void EsvaziarCartoes() { m_cartoes.clear(); }
 
 private:
-    salecore::ControladorVenda& Controlador() { return m_ctx.controlador; }
-    void TeclaPagamento(salecore::TAcaoVenda acao);
+    ControladorVenda& Controlador() { return m_ctx.controlador; }
+    void TeclaPagamento(TAcaoVenda acao);
     void EscolherCartao();
     void EscolherOutraForma();
     void MostrarRestante(const QString& descricao);
@@ -119,11 +119,11 @@ private:
     bool PagamentoPos(const core::IBundlePtr& dados, double& valor, double& taxaAdm, int& admId);
     void LinhasPagamentos();
 
-    TContextoTelaVenda& m_ctx;
+    TContextoVenda& m_ctx;
     std::unique_ptr<records::TFormasPgto> m_formas;
     std::vector<TCartaoVenda> m_cartoes;
     QString m_descricaoCartao; // the card form's description (installation code 4)
     std::map<QString, bool> m_formasAtivas;
 };
 
-} // namespace sale
+} // namespace salecore

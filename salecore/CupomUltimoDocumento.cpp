@@ -1,4 +1,4 @@
-#include "sale/CupomUltimoDocumento.h"
+#include "salecore/CupomUltimoDocumento.h"
 
 #include <cmath>
 
@@ -6,6 +6,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/ModoOperacao.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
@@ -19,18 +20,16 @@
 #include "records/FormasPgto.h"
 #include "records/Notas_Items.h"
 #include "records/Notas_Pgtos.h"
-#include "sale/AcoesVenda.h"
-#include "sale/ContextoTelaVenda.h"
+#include "salecore/ContextoVenda.h"
 #include "salecore/ControladorVenda.h"
 #include "salecore/DocumentoVenda.h"
 #include "salecore/EstoqueVenda.h"
 #include "salecore/ExtratosDocumento.h"
-#include "sale/PagamentosVenda.h"
+#include "salecore/PagamentosVenda.h"
 #include "salecore/ValidacaoCancelamento.h"
+#include "salecore/VerificacoesFechamento.h"
 
-namespace sale {
-
-using namespace salecore;
+namespace salecore {
 
 using core::Variant;
 
@@ -68,7 +67,7 @@ bool MesmoValor(double a, double b)
 
 } // namespace
 
-TCupomUltimoDocumento::TCupomUltimoDocumento(TContextoTelaVenda& contexto, ITelaCupomUltimoDocumento& tela)
+TCupomUltimoDocumento::TCupomUltimoDocumento(TContextoVenda& contexto, ITelaCupomUltimoDocumento& tela)
     : m_ctx(contexto), m_tela(tela)
 {
 }
@@ -88,7 +87,7 @@ void TCupomUltimoDocumento::TeclaFecharSemVenda()
         c.MostrarMensagemTeclado(kMsgSemVendaEmAndamento);
         return;
     }
-    if (!m_tela.Perguntar(kPerguntaEmitirCupomUltimo, kTituloEmitirCupomUltimo))
+    if (!core::MensagensOperador().Perguntar(kPerguntaEmitirCupomUltimo, kTituloEmitirCupomUltimo))
         throw core::ERecNotFoundError(kMsgUltimoDocumentoNaoLocalizado);
     core::Logger()->Debug(QStringLiteral("Processando tecla Ctrl+F9 - Emitindo cupom fiscal via 00"));
     // The controller holds the busy flag while the key runs.
@@ -194,8 +193,8 @@ void TCupomUltimoDocumento::Emitir(nfe::TNotas& documentos, int notaId)
     m_tela.RemoverRomaneioPendente(notaId);
 
     if (falhaMovimentos)
-        m_tela.MensagemAviso(kMsgErroEstoqueCupomUltimo, kTituloErroEstoqueCupomUltimo);
-    if (m_tela.Perguntar(kPerguntaImprimirCupomUltimo, kTituloImprimirCupomUltimo))
+        AvisoVenda(kMsgErroEstoqueCupomUltimo, kTituloErroEstoqueCupomUltimo);
+    if (core::MensagensOperador().Perguntar(kPerguntaImprimirCupomUltimo, kTituloImprimirCupomUltimo))
         Imprimir(notaId, modo);
 }
 
@@ -272,8 +271,9 @@ void TCupomUltimoDocumento::Imprimir(int notaId, int modoOperacao)
         const QString mensagem = QString::fromUtf8(erro.what());
         core::Logger()->Error(mensagem);
         m_tela.FecharStatus();
-        m_tela.MensagemErro(kMsgErroImpressaoCupomUltimo + mensagem, kTituloErroImpressaoCupomUltimo);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, kMsgErroImpressaoCupomUltimo + mensagem,
+                                          kTituloErroImpressaoCupomUltimo);
     }
 }
 
-} // namespace sale
+} // namespace salecore

@@ -1,4 +1,4 @@
-#include "sale/ItensVenda.h"
+#include "salecore/ItensVenda.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +18,9 @@
 #include "data/Connection.h"
 #include "data/Consulta.h"
 #include "platform/Balanca.h"
-#include "sale/CupomFiscal.h"
+#include "salecore/VisaoCupom.h"
 
-namespace sale {
-
-using namespace salecore;
+namespace salecore {
 
 namespace {
 
@@ -66,7 +64,7 @@ int ItensNaoCancelados(const commerce::TDFItems& itens)
 
 } // namespace
 
-TItensVenda::TItensVenda(TContextoTelaVenda& contexto)
+TItensVenda::TItensVenda(TContextoVenda& contexto)
     : m_ctx(contexto)
 {
     try {
@@ -207,6 +205,7 @@ bool TItensVenda::InterpretarCodigo(const QString& texto, double& quantidade, QS
 
 void TItensVenda::LocalizarProduto(const QString& entrada)
 {
+    m_recusa.clear();
     if (entrada.isEmpty())
         return;
     struct LimparEntrada
@@ -243,15 +242,16 @@ void TItensVenda::LocalizarProduto(const QString& entrada)
     if (!achou) {
         EscreverDisplay(core::Format(QStringLiteral("Produto não cadastrado: %s"), entrada));
         m_ctx.tela.SomAviso();
-        m_ctx.tela.MostrarMensagemOperador(core::Format(QStringLiteral("PRODUTO NÃO CADASTRADO: %s"), entrada),
-                                           QStringLiteral("AVISO IMPORTANTE"), true);
+        m_recusa = core::Format(QStringLiteral("PRODUTO NÃO CADASTRADO: %s"), entrada);
+        MensagemOperadorVenda(m_recusa, QStringLiteral("AVISO IMPORTANTE"), true);
         m_ctx.tela.Bipes(3);
         return;
     }
     Log()->Debug(QStringLiteral("Produto localizado"));
     if (produtos->GetInativo()) {
         Log()->Warn(QStringLiteral("Produto Inativo"));
-        m_ctx.tela.MensagemAviso(QStringLiteral("Produto Inativo"));
+        m_recusa = QStringLiteral("Produto Inativo");
+        AvisoVenda(m_recusa);
         m_ctx.tela.MostrarLinha(0, QString());
         return;
     }
@@ -270,9 +270,9 @@ void TItensVenda::LocalizarProduto(const QString& entrada)
             peso = static_cast<double>(core::RoundABNT(m_ctx.balanca->LerPeso(kTempoLimiteBalancaMs), 3));
         } catch (const std::exception& erro) {
             Log()->LogException(erro);
-            m_ctx.tela.MostrarMensagemOperador(QStringLiteral("Não foi possível ler o peso da Balança. Erro: \r\n") +
-                                                   core::ExceptionMessage(erro),
-                                               QStringLiteral("Vendalux - Caixa"));
+            m_recusa = QStringLiteral("Não foi possível ler o peso da Balança. Erro: \r\n") +
+                       core::ExceptionMessage(erro);
+            MensagemOperadorVenda(m_recusa, QStringLiteral("Vendalux - Caixa"));
             return;
         }
         Log()->Debug(core::Format(QStringLiteral("Peso lido com sucesso: %f"), peso));
@@ -442,8 +442,12 @@ void TItensVenda::VenderItem(commerce::IProdutos& produtos, const QString& dados
         ValidarDadosFiscais(produtos);
 
     const bool consulta = m_ctx.controlador.ModoConsulta();
-    if (!VendaAberta() && !consulta)
+    if (!VendaAberta() && !consulta) {
         m_ctx.tela.IniciarNovaVenda();
+        // A session nobody watches has no screen to open the sale and paint its header.
+        if (!VendaAberta())
+            m_ctx.venda.Abrir();
+    }
 
     const QString totalTexto = core::Format(QStringLiteral("%.2n"), total);
     const QString descricao = produtos.GetDescricao();
@@ -692,7 +696,7 @@ void TItensVenda::EnterDescontoUnit(const QString& entrada)
     const double maximo = m_ctx.config.maiorDescUnit;
     if (c.WaitState() == TWaitState::wsPercentual) {
         if (valor > maximo + core::AmountTolerance) {
-            m_ctx.tela.MensagemAviso(QStringLiteral("Desconto Unitário maior do que o desconto máximo permitido!"));
+            AvisoVenda(QStringLiteral("Desconto Unitário maior do que o desconto máximo permitido!"));
             c.SetWaitState(TWaitState::wsValor);
             return;
         }
@@ -700,7 +704,7 @@ void TItensVenda::EnterDescontoUnit(const QString& entrada)
     } else {
         const double liquido = static_cast<double>(ultimo->GetValorLiquido());
         if (liquido <= 0 || valor / liquido * 100 > maximo + core::AmountTolerance) {
-            m_ctx.tela.MensagemAviso(QStringLiteral("Desconto Unitário maior do que o desconto máximo permitido!"));
+            AvisoVenda(QStringLiteral("Desconto Unitário maior do que o desconto máximo permitido!"));
             c.SetWaitState(TWaitState::wsValor);
             return;
         }
@@ -721,7 +725,7 @@ void TItensVenda::EnterDescontoSubtotal(const QString& entrada)
     const QString msg = QStringLiteral("Desconto Global maior do que o desconto máximo permitido!");
     if (c.WaitState() == TWaitState::wsPercentual) {
         if (valor > maximo + core::AmountTolerance) {
-            m_ctx.tela.MensagemAviso(msg);
+            AvisoVenda(msg);
             c.SetWaitState(TWaitState::wsValor);
             return;
         }
@@ -731,7 +735,7 @@ void TItensVenda::EnterDescontoSubtotal(const QString& entrada)
         const double base = static_cast<double>(m_ctx.venda.GetSubtotal());
         const double acumulado = static_cast<double>(m_ctx.venda.GetValorDesconto()) + valor;
         if (base <= 0 || acumulado / base * 100 > maximo + core::AmountTolerance) {
-            m_ctx.tela.MensagemAviso(msg);
+            AvisoVenda(msg);
             c.SetWaitState(TWaitState::wsValor);
             return;
         }
@@ -941,4 +945,4 @@ TItensVenda::TTotaisCupom TItensVenda::TotalizarCupom()
     return totais;
 }
 
-} // namespace sale
+} // namespace salecore

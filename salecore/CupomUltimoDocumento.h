@@ -12,6 +12,8 @@
 #include <QString>
 #include <memory>
 
+#include "salecore/ContextoVenda.h"
+
 namespace data {
 class IConsulta;
 }
@@ -19,9 +21,7 @@ namespace nfe {
 class TNotas;
 }
 
-namespace sale {
-
-struct TContextoTelaVenda;
+namespace salecore {
 
 inline const QString kPerguntaEmitirCupomUltimo = QStringLiteral("Tem certeza que deseja emitir o cupom fiscal?");
 inline const QString kTituloEmitirCupomUltimo = QStringLiteral("Emissão do cupom fiscal");
@@ -65,10 +65,6 @@ public:
     virtual void TextoStatus(const QString& texto) = 0;
     virtual void FecharStatus() = 0;
     virtual void CursorOcupado(bool ocupado) = 0;
-    // Yes/No, No by default; true is Yes.
-    virtual bool Perguntar(const QString& texto, const QString& titulo) = 0;
-    virtual void MensagemErro(const QString& texto, const QString& titulo) = 0;
-    virtual void MensagemAviso(const QString& texto, const QString& titulo) = 0;
     virtual void PrepararTela() = 0;
     virtual void IniciarTimer2() = 0;
     // The till facade's queue of picking lists awaiting their coupon.
@@ -78,7 +74,7 @@ public:
 class TCupomUltimoDocumento
 {
 public:
-    TCupomUltimoDocumento(TContextoTelaVenda& contexto, ITelaCupomUltimoDocumento& tela);
+    TCupomUltimoDocumento(TContextoVenda& contexto, ITelaCupomUltimoDocumento& tela);
     ~TCupomUltimoDocumento();
     TCupomUltimoDocumento(const TCupomUltimoDocumento&) = delete;
     TCupomUltimoDocumento& operator=(const TCupomUltimoDocumento&) = delete;
@@ -105,9 +101,9 @@ private:
     bool AtualizarMovimentos(nfe::TNotas& documentos, int notaId);
     void Imprimir(int notaId, int modoOperacao);
 
-    TContextoTelaVenda& m_ctx;
+    TContextoVenda& m_ctx;
     ITelaCupomUltimoDocumento& m_tela;
     std::shared_ptr<data::IConsulta> m_consultaEmitidos;
 };
 
-} // namespace sale
+} // namespace salecore

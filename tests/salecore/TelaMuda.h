@@ -4,6 +4,7 @@
 // units without a form.
 #include "nfe/Notas.h"
 #include "salecore/ContextoVenda.h"
+#include "salecore/VisaoCupom.h"
 
 class NotasTeste : public nfe::TNotas
 {
@@ -12,7 +13,7 @@ public:
     void CalcularImpostos() override {}
 };
 
-class TelaMuda : public salecore::ITelaOperacoesVenda, public salecore::IGravacaoVenda
+class TelaMuda : public salecore::ITelaOperacoesVenda, public salecore::IGravacaoVenda, public salecore::TCupomSemTela
 {
 public:
     void MostrarLinha(int, const QString&) override {}
@@ -23,8 +24,6 @@ public:
     void MostrarTabelaPrecos(salecore::TTipoTabelaPrecos) override {}
     void MostrarValoresPagamento(double, double, bool, double, double) override {}
     void MostrarFormaPagamento(const QString&) override {}
-    void MostrarMensagemOperador(const QString&, const QString&, bool) override {}
-    void MensagemAviso(const QString&, const QString&) override {}
     void SomAviso() override {}
     void Bipes(int) override {}
     void IniciarNovaVenda() override {}

@@ -8,7 +8,7 @@
 #include "salecore/ComissoesFaixas.h"
 #include "records/Pedidos.h"
 #include "salecore/ComissoesVenda.h"
-#include "tests/sale/ReceberFixture.h"
+#include "tests/salecore/ReceberFixture.h"
 
 namespace {
 

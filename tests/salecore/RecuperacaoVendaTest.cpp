@@ -19,7 +19,7 @@
 #include "platform/DataSet.h"
 #include "salecore/RecuperacaoVenda.h"
 #include "tests/CapturaLog.h"
-#include "tests/sale/ArquivosTeste.h"
+#include "tests/salecore/ArquivosTeste.h"
 
 using core::JsonValue;
 using core::Variant;

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "salecore/ContextoVenda.h"
+
 namespace data {
 class IConsulta;
 }
@@ -22,9 +24,8 @@ namespace records {
 class TBasePedidos;
 }
 
-namespace sale {
+namespace salecore {
 
-struct TContextoTelaVenda;
 class TItensVenda;
 class TPagamentosVenda;
 
@@ -50,13 +51,14 @@ struct TServicosCarregamentoPedido
 class TCarregamentoPedido
 {
 public:
-    TCarregamentoPedido(TContextoTelaVenda& contexto, TItensVenda& itens, TPagamentosVenda& pagamentos,
+    TCarregamentoPedido(TContextoVenda& contexto, TItensVenda& itens, TPagamentosVenda& pagamentos,
                         platform::TDataSet& cheques, TServicosCarregamentoPedido servicos = {});
 
     // Loads the order `pedidos` is positioned on. `totalParcelas` is the order's instalment
     // total the billing worked out. Without comPagamento it stops once the payment started.
     // Errors reach the caller after the rollback and the partial sale cleared.
     void CarregarPedidoNaVenda(records::TBasePedidos& pedidos, double totalParcelas, bool comPagamento);
+    void SetServicos(TServicosCarregamentoPedido servicos) { m_servicos = std::move(servicos); }
 
 private:
     void Carregar(records::TBasePedidos& pedidos, double totalParcelas, bool comPagamento);
@@ -66,7 +68,7 @@ private:
     bool Perguntar(const QString& texto, const QString& titulo);
     void Descartar();
 
-    TContextoTelaVenda& m_ctx;
+    TContextoVenda& m_ctx;
     TItensVenda& m_itens;
     TPagamentosVenda& m_pagamentos;
     platform::TDataSet& m_cheques;
@@ -82,9 +84,9 @@ public:
     using TMostrarNcmInvalidos = std::function<bool(platform::TDataSet& linhas)>;
 
     // True when every product of the order (services aside) has an NCM found in the company's
-    // IBPT table, or when the operator accepts the list of those that have not (empty
+    // IBPT table, or when the operator accepts the list of those that have not (the screen's
     // `mostrar`: the modal list "Produtos com classificação fiscal inválida").
-    bool VerificarNcmItensPedido(int pedidoId, const TMostrarNcmInvalidos& mostrar = {});
+    bool VerificarNcmItensPedido(int pedidoId, const TMostrarNcmInvalidos& mostrar);
     // True when some item of the order has status "F".
     bool PedidoTemItensFaturados(int pedidoId);
 
@@ -93,4 +95,4 @@ private:
     std::shared_ptr<data::IConsulta> m_faturados;
 };
 
-} // namespace sale
+} // namespace salecore

@@ -15,7 +15,7 @@
 #include "salecore/ExtratosDocumento.h"
 #include "salecore/FechamentoVenda.h"
 #include "tests/MensagensOperadorTeste.h"
-#include "tests/sale/ReceberFixture.h"
+#include "tests/salecore/ReceberFixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "../records/WmsClientGravador.h"
-#include "../salecore/CaixaSessaoFixture.h"
+#include "tests/salecore/CaixaSessaoFixture.h"
 #include "core/Exceptions.h"
 #include "core/JsonValue.h"
 #include "data/Empresas.h"
