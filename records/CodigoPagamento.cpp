@@ -26,6 +26,12 @@ TCodigoPagamento TCodigoPagamento::DeTextoOuVazio(const QString& texto)
         core::Format(QStringLiteral("Código de forma de pagamento inválido: \"%s\""), texto));
 }
 
+QString TCodigoPagamento::TextoDoNumero(int numero)
+{
+    const auto codigo = DeNumero(numero);
+    return codigo ? codigo->Texto() : QString();
+}
+
 QString TCodigoPagamento::Texto() const
 {
     if (Vazio())

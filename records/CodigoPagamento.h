@@ -30,6 +30,10 @@ public:
         return TCodigoPagamento(numero);
     }
 
+    // The two digits of a number 0..99 (a payment row keeps its code as a number); empty for
+    // any other number, so a look-up by it finds no form.
+    static QString TextoDoNumero(int numero);
+
     constexpr bool Vazio() const { return m_numero < 0; }
     // The two digits ("00".."99"); empty for the empty code.
     QString Texto() const;

@@ -127,7 +127,7 @@ void AtualizarPagamentosPedido(TFechamentoEmCurso& f)
             dados = core::TBundle::Create();
             dados->SetText(p.DadosPgto());
         }
-        pedidos.ObterTextoPagamento(core::Format(QStringLiteral("%.2d"), p.Codigo()), dados);
+        pedidos.ObterTextoPagamento(records::TCodigoPagamento::TextoDoNumero(p.Codigo()), dados);
     }
 }
 

@@ -38,13 +38,16 @@ TEST(CodigoPagamento, TextoIdaEVolta)
         EXPECT_EQ(codigo->Numero(), c.numero);
         EXPECT_EQ(codigo->Texto(), c.texto);
         EXPECT_EQ(TCodigoPagamento::DeNumero(c.numero), codigo);
+        EXPECT_EQ(TCodigoPagamento::TextoDoNumero(c.numero), c.texto);
     }
 }
 
 TEST(CodigoPagamento, NumeroForaDaFaixaNaoECodigo)
 {
-    for (int n : {-1, 100, 1000})
+    for (int n : {-1, 100, 1000}) {
         EXPECT_FALSE(TCodigoPagamento::DeNumero(n).has_value()) << n;
+        EXPECT_EQ(TCodigoPagamento::TextoDoNumero(n), QString()) << n;
+    }
 }
 
 TEST(CodigoPagamento, VazioETextoVazio)
