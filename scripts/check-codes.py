@@ -21,17 +21,10 @@ TABLES = {
     "payments/CodigosBandeira.h",
 }
 
-# ---- TEMPORARY: files another branch is moving; they keep their literals until they are
-# converted after the merge. Drop this list then. ----
+# ---- TEMPORARY: files another branch is restructuring now; they keep their literals until
+# they are converted after its merge, so the two changes do not collide. Drop this list then. ----
 PENDING = {
-    "salecore/ItensVenda.h", "salecore/ItensVenda.cpp",
-    "salecore/PagamentosVenda.h", "salecore/PagamentosVenda.cpp",
-    "salecore/CancelamentosVenda.h", "salecore/CancelamentosVenda.cpp",
-    "salecore/CupomUltimoDocumento.h", "salecore/CupomUltimoDocumento.cpp",
-    "salecore/CarregamentoPedido.h", "salecore/CarregamentoPedido.cpp",
-    "sale/FrmVenda.h", "sale/FrmVenda.cpp",
-    "sale/ContextoTelaVenda.h",
-    "salecore/SessaoVenda.h", "salecore/SessaoVenda.cpp",
+    "sale/FrmVenda.cpp",
     "salecore/ContextoVenda.h",
 }
 # ---- end of the temporary list ----
