@@ -18,6 +18,7 @@
 #include "nfe/NfeDocumento.h"
 #include "nfe/NfeErros.h"
 #include "nfe/QRCodeNFCe.h"
+#include "nfe/TipoEventoNFe.h"
 #include "platform/ArquivoXml.h"
 
 namespace nfe {
@@ -474,7 +475,7 @@ void TNFCe_Controlador400::CancelarNFe(const QString& chave, const QString& cnpj
     // authorises it (a virtual authoriser's code is no state).
     const QString cOrgao = chave.length() == 44 ? chave.left(2) : UFParaCodigoIBGE(m_ufEmitente);
     core::TTagNode* detalhe =
-        MontarEvento(evento, QStringLiteral("110111"), chave, QStringLiteral("1"), 1, cOrgao, cnpjCpf);
+        MontarEvento(evento, TTipoEventoNFe::kCancelamento, chave, QStringLiteral("1"), 1, cOrgao, cnpjCpf);
     Filho(detalhe, QStringLiteral("descEvento"), QStringLiteral("Cancelamento"));
     Filho(detalhe, QStringLiteral("nProt"), nProt);
     // Already escaped by the cleaning: written as it comes out.
@@ -508,8 +509,8 @@ void TNFCe_Controlador400::EnviarCartaCorrecao(const QString& chave, const QStri
                                                QString& xmlEnvio, TnfeDocumentoPtr& resposta)
 {
     core::TXmlBuilder evento(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("evento"));
-    core::TTagNode* detalhe = MontarEvento(evento, QStringLiteral("110110"), chave, nSeqEvento, Inteiro(nSeqEvento),
-                                           UFParaCodigoIBGE(m_ufEmitente), cnpjCpf);
+    core::TTagNode* detalhe = MontarEvento(evento, TTipoEventoNFe::kCartaCorrecao, chave, nSeqEvento,
+                                           Inteiro(nSeqEvento), UFParaCodigoIBGE(m_ufEmitente), cnpjCpf);
     Filho(detalhe, QStringLiteral("descEvento"), QStringLiteral("Carta de Correcao"));
     detalhe->AddChild(QStringLiteral("xCorrecao"))->SetText(TratarTextoXml(xCorrecao, true), false);
     Filho(detalhe, QStringLiteral("xCondUso"), kCondicaoUsoCCe);
@@ -557,7 +558,7 @@ void TNFCe_Controlador400::EnviarEPEC(int lote, const core::IBundlePtr& dados, T
     const QString chave = texto("chave_acesso");
 
     core::TXmlBuilder evento(QStringLiteral("1.0"), QStringLiteral("utf-8"), QStringLiteral("evento"));
-    core::TTagNode* detalhe = MontarEvento(evento, QStringLiteral("110140"), chave, QStringLiteral("1"), 1,
+    core::TTagNode* detalhe = MontarEvento(evento, TTipoEventoNFe::kEpec, chave, QStringLiteral("1"), 1,
                                            QStringLiteral("91"), texto("cpf_cnpj_emitente"));
     Filho(detalhe, QStringLiteral("descEvento"), QStringLiteral("EPEC"));
     Filho(detalhe, QStringLiteral("cOrgaoAutor"), UFParaCodigoIBGE(m_ufEmitente));

@@ -20,6 +20,7 @@
 #include "nfe/FuncoesNFe.h"
 #include "nfe/EmissorNFCe.h"
 #include "nfe/NfeDocumento.h"
+#include "nfe/TipoEventoNFe.h"
 #include "nfe/NfeErros.h"
 #include "platform/IBSQL.h"
 #include "records/Notas_Items.h"
@@ -341,7 +342,7 @@ QString TNotas::ObterXmlEpec(int notaId)
     return LerGlobal(QStringLiteral("select aut_xml from notas_eventos where nota_id = :nota_id and "
                                     "tipo_evento = :tipo_evento"),
                      {{QStringLiteral("nota_id"), Variant(notaId)},
-                      {QStringLiteral("tipo_evento"), Variant(QStringLiteral("110140"))}})
+                      {QStringLiteral("tipo_evento"), Variant(TTipoEventoNFe::kEpec)}})
         .toString();
 }
 

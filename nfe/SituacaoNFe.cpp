@@ -1,5 +1,7 @@
 #include "nfe/SituacaoNFe.h"
 
+#include "nfe/TipoEventoNFe.h"
+
 namespace nfe {
 
 bool TSituacaoNFe::Denegada() const
@@ -24,7 +26,7 @@ TSituacaoNFe LerSituacaoNFe(const TnfeDocumento& resposta)
         const TnfeElemento info = proc.Filho(QStringLiteral("retEvento")).Filho(QStringLiteral("infEvento"));
         const int cStat = info.TextoFilho(QStringLiteral("cStat")).trimmed().toInt();
         const QString nProt = info.TextoFilho(QStringLiteral("nProt")).trimmed();
-        if (info.TextoFilho(QStringLiteral("tpEvento")).trimmed() == QLatin1String("110111") &&
+        if (info.TextoFilho(QStringLiteral("tpEvento")).trimmed() == TTipoEventoNFe::kCancelamento &&
             (cStat == 135 || cStat == 136 || cStat == 155) && !nProt.isEmpty()) {
             s.protocoloCancelamento = nProt;
             break;

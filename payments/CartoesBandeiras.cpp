@@ -6,6 +6,7 @@
 #include "data/ComandoSql.h"
 #include "data/Connection.h"
 #include "data/Sequencias.h"
+#include "payments/CodigosBandeira.h"
 #include "platform/DataSet.h"
 
 namespace payments {
@@ -49,7 +50,7 @@ data::TTableDef TCartoesBandeiras::Tabela()
 void TCartoesBandeiras::Init()
 {
     qryDados.OnNewRecord = [this] {
-        FieldByName(QStringLiteral("CODIGO_BANDEIRA")).SetAsString(QStringLiteral("99"));
+        FieldByName(QStringLiteral("CODIGO_BANDEIRA")).SetAsString(kCodigoBandeiraOutros);
         FieldByName(QStringLiteral("HABILITADO")).SetAsString(QStringLiteral("T"));
     };
     qryDados.BeforePost = [this] { AntesDeGravar(); };

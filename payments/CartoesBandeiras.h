@@ -1,7 +1,7 @@
 #pragma once
 // The card-brand register (table CARTOES_BANDEIRAS). CODIGO is the brand number the operator
 // sees, drawn from the company counter ult_cartoes_bandeiras when a brand is inserted;
-// CODIGO_BANDEIRA its code in the fiscal documents ("99" for a new brand); HABILITADO "T"
+// CODIGO_BANDEIRA its code in the fiscal documents (kCodigoBandeiraOutros for a new brand); HABILITADO "T"
 // when the payment wizard offers it. The key ID comes from GEN_CARTOES_BANDEIRAS_ID.
 #include <QString>
 

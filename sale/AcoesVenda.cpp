@@ -15,6 +15,7 @@
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
 #include "records/Contas.h"
+#include "records/CodigoPagamento.h"
 #include "records/FormasPgto.h"
 #include "records/Pedidos.h"
 #include "sale/AutorizacaoVenda.h"
@@ -307,12 +308,12 @@ void TAcoesVenda::PagamentoFiado()
         throw core::Exception(kMsgClienteNaoLocalizado);
     {
         records::TFormasPgto formas;
-        if (!formas.Localizar(Variant(kFormaPagamentoPrazo)))
-            throw EFalhaAssercao(core::Format(kMsgFormaNaoLocalizada, kFormaPagamentoPrazo));
+        if (!formas.Localizar(Variant(records::TCodigoPagamento::kAPrazo.Texto())))
+            throw EFalhaAssercao(core::Format(kMsgFormaNaoLocalizada, records::TCodigoPagamento::kAPrazo.Texto()));
     }
     const QDate vencimento = payments::Feriados().ProximoDiaUtil(prazo.vencimento.addDays(-1));
 
-    pagamentos.IniciarCodigoPagamento(kFormaPagamentoPrazo);
+    pagamentos.IniciarCodigoPagamento(records::TCodigoPagamento::kAPrazo.Texto());
     d.clienteId = Variant(prazo.clienteId);
     auto campo = [&cliente](const char* nome) {
         return core::VarToText(cliente.GetFieldValue(QString::fromLatin1(nome)));
@@ -348,7 +349,7 @@ void TAcoesVenda::PagamentoFiado()
     cheques.FieldByName(QStringLiteral("observacoes")).SetAsString(prazo.observacao);
     cheques.Post();
 
-    pagamentos.EfetuarPagamento(kFormaPagamentoPrazo, kFinanciamentoPrazo, QString(), 1, valor);
+    pagamentos.EfetuarPagamento(records::TCodigoPagamento::kAPrazo.Texto(), kFinanciamentoPrazo, QString(), 1, valor);
     m_ctx.gravacao.SalvarVenda();
 }
 

@@ -61,8 +61,7 @@ inline const QString kMsgAutorizacaoConferencias = QStringLiteral(
     "continuar a operação?");
 inline const QString kMsgAcessoNegado = QStringLiteral("Acesso negado!");
 
-// The on-account payment form and the financing kind it is recorded with.
-inline const QString kFormaPagamentoPrazo = QStringLiteral("06");
+// The financing kind the on-account payment form (records::TCodigoPagamento::kAPrazo) is recorded with.
 inline constexpr int kFinanciamentoPrazo = 1;
 
 // The till facts the actions read, asked for at each action.

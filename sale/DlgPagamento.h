@@ -47,7 +47,7 @@ public:
     ui::TzvEdit* edtFormaPgtoPedido;
 
     // The card choice: form, financing, instalments, brand, POS (the sale screen proposes
-    // "02"). True on OK.
+    // the card form). True on OK.
     static bool Selecionar(payments::TEscolhaPagamento& escolha, const QString& formaPgtoPedido);
     // The choice of a form alone, in the mode given (the sale screen: mofOutras).
     static bool SelecionarFormaPgto(payments::TEscolhaPagamento& escolha, payments::TModoOfertaFormas modo,

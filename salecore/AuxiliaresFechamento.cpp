@@ -7,6 +7,7 @@
 #include "data/Config.h"
 #include "records/AgentesCobranca.h"
 #include "records/BoletosCobranca.h"
+#include "records/CodigoPagamento.h"
 #include "salecore/FechamentoVenda.h"
 #include "tef/TefService.h"
 
@@ -59,7 +60,7 @@ void VerificarSaldoTroco(const commerce::TItemsPgto& pagamentos, double restante
     double entrega = 0;
     for (int i = 0; i < pagamentos.Count(); ++i) {
         const commerce::TItemPgto* p = pagamentos.GetItem(i);
-        if (p->Codigo() == kCodigoPagamentoEntrega)
+        if (records::TCodigoPagamento::DeNumero(p->Codigo()) == records::TCodigoPagamento::kPagamentoEntrega)
             entrega += static_cast<double>(p->Valor());
     }
     if (entrega > 0.001 && restante - saldoDinheiro() > 0.001)

@@ -22,9 +22,6 @@ void ConcluirTransacoesTef(TFechamentoEmCurso& f);
 // Errors of the agent and slip modules reach the caller.
 void ImprimirBoletos(int id, bool doPedido);
 
-// Form code of a payment made on delivery.
-inline constexpr int kCodigoPagamentoEntrega = 82;
-
 // Raises core::EValidationError kMsgSaldoTroco when the sale has payments on delivery and the
 // change shown (restante) exceeds the till's cash (asked only then).
 void VerificarSaldoTroco(const commerce::TItemsPgto& pagamentos, double restante,

@@ -27,6 +27,7 @@
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
 #include "records/AgentesCobranca.h"
+#include "records/CodigoPagamento.h"
 #include "records/Contas.h"
 #include "records/ContasContabeis.h"
 #include "records/ContasReceber.h"
@@ -41,6 +42,7 @@ namespace {
 
 using core::DateTime;
 using core::Variant;
+using records::TCodigoPagamento;
 
 constexpr int kTipoCartaoCredito = 1;
 constexpr int kTipoCartaoDebito = 2;
@@ -62,15 +64,10 @@ platform::TIBTransaction* Transacao()
     return data::Connection().GetDefaultTransaction();
 }
 
-QString CodigoForma(int codigo)
-{
-    return core::Format(QStringLiteral("%.2d"), codigo);
-}
-
 // A card form that is also paid at once; the forms module is left on it.
 bool EPagamentoCartao(records::TFormasPgto& formas, int codigo)
 {
-    return formas.Localizar(Variant(CodigoForma(codigo))) && formas.GetECartao() == 1 &&
+    return formas.Localizar(Variant(TCodigoPagamento::TextoDoNumero(codigo))) && formas.GetECartao() == 1 &&
            formas.GetEquivDinheiro() == 1;
 }
 
@@ -85,7 +82,7 @@ tef::ITransacaoPtr TransacaoTef(const commerce::TItemPgto& pgto)
             transacao = lista->ItemPorId(pgto.TransacaoId());
     if (!transacao)
         core::Logger()->Warn(core::Format(QStringLiteral("Transação TEF %d do pagamento %s não localizada"),
-                                          pgto.TransacaoId(), CodigoForma(pgto.Codigo())));
+                                          pgto.TransacaoId(), TCodigoPagamento::TextoDoNumero(pgto.Codigo())));
     return transacao;
 }
 
@@ -131,7 +128,8 @@ struct TAdmLedger
 TAdmLedger LocalizarAdmLedger(const std::vector<TLinhaCartao>& linhas, int codigo)
 {
     TAdmLedger adm;
-    Debug(core::Format(QStringLiteral("Localizando o código do pagamento %s no vDadosCartao"), CodigoForma(codigo)));
+    Debug(core::Format(QStringLiteral("Localizando o código do pagamento %s no vDadosCartao"),
+                       TCodigoPagamento::TextoDoNumero(codigo)));
     const TLinhaCartao* linha = nullptr;
     for (const TLinhaCartao& l : linhas)
         if (MesmoCodigo(l.codPgto, codigo)) {

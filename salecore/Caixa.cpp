@@ -18,11 +18,13 @@
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
 #include "records/Contas.h"
+#include "salecore/OperacaoCaixa.h"
 
 namespace salecore {
 
 using core::DateTime;
 using core::Variant;
+using records::TCodigoPagamento;
 
 namespace {
 
@@ -120,17 +122,45 @@ struct TCaixa::Impl
     bool bloqueadoPorUsuario = false;
     QString usuarioBloqueio; // who blocked it
 
-    // The writer of both movement forms; `regra` is the code that picks the running-amount
-    // rule: the operation code, or the totaliser code of the totalled forms.
-    int Lancar(const QString& direcao, const QString& codOperacao, const QString& codPagamento,
+    // How a movement changes the running amounts: not at all (the closing), out of its form
+    // into the total withdrawn, cash and the total supplied, or its own form alone.
+    enum class TRegra { Nenhuma, Retirada, Suprimento, PropriaForma };
+    // The rule of a movement is picked by its operation code; that of a totalled one by its
+    // totaliser code.
+    static TRegra RegraDaOperacao(const QString& codOperacao);
+    static TRegra RegraDoTotalizador(const TCodigoPagamento& codTotalizador);
+
+    // The writer of both movement forms.
+    int Lancar(const QString& direcao, const QString& codOperacao, const TCodigoPagamento& codPagamento,
                const QString& descricao, const TVinculosMovimento& vinculos, int codUsuario,
-               const DateTime& dataHora, double valor, const QString& regra, bool totalizado, TCaixa& caixa);
+               const DateTime& dataHora, double valor, TRegra regra, bool totalizado, TCaixa& caixa);
 };
 
-int TCaixa::Impl::Lancar(const QString& direcao, const QString& codOperacao, const QString& codPagamento,
+TCaixa::Impl::TRegra TCaixa::Impl::RegraDaOperacao(const QString& codOperacao)
+{
+    if (codOperacao == TOperacaoCaixa::kFechamento)
+        return TRegra::Nenhuma;
+    if (codOperacao == TOperacaoCaixa::kSangria)
+        return TRegra::Retirada;
+    if (codOperacao == TOperacaoCaixa::kAbertura || codOperacao == TOperacaoCaixa::kSuprimento)
+        return TRegra::Suprimento;
+    return TRegra::PropriaForma;
+}
+
+TCaixa::Impl::TRegra TCaixa::Impl::RegraDoTotalizador(const TCodigoPagamento& codTotalizador)
+{
+    if (codTotalizador == TCodigoPagamento::kFechamentoCaixa)
+        return TRegra::Nenhuma;
+    if (codTotalizador == TCodigoPagamento::kTotalRetirado)
+        return TRegra::Retirada;
+    if (codTotalizador == TCodigoPagamento::kAberturaCaixa || codTotalizador == TCodigoPagamento::kTotalSuprido)
+        return TRegra::Suprimento;
+    return TRegra::PropriaForma;
+}
+
+int TCaixa::Impl::Lancar(const QString& direcao, const QString& codOperacao, const TCodigoPagamento& codPagamento,
                          const QString& descricao, const TVinculosMovimento& vinculos, int codUsuario,
-                         const DateTime& dataHora, double valor, const QString& regra, bool totalizado,
-                         TCaixa& caixa)
+                         const DateTime& dataHora, double valor, TRegra regra, bool totalizado, TCaixa& caixa)
 {
     // A movement outside a session would count in no session's totals and no running amount.
     if (sessao.sessaoId.isNull())
@@ -150,7 +180,7 @@ int TCaixa::Impl::Lancar(const QString& direcao, const QString& codOperacao, con
               {QStringLiteral("datacaixa"), Variant(sessao.dataMovimento.datePart())},
               {QStringLiteral("hora"), Variant(dataHora)},
               {QStringLiteral("cod_op"), Variant(codOperacao)},
-              {QStringLiteral("pagamento"), Variant(codPagamento)},
+              {QStringLiteral("pagamento"), Variant(codPagamento.Texto())},
               {QStringLiteral("descricao"), Variant(descricao.left(100))},
               {QStringLiteral("nota_id"), NuloSeVazio(vinculos.notaId)},
               {QStringLiteral("recebimento_id"), NuloSeVazio(vinculos.recebimentoId)},
@@ -166,18 +196,14 @@ int TCaixa::Impl::Lancar(const QString& direcao, const QString& codOperacao, con
               {QStringLiteral("operacao"), Variant(direcao)},
               {QStringLiteral("sessao_id"), sessao.sessaoId}});
 
-    const bool fechamento = totalizado ? regra == QLatin1String("93") : regra == QLatin1String("98");
-    const bool retirada = totalizado ? regra == QLatin1String("94") : regra == QLatin1String("50");
-    const bool suprimento = totalizado ? (regra == QLatin1String("92") || regra == QLatin1String("95"))
-                                       : (regra == QLatin1String("01") || regra == QLatin1String("49"));
-    if (fechamento)
+    if (regra == TRegra::Nenhuma)
         return id;
-    if (retirada) {
+    if (regra == TRegra::Retirada) {
         caixa.AtualizarValorEmCaixa(codPagamento, -v);
-        caixa.AtualizarValorEmCaixa(QStringLiteral("94"), v);
-    } else if (suprimento) {
-        caixa.AtualizarValorEmCaixa(QStringLiteral("00"), v);
-        caixa.AtualizarValorEmCaixa(QStringLiteral("95"), v);
+        caixa.AtualizarValorEmCaixa(TCodigoPagamento::kTotalRetirado, v);
+    } else if (regra == TRegra::Suprimento) {
+        caixa.AtualizarValorEmCaixa(TCodigoPagamento::kDinheiro, v);
+        caixa.AtualizarValorEmCaixa(TCodigoPagamento::kTotalSuprido, v);
     } else {
         caixa.AtualizarValorEmCaixa(codPagamento, direcao == QLatin1String("E") ? v : -v);
     }
@@ -297,37 +323,39 @@ void TCaixa::VerificarBloqueio() const
 
 // ---- movements and running amounts ----------------------------------------------------------
 
-int TCaixa::LancarEntrada(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& vinculos,
+int TCaixa::LancarEntrada(const QString& codOperacao, const TCodigoPagamento& codPagamento,
+                          const TVinculosMovimento& vinculos,
                           int codUsuario, const DateTime& dataHora, double valor, const QString& descricao)
 {
     return d->Lancar(QStringLiteral("E"), codOperacao, codPagamento, descricao, vinculos, codUsuario, dataHora, valor,
-                     codOperacao, false, *this);
+                     Impl::RegraDaOperacao(codOperacao), false, *this);
 }
 
-int TCaixa::LancarSaida(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& vinculos,
+int TCaixa::LancarSaida(const QString& codOperacao, const TCodigoPagamento& codPagamento,
+                        const TVinculosMovimento& vinculos,
                         int codUsuario, const DateTime& dataHora, double valor, const QString& descricao)
 {
     return d->Lancar(QStringLiteral("S"), codOperacao, codPagamento, descricao, vinculos, codUsuario, dataHora, valor,
-                     codOperacao, false, *this);
+                     Impl::RegraDaOperacao(codOperacao), false, *this);
 }
 
-int TCaixa::LancarEntradaTotalizada(const QString& codOperacao, const QString& codPagamento,
-                                    const TVinculosMovimento& vinculos, const QString& codTotalizador,
+int TCaixa::LancarEntradaTotalizada(const QString& codOperacao, const TCodigoPagamento& codPagamento,
+                                    const TVinculosMovimento& vinculos, const TCodigoPagamento& codTotalizador,
                                     const DateTime& dataHora, double valor, const QString& descricao)
 {
     return d->Lancar(QStringLiteral("E"), codOperacao, codPagamento, descricao, vinculos, UsuarioAtual(), dataHora,
-                     valor, codTotalizador, true, *this);
+                     valor, Impl::RegraDoTotalizador(codTotalizador), true, *this);
 }
 
-int TCaixa::LancarSaidaTotalizada(const QString& codOperacao, const QString& codPagamento,
-                                  const TVinculosMovimento& vinculos, const QString& codTotalizador,
+int TCaixa::LancarSaidaTotalizada(const QString& codOperacao, const TCodigoPagamento& codPagamento,
+                                  const TVinculosMovimento& vinculos, const TCodigoPagamento& codTotalizador,
                                   const DateTime& dataHora, double valor, const QString& descricao)
 {
     return d->Lancar(QStringLiteral("S"), codOperacao, codPagamento, descricao, vinculos, UsuarioAtual(), dataHora,
-                     valor, codTotalizador, true, *this);
+                     valor, Impl::RegraDoTotalizador(codTotalizador), true, *this);
 }
 
-void TCaixa::AtualizarValorEmCaixa(const QString& codPagamento, double valor)
+void TCaixa::AtualizarValorEmCaixa(const TCodigoPagamento& codPagamento, double valor)
 {
     const int linhas = Executar(
         // Summed by the database and brought to the cent there: the running amount stays in
@@ -337,13 +365,13 @@ void TCaixa::AtualizarValorEmCaixa(const QString& codPagamento, double valor)
         {{QStringLiteral("valor"), data::ValorCentavos(valor)},
          {QStringLiteral("caixa_id"), Variant(d->numeroCaixa)},
          {QStringLiteral("sessao_id"), d->sessao.sessaoId},
-         {QStringLiteral("pagamento"), Variant(codPagamento)}});
+         {QStringLiteral("pagamento"), Variant(codPagamento.Texto())}});
     if (linhas == 0)
         throw core::EOperationError(core::Format(
             QStringLiteral("Não foi possível atualizar o valor em caixa da forma de pagamento \"%s\": ela não "
                            "consta da sessão %s do caixa %d. Verifique o cadastro das formas de pagamento e tente "
                            "novamente"),
-            codPagamento, d->sessao.sessaoId.toString(), d->numeroCaixa));
+            codPagamento.Texto(), d->sessao.sessaoId.toString(), d->numeroCaixa));
 }
 
 double TCaixa::GetSaldoDinheiro()
@@ -354,7 +382,7 @@ double TCaixa::GetSaldoDinheiro()
         {{QStringLiteral("acodempresa"), Variant(data::EmpresaAtual())},
          {QStringLiteral("caixa_id"), Variant(d->numeroCaixa)},
          {QStringLiteral("sessao_id"), d->sessao.sessaoId},
-         {QStringLiteral("pagamento"), Variant(QStringLiteral("00"))}});
+         {QStringLiteral("pagamento"), Variant(TCodigoPagamento::kDinheiro.Texto())}});
     if (!linha || (*linha)[0].isNull())
         return 0;
     return core::RoundCents((*linha)[0].toDouble());
@@ -396,8 +424,8 @@ int TCaixa::AbrirCaixa(const QString& descricao, double valor, const DateTime& d
     const QString texto = descricao.trimmed().isEmpty()
                               ? QStringLiteral("Abertura do Caixa")
                               : core::Format(QStringLiteral("Abertura do Caixa (%s)"), descricao);
-    return LancarEntrada(QStringLiteral("01"), QStringLiteral("92"), TVinculosMovimento{}, UsuarioAtual(),
-                         dataMovimento, v, texto);
+    return LancarEntrada(TOperacaoCaixa::kAbertura, TCodigoPagamento::kAberturaCaixa, TVinculosMovimento{},
+                         UsuarioAtual(), dataMovimento, v, texto);
 }
 
 int TCaixa::FecharCaixa(const QString& descricao, double valorFechamento, const DateTime& dataHoraFechamento)
@@ -433,8 +461,9 @@ int TCaixa::FecharCaixa(const QString& descricao, double valorFechamento, const 
     QString texto = QStringLiteral("Fechamento do Caixa");
     if (!descricao.trimmed().isEmpty())
         texto += QStringLiteral(" (") + descricao + u')';
-    const int movimento = LancarSaida(QStringLiteral("98"), QStringLiteral("93"), TVinculosMovimento{},
-                                      UsuarioAtual(), dataHoraFechamento, GetSaldoEmCaixa(), texto);
+    const int movimento = LancarSaida(TOperacaoCaixa::kFechamento, TCodigoPagamento::kFechamentoCaixa,
+                                      TVinculosMovimento{}, UsuarioAtual(), dataHoraFechamento, GetSaldoEmCaixa(),
+                                      texto);
 
     QStringList atribuicoes;
     data::TParamValues valores;

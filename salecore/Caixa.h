@@ -12,6 +12,7 @@
 #include "core/JsonValue.h"
 #include "core/Servicos.h"
 #include "core/Variant.h"
+#include "records/CodigoPagamento.h"
 #include "salecore/MovimentosCaixa.h"
 
 namespace platform {
@@ -70,19 +71,21 @@ public:
     // Movements: written in the default transaction, never committed here. The totalised ones
     // carry typed amounts: a negative one or one above core::kValorMaximo raises
     // EValidationError before anything is written.
-    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& vinculos,
-                      int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao);
-    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& vinculos,
-                    int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao);
-    int LancarEntradaTotalizada(const QString& codOperacao, const QString& codPagamento,
-                                const TVinculosMovimento& vinculos, const QString& codTotalizador,
+    int LancarEntrada(const QString& codOperacao, const records::TCodigoPagamento& codPagamento,
+                      const TVinculosMovimento& vinculos, int codUsuario, const core::DateTime& dataHora, double valor,
+                      const QString& descricao);
+    int LancarSaida(const QString& codOperacao, const records::TCodigoPagamento& codPagamento,
+                    const TVinculosMovimento& vinculos, int codUsuario, const core::DateTime& dataHora, double valor,
+                    const QString& descricao);
+    int LancarEntradaTotalizada(const QString& codOperacao, const records::TCodigoPagamento& codPagamento,
+                                const TVinculosMovimento& vinculos, const records::TCodigoPagamento& codTotalizador,
                                 const core::DateTime& dataHora, double valor, const QString& descricao);
-    int LancarSaidaTotalizada(const QString& codOperacao, const QString& codPagamento,
-                              const TVinculosMovimento& vinculos, const QString& codTotalizador,
+    int LancarSaidaTotalizada(const QString& codOperacao, const records::TCodigoPagamento& codPagamento,
+                              const TVinculosMovimento& vinculos, const records::TCodigoPagamento& codTotalizador,
                               const core::DateTime& dataHora, double valor, const QString& descricao);
     // Adds the signed amount to the running amount of the form; an update that changes no
     // row raises (the amount is never lost silently).
-    void AtualizarValorEmCaixa(const QString& codPagamento, double valor);
+    void AtualizarValorEmCaixa(const records::TCodigoPagamento& codPagamento, double valor);
 
     double GetSaldoDinheiro();
     double GetSaldoEmCaixa();

@@ -22,6 +22,7 @@
 #include "printing/Comprovante.h"
 #include "salecore/Caixa.h"
 #include "salecore/CaixaDados.h"
+#include "salecore/OperacaoCaixa.h"
 
 namespace salecore {
 
@@ -360,7 +361,8 @@ JsonValue ObterDados(int numeroCaixa, int sessaoId, bool fechamento)
     printing::EscreverEmpresaComprovante(doc, false);
 
     TValores chaveMovimento = chave;
-    chaveMovimento.emplace_back(QStringLiteral("cod_op"), Variant(fechamento ? QStringLiteral("98") : QStringLiteral("01")));
+    chaveMovimento.emplace_back(QStringLiteral("cod_op"),
+                                Variant(fechamento ? TOperacaoCaixa::kFechamento : TOperacaoCaixa::kAbertura));
     data::IConsultaPtr q = Abrir(sessao, kMovimentoDaSessao, chaveMovimento);
     doc.Put(QStringLiteral("cgo"), q->GetFields()[0].AsInteger());
 

@@ -19,21 +19,21 @@ core::Variant TCaixaMovimentosVenda::SessaoId()
     return Caixa().GetSessaoId();
 }
 
-int TCaixaMovimentosVenda::LancarEntrada(const QString& codOperacao, const QString& codPagamento,
+int TCaixaMovimentosVenda::LancarEntrada(const QString& codOperacao, const records::TCodigoPagamento& codPagamento,
                                          const TVinculosMovimento& v, int codUsuario,
                                          const core::DateTime& dataHora, double valor, const QString& descricao)
 {
     return Caixa().LancarEntrada(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
 }
 
-int TCaixaMovimentosVenda::LancarSaida(const QString& codOperacao, const QString& codPagamento,
+int TCaixaMovimentosVenda::LancarSaida(const QString& codOperacao, const records::TCodigoPagamento& codPagamento,
                                        const TVinculosMovimento& v, int codUsuario,
                                        const core::DateTime& dataHora, double valor, const QString& descricao)
 {
     return Caixa().LancarSaida(codOperacao, codPagamento, v, codUsuario, dataHora, valor, descricao);
 }
 
-void TCaixaMovimentosVenda::AtualizarValorEmCaixa(const QString& codPagamento, double valor)
+void TCaixaMovimentosVenda::AtualizarValorEmCaixa(const records::TCodigoPagamento& codPagamento, double valor)
 {
     Caixa().AtualizarValorEmCaixa(codPagamento, valor);
 }

@@ -10,11 +10,13 @@ class TCaixaMovimentosVenda : public ICaixaMovimentosVenda
 public:
     int NumeroCaixa() override;
     core::Variant SessaoId() override;
-    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& v,
-                      int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override;
-    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& v,
-                    int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override;
-    void AtualizarValorEmCaixa(const QString& codPagamento, double valor) override;
+    int LancarEntrada(const QString& codOperacao, const records::TCodigoPagamento& codPagamento,
+                      const TVinculosMovimento& v, int codUsuario, const core::DateTime& dataHora, double valor,
+                      const QString& descricao) override;
+    int LancarSaida(const QString& codOperacao, const records::TCodigoPagamento& codPagamento,
+                    const TVinculosMovimento& v, int codUsuario, const core::DateTime& dataHora, double valor,
+                    const QString& descricao) override;
+    void AtualizarValorEmCaixa(const records::TCodigoPagamento& codPagamento, double valor) override;
     double SaldoDinheiro() override;
 };
 

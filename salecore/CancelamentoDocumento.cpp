@@ -27,6 +27,7 @@
 #include "payments/Creditos.h"
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
+#include "records/CodigoPagamento.h"
 #include "records/FormasPgto.h"
 #include "records/Pedidos.h"
 #include "salecore/CancelamentoEntrega.h"
@@ -36,6 +37,7 @@
 #include "salecore/EstoqueVenda.h"
 #include "salecore/ExtratosDocumento.h"
 #include "salecore/FechamentoVenda.h"
+#include "salecore/OperacaoCaixa.h"
 #include "salecore/PagamentosDocumento.h"
 #include "salecore/RecuperacaoCancelamento.h"
 #include "salecore/RecuperacaoVenda.h"
@@ -127,6 +129,11 @@ const QString kJustificativa = QStringLiteral("CANCELAMENTO POR ERRO NA EMISSAO"
 const QString kJustificativaCurta = QStringLiteral("CANC. POR ERRO NA EMISSAO");
 const QString kMsgSemMFe =
     QStringLiteral("Erro: Não há MFe vinculado a este caixa. O CFe não pode ser cancelado por este sistema.");
+
+QString MensagemFormaNaoCadastrada(const QString& codigo)
+{
+    return core::Format(QStringLiteral("Forma de pagamento não cadastrada (Cod: %s)"), codigo);
+}
 
 } // namespace
 
@@ -460,20 +467,24 @@ struct TCancelamentoDocumento::Execucao
                               {{QStringLiteral("nota_id"), Variant(notaId)}});
         struct Linha
         {
-            QString pagamento;
+            records::TCodigoPagamento pagamento;
             double valor;
             Variant credito;
         };
         std::vector<Linha> linhas;
         {
             data::TConsulta q;
-            // The change row ("80") is no payment of the document.
+            // The change row (TCodigoPagamento::kTroco) is no payment of the document.
             q.SetSQL({QStringLiteral("select pgto_id, valor, credito_lanc_id from notas_pgtos where nota_id = :id "
                                      "and pgto_id <> '80' order by id")});
             q.ParamByName(QStringLiteral("id")).SetAsInteger(notaId);
             q.Open();
             while (!q.GetEof()) {
-                linhas.push_back({q.GetFields()[0].AsString().trimmed(), q.GetFields()[1].AsFloat(), q.GetFields()[2].Value()});
+                const QString pagamento = q.GetFields()[0].AsString().trimmed();
+                const auto codigo = records::TCodigoPagamento::DeTexto(pagamento);
+                if (!codigo)
+                    throw core::ERecNotFoundError(MensagemFormaNaoCadastrada(pagamento));
+                linhas.push_back({*codigo, q.GetFields()[1].AsFloat(), q.GetFields()[2].Value()});
                 q.Next();
             }
             q.Close();
@@ -484,14 +495,13 @@ struct TCancelamentoDocumento::Execucao
             const bool saida = l.valor > 0;
             const double valor = saida ? l.valor : -l.valor;
             QString descricao;
-            if (!records::TFormasPgto::ObterDescricaoPorCodigo(l.pagamento, descricao))
-                throw core::ERecNotFoundError(
-                    core::Format(QStringLiteral("Forma de pagamento não cadastrada (Cod: %s)"), l.pagamento));
+            if (!records::TFormasPgto::ObterDescricaoPorCodigo(l.pagamento.Texto(), descricao))
+                throw core::ERecNotFoundError(MensagemFormaNaoCadastrada(l.pagamento.Texto()));
             TVinculosMovimento v;
             v.pedidoId = Pedido();
             v.notaId = Variant(notaId);
             v.entregaId = entrega;
-            if (l.pagamento == QLatin1String("97")) {
+            if (l.pagamento == records::TCodigoPagamento::kCreditoCliente) {
                 int lancamento = 0;
                 if (!data::ChaveInteira(l.credito, lancamento))
                     throw core::ERecNotFoundError(
@@ -501,9 +511,11 @@ struct TCancelamentoDocumento::Execucao
                 v.creditoLancId = Variant(creditos->EstornarLancamento(lancamento, usuario, false));
             }
             if (saida)
-                c.m_caixa->LancarSaida(QStringLiteral("60"), l.pagamento, v, usuario, momento, valor, texto);
+                c.m_caixa->LancarSaida(TOperacaoCaixa::kCancelamentoVenda, l.pagamento, v, usuario, momento, valor,
+                                       texto);
             else
-                c.m_caixa->LancarEntrada(QStringLiteral("60"), l.pagamento, v, usuario, momento, valor, texto);
+                c.m_caixa->LancarEntrada(TOperacaoCaixa::kCancelamentoVenda, l.pagamento, v, usuario, momento, valor,
+                                         texto);
         }
         Debug(E(QStringLiteral("Movimentação do caixa estornada com sucesso")));
     }

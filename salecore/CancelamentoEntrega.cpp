@@ -19,8 +19,10 @@
 #include "data/LocalConfig.h"
 #include "data/Usuarios.h"
 #include "platform/DataSet.h"
+#include "records/CodigoPagamento.h"
 #include "records/WmsConferenciaMercadoriasServicos.h"
 #include "salecore/EntregasVendaPadrao.h"
+#include "salecore/OperacaoCaixa.h"
 #include "salecore/PagamentosDocumento.h"
 
 namespace salecore {
@@ -104,20 +106,21 @@ void CancelarEntrega(int notaId, int flagsCancelamento, ICaixaMovimentosVenda* c
                     TVinculosMovimento v;
                     v.entregaId = Variant(entregaId);
                     v.pedidoId = pedidoId;
-                    caixa->LancarEntrada(QStringLiteral("61"), QStringLiteral("00"), v,
+                    caixa->LancarEntrada(TOperacaoCaixa::kDevolucaoTrocoEntrega,
+                                         records::TCodigoPagamento::kDinheiro, v,
                                          data::CodigoUsuarioAtual().value_or(0), core::DateTime::now(),
                                          core::RoundCents(troco), QStringLiteral("DEVOLUÇÃO DE TROCO DELIVERY"));
                 }
                 const Variant numeroCaixa(caixa->NumeroCaixa());
                 const Variant sessao = caixa->SessaoId();
-                const auto baixar = [&](const char* pagamento, double valor) {
+                const auto baixar = [&](const records::TCodigoPagamento& pagamento, double valor) {
                     Executar(kSqlTotalCaixa, {{QStringLiteral("valor"), data::ValorCentavos(valor)},
                                               {QStringLiteral("caixa_id"), numeroCaixa},
                                               {QStringLiteral("sessao_id"), sessao},
-                                              {QStringLiteral("pagamento"), Variant(QString::fromLatin1(pagamento))}});
+                                              {QStringLiteral("pagamento"), Variant(pagamento.Texto())}});
                 };
-                baixar("82", aReceber);
-                baixar("81", troco);
+                baixar(records::TCodigoPagamento::kPagamentoEntrega, aReceber);
+                baixar(records::TCodigoPagamento::kTrocoEntrega, troco);
             }
         }
         Executar(QStringLiteral("update entregas set status = 'C' where id = :id"),

@@ -22,8 +22,9 @@ inline const QString kMsgCancelandoConferenciaWms =
 
 // Cancels the delivery record of document notaId (status "C"). An open delivery (any status
 // but "F"/"D", whose money was settled already) brings its change back into the till (an
-// incoming cash movement "61" linked to the delivery and its order) and takes its amount to
-// collect and its change out of the session's totals of "82" and "81". No delivery: nothing.
+// incoming cash movement TOperacaoCaixa::kDevolucaoTrocoEntrega linked to the delivery and its
+// order) and takes its amount to collect and its change out of the session's totals of the
+// forms kPagamentoEntrega and kTrocoEntrega. No delivery: nothing.
 // A delivery already cancelled raises core::EOperacaoInvalida kMsgEntregaJaCancelada.
 // flagsCancelamento only goes into the "[E=%d]" log lines. The till's number, session and
 // movements come from caixa; without one an open delivery with money to move raises

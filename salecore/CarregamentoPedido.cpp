@@ -20,6 +20,7 @@
 #include "data/ServiceFactories.h"
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
+#include "records/CodigoPagamento.h"
 #include "records/FormasPgto.h"
 #include "records/Pedidos.h"
 #include "records/Pedidos_Cheques.h"
@@ -32,6 +33,7 @@
 namespace salecore {
 
 using core::Variant;
+using records::TCodigoPagamento;
 
 namespace {
 
@@ -303,8 +305,8 @@ void TCarregamentoPedido::LancarPagamento(records::TBasePedidos& pedidos, double
         // A debt of the customer is no credit to spend.
         if (saldo > core::AmountTolerance &&
             Perguntar(core::Format(kMsgCreditoCliente, saldo), kTituloCreditoCliente)) {
-            d.codigoDoPagamento = QStringLiteral("97");
-            m_pagamentos.EfetuarPagamento(QStringLiteral("97"), 0, QString(), 1,
+            d.codigoDoPagamento = TCodigoPagamento::kCreditoCliente.Texto();
+            m_pagamentos.EfetuarPagamento(TCodigoPagamento::kCreditoCliente, 0, QString(), 1,
                                           std::min(valorPedido - totalParcelas, saldo));
             usouCredito = true;
         }
@@ -312,18 +314,20 @@ void TCarregamentoPedido::LancarPagamento(records::TBasePedidos& pedidos, double
     const double restante = Restante(m_ctx.venda);
     if (std::fabs(restante) <= core::AmountTolerance)
         return;
-    if (forma == QLatin1String("00")) {
+    // An order's form that is no two-digit code is none of the named ones.
+    const auto codigo = TCodigoPagamento::DeTexto(forma);
+    if (codigo == TCodigoPagamento::kDinheiro) {
         m_pagamentos.ExecutarAcao(TAcaoVenda::actDinheiro);
-    } else if (forma == QLatin1String("08")) {
+    } else if (codigo == TCodigoPagamento::kCheque) {
         m_pagamentos.ExecutarAcao(TAcaoVenda::actCheque);
     } else if (cartao) {
         m_pagamentos.ExecutarAcao(TAcaoVenda::actCartao);
-    } else if (forma == QLatin1String("82")) {
-        d.codigoDoPagamento = QStringLiteral("82");
+    } else if (codigo == TCodigoPagamento::kPagamentoEntrega) {
+        d.codigoDoPagamento = TCodigoPagamento::kPagamentoEntrega.Texto();
         double valor = restante;
         if (!usouCredito)
             valor = d.vrTrocoPara > core::AmountTolerance ? d.vrTrocoPara : valorPedido;
-        m_pagamentos.EfetuarPagamento(QStringLiteral("82"), 0, QString(), 1, valor);
+        m_pagamentos.EfetuarPagamento(TCodigoPagamento::kPagamentoEntrega, 0, QString(), 1, valor);
     } else {
         m_pagamentos.ExecutarAcao(TAcaoVenda::actPagarOutros);
     }

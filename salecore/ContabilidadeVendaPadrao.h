@@ -79,7 +79,7 @@ void RegistrarContabilidadeVendaPadrao();
 // The cancellation (installation code 4 only, else nothing): one "C" transaction
 // "CAN CF <number> " on the document's order (or on the document without one) that debits the
 // revenue account ("4.1.03" for an order of type "S", "4.1.02" otherwise and without order)
-// and credits cash by each cash payment ("00") of the document; the earlier postings of the
+// and credits cash by each cash payment (TCodigoPagamento::kDinheiro) of the document; the earlier postings of the
 // order (or of the document) are marked cancelled.
 void EstornarTransacaoContabil(int notaId, const core::DateTime& dataHora, int codigoInstalacao);
 

@@ -88,10 +88,10 @@ bool TemPagamentoPrazo(const commerce::TItemsPgto& pagamentos)
 {
     records::TFormasPgto formas;
     for (int i = 0; i < pagamentos.Count(); ++i) {
-        const int codigo = pagamentos.GetItem(i)->Codigo();
-        if (!formas.Localizar(Variant(core::Format(QStringLiteral("%.2d"), codigo))))
+        const auto codigo = records::TCodigoPagamento::DeNumero(pagamentos.GetItem(i)->Codigo());
+        if (!codigo || !formas.Localizar(Variant(codigo->Texto())))
             throw core::EValidationError(QStringLiteral("Forma de pagamento não encontrada"));
-        if (formas.GetEquivDinheiro() == 0 && codigo != 97)
+        if (formas.GetEquivDinheiro() == 0 && codigo != records::TCodigoPagamento::kCreditoCliente)
             return true;
     }
     return false;
@@ -186,7 +186,7 @@ void GerarContasAReceber(const TGeracaoContasReceber& g)
 
     for (int rec = 1; rec <= cheques.RecordCount(); ++rec) {
         const int n = rec - 1;
-        if (g.formaPgto == QLatin1String("98"))
+        if (g.formaPgto == records::TCodigoPagamento::kValeCredito)
             continue;
         log->Debug(E(QStringLiteral("Registrando conta a receber")));
 
@@ -382,13 +382,15 @@ void GerarContasReceber(TFechamentoEmCurso& f)
         g.estagio = d.estagio;
         if (!comPedido) {
             g.clienteId = f.documentos.GetACodCliente();
-            g.formaPgto = QStringLiteral("06");
+            g.formaPgto = records::TCodigoPagamento::kAPrazo;
             g.pedidoId = Variant::null();
             g.servico = false;
             g.dataEmissao = core::DateTime::now();
         } else {
             g.clienteId = pedidos->GetClienteID();
-            g.formaPgto = pedidos->GetFormaPgto();
+            // An order's form that is no code is no credit voucher either.
+            g.formaPgto =
+                records::TCodigoPagamento::DeTexto(pedidos->GetFormaPgto()).value_or(records::TCodigoPagamento());
             g.pedidoId = d.pedidoId;
             g.servico = pedidos->GetTipo() == QLatin1String("S");
             g.dataEmissao = pedidos->GetDataEmissao();

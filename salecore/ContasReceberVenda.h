@@ -13,6 +13,7 @@
 
 #include "core/DateTime.h"
 #include "core/Variant.h"
+#include "records/CodigoPagamento.h"
 
 namespace commerce {
 class TItemsPgto;
@@ -26,7 +27,7 @@ namespace salecore {
 struct TFechamentoEmCurso;
 class ITransacaoContabilVenda;
 
-// Some payment uses a form that is neither cash-equivalent nor customer credit ("97"). A
+// Some payment uses a form that is neither cash-equivalent nor customer credit. A
 // form not registered raises core::EValidationError "Forma de pagamento não encontrada".
 bool TemPagamentoPrazo(const commerce::TItemsPgto& pagamentos);
 // The check above, then the last instalment of the list decides: due more than 15 days
@@ -43,7 +44,7 @@ int PrazoMedioCheques(double valorEntrada, const QDate& dataBase, const platform
 struct TGeracaoContasReceber
 {
     core::Variant clienteId = core::Variant::null();
-    QString formaPgto;       // "98" (credit voucher) makes no title
+    records::TCodigoPagamento formaPgto; // a credit voucher makes no title
     std::shared_ptr<ITransacaoContabilVenda> transacao; // installation code 4
     QString textoDocumento;  // model's short name and number
     int notaId = -1;
@@ -65,7 +66,7 @@ struct TGeracaoContasReceber
 void GerarContasAReceber(const TGeracaoContasReceber& g);
 
 // Stage 4's receivables: the titles when a term payment exists (the document's customer and
-// form "06" without an order; the order's customer, form, kind and issue date with one) and,
+// form kAPrazo without an order; the order's customer, form, kind and issue date with one) and,
 // with gerar_cr_adm_cartao, the card receivables.
 void GerarContasReceber(TFechamentoEmCurso& f);
 

@@ -1,9 +1,10 @@
 #pragma once
-// The fiscal receipt of a picking list issued later, in place: the stored picking list (model
-// "00") becomes an NFC-e (model "65") with the NFC-e series, a new number and status "E",
-// keeping its id, and is issued through the fiscal store; then its stock leaves sector 1 and
-// its stock and till movements are relabelled with the new number. Issued from the close key
-// when no sale is open and the station's last document is a picking list.
+// The fiscal receipt of a picking list issued later, in place: the stored picking list
+// (TModelosDocFiscal::Romaneio) becomes an NFC-e (TModelosDocFiscal::NFCe) with the NFC-e
+// series, a new number and status "E", keeping its id, and is issued through the fiscal
+// store; then its stock leaves sector 1 and its stock and till movements are relabelled with
+// the new number. Issued from the close key when no sale is open and the station's last
+// document is a picking list.
 //
 // Only the NFC-e operation mode issues: in any other mode the receipt is refused and nothing
 // is written (there would be no receipt to print nor a reason to take the stock). The picking

@@ -33,6 +33,8 @@
 #include "data/Usuarios.h"
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
+#include "nfe_xml/TabelasDfe.h"
+#include "records/CodigoPagamento.h"
 #include "records/Notas_Items.h"
 #include "records/Pedidos.h"
 #include "records/TiposNota.h"
@@ -45,6 +47,12 @@ namespace salecore {
 using core::Variant;
 
 namespace {
+
+// The situation part of an item's CST (the origin digit goes before it).
+QString Cst(nfe_xml::TCSTIcms cst)
+{
+    return nfe_xml::CSTIcmsParaTexto(cst);
+}
 
 core::ILoggerPtr Log()
 {
@@ -283,7 +291,8 @@ QString TDocumentoVenda::DescricaoParcelamento()
     QStringList linhas;
     linhas << QString() << QStringLiteral("Fatura / Duplicata")
            << core::Format(formato, QStringLiteral("No Documento"), QStringLiteral("Vencimento"), QStringLiteral("Valor"));
-    const bool valeCredito = pedido->GetFormaPgto() == QStringLiteral("98");
+    const bool valeCredito =
+        records::TCodigoPagamento::DeTexto(pedido->GetFormaPgto()) == records::TCodigoPagamento::kValeCredito;
     for (int rec = 1; rec <= cheques.RecordCount(); ++rec) {
         if (valeCredito) {
             Log()->Debug(QStringLiteral("Forma de pagamento nao gera credito \"VALE CREDITO\""));
@@ -692,7 +701,8 @@ void TDocumentoVenda::TributarAlternativo(records::TNotas_Items& it, commerce::T
     const QString situacao = produto.GetSituacaoTributaria();
     const QString origem = situacao.left(1);
     if (legenda == QStringLiteral("T")) {
-        it.SetCst(origem + (situacao.mid(1, 2) == QStringLiteral("20") ? QStringLiteral("20") : QStringLiteral("00")));
+        const QString reducao = Cst(nfe_xml::TCSTIcms::cst20);
+        it.SetCst(origem + (situacao.mid(1, 2) == reducao ? reducao : Cst(nfe_xml::TCSTIcms::cst00)));
         it.SetVrBaseIcms(it.GetVrLiq());
         it.SetVrIcms(TruncarCentavos(it.GetNPercICMS() * it.GetVrBaseIcms() / 100.0));
         if (temFcp) {
@@ -700,21 +710,21 @@ void TDocumentoVenda::TributarAlternativo(records::TNotas_Items& it, commerce::T
             it.SetVrFcp(TruncarCentavos(percFcp * it.GetVrBaseIcms() / 100.0));
         }
     } else if (legenda == QStringLiteral("S")) {
-        it.SetCst(origem + QStringLiteral("41"));
+        it.SetCst(origem + Cst(nfe_xml::TCSTIcms::cst41));
         it.SetVrBaseIss(it.GetVrLiq());
         // The product holds a percentage; the line's column is the factor the document's
         // totalling applies, so both give the same ISS.
         it.SetNPercISS(produto.GetAliquotaISS() / 100.0);
         it.SetVrIss(ArredondarCentavos(it.GetVrBaseIss() * it.GetNPercISS()));
     } else if (legenda == QStringLiteral("F")) {
-        it.SetCst(origem + QStringLiteral("60"));
+        it.SetCst(origem + Cst(nfe_xml::TCSTIcms::cst60));
         it.SetCfop(data::Config().GetCfopVendaConsSt());
         it.SetVrBaseOutrasIcms(it.GetVrLiq());
     } else if (legenda == QStringLiteral("I")) {
-        it.SetCst(origem + QStringLiteral("40"));
+        it.SetCst(origem + Cst(nfe_xml::TCSTIcms::cst40));
         it.SetVrBaseIsentasIcms(it.GetVrLiq());
     } else if (legenda == QStringLiteral("N")) {
-        it.SetCst(origem + QStringLiteral("41"));
+        it.SetCst(origem + Cst(nfe_xml::TCSTIcms::cst41));
         it.SetVrBaseNaoTribIcms(it.GetVrLiq());
     }
 }

@@ -72,7 +72,7 @@ public:
     // situation built from the product's origin, services accepted, no order links and no
     // IBS/CBS classes.
     void SetAlternativo(bool alternativo) { m_alternativo = alternativo; }
-    // The MODELO written ("65", "00"...).
+    // The MODELO written (core::TModelosDocFiscal's NFCe, Romaneio...).
     const QString& Modelo() const { return m_modelo; }
 
     // The commercial lines (at most 8, joined by line breaks) and the instalment text, as
@@ -80,7 +80,7 @@ public:
     QString LinhasComerciais();
     QString DescricaoParcelamento();
 
-    // The sale document type: the smallest id of tipos_nota whose atipo is "01", read once
+    // The sale document type: the smallest id of tipos_nota whose atipo is core::TTiposDocFiscal::Venda(), read once
     // per run (Null when there is none). Esquecer drops the value kept (a new database).
     static core::Variant TipoNotaVendaPadrao();
     static void EsquecerTipoNotaVendaPadrao();

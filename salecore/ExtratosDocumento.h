@@ -65,8 +65,8 @@ void ImprimirComprovanteDesdobramento(int notaId, int numeroCaixa);
 inline const QString kMsgDesdobramentoNaoGerado =
     QStringLiteral("O comprovante do desdobramento das parcelas não pôde ser gerado: ");
 
-// The cancellation voucher of document notaId by its model: "59" the CF-e cancellation
-// extract, "65" the NFC-e cancellation voucher, "00" the picking-list cancellation voucher,
+// The cancellation voucher of document notaId by its model: CFe the CF-e cancellation
+// extract, NFCe the NFC-e cancellation voucher, Romaneio the picking-list cancellation voucher,
 // any other nothing. A missing row raises kMsgComprovanteCancelamentoSemCupom; a printing
 // error asks the operator (Sim prints again, Não gives up) in the operator box with the error
 // icon, or, with `forma` Caixa (the sale screen's cancellation), in the standard question box.

@@ -5,6 +5,7 @@
 
 #include "core/DateTime.h"
 #include "core/Variant.h"
+#include "records/CodigoPagamento.h"
 
 namespace salecore {
 
@@ -31,14 +32,15 @@ public:
     virtual int NumeroCaixa() = 0;
     virtual core::Variant SessaoId() = 0;
     // Movements update the running amount of their form themselves.
-    virtual int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& v,
-                              int codUsuario, const core::DateTime& dataHora, double valor,
-                              const QString& descricao) = 0;
-    virtual int LancarSaida(const QString& codOperacao, const QString& codPagamento, const TVinculosMovimento& v,
-                            int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) = 0;
+    virtual int LancarEntrada(const QString& codOperacao, const records::TCodigoPagamento& codPagamento,
+                              const TVinculosMovimento& v, int codUsuario, const core::DateTime& dataHora,
+                              double valor, const QString& descricao) = 0;
+    virtual int LancarSaida(const QString& codOperacao, const records::TCodigoPagamento& codPagamento,
+                            const TVinculosMovimento& v, int codUsuario, const core::DateTime& dataHora, double valor,
+                            const QString& descricao) = 0;
     // Adds the signed amount to the running amount of the form; raises when the session has no
     // row for it.
-    virtual void AtualizarValorEmCaixa(const QString& codPagamento, double valor) = 0;
+    virtual void AtualizarValorEmCaixa(const records::TCodigoPagamento& codPagamento, double valor) = 0;
     // The session's cash in the till (the change a delivery takes out must be there).
     virtual double SaldoDinheiro() { return 0; }
 };

@@ -14,30 +14,32 @@
 #include "nfe/Notas.h"
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
+#include "records/CodigoPagamento.h"
 #include "records/FormasPgto.h"
 #include "records/Notas_Pgtos.h"
 #include "records/Pedidos.h"
 #include "records/Pedidos_Pgtos.h"
 #include "salecore/ControladorVenda.h"
 #include "salecore/EntregasVenda.h"
+#include "salecore/OperacaoCaixa.h"
 #include "tef/TefService.h"
 
 namespace salecore {
 
-namespace {
+using records::TCodigoPagamento;
 
-const QString kDinheiro = QStringLiteral("00");
-const QString kTroco = QStringLiteral("80");
-const QString kTrocoEntrega = QStringLiteral("81");
-const QString kDelivery = QStringLiteral("82");
-const QString kCredito = QStringLiteral("97");
+namespace {
 
 constexpr int kFlagEntrega = 0x100;
 constexpr int kFlagContabil = 0x1000;
 
-QString Forma(int codigo)
+// The payment's form; a number that makes no two-digit code is refused.
+TCodigoPagamento Forma(const commerce::TItemPgto& p)
 {
-    return core::Format(QStringLiteral("%.2d"), codigo);
+    if (const auto codigo = TCodigoPagamento::DeNumero(p.Codigo()))
+        return *codigo;
+    throw core::EValidationError(
+        core::Format(QStringLiteral("Código de forma de pagamento inválido: %d"), p.Codigo()));
 }
 
 double Valor(const commerce::TItemPgto& p)
@@ -63,9 +65,9 @@ bool LerValorTransacao(const QString& texto, double& valor)
 template <typename Modulo>
 void PreencherPagamento(Modulo& m, const commerce::TItemPgto& p, const QString& idPagamento, bool dadosCartao)
 {
-    m.SetPgtoID(Forma(p.Codigo()));
+    m.SetPgtoID(Forma(p).Texto());
     m.SetValor(Valor(p));
-    if (p.Codigo() == 97) {
+    if (Forma(p) == TCodigoPagamento::kCreditoCliente) {
         m.SetCreditoLancID(idPagamento.isEmpty() ? core::Variant::null() : core::Variant(idPagamento.toInt()));
     } else if (!idPagamento.isEmpty()) {
         m.SetNsuVfpe(idPagamento);
@@ -105,7 +107,7 @@ void PreencherPagamento(Modulo& m, const commerce::TItemPgto& p, const QString& 
         if (!t)
             throw core::EValidationError(core::Format(
                 QStringLiteral("A transação TEF do pagamento %s-%s não foi encontrada. Verifique e tente novamente"),
-                Forma(p.Codigo()), p.Descricao()));
+                Forma(p).Texto(), p.Descricao()));
         m.SetNsu(t->GetNSU());
         m.SetNumAut(t->GetNumeroAutorizacao());
         m.SetRedeAdq(t->GetRede());
@@ -134,8 +136,8 @@ struct TPagamentosDocumento::TTotais
 {
     double total = 0;     // the sale's total
     double pagos = 0;     // every payment
-    double dinheiro = 0;  // "00"
-    double delivery = 0;  // "82"
+    double dinheiro = 0;  // TCodigoPagamento::kDinheiro
+    double delivery = 0;  // TCodigoPagamento::kPagamentoEntrega
 };
 
 QString TextoDocumentoVenda(const QString& modelo, const QString& documento)
@@ -161,9 +163,9 @@ TPagamentosDocumento::TTotais TPagamentosDocumento::Totais() const
         const commerce::TItemPgto& p = *pgtos.GetItem(i);
         const double v = Valor(p);
         t.pagos += v;
-        if (p.Codigo() == 0)
+        if (Forma(p) == TCodigoPagamento::kDinheiro)
             t.dinheiro += v;
-        else if (p.Codigo() == 82)
+        else if (Forma(p) == TCodigoPagamento::kPagamentoEntrega)
             t.delivery += v;
     }
     t.pagos = core::RoundCents(t.pagos);
@@ -196,7 +198,7 @@ void TPagamentosDocumento::VerificarServicos()
 {
     const commerce::TItemsPgto& pgtos = m_ctx.venda.Pagamentos();
     for (int i = 0; i < pgtos.Count(); ++i)
-        if (pgtos.GetItem(i)->Codigo() == 97 && !m_creditos)
+        if (Forma(*pgtos.GetItem(i)) == TCodigoPagamento::kCreditoCliente && !m_creditos)
             m_creditos = payments::NovosCreditos();
     if (m_ctx.dados.delivery)
         EntregasVenda();
@@ -207,8 +209,8 @@ void TPagamentosDocumento::VerificarServicos()
 void TPagamentosDocumento::BaixarCredito(const commerce::TItemPgto& p)
 {
     const TDadosVenda& d = m_ctx.dados;
-    const int id = m_creditos->BaixarCredito(d.cpfCnpjConsumidor, kDinheiro, Valor(p), core::DateTime::now(),
-                                             UsuarioAtual(), core::Variant(NotaId()), core::Variant::null(),
+    const int id = m_creditos->BaixarCredito(d.cpfCnpjConsumidor, TCodigoPagamento::kDinheiro.Texto(), Valor(p),
+                                             core::DateTime::now(), UsuarioAtual(), core::Variant(NotaId()), core::Variant::null(),
                                              d.PedidoCarregado() ? d.pedidoId : core::Variant::null(),
                                              core::Variant::null());
     m_idsPagamento[&p] = core::Format(QStringLiteral("%.10d"), id);
@@ -220,7 +222,7 @@ void TPagamentosDocumento::GravarLinha(const commerce::TItemPgto& p, bool dadosC
     linha.Insert();
     linha.SetNotaID(NotaId());
     PreencherPagamento(linha, p, IdPagamento(p), dadosCartao);
-    if (creditoComoNsu && p.Codigo() == 97) {
+    if (creditoComoNsu && Forma(p) == TCodigoPagamento::kCreditoCliente) {
         linha.SetCreditoLancID(core::Variant::null());
         if (!p.IdPagamento().isEmpty())
             linha.SetNsuVfpe(p.IdPagamento());
@@ -228,12 +230,12 @@ void TPagamentosDocumento::GravarLinha(const commerce::TItemPgto& p, bool dadosC
     linha.Save();
 }
 
-void TPagamentosDocumento::GravarLinhaSimples(const QString& pgtoId, double valor)
+void TPagamentosDocumento::GravarLinhaSimples(const TCodigoPagamento& pgtoId, double valor)
 {
     records::TNotas_Pgtos linha;
     linha.Insert();
     linha.SetNotaID(NotaId());
-    linha.SetPgtoID(pgtoId);
+    linha.SetPgtoID(pgtoId.Texto());
     linha.SetValor(core::RoundCents(valor));
     linha.Save();
 }
@@ -264,36 +266,38 @@ void TPagamentosDocumento::GravarPagamentos(bool alternativo)
     if (core::IsZero(d.vrDelivery)) {
         for (int i = 0; i < pgtos.Count(); ++i) {
             const commerce::TItemPgto& p = *pgtos.GetItem(i);
-            if (p.Codigo() == 0 || (p.Codigo() == 82 && !alternativo))
+            const TCodigoPagamento forma = Forma(p);
+            if (forma == TCodigoPagamento::kDinheiro || (forma == TCodigoPagamento::kPagamentoEntrega && !alternativo))
                 continue;
             log->Debug(prefixo + core::Format(QStringLiteral("Registrando pagamento do CF_ID %d. FP = %.2d-%s, VL = %.2m"),
                                               notaId, p.Codigo(), p.Descricao(), Valor(p)));
-            if (p.Codigo() == 97 && !alternativo)
+            if (forma == TCodigoPagamento::kCreditoCliente && !alternativo)
                 BaixarCredito(p);
             GravarLinha(p, true, alternativo);
         }
         if (!core::IsZero(t.dinheiro)) {
             if (troco > 0.001 || alternativo)
-                GravarLinhaSimples(kTroco, troco);
+                GravarLinhaSimples(TCodigoPagamento::kTroco, troco);
             const double liquido = core::RoundCents(t.total - (t.pagos - t.dinheiro));
             log->Debug(prefixo + core::Format(QStringLiteral("Registrando pagamento do CF_ID %d. FP = %s-%s, VL = %.2m"),
-                                              notaId, kDinheiro, QStringLiteral("DINHEIRO"), liquido));
-            GravarLinhaSimples(kDinheiro, liquido);
+                                              notaId, TCodigoPagamento::kDinheiro.Texto(), QStringLiteral("DINHEIRO"),
+                                              liquido));
+            GravarLinhaSimples(TCodigoPagamento::kDinheiro, liquido);
         }
         return;
     }
 
     if (troco > 0.001)
-        GravarLinhaSimples(kTroco, troco);
+        GravarLinhaSimples(TCodigoPagamento::kTroco, troco);
     d.vrDelivery = core::RoundCents(t.total - (t.pagos - d.vrDelivery));
-    log->Debug(core::Format(QStringLiteral("Registrando pagamento do CF_ID %d. FP = %s-%s, VL = %.2m"), notaId, kDelivery,
-                            QStringLiteral("DELIVERY"), d.vrDelivery));
-    GravarLinhaSimples(kDelivery, d.vrDelivery);
+    log->Debug(core::Format(QStringLiteral("Registrando pagamento do CF_ID %d. FP = %s-%s, VL = %.2m"), notaId,
+                            TCodigoPagamento::kPagamentoEntrega.Texto(), QStringLiteral("DELIVERY"), d.vrDelivery));
+    GravarLinhaSimples(TCodigoPagamento::kPagamentoEntrega, d.vrDelivery);
     for (int i = 0; i < pgtos.Count(); ++i) {
         const commerce::TItemPgto& p = *pgtos.GetItem(i);
-        if (p.Codigo() == 0 || p.Codigo() == 82)
+        if (Forma(p) == TCodigoPagamento::kDinheiro || Forma(p) == TCodigoPagamento::kPagamentoEntrega)
             continue;
-        if (p.Codigo() == 97)
+        if (Forma(p) == TCodigoPagamento::kCreditoCliente)
             BaixarCredito(p);
         // The card data are kept here too: the delivery's card payment is as real as any other.
         GravarLinha(p, true);
@@ -328,7 +332,8 @@ void TPagamentosDocumento::CarregarPedido()
     pedidos.GetSiglaTipo(m_siglaPedido);
 }
 
-void TPagamentosDocumento::GravarPagamentoPedido(const commerce::TItemPgto* p, const QString& pgtoId, double valor)
+void TPagamentosDocumento::GravarPagamentoPedido(const commerce::TItemPgto* p, const TCodigoPagamento& pgtoId,
+                                                 double valor)
 {
     records::TPedidos_Pgtos linha;
     linha.Insert();
@@ -336,7 +341,7 @@ void TPagamentosDocumento::GravarPagamentoPedido(const commerce::TItemPgto* p, c
     if (p) {
         PreencherPagamento(linha, *p, IdPagamento(*p), true);
     } else {
-        linha.SetPgtoID(pgtoId);
+        linha.SetPgtoID(pgtoId.Texto());
         linha.SetValor(core::RoundCents(valor));
     }
     linha.Save();
@@ -348,7 +353,7 @@ void TPagamentosDocumento::Contabilizar(const commerce::TItemPgto& p)
         return;
     auto log = core::Logger();
     log->Debug(core::Format(QStringLiteral("[E=%d] Efetuando os lançamentos contábeis..."), m_ctx.dados.estagio));
-    if (p.Codigo() == 97) {
+    if (Forma(p) == TCodigoPagamento::kCreditoCliente) {
         // The voucher's new balance; a sale without a voucher list has nothing to post.
         if (m_vales && !m_vales->IsEmpty()) {
             const double saldoNovo = core::RoundCents(m_vales->FieldByName(QStringLiteral("SaldoNovo")).AsFloat());
@@ -357,7 +362,7 @@ void TPagamentosDocumento::Contabilizar(const commerce::TItemPgto& p)
         return;
     }
     records::TFormasPgto formas;
-    if (!formas.Localizar(core::Variant(Forma(p.Codigo()))) || !formas.GetEDepositoEmConta())
+    if (!formas.Localizar(core::Variant(Forma(p).Texto())) || !formas.GetEDepositoEmConta())
         return;
     const int contaBanco = m_ctx.tela.EscolherContaDeposito();
     if (contaBanco <= 0)
@@ -382,21 +387,21 @@ double TPagamentosDocumento::RegistrarPagamentosCaixa()
     TVinculosMovimento vinculos = Vinculos(d, notaId);
 
     if (!core::IsZero(d.vrDelivery)) {
-        m_caixa.AtualizarValorEmCaixa(kDelivery, d.vrDelivery);
+        m_caixa.AtualizarValorEmCaixa(TCodigoPagamento::kPagamentoEntrega, d.vrDelivery);
         if (troco <= 0.001)
-            m_caixa.LancarSaida(QStringLiteral("13"), kDelivery, vinculos, usuario, d.dataHoraVenda, 0,
-                                QStringLiteral("ENTREGA SEM TROCO DELIVERY"));
+            m_caixa.LancarSaida(TOperacaoCaixa::kEntregaSemTroco, TCodigoPagamento::kPagamentoEntrega, vinculos, usuario,
+                                d.dataHoraVenda, 0, QStringLiteral("ENTREGA SEM TROCO DELIVERY"));
         else
-            m_caixa.LancarSaida(QStringLiteral("11"), kDinheiro, vinculos, usuario, d.dataHoraVenda, troco,
-                                QStringLiteral("SAÍDA P/ TROCO DELIVERY"));
-        m_caixa.AtualizarValorEmCaixa(kTrocoEntrega, troco);
+            m_caixa.LancarSaida(TOperacaoCaixa::kTrocoEntrega, TCodigoPagamento::kDinheiro, vinculos, usuario,
+                                d.dataHoraVenda, troco, QStringLiteral("SAÍDA P/ TROCO DELIVERY"));
+        m_caixa.AtualizarValorEmCaixa(TCodigoPagamento::kTrocoEntrega, troco);
         for (int i = 0; i < pgtos.Count(); ++i) {
             const commerce::TItemPgto& p = *pgtos.GetItem(i);
-            if (p.Codigo() == 0 || p.Codigo() == 82)
+            if (Forma(p) == TCodigoPagamento::kDinheiro || Forma(p) == TCodigoPagamento::kPagamentoEntrega)
                 continue;
             log->Debug(core::Format(QStringLiteral("[E=%d] Registrando entrada no caixa. FP = %.2d-%s, VR = %.2m "),
                                     d.estagio, p.Codigo(), p.Descricao(), Valor(p)));
-            m_caixa.LancarEntrada(QStringLiteral("10"), Forma(p.Codigo()), vinculos, usuario, d.dataHoraVenda, Valor(p),
+            m_caixa.LancarEntrada(TOperacaoCaixa::kEntradaVenda, Forma(p), vinculos, usuario, d.dataHoraVenda, Valor(p),
                                   core::Format(QStringLiteral("CF %s"), documento));
         }
         return 0;
@@ -418,34 +423,35 @@ double TPagamentosDocumento::RegistrarPagamentosCaixa()
     double somaOutros = 0;
     for (int i = 0; i < pgtos.Count(); ++i) {
         const commerce::TItemPgto& p = *pgtos.GetItem(i);
-        if (p.Codigo() == 0) {
+        if (Forma(p) == TCodigoPagamento::kDinheiro) {
             somaDinheiro += Valor(p);
             continue;
         }
         somaOutros += Valor(p);
-        if (p.Codigo() == 97) {
+        if (Forma(p) == TCodigoPagamento::kCreditoCliente) {
             TVinculosMovimento v = vinculos;
             v.creditoLancId = core::Variant(IdPagamento(p).toInt());
             const QString texto =
                 semLinha ? core::Format(QStringLiteral("%s %.10d CRED NSU %s"), m_siglaPedido, m_numeroPedido,
                                         IdPagamento(p))
                          : core::Format(QStringLiteral("CF %s CRED NSU %s"), documento, IdPagamento(p));
-            m_caixa.LancarEntrada(QStringLiteral("10"), kCredito, v, usuario, d.dataHoraVenda, Valor(p), texto);
+            m_caixa.LancarEntrada(TOperacaoCaixa::kEntradaVenda, TCodigoPagamento::kCreditoCliente, v, usuario,
+                                  d.dataHoraVenda, Valor(p), texto);
         } else {
             log->Debug(core::Format(QStringLiteral("[E=%d] Registrando entrada no caixa. FP = %.2d-%s, VR = %.2m "),
                                     d.estagio, p.Codigo(), p.Descricao(), Valor(p)));
-            m_caixa.LancarEntrada(QStringLiteral("10"), Forma(p.Codigo()), vinculos, usuario, d.dataHoraVenda,
+            m_caixa.LancarEntrada(TOperacaoCaixa::kEntradaVenda, Forma(p), vinculos, usuario, d.dataHoraVenda,
                                   Valor(p), descricao);
         }
     }
     for (int i = 0; i < pgtos.Count(); ++i) {
         const commerce::TItemPgto& p = *pgtos.GetItem(i);
-        if (p.Codigo() == 0)
+        if (Forma(p) == TCodigoPagamento::kDinheiro)
             continue;
         if (d.PedidoCarregado()) {
             log->Debug(core::Format(QStringLiteral("[E=%d] Registrando pagamento do pedido ID %d. FP = %.2d-%s, VL = %.2m"),
                                     d.estagio, d.pedidoId.toInt(), p.Codigo(), p.Descricao(), Valor(p)));
-            GravarPagamentoPedido(&p, QString(), 0);
+            GravarPagamentoPedido(&p, TCodigoPagamento(), 0);
         }
         Contabilizar(p);
     }
@@ -457,11 +463,13 @@ double TPagamentosDocumento::RegistrarPagamentosCaixa()
         return 0;
     const double liquido = core::RoundCents(t.total - (t.pagos - somaDinheiro));
     log->Debug(core::Format(QStringLiteral("[E=%d] Registrando entrada de %.2m em dinheiro no caixa"), d.estagio, liquido));
-    m_caixa.LancarEntrada(QStringLiteral("10"), kDinheiro, vinculos, usuario, d.dataHoraVenda, liquido, descricao);
+    m_caixa.LancarEntrada(TOperacaoCaixa::kEntradaVenda, TCodigoPagamento::kDinheiro, vinculos, usuario,
+                          d.dataHoraVenda, liquido, descricao);
     if (d.PedidoCarregado()) {
         log->Debug(core::Format(QStringLiteral("[E=%d] Registrando pagamento do pedido ID %d. FP = %s-%s, VL = %.2m"),
-                                d.estagio, d.pedidoId.toInt(), kDinheiro, QStringLiteral("DINHEIRO"), liquido));
-        GravarPagamentoPedido(nullptr, kDinheiro, liquido);
+                                d.estagio, d.pedidoId.toInt(), TCodigoPagamento::kDinheiro.Texto(),
+                                QStringLiteral("DINHEIRO"), liquido));
+        GravarPagamentoPedido(nullptr, TCodigoPagamento::kDinheiro, liquido);
     }
     return liquido;
 }

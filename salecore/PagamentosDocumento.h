@@ -4,13 +4,14 @@
 // loaded order's payment rows (PEDIDOS_PGTOS). Everything is written on the default
 // transaction and nothing is committed here: the closing's stage commits or rolls back.
 //
-// Sales paid partly on delivery (form "82") book the delivery form instead of the payments.
+// Sales paid partly on delivery (form kPagamentoEntrega) book the delivery form instead of the payments.
 #include <QString>
 #include <map>
 #include <memory>
 
 #include "core/DateTime.h"
 #include "core/Variant.h"
+#include "records/CodigoPagamento.h"
 #include "salecore/ContabilidadeVenda.h"
 #include "salecore/ContextoVenda.h"
 #include "salecore/MovimentosCaixa.h"
@@ -47,7 +48,7 @@ public:
     // before any row is written.
     void GravarPagamentos();
     // The alternate emission mode's rows: every payment but cash as it is (no delivery
-    // branch, no customer-credit debit, a "97" keeps its payment id in NSU_VFPE), then the
+    // branch, no customer-credit debit, a customer-credit payment keeps its payment id in NSU_VFPE), then the
     // change and the net cash when there is cash.
     void GravarPagamentosAlternativo();
     // With dados.delivery: the delivery record, dados.entregaId, bit 0x100.
@@ -76,8 +77,8 @@ private:
     void BaixarCredito(const commerce::TItemPgto& p);
     void GravarPagamentos(bool alternativo);
     void GravarLinha(const commerce::TItemPgto& p, bool dadosCartao, bool creditoComoNsu = false);
-    void GravarLinhaSimples(const QString& pgtoId, double valor);
-    void GravarPagamentoPedido(const commerce::TItemPgto* p, const QString& pgtoId, double valor);
+    void GravarLinhaSimples(const records::TCodigoPagamento& pgtoId, double valor);
+    void GravarPagamentoPedido(const commerce::TItemPgto* p, const records::TCodigoPagamento& pgtoId, double valor);
     void Contabilizar(const commerce::TItemPgto& p);
     void CarregarPedido();
 
@@ -85,7 +86,7 @@ private:
     nfe::TNotas& m_documentos;
     ICaixaMovimentosVenda& m_caixa;
     std::shared_ptr<payments::ICreditos> m_creditos;
-    // The credit entry of each "97" payment, "%.10d" (the payment keeps no writable id).
+    // The credit entry of each customer-credit payment, "%.10d" (the payment keeps no writable id).
     std::map<const commerce::TItemPgto*, QString> m_idsPagamento;
     QString m_textoDocumento;
     platform::TDataSet* m_vales = nullptr;

@@ -15,6 +15,8 @@
 
 namespace salecore {
 
+using records::TCodigoPagamento;
+
 namespace {
 
 using S = TfrmVendaState;
@@ -102,8 +104,13 @@ bool TPagamentosVenda::ExecutarEnter(TRotinaEnter rotina, const QString& entrada
 
 void TPagamentosVenda::IniciarCodigoPagamento(const QString& codigo)
 {
+    IniciarCodigoPagamento(TCodigoPagamento::DeTextoOuVazio(codigo));
+}
+
+void TPagamentosVenda::IniciarCodigoPagamento(const TCodigoPagamento& forma)
+{
     TDadosVenda& d = m_ctx.dados;
-    d.codigoDoPagamento = codigo;
+    d.codigoDoPagamento = forma.Texto();
     d.codigoDoPagamentoCartao.clear();
     d.tipoFinanciamento = 0;
     d.qtdeParcelas = 1;
@@ -175,9 +182,9 @@ void TPagamentosVenda::TeclaPagamento(TAcaoVenda acao)
     IniciarPagamento();
     m_descricaoCartao.clear();
     switch (acao) {
-    case TAcaoVenda::actDinheiro: IniciarCodigoPagamento(QStringLiteral("00")); break;
-    case TAcaoVenda::actCheque: IniciarCodigoPagamento(QStringLiteral("08")); break;
-    case TAcaoVenda::actValeCredito: IniciarCodigoPagamento(QStringLiteral("97")); break;
+    case TAcaoVenda::actDinheiro: IniciarCodigoPagamento(TCodigoPagamento::kDinheiro); break;
+    case TAcaoVenda::actCheque: IniciarCodigoPagamento(TCodigoPagamento::kCheque); break;
+    case TAcaoVenda::actValeCredito: IniciarCodigoPagamento(TCodigoPagamento::kCreditoCliente); break;
     case TAcaoVenda::actCartao: EscolherCartao(); break;
     case TAcaoVenda::actPagarOutros: EscolherOutraForma(); break;
     default: break;
@@ -208,7 +215,7 @@ void TPagamentosVenda::EscolherCartao()
     auto log = core::Logger();
     TDadosVenda& d = m_ctx.dados;
     payments::TEscolhaPagamento escolha;
-    escolha.formaPgto = QStringLiteral("02");
+    escolha.formaPgto = TCodigoPagamento::kCartao.Texto();
     escolha.parcelas = 1;
     log->Info(QStringLiteral("Iniciando a opção de escolha do pagamento com cartão"));
     const QString formaPedido = !d.PedidoCarregado() ? QString() : d.formaPgtoPedido;
@@ -328,8 +335,8 @@ void TPagamentosVenda::ProcessarValorPagamento(const QString& entrada)
     // An order's change-for amount is what the customer pays with in cash; other forms take
     // the amount typed.
     double valor = 0;
-    if (m_ctx.dados.codigoDoPagamento == QLatin1String("00") && m_ctx.dados.PedidoCarregado() &&
-        m_ctx.dados.vrTrocoPara > 0.001) {
+    if (TCodigoPagamento::DeTexto(m_ctx.dados.codigoDoPagamento) == TCodigoPagamento::kDinheiro &&
+        m_ctx.dados.PedidoCarregado() && m_ctx.dados.vrTrocoPara > 0.001) {
         valor = m_ctx.dados.vrTrocoPara;
     } else if (!core::LerValorDigitado(texto, kCampoValorPagamento, valor)) {
         throw core::EArgumentoInvalido(core::Format(QStringLiteral("Valor inválido: %s"), texto));
@@ -368,7 +375,7 @@ void TPagamentosVenda::VoltarAoPrompt()
 
 bool TPagamentosVenda::ECartao()
 {
-    return Formas().GetCodigo() == QLatin1String("02") || Formas().GetECartao() == 1;
+    return TCodigoPagamento::DeTexto(Formas().GetCodigo()) == TCodigoPagamento::kCartao || Formas().GetECartao() == 1;
 }
 
 void TPagamentosVenda::PreencherFormaPgto(const core::IBundlePtr& dados)
@@ -571,9 +578,17 @@ bool TPagamentosVenda::PagamentoTef(const core::IBundlePtr& dados, double& valor
 void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciamento, const QString& codigoCartao,
                                         int qtdeParcelas, double valor)
 {
+    EfetuarPagamento(TCodigoPagamento::DeTextoOuVazio(codigo), tipoFinanciamento, codigoCartao, qtdeParcelas, valor);
+}
+
+void TPagamentosVenda::EfetuarPagamento(const TCodigoPagamento& forma, int tipoFinanciamento,
+                                        const QString& codigoCartao, int qtdeParcelas, double valor)
+{
     auto log = core::Logger();
     TDadosVenda& d = m_ctx.dados;
-    if (codigo.isEmpty())
+    // The digits the form's table, the messages and the card rows use.
+    const QString codigo = forma.Texto();
+    if (forma.Vazio())
         throw core::EOperacaoInvalida(QStringLiteral("Escolha a forma e digite valor do pagamento"));
     if (core::IsZero(valor))
         throw core::EOperacaoInvalida(QStringLiteral("Valor do pagamento inválido. Não pode ser zero"));
@@ -585,7 +600,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
             core::Format(QStringLiteral("Forma de pagamento não encontrada. (Código da forma de pagamento: %s)"), codigo));
     const QString descricao = f.GetDescricao();
     const bool cartao = ECartao();
-    if (m_ctx.config.codigoInstalacao == data::ciContabil && (codigo == QLatin1String("02") || cartao) &&
+    if (m_ctx.config.codigoInstalacao == data::ciContabil && (forma == TCodigoPagamento::kCartao || cartao) &&
         codigoCartao.isEmpty())
         throw core::EOperacaoInvalida(core::Format(QStringLiteral("Escolha a bandeira do cartão... %s-%s"), codigo, descricao));
     const int parcelas = qtdeParcelas > 0 ? qtdeParcelas : 1;
@@ -594,7 +609,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
     if (f.GetLInativo())
         throw core::EOperacaoInvalida(
             core::Format(QStringLiteral("Forma de pagamento inativa. (Forma de pagamento: %s-%s)"), codigo, descricao));
-    if (!d.recuperando && codigo != QLatin1String("00") && codigo != QLatin1String("82") &&
+    if (!d.recuperando && forma != TCodigoPagamento::kDinheiro && forma != TCodigoPagamento::kPagamentoEntrega &&
         valor - Restante() > 0.01 + 1e-9)
         throw core::EOperacaoInvalida(core::Format(
             QStringLiteral("A forma de pagamento selecionada não permite troco. (Forma de pagamento: %s-%s)"), codigo,
@@ -633,7 +648,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
                                    codigo, codigoCartao, tipoFinanciamento));
             m_cartoes.push_back({codigo, codigoCartao, tipoFinanciamento});
         }
-    } else if (codigo == QLatin1String("97")) {
+    } else if (forma == TCodigoPagamento::kCreditoCliente) {
         if (SemValor(d.clienteId)) {
             MensagemOperadorVenda(
                 QStringLiteral("O pagamento em Crédito só está disponível para clientes cadastrados"),
@@ -644,7 +659,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
         double usado = 0;
         const commerce::TItemsPgto& pgtos = m_ctx.venda.Pagamentos();
         for (int i = 0; i < pgtos.Count(); ++i)
-            if (pgtos.GetItem(i)->Codigo() == 97)
+            if (TCodigoPagamento::DeNumero(pgtos.GetItem(i)->Codigo()) == TCodigoPagamento::kCreditoCliente)
                 usado += static_cast<double>(pgtos.GetItem(i)->Valor());
         const double saldo = payments::NovosCreditos()->GetSaldo(d.cpfCnpjConsumidor);
         if (saldo - usado + 0.0001 < valor) {
@@ -657,7 +672,7 @@ void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciam
     log->Info(core::Format(QStringLiteral("Efetuando pagamento... FP = %s, VR = %.2m, QP = %d"), codigo, valorPgto,
                            d.qtdeParcelas));
     const core::IBundlePtr pgto = core::TBundle::Create();
-    pgto->SetInteger(QStringLiteral("Codigo"), codigo.toInt());
+    pgto->SetInteger(QStringLiteral("Codigo"), forma.Numero());
     pgto->SetString(QStringLiteral("Descricao"), descricao);
     pgto->SetFloat(QStringLiteral("Valor"), valorPgto);
     pgto->SetInteger(QStringLiteral("QtdeParcelas"), d.qtdeParcelas);
@@ -711,7 +726,7 @@ void TPagamentosVenda::VendaPgtoChange()
     double creditoUsado = 0;
     const commerce::TItemsPgto& pgtos = venda.Pagamentos();
     for (int i = 0; i < pgtos.Count(); ++i)
-        if (pgtos.GetItem(i)->Codigo() == 97)
+        if (TCodigoPagamento::DeNumero(pgtos.GetItem(i)->Codigo()) == TCodigoPagamento::kCreditoCliente)
             creditoUsado += static_cast<double>(pgtos.GetItem(i)->Valor());
     const double credito = Cents(m_ctx.dados.creditoDisponivel - creditoUsado);
     const double trocoPara = !m_ctx.dados.PedidoCarregado() ? 0 : m_ctx.dados.vrTrocoPara;

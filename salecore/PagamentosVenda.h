@@ -12,6 +12,7 @@
 
 #include "commerce/DocFiscal.h"
 #include "core/Bundle.h"
+#include "records/CodigoPagamento.h"
 #include "salecore/ContextoVenda.h"
 #include "salecore/ControladorVenda.h"
 
@@ -57,6 +58,9 @@ public:
 
     void IniciarPagamento();
     void ProcessarValorPagamento(const QString& entrada);
+    void EfetuarPagamento(const records::TCodigoPagamento& forma, int tipoFinanciamento, const QString& codigoCartao,
+                          int qtdeParcelas, double valor);
+    // As above with the code's two digits; a malformed code is refused.
     void EfetuarPagamento(const QString& codigo, int tipoFinanciamento, const QString& codigoCartao,
                           int qtdeParcelas, double valor);
     // The sale document's payment change: the figures, the paid state and the receipt lines.
@@ -64,6 +68,8 @@ public:
     // The sale document's closing event: closing is always allowed.
     bool VendaFechar() const { return true; }
     bool FormaPgtoDoPedidoPermitida(const QString& codigo) const;
+    void IniciarCodigoPagamento(const records::TCodigoPagamento& forma);
+    // As above with the code's two digits (empty: no form); a malformed code is refused.
     void IniciarCodigoPagamento(const QString& codigo);
     // The form exists and is active; read once per form code (the key guards ask at every key).
     bool FormaAtiva(const QString& codigo);

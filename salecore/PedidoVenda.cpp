@@ -19,6 +19,7 @@
 #include "payments/Creditos.h"
 #include "payments/ServicosPagamento.h"
 #include "platform/DataSet.h"
+#include "records/CodigoPagamento.h"
 #include "records/FormasPgto.h"
 #include "records/Pedidos.h"
 #include "records/Pedidos_Items.h"
@@ -126,7 +127,7 @@ void AtualizarPagamentosPedido(TFechamentoEmCurso& f)
             dados = core::TBundle::Create();
             dados->SetText(p.DadosPgto());
         }
-        pedidos.ObterTextoPagamento(core::Format(QStringLiteral("%.2d"), p.Codigo()), dados);
+        pedidos.ObterTextoPagamento(records::TCodigoPagamento::TextoDoNumero(p.Codigo()), dados);
     }
 }
 
@@ -179,7 +180,7 @@ void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId,
             equivDinheiro = formas.Localizar(Variant(forma)) && formas.GetEquivDinheiro() != 0;
         }
         if (!equivDinheiro && valorPedido - pedidos.GetNValorEnt() > core::AmountTolerance) {
-            if (forma != QLatin1String("97")) {
+            if (records::TCodigoPagamento::DeTexto(forma) != records::TCodigoPagamento::kCreditoCliente) {
                 data::TConsulta q;
                 q.SetSQL({QStringLiteral("select coalesce(sum(valor), 0) from pedidos_cheques where pedido_id = :id")});
                 q.ParamByName(QStringLiteral("id")).SetAsInteger(pedidoId);
@@ -192,7 +193,7 @@ void FaturarPedido(TDadosVenda& d, records::TBasePedidos& pedidos, int pedidoId,
         }
     }
     d.observacoes.clear();
-    d.codigoDoPagamento = QStringLiteral("00");
+    d.codigoDoPagamento = records::TCodigoPagamento::kDinheiro.Texto();
     if (s.temServicos && std::fabs(valorPedido) > core::AmountTolerance)
         totalParcelas = TotalMercadoriasPedido(pedidoId) * (totalParcelas / valorPedido);
     copias.totalParcelas = totalParcelas;

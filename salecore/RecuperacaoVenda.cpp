@@ -23,11 +23,13 @@
 #include "core/VarSerialization.h"
 #include "data/Instalacao.h"
 #include "platform/DataSet.h"
+#include "records/CodigoPagamento.h"
 
 namespace salecore {
 
 using core::JsonValue;
 using core::Variant;
+using records::TCodigoPagamento;
 
 QString NomeOperacao(TOperacao operacao)
 {
@@ -163,11 +165,6 @@ Variant Variante(const JsonValue& o, const QString& chave)
     }
 }
 
-QString CodigoDuasCasas(int codigo)
-{
-    return QStringLiteral("%1").arg(codigo, 2, 10, QLatin1Char('0'));
-}
-
 // A value of a row of the list read without moving its cursor (so the screen's list
 // keeps its position and a pending edit stays pending); Null for a field it lacks.
 Variant ValorCampo(const platform::TDataSet& ds, int linha, const QString& nome)
@@ -223,7 +220,7 @@ JsonValue ItensJson(const std::vector<TItemRecuperacao>& itens)
 JsonValue PagamentoJson(const commerce::TItemPgto& p, const TBuscaTransacaoTef& busca)
 {
     JsonValue o = JsonValue::Object();
-    o.Set(QStringLiteral("Codigo"), CodigoDuasCasas(p.Codigo()));
+    o.Set(QStringLiteral("Codigo"), TCodigoPagamento::TextoDoNumero(p.Codigo()));
     o.Set(QStringLiteral("Descricao"), p.Descricao());
     o.Set(QStringLiteral("Valor"), static_cast<double>(p.Valor()));
     o.Set(QStringLiteral("QtdeParcelas"), p.QtdeParcelas());
@@ -643,9 +640,9 @@ TVendaRecuperada InterpretarRecuperacao(const QByteArray& bytes, int codigoInsta
         p.codigo = TextoLivre(o, QStringLiteral("Codigo"));
         bool numerico = false;
         const int codigo = p.codigo.toInt(&numerico);
-        if (!numerico || codigo < 0)
+        if (!numerico || !TCodigoPagamento::DeNumero(codigo))
             throw Invalido(QStringLiteral("código de forma de pagamento \"%1\" inválido").arg(p.codigo));
-        p.codigo = CodigoDuasCasas(codigo);
+        p.codigo = TCodigoPagamento::TextoDoNumero(codigo);
         p.descricao = TextoLivre(o, QStringLiteral("Descricao"));
         p.valor = Numero(o, QStringLiteral("Valor"));
         p.qtdeParcelas = Int32(o, QStringLiteral("QtdeParcelas"));

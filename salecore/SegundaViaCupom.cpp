@@ -33,10 +33,9 @@ QString Esquerda(QChar borda, const QString& corpo)
     return borda + core::TString::PadRight(corpo, kLarguraCorpoComprovantePrazo) + borda;
 }
 
-bool ValeComprovante(const QString& codigo)
+bool ValeComprovante(const records::TCodigoPagamento& codigo)
 {
-    const QString c = codigo.trimmed();
-    return c != QLatin1String("00") && c != QLatin1String("80");
+    return codigo != records::TCodigoPagamento::kDinheiro && codigo != records::TCodigoPagamento::kTroco;
 }
 
 } // namespace
@@ -160,7 +159,8 @@ QString Armazenar2ViaCupom(const TOrigemSegundaViaCupom& origem, const QString& 
     if (origem.pagamentos) {
         for (int i = 0; i < origem.pagamentos->Count(); ++i) {
             const commerce::TItemPgto* p = origem.pagamentos->GetItem(i);
-            d.pagamentos << TPagamentoSegundaVia{QStringLiteral("%1").arg(p->Codigo(), 2, 10, QLatin1Char('0')),
+            d.pagamentos << TPagamentoSegundaVia{records::TCodigoPagamento::DeNumero(p->Codigo()).value_or(
+                                                     records::TCodigoPagamento()),
                                                  static_cast<double>(p->Valor())};
         }
     }

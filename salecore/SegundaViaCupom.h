@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "records/CodigoPagamento.h"
+
 namespace commerce {
 class TItemsPgto;
 }
@@ -17,7 +19,7 @@ namespace salecore {
 
 struct TPagamentoSegundaVia
 {
-    QString codigo; // the payment form's code, two digits ("00" cash, "80" change)
+    records::TCodigoPagamento codigo;
     double valor = 0;
 };
 

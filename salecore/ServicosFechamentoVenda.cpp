@@ -13,6 +13,7 @@
 #include "data/Config.h"
 #include "data/LocalConfig.h"
 #include "data/ServiceFactories.h"
+#include "records/CodigoPagamento.h"
 #include "records/FormasPgto.h"
 #include "salecore/AuxiliaresFechamento.h"
 #include "salecore/CancelamentoDocumento.h"
@@ -98,14 +99,14 @@ TComprovantesFechamento ComprovantesFechamento(const TContextoVenda& contexto, b
     bool aPrazo = false;
     const commerce::TItemsPgto& pgtos = contexto.venda.Pagamentos();
     for (int i = 0; i < pgtos.Count() && !aPrazo; ++i) {
-        const int codigo = pgtos.GetItem(i)->Codigo();
-        aPrazo = codigo != 97 &&
-                 !records::TFormasPgto::EquivDinheiroPorCodigo(core::Format(QStringLiteral("%.2d"), codigo));
+        const auto codigo = records::TCodigoPagamento::DeNumero(pgtos.GetItem(i)->Codigo());
+        aPrazo = codigo != records::TCodigoPagamento::kCreditoCliente &&
+                 !records::TFormasPgto::EquivDinheiroPorCodigo(codigo ? codigo->Texto() : QString());
     }
     c.parcelas = aPrazo && temServicos;
     c.fiado = aPrazo && !temServicos && !alternativo && contexto.dados.modoOperacao == core::moSemTransmissao;
     c.boletos = data::LocalConfig()->ReadBool(QStringLiteral("Dispositivos.ImprimirBoletosAuto"), false) &&
-                contexto.dados.formaPgtoPedido == QLatin1String("04") && (!alternativo || aPrazo);
+                records::TCodigoPagamento::DeTexto(contexto.dados.formaPgtoPedido) == records::TCodigoPagamento::kBoleto && (!alternativo || aPrazo);
     c.entrega = !alternativo && contexto.dados.delivery && data::Config().GetImprimirComprovanteEntrega();
     return c;
 }

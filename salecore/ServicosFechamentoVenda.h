@@ -79,7 +79,7 @@ struct TFechamentoEmCurso
 
 // The receipts the success steps print for a sale with a term payment: the instalment split
 // when the sale has service items, else the on-account voucher of a picking list (operation
-// mode 0); then the bank slips (automatic, an order paid by "04") and the delivery receipt.
+// mode 0); then the bank slips (automatic, an order paid by TCodigoPagamento::kBoleto) and the delivery receipt.
 // The alternate closing writes no delivery record and prints no on-account voucher.
 struct TComprovantesFechamento
 {

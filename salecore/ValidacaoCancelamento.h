@@ -27,7 +27,7 @@ struct TUltimoCupom
     QString finCupom;
 };
 
-// The newest receipt or picking list ("59", "65", "00") of the till, dated today (the
+// The newest receipt or picking list (models CFe, NFCe, Romaneio) of the till, dated today (the
 // server's date), that is not the complement of another document. False when there is none.
 bool ObterUltimoCupom(int numeroCaixa, TUltimoCupom& cupom);
 

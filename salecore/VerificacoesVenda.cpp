@@ -5,6 +5,7 @@
 
 #include "commerce/Estoque.h"
 #include "core/Variant.h"
+#include "records/CodigoPagamento.h"
 
 namespace salecore {
 
@@ -48,7 +49,7 @@ bool TemPagamentoRomaneio(const commerce::TzvVenda& venda, records::TFormasPgto&
 {
     const commerce::TItemsPgto& pagamentos = venda.Pagamentos();
     for (int i = 0; i < pagamentos.Count(); ++i) {
-        const QString codigo = QStringLiteral("%1").arg(pagamentos.GetItem(i)->Codigo(), 2, 10, QLatin1Char('0'));
+        const QString codigo = records::TCodigoPagamento::TextoDoNumero(pagamentos.GetItem(i)->Codigo());
         if (formas.Localizar(core::Variant(codigo)) && formas.GetPodeEmitirRomaneio())
             return true;
     }

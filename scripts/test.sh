@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # No library reaches above its layer (fails before the build, in seconds).
 python3 scripts/check-layers.py
+# No two-digit code literal outside the tables that name the codes.
+python3 scripts/check-codes.py
 BUILD_DIR="${BUILD_DIR:-build}"
 # The benchmarks are no tests: they are built on request (-DPDV_BUILD_BENCH=ON).
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDV_BUILD_BENCH=OFF >/dev/null

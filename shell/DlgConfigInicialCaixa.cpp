@@ -46,6 +46,8 @@ namespace shell {
 
 namespace {
 
+constexpr int kEspacamentoEntreLinhas = 18;
+
 QStringList Impressoras()
 {
     if (const auto lista = core::ServicoOpcional(kListaImpressoras); lista && *lista)
@@ -560,8 +562,10 @@ TAjustesEstacao TfrmDlgConfigInicialCaixa::AjustesImpressoras() const
     a.append({QStringLiteral("Miscelaneas.EnviarEmailDANFE"), Texto(chkEnviarEmailDanfe->isChecked())});
     a.append({QStringLiteral("extrato.imprimir_cabecalho"), Texto(chkCabecalhoCupom->isChecked())});
     a.append({QStringLiteral("relatorios.imprimir_cabecalho"), Texto(chkCabecalhoRelatorio->isChecked())});
-    a.append({QStringLiteral("extrato.espacamento_entre_linhas"), QStringLiteral("18")});
-    a.append({QStringLiteral("relatorios.espacamento_entre_linhas"), QStringLiteral("18")});
+    // The line spacing of the extracts and reports is fixed.
+    const QString espacamento = QString::number(kEspacamentoEntreLinhas);
+    a.append({QStringLiteral("extrato.espacamento_entre_linhas"), espacamento});
+    a.append({QStringLiteral("relatorios.espacamento_entre_linhas"), espacamento});
 
     const auto impressora = [&a](const QString& secao, QComboBox* modelo, QComboBox* porta, QComboBox* nome,
                                  int tipo, QComboBox* velocidade, QSpinBox* linhas, QCheckBox* guilhotina,

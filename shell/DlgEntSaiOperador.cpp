@@ -18,6 +18,7 @@
 #include "data/Connection.h"
 #include "data/SysEventLog.h"
 #include "data/Usuarios.h"
+#include "records/CodigoPagamento.h"
 #include "records/FormasPgto.h"
 #include "shell/Dm1.h"
 #include "shell/Login.h"
@@ -163,7 +164,7 @@ void TfrmDlgEntSaiOperador::CarregarFormas()
         for (formas.First(); !formas.GetEof(); formas.Next())
             dlcbFormaPgto->addItem(formas.GetDescricao(), formas.GetCodigo());
     }
-    dlcbFormaPgto->setCurrentIndex(dlcbFormaPgto->findData(QStringLiteral("00")));
+    dlcbFormaPgto->setCurrentIndex(dlcbFormaPgto->findData(records::TCodigoPagamento::kDinheiro.Texto()));
 }
 
 bool TfrmDlgEntSaiOperador::LocalizarOperador()

@@ -372,16 +372,16 @@ void TfrmDlgMovimentCx::showEvent(QShowEvent* event)
     edtValorMov->selectAll();
 }
 
-bool TfrmDlgMovimentCx::Executar(int modo, QString& codPagamento, Variant& contaFinanceira, Variant& conta,
+bool TfrmDlgMovimentCx::Executar(int modo, records::TCodigoPagamento& codPagamento, Variant& contaFinanceira, Variant& conta,
                                  QString& motivo, double& valor)
 {
     TfrmDlgMovimentCx dialogo(modo);
-    dialogo.Preparar(codPagamento);
+    dialogo.Preparar(codPagamento.Texto());
     dialogo.setWindowModality(Qt::ApplicationModal);
     if (dialogo.exec() != ui::mrOk)
         return false;
     valor = dialogo.ValorDigitado();
-    codPagamento = dialogo.CodPagamentoEscolhido();
+    codPagamento = records::TCodigoPagamento::DeTextoOuVazio(dialogo.CodPagamentoEscolhido());
     motivo = dialogo.edtMotivo->text().trimmed();
     conta = dialogo.ContaEscolhida();
     contaFinanceira = dialogo.ContaFinanceiraEscolhida();

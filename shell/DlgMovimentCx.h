@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/Variant.h"
+#include "records/CodigoPagamento.h"
 #include "ui/DlgGeneric.h"
 
 class QAction;
@@ -36,10 +37,10 @@ public:
     ~TfrmDlgMovimentCx() override;
 
     // Creates, prepares and shows the dialog modally. `codPagamento` in: a code locks the
-    // payment form on it (the supply passes "00"); out: the form. `contaFinanceira`: the
+    // payment form on it (the supply passes cash); out: the form. `contaFinanceira`: the
     // ledger account's ROW_ID, -1 for none. True on OK.
-    static bool Executar(int modo, QString& codPagamento, core::Variant& contaFinanceira, core::Variant& conta,
-                         QString& motivo, double& valor);
+    static bool Executar(int modo, records::TCodigoPagamento& codPagamento, core::Variant& contaFinanceira,
+                         core::Variant& conta, QString& motivo, double& valor);
 
     // What Executar does before showing: caption, the locked form, the ledger list.
     void Preparar(const QString& codPagamento);

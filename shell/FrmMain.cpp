@@ -62,53 +62,53 @@ struct TDefAcao
 
 // In button order.
 const TDefAcao kAcoes[] = {
-    {1, u"&1. Abrir Caixa", u"ABRIRCAIXA", u"actAbrirCaixaExecute", TTipoAcao::Protegida, true,
+    {amAbrirCaixa, u"&1. Abrir Caixa", u"ABRIRCAIXA", u"actAbrirCaixaExecute", TTipoAcao::Protegida, true,
      u"Abre o caixa para as vendas"},
-    {2, u"&2. Status Caixa", u"STATUSCAIXA", u"actStatusCaixaExecute", TTipoAcao::Protegida, true,
+    {amStatusCaixa, u"&2. Status Caixa", u"STATUSCAIXA", u"actStatusCaixaExecute", TTipoAcao::Protegida, true,
      u"Mostra o movimento do caixa"},
-    {3, u"&3. Lançar Suprimentos", u"FZ_SUPRIMENTO", u"actSuprimentoExecute", TTipoAcao::Protegida, true,
+    {amSuprimento, u"&3. Lançar Suprimentos", u"FZ_SUPRIMENTO", u"actSuprimentoExecute", TTipoAcao::Protegida, true,
      u"Lança um suprimento de dinheiro no caixa"},
-    {4, u"&4. Efetuar Sangria", u"FZ_SANGRIA", u"actSangriaExecute", TTipoAcao::Protegida, true,
+    {amSangria, u"&4. Efetuar Sangria", u"FZ_SANGRIA", u"actSangriaExecute", TTipoAcao::Protegida, true,
      u"Retira dinheiro do caixa"},
-    {5, u"&5. Fechar Caixa", u"FECHARCAIXA", u"actFecharCaixaExecute", TTipoAcao::Protegida, true,
+    {amFecharCaixa, u"&5. Fechar Caixa", u"FECHARCAIXA", u"actFecharCaixaExecute", TTipoAcao::Protegida, true,
      u"Fecha o caixa"},
-    {6, u"&6. Consultar Crédito do Cliente", u"CON_CRD_CLI_CX", u"actConsultarCreditoClienteExecute",
+    {amConsultarCreditoCliente, u"&6. Consultar Crédito do Cliente", u"CON_CRD_CLI_CX", u"actConsultarCreditoClienteExecute",
      TTipoAcao::Protegida, true, u"Consulta o crédito disponível do cliente"},
-    {7, u"7. Consultar Cliente", u"", u"actConsultarClienteExecute", TTipoAcao::Livre, false,
+    {amConsultarCliente, u"7. Consultar Cliente", u"", u"actConsultarClienteExecute", TTipoAcao::Livre, false,
      u"Pesquisa os clientes"},
-    {8, u"&8. Fechar", u"", u"actFecharExecute", TTipoAcao::Livre, false, u"Fecha este menu"},
-    {9, u"&9. Sair do Sistema", u"", u"actSairExecute", TTipoAcao::Logada, false, u"Encerra o sistema"},
-    {10, u"10. Finalizar Entrega", u"FIN_ENTREGAS", u"actFinalizarEntregaExecute", TTipoAcao::Protegida, true,
+    {amFecharMenu, u"&8. Fechar", u"", u"actFecharExecute", TTipoAcao::Livre, false, u"Fecha este menu"},
+    {amSairSistema, u"&9. Sair do Sistema", u"", u"actSairExecute", TTipoAcao::Logada, false, u"Encerra o sistema"},
+    {amFinalizarEntrega, u"10. Finalizar Entrega", u"FIN_ENTREGAS", u"actFinalizarEntregaExecute", TTipoAcao::Protegida, true,
      u"Finaliza as entregas"},
-    {11, u"11. Recebimento de Conta", u"REC_CONTAS_CX", u"actRecebimentoContaExecute", TTipoAcao::Protegida, true,
+    {amRecebimentoConta, u"11. Recebimento de Conta", u"REC_CONTAS_CX", u"actRecebimentoContaExecute", TTipoAcao::Protegida, true,
      u"Recebe uma conta do cliente"},
-    {12, u"12. Pagamento de Conta", u"PAG_CONTAS_CX", u"actPagamentoContaExecute", TTipoAcao::Protegida, true,
+    {amPagamentoConta, u"12. Pagamento de Conta", u"PAG_CONTAS_CX", u"actPagamentoContaExecute", TTipoAcao::Protegida, true,
      u"Paga uma conta"},
-    {13, u"13. Lançamento de Despesas", u"LAN_DESPESAS", u"actLanDespesaExecute", TTipoAcao::Protegida, true,
+    {amLancamentoDespesa, u"13. Lançamento de Despesas", u"LAN_DESPESAS", u"actLanDespesaExecute", TTipoAcao::Protegida, true,
      u"Lança uma despesa paga pelo caixa"},
-    {14, u"14. Lançamento de Adiantamento", u"LAN_ADIANT_CX", u"actLanAdiantamentoExecute", TTipoAcao::Protegida,
+    {amLancamentoAdiantamento, u"14. Lançamento de Adiantamento", u"LAN_ADIANT_CX", u"actLanAdiantamentoExecute", TTipoAcao::Protegida,
      false, u"Lança um adiantamento do cliente"},
-    {15, u"15. Ressarcimento", u"LAN_RESSAR_CX", u"actLanRessarcimentoExecute", TTipoAcao::Protegida, false,
+    {amRessarcimento, u"15. Ressarcimento", u"LAN_RESSAR_CX", u"actLanRessarcimentoExecute", TTipoAcao::Protegida, false,
      u"Lança um ressarcimento ao cliente"},
-    {16, u"16. Recebimento de Contas em Lote", u"REC_CONTAS_CX", u"actRecebimentoContasEmLoteExecute",
+    {amRecebimentoContasEmLote, u"16. Recebimento de Contas em Lote", u"REC_CONTAS_CX", u"actRecebimentoContasEmLoteExecute",
      TTipoAcao::Protegida, true, u"Recebe várias contas do cliente de uma vez"},
-    {17, u"17. Emitir CF Pelo Romaneio", u"", u"actEmitirCfRomaneio", TTipoAcao::Logada, false,
+    {amEmitirCupomRomaneio, u"17. Emitir CF Pelo Romaneio", u"", u"actEmitirCfRomaneio", TTipoAcao::Logada, false,
      u"Emite o cupom fiscal de um romaneio pendente"},
-    {90, u"90. Re-impressão Cupom", u"", u"actReimprimirCupomExecute", TTipoAcao::Logada, false,
+    {amReimprimirCupom, u"90. Re-impressão Cupom", u"", u"actReimprimirCupomExecute", TTipoAcao::Logada, false,
      u"Imprime de novo um documento emitido"},
-    {91, u"91. Reimpressão do Relatório de Fechamento", u"REL_FECHA_CX", u"actReimprimirRelFechamentoExecute",
+    {amReimprimirFechamento, u"91. Reimpressão do Relatório de Fechamento", u"REL_FECHA_CX", u"actReimprimirRelFechamentoExecute",
      TTipoAcao::Protegida, false, u"Imprime de novo o relatório de fechamento do caixa"},
-    {92, u"92. Bloquear Caixa", u"", u"actBloquearExecute", TTipoAcao::Logada, true,
+    {amBloquearCaixa, u"92. Bloquear Caixa", u"", u"actBloquearExecute", TTipoAcao::Logada, true,
      u"Bloqueia ou libera o caixa"},
-    {93, u"93. TEF Admin", u"", u"actTEFAdminExecute", TTipoAcao::Logada, true,
+    {amTefAdmin, u"93. TEF Admin", u"", u"actTEFAdminExecute", TTipoAcao::Logada, true,
      u"Funções administrativas do TEF"},
-    {94, u"94. Entrada de Operador", u"FZ_ENT_OPERADOR", u"actEntradaOperadorExecute", TTipoAcao::Protegida, true,
+    {amEntradaOperador, u"94. Entrada de Operador", u"FZ_ENT_OPERADOR", u"actEntradaOperadorExecute", TTipoAcao::Protegida, true,
      u"Registra a entrada de um operador"},
-    {95, u"95. Saída de Operador", u"", u"actSaidaOperadorExecute", TTipoAcao::Logada, true,
+    {amSaidaOperador, u"95. Saída de Operador", u"", u"actSaidaOperadorExecute", TTipoAcao::Logada, true,
      u"Registra a saída do operador"},
-    {98, u"98. Cancelar Cupom", u"CANCELARCUPOM", u"actCancelarCupomExecute", TTipoAcao::Livre, false,
+    {amCancelarCupom, u"98. Cancelar Cupom", u"CANCELARCUPOM", u"actCancelarCupomExecute", TTipoAcao::Livre, false,
      u"Cancela um documento emitido"},
-    {99, u"99. Configurações", u"CONFIG_CAIXA", u"actConfiguracoesExecute", TTipoAcao::Protegida, true,
+    {amConfiguracoes, u"99. Configurações", u"CONFIG_CAIXA", u"actConfiguracoesExecute", TTipoAcao::Protegida, true,
      u"Configurações do caixa"},
 };
 
@@ -226,19 +226,21 @@ bool AcaoMenuHabilitada(int numero, const TCondicoesMenuCaixa& c)
 {
     const bool livre = !c.venda && !c.bloqueado && !c.ocupado;
     switch (numero) {
-    case 1:
+    case amAbrirCaixa:
         return !c.aberto && livre;
-    case 2: case 3: case 4: case 5: case 6: case 10: case 17:
+    case amStatusCaixa: case amSuprimento: case amSangria: case amFecharCaixa: case amConsultarCreditoCliente:
+    case amFinalizarEntrega: case amEmitirCupomRomaneio:
         return c.aberto && livre;
-    case 11: case 12: case 13: case 14: case 15: case 16: case 98:
+    case amRecebimentoConta: case amPagamentoConta: case amLancamentoDespesa: case amLancamentoAdiantamento:
+    case amRessarcimento: case amRecebimentoContasEmLote: case amCancelarCupom:
         return c.aberto && !c.vencido && livre;
-    case 7:
+    case amConsultarCliente:
         return c.aberto && !c.venda && !c.ocupado;
-    case 92: case 94: case 95:
+    case amBloquearCaixa: case amEntradaOperador: case amSaidaOperador:
         return !c.venda && !c.ocupado;
-    case 93:
+    case amTefAdmin:
         return c.tefHabilitado && c.aberto && !c.vencido && !c.venda && !c.ocupado;
-    case 8: case 9: case 90: case 91: case 99:
+    case amFecharMenu: case amSairSistema: case amReimprimirCupom: case amReimprimirFechamento: case amConfiguracoes:
         return true;
     default:
         return false;
@@ -258,7 +260,7 @@ const std::vector<int>& NumerosAcoesMenu()
 
 QString LegendaAcaoMenu(int numero, bool bloqueado)
 {
-    if (numero == 92)
+    if (numero == amBloquearCaixa)
         return bloqueado ? QStringLiteral("92. Liberar Caixa") : QStringLiteral("92. Bloquear Caixa");
     const TDefAcao* def = Def(numero);
     return def ? Q(def->legenda) : QString();
@@ -442,7 +444,7 @@ void TfrmMain::AtualizarAcoes()
     for (auto& [numero, botao] : m_botoes)
         botao->setEnabled(AcaoMenuHabilitada(numero, c));
     m_tela.AtualizarStatus();
-    m_botoes[92]->setText(LegendaAcaoMenu(92, c.bloqueado));
+    m_botoes[amBloquearCaixa]->setText(LegendaAcaoMenu(amBloquearCaixa, c.bloqueado));
 }
 
 void TfrmMain::MostrarDica(const QString& texto)
@@ -602,11 +604,11 @@ void TfrmMain::LogSolicitacao(int numero)
 void TfrmMain::Rodar(int numero)
 {
     const TDefAcao& a = *Def(numero);
-    if (numero == 98) {
+    if (numero == amCancelarCupom) {
         CancelarCupom();
         return;
     }
-    if (numero == 5 && !VerificarFechamento())
+    if (numero == amFecharCaixa && !VerificarFechamento())
         return;
     if (a.tipo == TTipoAcao::Protegida)
         ExigirPermissao(numero);
@@ -615,23 +617,23 @@ void TfrmMain::Rodar(int numero)
 
     auto executar = [this, numero] {
         switch (numero) {
-        case 8:
+        case amFecharMenu:
             reject();
             return;
-        case 9:
+        case amSairSistema:
             done(kResultadoAbort);
             return;
-        case 90:
+        case amReimprimirCupom:
             ReimprimirCupom();
             return;
-        case 1:
-            if (!AcaoMenuCaixaRegistrada(1)) {
+        case amAbrirCaixa:
+            if (!AcaoMenuCaixaRegistrada(amAbrirCaixa)) {
                 SistemaPDV().AbrirCaixa();
                 return;
             }
             break;
-        case 5:
-            if (!AcaoMenuCaixaRegistrada(5)) {
+        case amFecharCaixa:
+            if (!AcaoMenuCaixaRegistrada(amFecharCaixa)) {
                 SistemaPDV().FecharCaixa();
                 return;
             }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/Servicos.h"
+#include "shell/AcaoMenu.h"
 
 class QGroupBox;
 class QLabel;

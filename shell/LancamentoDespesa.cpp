@@ -16,7 +16,9 @@
 #include "printing/Comprovante.h"
 #include "printing/ComprovantesLiquidacao.h"
 #include "printing/ImpressorComprovante.h"
+#include "records/CodigoPagamento.h"
 #include "salecore/Caixa.h"
+#include "salecore/OperacaoCaixa.h"
 #include "shell/DlgLanDespesas.h"
 #include "shell/Dm1.h"
 #include "shell/SistemaPDV.h"
@@ -119,12 +121,13 @@ int GravarDespesa(const TDadosDespesa& dados)
                               QStringLiteral("insert into despesas_pgtos (despesa_id, pgto_id, valor) values "
                                              "(:despesa_id, :pgto_id, :valor)"),
                               {{QStringLiteral("despesa_id"), Variant(id)},
-                               {QStringLiteral("pgto_id"), Variant(QStringLiteral("00"))},
+                               {QStringLiteral("pgto_id"), Variant(records::TCodigoPagamento::kDinheiro.Texto())},
                                {QStringLiteral("valor"), Variant(valor)}});
         salecore::TVinculosMovimento vinculos;
         vinculos.despesaId = Variant(id);
-        salecore::Caixa().LancarSaidaTotalizada(QStringLiteral("82"), QStringLiteral("00"), vinculos, QStringLiteral("00"),
-                                      core::DateTime::now(), valor, dados.descricao);
+        salecore::Caixa().LancarSaidaTotalizada(salecore::TOperacaoCaixa::kDespesa, records::TCodigoPagamento::kDinheiro,
+                                                vinculos, records::TCodigoPagamento::kDinheiro, core::DateTime::now(),
+                                                valor, dados.descricao);
         transacao->CommitRetaining();
         core::Logger()->Info(core::Format(QStringLiteral("Despesa registrada. (Id: %d; Número: %d; Valor: %.2f)"), id,
                                           numero, valor));

@@ -44,7 +44,7 @@ core::Variant DescricaoCentroCustos(int codigo);
 
 // Writes the expense (number from the company's "DESPESAS" sequence, id from
 // GEN_DESPESAS_ID, this run's attachment row so the receipt names the operator), its cash
-// payment and the till movement "82" out of cash, and commits; any failure rolls the three
+// payment and the till movement TOperacaoCaixa::kDespesa out of cash, and commits; any failure rolls the three
 // back together and propagates. A cost centre that does not exist raises
 // core::ERecNotFoundError kMsgCentroCustoNaoCadastrado; a negative value or one above the
 // ceiling core::EValidationError, before the number is drawn. Returns the expense id. Prints

@@ -20,6 +20,7 @@
 #include "records/Contas.h"
 #include "records/ContasContabeis.h"
 #include "salecore/Caixa.h"
+#include "salecore/OperacaoCaixa.h"
 #include "shell/DlgMovimentCx.h"
 #include "shell/Dm1.h"
 #include "shell/SistemaPDV.h"
@@ -58,11 +59,11 @@ int RegistrarMovimentoCaixa(const TMovimentoCaixa& movimento, const core::DateTi
         salecore::TCaixa& caixa = salecore::Caixa();
         const salecore::TVinculosMovimento semVinculos;
         const int id = movimento.sangria
-                           ? caixa.LancarSaidaTotalizada(QStringLiteral("50"), movimento.codPagamento, semVinculos,
-                                                         QStringLiteral("94"), dataHora, movimento.valor,
+                           ? caixa.LancarSaidaTotalizada(salecore::TOperacaoCaixa::kSangria, movimento.codPagamento,
+                                                         semVinculos, records::TCodigoPagamento::kTotalRetirado, dataHora, movimento.valor,
                                                          movimento.motivo)
-                           : caixa.LancarEntradaTotalizada(QStringLiteral("49"), movimento.codPagamento, semVinculos,
-                                                           QStringLiteral("95"), dataHora, movimento.valor,
+                           : caixa.LancarEntradaTotalizada(salecore::TOperacaoCaixa::kSuprimento, movimento.codPagamento,
+                                                           semVinculos, records::TCodigoPagamento::kTotalSuprido, dataHora, movimento.valor,
                                                            movimento.motivo);
 
         if (!movimento.conta.isNull() && movimento.valor > 0.01) {
@@ -75,7 +76,7 @@ int RegistrarMovimentoCaixa(const TMovimentoCaixa& movimento, const core::DateTi
                 contas.Creditar(historico, salecore::UsuarioAtual(), movimento.valor, dataHora, Variant::null(),
                                 Variant::null());
             else
-                contas.Debitar(historico, salecore::UsuarioAtual(), movimento.valor, dataHora, Variant(QStringLiteral("00")),
+                contas.Debitar(historico, salecore::UsuarioAtual(), movimento.valor, dataHora, Variant(records::TCodigoPagamento::kDinheiro.Texto()),
                                Variant::null());
         }
 
@@ -109,11 +110,11 @@ core::JsonValue DadosComprovanteMovimentoCaixa(const TMovimentoCaixa& movimento,
 {
     core::JsonValue doc = core::JsonValue::Object();
     printing::EscreverEmpresaComprovante(doc, false);
-    doc.Put(QStringLiteral("pgto.codigo"), movimento.codPagamento);
+    doc.Put(QStringLiteral("pgto.codigo"), movimento.codPagamento.Texto());
     data::TConnection& conexao = data::Connection();
     const Variant descricao = data::ValorEscalar(conexao.GetDatabase(), conexao.GetLookupTransaction(),
                                                  QStringLiteral("select descricao from formas_pgto where codigo = :c"),
-                                                 {{QStringLiteral("c"), Variant(movimento.codPagamento)}});
+                                                 {{QStringLiteral("c"), Variant(movimento.codPagamento.Texto())}});
     if (!descricao.isNull())
         doc.Put(QStringLiteral("pgto.descricao"), descricao.toString().trimmed());
     else if (movimento.sangria)
@@ -163,7 +164,7 @@ bool Lancar(bool sangria)
 {
     TMovimentoCaixa movimento;
     movimento.sangria = sangria;
-    movimento.codPagamento = sangria ? QString() : QStringLiteral("00");
+    movimento.codPagamento = sangria ? records::TCodigoPagamento() : records::TCodigoPagamento::kDinheiro;
     movimento.motivo = sangria ? QStringLiteral("SANGRIA") : QStringLiteral("SUPRIMENTO");
     if (!TfrmDlgMovimentCx::Executar(sangria ? mmcSangria : mmcSuprimento, movimento.codPagamento,
                                      movimento.contaFinanceira, movimento.conta, movimento.motivo, movimento.valor))

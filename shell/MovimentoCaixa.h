@@ -8,6 +8,7 @@
 #include "core/DateTime.h"
 #include "core/JsonValue.h"
 #include "core/Variant.h"
+#include "records/CodigoPagamento.h"
 
 namespace shell {
 
@@ -15,7 +16,7 @@ namespace shell {
 struct TMovimentoCaixa
 {
     bool sangria = false;                          // false: supply
-    QString codPagamento;                          // the payment form
+    records::TCodigoPagamento codPagamento;        // the payment form
     core::Variant conta = core::Variant::null();   // the shop account, Null for none
     core::Variant contaFinanceira = core::Variant(-1); // ledger ROW_ID, -1 for none
     QString motivo;
@@ -32,7 +33,7 @@ inline const QString kMsgContaMovimentoInvalida = QStringLiteral("Conta inválid
 // The history text of the account: prefix, station, " - ", reason, cut to 50 characters.
 QString HistoricoMovimentoCaixa(bool sangria, int estacao, const QString& motivo);
 
-// The unit of work: till movement ("49"/"95" supply, "50"/"94" withdrawal), the account's
+// The unit of work: till movement (supply or withdrawal, with its totaliser), the account's
 // debit (supply) or credit (withdrawal) when it moves more than 0,01, the ledger posting,
 // commit retaining. Any failure rolls the whole of it back and propagates. Returns the
 // movement id.

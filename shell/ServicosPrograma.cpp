@@ -61,15 +61,15 @@ void RegistrarServicosShell()
     core::RegistrarServico(salecore::kImpressaoCFePdf, [](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
     // The options menu's actions that the till facade runs.
     core::RegistrarServico(kAcoesMenuCaixa, TAcoesMenuCaixa{
-                                                {3, [] { SistemaPDV().LancarSuprimento(); }},
-                                                {4, [] { SistemaPDV().LancarSangria(); }},
-                                                {13, [] { SistemaPDV().LancarDespesa(); }},
-                                                {17, [] { TfrmDlgSelecionaRomaneio::Executar(); }},
-                                                {92, [] { SistemaPDV().BloquearDesbloquearCaixa(); }},
-                                                {93, [] { SistemaPDV().AdministracaoTef(); }},
-                                                {94, [] { SistemaPDV().EntradaOperador(); }},
-                                                {95, [] { SistemaPDV().SaidaOperador(); }},
-                                                {99, [] { ExecutarConfiguracaoEstacao(false); }},
+                                                {amSuprimento, [] { SistemaPDV().LancarSuprimento(); }},
+                                                {amSangria, [] { SistemaPDV().LancarSangria(); }},
+                                                {amLancamentoDespesa, [] { SistemaPDV().LancarDespesa(); }},
+                                                {amEmitirCupomRomaneio, [] { TfrmDlgSelecionaRomaneio::Executar(); }},
+                                                {amBloquearCaixa, [] { SistemaPDV().BloquearDesbloquearCaixa(); }},
+                                                {amTefAdmin, [] { SistemaPDV().AdministracaoTef(); }},
+                                                {amEntradaOperador, [] { SistemaPDV().EntradaOperador(); }},
+                                                {amSaidaOperador, [] { SistemaPDV().SaidaOperador(); }},
+                                                {amConfiguracoes, [] { ExecutarConfiguracaoEstacao(false); }},
                                             });
     // Actions 90 and 98 pick the document in the list of this till's issued documents.
     core::RegistrarServico(kSelecaoDocumentoMenu, [](TDocumentoSelecionado& d) {

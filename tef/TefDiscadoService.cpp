@@ -16,6 +16,7 @@
 #include "core/MensagensOperador.h"
 #include "core/Servicos.h"
 #include "tef/ArquivoEstado.h"
+#include "tef/TiposTransacaoTef.h"
 
 namespace tef {
 
@@ -1224,7 +1225,7 @@ void TTefDiscadoService::DesfazerTransacao(int indice)
         }
         return;
     }
-    if (TipoTransacaoEntre(t->GetTipoTransacao(), QStringLiteral("41,70"))) {
+    if (TipoTransacaoEntre(t->GetTipoTransacao(), TTiposTransacaoTef::kSoNaoConfirmadas)) {
         if (t->GetStatus() == stcPendente && tipoConfirmacao != 1)
             NaoConfirmar(t);
         return;

@@ -6,6 +6,7 @@
 
 #include "core/Format.h"
 #include "core/Rounding.h"
+#include "tef/TiposTransacaoTef.h"
 
 namespace tef {
 
@@ -66,7 +67,7 @@ int TTransacao::GetOperacao() const
 {
     if (Contem(campo::kOperacao))
         return LerInteiro(campo::kOperacao);
-    if (!TipoTransacaoEntre(GetTipoTransacao(), QStringLiteral("10,11,12,20,21,22,24")))
+    if (!TipoTransacaoEntre(GetTipoTransacao(), TTiposTransacaoTef::kVendasCartao))
         return 0;
     const QString header = GetHeader();
     if (header == QLatin1String("CRT"))
@@ -81,11 +82,11 @@ int TTransacao::GetTipoCartao() const
     if (Contem(campo::kTipoCartao))
         return LerInteiro(campo::kTipoCartao);
     const QString tipo = GetTipoTransacao();
-    if (TipoTransacaoEntre(tipo, QStringLiteral("10,11,12")))
+    if (TipoTransacaoEntre(tipo, TTiposTransacaoTef::kCredito))
         return 1;
-    if (TipoTransacaoEntre(tipo, QStringLiteral("20,21,22,23,24,25")))
+    if (TipoTransacaoEntre(tipo, TTiposTransacaoTef::kDebito))
         return 2;
-    if (TipoTransacaoEntre(tipo, QStringLiteral("60")))
+    if (TipoTransacaoEntre(tipo, TTiposTransacaoTef::kVoucher))
         return 3;
     return 0;
 }
@@ -95,11 +96,11 @@ int TTransacao::GetTipoFinanciamento() const
     if (Contem(campo::kTipoFinanciamento))
         return LerInteiro(campo::kTipoFinanciamento);
     const QString tipo = GetTipoTransacao();
-    if (TipoTransacaoEntre(tipo, QStringLiteral("10,20")))
+    if (TipoTransacaoEntre(tipo, TTiposTransacaoTef::kAVista))
         return 1;
     if (Contem(campo::kParcelamentoLoja))
         return Valor(campo::kParcelamentoLoja) == QLatin1String("0") ? 3 : 2;
-    if (TipoTransacaoEntre(tipo, QStringLiteral("21,24,25")))
+    if (TipoTransacaoEntre(tipo, TTiposTransacaoTef::kPreDatado))
         return 4;
     return 0;
 }

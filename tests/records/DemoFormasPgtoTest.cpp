@@ -9,6 +9,7 @@
 #include "data/Connection.h"
 #include "platform/Database.h"
 #include "platform/DataSet.h"
+#include "records/CodigoPagamento.h"
 #include "records/FormasPgto.h"
 #include "tests/TestUtil.h"
 
@@ -57,6 +58,32 @@ TEST_P(DemoFormasPgtoTest, FormasEBandeirasQueALojaUsa)
                                            "order by codigo")),
               QStringList({"VISA", "MASTERCARD", "AMERICAN EXPRESS", "ELO", "HIPERCARD"}));
     EXPECT_EQ(CommittedCount(QStringLiteral("cartoes_bandeiras where id > gen_id(gen_cartoes_bandeiras_id, 0)")), 0);
+}
+
+// The forms the program names by code are the demo's forms of that code, so a renamed
+// constant cannot drift from the data.
+TEST_P(DemoFormasPgtoTest, CodigosNomeadosSaoAsFormasDaDemo)
+{
+    using records::TCodigoPagamento;
+    const std::pair<TCodigoPagamento, const char*> nomeados[] = {
+        {TCodigoPagamento::kDinheiro, "DINHEIRO"},
+        {TCodigoPagamento::kCartao, "CARTAO DE CREDITO"},
+        {TCodigoPagamento::kAPrazo, "A PRAZO"},
+        {TCodigoPagamento::kCheque, "CHEQUE"},
+        {TCodigoPagamento::kTroco, "TROCO"},
+        {TCodigoPagamento::kTrocoEntrega, "TROCO ENTREGA"},
+        {TCodigoPagamento::kPagamentoEntrega, "PAGAMENTO NA ENTREGA"},
+        {TCodigoPagamento::kCreditoCliente, "CREDITO DO CLIENTE"},
+    };
+    for (const auto& [codigo, descricao] : nomeados) {
+        SCOPED_TRACE(descricao);
+        QString lida;
+        ASSERT_TRUE(TFormasPgto::ObterDescricaoPorCodigo(codigo.Texto(), lida));
+        EXPECT_EQ(S(lida.trimmed()), descricao);
+    }
+    // Every demo form's code is a payment code.
+    for (const QString& codigo : CommittedRows(QStringLiteral("select codigo from formas_pgto")))
+        EXPECT_TRUE(TCodigoPagamento::DeTexto(codigo).has_value()) << S(codigo);
 }
 
 TEST_P(DemoFormasPgtoTest, CadaFormaPassaNasChecagensDoModulo)

@@ -422,7 +422,7 @@ TEST_P(CancelamentoDocumentoTest, TheClosingFailureSetsUndoWhatStageOneWrote)
                                   .arg(id)});
             salecore::TVinculosMovimento v;
             v.notaId = Variant(id);
-            m_caixa->movimentos.LancarEntrada(QStringLiteral("10"), QStringLiteral("00"), v, 5, core::DateTime::now(),
+            m_caixa->movimentos.LancarEntrada(QStringLiteral("10"), records::TCodigoPagamento::kDinheiro, v, 5, core::DateTime::now(),
                                               42.3, QStringLiteral("CF 0000000%1").arg(id));
             data::Connection().GetDefaultTransaction()->CommitRetaining();
             ASSERT_NE(CaixaDinheiro(), antes);
@@ -472,7 +472,7 @@ TEST_P(CancelamentoDocumentoTest, TheCreditATemporaryDocumentUsedComesBack)
             salecore::TVinculosMovimento v;
             v.notaId = Variant(id);
             v.creditoLancId = Variant(lancamento);
-            m_caixa->movimentos.LancarEntrada(QStringLiteral("10"), QStringLiteral("97"), v, 5, core::DateTime::now(),
+            m_caixa->movimentos.LancarEntrada(QStringLiteral("10"), records::TCodigoPagamento::kCreditoCliente, v, 5, core::DateTime::now(),
                                               30, QStringLiteral("CF 0000000%1").arg(id));
             data::Connection().GetDefaultTransaction()->CommitRetaining();
         }

@@ -13,6 +13,7 @@
 
 #include "../data/DataLayerFixture.h"
 #include "commerce/DocFiscal.h"
+#include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/VarConst.h"
 #include "data/Empresas.h"
@@ -21,6 +22,7 @@
 #include "sale/FrmVenda.h"
 #include "salecore/PagamentosVenda.h"
 #include "tests/CapturaLog.h"
+#include "tests/TestUtil.h"
 #include "tests/salecore/CreditosComSaldo.h"
 #include "tests/tef/TefDuplo.h"
 #include "tef/Solicitacao.h"
@@ -463,6 +465,28 @@ TEST_P(PagamentosVendaTest, IniciarCodigoPagamentoResetsTheTermsButNotThePos)
     EXPECT_EQ(d.codBandeira, "-1");
     EXPECT_TRUE(d.nomeBandeira.isEmpty());
     EXPECT_EQ(d.idPos.toInt(), 9);
+}
+
+// A form code that is no two digits ("000" would read as cash) is refused before any form is
+// looked up: nothing is paid and the chosen form stays.
+TEST_P(PagamentosVendaTest, AFormCodeThatIsNoTwoDigitsIsRefused)
+{
+    Criar();
+    m_form->Pagamentos().IniciarPagamento();
+    m_form->Pagamentos().IniciarCodigoPagamento(records::TCodigoPagamento::kDinheiro);
+    for (const char* codigo : {"0", "000", "0A", " 00"}) {
+        SCOPED_TRACE(codigo);
+        const QString esperado = QStringLiteral("Código de forma de pagamento inválido: \"%1\"").arg(codigo);
+        EXPECT_EQ(testutil::MessageOf<core::EValidationError>([&] {
+                      m_form->Pagamentos().EfetuarPagamento(QString::fromLatin1(codigo), 0, QString(), 1, 5);
+                  }),
+                  esperado);
+        EXPECT_EQ(testutil::MessageOf<core::EValidationError>(
+                      [&] { m_form->Pagamentos().IniciarCodigoPagamento(QString::fromLatin1(codigo)); }),
+                  esperado);
+        EXPECT_EQ(Pagamentos(), 0);
+        EXPECT_EQ(m_form->Dados().codigoDoPagamento, "00");
+    }
 }
 
 TEST_P(PagamentosVendaTest, AnOrdersPaymentFormAndChangeForBindOnlyCash)

@@ -128,7 +128,7 @@ private:
 class MovimentosQueMorrem : public salecore::TCaixaMovimentosVenda
 {
 public:
-    int LancarSaida(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimento& v,
+    int LancarSaida(const QString& codOperacao, const records::TCodigoPagamento& codPagamento, const salecore::TVinculosMovimento& v,
                     int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override
     {
         const int id =

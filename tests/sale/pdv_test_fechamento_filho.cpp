@@ -75,7 +75,7 @@ class MovimentosQueMatam : public salecore::TCaixaMovimentosVenda
 {
 public:
     bool morrerNaEntrada = false;
-    int LancarEntrada(const QString& codOperacao, const QString& codPagamento, const salecore::TVinculosMovimento& v,
+    int LancarEntrada(const QString& codOperacao, const records::TCodigoPagamento& codPagamento, const salecore::TVinculosMovimento& v,
                       int codUsuario, const core::DateTime& dataHora, double valor, const QString& descricao) override
     {
         const int id =

@@ -10,6 +10,7 @@
 #include "data/Config.h"
 #include "data/Empresas.h"
 #include "salecore/Caixa.h"
+#include "tests/CodigoPagamentoTeste.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -19,6 +20,7 @@ using core::Variant;
 using salecore::TCaixa;
 using salecore::TVinculosMovimento;
 using testutil::MessageOf;
+using testutil::Pg;
 using testutil::S;
 
 class CaixaEstagiosTest : public CaixaSessaoFixture
@@ -151,8 +153,8 @@ TEST_P(CaixaEstagiosTest, FechamentoCreditaODinheiroEZeraOsEstagios)
     caixa.AbrirCaixaEmEstagios(kConta, 150);
     const QString sessao = caixa.GetSessaoId().toString();
     const QString dataCaixa = core::DateToStr(caixa.GetDataMovimento());
-    caixa.LancarEntrada("49", "00", TVinculosMovimento{}, 5, DateTime::now(), 50, "SUPRIMENTO");
-    caixa.LancarEntrada("10", "02", TVinculosMovimento{}, 5, DateTime::now(), 30, "VENDA");
+    caixa.LancarEntrada("49", Pg("00"), TVinculosMovimento{}, 5, DateTime::now(), 50, "SUPRIMENTO");
+    caixa.LancarEntrada("10", Pg("02"), TVinculosMovimento{}, 5, DateTime::now(), 30, "VENDA");
     Confirmar();
     m_log->Limpar();
 
@@ -178,7 +180,7 @@ TEST_P(CaixaEstagiosTest, FechamentoRecusadoMantemASessao)
 {
     TCaixa& caixa = salecore::CreateCaixa();
     caixa.AbrirCaixaEmEstagios(kConta, 150);
-    caixa.LancarSaida("80", "02", TVinculosMovimento{}, 5, DateTime::now(), 1, "PAGAMENTO");
+    caixa.LancarSaida("80", Pg("02"), TVinculosMovimento{}, 5, DateTime::now(), 1, "PAGAMENTO");
     Confirmar();
     EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { caixa.FecharCaixaEmEstagios(kConta, 0); })),
               "Há registros acumulados com valores inválidos p/ o fechamento");
@@ -248,7 +250,7 @@ TEST_P(CaixaEstagiosTest, FechamentoInterrompidoERetomado)
         {
             TCaixa& caixa = salecore::CreateCaixa();
             caixa.AbrirCaixaEmEstagios(kConta, 150);
-            caixa.LancarEntrada("49", "00", TVinculosMovimento{}, 5, DateTime::now(), 50, "SUPRIMENTO");
+            caixa.LancarEntrada("49", Pg("00"), TVinculosMovimento{}, 5, DateTime::now(), 50, "SUPRIMENTO");
             Confirmar();
         }
         MatarApos("fechar", estagio, 120);

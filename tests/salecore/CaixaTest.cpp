@@ -7,6 +7,7 @@
 #include "core/Exceptions.h"
 #include "data/LocalConfig.h"
 #include "salecore/Caixa.h"
+#include "tests/CodigoPagamentoTeste.h"
 #include "tests/TestUtil.h"
 
 namespace {
@@ -16,6 +17,7 @@ using core::Variant;
 using salecore::TCaixa;
 using salecore::TVinculosMovimento;
 using testutil::MessageOf;
+using testutil::Pg;
 using testutil::S;
 
 DateTime Quando()
@@ -136,16 +138,16 @@ TEST_P(CaixaTest, ValoresEmCaixaDosMovimentos)
     using Lancamento = std::function<void(TCaixa&)>;
     const TVinculosMovimento nada;
     auto entrada = [&](QString op, QString pg, double v) {
-        return Lancamento([=](TCaixa& c) { c.LancarEntrada(op, pg, nada, 5, Quando(), v, "E"); });
+        return Lancamento([=](TCaixa& c) { c.LancarEntrada(op, Pg(pg), nada, 5, Quando(), v, "E"); });
     };
     auto saida = [&](QString op, QString pg, double v) {
-        return Lancamento([=](TCaixa& c) { c.LancarSaida(op, pg, nada, 5, Quando(), v, "S"); });
+        return Lancamento([=](TCaixa& c) { c.LancarSaida(op, Pg(pg), nada, 5, Quando(), v, "S"); });
     };
     auto entradaTot = [&](QString op, QString pg, QString tot, double v) {
-        return Lancamento([=](TCaixa& c) { c.LancarEntradaTotalizada(op, pg, nada, tot, Quando(), v, "ET"); });
+        return Lancamento([=](TCaixa& c) { c.LancarEntradaTotalizada(op, Pg(pg), nada, Pg(tot), Quando(), v, "ET"); });
     };
     auto saidaTot = [&](QString op, QString pg, QString tot, double v) {
-        return Lancamento([=](TCaixa& c) { c.LancarSaidaTotalizada(op, pg, nada, tot, Quando(), v, "ST"); });
+        return Lancamento([=](TCaixa& c) { c.LancarSaidaTotalizada(op, Pg(pg), nada, Pg(tot), Quando(), v, "ST"); });
     };
     struct Caso
     {
@@ -199,9 +201,9 @@ TEST_P(CaixaTest, OMovimentoGravaTodasAsColunas)
     v.adiantamentoId = 18;
     v.ressarcimentoId = 19;
     const DateTime hora = DateTime::encodeDateTime(2026, 3, 10, 1, 2, 3, 0);
-    const int id = caixa.LancarSaida("80", "00", v, 9, hora, 12.346, "PAGAMENTO");
+    const int id = caixa.LancarSaida("80", Pg("00"), v, 9, hora, 12.346, "PAGAMENTO");
     const int totalizado =
-        caixa.LancarEntradaTotalizada("49", "00", TVinculosMovimento{}, "95", hora, 1, QString(120, u'X'));
+        caixa.LancarEntradaTotalizada("49", Pg("00"), TVinculosMovimento{}, Pg("95"), hora, 1, QString(120, u'X'));
     EXPECT_GT(totalizado, id);
     Confirmar();
     const QString sessao = caixa.GetSessaoId().toString();
@@ -223,7 +225,7 @@ TEST_P(CaixaTest, OMovimentoGravaTodasAsColunas)
 TEST_P(CaixaTest, SemSessaoNenhumMovimentoEGravado)
 {
     TCaixa& caixa = salecore::CreateCaixa();
-    EXPECT_THROW(caixa.LancarEntrada("49", "00", TVinculosMovimento{}, 5, Quando(), 10, "X"), core::EValidationError);
+    EXPECT_THROW(caixa.LancarEntrada("49", Pg("00"), TVinculosMovimento{}, 5, Quando(), 10, "X"), core::EValidationError);
     EXPECT_EQ(S(Ler("select count(*) from MOVCAIXA")), "0");
 }
 
@@ -231,9 +233,10 @@ TEST_P(CaixaTest, SemSessaoNenhumMovimentoEGravado)
 TEST_P(CaixaTest, FormaSemValorEmCaixaFalha)
 {
     TCaixa& caixa = Aberto();
-    EXPECT_THROW(caixa.AtualizarValorEmCaixa("ZZ", 10), core::EOperationError);
-    EXPECT_THROW(caixa.LancarEntrada("10", "ZZ", TVinculosMovimento{}, 5, Quando(), 10, "X"), core::EOperationError);
-    caixa.AtualizarValorEmCaixa("02", -3.333);
+    // No session row holds "77".
+    EXPECT_THROW(caixa.AtualizarValorEmCaixa(Pg("77"), 10), core::EOperationError);
+    EXPECT_THROW(caixa.LancarEntrada("10", Pg("77"), TVinculosMovimento{}, 5, Quando(), 10, "X"), core::EOperationError);
+    caixa.AtualizarValorEmCaixa(Pg("02"), -3.333);
     EXPECT_DOUBLE_EQ(ValorEmCaixa("02"), -3.33);
 }
 
@@ -242,13 +245,13 @@ TEST_P(CaixaTest, SaldosDinheiroEEmCaixa)
     TCaixa& caixa = Aberto();
     EXPECT_DOUBLE_EQ(caixa.GetSaldoDinheiro(), 0);
     EXPECT_DOUBLE_EQ(caixa.GetSaldoEmCaixa(), 0);
-    caixa.AtualizarValorEmCaixa("00", 10);
-    caixa.AtualizarValorEmCaixa("02", 20);
-    caixa.AtualizarValorEmCaixa("80", 400); // hidden
-    caixa.AtualizarValorEmCaixa("81", 80);  // hidden, counts
-    caixa.AtualizarValorEmCaixa("97", 1.5);
-    caixa.AtualizarValorEmCaixa("94", 1000); // totalisers are no payment forms
-    caixa.AtualizarValorEmCaixa("95", 2000);
+    caixa.AtualizarValorEmCaixa(Pg("00"), 10);
+    caixa.AtualizarValorEmCaixa(Pg("02"), 20);
+    caixa.AtualizarValorEmCaixa(Pg("80"), 400); // hidden
+    caixa.AtualizarValorEmCaixa(Pg("81"), 80);  // hidden, counts
+    caixa.AtualizarValorEmCaixa(Pg("97"), 1.5);
+    caixa.AtualizarValorEmCaixa(Pg("94"), 1000); // totalisers are no payment forms
+    caixa.AtualizarValorEmCaixa(Pg("95"), 2000);
     EXPECT_DOUBLE_EQ(caixa.GetSaldoDinheiro(), 10);
     EXPECT_DOUBLE_EQ(caixa.GetSaldoEmCaixa(), 111.5);
 }
@@ -296,9 +299,9 @@ TEST_P(CaixaTest, FecharCaixa)
 {
     TCaixa& caixa = Aberto();
     const QString sessao = caixa.GetSessaoId().toString();
-    caixa.LancarEntrada("49", "00", TVinculosMovimento{}, 5, Quando(), 80, "SUPRIMENTO");
-    caixa.LancarSaida("50", "00", TVinculosMovimento{}, 5, Quando(), 30, "SANGRIA");
-    caixa.LancarEntrada("10", "02", TVinculosMovimento{}, 5, Quando(), 25, "VENDA");
+    caixa.LancarEntrada("49", Pg("00"), TVinculosMovimento{}, 5, Quando(), 80, "SUPRIMENTO");
+    caixa.LancarSaida("50", Pg("00"), TVinculosMovimento{}, 5, Quando(), 30, "SANGRIA");
+    caixa.LancarEntrada("10", Pg("02"), TVinculosMovimento{}, 5, Quando(), 25, "VENDA");
     const DateTime fim = DateTime::encodeDateTime(2026, 3, 9, 22, 0, 0, 0);
     const int movimento = caixa.FecharCaixa(QStringLiteral("TURNO"), 71.5, fim);
     EXPECT_FALSE(caixa.GetCaixaAberto());
@@ -320,7 +323,7 @@ TEST_P(CaixaTest, FecharCaixa)
 TEST_P(CaixaTest, FecharComValorNegativoERecusado)
 {
     TCaixa& caixa = Aberto();
-    caixa.LancarSaida("80", "02", TVinculosMovimento{}, 5, Quando(), 0.01, "PAGAMENTO");
+    caixa.LancarSaida("80", Pg("02"), TVinculosMovimento{}, 5, Quando(), 0.01, "PAGAMENTO");
     EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { caixa.FecharCaixa(QString(), 0, Quando()); })),
               "Há registros acumulados com valores inválidos p/ o fechamento");
     EXPECT_TRUE(caixa.GetCaixaAberto());

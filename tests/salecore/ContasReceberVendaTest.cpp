@@ -35,7 +35,7 @@ protected:
                                             "from CONTASRECEBER order by ID"));
     }
     // The titles of the sale's instalments, for the document's customer.
-    void Gerar(const QString& forma = QStringLiteral("06"))
+    void Gerar(const records::TCodigoPagamento& forma = records::TCodigoPagamento::kAPrazo)
     {
         salecore::TGeracaoContasReceber g;
         g.clienteId = Variant(receber::kCliente);
@@ -185,7 +185,7 @@ TEST_P(ContasReceberVendaTest, ContaDoCliente)
 TEST_P(ContasReceberVendaTest, NadaGravado)
 {
     Cheque(QStringLiteral("CH1"), QStringLiteral("C"), QDate(2027, 1, 5), 120);
-    Gerar(QStringLiteral("98"));
+    Gerar(records::TCodigoPagamento::kValeCredito);
     Confirmar();
     EXPECT_EQ(CommittedCount(QStringLiteral("CONTASRECEBER")), 0);
 
@@ -342,7 +342,7 @@ TEST_P(ContasReceberVendaTest, ContasContabeisDaInstalacao4)
         transacao->lancamentos.clear();
         salecore::TGeracaoContasReceber g;
         g.clienteId = Variant(receber::kCliente);
-        g.formaPgto = QStringLiteral("06");
+        g.formaPgto = records::TCodigoPagamento::kAPrazo;
         g.transacao = transacao;
         g.servico = servico;
         g.textoDocumento = QStringLiteral("NFCE 000000123");
@@ -413,7 +413,7 @@ TEST_P(ContasReceberVendaTest, ComissaoDosTitulosNaInstalacao40)
     Cheque(QStringLiteral("CH1"), QStringLiteral("C"), QDate(2027, 1, 5), 100);
     salecore::TGeracaoContasReceber g;
     g.clienteId = Variant(receber::kCliente);
-    g.formaPgto = QStringLiteral("06");
+    g.formaPgto = records::TCodigoPagamento::kAPrazo;
     g.textoDocumento = QStringLiteral("NFCE 000000123");
     g.notaId = receber::kNota;
     g.dataEmissao = core::DateTime::now();

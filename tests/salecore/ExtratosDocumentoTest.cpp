@@ -181,17 +181,17 @@ class CaixaNumerado : public salecore::ICaixaMovimentosVenda
 public:
     int NumeroCaixa() override { return 4; }
     Variant SessaoId() override { return Variant(77); }
-    int LancarEntrada(const QString&, const QString&, const salecore::TVinculosMovimento&, int,
+    int LancarEntrada(const QString&, const records::TCodigoPagamento&, const salecore::TVinculosMovimento&, int,
                       const core::DateTime&, double, const QString&) override
     {
         return 0;
     }
-    int LancarSaida(const QString&, const QString&, const salecore::TVinculosMovimento&, int, const core::DateTime&,
+    int LancarSaida(const QString&, const records::TCodigoPagamento&, const salecore::TVinculosMovimento&, int, const core::DateTime&,
                     double, const QString&) override
     {
         return 0;
     }
-    void AtualizarValorEmCaixa(const QString&, double) override {}
+    void AtualizarValorEmCaixa(const records::TCodigoPagamento&, double) override {}
 };
 
 } // namespace

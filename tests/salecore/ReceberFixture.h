@@ -60,17 +60,17 @@ public:
     explicit CaixaNumerado(int n) : numero(n) {}
     int NumeroCaixa() override { return numero; }
     core::Variant SessaoId() override { return core::Variant::null(); }
-    int LancarEntrada(const QString&, const QString&, const salecore::TVinculosMovimento&, int,
+    int LancarEntrada(const QString&, const records::TCodigoPagamento&, const salecore::TVinculosMovimento&, int,
                       const core::DateTime&, double, const QString&) override
     {
         return 0;
     }
-    int LancarSaida(const QString&, const QString&, const salecore::TVinculosMovimento&, int, const core::DateTime&,
+    int LancarSaida(const QString&, const records::TCodigoPagamento&, const salecore::TVinculosMovimento&, int, const core::DateTime&,
                     double, const QString&) override
     {
         return 0;
     }
-    void AtualizarValorEmCaixa(const QString&, double) override {}
+    void AtualizarValorEmCaixa(const records::TCodigoPagamento&, double) override {}
     int numero;
 };
 

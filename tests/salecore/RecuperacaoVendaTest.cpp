@@ -425,6 +425,7 @@ TEST_F(RecuperacaoVendaTest, ArquivoIlegivelESeparadoEInformado)
         {"itens que não são lista", "{\"items\":{}}"},
         {"item que não é objeto", "{\"items\":[1]}"},
         {"código de pagamento", "{\"pgtos\":[{\"Codigo\":\"x1\"}]}"},
+        {"código de pagamento de três dígitos", "{\"pgtos\":[{\"Codigo\":\"100\"}]}"},
         {"estágio fora do intervalo", "{\"EstagioOperacao\":99999999999}"},
         {"tabela desconhecida", "{\"TipoTabelaPrecos\":\"ttpNenhuma\"}"},
     };

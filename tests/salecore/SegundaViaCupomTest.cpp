@@ -13,6 +13,7 @@
 #include "data/Config.h"
 #include "data/Empresas.h"
 #include "salecore/SegundaViaCupom.h"
+#include "tests/CodigoPagamentoTeste.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -22,6 +23,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace {
 
 using salecore::TDadosSegundaViaCupom;
+using testutil::Pg;
 
 TDadosSegundaViaCupom Dados()
 {
@@ -105,9 +107,9 @@ TEST(SegundaViaCupom, OneVoucherPerPaymentThatIsNotCashOrChange)
         QStringList valores; // the vouchers' value lines, in order
     };
     const Caso casos[] = {
-        {"card and cash with change", {{"03", 80.0}, {"00", 50.0}, {"80", -10.0}}, {"80,00"}},
-        {"cash only", {{"00", 20.0}}, {}},
-        {"two term payments in the sale's order", {{"05", 10.0}, {"00", 1.0}, {"03", 2500.75}}, {"10,00", "2.500,75"}},
+        {"card and cash with change", {{Pg("03"), 80.0}, {Pg("00"), 50.0}, {Pg("80"), -10.0}}, {"80,00"}},
+        {"cash only", {{Pg("00"), 20.0}}, {}},
+        {"two term payments in the sale's order", {{Pg("05"), 10.0}, {Pg("00"), 1.0}, {Pg("03"), 2500.75}}, {"10,00", "2.500,75"}},
         {"no payments", {}, {}},
     };
     for (const Caso& c : casos) {
@@ -130,7 +132,7 @@ TEST(SegundaViaCupom, TextHoldsTheCouponThenTheCommercialLinesThenTheVouchers)
     TDadosSegundaViaCupom d = Dados();
     d.linhasComerciais = {QStringLiteral("OBRIGADO PELA PREFERENCIA"), QStringLiteral("   "), QString(),
                           QStringLiteral("VOLTE SEMPRE!")};
-    d.pagamentos = {{"03", 5.0}};
+    d.pagamentos = {{Pg("03"), 5.0}};
     const QString texto = salecore::TextoSegundaViaCupom(d);
     ASSERT_TRUE(texto.endsWith(QStringLiteral("\r\n")));
     EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));

@@ -381,7 +381,7 @@ TEST_P(MovimentoCaixaTest, OnlyTheAccountHistoryIsCutTo50Characters)
     EXPECT_EQ(J(CommittedRows("select DESCRICAO from MOVCAIXA where COD_OP = '49'")), J({longo}));
     EXPECT_TRUE(QString::fromLatin1(Impresso()).contains(longo.left(40)));
 
-    const shell::TMovimentoCaixa movimento{false, QStringLiteral("00"), Variant(kConta), Variant(-1), longo, 10};
+    const shell::TMovimentoCaixa movimento{false, records::TCodigoPagamento::kDinheiro, Variant(kConta), Variant(-1), longo, 10};
     const core::JsonValue doc = shell::DadosComprovanteMovimentoCaixa(movimento, 77, core::DateTime::now());
     EXPECT_EQ(doc.Texto(QStringLiteral("motivo")), longo);
     EXPECT_EQ(doc.Inteiro(QStringLiteral("cgo")), 77);
@@ -410,7 +410,7 @@ TEST_P(MovimentoCaixaTest, TheSmallestMovementsMoveNoAccount)
     int movimentos = 0;
     for (const auto& caso : casos) {
         SCOPED_TRACE(std::to_string(caso.valor) + (caso.sangria ? " sangria" : " suprimento"));
-        const shell::TMovimentoCaixa m{caso.sangria, QStringLiteral("00"), Variant(kConta), Variant(-1),
+        const shell::TMovimentoCaixa m{caso.sangria, records::TCodigoPagamento::kDinheiro, Variant(kConta), Variant(-1),
                                        QStringLiteral("PEQUENO"), caso.valor};
         shell::RegistrarMovimentoCaixa(m, core::DateTime::now());
         ++movimentos;
@@ -439,7 +439,7 @@ TEST_P(MovimentoCaixaTest, AnAccountRefusalRollsTheWholeUnitBack)
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(std::to_string(caso.conta) + (caso.sangria ? " sangria" : " suprimento"));
-        const shell::TMovimentoCaixa m{caso.sangria, QStringLiteral("00"), Variant(caso.conta), Variant(-1),
+        const shell::TMovimentoCaixa m{caso.sangria, records::TCodigoPagamento::kDinheiro, Variant(caso.conta), Variant(-1),
                                        QStringLiteral("RECUSADO"), caso.valor};
         if (caso.conta == 999)
             EXPECT_EQ(S(MessageOf<core::EValidationError>([&] { shell::RegistrarMovimentoCaixa(m, core::DateTime::now()); })),
