@@ -9,6 +9,7 @@
 // and under Brasília's clock.
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include "../nfe_xml/FusoDoProcesso.h"
@@ -16,7 +17,10 @@
 #include "commerce/DocFiscal.h"
 #include "payments/DadosPagamentoPOS.h"
 #include "payments/ServicosPagamento.h"
+#include "tef/TefService.h"
+#include "tests/tef/simulador/SimuladorTef.h"
 #include "salecore/ItensVenda.h"
+#include "salecore/PagamentosVenda.h"
 #include "tests/MensagensOperadorTeste.h"
 
 namespace {
@@ -27,10 +31,12 @@ using semtela::kFeijao;
 using semtela::kRefri;
 
 // The operator at the payment dialogs: the credit card paid at once, VISA, the till's POS
-// terminal; the voucher's NSU and authorisation typed for the whole amount.
+// terminal (none when the card goes through TEF); the voucher's NSU and authorisation typed
+// for the whole amount.
 class OperadorCartaoPos final : public payments::IDialogosPagamento
 {
 public:
+    explicit OperadorCartaoPos(int posId = 1) : m_posId(posId) {}
     bool SelecionarCartao(payments::TEscolhaPagamento& escolha, const QString&) override
     {
         escolha.formaPgto = QStringLiteral("02");
@@ -39,7 +45,7 @@ public:
         escolha.bandeiraId = 1;
         escolha.codigoBandeira = QStringLiteral("1");
         escolha.nomeBandeira = QStringLiteral("VISA");
-        escolha.posId = 1;
+        escolha.posId = m_posId;
         return true;
     }
     bool ObterDadosPagamentoPOS(const QString& serial, const core::IBundlePtr& dados, double valor,
@@ -61,6 +67,9 @@ public:
     void RecebimentoContasEmLote(bool) override {}
     void Adiantamento() override {}
     void Ressarcimento() override {}
+
+private:
+    int m_posId;
 };
 
 class DiaSemTelaTest : public DemoSemTelaFixture
@@ -244,6 +253,78 @@ TEST_P(DiaSemTelaTest, AWholeDayThroughTheSessionUnderUtc)
 TEST_P(DiaSemTelaTest, AWholeDayThroughTheSessionUnderBrasiliasClock)
 {
     Dia("America/Sao_Paulo");
+}
+
+// TEF switched on as a shop's IT person does (the company's flag, the credit card form
+// through TEF, the acquirer's nickname the network's name the client answers with) and the
+// card service made over the simulated payment client as the screen makes it: the rice
+// (24,90) by credit card, the client approves, F9 confirms the approval once; the payment
+// row keeps the approval's NSU and network; the acquirer's title is 24,90 less its 3,2 %
+// (0,7968), 24,10, due in its 30 days moved off the weekend.
+TEST_P(DiaSemTelaTest, ATefCardSaleThroughTheSessionAgainstTheSimulatedClient)
+{
+    simulador_tef::SimuladorTef sim(QStringLiteral("acoes=aprovar\n"));
+    ExecCommittedAll({
+        "update TABPARAM set TEF_HABILITADO = 'T' where ACODEMPRESA = '01'",
+        "update FORMAS_PGTO set PERMITE_TEF = 'T' where CODIGO = '02'",
+        "update CLIENTE set AAPELIDO = 'REDE TESTE' where ACODCLIENTE = 3",
+    });
+    // The program folder's TEF folder, as the installer makes it.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("tef")));
+    ASSERT_TRUE(sim.Iniciar());
+    ASSERT_EQ(qobject_cast<QApplication*>(qApp), nullptr);
+    m_estacao = std::make_unique<semtela::Estacao>();
+    salecore::Caixa().AbrirCaixaEmEstagios(core::Variant(semtela::kContaCaixa), 100);
+    m_sessao = m_estacao->NovaSessao(m_visao);
+    ASSERT_TRUE(m_sessao->Config().tefHabilitado);
+
+    auto configuracao = core::TConfiguration::Create();
+    configuracao->SetString(QStringLiteral("tef.cfg.pasta_gp"), sim.Pasta());
+    configuracao->SetString(QStringLiteral("tef.cfg.nome_automacao"), QStringLiteral("VENDALUX"));
+    configuracao->SetInteger(QStringLiteral("tef.cfg.capacidades_automacao"), 207);
+    configuracao->SetInteger(QStringLiteral("tef.cfg.tempo_entre_tentativas"), 1);
+    configuracao->SetInteger(QStringLiteral("tef.cfg.qtde_tentativas"), 2000);
+    configuracao->SetInteger(QStringLiteral("tef.cfg.tempo_destaque_comprovante"), 0);
+    configuracao->SetInteger(QStringLiteral("tef.cfg.tempo_max_resposta"), 10);
+    configuracao->SetString(QStringLiteral("tef.cfg.ativar_gp_auto"), QStringLiteral("False"));
+    const tef::ITefServicePtr tef = tef::CriarTefService(configuracao);
+    tef->Inicializar();
+    m_sessao->Pagamentos().servicoTef = [tef] { return tef; };
+    {
+        const core::TServicoTemporario<payments::IDialogosPagamento> operador(payments::kDialogosPagamento,
+                                                                              std::make_shared<OperadorCartaoPos>(-1));
+        Vender(kArroz);
+        Pagar(salecore::TAcaoVenda::actCartao, 24.90);
+    }
+    const QString nota = Fechar();
+    salecore::Caixa().FecharCaixaEmEstagios(core::Variant(semtela::kContaCaixa), 100);
+    m_sessao.reset();
+    tef->Finalizar();
+    core::RemoverServico(tef::kTefService);
+    m_estacao.reset();
+
+    EXPECT_EQ(J(testutil::MensagensTeste().Textos()), J({}));
+    EXPECT_EQ(J(m_visao.mensagens), J({}));
+    const QStringList respostas = sim.Eventos(QStringLiteral("RESPOSTA"));
+    ASSERT_EQ(respostas.size(), 1);
+    const QString nsu = simulador_tef::Campo(respostas[0], QStringLiteral("nsu"));
+    ASSERT_TRUE(sim.EsperarEvento(QStringLiteral("CONFIRMADA")));
+    EXPECT_EQ(sim.Eventos(QStringLiteral("CONFIRMADA")).size(), 1);
+    EXPECT_TRUE(sim.Eventos(QStringLiteral("DESFEITA")).isEmpty());
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select NOTA_ID, PGTO_ID, cast(cast(VALOR as numeric(15,2)) as "
+                                             "varchar(20)), NSU, REDE_ADQ, coalesce(POS_ID, 0) from NOTAS_PGTOS"))),
+              J({QStringLiteral("%1|02|24.90|%2|REDE TESTE|0").arg(nota, nsu)}));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral(
+                  "select COD_OP, PAGAMENTO, OPERACAO, cast(cast(NVALORRECEBIDO as numeric(15,2)) as varchar(20)), "
+                  "coalesce(NOTA_ID, 0) from MOVCAIXA where NOTA_ID is not null"))),
+              J({QStringLiteral("10|02|E|24.90|") + nota}));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral(
+                  "select TIPO_DOC || '|' || CLIENTE_ID || '|' || VENDA_ID || '|' || "
+                  "cast(cast(VALOR_NOMINAL as numeric(15,2)) as varchar(20)) || '|' || "
+                  "cast(cast(DATA_VENCTO_REAL as date) as varchar(10)) || '|' || CRT_REDE_ADQ || '|' || CRT_NSU "
+                  "from CONTASRECEBER"))),
+              J({QStringLiteral("T|3|%1|24.10|%2|REDE TESTE|%3").arg(nota, DiaUtil(30), nsu)}));
+    EXPECT_EQ(Estoque(kArroz).toStdString(), "39.000");
 }
 
 } // namespace
