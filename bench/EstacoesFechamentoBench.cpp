@@ -219,13 +219,10 @@ public:
         const Contagem antes = Contagem::Agora();
         const double cpu = ProcessCpuUs();
         const Clock::time_point inicio = Clock::now();
-        try {
-            m_sessao->FecharVenda(0); // emulator mode
-        } catch (const platform::EAbort&) {
-            // The closing failed and said so on the views.
-        } catch (const std::exception& e) {
-            falha = QString::fromUtf8(e.what());
-        }
+        // Emulator mode; a closing that failed and said so on the views has no message here.
+        const salecore::TResultadoVenda fechada = m_sessao->FecharVenda(0);
+        if (!fechada.mensagem.isEmpty())
+            falha = fechada.mensagem;
         medida.wallUs = std::chrono::duration<double, std::micro>(Clock::now() - inicio).count();
         medida.cpuUs = ProcessCpuUs() - cpu;
         medida.banco = Contagem::Agora() - antes;

@@ -4,20 +4,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFontMetrics>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QStyle>
 #include <QEventLoop>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -26,11 +19,9 @@
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
 #include "core/ModoOperacao.h"
-#include "data/LocalConfig.h"
 #include "platform/Balanca.h"
 #include "platform/DataSet.h"
 #include "platform/DbTypes.h"
-#include "records/Pedidos.h"
 #include "sale/AcoesEntrega.h"
 #include "sale/Ajuda.h"
 #include "salecore/CarregamentoPedido.h"
@@ -55,19 +46,9 @@ using namespace salecore;
 
 namespace {
 
-// Between a title and its value in the values panel.
-constexpr int kEspacoValores = 6;
-
 QString Numero4(int n)
 {
     return QStringLiteral("%1").arg(n, 4, 10, QChar(u'0'));
-}
-
-QLabel* NovoLabel(QWidget* pai, const QString& nome, const QString& texto = {})
-{
-    auto* label = new QLabel(texto, pai);
-    label->setObjectName(nome);
-    return label;
 }
 
 // QLabel::clear lays the label and its panel out again even when there is nothing to clear,
@@ -78,47 +59,8 @@ void Limpar(QLabel* label)
         label->clear();
 }
 
-// A picture filling its panel behind the panel's controls.
-QLabel* Fundo(QWidget* pai, const QString& nome)
-{
-    QLabel* label = NovoLabel(pai, nome);
-    label->setScaledContents(true);
-    label->lower();
-    return label;
-}
-
-QLabel* Titulo(QWidget* pai, const QString& texto)
-{
-    auto* label = new QLabel(texto, pai);
-    label->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    return label;
-}
-
-// A name that gives way to the fixed fields beside it: drawn shortened with "…" when its
-// room is short, its text kept whole.
-class TRotuloNome : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override
-    {
-        QSize tamanho = QLabel::minimumSizeHint();
-        tamanho.setWidth(std::min(tamanho.width(), fontMetrics().horizontalAdvance(QStringLiteral("MMMMM…"))));
-        return tamanho;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter pintor(this);
-        const QRect area = contentsRect();
-        style()->drawItemText(&pintor, area, static_cast<int>(alignment()), palette(), isEnabled(),
-                              fontMetrics().elidedText(text(), Qt::ElideRight, area.width()), foregroundRole());
-    }
-};
-
-// Forwards the controller's actions: the form keeps consultation mode, the rest goes to the
-// sale operations when they are attached.
+// The keys the session leaves to the screen: the form keeps consultation mode, the rest goes to
+// the screen's actions, then to the shell's executor when one is attached.
 class ExecutorFormulario : public IExecutorVenda
 {
 public:
@@ -150,26 +92,15 @@ public:
             m_form.DadosDaEntrega();
             return true;
         }
-        if (m_form.Itens().ExecutarAcao(acao))
-            return true;
-        if (m_form.Cancelamentos().ExecutarAcao(acao))
-            return true;
+        // The sale's own keys are the session's, asked before this executor.
         if (m_form.Acoes().ExecutarAcao(acao))
             return true;
         if (m_form.OutrasAcoes().ExecutarAcao(acao))
-            return true;
-        if (m_form.Pagamentos().ExecutarAcao(acao))
             return true;
         return m_externo && m_externo->ExecutarAcao(acao);
     }
     bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada) override
     {
-        if (m_form.Itens().ExecutarEnter(rotina, entrada))
-            return true;
-        if (m_form.Cancelamentos().ExecutarEnter(rotina, entrada))
-            return true;
-        if (m_form.Pagamentos().ExecutarEnter(rotina, entrada))
-            return true;
         return m_externo && m_externo->ExecutarEnter(rotina, entrada);
     }
     IExecutorVenda* m_externo = nullptr;
@@ -359,263 +290,17 @@ void TfrmVenda::SetExecutor(IExecutorVenda* executor)
 
 void TfrmVenda::CriarControles()
 {
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-    // The screen's width decides the layout, never the controls' minimum sizes.
-    raiz->setSizeConstraint(QLayout::SetNoConstraint);
-    auto* meio = new QHBoxLayout;
-    meio->setSpacing(0);
-    raiz->addLayout(meio, 1);
-
-    pnlLateral = new QFrame(this);
-    pnlLateral->setObjectName(QStringLiteral("pnlLateral"));
-    pnlLateral->setFixedWidth(200);
-    imgPainelLateral = Fundo(pnlLateral, QStringLiteral("imgPainelLateral"));
-    {
-        auto* l = new QVBoxLayout(pnlLateral);
-        auto* logos = new QHBoxLayout;
-        imgLogo = NovoLabel(pnlLateral, QStringLiteral("imgLogo"));
-        imgComplementoLogo = NovoLabel(pnlLateral, QStringLiteral("imgComplementoLogo"));
-        for (QLabel* img : {imgLogo, imgComplementoLogo}) {
-            img->setScaledContents(true);
-            img->setFixedHeight(48);
-            logos->addWidget(img);
-        }
-        l->addLayout(logos);
-        l->addWidget(Titulo(pnlLateral, QStringLiteral("Teclas de Acesso Rápido")));
-        for (const char* texto :
-             {"F2 - Cancelar venda", "Alt+F2 - Cancelar cupom", "F3 - Pesquisa Produtos", "F4 - Cancelar item",
-              "Ctrl + F4 - Cancelar Pagamento", "F5 - Dinheiro", "F6 - Cheque", "F7 - Cartão", "F8 - Outro",
-              "Ctrl+F8 - Vale Crédito", "F9 - Fecha Venda", "F10 - Editar dados p/ NF", "F11 - Modo de Consulta",
-              "F12 - Editar Cheques", "Ctrl+F10 - Abrir PV ou DAV", "Ctrl+F12 - Menu", "Ctrl+T - Tabela de Preços",
-              "Alt+V - Selecionar Vendedor"})
-            l->addWidget(new QLabel(QString::fromUtf8(texto), pnlLateral));
-        l->addWidget(Titulo(pnlLateral, QStringLiteral(" Descontos ")));
-        for (const char* texto : {"Ctrl+V - Unitário Valor", "Ctrl+D - Unitário Percentual",
-                                  "Ctrl+Alt+V - SubTotal Valor", "Ctrl+Alt+D - SubTotal Percentual"})
-            l->addWidget(new QLabel(QString::fromUtf8(texto), pnlLateral));
-        l->addWidget(Titulo(pnlLateral, QStringLiteral(" Versão do Sistema")));
-        lblVersaoSistema = NovoLabel(pnlLateral, QStringLiteral("lblVersaoSistema"));
-        l->addWidget(lblVersaoSistema);
-        l->addStretch(1);
-        // Wide enough for its longest key legend in the font the station has.
-        int largura = 0;
-        for (const QLabel* legenda : pnlLateral->findChildren<QLabel*>())
-            if (legenda != lblVersaoSistema && legenda->pixmap().isNull())
-                largura = std::max(largura, legenda->fontMetrics().horizontalAdvance(legenda->text()));
-        const QMargins margens = l->contentsMargins();
-        pnlLateral->setFixedWidth(std::max(200, largura + margens.left() + margens.right() + 2));
-    }
-    meio->addWidget(pnlLateral);
-
-    pnlPrincipal = new QFrame(this);
-    pnlPrincipal->setObjectName(QStringLiteral("pnlPrincipal"));
-    meio->addWidget(pnlPrincipal, 1);
-    imgBackGround = Fundo(pnlPrincipal, QStringLiteral("imgBackGround"));
-    auto* principal = new QVBoxLayout(pnlPrincipal);
-    // Narrow margins: the 800-pixel layout must fit its fixed widths.
-    principal->setContentsMargins(4, 4, 4, 4);
-
-    lblMainPanel = NovoLabel(pnlPrincipal, QStringLiteral("lblMainPanel"));
-    lblMainPanel->setAlignment(Qt::AlignCenter);
-    lblMainPanel->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold;"));
-    principal->addWidget(lblMainPanel);
-    QFont fixa(QStringLiteral("Monospace"));
-    fixa.setStyleHint(QFont::TypeWriter);
-    lblLinha1 = NovoLabel(pnlPrincipal, QStringLiteral("lblLinha1"));
-    lblLinha2 = NovoLabel(pnlPrincipal, QStringLiteral("lblLinha2"));
-    for (QLabel* l : {lblLinha1, lblLinha2}) {
-        l->setFont(fixa);
-        principal->addWidget(l);
-    }
-
-    auto* corpo = new QHBoxLayout;
-    principal->addLayout(corpo, 1);
-    lbxCupom->setParent(pnlPrincipal);
-    lbxCupom->setObjectName(QStringLiteral("lbxCupom"));
-    lbxCupom->setFocusPolicy(Qt::NoFocus);
-    corpo->addWidget(lbxCupom, 1);
-
-    // The values beside the receipt: a title and its value on one row; the texts that grow (the
-    // order's payment form, the notices) under their titles across the panel, wrapped.
-    pnlValores = new QWidget(pnlPrincipal);
-    pnlValores->setObjectName(QStringLiteral("pnlValores"));
-    corpo->addWidget(pnlValores);
-    auto* valores = new QGridLayout(pnlValores);
-    valores->setContentsMargins(0, 0, 0, 0);
-    valores->setHorizontalSpacing(kEspacoValores);
-    valores->setVerticalSpacing(3);
-    valores->setColumnStretch(1, 1);
-    int linha = 0;
-    auto par = [&](const QString& titulo, QLabel*& alvo, const QString& nome, const QString& texto) {
-        QLabel* rotulo = Titulo(pnlValores, titulo);
-        alvo = NovoLabel(pnlValores, nome, texto);
-        alvo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        valores->addWidget(rotulo, linha, 0);
-        valores->addWidget(alvo, linha++, 1);
-        return rotulo;
-    };
-    auto largo = [&](const QString& titulo, QLabel*& alvo, const QString& nome, const QString& texto) {
-        QLabel* rotulo = Titulo(pnlValores, titulo);
-        alvo = NovoLabel(pnlValores, nome, texto);
-        alvo->setWordWrap(true);
-        valores->addWidget(rotulo, linha++, 0, 1, 2);
-        valores->addWidget(alvo, linha++, 0, 1, 2);
-        return rotulo;
-    };
-    par(QStringLiteral("Quant"), lblQtde, QStringLiteral("lblQtde"), QStringLiteral("0"));
-    par(QStringLiteral("Un"), lblUnidade, QStringLiteral("lblUnidade"), QStringLiteral("UN"));
-    lblTituloVrUnit = par(QStringLiteral("Vr. Unit. (Varejo AP)"), lblVrUnit, QStringLiteral("lblVrUnit"),
-                          QStringLiteral("9.999,99"));
-    lblTituloVrUnit->setObjectName(QStringLiteral("lblTituloVrUnit"));
-    par(QStringLiteral("Subtotal"), lblSubtotal, QStringLiteral("lblSubtotal"), {});
-    par(QStringLiteral("Total Geral"), lblTotalGeral, QStringLiteral("lblTotalGeral"), QStringLiteral("999.999,99"));
-    par(QStringLiteral("Total a pagar"), lblTotalAPagar, QStringLiteral("lblTotalAPagar"), {});
-    lblTituloRecebido = par(QStringLiteral("Valor Recebido"), lblRecebido, QStringLiteral("lblRecebido"), {});
-    lblTituloTroco = par(QStringLiteral("Troco"), lblRestante, QStringLiteral("lblRestante"), {});
-    lblTituloTrocoPara =
-        par(QStringLiteral("Solicitado Troco Para..."), lblTrocoPara, QStringLiteral("lblTrocoPara"), {});
-    lblTituloCreditoDisponivel = par(QStringLiteral("Crédito Disponível"), lblCreditoDisponivel,
-                                     QStringLiteral("lblCreditoDisponivel"), {});
-    lblTituloRecebido->setObjectName(QStringLiteral("lblTituloRecebido"));
-    lblTituloTroco->setObjectName(QStringLiteral("lblTituloTroco"));
-    lblTituloTrocoPara->setObjectName(QStringLiteral("lblTituloTrocoPara"));
-    lblTituloCreditoDisponivel->setObjectName(QStringLiteral("lblTituloCreditoDisponivel"));
-    par(QStringLiteral("Volumes"), lblVolumes, QStringLiteral("lblVolumes"), QStringLiteral("999"));
-    largo(QStringLiteral("Forma de pagamento DAV/PV"), lblFormaPgtoPedido, QStringLiteral("lblFormaPgtoPedido"), {});
-    largo(QStringLiteral("Avisos"), lblAvisos, QStringLiteral("lblAvisos"), QStringLiteral("Caixa Livre"));
-    imgFotoProduto = NovoLabel(pnlValores, QStringLiteral("imgFotoProduto"));
-    imgFotoProduto->setFixedSize(120, 120);
-    imgFotoProduto->setScaledContents(true);
-    valores->addWidget(imgFotoProduto, linha++, 0, 1, 2, Qt::AlignHCenter);
-    valores->setRowStretch(linha, 1);
-    pnlValores->setFixedWidth(LarguraValores());
-
-    lblEntrada = NovoLabel(pnlPrincipal, QStringLiteral("lblEntrada"));
-    lblEntrada->setFont(fixa);
-    principal->addWidget(lblEntrada);
-
-    // The status bar: each title over its value. The fixed fields keep their whole width;
-    // the operator's and the seller's names share what is left.
-    pnlInferior = new QFrame(this);
-    pnlInferior->setObjectName(QStringLiteral("pnlInferior"));
-    raiz->addWidget(pnlInferior);
-    imgComplementoBackGround = Fundo(pnlInferior, QStringLiteral("imgComplementoBackGround"));
-    auto* inferior = new QGridLayout(pnlInferior);
-    inferior->setContentsMargins(8, 4, 8, 4);
-    inferior->setHorizontalSpacing(16);
-    inferior->setVerticalSpacing(0);
-    int coluna = 0;
-    auto campo = [&](const QString& titulo, QLabel*& alvo, const QString& nome, const QString& largura) {
-        if (!titulo.isEmpty())
-            inferior->addWidget(Titulo(pnlInferior, titulo), 0, coluna);
-        alvo = largura.isEmpty() ? new TRotuloNome(pnlInferior) : new QLabel(pnlInferior);
-        alvo->setObjectName(nome);
-        if (largura.isEmpty())
-            inferior->setColumnStretch(coluna, 1);
-        else
-            alvo->setMinimumWidth(alvo->fontMetrics().horizontalAdvance(largura));
-        inferior->addWidget(alvo, 1, coluna++);
-    };
-    campo(QStringLiteral("Operador"), lblOperador, QStringLiteral("lblOperador"), {});
-    campo(QStringLiteral("Vendedor"), lblVendedor, QStringLiteral("lblVendedor"), {});
-    campo(QStringLiteral("Data / Hora"), lblDataHora, QStringLiteral("lblDataHora"),
-          QStringLiteral("00/00/0000 00:00:00"));
-    campo({}, lblWaitState, QStringLiteral("lblWaitState"), QStringLiteral("*"));
-    campo(QStringLiteral("NºCaixa"), lblNumCaixa, QStringLiteral("lblNumCaixa"), QStringLiteral("0000"));
-    campo(QStringLiteral("Nº Loja"), lblNumLoja, QStringLiteral("lblNumLoja"), QStringLiteral("0000"));
-    campo(QStringLiteral("Modo de operação"), lblModoOperacao, QStringLiteral("lblModoOperacao"),
-          QStringLiteral("Desconhecido"));
-    edtQtdeRomPend = new QLineEdit(pnlInferior);
-    edtQtdeRomPend->setObjectName(QStringLiteral("edtQtdeRomPend"));
-    edtTimerCF = new QLineEdit(pnlInferior);
-    edtTimerCF->setObjectName(QStringLiteral("edtTimerCF"));
-    for (QLineEdit* e : {edtQtdeRomPend, edtTimerCF}) {
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-        e->setFixedWidth(50);
-        e->setVisible(false);
-        inferior->addWidget(e, 0, coluna++, 2, 1);
-    }
-
+    CriarPaineis(this, lbxCupom);
     Tecladinho = std::make_unique<TzvTecladoAutom>();
     m_espelho = std::make_unique<TEspelhoDisplay>(lblLinha1, lblLinha2, lblMainPanel);
     m_espelho->Conectar(*Tecladinho);
     Tecladinho->SetActive(m_config.usarMiniTeclado);
 }
 
-int TfrmVenda::LarguraValores() const
-{
-    // Wide enough for the longest title beside the widest value, whatever the price table.
-    QFont negrito = pnlValores->font();
-    negrito.setBold(true);
-    const QFontMetrics titulos(negrito);
-    const QFontMetrics valores(pnlValores->font());
-    QStringList textos{QStringLiteral("Quant"), QStringLiteral("Un"), QStringLiteral("Subtotal"),
-                       QStringLiteral("Total Geral"), QStringLiteral("Total a pagar"), QStringLiteral("Valor Recebido"),
-                       QStringLiteral("Troco"), QStringLiteral("Restante"), QStringLiteral("Solicitado Troco Para..."),
-                       QStringLiteral("Crédito Disponível"), QStringLiteral("Volumes")};
-    for (int t = 0; t <= static_cast<int>(TTipoTabelaPrecos::ttpAtacadoAP); ++t)
-        textos << QStringLiteral("Vr. Unit. (") + DescricaoTipoTabelaPrecos(static_cast<TTipoTabelaPrecos>(t)) + u')';
-    int titulo = 0;
-    for (const QString& t : textos)
-        titulo = std::max(titulo, titulos.horizontalAdvance(t));
-    const int lado = titulo + kEspacoValores + valores.horizontalAdvance(QStringLiteral("9.999.999,99"));
-    const int largos = std::max(titulos.horizontalAdvance(QStringLiteral("Forma de pagamento DAV/PV")),
-                                titulos.horizontalAdvance(QStringLiteral("Avisos")));
-    return std::max(lado, largos) + 4;
-}
-
-int TfrmVenda::TamanhoFonteCupom(int largura, int atual)
-{
-    if (largura <= 390)
-        return 8;
-    if (largura <= 410)
-        return 9;
-    if (largura <= 460)
-        return 10;
-    if (largura <= 510)
-        return 11;
-    if (largura <= 550)
-        return 12;
-    if (largura <= 600)
-        return 14;
-    if (largura <= 650)
-        return atual;
-    return 15;
-}
-
 void TfrmVenda::AjustarControlesResolucao()
 {
     core::Logger()->Debug(QStringLiteral("Inicialização: configurando PDV - ajustando controles a resolução"));
-    // The form is maximised, so its width is the screen's.
-    if (width() > 800) {
-        pnlLateral->setVisible(true);
-        lblLinha1->setMinimumWidth(0);
-        lblLinha1->setMaximumWidth(QWIDGETSIZE_MAX);
-        lblLinha2->setMinimumWidth(0);
-        lblLinha2->setMaximumWidth(QWIDGETSIZE_MAX);
-        lblMainPanel->setMinimumWidth(0);
-        lblMainPanel->setMaximumWidth(QWIDGETSIZE_MAX);
-        lbxCupom->setMinimumWidth(0);
-        lbxCupom->setMaximumWidth(QWIDGETSIZE_MAX);
-    } else {
-        pnlLateral->setVisible(false);
-        lblLinha1->setFixedWidth(764);
-        lblLinha2->setFixedWidth(764);
-        lblMainPanel->setFixedWidth(783);
-        lbxCupom->setFixedWidth(387);
-    }
-    if (layout())
-        layout()->activate();
-    imgPainelLateral->setGeometry(pnlLateral->rect());
-    imgBackGround->setGeometry(pnlPrincipal->rect());
-    imgComplementoBackGround->setGeometry(pnlInferior->rect());
-    QFont fonte = lbxCupom->font();
-    const int atual = fonte.pointSize() > 0 ? fonte.pointSize() : 10;
-    fonte.setPointSize(TamanhoFonteCupom(lbxCupom->width(), atual));
-    lbxCupom->setFont(fonte);
+    AjustarPaineis(this, lbxCupom);
 }
 
 void TfrmVenda::PrepararTela()
@@ -653,27 +338,13 @@ TSituacaoCaixaVenda TfrmVenda::SituacaoCaixa() const
 
 TCondicoesVenda TfrmVenda::Condicoes() const
 {
-    TCondicoesVenda c;
-    const uint8_t estado = m_venda.Estado();
-    c.vendaAberta = estado & commerce::TzvDocFiscal::EstadoAberto;
-    c.pagamentoEmAndamento = estado & commerce::TzvDocFiscal::EstadoPagamento;
-    c.pago = estado & commerce::TzvDocFiscal::EstadoPago;
-    const commerce::TDFItems& itens = m_venda.Itens();
-    c.temItens = itens.Count() > 0;
-    for (int i = 0; i < itens.Count() && !c.temItemNaoCancelado; ++i)
-        c.temItemNaoCancelado = !itens.GetItem(i)->GetCancelado();
-    c.pedidoCarregado = m_dados.PedidoCarregado();
-    if (m_pagamentos) {
-        c.forma08Ativa = m_pagamentos->FormaAtiva(QStringLiteral("08"));
-        c.forma08Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(QStringLiteral("08"));
-        c.forma06Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(QStringLiteral("06"));
-    }
+    return m_sessao->Condicoes(Turno());
+}
+
+TSessaoVenda::TSituacaoTurno TfrmVenda::Turno() const
+{
     const TSituacaoCaixaVenda s = SituacaoCaixa();
-    c.visivel = isVisible();
-    c.caixaAberto = s.caixaAberto;
-    c.caixaBloqueado = s.bloqueado || s.bloqueadoPorUsuario;
-    c.permiteDigitarItem = s.permiteDigitarItem;
-    return c;
+    return {s.caixaAberto, s.sessaoVencida, s.bloqueado, s.bloqueadoPorUsuario, s.permiteDigitarItem, isVisible()};
 }
 
 TCondicoesModo TfrmVenda::CondicoesModo() const
@@ -875,44 +546,16 @@ void TfrmVenda::AtualizarStatus()
     lblNumLoja->setText(Numero4(s.numeroLoja));
     lblNumCaixa->setText(Numero4(s.numeroCaixa));
     lblModoOperacao->setText(TextoModoOperacao(s.modoOperacao));
-    switch (m_controlador.State()) {
-    case TfrmVendaState::vsAdicionandoItem: SetTextoAvisos(QStringLiteral("Adicionando Item")); break;
-    case TfrmVendaState::vsEmPagamento: SetTextoAvisos(QStringLiteral("Efetuando pagamento")); break;
-    case TfrmVendaState::vsPagamentoRealizado: SetTextoAvisos(QStringLiteral("Pagamento Realizado")); break;
-    case TfrmVendaState::vsCancelandoVenda: SetTextoAvisos(QStringLiteral("Cancelando a Venda")); break;
-    case TfrmVendaState::vsCancelandoItem: SetTextoAvisos(QStringLiteral("Cancelando Item")); break;
-    case TfrmVendaState::vsDescontoUnit: SetTextoAvisos(QStringLiteral("Desconto Unititário")); break;
-    case TfrmVendaState::vsDescontoSubtotal: SetTextoAvisos(QStringLiteral("Desconto Subtotal")); break;
-    case TfrmVendaState::vsCancelandoPgto: SetTextoAvisos(QStringLiteral("Cancelando Pgto")); break;
-    case TfrmVendaState::vsCancelandoCupom: SetTextoAvisos(QStringLiteral("Cancelando o Cupom")); break;
-    default: break;
-    }
-    const bool vendaAberta = DocumentoAberto();
-    const bool consulta = m_controlador.ModoConsulta();
-    if (!vendaAberta) {
+    const TSessaoVenda::TStatusVenda status = m_sessao->Status(Turno());
+    if (!status.avisos.isEmpty())
+        SetTextoAvisos(status.avisos);
+    if (status.semVenda) {
         LimparDisplay();
-        Limpar(lblLinha1);
-        Limpar(lblLinha2);
+        LimparLinhas();
     }
-    if (consulta) {
-        lblMainPanel->setText(QStringLiteral("Modo de Consulta"));
-        SetTextoAvisos(QStringLiteral("Consultando Item"));
-    } else if (vendaAberta) {
-        return;
-    } else if (s.bloqueado) {
-        lblMainPanel->setText(QStringLiteral("Caixa Bloqueado"));
-        SetTextoAvisos(QStringLiteral("Caixa Bloqueado"));
-    } else if (s.bloqueadoPorUsuario) {
-        lblMainPanel->setText(QStringLiteral("Caixa Bloqueado Pelo Usuário"));
-        SetTextoAvisos(QStringLiteral("Bloqueado Pelo Usuário"));
-    } else if (!s.caixaAberto) {
-        lblMainPanel->setText(QStringLiteral("Caixa Fechado"));
-        SetTextoAvisos(QStringLiteral("Caixa Fechado"));
-    } else if (s.sessaoVencida) {
-        lblMainPanel->setText(QStringLiteral("Fechamento Pendente"));
-    } else {
-        lblMainPanel->setText(QStringLiteral("Caixa Livre"));
-    }
+    // After the display's clear, which empties the main panel too.
+    if (!status.painel.isEmpty())
+        lblMainPanel->setText(status.painel);
 }
 
 // ---- the sale operations' side ---------------------------------------------------------------
@@ -996,19 +639,7 @@ void TfrmVenda::IniciarNovaVenda()
     TPassosNovaVenda passos;
     passos.pararTimer2 = [this] { Timer2->stop(); };
     passos.dadosConsumidor = [this] {
-        TConsumidorCabecalho c;
-        c.nome = m_dados.nomeConsumidor;
-        c.cpfCnpj = m_dados.cpfCnpjConsumidor;
-        QStringList partes;
-        if (!m_dados.enderecoConsumidor.trimmed().isEmpty())
-            partes << m_dados.enderecoConsumidor.trimmed() +
-                          (m_dados.numeroConsumidor > 0 ? QStringLiteral(", %1").arg(m_dados.numeroConsumidor)
-                                                        : QString());
-        for (const QString& p : {m_dados.bairroConsumidor, m_dados.cidadeConsumidor, m_dados.ufConsumidor})
-            if (!p.trimmed().isEmpty())
-                partes << p.trimmed();
-        c.endereco = partes.join(QStringLiteral(" - "));
-        return c;
+        return TConsumidorCabecalho{m_dados.nomeConsumidor, m_dados.cpfCnpjConsumidor, m_sessao->EnderecoConsumidor()};
     };
     passos.abrirVenda = [this] { m_venda.Abrir(); };
     passos.cabecalho = [this](const TConsumidorCabecalho& c, const QDateTime& dataHora, const QString& observacao) {
@@ -1277,7 +908,7 @@ void ICaixaTelaVenda::EmitirCupomRomaneioPendenteForcado()
 
 void TfrmVenda::FecharVenda()
 {
-    m_sessao->FecharVenda(SituacaoCaixa().modoOperacao);
+    m_sessao->FecharVendaTecla(SituacaoCaixa().modoOperacao);
 }
 
 void TfrmVenda::FecharVendaModoEmissao()
@@ -1354,25 +985,14 @@ void TfrmVenda::AdicionarRomaneioPendente(int notaId, const core::DateTime& data
 
 void TfrmVenda::GuardarSegundaVia()
 {
-    if (m_dados.notaId < 0 || !data::LocalConfig()->GetArmazenar2ViaCFEmDisco())
-        return;
-    try {
-        TOrigemSegundaViaCupom origem;
-        origem.linhasCupom = lbxCupom->Linhas();
-        origem.pagamentos = &m_venda.Pagamentos();
-        origem.notaId = m_dados.notaId;
-        if (m_caixa) {
-            const TSituacaoCaixaVenda situacao = m_caixa->Situacao();
-            origem.dataMovimento = situacao.dataMovimento.date();
-            origem.numeroCaixa = situacao.numeroCaixa;
-            origem.operador = m_caixa->NomeOperador();
-        }
-        Armazenar2ViaCupom(origem);
-    } catch (const std::exception& e) {
-        core::Logger()->Error(QStringLiteral("2a via do cupom em disco: ") + core::ExceptionMessage(e));
-    } catch (...) {
-        core::Logger()->Error(QStringLiteral("2a via do cupom em disco: erro desconhecido"));
-    }
+    m_sessao->GuardarSegundaVia(lbxCupom->Linhas(), [this](TOrigemSegundaViaCupom& origem) {
+        if (!m_caixa)
+            return;
+        const TSituacaoCaixaVenda situacao = m_caixa->Situacao();
+        origem.dataMovimento = situacao.dataMovimento.date();
+        origem.numeroCaixa = situacao.numeroCaixa;
+        origem.operador = m_caixa->NomeOperador();
+    });
 }
 
 void TfrmVenda::RodapeCupom()
@@ -1467,24 +1087,12 @@ void TfrmVenda::CriarAcoes()
     };
     m_sessao->Carregamento().SetServicos(std::move(sc));
     s.faturarPedido = [this](int pedidoId, bool efetuarPgtos) {
-        records::TPedidos pedidos;
-        TCopiasPedido copias;
         TFaturamentoPedido f;
         f.editarDadosConsumidor = [this](bool obrigatorio) { return m_outrasAcoes->EditarDadosConsumidor(obrigatorio ? 1 : 0); };
         f.setVendedor = [this](const core::Variant& vendedor) {
             SetVendedor(m_dados, vendedor, [this](const QString& nome) { lblVendedor->setText(nome); });
         };
-        f.temServicos = m_itens->TemServicosNaVenda();
-        f.carregarPedidoNaVenda = [&](int, bool comPagamento) {
-            // The recovery file written at the end of the load keeps the order's copies.
-            m_sessao->Recuperados().tipoFrete = copias.tipoFrete;
-            m_sessao->Recuperados().valorFrete = copias.vrFrete;
-            m_sessao->Recuperados().tipoPedido =
-                copias.tipoPedido.isEmpty() ? core::Variant::null() : core::Variant(copias.tipoPedido);
-            m_sessao->Recuperados().sumVrParcelado = copias.totalParcelas;
-            m_sessao->Carregamento().CarregarPedidoNaVenda(pedidos, copias.totalParcelas, comPagamento);
-        };
-        FaturarPedido(m_dados, pedidos, pedidoId, efetuarPgtos, f, copias);
+        m_sessao->FaturarPedido(pedidoId, efetuarPgtos, std::move(f));
     };
     m_acoes = std::make_unique<TAcoesVenda>(m_contexto, std::move(s));
     m_contexto.validarFechamento = [this] { m_acoes->ValidarFechamento(); };
@@ -1528,18 +1136,8 @@ void TfrmVenda::LigarRetomada()
 
 void TfrmVenda::RecuperarCancelamento()
 {
-    if (!m_caixa || !m_caixa->MovimentosCaixa() || !data::ConnectionCreated())
-        return;
-    const TSituacaoCaixaVenda s = SituacaoCaixa();
-    try {
-        m_sessao->Cancelamento().RecuperarCancelamento(s.caixaAberto, s.sessaoVencida);
-        if (!m_sessao->Cancelamento().AvisoRecuperacao().isEmpty())
-            MostrarAvisoCriacao(m_sessao->Cancelamento().AvisoRecuperacao(), kTituloTelaVenda);
-    } catch (const std::exception& erro) {
-        // The file stays for the next start; the screen goes on.
-        core::Logger()->LogException(erro);
-        MostrarAvisoCriacao(core::ExceptionMessage(erro), kTituloTelaVenda);
-    }
+    if (m_caixa)
+        m_sessao->RecuperarCancelamento([this] { return Turno(); });
 }
 
 void TfrmVenda::RemoverRomaneioPendente(int notaId)

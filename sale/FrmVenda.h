@@ -15,6 +15,7 @@
 #include "commerce/Produtos.h"
 #include "core/Servicos.h"
 #include "sale/AcoesVenda.h"
+#include "sale/PaineisVenda.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "salecore/CancelamentosVenda.h"
 #include "sale/ConexaoVenda.h"
@@ -141,7 +142,8 @@ class TfrmVenda : public QWidget,
                   public salecore::ITelaFechamentoVenda,
                   public salecore::ITelaCancelamento,
                   public salecore::ITelaCancelamentosVenda,
-                  public salecore::ITelaCupomUltimoDocumento
+                  public salecore::ITelaCupomUltimoDocumento,
+                  private TPaineisVenda
 {
 public:
     // Makes the scale device of the forms made afterwards. Empty: the serial scale.
@@ -155,7 +157,7 @@ public:
     // The routines of the sale operations; the screen keeps consultation mode itself.
     void SetExecutor(salecore::IExecutorVenda* executor);
     // The receipt list's font size for its width (the current size between 601 and 650).
-    static int TamanhoFonteCupom(int largura, int atual);
+    static int TamanhoFonteCupom(int largura, int atual) { return TPaineisVenda::TamanhoFonteCupom(largura, atual); }
     // The sale document, the sale's data and what the sale operations share.
     commerce::TzvVenda& Venda() { return m_venda; }
     // The sale's cheque and voucher lists.
@@ -324,7 +326,6 @@ private:
     void LigarRetomada();
     void RecuperarCancelamento();
     void CriarControles();
-    int LarguraValores() const;
     void FormShow();
     // The coupon's copy on disk, when the station keeps one, as the list stands now.
     void GuardarSegundaVia();
@@ -332,6 +333,7 @@ private:
     void ConfigurarBalanca();
     void MostrarAvisoCriacao(const QString& texto, const QString& titulo);
     salecore::TCondicoesVenda Condicoes() const;
+    salecore::TSessaoVenda::TSituacaoTurno Turno() const;
     TSituacaoCaixaVenda SituacaoCaixa() const;
     TCondicoesModo CondicoesModo() const;
     TAcoesModo AcoesModo();
@@ -370,49 +372,6 @@ private:
     std::unique_ptr<platform::IBalanca> Balanca1;
     TfrmAjuda* frmAjuda = nullptr;
 
-    QFrame* pnlPrincipal = nullptr;
-    QFrame* pnlLateral = nullptr;
-    QFrame* pnlInferior = nullptr;
-    QWidget* pnlValores = nullptr;
-    QLabel* lblMainPanel = nullptr;
-    QLabel* lblLinha1 = nullptr;
-    QLabel* lblLinha2 = nullptr;
-    QLabel* lblAvisos = nullptr;
-    QLabel* lblQtde = nullptr;
-    QLabel* lblUnidade = nullptr;
-    QLabel* lblVrUnit = nullptr;
-    QLabel* lblTituloVrUnit = nullptr;
-    QLabel* lblFormaPgtoPedido = nullptr;
-    QLabel* lblSubtotal = nullptr;
-    QLabel* lblTotalGeral = nullptr;
-    QLabel* lblTotalAPagar = nullptr;
-    QLabel* lblTituloRecebido = nullptr;
-    QLabel* lblRecebido = nullptr;
-    QLabel* lblTituloTroco = nullptr;
-    QLabel* lblRestante = nullptr;
-    QLabel* lblTituloTrocoPara = nullptr;
-    QLabel* lblTrocoPara = nullptr;
-    QLabel* lblTituloCreditoDisponivel = nullptr;
-    QLabel* lblCreditoDisponivel = nullptr;
-    QLabel* imgFotoProduto = nullptr;
-    QLabel* lblVolumes = nullptr;
-    QLabel* lblOperador = nullptr;
-    QLabel* lblVendedor = nullptr;
-    QLabel* lblDataHora = nullptr;
-    QLabel* lblWaitState = nullptr;
-    QLabel* lblNumCaixa = nullptr;
-    QLabel* lblNumLoja = nullptr;
-    QLabel* lblModoOperacao = nullptr;
-    QLabel* lblVersaoSistema = nullptr;
-    // The theme's pictures.
-    QLabel* imgBackGround = nullptr;
-    QLabel* imgComplementoBackGround = nullptr;
-    QLabel* imgLogo = nullptr;
-    QLabel* imgComplementoLogo = nullptr;
-    QLabel* imgPainelLateral = nullptr;
-    QLabel* lblEntrada = nullptr; // the typed line (the command line is invisible in the original)
-    QLineEdit* edtQtdeRomPend = nullptr;
-    QLineEdit* edtTimerCF = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* tmrEmitirCupom = nullptr;

@@ -416,11 +416,13 @@ void TCancelamentosVenda::CancelarCupom()
             m_ctx.controlador.SetOperacao(TOperacao::opNenhuma);
             throw;
         }
+        ++m_cuponsCancelados;
         m_tela.PrepararTela();
         m_ctx.controlador.SetOperacao(TOperacao::opNenhuma);
         return;
     }
-    m_cancelamento.EfetuarCancelamento(ultimo.id, FlagsCancelamentoCupom(ultimo.id));
+    if (m_cancelamento.EfetuarCancelamento(ultimo.id, FlagsCancelamentoCupom(ultimo.id)))
+        ++m_cuponsCancelados;
 }
 
 void TCancelamentosVenda::MostrarCupomCancelado()

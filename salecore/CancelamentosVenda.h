@@ -60,6 +60,8 @@ public:
     // F2 on a closing kept after a failure: its stored document cancelled; false: not one.
     bool CancelarFechamentoMantido();
     void CancelarCupom();
+    // How many documents Alt+F2 cancelled since the session began.
+    int CuponsCancelados() const { return m_cuponsCancelados; }
     // After a document cancellation: the sale cleared and "*** CUPOM CANCELADO ***".
     void MostrarCupomCancelado();
 
@@ -77,6 +79,7 @@ private:
     ITelaCancelamentosVenda& m_tela;
     TItensVenda& m_itens;
     TCancelamentoDocumento& m_cancelamento;
+    int m_cuponsCancelados = 0;
 };
 
 } // namespace salecore

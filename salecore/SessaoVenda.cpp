@@ -10,8 +10,10 @@
 #include "core/LimiteValor.h"
 #include "core/Logger.h"
 #include "core/MensagensOperador.h"
+#include "data/Connection.h"
 #include "data/Empresas.h"
 #include "data/Instalacao.h"
+#include "data/LocalConfig.h"
 #include "platform/DataSet.h"
 #include "records/Pedidos.h"
 #include "salecore/CaixaMovimentosVenda.h"
@@ -119,10 +121,12 @@ TVisao& VisaoOuNula(TVisao* dada, std::unique_ptr<TVisao>& nula)
 TSessaoVenda::TSessaoVenda(const TConfiguracaoVenda& config, const TVisoesSessaoVenda& visoes,
                            commerce::IProdutosPtr produtos, ICaixaMovimentosVenda* caixa)
     : m_config(config)
-    , m_controlador(m_config, visoes.visao, visoes.executor)
+    , m_controlador(m_config, visoes.visao, this)
     , m_produtos(std::move(produtos))
     , m_cheques(std::make_unique<platform::TDataSet>())
     , m_vales(std::make_unique<platform::TDataSet>())
+    , m_executorExterno(visoes.executor)
+    , m_caixaMovimentos(caixa)
     , m_gravador(std::make_unique<TGravadorRecuperacao>())
 {
     m_venda.SetAcumularPgtos(false);
@@ -209,14 +213,152 @@ TResultadoVenda TSessaoVenda::Pagar(TAcaoVenda forma, double valor)
     default: return {false, QStringLiteral("Escolha a forma e digite valor do pagamento")};
     }
     const int antes = m_venda.Pagamentos().Count();
-    return Executar([&] {
+    bool semEscolha = false;
+    TResultadoVenda r = Executar([&] {
         m_pagamentos->ExecutarAcao(forma);
         // The choice of a card or another form cancelled: nothing to pay with.
-        if (m_dados.codigoDoPagamento.isEmpty())
+        if (m_dados.codigoDoPagamento.isEmpty()) {
+            semEscolha = true;
             return false;
+        }
         m_pagamentos->EfetuarPagamento(m_dados.codigoDoPagamento, m_dados.tipoFinanciamento,
                                        m_dados.codigoDoPagamentoCartao, m_dados.qtdeParcelas, valor);
         return m_venda.Pagamentos().Count() > antes;
+    });
+    if (semEscolha)
+        r.desfecho = TDesfechoVenda::PrecisaResposta;
+    return r;
+}
+
+bool TSessaoVenda::ExecutarAcao(TAcaoVenda acao)
+{
+    return m_itens->ExecutarAcao(acao) || m_cancelamentos->ExecutarAcao(acao) || m_pagamentos->ExecutarAcao(acao) ||
+           (m_executorExterno && m_executorExterno->ExecutarAcao(acao));
+}
+
+bool TSessaoVenda::ExecutarEnter(TRotinaEnter rotina, const QString& entrada)
+{
+    return m_itens->ExecutarEnter(rotina, entrada) || m_cancelamentos->ExecutarEnter(rotina, entrada) ||
+           m_pagamentos->ExecutarEnter(rotina, entrada) ||
+           (m_executorExterno && m_executorExterno->ExecutarEnter(rotina, entrada));
+}
+
+TResultadoVenda TSessaoVenda::Teclar(TAcaoVenda tecla, const QStringList& respostas, const QString& codigoAcesso,
+                                     const std::function<bool()>& feito)
+{
+    const TfrmVendaState anterior = m_controlador.StateAnterior();
+    const TfrmVendaState atual = m_controlador.State();
+    const TWaitState espera = m_controlador.WaitState();
+    bool semSupervisor = false;
+    TResultadoVenda r = Executar([&] {
+        ExecutarAcao(tecla);
+        QStringList fila = respostas;
+        bool codigoDado = false;
+        // Each prompt the step opens gets its answer, as the keyboard's Enter would give it.
+        while (!feito()) {
+            QString resposta;
+            const TWaitState w = m_controlador.WaitState();
+            if (m_controlador.RotinaEnter() == TRotinaEnter::Nenhuma)
+                break;
+            if (w == TWaitState::wsSenha) {
+                if (codigoAcesso.isEmpty() || std::exchange(codigoDado, true)) {
+                    semSupervisor = true;
+                    break;
+                }
+                resposta = codigoAcesso;
+            } else if (w == TWaitState::wsConfirmacao) {
+                resposta = QStringLiteral("S");
+            } else if (!fila.isEmpty()) {
+                resposta = fila.takeFirst();
+            } else {
+                break;
+            }
+            m_controlador.SetEntrada(resposta);
+            m_controlador.ProcessarEnter();
+            m_controlador.LimparEntrada();
+        }
+        return feito();
+    });
+    if (r.feito)
+        return r;
+    if (semSupervisor)
+        r.desfecho = TDesfechoVenda::PrecisaSupervisor;
+    // The prompt the step left open goes: the screen stands where it stood.
+    m_controlador.LimparEntrada();
+    if (m_controlador.State() != atual || m_controlador.WaitState() != espera) {
+        m_controlador.RestaurarStates(anterior, atual);
+        m_controlador.SetWaitState(espera);
+    }
+    return r;
+}
+
+TResultadoVenda TSessaoVenda::DescontoItem(bool porPercentual, double valor)
+{
+    const commerce::TDFItems& itens = m_venda.Itens();
+    const int n = itens.Count();
+    const double antes = n > 0 ? static_cast<double>(itens.GetItem(n - 1)->GetDesconto()) : 0;
+    return Teclar(porPercentual ? TAcaoVenda::actDescontoUnitPercentual : TAcaoVenda::actDescontoUnitValor,
+                  {core::Format(QStringLiteral("%.2n"), valor)}, {}, [&] {
+                      return itens.Count() == n && n > 0 &&
+                             static_cast<double>(itens.GetItem(n - 1)->GetDesconto()) > antes;
+                  });
+}
+
+TResultadoVenda TSessaoVenda::DescontoVenda(bool porPercentual, double valor)
+{
+    const double antes = static_cast<double>(m_venda.GetValorDesconto());
+    return Teclar(porPercentual ? TAcaoVenda::actDescontoSubtotalPercentual : TAcaoVenda::actDescontoSubtotalValor,
+                  {core::Format(QStringLiteral("%.2n"), valor)}, {},
+                  [&] { return static_cast<double>(m_venda.GetValorDesconto()) > antes; });
+}
+
+TResultadoVenda TSessaoVenda::AcrescimoVenda(bool porPercentual, double valor)
+{
+    const double antes = static_cast<double>(m_venda.GetValorAcrescimo());
+    return Executar([&] {
+        if (porPercentual)
+            m_itens->DarAcrescimoSubtotalPercentual(valor);
+        else
+            m_itens->DarAcrescimoSubtotalValor(valor);
+        return static_cast<double>(m_venda.GetValorAcrescimo()) > antes;
+    });
+}
+
+TResultadoVenda TSessaoVenda::CancelarItem(int numero, const QString& codigoAcesso)
+{
+    return Teclar(TAcaoVenda::actCancelarItem, {QString::number(numero)}, codigoAcesso, [&] {
+        const commerce::TDFItem* item = m_venda.Itens().LocalizarPorNumero(numero);
+        return item && item->GetCancelado();
+    });
+}
+
+TResultadoVenda TSessaoVenda::CancelarPagamentos(const QString& codigoAcesso)
+{
+    const bool havia = m_venda.Pagamentos().Count() > 0;
+    return Teclar(TAcaoVenda::actCancelarPgto, {}, codigoAcesso,
+                  [&] { return havia && m_venda.Pagamentos().Count() == 0; });
+}
+
+TResultadoVenda TSessaoVenda::CancelarVenda(const QString& codigoAcesso)
+{
+    const bool aberta = m_venda.Estado() & commerce::TzvDocFiscal::EstadoAberto;
+    return Teclar(TAcaoVenda::actCancelarVenda, {}, codigoAcesso,
+                  [&] { return aberta && !(m_venda.Estado() & commerce::TzvDocFiscal::EstadoAberto); });
+}
+
+TResultadoVenda TSessaoVenda::CancelarUltimoDocumento(const QString& codigoAcesso)
+{
+    const int antes = m_cancelamentos->CuponsCancelados();
+    return Teclar(TAcaoVenda::actCancelarCupom, {}, codigoAcesso,
+                  [&] { return m_cancelamentos->CuponsCancelados() > antes; });
+}
+
+TResultadoVenda TSessaoVenda::CarregarPedido(records::TBasePedidos& pedidos, double totalParcelas, bool comPagamento)
+{
+    const int antes = m_venda.Itens().Count();
+    return Executar([&] {
+        m_carregamento->CarregarPedidoNaVenda(pedidos, totalParcelas, comPagamento);
+        return m_venda.Itens().Count() > antes;
     });
 }
 
@@ -430,6 +572,134 @@ void TSessaoVenda::Retomar(int modoOperacaoEstacao)
     }
 }
 
+void TSessaoVenda::RecuperarCancelamento(const std::function<TSituacaoTurno()>& situacao)
+{
+    if (!m_caixaMovimentos || !data::ConnectionCreated())
+        return;
+    try {
+        const TSituacaoTurno s = situacao();
+        m_cancelamento->RecuperarCancelamento(s.caixaAberto, s.sessaoVencida);
+        if (!m_cancelamento->AvisoRecuperacao().isEmpty())
+            core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, m_cancelamento->AvisoRecuperacao(),
+                                              kTituloTelaVenda);
+    } catch (const std::exception& erro) {
+        // The file stays for the next start; the sale goes on.
+        core::Logger()->LogException(erro);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, core::ExceptionMessage(erro), kTituloTelaVenda);
+    }
+}
+
+// ---- what the screen shows -----------------------------------------------------------------
+
+TSessaoVenda::TStatusVenda TSessaoVenda::Status(const TSituacaoTurno& turno) const
+{
+    TStatusVenda st;
+    switch (m_controlador.State()) {
+    case TfrmVendaState::vsAdicionandoItem: st.avisos = QStringLiteral("Adicionando Item"); break;
+    case TfrmVendaState::vsEmPagamento: st.avisos = QStringLiteral("Efetuando pagamento"); break;
+    case TfrmVendaState::vsPagamentoRealizado: st.avisos = QStringLiteral("Pagamento Realizado"); break;
+    case TfrmVendaState::vsCancelandoVenda: st.avisos = QStringLiteral("Cancelando a Venda"); break;
+    case TfrmVendaState::vsCancelandoItem: st.avisos = QStringLiteral("Cancelando Item"); break;
+    case TfrmVendaState::vsDescontoUnit: st.avisos = QStringLiteral("Desconto Unititário"); break;
+    case TfrmVendaState::vsDescontoSubtotal: st.avisos = QStringLiteral("Desconto Subtotal"); break;
+    case TfrmVendaState::vsCancelandoPgto: st.avisos = QStringLiteral("Cancelando Pgto"); break;
+    case TfrmVendaState::vsCancelandoCupom: st.avisos = QStringLiteral("Cancelando o Cupom"); break;
+    default: break;
+    }
+    const bool vendaAberta = m_venda.Estado() & commerce::TzvDocFiscal::EstadoAberto;
+    st.semVenda = !vendaAberta;
+    auto ambos = [&st](const QString& texto) { st.painel = st.avisos = texto; };
+    if (m_controlador.ModoConsulta()) {
+        st.painel = QStringLiteral("Modo de Consulta");
+        st.avisos = QStringLiteral("Consultando Item");
+    } else if (vendaAberta) {
+    } else if (turno.bloqueado) {
+        ambos(QStringLiteral("Caixa Bloqueado"));
+    } else if (turno.bloqueadoPorUsuario) {
+        st.painel = QStringLiteral("Caixa Bloqueado Pelo Usuário");
+        st.avisos = QStringLiteral("Bloqueado Pelo Usuário");
+    } else if (!turno.caixaAberto) {
+        ambos(QStringLiteral("Caixa Fechado"));
+    } else if (turno.sessaoVencida) {
+        st.painel = QStringLiteral("Fechamento Pendente");
+    } else {
+        st.painel = QStringLiteral("Caixa Livre");
+    }
+    return st;
+}
+
+TCondicoesVenda TSessaoVenda::Condicoes(const TSituacaoTurno& turno) const
+{
+    TCondicoesVenda c;
+    const uint8_t estado = m_venda.Estado();
+    c.vendaAberta = estado & commerce::TzvDocFiscal::EstadoAberto;
+    c.pagamentoEmAndamento = estado & commerce::TzvDocFiscal::EstadoPagamento;
+    c.pago = estado & commerce::TzvDocFiscal::EstadoPago;
+    const commerce::TDFItems& itens = m_venda.Itens();
+    c.temItens = itens.Count() > 0;
+    for (int i = 0; i < itens.Count() && !c.temItemNaoCancelado; ++i)
+        c.temItemNaoCancelado = !itens.GetItem(i)->GetCancelado();
+    c.pedidoCarregado = m_dados.PedidoCarregado();
+    c.forma08Ativa = m_pagamentos->FormaAtiva(QStringLiteral("08"));
+    c.forma08Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(QStringLiteral("08"));
+    c.forma06Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(QStringLiteral("06"));
+    c.visivel = turno.visivel;
+    c.caixaAberto = turno.caixaAberto;
+    c.caixaBloqueado = turno.bloqueado || turno.bloqueadoPorUsuario;
+    c.permiteDigitarItem = turno.permiteDigitarItem;
+    return c;
+}
+
+QString TSessaoVenda::EnderecoConsumidor() const
+{
+    QStringList partes;
+    if (!m_dados.enderecoConsumidor.trimmed().isEmpty())
+        partes << m_dados.enderecoConsumidor.trimmed() +
+                      (m_dados.numeroConsumidor > 0 ? QStringLiteral(", %1").arg(m_dados.numeroConsumidor) : QString());
+    for (const QString& p : {m_dados.bairroConsumidor, m_dados.cidadeConsumidor, m_dados.ufConsumidor})
+        if (!p.trimmed().isEmpty())
+            partes << p.trimmed();
+    return partes.join(QStringLiteral(" - "));
+}
+
+void TSessaoVenda::GuardarSegundaVia(const QStringList& linhas,
+                                     const std::function<void(TOrigemSegundaViaCupom&)>& caixa)
+{
+    if (m_dados.notaId < 0 || !data::LocalConfig()->GetArmazenar2ViaCFEmDisco())
+        return;
+    try {
+        TOrigemSegundaViaCupom origem;
+        origem.linhasCupom = linhas;
+        origem.pagamentos = &m_venda.Pagamentos();
+        origem.notaId = m_dados.notaId;
+        if (caixa)
+            caixa(origem);
+        Armazenar2ViaCupom(origem);
+    } catch (const std::exception& e) {
+        // The copy never stops the sale.
+        core::Logger()->Error(QStringLiteral("2a via do cupom em disco: ") + core::ExceptionMessage(e));
+    } catch (...) {
+        core::Logger()->Error(QStringLiteral("2a via do cupom em disco: erro desconhecido"));
+    }
+}
+
+void TSessaoVenda::FaturarPedido(int pedidoId, bool efetuarPgtos, TFaturamentoPedido servicos)
+{
+    records::TPedidos pedidos;
+    TCopiasPedido copias;
+    servicos.temServicos = m_itens->TemServicosNaVenda();
+    servicos.carregarPedidoNaVenda = [&](int, bool comPagamento) {
+        // The recovery file written at the end of the load keeps the order's copies.
+        m_recuperados.tipoFrete = copias.tipoFrete;
+        m_recuperados.valorFrete = copias.vrFrete;
+        m_recuperados.tipoPedido =
+            copias.tipoPedido.isEmpty() ? core::Variant::null() : core::Variant(copias.tipoPedido);
+        m_recuperados.sumVrParcelado = copias.totalParcelas;
+        m_carregamento->CarregarPedidoNaVenda(pedidos, copias.totalParcelas, comPagamento);
+    };
+    salecore::FaturarPedido(m_dados, pedidos, pedidoId, efetuarPgtos, servicos, copias);
+}
+
 // The writer, destroyed first, waits for the last write.
 TSessaoVenda::~TSessaoVenda()
 {
@@ -561,7 +831,16 @@ void TSessaoVenda::NovaVenda()
     m_controlador.SetWaitState(TWaitState::wsNovoItem);
 }
 
-void TSessaoVenda::FecharVenda(int modoOperacaoEstacao)
+TResultadoVenda TSessaoVenda::FecharVenda(int modoOperacaoEstacao)
+{
+    return Executar([&] {
+        FecharVendaTecla(modoOperacaoEstacao);
+        return !(m_venda.Estado() & commerce::TzvDocFiscal::EstadoAberto) &&
+               m_controlador.Operacao() == TOperacao::opNenhuma;
+    });
+}
+
+void TSessaoVenda::FecharVendaTecla(int modoOperacaoEstacao)
 {
     auto log = core::Logger();
     m_dados.modoOperacao = modoOperacaoEstacao;

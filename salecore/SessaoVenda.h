@@ -4,6 +4,7 @@
 // writer. The screen observes it through the view interfaces it hands over, and feeds it keys;
 // a headless caller (a test, a robot) drives the same session through the same calls.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -11,11 +12,16 @@
 #include "commerce/Produtos.h"
 #include "salecore/ContextoVenda.h"
 #include "salecore/ControladorVenda.h"
+#include "salecore/PedidoVenda.h"
 #include "salecore/RecuperacaoVenda.h"
+#include "salecore/SegundaViaCupom.h"
 #include "salecore/VerificacoesFechamento.h"
 
 namespace platform {
 class TDataSet;
+}
+namespace records {
+class TBasePedidos;
 }
 namespace tef {
 class ITefService;
@@ -77,15 +83,27 @@ struct TRetomadaVenda
     std::function<void(double trocoPara, double creditoDisponivel)> valores;
 };
 
+// What a cashier's step came to beyond done or refused: a protected step whose permission the
+// operator lacks waits for a supervisor's access code (none given, or refused); a step whose
+// choice the payment dialogs service left unanswered waits for that answer.
+enum class TDesfechoVenda
+{
+    Feito,
+    Recusado,
+    PrecisaSupervisor,
+    PrecisaResposta,
+};
+
 // What a cashier's step came to: done, or refused with what the operator reads (empty when
 // the refusal was already told through the message sink, as a card the client refused).
 struct TResultadoVenda
 {
     bool feito = false;
     QString mensagem;
+    TDesfechoVenda desfecho = feito ? TDesfechoVenda::Feito : TDesfechoVenda::Recusado;
 };
 
-class TSessaoVenda final : public IGravacaoVenda
+class TSessaoVenda final : public IGravacaoVenda, public IExecutorVenda
 {
 public:
     // `caixa`: the open session's movements the closing and the cancellation book on (null:
@@ -129,6 +147,25 @@ public:
     // actCartao, actPagarOutros, actValeCredito): the card's and the other forms' choices are
     // answered through the payment dialogs service, a card through TEF or a POS as its form says.
     TResultadoVenda Pagar(TAcaoVenda forma, double valor);
+    // The unit (Ctrl+D, Ctrl+V) or subtotal (Ctrl+Alt+D, Ctrl+Alt+V) discount, by percentage or
+    // value, within the company's limits.
+    TResultadoVenda DescontoItem(bool porPercentual, double valor);
+    TResultadoVenda DescontoVenda(bool porPercentual, double valor);
+    // A surcharge on the subtotal, as an order's or a rebuilt sale's.
+    TResultadoVenda AcrescimoVenda(bool porPercentual, double valor);
+    // The cancellation keys answered: F4 with the item's number, Ctrl+F4, F2 and Alt+F2
+    // confirmed. Without the operator's permission they need `codigoAcesso`, a supervisor's.
+    TResultadoVenda CancelarItem(int numero, const QString& codigoAcesso = {});
+    TResultadoVenda CancelarPagamentos(const QString& codigoAcesso = {});
+    TResultadoVenda CancelarVenda(const QString& codigoAcesso = {});
+    TResultadoVenda CancelarUltimoDocumento(const QString& codigoAcesso = {});
+    // The order the billing positioned in `pedidos` sold, with its payment when asked.
+    TResultadoVenda CarregarPedido(records::TBasePedidos& pedidos, double totalParcelas, bool comPagamento);
+
+    // ---- the keys' routines (the controller's executor) ----
+    // The session's units first, then the executor of whoever shows the session.
+    bool ExecutarAcao(TAcaoVenda acao) override;
+    bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada) override;
 
     // ---- a restart ----
     void SetRetomada(TRetomadaVenda retomada) { m_retomada = std::move(retomada); }
@@ -141,6 +178,42 @@ public:
     // `modoOperacaoEstacao`; a document cancellation; or, for a sale that never reached its
     // closing, the card transactions undone.
     void Retomar(int modoOperacaoEstacao);
+    // The till's facts the session's decisions read, as whoever shows it knows them.
+    struct TSituacaoTurno
+    {
+        bool caixaAberto = false;
+        bool sessaoVencida = false;
+        bool bloqueado = false;
+        bool bloqueadoPorUsuario = false;
+        bool permiteDigitarItem = false;
+        // The screen is shown (a session nobody watches is).
+        bool visivel = true;
+    };
+    // The document cancellation a stop left in its file, taken up with the till's state as
+    // `situacao` tells it (asked only where there is a till and a database): its notice and its
+    // failure go to the message sink; after a failure the file stays for the next start.
+    void RecuperarCancelamento(const std::function<TSituacaoTurno()>& situacao);
+
+    // ---- what the screen shows of it ----
+    // The status for the sale's state and the till's: the notices' text and the main panel's
+    // (empty: each stays as it is); `semVenda`: no sale open, the display and its lines blank.
+    struct TStatusVenda
+    {
+        QString avisos;
+        QString painel;
+        bool semVenda = false;
+    };
+    TStatusVenda Status(const TSituacaoTurno& turno) const;
+    // What the keys' guards read of the sale and the till.
+    TCondicoesVenda Condicoes(const TSituacaoTurno& turno) const;
+    // The consumer's address on the receipt's header: street and number, district, city, state.
+    QString EnderecoConsumidor() const;
+    // The coupon's copy on disk, when the station keeps one and the sale has its document:
+    // `linhas` as the receipt stands; `caixa` fills in the till's date, number and operator.
+    void GuardarSegundaVia(const QStringList& linhas, const std::function<void(TOrigemSegundaViaCupom&)>& caixa);
+    // Bills the order `pedidoId` into the sale (its data, items and, with `efetuarPgtos`, its
+    // payment); the consumer dialog and the seller's label are the caller's `servicos`.
+    void FaturarPedido(int pedidoId, bool efetuarPgtos, TFaturamentoPedido servicos);
 
     // ---- the recovery file ----
     void SalvarVenda() override;
@@ -163,14 +236,21 @@ public:
 
     // ---- the closing ----
     // F9: the closing's checks, then the closing of the emission mode in use, in the station's
-    // operation mode.
-    void FecharVenda(int modoOperacaoEstacao);
+    // operation mode; done once the sale is stored and gone.
+    TResultadoVenda FecharVenda(int modoOperacaoEstacao);
+    // The same for the key, whose failure is raised to the screen.
+    void FecharVendaTecla(int modoOperacaoEstacao);
     // The closing of the emission mode in use, without the checks (a resumed closing, the
     // picking list's).
     void FecharVendaModoEmissao(int modoOperacaoEstacao);
 
 private:
     void CriarOperacoes(const TVisoesSessaoVenda& visoes);
+    // The key `tecla` and its prompts answered as typed: a supervisor's access code where one is
+    // asked, "S" at a confirmation, then `respostas` in turn; `feito` tells whether it did.
+    // A step not done leaves the controller's states as they were.
+    TResultadoVenda Teclar(TAcaoVenda tecla, const QStringList& respostas, const QString& codigoAcesso,
+                           const std::function<bool()>& feito);
     void RecuperarVenda(const TVendaRecuperada& lida);
 
     TConfiguracaoVenda m_config;
@@ -180,6 +260,8 @@ private:
     commerce::IProdutosPtr m_produtos;
     TDadosRecuperacaoVenda m_recuperados;
     TRetomadaVenda m_retomada;
+    IExecutorVenda* m_executorExterno = nullptr;
+    ICaixaMovimentosVenda* m_caixaMovimentos = nullptr;
     bool m_recuperada = false;
     // The last sale was closed and nothing renewed the data since (NovaVenda pending).
     bool UltimaVendaFechada() const;

@@ -102,16 +102,6 @@ QString VersaoPrograma()
     return core::GetFileVersionText(QCoreApplication::applicationFilePath());
 }
 
-// PDV_RESPOSTA_AUTOMATICA set: the program's own boxes are only logged and answered with
-// OK (No for a question), so a copy started unattended (a test, a service) never waits.
-bool RespostaAutomatica(const QString& mensagem)
-{
-    if (!qEnvironmentVariableIsSet("PDV_RESPOSTA_AUTOMATICA"))
-        return false;
-    core::Logger()->Info(QStringLiteral("Resposta automática: ") + mensagem);
-    return true;
-}
-
 bool EhErroDeValidacao(const std::exception& e)
 {
     return dynamic_cast<const core::EValidationError*>(&e) || dynamic_cast<const core::ESecurityError*>(&e) ||
@@ -170,17 +160,8 @@ void SetInicializacaoConcluida(bool concluida)
 
 // ---- dialogs and clock ------------------------------------------------------------------
 
-void MostrarMensagemOperador(const QString& mensagem, core::TTipoMensagem tipo)
-{
-    if (RespostaAutomatica(mensagem))
-        return;
-    core::MensagensOperador().Mostrar(tipo, mensagem, kTituloAplicacao, core::TFormaMensagem::Operador);
-}
-
 void MostrarCaixaErro(const QString& mensagem, const QString& titulo)
 {
-    if (RespostaAutomatica(mensagem))
-        return;
     core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, mensagem, titulo);
 }
 
@@ -317,8 +298,6 @@ void Tdm1::CriarConexao()
     data::CreateConnection();
     m_conexaoCriada = true;
     data::SetConnectionRetryQuestion([](const QString& mensagem) {
-        if (RespostaAutomatica(mensagem))
-            return false;
         return core::MensagensOperador().Perguntar(mensagem, kTituloAplicacao, core::TTipoMensagem::Erro);
     });
     bool conectado = false;
@@ -392,7 +371,8 @@ void Tdm1::ValidarModoOperacao()
             throw;
         const QString mensagem = core::ExceptionMessage(e);
         salecore::Caixa().SetBloqueado(true);
-        MostrarMensagemOperador(mensagem, core::TTipoMensagem::Erro);
+        core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, mensagem, kTituloAplicacao,
+                                          core::TFormaMensagem::Operador);
         core::Logger()->Warn(mensagem);
     }
 }
@@ -476,7 +456,8 @@ void Tdm1::ValidarModoOperacaoBloco()
             nfe::TnfeDocumentoPtr resposta;
             controlador->ConsultarStatusServico(resposta);
         } catch (const std::exception& e) {
-            MostrarMensagemOperador(core::ExceptionMessage(e), core::TTipoMensagem::Erro);
+            core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, core::ExceptionMessage(e), kTituloAplicacao,
+                                              core::TFormaMensagem::Operador);
         }
     }
 }
@@ -602,7 +583,8 @@ void Tdm1::ApplicationEvents1Exception(const std::exception& e)
 {
     // The log keeps the engine's own text; the operator reads a sentence.
     core::Logger()->Error(core::ExceptionMessage(e));
-    MostrarMensagemOperador(platform::MensagemParaOperador(e), core::TTipoMensagem::Erro);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, platform::MensagemParaOperador(e), kTituloAplicacao,
+                                      core::TFormaMensagem::Operador);
 }
 
 } // namespace shell

@@ -51,10 +51,7 @@ inline const QString kIdentificadorPrograma = QStringLiteral("5D0B7C3E-9A41-4F2B
 
 // ---- what the start-up asks and tells the operator ----------------------------------------
 
-// Both go to the operator-message sink. The operator box: OK button, normal font, caption
-// kTituloAplicacao.
-void MostrarMensagemOperador(const QString& mensagem, core::TTipoMensagem tipo);
-// The standard box with the error icon and an OK button.
+// The standard box with the error icon and an OK button, through the operator-message sink.
 void MostrarCaixaErro(const QString& mensagem, const QString& titulo = QStringLiteral("Erro"));
 
 // The station's clock, compared with the server's at start-up; without one registered, the

@@ -114,6 +114,8 @@ int ExecutarPrograma(int argc, char** argv)
     if (!QCoreApplication::instance())
         aplicacao = std::make_unique<TAplicacao>(argc, argv);
     ui::AjustarPinturaTela();
+    // The start's messages, the first refusals included, go through the screens' sink.
+    ui::RegistrarServicosUi();
     QStringList argumentos;
     for (int i = 1; i < argc; ++i)
         argumentos << QString::fromLocal8Bit(argv[i]);
@@ -150,7 +152,8 @@ int ExecutarPrograma(int argc, char** argv)
         if (!adquirido) {
             // ERROR: the log level setting is not read yet, and the default keeps errors only.
             core::Logger()->Error(kMsgInstanciaUnica);
-            MostrarMensagemOperador(kMsgInstanciaUnica, core::TTipoMensagem::Aviso);
+            core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, kMsgInstanciaUnica, kTituloAplicacao,
+                                              core::TFormaMensagem::Operador);
             return 1;
         }
     }
@@ -238,7 +241,8 @@ int ExecutarPrograma(int argc, char** argv)
                 QApplication::exec();
             } else {
                 core::Logger()->Error(kMsgTelaVendaIndisponivel);
-                MostrarMensagemOperador(kMsgTelaVendaIndisponivel, core::TTipoMensagem::Erro);
+                core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, kMsgTelaVendaIndisponivel,
+                                                  kTituloAplicacao, core::TFormaMensagem::Operador);
                 resultado = 1;
             }
         }

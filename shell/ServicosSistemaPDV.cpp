@@ -28,7 +28,8 @@ bool ConfiguracaoInicial()
     if (const TConfiguracaoInicial proc = Ler(kConfiguracaoInicial))
         return proc();
     core::Logger()->Warn(kMsgConfiguracaoInicialIndisponivel);
-    MostrarMensagemOperador(kMsgConfiguracaoInicialIndisponivel, core::TTipoMensagem::Aviso);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, kMsgConfiguracaoInicialIndisponivel, kTituloAplicacao,
+                                      core::TFormaMensagem::Operador);
     return true;
 }
 
@@ -42,7 +43,8 @@ void ValidarAdmCartaoPOS()
     if (!data::Config().GetGerarCrAdmCartao())
         return;
     core::Logger()->Warn(kMsgValidacaoPOSIndisponivel);
-    MostrarMensagemOperador(kMsgValidacaoPOSIndisponivel, core::TTipoMensagem::Aviso);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, kMsgValidacaoPOSIndisponivel, kTituloAplicacao,
+                                      core::TFormaMensagem::Operador);
 }
 
 QWidget* CriarTelaVenda()

@@ -185,7 +185,8 @@ void TSistemaPDV::ConfiguracaoInicial(bool primeiroUso)
     }
     // Without the set-up dialog the start-up goes on with the settings as they are.
     core::Logger()->Warn(kMsgConfiguracaoInicialIndisponivel);
-    MostrarMensagemOperador(kMsgConfiguracaoInicialIndisponivel, core::TTipoMensagem::Aviso);
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, kMsgConfiguracaoInicialIndisponivel, kTituloAplicacao,
+                                      core::TFormaMensagem::Operador);
 }
 
 bool TSistemaPDV::SessaoCaixaVencida() const
@@ -272,8 +273,9 @@ void TSistemaPDV::TefCancelamentoImpressao()
     } catch (const std::exception& e) {
         core::Logger()->LogException(e);
         try {
-            MostrarMensagemOperador(core::Format(kMsgCancelamentoImpressaoFalhou, core::ExceptionMessage(e)),
-                                    core::TTipoMensagem::Erro);
+            core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro,
+                                              core::Format(kMsgCancelamentoImpressaoFalhou, core::ExceptionMessage(e)),
+                                              kTituloAplicacao, core::TFormaMensagem::Operador);
         } catch (const std::exception& e2) {
             core::Logger()->LogException(e2);
         }

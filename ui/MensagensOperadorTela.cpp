@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "core/Logger.h"
 #include "data/Config.h"
 #include "ui/DlgGeneric.h"
 #include "ui/DlgMsgOperador.h"
@@ -45,11 +46,23 @@ bool PerguntarNaoPadrao(QMessageBox::Icon icone, const QString& texto, const QSt
     return box.exec() == QMessageBox::Yes;
 }
 
+// PDV_RESPOSTA_AUTOMATICA set: no box shows; the text is logged and answered with OK (Não to a
+// question), so a copy started unattended (a test, a service) never waits.
+bool RespostaAutomatica(const QString& texto)
+{
+    if (!qEnvironmentVariableIsSet("PDV_RESPOSTA_AUTOMATICA"))
+        return false;
+    core::Logger()->Info(QStringLiteral("Resposta automática: ") + texto);
+    return true;
+}
+
 } // namespace
 
 void TMensagensOperadorTela::Mostrar(TTipoMensagem tipo, const QString& texto, const QString& titulo,
                                      core::TFormaMensagem forma)
 {
+    if (RespostaAutomatica(texto))
+        return;
     if (forma != core::TFormaMensagem::Caixa) {
         TfrmDlgMsgOperador::Execute(texto, titulo, TipoCaixaOperador(tipo), mbOK, FonteGrande(forma));
         return;
@@ -65,6 +78,8 @@ void TMensagensOperadorTela::Mostrar(TTipoMensagem tipo, const QString& texto, c
 bool TMensagensOperadorTela::Perguntar(const QString& texto, const QString& titulo, TTipoMensagem tipo,
                                        bool naoPadrao, core::TFormaMensagem forma)
 {
+    if (RespostaAutomatica(texto))
+        return false;
     if (forma != core::TFormaMensagem::Caixa)
         return TfrmDlgMsgOperador::Execute(texto, titulo, tipo == TTipoMensagem::Pergunta ? mtConfirmation
                                                                                        : TipoCaixaOperador(tipo),
@@ -77,6 +92,8 @@ bool TMensagensOperadorTela::Perguntar(const QString& texto, const QString& titu
 
 bool TMensagensOperadorTela::Confirmar(const QString& texto, const QString& titulo)
 {
+    if (RespostaAutomatica(texto))
+        return true;
     return AskOkCancel(texto, titulo);
 }
 

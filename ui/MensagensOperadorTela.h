@@ -1,6 +1,7 @@
 #pragma once
 // The operator-message sink on the screen: the message boxes of ui/MessageBoxes.h and the
-// status window of ui/StatusDialog.h.
+// status window of ui/StatusDialog.h. With PDV_RESPOSTA_AUTOMATICA in the environment no box
+// shows: each text is logged and answered with OK, Não to a question.
 #include "core/MensagensOperador.h"
 
 namespace ui {

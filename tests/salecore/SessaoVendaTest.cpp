@@ -5,7 +5,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "payments/ServicosPagamento.h"
 #include "salecore/CancelamentoDocumento.h"
+#include "salecore/CancelamentosVenda.h"
 #include "salecore/ItensVenda.h"
 #include "salecore/PagamentosVenda.h"
 #include "salecore/FechamentoVenda.h"
@@ -15,6 +17,47 @@
 #include "tests/salecore/VisaoSemTela.h"
 
 namespace {
+
+// The till open at station 1 for the cancellation keys, which a session nobody watches sees closed.
+class CancelamentosCaixaAberto : public salecore::ITelaCancelamentosVenda
+{
+public:
+    TSituacao SituacaoCancelamento() override
+    {
+        TSituacao s;
+        s.caixaAberto = true;
+        s.numeroCaixa = 1;
+        return s;
+    }
+    void PrepararTela() override {}
+    void ReinicializarVariaveis() override {}
+    void IniciarTimer2() override {}
+    void SetTextoAvisos(const QString&) override {}
+    void LimparFormaPgtoPedido() override {}
+    void EsvaziarCartoes() override {}
+    void ZerarValoresPagamento() override {}
+    void PagamentosMudaram() override {}
+};
+
+// The operator closes the payment dialogs without choosing.
+class DialogosSemEscolha : public payments::IDialogosPagamento
+{
+public:
+    bool SelecionarCartao(payments::TEscolhaPagamento&, const QString&) override { return false; }
+    bool SelecionarOutraForma(payments::TEscolhaPagamento&, const QString&, bool) override { return false; }
+    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double, const commerce::TItemsPgto*) override
+    {
+        return false;
+    }
+    bool PesquisarCliente(core::IBundlePtr&) override { return false; }
+    bool CadastrarClienteCheque(QString&, QString&) override { return false; }
+    void ConsultarCreditoCliente() override {}
+    void RecebimentoContas() override {}
+    void PagamentoContas() override {}
+    void RecebimentoContasEmLote(bool) override {}
+    void Adiantamento() override {}
+    void Ressarcimento() override {}
+};
 
 class SessaoVendaTest : public VendaFixture<CaixaVendaTeste>
 {
@@ -26,10 +69,11 @@ protected:
         VendaFixture<CaixaVendaTeste>::TearDown();
     }
 
-    salecore::TSessaoVenda& CriarSessao()
+    salecore::TSessaoVenda& CriarSessao(salecore::ITelaCancelamentosVenda* cancelamentos = nullptr)
     {
         m_sessao = std::make_unique<salecore::TSessaoVenda>(
-            m_caixa->Configuracao(), salecore::TVisoesSessaoVenda{nullptr, nullptr, m_visao, m_visao, m_visao},
+            m_caixa->Configuracao(),
+            salecore::TVisoesSessaoVenda{nullptr, nullptr, m_visao, m_visao, m_visao, nullptr, cancelamentos},
             m_caixa->CriarProdutos(), m_caixa->MovimentosCaixa());
         m_sessao->Fechamento().SetPausaFinal(0);
         return *m_sessao;
@@ -214,6 +258,129 @@ TEST_P(SessaoVendaTest, AClosingLeftUnderWayEndsInOneStoredSale)
 
     CriarSessao().Retomar(0);
     EXPECT_EQ(CommittedRows(QStringLiteral("select count(*) from NOTAS")), QStringList{"1"});
+}
+
+// The rest of a cashier's steps without a form, in the order a till meets them: each tells
+// whether it did, was refused (with the refusal the keyboard shows; empty where the message sink
+// told it), needs a supervisor's access code or an answer of a dialog; a step not done leaves
+// the sale and the screen's state as they were.
+TEST_P(SessaoVendaTest, TheCancellationsDiscountsAndPaymentsTellWhatHappened)
+{
+    m_caixa->config.maiorDescUnit = 10;
+    m_caixa->config.maiorDescGlobal = 5;
+    CancelamentosCaixaAberto caixaAberto;
+    salecore::TSessaoVenda& sessao = CriarSessao(&caixaAberto);
+    sessao.Controlador().SetAutorizador(m_caixa->Autorizador());
+    auto dialogos = std::make_shared<DialogosSemEscolha>();
+    core::RegistrarServico<payments::IDialogosPagamento>(payments::kDialogosPagamento, dialogos);
+    const QString supervisor = m_caixa->autorizador.codigoSupervisor;
+    using D = salecore::TDesfechoVenda;
+    using salecore::TAcaoVenda;
+    using S = salecore::TfrmVendaState;
+    auto item = [&](int i) { return sessao.Venda().Itens().GetItem(i); };
+    struct Caso
+    {
+        const char* passo;
+        std::function<salecore::TResultadoVenda()> executar;
+        D desfecho;
+        QString mensagem;
+        std::function<bool()> conferir;
+        S state;
+    };
+    const Caso casos[] = {
+        {"a discount before any sale", [&] { return sessao.DescontoItem(false, 1); }, D::Recusado,
+         salecore::kMsgVendaNaoAberta, [] { return true; }, S::vsNone},
+        {"F2 before any sale", [&] { return sessao.CancelarVenda(supervisor); }, D::Recusado,
+         salecore::kMsgVendaNaoAberta, [] { return true; }, S::vsNone},
+        {"the first item", [&] { return sessao.VenderItem(QStringLiteral("12")); }, D::Feito, QString(),
+         [&] { return sessao.Venda().Itens().Count() == 1; }, S::vsNone},
+        {"the second item", [&] { return sessao.VenderItem(QStringLiteral("13")); }, D::Feito, QString(),
+         [&] { return sessao.Venda().Itens().Count() == 2; }, S::vsNone},
+        {"20% off the item, above the company's 10%", [&] { return sessao.DescontoItem(true, 20); }, D::Recusado,
+         QString(), [&] { return item(1)->GetValorDesconto() == 0; }, S::vsNone},
+        {"1,00 off the 10,00 item", [&] { return sessao.DescontoItem(false, 1); }, D::Feito, QString(),
+         [&] { return std::abs(static_cast<double>(item(1)->GetValorDesconto()) - 1) < 0.001; }, S::vsAdicionandoItem},
+        {"a second discount on it", [&] { return sessao.DescontoItem(false, 0.5); }, D::Recusado,
+         QStringLiteral("Já foi dado um desconto unitário neste item"),
+         [&] { return std::abs(static_cast<double>(item(1)->GetValorDesconto()) - 1) < 0.001; }, S::vsAdicionandoItem},
+        {"F4 without the permission", [&] { return sessao.CancelarItem(1); }, D::PrecisaSupervisor, QString(),
+         [&] { return !item(0)->GetCancelado(); }, S::vsAdicionandoItem},
+        {"F4 with a wrong access code", [&] { return sessao.CancelarItem(1, QStringLiteral("019999")); },
+         D::PrecisaSupervisor, QString(), [&] { return !item(0)->GetCancelado(); }, S::vsAdicionandoItem},
+        {"F4 with the supervisor's code", [&] { return sessao.CancelarItem(1, supervisor); }, D::Feito, QString(),
+         [&] { return item(0)->GetCancelado() && !item(1)->GetCancelado(); }, S::vsAdicionandoItem},
+        {"F4 on an item the sale lacks", [&] { return sessao.CancelarItem(7, supervisor); }, D::Recusado, QString(),
+         [&] { return !item(1)->GetCancelado(); }, S::vsAdicionandoItem},
+        {"10% off the sale, above the company's 5%", [&] { return sessao.DescontoVenda(true, 10); }, D::Recusado,
+         QString(), [&] { return sessao.Venda().GetValorDesconto() == 0; }, S::vsAdicionandoItem},
+        {"0,40 off the sale", [&] { return sessao.DescontoVenda(false, 0.4); }, D::Feito, QString(),
+         [&] { return std::abs(static_cast<double>(sessao.Venda().GetValorDesconto()) - 0.4) < 0.001; },
+         S::vsAguardandoPagamento},
+        {"a card the dialog was closed on", [&] { return sessao.Pagar(TAcaoVenda::actCartao, 5); }, D::PrecisaResposta,
+         QString(), [&] { return sessao.Venda().Pagamentos().Count() == 0; }, S::vsEmPagamento},
+        {"part in cash", [&] { return sessao.Pagar(TAcaoVenda::actDinheiro, 5); }, D::Feito, QString(),
+         [&] { return sessao.Venda().Pagamentos().Count() == 1; }, S::vsEmPagamento},
+        {"Ctrl+F4 before the sale is paid", [&] { return sessao.CancelarPagamentos(supervisor); }, D::Recusado,
+         QStringLiteral("Conclua o pagamento e tente novamente"),
+         [&] { return sessao.Venda().Pagamentos().Count() == 1; }, S::vsEmPagamento},
+        {"the rest in cash", [&] { return sessao.Pagar(TAcaoVenda::actDinheiro, 10); }, D::Feito, QString(),
+         [&] { return sessao.Venda().Pagamentos().Count() == 2; }, S::vsPagamentoRealizado},
+        {"Ctrl+F4 without the permission", [&] { return sessao.CancelarPagamentos(); }, D::PrecisaSupervisor,
+         QString(), [&] { return sessao.Venda().Pagamentos().Count() == 2; }, S::vsPagamentoRealizado},
+        {"Ctrl+F4 with the supervisor's code", [&] { return sessao.CancelarPagamentos(supervisor); }, D::Feito,
+         QString(), [&] { return sessao.Venda().Pagamentos().Count() == 0; }, S::vsNone},
+        {"Alt+F2 with a sale open", [&] { return sessao.CancelarUltimoDocumento(supervisor); }, D::Recusado,
+         QStringLiteral("Há uma venda em andamento. Cancele a venda com F2."),
+         [&] { return sessao.Venda().Itens().Count() == 2; }, S::vsNone},
+        {"F2 without the permission", [&] { return sessao.CancelarVenda(); }, D::PrecisaSupervisor, QString(),
+         [&] { return sessao.Venda().Itens().Count() == 2; }, S::vsNone},
+        {"F2 with the permission, confirmed",
+         [&] {
+             m_caixa->autorizador.permissoes.insert(QStringLiteral("CANCELARVENDA"));
+             return sessao.CancelarVenda();
+         },
+         D::Feito, QString(), [&] { return sessao.Venda().Itens().Count() == 0; }, S::vsAdicionandoItem},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.passo);
+        const salecore::TResultadoVenda r = c.executar();
+        EXPECT_EQ(r.desfecho, c.desfecho) << r.mensagem.toStdString();
+        EXPECT_EQ(r.feito, c.desfecho == D::Feito);
+        EXPECT_EQ(r.mensagem, c.mensagem);
+        EXPECT_TRUE(c.conferir());
+        EXPECT_EQ(sessao.Controlador().State(), c.state);
+    }
+    core::RemoverServico(payments::kDialogosPagamento);
+}
+
+// The closing and the last document's cancellation as results: the closed sale is stored, and
+// Alt+F2 after it cancels that document with the supervisor's code.
+TEST_P(SessaoVendaTest, TheClosedSalesDocumentIsCancelledFromTheSession)
+{
+    // The cancellation gives the stock back to the product's sector.
+    ExecCommitted(QStringLiteral("insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, "
+                                 "NESTOQRESERV, NESTOQBLOQ, NESTOQINICIAL) values ('12', '01', 1, 10, 0, 0, 10)"));
+    CancelamentosCaixaAberto caixaAberto;
+    salecore::TSessaoVenda& sessao = CriarSessao(&caixaAberto);
+    sessao.Controlador().SetAutorizador(m_caixa->Autorizador());
+    VendaPaga(sessao);
+    const salecore::TResultadoVenda fechada = sessao.FecharVenda(0);
+    ASSERT_TRUE(fechada.feito) << fechada.mensagem.toStdString();
+    EXPECT_EQ(fechada.desfecho, salecore::TDesfechoVenda::Feito);
+    const QString notaId = QString::number(sessao.Dados().notaId);
+
+    const salecore::TResultadoVenda semCodigo = sessao.CancelarUltimoDocumento();
+    EXPECT_EQ(semCodigo.desfecho, salecore::TDesfechoVenda::PrecisaSupervisor);
+    EXPECT_EQ(CommittedRows(QStringLiteral("select ASTATUS from NOTAS where ID = %1").arg(notaId)), QStringList{"E"});
+
+    const salecore::TResultadoVenda cancelada = sessao.CancelarUltimoDocumento(m_caixa->autorizador.codigoSupervisor);
+    EXPECT_EQ(cancelada.desfecho, salecore::TDesfechoVenda::Feito) << m_visao.mensagens.join(u'|').toStdString();
+    EXPECT_NE(CommittedRows(QStringLiteral("select ASTATUS from NOTAS where ID = %1").arg(notaId)), QStringList{"E"});
+
+    // Cancelled already: the second one is refused, saying so.
+    const salecore::TResultadoVenda outra = sessao.CancelarUltimoDocumento(m_caixa->autorizador.codigoSupervisor);
+    EXPECT_EQ(outra.desfecho, salecore::TDesfechoVenda::Recusado);
+    EXPECT_TRUE(outra.mensagem.contains(QStringLiteral("já foi cancelad"))) << outra.mensagem.toStdString();
 }
 
 } // namespace

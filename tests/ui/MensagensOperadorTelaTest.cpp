@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -127,6 +128,50 @@ TEST(MensagensOperadorTela, QuestionsAnswerSimNaoAndEsc)
         EXPECT_EQ(respondedor.vista->botoes, QMessageBox::Yes | QMessageBox::No);
         EXPECT_TRUE(respondedor.vista->nomes.contains(QStringLiteral("&Sim")));
         EXPECT_TRUE(respondedor.vista->nomes.contains(QStringLiteral("&Não")));
+    }
+}
+
+// A copy started unattended: no box comes up, and each kind gets the automatic answer (OK, Não to
+// a question) even where a box would have been answered otherwise.
+TEST(MensagensOperadorTela, AutomaticAnswersShowNoBox)
+{
+    qputenv("PDV_RESPOSTA_AUTOMATICA", "1");
+    struct TLimpar
+    {
+        ~TLimpar() { qunsetenv("PDV_RESPOSTA_AUTOMATICA"); }
+    } limpar;
+    TMensagensOperadorTela tela;
+    const struct
+    {
+        const char* passo;
+        std::function<bool()> executar;
+        QMessageBox::StandardButton seHouvesseCaixa;
+        bool esperado;
+    } casos[] = {
+        {"a warning",
+         [&] {
+             tela.Mostrar(TTipoMensagem::Aviso, QStringLiteral("Aviso"), QStringLiteral("T"));
+             return true;
+         },
+         QMessageBox::Ok, true},
+        {"an operator box",
+         [&] {
+             tela.Mostrar(TTipoMensagem::Erro, QStringLiteral("Erro"), QStringLiteral("T"),
+                          core::TFormaMensagem::Operador);
+             return true;
+         },
+         QMessageBox::Ok, true},
+        {"a question", [&] { return tela.Perguntar(QStringLiteral("Continuar?"), QStringLiteral("T")); },
+         QMessageBox::Yes, false},
+        {"a confirmation", [&] { return tela.Confirmar(QStringLiteral("Sair?"), QStringLiteral("T")); },
+         QMessageBox::Cancel, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.passo);
+        Respondedor respondedor(c.seHouvesseCaixa);
+        EXPECT_EQ(c.executar(), c.esperado);
+        EXPECT_FALSE(respondedor.vista);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
 
