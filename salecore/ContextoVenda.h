@@ -103,7 +103,7 @@ struct TDadosVenda
     int flagsCancelamento = 0;
     core::DateTime dataHoraVenda;
     int64_t notaId = -1; // the document row being closed
-    QString modelo;      // its model ("65", "00"...)
+    QString modelo;      // its model (core::TModelosDocFiscal)
     QString chaveAcesso;
     QString arquivoXmlEmitido;
 };

@@ -15,6 +15,7 @@
 #include "data/Instalacao.h"
 #include "data/LocalConfig.h"
 #include "platform/DataSet.h"
+#include "records/CodigoPagamento.h"
 #include "records/Pedidos.h"
 #include "salecore/CaixaMovimentosVenda.h"
 #include "salecore/CancelamentoDocumento.h"
@@ -640,9 +641,10 @@ TCondicoesVenda TSessaoVenda::Condicoes(const TSituacaoTurno& turno) const
     for (int i = 0; i < itens.Count() && !c.temItemNaoCancelado; ++i)
         c.temItemNaoCancelado = !itens.GetItem(i)->GetCancelado();
     c.pedidoCarregado = m_dados.PedidoCarregado();
-    c.forma08Ativa = m_pagamentos->FormaAtiva(QStringLiteral("08"));
-    c.forma08Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(QStringLiteral("08"));
-    c.forma06Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(QStringLiteral("06"));
+    using records::TCodigoPagamento;
+    c.forma08Ativa = m_pagamentos->FormaAtiva(TCodigoPagamento::kCheque.Texto());
+    c.forma08Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(TCodigoPagamento::kCheque.Texto());
+    c.forma06Permitida = m_pagamentos->FormaPgtoDoPedidoPermitida(TCodigoPagamento::kAPrazo.Texto());
     c.visivel = turno.visivel;
     c.caixaAberto = turno.caixaAberto;
     c.caixaBloqueado = turno.bloqueado || turno.bloqueadoPorUsuario;

@@ -21,13 +21,6 @@ TABLES = {
     "payments/CodigosBandeira.h",
 }
 
-# ---- TEMPORARY: files another branch is restructuring now; they keep their literals until
-# they are converted after its merge, so the two changes do not collide. Drop this list then. ----
-PENDING = {
-    "sale/FrmVenda.cpp",
-    "salecore/ContextoVenda.h",
-}
-# ---- end of the temporary list ----
 
 LITERAL = re.compile(r'"[0-9]{2}"')
 
@@ -42,7 +35,7 @@ def main():
                     continue
                 full = os.path.join(path, name)
                 rel = os.path.relpath(full, root).replace(os.sep, "/")
-                if rel in TABLES or rel in PENDING:
+                if rel in TABLES:
                     continue
                 with open(full, encoding="utf-8") as f:
                     for number, line in enumerate(f, 1):
