@@ -195,8 +195,6 @@ public:
     bool Fechar(Medida& medida, QString& falha, const std::function<void()>& antesDoF9 = {})
     {
         m_visao.avisos.clear();
-        m_visao.status.clear();
-        m_visao.mensagens.clear();
         m_visao.concluida = m_visao.falhou = false;
         m_mensagens->ultima.clear();
         std::shuffle(m_codigos.begin(), m_codigos.end(), m_random);
@@ -228,10 +226,9 @@ public:
         medida.banco = Contagem::Agora() - antes;
 
         const bool fechou = falha.isEmpty() && m_visao.concluida && !m_visao.falhou &&
-                            m_sessao->Dados().estagio == 9 && m_visao.mensagens.isEmpty() &&
-                            m_mensagens->ultima.isEmpty();
+                            m_sessao->Dados().estagio == 9 && m_mensagens->ultima.isEmpty();
         if (!fechou && falha.isEmpty()) {
-            QStringList textos = m_visao.mensagens;
+            QStringList textos;
             if (!m_mensagens->ultima.isEmpty())
                 textos << m_mensagens->ultima;
             if (textos.isEmpty())

@@ -34,6 +34,9 @@ public:
         } progresso;
         trabalho(progresso);
     }
+    void AbrirStatus(const QString&) override {}
+    void TextoStatus(const QString&) override {}
+    void FecharStatus() override {}
 };
 
 // Puts a fresh sink in for the scope; the previous one is back after.

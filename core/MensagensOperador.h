@@ -58,6 +58,13 @@ public:
     // whatever it returned.
     virtual void Aguardar(const QString& mensagem, const std::function<void(IProgressoOperador&)>& trabalho,
                           bool interrompivel = true) = 0;
+    // A status window over the screen while the caller's own work goes on, on the caller's
+    // thread, until it is closed (the sale's closing and its cancellation: their stages write
+    // on the station's connection and say how far they got). Opening it again replaces it.
+    virtual void AbrirStatus(const QString& texto) = 0;
+    // The open window's text; nothing when none is open.
+    virtual void TextoStatus(const QString& texto) = 0;
+    virtual void FecharStatus() = 0;
 };
 
 inline constexpr TChaveServico<IMensagensOperador> kMensagensOperador{"mensagens ao operador"};

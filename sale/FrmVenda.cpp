@@ -38,7 +38,6 @@
 #include "salecore/SegundaViaCupom.h"
 #include "salecore/VerificacoesFechamento.h"
 #include "ui/DlgGeneric.h"
-#include "ui/StatusDialog.h"
 
 namespace sale {
 
@@ -59,56 +58,6 @@ void Limpar(QLabel* label)
         label->clear();
 }
 
-// The keys the session leaves to the screen: the form keeps consultation mode, the rest goes to
-// the screen's actions, then to the shell's executor when one is attached.
-class ExecutorFormulario : public IExecutorVenda
-{
-public:
-    explicit ExecutorFormulario(TfrmVenda& form)
-        : m_form(form)
-    {
-    }
-    bool ExecutarAcao(TAcaoVenda acao) override
-    {
-        if (acao == TAcaoVenda::ModoConsulta) {
-            m_form.SetModoConsulta(!m_form.Controlador().ModoConsulta());
-            return true;
-        }
-        if (acao == TAcaoVenda::ModoEmissao) {
-            m_form.SetModoEmissao(!m_form.Controlador().ModoEmissao());
-            return true;
-        }
-        if (acao == TAcaoVenda::MenuCaixa && m_form.AbrirMenuCaixa())
-            return true;
-        if (acao == TAcaoVenda::actAjuda) {
-            m_form.MostrarAjuda();
-            return true;
-        }
-        if (acao == TAcaoVenda::EmitirCupomRomaneioPendente) {
-            m_form.EmitirCupomRomaneioForcado();
-            return true;
-        }
-        if (acao == TAcaoVenda::actDadosDaEntrega) {
-            m_form.DadosDaEntrega();
-            return true;
-        }
-        // The sale's own keys are the session's, asked before this executor.
-        if (m_form.Acoes().ExecutarAcao(acao))
-            return true;
-        if (m_form.OutrasAcoes().ExecutarAcao(acao))
-            return true;
-        return m_externo && m_externo->ExecutarAcao(acao);
-    }
-    bool ExecutarEnter(TRotinaEnter rotina, const QString& entrada) override
-    {
-        return m_externo && m_externo->ExecutarEnter(rotina, entrada);
-    }
-    IExecutorVenda* m_externo = nullptr;
-
-private:
-    TfrmVenda& m_form;
-};
-
 } // namespace
 
 QString TextoModoOperacao(int modo)
@@ -126,7 +75,7 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     : QWidget(parent)
     , m_caixa(std::move(caixa))
     , m_retomada(std::move(retomada))
-    , m_executor(std::make_unique<ExecutorFormulario>(*this))
+    , m_executor(std::make_unique<TExecutorTelaVenda>(*this))
     , lbxCupom(new TCupomFiscal(this))
     , m_sessao(std::make_unique<TSessaoVenda>(
           m_caixa ? m_caixa->Configuracao() : TConfiguracaoVenda{},
@@ -171,12 +120,17 @@ TfrmVenda::TfrmVenda(std::shared_ptr<ICaixaTelaVenda> caixa, std::shared_ptr<IRe
     Timer2->setInterval(1000);
     Timer2->setSingleShot(true);
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-    tmrEmitirCupom = new QTimer(this);
-    if (m_config.permiteRomaneio) {
-        SetRoboAtivo(m_config.roboAtivo);
-        tmrEmitirCupom->setInterval(std::max(1, m_config.intervaloRobo) * 1000);
-        connect(tmrEmitirCupom, &QTimer::timeout, this, [this] { EmitirCupomRomaneio(); });
+    TRoboRomaneio::TFila fila;
+    if (m_caixa) {
+        fila.pendentes = [this] { return m_caixa->QtdeRomaneiosPendentes(); };
+        fila.emitir = [this] { m_caixa->EmitirCupomRomaneioPendente(); };
+        fila.emitirForcado = [this] { m_caixa->EmitirCupomRomaneioPendenteForcado(); };
     }
+    fila.agora = [this] { return m_controlador.Agora(); };
+    m_robo = new TRoboRomaneio(edtQtdeRomPend, edtTimerCF, m_config.permiteRomaneio, m_config.intervaloRobo,
+                               std::move(fila), this);
+    if (m_config.permiteRomaneio)
+        SetRoboAtivo(m_config.roboAtivo);
 
     log->Info(QStringLiteral("Inicialização: configurando PDV - Configurando TEF"));
     if (m_config.tefHabilitado)
@@ -266,7 +220,6 @@ TfrmVenda::~TfrmVenda()
 {
     Timer1->stop();
     Timer2->stop();
-    tmrEmitirCupom->stop();
     if (Balanca1) {
         try {
             Balanca1->Desativar();
@@ -285,7 +238,7 @@ TfrmVenda::~TfrmVenda()
 
 void TfrmVenda::SetExecutor(IExecutorVenda* executor)
 {
-    static_cast<ExecutorFormulario*>(m_executor.get())->m_externo = executor;
+    m_executor->SetExterno(executor);
 }
 
 void TfrmVenda::CriarControles()
@@ -343,21 +296,12 @@ TCondicoesVenda TfrmVenda::Condicoes() const
 
 TSessaoVenda::TSituacaoTurno TfrmVenda::Turno() const
 {
-    const TSituacaoCaixaVenda s = SituacaoCaixa();
-    return {s.caixaAberto, s.sessaoVencida, s.bloqueado, s.bloqueadoPorUsuario, s.permiteDigitarItem, isVisible()};
+    return SituacaoCaixa().ParaTurno(isVisible());
 }
 
 TCondicoesModo TfrmVenda::CondicoesModo() const
 {
-    const TSituacaoCaixaVenda s = SituacaoCaixa();
-    TCondicoesModo c;
-    c.caixaAberto = s.caixaAberto;
-    c.caixaBloqueado = s.bloqueado || s.bloqueadoPorUsuario;
-    c.sessaoVencida = s.sessaoVencida;
-    c.visivel = isVisible();
-    c.vendaAberta = DocumentoAberto();
-    c.permiteRomaneio = s.permiteEmissaoRomaneio;
-    return c;
+    return SituacaoCaixa().ParaModos(isVisible(), DocumentoAberto());
 }
 
 TAcoesModo TfrmVenda::AcoesModo()
@@ -390,54 +334,6 @@ void TfrmVenda::LimparPainel()
 void TfrmVenda::SetRoboAtivo(bool on)
 {
     m_controlador.SetRoboAtivo(on);
-}
-
-void TfrmVenda::AtualizarRobo(bool on)
-{
-    // A running timer keeps its count: restarting it at every state change would never let it fire.
-    if (on && !tmrEmitirCupom->isActive()) {
-        tmrEmitirCupom->start();
-        m_ultimaExecucaoRobo = m_controlador.Agora();
-    } else if (!on) {
-        tmrEmitirCupom->stop();
-    }
-    const QColor cor = on ? QColor(92, 203, 80) : QColor(Qt::green);
-    for (QLineEdit* e : {edtQtdeRomPend, edtTimerCF}) {
-        // Every state change lands here; a palette set again re-resolves and repaints.
-        if (e->palette().color(QPalette::Base) == cor)
-            continue;
-        QPalette p = e->palette();
-        p.setColor(QPalette::Base, cor);
-        e->setPalette(p);
-    }
-}
-
-bool TfrmVenda::RoboRodando() const
-{
-    return tmrEmitirCupom->isActive();
-}
-
-void TfrmVenda::EmitirCupomRomaneio()
-{
-    AtualizarRobo(false);
-    edtTimerCF->setText(QStringLiteral("0s"));
-    try {
-        if (m_caixa)
-            m_caixa->EmitirCupomRomaneioPendente();
-    } catch (const std::exception& erro) {
-        // A failed issue stays queued for the next tick.
-        core::Logger()->LogException(erro);
-    }
-    m_ultimaExecucaoRobo = m_controlador.Agora();
-    AtualizarRobo(true);
-}
-
-void TfrmVenda::EmitirCupomRomaneioForcado()
-{
-    if (m_caixa)
-        m_caixa->EmitirCupomRomaneioPendenteForcado();
-    if (m_caixa && m_config.permiteRomaneio)
-        edtQtdeRomPend->setText(QString::number(m_caixa->QtdeRomaneiosPendentes()));
 }
 
 void TfrmVenda::MostrarAjuda()
@@ -534,8 +430,7 @@ void TfrmVenda::VendaStateChange()
     const TSituacaoCaixaVenda caixa = SituacaoCaixa();
     AtualizarRobo(!DocumentoAberto() && isVisible() && !caixa.bloqueado && !caixa.bloqueadoPorUsuario &&
                   !m_controlador.Ocupado() && roboAtivo);
-    if (m_caixa && m_config.permiteRomaneio)
-        edtQtdeRomPend->setText(QString::number(m_caixa->QtdeRomaneiosPendentes()));
+    m_robo->MostrarPendentes();
     imgFotoProduto->setVisible(s == TfrmVendaState::vsAdicionandoItem);
     lblEntrada->setText(m_controlador.Entrada());
 }
@@ -629,13 +524,6 @@ void TfrmVenda::Bipes(int vezes)
 
 void TfrmVenda::IniciarNovaVenda()
 {
-    const TSituacaoCaixaVenda situacao = SituacaoCaixa();
-    TCaixaNovaVenda caixa;
-    caixa.caixaAberto = situacao.caixaAberto;
-    caixa.dataMovimento = situacao.dataMovimento;
-    caixa.bloqueadoVenda = situacao.bloqueado;
-    caixa.bloqueadoUsuario = situacao.bloqueadoPorUsuario;
-    caixa.nomeUsuarioBloqueio = situacao.nomeUsuarioBloqueio;
     TPassosNovaVenda passos;
     passos.pararTimer2 = [this] { Timer2->stop(); };
     passos.dadosConsumidor = [this] {
@@ -645,7 +533,7 @@ void TfrmVenda::IniciarNovaVenda()
     passos.cabecalho = [this](const TConsumidorCabecalho& c, const QDateTime& dataHora, const QString& observacao) {
         lbxCupom->Cabecalho(c.nome, c.cpfCnpj, c.endereco, core::DateTime::fromQDateTime(dataHora), observacao);
     };
-    sale::IniciarNovaVenda(caixa, m_dados.recuperando, passos);
+    sale::IniciarNovaVenda(SituacaoCaixa().ParaNovaVenda(), m_dados.recuperando, passos);
 }
 
 int TfrmVenda::EscolherContaDeposito()
@@ -703,7 +591,7 @@ void TfrmVenda::CancelarCupom()
         } catch (const platform::EAbort&) {
         } catch (const std::exception& erro) {
             core::Logger()->LogException(erro);
-            MensagemErro(core::ExceptionMessage(erro), kTituloTelaVenda);
+            MensagemErroVenda(core::ExceptionMessage(erro), kTituloTelaVenda);
         }
     });
 }
@@ -723,34 +611,16 @@ bool TfrmVenda::event(QEvent* e)
     return QWidget::event(e);
 }
 
-namespace {
-
-bool Enter(int tecla)
-{
-    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
-
-// A key of the typed line: a character, Backspace or Enter.
-bool TeclaDaLinha(int tecla, Qt::KeyboardModifiers modificadores, const QString& texto)
-{
-    if (Enter(tecla) || tecla == Qt::Key_Backspace)
-        return true;
-    if (modificadores & (Qt::ControlModifier | Qt::AltModifier) || texto.isEmpty())
-        return false;
-    return std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.unicode() >= 32; });
-}
-
-} // namespace
-
 void TfrmVenda::keyPressEvent(QKeyEvent* e)
 {
     e->accept();
     const TTecla tecla{e->key(), e->modifiers(), e->text()};
     if (!RetendoTeclas())
         ReproduzirTeclasRetidas();
-    if (RetendoTeclas() || !m_teclasRetidas.empty())
-        ReterTecla(tecla);
-    else
+    if (RetendoTeclas() || !m_teclasRetidas.Vazia()) {
+        if (!m_teclasRetidas.Reter(tecla))
+            Bipar();
+    } else
         ProcessarTecla(tecla);
 }
 
@@ -758,14 +628,14 @@ void TfrmVenda::ProcessarTecla(const TTecla& t)
 {
     // While the connection is lost only the typed line works without the database.
     const bool precisaBanco =
-        t.tecla != Qt::Key_Escape && (Enter(t.tecla) || !TeclaDaLinha(t.tecla, t.modificadores, t.texto));
+        t.tecla != Qt::Key_Escape && (TeclaEnter(t.tecla) || !TeclaDaLinha(t));
     // The line the key submits: the controller may have let go of it when the key fails.
     const QString digitado = m_controlador.Entrada();
     try {
         if (precisaBanco && m_conexao->Perdida() && !m_conexao->Liberar(digitado)) {
             m_controlador.LimparEntrada();
         } else if (!m_controlador.TeclaPressionada(t.tecla, t.modificadores)) {
-            if (Enter(t.tecla)) {
+            if (TeclaEnter(t.tecla)) {
                 m_controlador.CaracterDigitado(u'\r');
             } else if (t.tecla == Qt::Key_Backspace) {
                 m_controlador.CaracterDigitado(u'\b');
@@ -796,34 +666,13 @@ void TfrmVenda::ProcessarTecla(const TTecla& t)
 bool TfrmVenda::RetendoTeclas() const
 {
     const bool fechando = m_controlador.Ocupado() && m_controlador.Operacao() == TOperacao::opFechandoCupom;
-    return fechando || m_pausando || m_reproduzindo || Timer2->isActive();
-}
-
-void TfrmVenda::ReterTecla(const TTecla& t)
-{
-    if (TeclaDaLinha(t.tecla, t.modificadores, t.texto)) {
-        m_teclasRetidas.push_back(t);
-        return;
-    }
-    // An action key is meant for the screen it was pressed on, which is gone: refused aloud.
-    core::Logger()->Info(QStringLiteral("Tecla recusada entre duas vendas: ") +
-                         NomeTecla({t.tecla, t.modificadores & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                                 Qt::AltModifier)}));
-    Bipar();
+    return fechando || m_pausando || m_teclasRetidas.Reproduzindo() || Timer2->isActive();
 }
 
 void TfrmVenda::ReproduzirTeclasRetidas()
 {
-    if (m_teclasRetidas.empty())
-        return;
-    m_reproduzindo = true;
-    // A key that ends the new sale too starts another wait: the rest waits for it.
-    while (!m_teclasRetidas.empty() && !m_pausando && !Timer2->isActive()) {
-        const TTecla t = m_teclasRetidas.front();
-        m_teclasRetidas.pop_front();
-        ProcessarTecla(t);
-    }
-    m_reproduzindo = false;
+    m_teclasRetidas.Reproduzir([this] { return !m_pausando && !Timer2->isActive(); },
+                               [this](const TTecla& t) { ProcessarTecla(t); });
 }
 
 void TfrmVenda::MostrarRecusa(const QString& texto)
@@ -873,14 +722,7 @@ void TfrmVenda::resizeEvent(QResizeEvent* e)
 void TfrmVenda::Timer1Timer()
 {
     lblDataHora->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-    if (!m_config.permiteRomaneio)
-        return;
-    if (m_caixa)
-        edtQtdeRomPend->setText(QString::number(m_caixa->QtdeRomaneiosPendentes()));
-    if (tmrEmitirCupom->isActive()) {
-        const int64_t passados = (m_controlador.Agora() - m_ultimaExecucaoRobo) / 1000;
-        edtTimerCF->setText(QStringLiteral("%1s").arg(tmrEmitirCupom->interval() / 1000 - passados));
-    }
+    m_robo->MostrarContagem();
 }
 
 void TfrmVenda::Timer2Timer()
@@ -921,25 +763,6 @@ void TfrmVenda::MostrarAvisoFechamento(const QString& texto)
     SetTextoAvisos(texto);
 }
 
-void TfrmVenda::AbrirStatus(const QString& texto)
-{
-    FecharStatus();
-    m_status = ui::ShowStatusDialog(texto);
-}
-
-void TfrmVenda::TextoStatus(const QString& texto)
-{
-    if (m_status)
-        m_status->SetMessage(texto);
-}
-
-void TfrmVenda::FecharStatus()
-{
-    if (m_status)
-        m_status->HideAndFree();
-    m_status = nullptr;
-}
-
 void TfrmVenda::CursorOcupado(bool ocupado)
 {
     if (ocupado == m_cursorOcupado)
@@ -951,29 +774,9 @@ void TfrmVenda::CursorOcupado(bool ocupado)
         QApplication::restoreOverrideCursor();
 }
 
-bool TfrmVenda::Perguntar(const QString& texto, const QString& titulo)
-{
-    return core::MensagensOperador().Perguntar(texto, titulo);
-}
-
-void TfrmVenda::MensagemErro(const QString& texto, const QString& titulo)
-{
-    core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, texto, titulo);
-}
-
-void TfrmVenda::MensagemOperador(const QString& texto, const QString& titulo)
-{
-    MensagemOperadorVenda(texto, titulo);
-}
-
 void TfrmVenda::LimparEntrada()
 {
     m_controlador.LimparEntrada();
-}
-
-bool TfrmVenda::TemServicosNaVenda()
-{
-    return m_itens->TemServicosNaVenda();
 }
 
 void TfrmVenda::AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda)
@@ -1041,19 +844,7 @@ void TfrmVenda::VendaConcluida()
 void TfrmVenda::CriarAcoes()
 {
     TServicosAcoesVenda s;
-    s.situacao = [this] {
-        const TSituacaoCaixaVenda c = SituacaoCaixa();
-        TSituacaoAcoesVenda a;
-        a.caixaAberto = c.caixaAberto;
-        a.sessaoVencida = c.sessaoVencida;
-        a.bloqueado = c.bloqueado;
-        a.bloqueadoPorUsuario = c.bloqueadoPorUsuario;
-        a.nomeUsuarioBloqueio = c.nomeUsuarioBloqueio;
-        a.dataMovimento = c.dataMovimento.date();
-        a.visivel = isVisible();
-        a.permiteDigitarItem = c.permiteDigitarItem;
-        return a;
-    };
+    s.situacao = [this] { return SituacaoCaixa().ParaAcoes(isVisible()); };
     const auto situacaoAcoes = s.situacao;
     s.saldoDinheiro = [this] {
         ICaixaMovimentosVenda* movimentos = m_caixa ? m_caixa->MovimentosCaixa() : nullptr;
@@ -1148,23 +939,12 @@ void TfrmVenda::RemoverRomaneioPendente(int notaId)
 
 TSituacaoCupomUltimo TfrmVenda::SituacaoCupomUltimo()
 {
-    const TSituacaoCaixaVenda c = SituacaoCaixa();
-    return {c.numeroCaixa, c.modoOperacao, c.permiteEmissaoRomaneio};
+    return SituacaoCaixa().ParaCupomUltimo();
 }
 
 ITelaCancelamentosVenda::TSituacao TfrmVenda::SituacaoCancelamento()
 {
-    const TSituacaoCaixaVenda c = SituacaoCaixa();
-    TSituacao s;
-    s.visivel = isVisible();
-    s.caixaAberto = c.caixaAberto;
-    s.sessaoVencida = c.sessaoVencida;
-    s.bloqueado = c.bloqueado;
-    s.bloqueadoPorUsuario = c.bloqueadoPorUsuario;
-    s.nomeUsuarioBloqueio = c.nomeUsuarioBloqueio;
-    s.numeroCaixa = c.numeroCaixa;
-    s.permiteDigitarItem = c.permiteDigitarItem;
-    return s;
+    return SituacaoCaixa().ParaCancelamentos(isVisible());
 }
 
 void TfrmVenda::LimparFormaPgtoPedido()
@@ -1188,20 +968,10 @@ void TfrmVenda::FechamentoFalhou(bool novaVenda)
         IniciarTimer2();
     LimparDisplay();
     Limpar(lblFormaPgtoPedido);
-    if (novaVenda || m_teclasRetidas.empty())
+    if (novaVenda || m_teclasRetidas.Vazia())
         return;
     // Typed for the next sale, but the sale stays: its lines are set aside, and said so.
-    QStringList linhas{QString()};
-    for (const TTecla& t : std::exchange(m_teclasRetidas, {})) {
-        if (Enter(t.tecla))
-            linhas << QString();
-        else if (t.tecla == Qt::Key_Backspace)
-            linhas.last().chop(1);
-        else
-            linhas.last() += t.texto;
-    }
-    linhas.removeAll(QString());
-    const QString digitado = linhas.join(QStringLiteral(", "));
+    const QString digitado = m_teclasRetidas.Descartar();
     core::Logger()->Warn(QStringLiteral("Digitado durante o fechamento e descartado: ") + digitado);
     if (!digitado.isEmpty())
         MostrarRecusa(kMsgTeclasFechamentoDescartadas.arg(digitado));

@@ -25,6 +25,10 @@
 #include "salecore/FechamentoVenda.h"
 #include "salecore/SessaoVenda.h"
 #include "salecore/PagamentosVenda.h"
+#include "sale/ExecutorTelaVenda.h"
+#include "sale/RoboRomaneio.h"
+#include "sale/SituacaoCaixaVenda.h"
+#include "sale/TeclasRetidas.h"
 #include "sale/TefVenda.h"
 #include "salecore/VerificacoesFechamento.h"
 #include "sale/TelaVenda.h"
@@ -40,10 +44,6 @@ class IBalanca;
 class TDataSet;
 }
 
-namespace ui {
-class TfrmDlgStatus;
-}
-
 namespace salecore {
 struct TVendaRecuperada;
 class ICaixaMovimentosVenda;
@@ -57,22 +57,6 @@ class TfrmAjuda;
 class TzvTecladoAutom;
 class TEspelhoDisplay;
 class TOutrasAcoesVenda;
-
-// The till facts the screen reads at each key and status refresh.
-struct TSituacaoCaixaVenda
-{
-    bool caixaAberto = false;
-    bool bloqueado = false;
-    bool bloqueadoPorUsuario = false;
-    QString nomeUsuarioBloqueio; // who blocked it
-    QDateTime dataMovimento; // the open session's movement date
-    bool sessaoVencida = false;
-    int numeroLoja = 0;
-    int numeroCaixa = 0;
-    int modoOperacao = 0; // 0 off-line, 3 NFC-e
-    bool permiteDigitarItem = false; // the station allows typing product codes
-    bool permiteEmissaoRomaneio = false; // the company issues picking lists (Ctrl+F11)
-};
 
 class ICaixaTelaVenda : public IEventosTefCaixa
 {
@@ -183,12 +167,12 @@ public:
     void SetRoboAtivo(bool on);
     // Runs the robot timer exactly when no sale is open, the form is visible, the till is not
     // blocked, the form is not busy and the robot is switched on.
-    void AtualizarRobo(bool on);
-    bool RoboRodando() const;
+    void AtualizarRobo(bool on) { m_robo->Atualizar(on); }
+    bool RoboRodando() const { return m_robo->Rodando(); }
     // The robot's tick: works off the first queued picking list and starts counting again.
-    void EmitirCupomRomaneio();
+    void EmitirCupomRomaneio() { m_robo->Emitir(); }
     // Ctrl+E: the first queued picking list at once.
-    void EmitirCupomRomaneioForcado();
+    void EmitirCupomRomaneioForcado() { m_robo->EmitirForcado(); }
     // Ctrl+F12: the till's options menu; false when the till has none.
     bool AbrirMenuCaixa() { return m_caixa && m_caixa->AbrirMenuCaixa(*this); }
     // F1: the window of the shortcut keys, made with the screen.
@@ -210,7 +194,7 @@ public:
     // The typed line's keys (characters, Backspace, Enter) pressed while a closing runs and
     // until the next sale's screen is ready, held for it in their order; a closing that keeps
     // its sale sets them aside and says what they were.
-    int TeclasRetidas() const { return static_cast<int>(m_teclasRetidas.size()); }
+    int TeclasRetidas() const { return m_teclasRetidas.Quantidade(); }
     // The watch over the database connection.
     TConexaoVenda& Conexao() { return *m_conexao; }
 
@@ -262,15 +246,8 @@ public:
 
     // ---- ITelaFechamentoVenda ----
     void MostrarAvisoFechamento(const QString& texto) override;
-    void AbrirStatus(const QString& texto) override;
-    void TextoStatus(const QString& texto) override;
-    void FecharStatus() override;
     void CursorOcupado(bool ocupado) override;
-    bool Perguntar(const QString& texto, const QString& titulo) override;
-    void MensagemErro(const QString& texto, const QString& titulo) override;
-    void MensagemOperador(const QString& texto, const QString& titulo) override;
     void LimparEntrada() override;
-    bool TemServicosNaVenda() override;
     void AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda) override;
     void RodapeCupom() override;
     void Pausa(int milissegundos) override;
@@ -308,18 +285,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct TTecla
-    {
-        int tecla;
-        Qt::KeyboardModifiers modificadores;
-        QString texto;
-    };
     // What a key does on the screen: to the controller, a failure told.
     void ProcessarTecla(const TTecla& tecla);
     // Keys that reach the screen while it is between two sales (the closing under way, its
     // pause, the one-shot second and the replay itself) wait for the next one.
     bool RetendoTeclas() const;
-    void ReterTecla(const TTecla& tecla);
     void ReproduzirTeclasRetidas();
     void CriarAcoes();
     // An interrupted document cancellation read back, right after the sale.
@@ -341,7 +311,7 @@ private:
 
     std::shared_ptr<ICaixaTelaVenda> m_caixa;
     std::shared_ptr<IRetomadaVenda> m_retomada;
-    std::unique_ptr<salecore::IExecutorVenda> m_executor;
+    std::unique_ptr<TExecutorTelaVenda> m_executor;
     // Made before the session: the screen's context the session makes holds it.
     TCupomFiscal* lbxCupom;
     // The sale itself; the form shows it and feeds it keys. The references below are its parts.
@@ -361,26 +331,23 @@ private:
     std::unique_ptr<TOutrasAcoesVenda> m_outrasAcoes;
     salecore::TCupomUltimoDocumento* m_cupomUltimo = nullptr;
     salecore::TVerificacaoImpressora m_impressora;
-    ui::TfrmDlgStatus* m_status = nullptr;
     bool m_cursorOcupado = false;
     // Lines added as one block write the coupon's disk copy once, after the block.
     bool m_blocoCupom = false;
     bool m_segundaViaPendente = false;
     bool m_mostrada = false;
-    int64_t m_ultimaExecucaoRobo = 0;
     TTefVenda m_tef;
     std::unique_ptr<platform::IBalanca> Balanca1;
     TfrmAjuda* frmAjuda = nullptr;
 
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
-    QTimer* tmrEmitirCupom = nullptr;
+    TRoboRomaneio* m_robo = nullptr;
     std::unique_ptr<TzvTecladoAutom> Tecladinho;
     std::unique_ptr<TEspelhoDisplay> m_espelho;
     std::unique_ptr<TConexaoVenda> m_conexao;
-    std::deque<TTecla> m_teclasRetidas;
+    TTeclasRetidas m_teclasRetidas;
     bool m_pausando = false;
-    bool m_reproduzindo = false;
 };
 
 // The scale device of the forms made afterwards (tests); none: the serial scale.

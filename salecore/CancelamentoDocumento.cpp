@@ -9,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "data/ComandoSql.h"
 #include "data/Config.h"
 #include "data/Connection.h"
@@ -319,7 +320,7 @@ struct TCancelamentoDocumento::Execucao
         } catch (const std::exception& erro) {
             core::Logger()->LogException(erro);
             Transacao()->RollbackRetaining();
-            tela.MensagemOperador(QStringLiteral("Não foi possível avisar a plataforma de entregas do cancelamento:\r\n") +
+            MensagemOperadorVenda(QStringLiteral("Não foi possível avisar a plataforma de entregas do cancelamento:\r\n") +
                                       core::ExceptionMessage(erro),
                                   kTitulo);
         }
@@ -330,18 +331,18 @@ struct TCancelamentoDocumento::Execucao
             try {
                 CancelarConferenciaWms(notaId, [this, &aberta](const QString& texto) {
                     if (!aberta)
-                        tela.AbrirStatus(texto);
+                        core::MensagensOperador().AbrirStatus(texto);
                     else
-                        tela.TextoStatus(texto);
+                        core::MensagensOperador().TextoStatus(texto);
                     aberta = true;
                 });
             } catch (const std::exception& erro) {
-                tela.FecharStatus();
+                core::MensagensOperador().FecharStatus();
                 core::Logger()->LogException(erro);
-                tela.MensagemOperador(core::ExceptionMessage(erro), kTitulo);
+                MensagemOperadorVenda(core::ExceptionMessage(erro), kTitulo);
                 return;
             }
-            tela.FecharStatus();
+            core::MensagensOperador().FecharStatus();
         }
     }
 
@@ -716,7 +717,7 @@ bool TCancelamentoDocumento::EfetuarCancelamento(int notaId, int flags)
         // Past the point of no return what is left stays recorded for the next start; so
         // does a request SEFAZ may have carried out without answering.
         pendente = (m_ctx.dados.flagsCancelamento & fc::ConfirmarCadaEtapa) != 0 || e.respostaIncerta;
-        m_tela.MensagemOperador(QStringLiteral("Ocorreu um erro tentanto efetuar o cancelamento:\r\n") +
+        MensagemOperadorVenda(QStringLiteral("Ocorreu um erro tentanto efetuar o cancelamento:\r\n") +
                                     core::ExceptionMessage(erro),
                                 kTitulo);
     }
@@ -855,7 +856,7 @@ void TCancelamentoDocumento::ContinuarCancelamento()
     } catch (const platform::EAbort&) {
     } catch (const std::exception& erro) {
         core::Logger()->LogException(erro);
-        m_tela.MensagemOperador(core::ExceptionMessage(erro), kTitulo);
+        MensagemOperadorVenda(core::ExceptionMessage(erro), kTitulo);
     }
     m_ctx.controlador.SetOperacao(TOperacao::opNenhuma);
 }
@@ -871,7 +872,7 @@ void TCancelamentoDocumento::CancelarNaSefaz(Execucao& e)
     const int caixa = e.NumeroCaixa();
     Debug(core::Format(QStringLiteral("Solicitando o cancelamento do cupom: %s junto a SEFAZ. Caixa: %d"), chave, caixa));
     m_tela.CursorOcupado(true);
-    m_tela.AbrirStatus(QStringLiteral("Aguarde... Contatando WebService da SEFAZ"));
+    core::MensagensOperador().AbrirStatus(QStringLiteral("Aguarde... Contatando WebService da SEFAZ"));
     QString protocoloCanc, xmlPedido, xmlRetorno;
     bool jaCancelada = false;
     try {
@@ -925,10 +926,10 @@ void TCancelamentoDocumento::CancelarNaSefaz(Execucao& e)
             protocoloCanc = ProtocoloCancelamentoNaSefaz(*e.controlador, chave);
         }
     } catch (...) {
-        m_tela.FecharStatus();
+        core::MensagensOperador().FecharStatus();
         throw;
     }
-    m_tela.FecharStatus();
+    core::MensagensOperador().FecharStatus();
     (void)jaCancelada;
     Comando(QStringLiteral("update notas set  canc_xml           = :canc_xml,  ped_canc_xml       = :ped_canc_xml,  "
                             "num_protocolo_canc = :num_protocolo_canc,  can_cancel         = 'F',  justificativa_canc "

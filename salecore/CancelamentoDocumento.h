@@ -64,12 +64,6 @@ public:
     // lblAvisos, painted at once.
     virtual void MostrarAvisoCancelamento(const QString& texto) = 0;
     virtual void CursorOcupado(bool ocupado) = 0;
-    // The status window of the authority's exchange.
-    virtual void AbrirStatus(const QString& texto) = 0;
-    virtual void TextoStatus(const QString& texto) = 0;
-    virtual void FecharStatus() = 0;
-    // The operator message dialog.
-    virtual void MensagemOperador(const QString& texto, const QString& titulo) = 0;
     virtual void PrepararTela() = 0;
     // The till facade's queue of picking lists waiting for their coupon.
     virtual void RemoverRomaneioPendente(int notaId) = 0;

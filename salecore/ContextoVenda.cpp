@@ -30,4 +30,9 @@ void AvisoVenda(const QString& texto, const QString& titulo)
     core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, texto, titulo.isEmpty() ? kTituloTelaVenda : titulo);
 }
 
+void MensagemErroVenda(const QString& texto, const QString& titulo)
+{
+    core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, texto, titulo);
+}
+
 } // namespace salecore

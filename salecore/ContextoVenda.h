@@ -31,9 +31,10 @@ inline const QString kTituloTelaVenda = QStringLiteral("Emissão de cupons fisca
 inline const QString kTituloMensagemTef = QStringLiteral("Vendalux - Caixa");
 
 // What the sale's operations tell the operator, through the message sink: the till's operator
-// box (the large font for the big warnings), and the standard warning box.
+// box (the large font for the big warnings), the standard warning box and the error box.
 void MensagemOperadorVenda(const QString& texto, const QString& titulo, bool fonteGrande = false);
 void AvisoVenda(const QString& texto, const QString& titulo = QString());
+void MensagemErroVenda(const QString& texto, const QString& titulo);
 
 // Price tables of the sale (names and order: core/CodeTables.h).
 using TTipoTabelaPrecos = core::TTipoTabelaPrecos;

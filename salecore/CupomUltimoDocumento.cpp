@@ -104,7 +104,7 @@ void TCupomUltimoDocumento::EmitirCupomPeloUltimoDocumento(int notaId)
         ~Encerrar()
         {
             try {
-                u.m_tela.FecharStatus();
+                core::MensagensOperador().FecharStatus();
                 u.m_tela.CursorOcupado(false);
                 u.m_tela.PrepararTela();
                 u.m_ctx.controlador.SetOperacao(TOperacao::opNenhuma);
@@ -116,12 +116,12 @@ void TCupomUltimoDocumento::EmitirCupomPeloUltimoDocumento(int notaId)
     } encerrar{*this};
 
     m_tela.CursorOcupado(true);
-    m_tela.AbrirStatus(kAguarde);
+    core::MensagensOperador().AbrirStatus(kAguarde);
     m_tela.MostrarAvisoFechamento(QStringLiteral("Emitindo cupom..."));
     core::Logger()->DebugFmt(QStringLiteral("Emitindo cupom fiscal pelo ultimo documento: Localizando registro no "
                                             "banco de dados... NotaId = %d"),
                              {notaId});
-    m_tela.TextoStatus(kAguarde + QStringLiteral(" Analisando os dados"));
+    core::MensagensOperador().TextoStatus(kAguarde + QStringLiteral(" Analisando os dados"));
 
     nfe::TNotas documentos(Banco(), Transacao());
     if (!documentos.Localizar(Variant(notaId)))
@@ -173,7 +173,7 @@ void TCupomUltimoDocumento::Emitir(nfe::TNotas& documentos, int notaId)
     log->Debug(QStringLiteral("Emitindo cupom fiscal pelo ultimo documento: modificando o setor..."));
     bool falhaMovimentos = false;
     try {
-        m_tela.TextoStatus(kAguarde + QStringLiteral(" atualizando os dados do documento"));
+        core::MensagensOperador().TextoStatus(kAguarde + QStringLiteral(" atualizando os dados do documento"));
         AtualizarDocumento(documentos);
         documentos.EnviarNFe(notaId, true);
         if (!documentos.Localizar(Variant(notaId)))
@@ -270,7 +270,7 @@ void TCupomUltimoDocumento::Imprimir(int notaId, int modoOperacao)
     } catch (const std::exception& erro) {
         const QString mensagem = QString::fromUtf8(erro.what());
         core::Logger()->Error(mensagem);
-        m_tela.FecharStatus();
+        core::MensagensOperador().FecharStatus();
         core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, kMsgErroImpressaoCupomUltimo + mensagem,
                                           kTituloErroImpressaoCupomUltimo);
     }

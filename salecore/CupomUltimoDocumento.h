@@ -62,9 +62,6 @@ public:
     virtual TSituacaoCupomUltimo SituacaoCupomUltimo() = 0;
     // lblAvisos, painted at once.
     virtual void MostrarAvisoFechamento(const QString& texto) = 0;
-    virtual void AbrirStatus(const QString& texto) = 0;
-    virtual void TextoStatus(const QString& texto) = 0;
-    virtual void FecharStatus() = 0;
     virtual void CursorOcupado(bool ocupado) = 0;
     virtual void PrepararTela() = 0;
     virtual void IniciarTimer2() = 0;

@@ -10,6 +10,7 @@
 #include "core/Exceptions.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/MensagensOperador.h"
 #include "core/ModoOperacao.h"
 #include "core/Rounding.h"
 #include "data/ComandoSql.h"
@@ -29,6 +30,7 @@
 #include "salecore/AuxiliaresFechamento.h"
 #include "salecore/CancelamentoDocumento.h"
 #include "salecore/ComissoesVenda.h"
+#include "salecore/ItensVenda.h"
 #include "salecore/ContabilidadeVenda.h"
 #include "salecore/ContasReceberVenda.h"
 #include "salecore/ContextoVenda.h"
@@ -123,13 +125,13 @@ struct TFechamentoVenda::Impl
     void Debug(const QString& texto) const { log->Debug(E(texto)); }
     void Status(int estagio)
     {
-        tela.TextoStatus(core::Format(QStringLiteral("Fechando venda... (%d/%d)"), estagio, total));
+        core::MensagensOperador().TextoStatus(core::Format(QStringLiteral("Fechando venda... (%d/%d)"), estagio, total));
     }
 
     TFechamentoEmCurso EmCurso()
     {
         return TFechamentoEmCurso{ctx,         documentos,  static_cast<int>(d.notaId), textoDocumento, d.estagio,
-                                  transacaoContabil, f.m_cheques, tela.TemServicosNaVenda(), f.m_caixa,
+                                  transacaoContabil, f.m_cheques, VendaTemServicos(ctx.venda.Itens()), f.m_caixa,
                                   f.m_cancelamento, alternativo};
     }
 
@@ -284,7 +286,7 @@ struct TFechamentoVenda::Impl
         condicoes.tefHabilitado = data::Config().GetTefHabilitado();
         total = alternativo ? 8 : data::Config().GetTemIntegracaoAtivmob() ? 10 : 9;
         enviado = false;
-        temServicos = tela.TemServicosNaVenda();
+        temServicos = VendaTemServicos(ctx.venda.Itens());
         retomando = ctx.controlador.Operacao() == TOperacao::opFechandoCupom;
         d.dataHoraVenda = core::DateTime::now();
         tela.CursorOcupado(true);
@@ -295,7 +297,7 @@ struct TFechamentoVenda::Impl
             d.modoOperacao = modoEstacao;
             if (d.modoOperacao != core::moNFCe)
                 throw core::EValidationError(QStringLiteral("O Modo de Operação selecionado não é mais suportado"));
-            tela.AbrirStatus(QStringLiteral("Fechando venda..."));
+            core::MensagensOperador().AbrirStatus(QStringLiteral("Fechando venda..."));
             return;
         }
         records::TFormasPgto formas;
@@ -303,7 +305,7 @@ struct TFechamentoVenda::Impl
             (data::Config().GetEmiCfDirSeTodosItEstf() &&
              TodosItensComEstoqueFiscal(ctx.venda, *ctx.produtos, data::Config())))
             d.modoOperacao = modoEstacao;
-        tela.AbrirStatus(QStringLiteral("Fechando venda..."));
+        core::MensagensOperador().AbrirStatus(QStringLiteral("Fechando venda..."));
     }
 
     void Estagio1(TDocumentoVenda& documento, TPagamentosDocumento& pagamentos)
@@ -553,7 +555,7 @@ struct TFechamentoVenda::Impl
             const int imprimir = data::LocalConfig()->ReadInteger(QStringLiteral("Miscelaneas.ImprimirCupomCaixa"), padrao);
             TFechamentoEmCurso emCurso = EmCurso();
             if (imprimir == 0) {
-                if (tela.Perguntar(QStringLiteral("Deseja imprimir?"), QStringLiteral("Vendalux - Caixa"))) {
+                if (core::MensagensOperador().Perguntar(QStringLiteral("Deseja imprimir?"), QStringLiteral("Vendalux - Caixa"))) {
                     servicos.ImprimirDocumento(emCurso);
                     Debug(core::Format(QStringLiteral("Imprimindo o cupom ID %d"), static_cast<int>(d.notaId)));
                 } else {
@@ -566,7 +568,7 @@ struct TFechamentoVenda::Impl
             }
         } catch (const std::exception& erro) {
             log->Error(core::ExceptionMessage(erro));
-            tela.MensagemErro(QStringLiteral("Ocorreu um erro tentando imprimir o cupom: ") + core::ExceptionMessage(erro),
+            MensagemErroVenda(QStringLiteral("Ocorreu um erro tentando imprimir o cupom: ") + core::ExceptionMessage(erro),
                               QStringLiteral("Caixa"));
         }
         Concluir(7);
@@ -593,7 +595,7 @@ struct TFechamentoVenda::Impl
     void Estagio10()
     {
         if (d.estagio <= 9 && d.delivery) {
-            tela.TextoStatus(core::Format(
+            core::MensagensOperador().TextoStatus(core::Format(
                 QStringLiteral("Enviando dados da entrega para a plataforma Ativmob... (10/%d)"), total));
             try {
                 LocalizarDocumento();
@@ -601,7 +603,7 @@ struct TFechamentoVenda::Impl
                 servicos.EnviarEntregaPlataforma(emCurso);
             } catch (const std::exception& erro) {
                 log->Error(core::ExceptionMessage(erro));
-                tela.MensagemErro(
+                MensagemErroVenda(
                     QStringLiteral("Ocorreu um erro tentando enviar os dados da entrega para a plataforma Ativmob: ") +
                         core::ExceptionMessage(erro),
                     QStringLiteral("Caixa"));
@@ -622,7 +624,7 @@ struct TFechamentoVenda::Impl
     [[noreturn]] void Falhar(const QString& mensagem, TFalha tipo)
     {
         log->Error(mensagem);
-        tela.FecharStatus();
+        core::MensagensOperador().FecharStatus();
         bool novaVenda = false;
         try {
             const bool semConexao = data::Connection().ConnectionLost();
@@ -636,21 +638,21 @@ struct TFechamentoVenda::Impl
             if (semConexao) {
                 // Nothing can be undone on a dead attachment: the sale waits, whole, for the
                 // screen to attach again and for F9.
-                tela.MensagemOperador(kMsgErroFechamento + mensagem + QStringLiteral("\r\n\r\n") + kMsgVendaMantida,
+                MensagemOperadorVenda(kMsgErroFechamento + mensagem + QStringLiteral("\r\n\r\n") + kMsgVendaMantida,
                                       kTituloCaixa);
                 ManterVenda();
             } else if (alternativo && !emitido) {
-                tela.MensagemOperador(kMsgErroFechamento + mensagem, kTituloCaixa);
+                MensagemOperadorVenda(kMsgErroFechamento + mensagem, kTituloCaixa);
                 DesfazerAntesDaEmissao(idDocumento);
             } else if (!emitido && tipo != TFalha::Denegada) {
                 // A rejection spends no number: the paid sale, its payments and its number (or
                 // the one SEFAZ may hold) stay for the next F9, which settles that number first.
-                tela.MensagemOperador(kMsgErroFechamento + mensagem + QStringLiteral("\r\n\r\n") +
+                MensagemOperadorVenda(kMsgErroFechamento + mensagem + QStringLiteral("\r\n\r\n") +
                                           (tipo == TFalha::SemResposta ? TextoMantidaSemResposta() : kMsgVendaMantida),
                                       kTituloCaixa);
                 ManterVenda();
             } else {
-                tela.MensagemOperador(kMsgErroFechamento + mensagem, kTituloCaixa);
+                MensagemOperadorVenda(kMsgErroFechamento + mensagem, kTituloCaixa);
                 if (!condicoes.pedido && enviado && d.estagio == 1) {
                     Debug(QStringLiteral("Carregando o XML do cupom emitido para efetuar o cancelamento..."));
                     RegularizarAntesDeCancelar();
@@ -667,7 +669,7 @@ struct TFechamentoVenda::Impl
         } catch (const std::exception& erro) {
             // The sale, its flags and its file stay for the operator and a later attempt.
             log->LogException(erro);
-            tela.MensagemErro(platform::MensagemParaOperador(erro), kTituloCaixa);
+            MensagemErroVenda(platform::MensagemParaOperador(erro), kTituloCaixa);
         }
         tela.CursorOcupado(false);
         // A cancelled sale leaves the session for the next one.
@@ -749,7 +751,7 @@ struct TFechamentoVenda::Impl
         try {
             Preparar();
         } catch (...) {
-            tela.FecharStatus();
+            core::MensagensOperador().FecharStatus();
             tela.CursorOcupado(false);
             throw;
         }
@@ -799,7 +801,7 @@ struct TFechamentoVenda::Impl
             if (total == 10)
                 Estagio10();
             DesvincularEstacao();
-            tela.FecharStatus();
+            core::MensagensOperador().FecharStatus();
         } catch (const platform::EAbort&) {
             Falhar(QStringLiteral("Operação interrompida"), TFalha::Comum);
         } catch (const nfe::ENfeSemRespostaException& erro) {
@@ -825,7 +827,7 @@ struct TFechamentoVenda::Impl
                 servicos.ImprimirComprovantesFechamento(emCurso);
             } catch (const std::exception& erro) {
                 log->LogException(erro);
-                tela.MensagemErro(core::ExceptionMessage(erro), QStringLiteral("Caixa"));
+                MensagemErroVenda(core::ExceptionMessage(erro), QStringLiteral("Caixa"));
             }
         }
         tela.CursorOcupado(false);

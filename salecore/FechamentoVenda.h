@@ -25,16 +25,8 @@ public:
     virtual ~ITelaFechamentoVenda() = default;
     // lblAvisos, painted at once.
     virtual void MostrarAvisoFechamento(const QString& texto) = 0;
-    // The status window.
-    virtual void AbrirStatus(const QString& texto) = 0;
-    virtual void TextoStatus(const QString& texto) = 0;
-    virtual void FecharStatus() = 0;
     virtual void CursorOcupado(bool ocupado) = 0;
-    virtual bool Perguntar(const QString& texto, const QString& titulo) = 0;
-    virtual void MensagemErro(const QString& texto, const QString& titulo) = 0;
-    virtual void MensagemOperador(const QString& texto, const QString& titulo) = 0;
     virtual void LimparEntrada() = 0;
-    virtual bool TemServicosNaVenda() = 0;
     // The till's queue of picking lists waiting for their fiscal coupon.
     virtual void AdicionarRomaneioPendente(int notaId, const core::DateTime& dataVenda) = 0;
     // The coupon list's closing lines.

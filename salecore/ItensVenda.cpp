@@ -518,15 +518,20 @@ bool TItensVenda::ExisteItemNaoCancelado() const
 }
 
 // The items of a loaded order are in the sale too, so one walk serves both cases.
+bool VendaTemServicos(const commerce::TDFItems& itens)
+{
+    for (int i = 0; i < itens.Count(); ++i) {
+        const uint8_t tipo = itens.GetItem(i)->GetTipoProduto();
+        if (tipo == 1 || tipo == 2)
+            return true;
+    }
+    return false;
+}
+
 bool TItensVenda::TemServicosNaVenda() const
 {
     Log()->Debug(QStringLiteral("Verificando se tem serviços na venda..."));
-    bool tem = false;
-    const commerce::TDFItems& itens = m_ctx.venda.Itens();
-    for (int i = 0; i < itens.Count() && !tem; ++i) {
-        const uint8_t tipo = itens.GetItem(i)->GetTipoProduto();
-        tem = tipo == 1 || tipo == 2;
-    }
+    const bool tem = VendaTemServicos(m_ctx.venda.Itens());
     Log()->Debug(QStringLiteral("Verificado se tem serviços na venda. Resultado = ") +
                  (tem ? QStringLiteral("Sim") : QStringLiteral("Não")));
     return tem;

@@ -32,6 +32,9 @@ inline const QString kCampoTotalVenda = QStringLiteral("Total da venda");
 // The routine that starts the payment (the payments unit's); the subtotal surcharges call it.
 using TIniciarPagamento = std::function<void()>;
 
+// Whether the sale has a service item (product type 1 or 2), cancelled or not.
+bool VendaTemServicos(const commerce::TDFItems& itens);
+
 class TItensVenda
 {
 public:

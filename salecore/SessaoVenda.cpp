@@ -83,9 +83,6 @@ class TCupomUltimoSemTela final : public ITelaCupomUltimoDocumento
 public:
     TSituacaoCupomUltimo SituacaoCupomUltimo() override { return {}; }
     void MostrarAvisoFechamento(const QString&) override {}
-    void AbrirStatus(const QString&) override {}
-    void TextoStatus(const QString&) override {}
-    void FecharStatus() override {}
     void CursorOcupado(bool) override {}
     void PrepararTela() override {}
     void IniciarTimer2() override {}

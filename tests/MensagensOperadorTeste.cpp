@@ -122,6 +122,45 @@ void TMensagensOperadorTeste::Aguardar(const QString& mensagem,
         throw platform::EAbort();
 }
 
+void TMensagensOperadorTeste::AbrirStatus(const QString& texto)
+{
+    {
+        std::lock_guard lock(m_trava);
+        m_esperas << texto;
+        m_statusAberto = true;
+    }
+    if (janelaStatus)
+        janelaStatus->AbrirStatus(texto);
+}
+
+void TMensagensOperadorTeste::TextoStatus(const QString& texto)
+{
+    {
+        std::lock_guard lock(m_trava);
+        if (!m_statusAberto)
+            return;
+        m_esperas << texto;
+    }
+    if (janelaStatus)
+        janelaStatus->TextoStatus(texto);
+}
+
+void TMensagensOperadorTeste::FecharStatus()
+{
+    {
+        std::lock_guard lock(m_trava);
+        m_statusAberto = false;
+    }
+    if (janelaStatus)
+        janelaStatus->FecharStatus();
+}
+
+bool TMensagensOperadorTeste::StatusAberto() const
+{
+    std::lock_guard lock(m_trava);
+    return m_statusAberto;
+}
+
 std::vector<TMensagemOperador> TMensagensOperadorTeste::Mensagens() const
 {
     std::lock_guard lock(m_trava);
@@ -147,6 +186,7 @@ void TMensagensOperadorTeste::Limpar()
     std::lock_guard lock(m_trava);
     m_mensagens.clear();
     m_esperas.clear();
+    m_statusAberto = false;
 }
 
 TMensagensOperadorTeste& MensagensTeste()

@@ -42,6 +42,9 @@ public:
     // Aguardar runs its work on a thread of its own, the caller's events handled meanwhile, as
     // the screens' status window does in the program; off, the work runs at once on the caller's.
     bool trabalhoEmOutraThread = false;
+    // When set, the status window also opens there: a screen's test puts the program's window
+    // in, so a closing paints and lets events through as it does at the till.
+    std::shared_ptr<core::IMensagensOperador> janelaStatus;
 
     void Mostrar(core::TTipoMensagem tipo, const QString& texto, const QString& titulo,
                  core::TFormaMensagem forma = core::TFormaMensagem::Caixa) override;
@@ -56,7 +59,13 @@ public:
     std::vector<TMensagemOperador> Mensagens() const;
     // Their texts alone.
     QStringList Textos() const;
-    // Aguardar's messages and the ones its work put in the window, in order.
+    void AbrirStatus(const QString& texto) override;
+    void TextoStatus(const QString& texto) override;
+    void FecharStatus() override;
+    // Whether the caller left its status window open.
+    bool StatusAberto() const;
+    // Aguardar's messages, the ones its work put in the window and the status window's texts,
+    // in order.
     QStringList Esperas() const;
     void Limpar();
 
@@ -66,6 +75,7 @@ private:
     mutable std::mutex m_trava;
     std::vector<TMensagemOperador> m_mensagens;
     QStringList m_esperas;
+    bool m_statusAberto = false;
 };
 
 // The double registered now (the test main's, or one a test put in).

@@ -104,6 +104,26 @@ void TMensagensOperadorTela::Aguardar(const QString& mensagem,
     ExecutarComStatus(mensagem, trabalho, interrompivel);
 }
 
+void TMensagensOperadorTela::AbrirStatus(const QString& texto)
+{
+    FecharStatus();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        m_status = ShowStatusDialog(texto);
+}
+
+void TMensagensOperadorTela::TextoStatus(const QString& texto)
+{
+    if (m_status)
+        m_status->SetMessage(texto);
+}
+
+void TMensagensOperadorTela::FecharStatus()
+{
+    if (m_status)
+        m_status->HideAndFree();
+    m_status = nullptr;
+}
+
 void RegistrarServicosUi()
 {
     if (!core::ServicoRegistrado(core::kMensagensOperador))

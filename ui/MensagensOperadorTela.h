@@ -2,9 +2,13 @@
 // The operator-message sink on the screen: the message boxes of ui/MessageBoxes.h and the
 // status window of ui/StatusDialog.h. With PDV_RESPOSTA_AUTOMATICA in the environment no box
 // shows: each text is logged and answered with OK, Não to a question.
+#include <QPointer>
+
 #include "core/MensagensOperador.h"
 
 namespace ui {
+
+class TfrmDlgStatus;
 
 class TMensagensOperadorTela final : public core::IMensagensOperador
 {
@@ -16,6 +20,13 @@ public:
     bool Confirmar(const QString& texto, const QString& titulo) override;
     void Aguardar(const QString& mensagem, const std::function<void(core::IProgressoOperador&)>& trabalho,
                   bool interrompivel = true) override;
+    // Nothing shows without a widget application.
+    void AbrirStatus(const QString& texto) override;
+    void TextoStatus(const QString& texto) override;
+    void FecharStatus() override;
+
+private:
+    QPointer<TfrmDlgStatus> m_status;
 };
 
 // Registers the services the screens' library offers: the operator-message sink, the

@@ -2,11 +2,13 @@
 // The sale screen's messages as its tests sort them, read off the operator-message double:
 // `erros` the error boxes and the warnings under the screen's own title (a key's refusals, the
 // creation's warnings), `mensagens` the operator box and the other warnings ("title|text" with `comTitulo`). Questions
-// are left to the double's answers.
+// are left to the double's answers. The status window is the program's own.
 #include <QStringList>
+#include <memory>
 
 #include "sale/TelaVenda.h"
 #include "tests/MensagensOperadorTeste.h"
+#include "ui/MensagensOperadorTela.h"
 
 class TMensagensTelaVenda
 {
@@ -24,8 +26,13 @@ public:
             else
                 mensagens << (comTitulo ? m.titulo + u'|' + m.texto : m.texto);
         };
+        m_duplo.janelaStatus = std::make_shared<ui::TMensagensOperadorTela>();
     }
-    ~TMensagensTelaVenda() { m_duplo.observar = nullptr; }
+    ~TMensagensTelaVenda()
+    {
+        m_duplo.observar = nullptr;
+        m_duplo.janelaStatus = nullptr;
+    }
     TMensagensTelaVenda(const TMensagensTelaVenda&) = delete;
     TMensagensTelaVenda& operator=(const TMensagensTelaVenda&) = delete;
 

@@ -97,8 +97,8 @@ protected:
     {
         const int antes = m_visao.concluidas;
         m_sessao->FecharVenda(0);
-        EXPECT_EQ(m_visao.concluidas, antes + 1) << J(m_visao.mensagens) << J(m_visao.avisos);
-        EXPECT_EQ(m_visao.falhas, 0) << J(m_visao.mensagens);
+        EXPECT_EQ(m_visao.concluidas, antes + 1) << J(testutil::MensagensTeste().Textos()) << J(m_visao.avisos);
+        EXPECT_EQ(m_visao.falhas, 0) << J(testutil::MensagensTeste().Textos());
         return QString::number(m_sessao->Dados().notaId);
     }
 
@@ -184,7 +184,6 @@ void DiaSemTelaTest::Dia(const char* fuso)
     m_estacao.reset();
 
     EXPECT_EQ(J(testutil::MensagensTeste().Textos()), J({}));
-    EXPECT_EQ(J(m_visao.mensagens), J({}));
     // Sale 1: 2 x 24,90 + 8,49 = 58,29 gross (the coffee cancelled), 2,00 off the rice's line and
     // 0,29 off the sale. Sale 2: 3 x 9,99 = 29,97, Maria's.
     auto dinheiro = [](const char* coluna) {
@@ -304,7 +303,6 @@ TEST_P(DiaSemTelaTest, ATefCardSaleThroughTheSessionAgainstTheSimulatedClient)
     m_estacao.reset();
 
     EXPECT_EQ(J(testutil::MensagensTeste().Textos()), J({}));
-    EXPECT_EQ(J(m_visao.mensagens), J({}));
     const QStringList respostas = sim.Eventos(QStringLiteral("RESPOSTA"));
     ASSERT_EQ(respostas.size(), 1);
     const QString nsu = simulador_tef::Campo(respostas[0], QStringLiteral("nsu"));

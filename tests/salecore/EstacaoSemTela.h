@@ -26,6 +26,7 @@
 #include "salecore/ServicosDominio.h"
 #include "salecore/SessaoVenda.h"
 #include "salecore/VisaoCupom.h"
+#include "tests/salecore/VisaoSemTela.h"
 
 namespace semtela {
 
@@ -53,47 +54,21 @@ inline QByteArray Ajustes(const QString& prefixoServidor, const QString& banco, 
     return ini;
 }
 
-// What a sale session shows, shown to nobody; what the closing tells is kept.
-class VisaoRobo : public salecore::ITelaOperacoesVenda,
-                  public salecore::ITelaFechamentoVenda,
-                  public salecore::ITelaCancelamento
+// What a sale session shows, shown to nobody; the closings ended and failed are counted.
+class VisaoRobo : public VisaoSemTela
 {
 public:
-    void MostrarLinha(int, const QString&) override {}
-    void LimparLinhas() override {}
-    void MostrarFotoProduto(const QByteArray&) override {}
-    void MostrarUltimoItem(double, const QString&, double, int) override {}
-    void MostrarTotais(double, double) override {}
-    void MostrarTabelaPrecos(salecore::TTipoTabelaPrecos) override {}
-    void MostrarValoresPagamento(double, double, bool, double, double) override {}
-    void MostrarFormaPagamento(const QString&) override {}
-    void SomAviso() override {}
-    void Bipes(int) override {}
-    void IniciarNovaVenda() override {}
-    void MostrarAvisoFechamento(const QString& texto) override { avisos << texto; }
-    void MostrarAvisoCancelamento(const QString& texto) override { avisos << texto; }
-    void AbrirStatus(const QString&) override {}
-    void TextoStatus(const QString&) override {}
-    void FecharStatus() override {}
-    void CursorOcupado(bool) override {}
-    bool Perguntar(const QString& texto, const QString&) override
+    void VendaConcluida() override
     {
-        mensagens << texto;
-        return false;
+        VisaoSemTela::VendaConcluida();
+        ++concluidas;
     }
-    void MensagemErro(const QString& texto, const QString&) override { mensagens << texto; }
-    void MensagemOperador(const QString& texto, const QString&) override { mensagens << texto; }
-    void LimparEntrada() override {}
-    bool TemServicosNaVenda() override { return false; }
-    void AdicionarRomaneioPendente(int, const core::DateTime&) override {}
-    void RodapeCupom() override {}
-    void Pausa(int) override {}
-    void VendaConcluida() override { ++concluidas; }
-    void FechamentoFalhou(bool) override { ++falhas; }
-    void PrepararTela() override {}
-    void RemoverRomaneioPendente(int) override {}
+    void FechamentoFalhou(bool novaVenda) override
+    {
+        VisaoSemTela::FechamentoFalhou(novaVenda);
+        ++falhas;
+    }
 
-    QStringList avisos, mensagens;
     int concluidas = 0;
     int falhas = 0;
 };

@@ -13,6 +13,7 @@
 #include "salecore/FechamentoVenda.h"
 #include "salecore/RecuperacaoVenda.h"
 #include "salecore/SessaoVenda.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/salecore/VendaFixture.h"
 #include "tests/salecore/VisaoSemTela.h"
 
@@ -119,13 +120,15 @@ TEST_P(SessaoVendaTest, TheDemoSaleClosesFromTheSessionAloneAsItDoesThroughTheFo
     });
     sessao.FecharVenda(0);
 
-    EXPECT_TRUE(m_visao.mensagens.isEmpty()) << m_visao.mensagens.join(u'\n').toStdString();
+    EXPECT_TRUE(testutil::MensagensTeste().Textos().isEmpty()) << testutil::MensagensTeste().Textos().join(u'\n').toStdString();
     EXPECT_FALSE(m_visao.falhou);
     EXPECT_TRUE(m_visao.concluida);
     EXPECT_EQ(flagsNoArquivo, 0x88);
     EXPECT_EQ(flags, (QList<int>{0xC8, 0x2439, 0x2439, 0x2C39, 0x2C39, 0x2C39, 0x2C39, 0x2C3D, 0x2C3F}));
-    EXPECT_TRUE(m_visao.status.contains("Fechando venda... (1/9)")) << m_visao.status.join(u'|').toStdString();
-    EXPECT_EQ(m_visao.status.last(), "Fechando venda... (9/9)");
+    const QStringList status = testutil::MensagensTeste().Esperas();
+    EXPECT_TRUE(status.contains("Fechando venda... (1/9)")) << status.join(u'|').toStdString();
+    EXPECT_EQ(status.last(), "Fechando venda... (9/9)");
+    EXPECT_FALSE(testutil::MensagensTeste().StatusAberto());
 
     ConferirVendaDemoFechada(sessao.Dados().notaId);
     EXPECT_FALSE(QFile::exists(arquivo));
@@ -250,7 +253,7 @@ TEST_P(SessaoVendaTest, AClosingLeftUnderWayEndsInOneStoredSale)
     depois.Retomar(0);
     EXPECT_TRUE(m_visao.concluida);
     EXPECT_FALSE(m_visao.falhou);
-    EXPECT_TRUE(m_visao.mensagens.isEmpty()) << m_visao.mensagens.join(u'\n').toStdString();
+    EXPECT_TRUE(testutil::MensagensTeste().Textos().isEmpty()) << testutil::MensagensTeste().Textos().join(u'\n').toStdString();
     ConferirVendaDemoFechada(depois.Dados().notaId);
     EXPECT_FALSE(QFile::exists(m_caixa->config.arquivoRecuperacao));
     EXPECT_EQ(depois.Controlador().Operacao(), salecore::TOperacao::opNenhuma);
@@ -374,7 +377,7 @@ TEST_P(SessaoVendaTest, TheClosedSalesDocumentIsCancelledFromTheSession)
     EXPECT_EQ(CommittedRows(QStringLiteral("select ASTATUS from NOTAS where ID = %1").arg(notaId)), QStringList{"E"});
 
     const salecore::TResultadoVenda cancelada = sessao.CancelarUltimoDocumento(m_caixa->autorizador.codigoSupervisor);
-    EXPECT_EQ(cancelada.desfecho, salecore::TDesfechoVenda::Feito) << m_visao.mensagens.join(u'|').toStdString();
+    EXPECT_EQ(cancelada.desfecho, salecore::TDesfechoVenda::Feito) << testutil::MensagensTeste().Textos().join(u'|').toStdString();
     EXPECT_NE(CommittedRows(QStringLiteral("select ASTATUS from NOTAS where ID = %1").arg(notaId)), QStringList{"E"});
 
     // Cancelled already: the second one is refused, saying so.

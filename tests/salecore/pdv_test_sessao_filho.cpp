@@ -88,8 +88,6 @@ int Rodar(const QStringList& argumentos)
             Exigir(sessao->Pagar(salecore::TAcaoVenda::actDinheiro, falta), QStringLiteral("o resto"));
             sessao->FecharVenda(modoOperacao);
         }
-        for (const QString& texto : visao.mensagens)
-            Linha(QStringLiteral("mensagem ") + texto);
         Linha(QStringLiteral("nota %1").arg(sessao->Dados().notaId));
         if (modo == QLatin1String("retomar-e-vender")) {
             Exigir(sessao->VenderItem(semtela::kRefri), QStringLiteral("refrigerante"));

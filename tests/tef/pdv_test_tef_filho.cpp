@@ -75,6 +75,9 @@ public:
     {
         throw core::EOperacaoInvalida(QStringLiteral("Aguardar não é usado pelo serviço de TEF"));
     }
+    void AbrirStatus(const QString&) override {}
+    void TextoStatus(const QString&) override {}
+    void FecharStatus() override {}
 };
 
 void Acrescentar(const QString& arquivo, const QByteArray& texto)
