@@ -125,8 +125,8 @@ void DiaSemTelaTest::Dia(const char* fuso)
 {
     const testutil::TFusoDoProcesso relogio(fuso);
     // Nothing of the day may make a widget: the process has no widget application.
-    ASSERT_NE(qApp, nullptr);
-    ASSERT_EQ(qobject_cast<QApplication*>(qApp), nullptr);
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    ASSERT_EQ(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
     // Maria (CPF 529.982.247-25, customer 1) holds 50,00 of credit, 20,00 of it refundable.
     ExecCommittedAll({
         "insert into CREDITOS (ID, CPF_CNPJ, VR_SALDO, VR_RESSARCIVEL) "
@@ -271,7 +271,7 @@ TEST_P(DiaSemTelaTest, ATefCardSaleThroughTheSessionAgainstTheSimulatedClient)
     // The program folder's TEF folder, as the installer makes it.
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("tef")));
     ASSERT_TRUE(sim.Iniciar());
-    ASSERT_EQ(qobject_cast<QApplication*>(qApp), nullptr);
+    ASSERT_EQ(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
     m_estacao = std::make_unique<semtela::Estacao>();
     salecore::Caixa().AbrirCaixaEmEstagios(core::Variant(semtela::kContaCaixa), 100);
     m_sessao = m_estacao->NovaSessao(m_visao);
