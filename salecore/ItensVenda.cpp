@@ -139,10 +139,10 @@ bool TItensVenda::ExecutarEnter(TRotinaEnter rotina, const QString& entrada)
 bool TItensVenda::ExecutarAcao(TAcaoVenda acao)
 {
     switch (acao) {
-    case TAcaoVenda::actDescontoUnitValor: return TeclaDescontoUnit(false);
-    case TAcaoVenda::actDescontoUnitPercentual: return TeclaDescontoUnit(true);
-    case TAcaoVenda::actDescontoSubtotalValor: return TeclaDescontoSubtotal(false);
-    case TAcaoVenda::actDescontoSubtotalPercentual: return TeclaDescontoSubtotal(true);
+    case TAcaoVenda::actDescontoUnitValor: return TeclaDesconto(true, false);
+    case TAcaoVenda::actDescontoUnitPercentual: return TeclaDesconto(true, true);
+    case TAcaoVenda::actDescontoSubtotalValor: return TeclaDesconto(false, false);
+    case TAcaoVenda::actDescontoSubtotalPercentual: return TeclaDesconto(false, true);
     default: return false;
     }
 }
@@ -559,114 +559,76 @@ bool TItensVenda::Recusar(const QString& texto)
     return true;
 }
 
-bool TItensVenda::PodeDarDescontoUnit()
+// Every refusal that holds for a discount of the last item (`unitario`) or of the subtotal, in
+// the order the cashier is told. The key stops at the first; the checks it then runs
+// (`naTecla` false) look at the loaded order first, tell every refusal and look at the screen's
+// state only for the item discount.
+QStringList TItensVenda::RecusasDesconto(bool unitario, bool naTecla) const
 {
     using S = TfrmVendaState;
     const uint8_t estado = m_ctx.venda.Estado();
     const S state = m_ctx.controlador.State();
-    bool pode = true;
-    auto recusa = [&](const QString& texto) {
-        m_ctx.controlador.MostrarMensagemTeclado(texto);
-        pode = false;
-    };
-    if (m_ctx.dados.PedidoCarregado())
-        recusa(QStringLiteral("Não é possível dar desconto em um item de um(a) PV/DAV."));
+    QStringList recusas;
+    if (!naTecla && m_ctx.dados.PedidoCarregado())
+        recusas << (unitario ? QStringLiteral("Não é possível dar desconto em um item de um(a) PV/DAV.")
+                             : QStringLiteral("Não é possível dar desconto em PV/DAV."));
     if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
-        recusa(QStringLiteral("A venda ainda não foi aberta"));
+        recusas << QStringLiteral("A venda ainda não foi aberta");
     if (m_ctx.venda.Itens().Count() == 0)
-        recusa(QStringLiteral("Não há itens na venda"));
-    else if (m_ctx.venda.Itens().Last()->GetDesconto() > 0)
-        recusa(QStringLiteral("Já foi dado um desconto unitário neste item"));
+        recusas << QStringLiteral("Não há itens na venda");
+    else if (unitario && m_ctx.venda.Itens().Last()->GetDesconto() > 0)
+        recusas << QStringLiteral("Já foi dado um desconto unitário neste item");
     if (estado & commerce::TzvDocFiscal::EstadoPago)
-        recusa(QStringLiteral("Pagamento já foi realizado"));
+        recusas << QStringLiteral("Pagamento já foi realizado");
     if (estado & commerce::TzvDocFiscal::EstadoPagamento)
-        recusa(QStringLiteral("A venda está em pagamento"));
-    if (state == S::vsDescontoSubtotal)
-        recusa(QStringLiteral("Conclua o desconto no subtotal e tente novamente"));
+        recusas << (unitario ? QStringLiteral("A venda está em pagamento")
+                             : QStringLiteral("A venda já está em pagamento"));
+    if (!naTecla && !unitario)
+        return recusas;
+    if (state == (unitario ? S::vsDescontoSubtotal : S::vsDescontoUnit))
+        recusas << (!unitario ? QStringLiteral("Conclua o desconto unitario e tente novamente")
+                              : naTecla ? QStringLiteral("Conclua o desconto no SubTotal e tente novamente")
+                                        : QStringLiteral("Conclua o desconto no subtotal e tente novamente"));
     if (state == S::vsEmPagamento)
-        recusa(QStringLiteral("Conclua a operação ou tecle ESC para sair."));
-    return pode;
+        recusas << QStringLiteral("Conclua a operação ou tecle ESC para sair.");
+    return recusas;
+}
+
+bool TItensVenda::MostrarRecusasDesconto(bool unitario)
+{
+    const QStringList recusas = RecusasDesconto(unitario, false);
+    for (const QString& texto : recusas)
+        m_ctx.controlador.MostrarMensagemTeclado(texto);
+    return recusas.isEmpty();
+}
+
+bool TItensVenda::PodeDarDescontoUnit()
+{
+    return MostrarRecusasDesconto(true);
 }
 
 bool TItensVenda::PodeDarDescontoSubtotal()
 {
-    const uint8_t estado = m_ctx.venda.Estado();
-    bool pode = true;
-    auto recusa = [&](const QString& texto) {
-        m_ctx.controlador.MostrarMensagemTeclado(texto);
-        pode = false;
-    };
-    if (m_ctx.dados.PedidoCarregado())
-        recusa(QStringLiteral("Não é possível dar desconto em PV/DAV."));
-    if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
-        recusa(QStringLiteral("A venda ainda não foi aberta"));
-    if (m_ctx.venda.Itens().Count() == 0)
-        recusa(QStringLiteral("Não há itens na venda"));
-    if (estado & commerce::TzvDocFiscal::EstadoPago)
-        recusa(QStringLiteral("Pagamento já foi realizado"));
-    if (estado & commerce::TzvDocFiscal::EstadoPagamento)
-        recusa(QStringLiteral("A venda já está em pagamento"));
-    return pode;
+    return MostrarRecusasDesconto(false);
 }
 
-bool TItensVenda::TeclaDescontoUnit(bool porPercentual)
+bool TItensVenda::TeclaDesconto(bool unitario, bool porPercentual)
 {
     using S = TfrmVendaState;
     if (m_ctx.tela.SessaoVencida())
         return true;
-    const uint8_t estado = m_ctx.venda.Estado();
-    const S state = m_ctx.controlador.State();
-    if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
-        return Recusar(QStringLiteral("A venda ainda não foi aberta"));
-    if (m_ctx.venda.Itens().Count() == 0)
-        return Recusar(QStringLiteral("Não há itens na venda"));
-    if (m_ctx.venda.Itens().Last()->GetDesconto() > 0)
-        return Recusar(QStringLiteral("Já foi dado um desconto unitário neste item"));
-    if (estado & commerce::TzvDocFiscal::EstadoPago)
-        return Recusar(QStringLiteral("Pagamento já foi realizado"));
-    if (estado & commerce::TzvDocFiscal::EstadoPagamento)
-        return Recusar(QStringLiteral("A venda está em pagamento"));
-    if (state == S::vsDescontoSubtotal)
-        return Recusar(QStringLiteral("Conclua o desconto no SubTotal e tente novamente"));
-    if (state == S::vsEmPagamento)
-        return Recusar(QStringLiteral("Conclua a operação ou tecle ESC para sair."));
-    if (state == S::vsDescontoUnit)
+    const QStringList recusas = RecusasDesconto(unitario, true);
+    if (!recusas.isEmpty())
+        return Recusar(recusas.first());
+    const S alvo = unitario ? S::vsDescontoUnit : S::vsDescontoSubtotal;
+    if (m_ctx.controlador.State() == alvo)
         return true;
-    if (!PodeDarDescontoUnit())
+    if (!unitario)
+        m_ctx.controlador.LimparEntrada();
+    if (!MostrarRecusasDesconto(unitario))
         return true;
     // The controller has logged the key and its processing.
-    m_ctx.controlador.SetState(S::vsDescontoUnit);
-    m_ctx.controlador.SetWaitState(porPercentual ? TWaitState::wsPercentual : TWaitState::wsValor);
-    m_ctx.controlador.ProcessarEnter();
-    return true;
-}
-
-bool TItensVenda::TeclaDescontoSubtotal(bool porPercentual)
-{
-    using S = TfrmVendaState;
-    if (m_ctx.tela.SessaoVencida())
-        return true;
-    const uint8_t estado = m_ctx.venda.Estado();
-    const S state = m_ctx.controlador.State();
-    if (!(estado & commerce::TzvDocFiscal::EstadoAberto))
-        return Recusar(QStringLiteral("A venda ainda não foi aberta"));
-    if (m_ctx.venda.Itens().Count() == 0)
-        return Recusar(QStringLiteral("Não há itens na venda"));
-    if (estado & commerce::TzvDocFiscal::EstadoPago)
-        return Recusar(QStringLiteral("Pagamento já foi realizado"));
-    if (estado & commerce::TzvDocFiscal::EstadoPagamento)
-        return Recusar(QStringLiteral("A venda já está em pagamento"));
-    if (state == S::vsDescontoUnit)
-        return Recusar(QStringLiteral("Conclua o desconto unitario e tente novamente"));
-    if (state == S::vsEmPagamento)
-        return Recusar(QStringLiteral("Conclua a operação ou tecle ESC para sair."));
-    if (state == S::vsDescontoSubtotal)
-        return true;
-    m_ctx.controlador.LimparEntrada();
-    if (!PodeDarDescontoSubtotal())
-        return true;
-    // The controller has logged the key and its processing.
-    m_ctx.controlador.SetState(S::vsDescontoSubtotal);
+    m_ctx.controlador.SetState(alvo);
     m_ctx.controlador.SetWaitState(porPercentual ? TWaitState::wsPercentual : TWaitState::wsValor);
     m_ctx.controlador.ProcessarEnter();
     return true;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -94,8 +95,9 @@ private:
     void LigarEventosVenda();
     bool VendaAberta() const;
     bool Recusar(const QString& texto);
-    bool TeclaDescontoUnit(bool porPercentual);
-    bool TeclaDescontoSubtotal(bool porPercentual);
+    QStringList RecusasDesconto(bool unitario, bool naTecla) const;
+    bool MostrarRecusasDesconto(bool unitario);
+    bool TeclaDesconto(bool unitario, bool porPercentual);
     void EnterDescontoUnit(const QString& entrada);
     void EnterDescontoSubtotal(const QString& entrada);
     bool LerValor(const QString& entrada, double& valor) const;

@@ -28,6 +28,7 @@
 #include "tests/TestUtil.h"
 #include "tests/sale/FechamentoFixture.h"
 #include "tests/sale/TextoRecusadoTeste.h"
+#include "tests/salecore/DialogosSemEscolha.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/StatusDialog.h"
 #include "ui/zvButton.h"
@@ -72,31 +73,18 @@ public:
 };
 
 // The customer search answers with the bag the test sets (none: cancelled).
-class DialogosDeTeste : public payments::IDialogosPagamento
+class DialogosDeTeste : public DialogosSemEscolha
 {
 public:
     core::IBundlePtr escolha;
     int pesquisas = 0;
 
-    bool SelecionarCartao(payments::TEscolhaPagamento&, const QString&) override { return false; }
-    bool SelecionarOutraForma(payments::TEscolhaPagamento&, const QString&, bool) override { return false; }
-    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double, const commerce::TItemsPgto*) override
-    {
-        return false;
-    }
     bool PesquisarCliente(core::IBundlePtr& resultado) override
     {
         ++pesquisas;
         resultado = escolha;
         return escolha != nullptr;
     }
-    bool CadastrarClienteCheque(QString&, QString&) override { return false; }
-    void ConsultarCreditoCliente() override {}
-    void RecebimentoContas() override {}
-    void PagamentoContas() override {}
-    void RecebimentoContasEmLote(bool) override {}
-    void Adiantamento() override {}
-    void Ressarcimento() override {}
 };
 
 class DlgDadosConsumidorTest : public CommerceFixture

@@ -28,6 +28,7 @@
 #include "tests/CapturaLog.h"
 #include "tests/TestUtil.h"
 #include "tests/sale/TextoRecusadoTeste.h"
+#include "tests/salecore/DialogosSemEscolha.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -131,7 +132,7 @@ private:
 };
 
 // The customer search answers with the customer it was given (0: the operator gave up).
-struct PesquisaClienteDupla : payments::IDialogosPagamento
+struct PesquisaClienteDupla : DialogosSemEscolha
 {
     int codigo = 0;
     QString nome;
@@ -147,19 +148,6 @@ struct PesquisaClienteDupla : payments::IDialogosPagamento
         resultado = b;
         return true;
     }
-    bool SelecionarCartao(payments::TEscolhaPagamento&, const QString&) override { return false; }
-    bool SelecionarOutraForma(payments::TEscolhaPagamento&, const QString&, bool) override { return false; }
-    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double, const commerce::TItemsPgto*) override
-    {
-        return false;
-    }
-    bool CadastrarClienteCheque(QString&, QString&) override { return false; }
-    void ConsultarCreditoCliente() override {}
-    void RecebimentoContas() override {}
-    void PagamentoContas() override {}
-    void RecebimentoContasEmLote(bool) override {}
-    void Adiantamento() override {}
-    void Ressarcimento() override {}
 };
 
 class DlgPagamentoPrazoTest : public DataLayerFixture

@@ -6,9 +6,9 @@
 // from the stage it stopped at.
 #include <QDir>
 #include <QFile>
-#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
-#include <thread>
+#include <mutex>
 #include <utility>
 
 #include "commerce/DocFiscal.h"
@@ -384,8 +384,35 @@ TEST_P(FechamentoVendaTest, EachCommissionFailsOnItsOwn)
     EXPECT_TRUE(log[0].contains("Falha simulada em ComissaoCorretor")) << log[0].toStdString();
 }
 
+// Commits the other station's work when the closing logs that its wait for it ran out: the
+// stage has then been rolled back and is not yet run again, whatever the machine's load.
+class LiberarNoConflito : public core::IAppender
+{
+public:
+    explicit LiberarNoConflito(std::function<void()> liberar) : m_liberar(std::move(liberar)) {}
+    void Configure(const core::IConfigurationPtr&) override {}
+    void SetThreshold(core::TLogLevel) override {}
+    void DoAppend(const core::ILoggingEventPtr& event) override
+    {
+        if (event->GetLevel() != core::LogLevel::Warn ||
+            !event->GetMessage().contains(QStringLiteral("Conflito com outra estação")))
+            return;
+        std::function<void()> liberar;
+        {
+            std::lock_guard lock(m_lock);
+            liberar = std::exchange(m_liberar, {});
+        }
+        if (liberar)
+            liberar();
+    }
+
+private:
+    std::mutex m_lock;
+    std::function<void()> m_liberar;
+};
+
 // A station whose lock wait runs out after a second, and another station that holds a row
-// for longer.
+// until that wait has run out.
 class FechamentoConflitoTest : public FechamentoFixture
 {
 protected:
@@ -398,15 +425,16 @@ protected:
 
     void TearDown() override
     {
-        if (m_liberar.joinable())
-            m_liberar.join();
+        if (m_liberar)
+            core::Logger()->GetAppenders().Remove(m_liberar);
         RemoverCapturaLog(m_log);
+        m_sessao.reset();
         m_outra.reset();
         FechamentoFixture::TearDown();
     }
 
-    // The other station changes a row and commits 1,6 s later, after this station's first
-    // wait for it has run out.
+    // The other station changes a row and commits once this station's first wait for it has
+    // run out.
     void Segurar(const QString& sql)
     {
         m_outra = OpenOther();
@@ -415,21 +443,19 @@ protected:
         auto q = m_sessao->NewConsulta();
         q->GetSQL().SetText(sql);
         q->Execute();
-        m_liberar = std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-            m_sessao->Commit();
-        });
+        m_liberar = std::make_shared<LiberarNoConflito>([this] { m_sessao->Commit(); });
+        core::Logger()->GetAppenders().Add(m_liberar);
     }
 
-    // The closing's warnings of a repeated stage: the wait that ran out, and the engine may
-    // report the next run's wait, ended by the other station's commit, as a conflict too.
+    // The closing's warning of the repeated stage: the wait that ran out, once; the stage's
+    // next run finds the row free.
     void ConferirRepeticoes(const QString& prefixo)
     {
         QStringList avisos;
         for (const auto& [nivel, texto] : m_log->Linhas())
             if (nivel == core::LogLevel::Warn && texto.contains(QStringLiteral("Conflito com outra estação")))
                 avisos << texto;
-        ASSERT_TRUE(avisos.size() == 1 || avisos.size() == 2) << avisos.join(u'\n').toStdString();
+        ASSERT_EQ(avisos.size(), 1) << avisos.join(u'\n').toStdString();
         EXPECT_TRUE(avisos[0].startsWith(prefixo + QStringLiteral(" (tentativa 1 de 3), estágio desfeito e repetido: ")))
             << avisos[0].toStdString();
     }
@@ -437,7 +463,7 @@ protected:
     std::shared_ptr<CapturaLog> m_log;
     std::unique_ptr<data::TConnection> m_outra;
     std::shared_ptr<data::IConnectionSession> m_sessao;
-    std::thread m_liberar;
+    std::shared_ptr<LiberarNoConflito> m_liberar;
 };
 
 PDV_DB_BACKENDS(FechamentoConflitoTest);

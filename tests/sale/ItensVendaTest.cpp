@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QTest>
@@ -631,6 +632,87 @@ TEST_P(ItensVendaTest, SubtotalValueDiscountsAccumulateUnderTheLimit)
     // A value the sale document refuses leaves the earlier discount as it was.
     EXPECT_ANY_THROW(form.Itens().DarDescontoSubtotalValor(100));
     EXPECT_NEAR(static_cast<double>(form.Venda().GetValorDesconto()), 1.5, 1e-9);
+}
+
+// The item's and the sale's discount keys, with a sale open, in each situation that refuses
+// them: the one text the key tells and the screen's state left as it was; a key of the
+// discount already asked for is ignored, and an accepted key waits for its amount.
+TEST_P(ItensVendaTest, EachDiscountKeyTellsWhyItIsRefused)
+{
+    ExecCommitted(QStringLiteral("insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('00', 'DINHEIRO', 5)"));
+    const Qt::KeyboardModifiers item = Qt::ControlModifier;
+    const Qt::KeyboardModifiers venda = Qt::ControlModifier | Qt::AltModifier;
+    struct Caso
+    {
+        const char* situacao;
+        std::function<void()> preparar;
+        Qt::Key tecla;
+        Qt::KeyboardModifiers modificadores;
+        QString recusa; // empty: not refused
+        bool aceita;    // else the state and the wait stay as they were
+    };
+    const auto vender = [&] { Digitar(QStringLiteral("12")); };
+    const auto pedirDesconto = [&](Qt::Key tecla, Qt::KeyboardModifiers m) {
+        return [&, tecla, m] {
+            vender();
+            QTest::keyClick(m_form.get(), tecla, m);
+        };
+    };
+    const auto emPagamento = [&] {
+        vender();
+        QTest::keyClick(m_form.get(), Qt::Key_F5);
+        Digitar(QStringLiteral("5"));
+    };
+    const auto comPedido = [&] {
+        vender();
+        m_form->Dados().pedidoId = core::Variant(5);
+    };
+    const auto descontado = [&] {
+        vender();
+        QTest::keyClick(m_form.get(), Qt::Key_V, Qt::ControlModifier);
+        Digitar(QStringLiteral("0,50"));
+    };
+    const Caso casos[] = {
+        {"item já com desconto", descontado, Qt::Key_D, item,
+         QStringLiteral("Já foi dado um desconto unitário neste item"), false},
+        {"item já com desconto", descontado, Qt::Key_V, venda, QString(), true},
+        {"em pagamento", emPagamento, Qt::Key_D, item, QStringLiteral("A venda está em pagamento"), false},
+        {"em pagamento", emPagamento, Qt::Key_V, venda, QStringLiteral("A venda já está em pagamento"), false},
+        {"desconto no subtotal pedido", pedirDesconto(Qt::Key_V, venda), Qt::Key_D, item,
+         QStringLiteral("Conclua o desconto no SubTotal e tente novamente"), false},
+        {"desconto no item pedido", pedirDesconto(Qt::Key_D, item), Qt::Key_V, venda,
+         QStringLiteral("Conclua o desconto unitario e tente novamente"), false},
+        {"desconto no item pedido", pedirDesconto(Qt::Key_D, item), Qt::Key_V, item, QString(), false},
+        {"desconto no subtotal pedido", pedirDesconto(Qt::Key_V, venda), Qt::Key_D, venda, QString(), false},
+        {"pedido carregado", comPedido, Qt::Key_V, item,
+         QStringLiteral("Não é possível dar desconto em um item de um(a) PV/DAV."), false},
+        {"pedido carregado", comPedido, Qt::Key_D, venda, QStringLiteral("Não é possível dar desconto em PV/DAV."),
+         false},
+        {"item sem desconto", vender, Qt::Key_D, item, QString(), true},
+    };
+    for (const Caso& c : casos) {
+        const bool subtotal = c.modificadores & Qt::AltModifier;
+        SCOPED_TRACE(std::string(c.situacao) + (subtotal ? ", venda " : ", item ") +
+                     QKeySequence(c.tecla).toString().toStdString());
+        m_form.reset();
+        Criar();
+        c.preparar();
+        ASSERT_TRUE(m_erros.isEmpty()) << m_erros.join(u'\n').toStdString();
+        const TfrmVendaState antes = m_form->Controlador().State();
+        const TWaitState esperaAntes = m_form->Controlador().WaitState();
+        QTest::keyClick(m_form.get(), c.tecla, c.modificadores);
+        EXPECT_EQ(m_erros.join(u'\n').toStdString(), c.recusa.toStdString()) << m_mensagens.join(u'\n').toStdString();
+        if (c.aceita) {
+            EXPECT_EQ(m_form->Controlador().State(),
+                      subtotal ? TfrmVendaState::vsDescontoSubtotal : TfrmVendaState::vsDescontoUnit);
+            EXPECT_EQ(m_form->Controlador().WaitState(),
+                      c.tecla == Qt::Key_D ? TWaitState::wsPercentual : TWaitState::wsValor);
+        } else {
+            EXPECT_EQ(m_form->Controlador().State(), antes);
+            EXPECT_EQ(m_form->Controlador().WaitState(), esperaAntes);
+        }
+        m_erros.clear();
+    }
 }
 
 TEST_P(ItensVendaTest, WholesaleRepricingFromTheMinimumQuantity)

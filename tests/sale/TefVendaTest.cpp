@@ -33,6 +33,7 @@
 #include "tef/TefDiscadoService.h"
 #include "tests/platform/DbTestSupport.h"
 #include "tests/sale/FechamentoFixture.h"
+#include "tests/salecore/DialogosSemEscolha.h"
 #include "tests/tef/simulador/SimuladorTef.h"
 #include "ui/BloqueioEntrada.h"
 #include "ui/StatusDialog.h"
@@ -57,7 +58,7 @@ public:
 
 // The wizard's card choice fixed for these cases (the wizard itself is driven by keys in the
 // demo till's card days): a credit card at sight.
-class EscolhaCartao : public payments::IDialogosPagamento
+class EscolhaCartao : public DialogosSemEscolha
 {
 public:
     int escolhas = 0;
@@ -72,19 +73,6 @@ public:
         e.nomeBandeira = QStringLiteral("VISA");
         return true;
     }
-    bool SelecionarOutraForma(payments::TEscolhaPagamento&, const QString&, bool) override { return false; }
-    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double, const commerce::TItemsPgto*) override
-    {
-        return false;
-    }
-    bool PesquisarCliente(core::IBundlePtr&) override { return false; }
-    bool CadastrarClienteCheque(QString&, QString&) override { return false; }
-    void ConsultarCreditoCliente() override {}
-    void RecebimentoContas() override {}
-    void PagamentoContas() override {}
-    void RecebimentoContasEmLote(bool) override {}
-    void Adiantamento() override {}
-    void Ressarcimento() override {}
 };
 
 // A card rate fixed for these cases (the rate tables have their own tests): 2,5 % for any

@@ -14,6 +14,7 @@
 
 #include "../nfe_xml/FusoDoProcesso.h"
 #include "DemoSemTelaFixture.h"
+#include "DialogosSemEscolha.h"
 #include "commerce/DocFiscal.h"
 #include "payments/DadosPagamentoPOS.h"
 #include "payments/ServicosPagamento.h"
@@ -33,7 +34,7 @@ using semtela::kRefri;
 // The operator at the payment dialogs: the credit card paid at once, VISA, the till's POS
 // terminal (none when the card goes through TEF); the voucher's NSU and authorisation typed
 // for the whole amount.
-class OperadorCartaoPos final : public payments::IDialogosPagamento
+class OperadorCartaoPos final : public DialogosSemEscolha
 {
 public:
     explicit OperadorCartaoPos(int posId = 1) : m_posId(posId) {}
@@ -58,15 +59,6 @@ public:
         payments::GravarDadosPOS(dados, digitados);
         return true;
     }
-    bool SelecionarOutraForma(payments::TEscolhaPagamento&, const QString&, bool) override { return false; }
-    bool PesquisarCliente(core::IBundlePtr&) override { return false; }
-    bool CadastrarClienteCheque(QString&, QString&) override { return false; }
-    void ConsultarCreditoCliente() override {}
-    void RecebimentoContas() override {}
-    void PagamentoContas() override {}
-    void RecebimentoContasEmLote(bool) override {}
-    void Adiantamento() override {}
-    void Ressarcimento() override {}
 
 private:
     int m_posId;

@@ -4,20 +4,15 @@
 // finishes it: exactly one stored sale, its payments, till movements and stock rows each once,
 // worked out by hand; the next customer's sale is a sale of its own; resuming again adds
 // nothing.
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include "../FilhoSemTela.h"
 #include "DemoSemTelaFixture.h"
 
 namespace {
 
-struct Saida
-{
-    QProcess::ExitStatus fim = QProcess::NormalExit;
-    int codigo = -1;
-    QStringList linhas;
-};
+using Saida = FilhoSemTela;
 
 class QuedaSemTelaTest : public DemoSemTelaFixture
 {
@@ -37,21 +32,7 @@ protected:
         ASSERT_TRUE(salecore::Caixa().GetCaixaAberto());
     }
 
-    static Saida Filho(const QStringList& argumentos)
-    {
-        QProcess processo;
-        processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        processo.start(QStringLiteral(PDV_TEST_SESSAO_FILHO), argumentos);
-        Saida s;
-        EXPECT_TRUE(processo.waitForStarted());
-        EXPECT_TRUE(processo.waitForFinished(180000));
-        s.fim = processo.exitStatus();
-        s.codigo = processo.exitCode();
-        for (const QByteArray& linha : processo.readAllStandardOutput().split('\n'))
-            if (!linha.isEmpty())
-                s.linhas << QString::fromUtf8(linha);
-        return s;
-    }
+    static Saida Filho(const QStringList& argumentos) { return FilhoSemTela::Rodar(argumentos); }
 
     // The value of the child's line "<nome> <value>".
     static QString Campo(const Saida& s, const char* nome)
@@ -68,24 +49,12 @@ protected:
 
     QString Notas() const
     {
-        return QString::fromStdString(J(CommittedRows(QStringLiteral(
-            "select ID, cast(cast(NTOTAL as numeric(15,2)) as varchar(20)) from NOTAS order by ID"))));
+        return QString::fromStdString(J(NotasComTotal([this](const QString& s) { return CommittedRows(s); })));
     }
 
-    // What the day's sales left: the payments of the stored sale `nota`, then every till
-    // movement of a sale and every stock row.
     QStringList Rastro(const QString& nota) const
     {
-        QStringList r = CommittedRows(QStringLiteral("select 'pgto', PGTO_ID, cast(cast(VALOR as numeric(15,2)) as "
-                                                     "varchar(20)) from NOTAS_PGTOS where NOTA_ID = %1 order by ID")
-                                          .arg(nota));
-        r << CommittedRows(QStringLiteral("select 'caixa', COD_OP, PAGAMENTO, OPERACAO, cast(cast(NVALORRECEBIDO as "
-                                          "numeric(15,2)) as varchar(20)) from MOVCAIXA where NOTA_ID is not null "
-                                          "order by ID"));
-        r << CommittedRows(QStringLiteral("select 'estoque', ACODPRODUTO, cast(cast(NQTDEMOV as numeric(15,3)) as "
-                                          "varchar(20)), ANUMNOTA from MOVESTOQ where ATIPOMOV <> 'I' order by "
-                                          "ICONTADOR"));
-        return r;
+        return RastroDaVenda(nota, [this](const QString& s) { return CommittedRows(s); });
     }
 };
 

@@ -14,6 +14,7 @@
 #include "salecore/RecuperacaoVenda.h"
 #include "salecore/SessaoVenda.h"
 #include "tests/MensagensOperadorTeste.h"
+#include "tests/salecore/DialogosSemEscolha.h"
 #include "tests/salecore/VendaFixture.h"
 #include "tests/salecore/VisaoSemTela.h"
 
@@ -38,26 +39,6 @@ public:
     void EsvaziarCartoes() override {}
     void ZerarValoresPagamento() override {}
     void PagamentosMudaram() override {}
-};
-
-// The operator closes the payment dialogs without choosing.
-class DialogosSemEscolha : public payments::IDialogosPagamento
-{
-public:
-    bool SelecionarCartao(payments::TEscolhaPagamento&, const QString&) override { return false; }
-    bool SelecionarOutraForma(payments::TEscolhaPagamento&, const QString&, bool) override { return false; }
-    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr&, double, const commerce::TItemsPgto*) override
-    {
-        return false;
-    }
-    bool PesquisarCliente(core::IBundlePtr&) override { return false; }
-    bool CadastrarClienteCheque(QString&, QString&) override { return false; }
-    void ConsultarCreditoCliente() override {}
-    void RecebimentoContas() override {}
-    void PagamentoContas() override {}
-    void RecebimentoContasEmLote(bool) override {}
-    void Adiantamento() override {}
-    void Ressarcimento() override {}
 };
 
 class SessaoVendaTest : public VendaFixture<CaixaVendaTeste>

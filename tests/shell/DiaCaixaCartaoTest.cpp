@@ -110,6 +110,19 @@ protected:
                    "tef.cfg.ativar_gp_auto=False\n");
     }
 
+    // TEF switched on against `sim`, started; the operator in, the till opened, the rice
+    // scanned and the credit card chosen at once in the wizard (`botao` as CartaoAVista).
+    void ArrozNoCartaoTef(simulador_tef::SimuladorTef& sim, QString* botao = nullptr)
+    {
+        Estacao();
+        ASSERT_NO_FATAL_FAILURE(LigarTef(sim));
+        ASSERT_TRUE(sim.Iniciar());
+        Entrar();
+        AbrirCaixa();
+        RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
+        CartaoAVista(botao);
+    }
+
     // The wizard when it shows the page.
     static sale::TfrmDlgPagamento* Pagina(QWidget* sale::TfrmDlgPagamento::*pagina)
     {
@@ -337,14 +350,8 @@ TEST_P(DiaCaixaCartaoTest, ACreditSaleByKeysAtTheDemoTillUsesTheCreditOnce)
 TEST_P(DiaCaixaCartaoTest, ATefCardSaleByKeysAtTheDemoTill)
 {
     simulador_tef::SimuladorTef sim(QStringLiteral("acoes=aprovar\n"));
-    Estacao();
-    LigarTef(sim);
-    ASSERT_TRUE(sim.Iniciar());
-    Entrar();
-    AbrirCaixa();
-    RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
     QString botao;
-    CartaoAVista(&botao);
+    ASSERT_NO_FATAL_FAILURE(ArrozNoCartaoTef(sim, &botao));
     ValorDoCartao();
     FecharVendaComF9();
     Sair();
@@ -379,13 +386,7 @@ TEST_P(DiaCaixaCartaoTest, ATefCardSaleByKeysAtTheDemoTill)
 TEST_P(DiaCaixaCartaoTest, ATefRefusalPutsTheCardPromptBackAndTheNextAmountIsApproved)
 {
     simulador_tef::SimuladorTef sim(QStringLiteral("acoes=recusar,aprovar\n"));
-    Estacao();
-    LigarTef(sim);
-    ASSERT_TRUE(sim.Iniciar());
-    Entrar();
-    AbrirCaixa();
-    RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
-    CartaoAVista();
+    ASSERT_NO_FATAL_FAILURE(ArrozNoCartaoTef(sim));
     QStringList linhas;
     ValorRecusado(QStringLiteral("24,90"), linhas);
     ValorDoCartao();
@@ -412,13 +413,7 @@ TEST_P(DiaCaixaCartaoTest, ATefRefusalPutsTheCardPromptBackAndTheNextAmountIsApp
 TEST_P(DiaCaixaCartaoTest, ATefClientThatDiesAfterItsAcknowledgementIsGivenUpWithEsc)
 {
     simulador_tef::SimuladorTef sim(QStringLiteral("acoes=morrer\n"));
-    Estacao();
-    LigarTef(sim);
-    ASSERT_TRUE(sim.Iniciar());
-    Entrar();
-    AbrirCaixa();
-    RegistrarCodigo(QStringLiteral("arroz"), kCodigoArroz);
-    CartaoAVista();
+    ASSERT_NO_FATAL_FAILURE(ArrozNoCartaoTef(sim));
     ValorDoCartao();
     const auto janela = []() -> ui::TfrmDlgStatus* {
         for (QWidget* w : QApplication::topLevelWidgets())

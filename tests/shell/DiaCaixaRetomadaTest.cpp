@@ -6,8 +6,10 @@
 // each, its payments, till movements and stock rows once, worked out by hand.
 #include <QProcess>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
+#include "../FilhoSemTela.h"
 #include "../salecore/EstacaoSemTela.h"
 #include "DiaCaixaFixture.h"
 
@@ -37,12 +39,8 @@ protected:
     // The headless child, which kills itself where it is told to.
     static void Matar(const QStringList& argumentos)
     {
-        QProcess processo;
-        processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        processo.start(QStringLiteral(PDV_TEST_SESSAO_FILHO), argumentos);
-        ASSERT_TRUE(processo.waitForStarted());
-        ASSERT_TRUE(processo.waitForFinished(180000));
-        EXPECT_EQ(processo.exitStatus(), QProcess::CrashExit) << processo.readAllStandardOutput().toStdString();
+        const FilhoSemTela s = FilhoSemTela::Rodar(argumentos);
+        EXPECT_EQ(s.fim, QProcess::CrashExit) << J(s.linhas);
     }
 
     // The next customer's cola by keys, 9,99 in cash, F9.
@@ -53,26 +51,26 @@ protected:
         FecharVendaComF9(QStringLiteral("próxima: "));
     }
 
-    QStringList Notas() const
+    // The next customer's sale, then the program's run to its end: no message, two stored
+    // sales, the resumed one's 58,29 and the cola's 9,99, whose IDs `nota` and `proxima` take.
+    void DuasVendasGravadas(QString& nota, QString& proxima)
     {
-        return CommittedRows(QStringLiteral("select ID, cast(cast(NTOTAL as numeric(15,2)) as varchar(20)) from NOTAS "
-                                            "order by ID"));
+        ProximaVenda();
+        Sair();
+        const std::string relato = Rodar();
+        EXPECT_EQ(J(m_mensagens), J({})) << relato;
+        const QStringList notas = NotasComTotal(Linhas());
+        ASSERT_EQ(notas.size(), 2) << J(notas);
+        nota = notas[0].section(u'|', 0, 0);
+        proxima = notas[1].section(u'|', 0, 0);
+        EXPECT_EQ(J(notas), J({nota + QStringLiteral("|58.29"), proxima + QStringLiteral("|9.99")}));
     }
 
-    // The payments of the stored sale `nota`, then every till movement of a sale and every
-    // stock row.
-    QStringList Rastro(const QString& nota) const
+    QStringList Rastro(const QString& nota) const { return RastroDaVenda(nota, Linhas()); }
+
+    std::function<QStringList(const QString&)> Linhas() const
     {
-        QStringList r = CommittedRows(QStringLiteral("select 'pgto', PGTO_ID, cast(cast(VALOR as numeric(15,2)) as "
-                                                     "varchar(20)) from NOTAS_PGTOS where NOTA_ID = %1 order by ID")
-                                          .arg(nota));
-        r << CommittedRows(QStringLiteral("select 'caixa', COD_OP, PAGAMENTO, OPERACAO, cast(cast(NVALORRECEBIDO as "
-                                          "numeric(15,2)) as varchar(20)) from MOVCAIXA where NOTA_ID is not null "
-                                          "order by ID"));
-        r << CommittedRows(QStringLiteral("select 'estoque', ACODPRODUTO, cast(cast(NQTDEMOV as numeric(15,3)) as "
-                                          "varchar(20)), ANUMNOTA from MOVESTOQ where ATIPOMOV <> 'I' order by "
-                                          "ICONTADOR"));
-        return r;
+        return [this](const QString& select) { return CommittedRows(select); };
     }
 };
 
@@ -87,16 +85,8 @@ TEST_P(DiaCaixaRetomadaTest, TheProgramResumesAtStartUpASaleKilledWithItemsAndPa
     Entrar();
     PagarEmDinheiro(QStringLiteral("o resto da venda retomada"), QStringLiteral("58,29"), true, QStringLiteral("28,29"));
     FecharVendaComF9(QStringLiteral("retomada: "));
-    ProximaVenda();
-    Sair();
-
-    const std::string relato = Rodar();
-    EXPECT_EQ(J(m_mensagens), J({})) << relato;
-    const QStringList notas = Notas();
-    ASSERT_EQ(notas.size(), 2) << J(notas);
-    const QString nota = notas[0].section(u'|', 0, 0);
-    const QString proxima = notas[1].section(u'|', 0, 0);
-    EXPECT_EQ(J(notas), J({nota + QStringLiteral("|58.29"), proxima + QStringLiteral("|9.99")}));
+    QString nota, proxima;
+    ASSERT_NO_FATAL_FAILURE(DuasVendasGravadas(nota, proxima));
     EXPECT_EQ(J(Rastro(nota)), J({QStringLiteral("pgto|00|58.29"), QStringLiteral("caixa|10|00|E|58.29"),
                                   QStringLiteral("caixa|10|00|E|9.99"), QStringLiteral("estoque|000001|-2.000|") + nota,
                                   QStringLiteral("estoque|000002|-1.000|") + nota,
@@ -111,16 +101,8 @@ TEST_P(DiaCaixaRetomadaTest, TheProgramResumesAtStartUpASaleKilledInTheMiddleOfI
     EstacaoComCaixa();
     Matar({QStringLiteral("vender-fechar"), QStringLiteral("5")});
     Entrar();
-    ProximaVenda();
-    Sair();
-
-    const std::string relato = Rodar();
-    EXPECT_EQ(J(m_mensagens), J({})) << relato;
-    const QStringList notas = Notas();
-    ASSERT_EQ(notas.size(), 2) << J(notas);
-    const QString nota = notas[0].section(u'|', 0, 0);
-    const QString proxima = notas[1].section(u'|', 0, 0);
-    EXPECT_EQ(J(notas), J({nota + QStringLiteral("|58.29"), proxima + QStringLiteral("|9.99")}));
+    QString nota, proxima;
+    ASSERT_NO_FATAL_FAILURE(DuasVendasGravadas(nota, proxima));
     EXPECT_EQ(J(Rastro(nota)), J({QStringLiteral("pgto|80|41.71"), QStringLiteral("pgto|00|58.29"),
                                   QStringLiteral("caixa|10|00|E|58.29"), QStringLiteral("caixa|10|00|E|9.99"),
                                   QStringLiteral("estoque|000001|-2.000|") + nota,
