@@ -84,7 +84,7 @@ protected:
 
     // A fresh demo database `nome` at the station made to issue NFC-e as an installation makes
     // it (the certificate, the endpoint file in the program folder, the CA, the CSC), against a
-    // SEFAZ of its own that waits 2 s for each answer and queries a silent send once; the till
+    // SEFAZ of its own, waiting 2 s for each answer and querying a silent send once; the till
     // opened with 100,00 and a sale session over it.
     void EstacaoNFCe(const QString& nome)
     {
@@ -271,9 +271,8 @@ void NFCeSemTelaTest::SefazCalada(const char* fuso)
         const char* caso;
         testutil::SefazPeer::Resposta autorizacao;
         bool reinicio;
+        // What SEFAZ was asked in all.
         QStringList conversa;
-        // What the operator was told: the refusal alone.
-        qsizetype ditas;
     } casos[] = {
         {"nothing reaches SEFAZ, F9 again", {Modo::Atraso}, false,
          {"NFeAutorizacao4 1", "NFeConsultaProtocolo4 1", "NFeConsultaProtocolo4 1", "NFeInutilizacao4 1",
