@@ -340,15 +340,24 @@ TResultadoVenda TSessaoVenda::CancelarPagamentos(const QString& codigoAcesso)
 TResultadoVenda TSessaoVenda::CancelarVenda(const QString& codigoAcesso)
 {
     const bool aberta = m_venda.Estado() & commerce::TzvDocFiscal::EstadoAberto;
-    return Teclar(TAcaoVenda::actCancelarVenda, {}, codigoAcesso,
-                  [&] { return aberta && !(m_venda.Estado() & commerce::TzvDocFiscal::EstadoAberto); });
+    const TResultadoVenda r = Teclar(TAcaoVenda::actCancelarVenda, {}, codigoAcesso, [&] {
+        return aberta && !(m_venda.Estado() & commerce::TzvDocFiscal::EstadoAberto);
+    });
+    // A screen renews the data as the cancelled sale leaves it; without one the session does,
+    // or the cancelled sale's consumer and payments would reach the next one.
+    if (r.feito)
+        NovaVenda();
+    return r;
 }
 
 TResultadoVenda TSessaoVenda::CancelarUltimoDocumento(const QString& codigoAcesso)
 {
     const int antes = m_cancelamentos->CuponsCancelados();
-    return Teclar(TAcaoVenda::actCancelarCupom, {}, codigoAcesso,
-                  [&] { return m_cancelamentos->CuponsCancelados() > antes; });
+    const TResultadoVenda r = Teclar(TAcaoVenda::actCancelarCupom, {}, codigoAcesso,
+                                     [&] { return m_cancelamentos->CuponsCancelados() > antes; });
+    if (r.feito)
+        NovaVenda();
+    return r;
 }
 
 TResultadoVenda TSessaoVenda::CarregarPedido(records::TBasePedidos& pedidos, double totalParcelas, bool comPagamento)

@@ -155,6 +155,7 @@ public:
     TResultadoVenda AcrescimoVenda(bool porPercentual, double valor);
     // The cancellation keys answered: F4 with the item's number, Ctrl+F4, F2 and Alt+F2
     // confirmed. Without the operator's permission they need `codigoAcesso`, a supervisor's.
+    // F2 and Alt+F2 done leave the session ready for the next sale (NovaVenda).
     TResultadoVenda CancelarItem(int numero, const QString& codigoAcesso = {});
     TResultadoVenda CancelarPagamentos(const QString& codigoAcesso = {});
     TResultadoVenda CancelarVenda(const QString& codigoAcesso = {});

@@ -26,7 +26,7 @@ namespace {
 const QString kSqlUltimoCupom = QStringLiteral(
     "select n.id, n.modelo, n.numero_serie_ecf, n.fin_cupom from notas n where n.id = (select max(id) from notas "
     "where (especie in ('C','R')) and modelo in ('59','65','00') and sestacao = :sestacao and cupom_id is null and "
-    "dvenda >= current_date)");
+    "dvenda >= :hoje)");
 
 const QString kSqlSessaoMovimentos =
     QStringLiteral("select\n m.sessao_id\nfrom\n notas n\n inner join movcaixa m on (n.id = m.nota_id)\nwhere\n n.id = :id");
@@ -153,6 +153,9 @@ bool ObterUltimoCupom(int numeroCaixa, TUltimoCupom& cupom)
     platform::TIBSQL sql(conexao.GetDatabase(), conexao.GetDefaultTransaction());
     sql.SetSQL(kSqlUltimoCupom);
     sql.ParamByName(QStringLiteral("sestacao")).SetValue(Variant(numeroCaixa));
+    // The station's date, as the sale's date was written: a server kept in another zone may
+    // already be in the next day.
+    sql.ParamByName(QStringLiteral("hoje")).SetValue(Variant(core::DateTime::today()));
     sql.ExecQuery();
     if (sql.Eof())
         return false;

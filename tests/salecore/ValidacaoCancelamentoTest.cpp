@@ -2,6 +2,8 @@
 // server): the newest receipt of this station today, and the checks before a cancellation —
 // already cancelled, never authorised, past 24 hours, another MF-e, another till session —
 // each refusal with the operator's message and nothing changed.
+#include <QDate>
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include "salecore/ValidacaoCancelamento.h"
 #include "sat/SAT.h"
 #include "tests/MensagensOperadorTeste.h"
+#include "tests/nfe_xml/FusoDoProcesso.h"
 
 namespace {
 
@@ -344,6 +347,25 @@ TEST_P(UltimoCupomTest, MaisNovoDaEstacaoHoje)
 
     ASSERT_TRUE(salecore::ObterUltimoCupom(2, cupom));
     EXPECT_EQ(cupom.id, 13);
+}
+
+// The station's day, whatever day the server is in: the till kept in a zone whose date is not
+// the server's now (12 hours behind UTC before noon, 14 hours ahead after), its coupon of
+// one second past its midnight is today's and the later one of one second before it is not.
+TEST_P(UltimoCupomTest, HojeEhODiaDaEstacao)
+{
+    const testutil::TFusoDoProcesso fuso(QDateTime::currentDateTimeUtc().time().hour() < 12 ? "Etc/GMT+12"
+                                                                                             : "Etc/GMT-14");
+    const QDate hoje = QDate::currentDate();
+    const auto quando = [](const QDate& dia, const char* hora) {
+        return QStringLiteral("cast('%1 %2' as timestamp)").arg(dia.toString(Qt::ISODate), QLatin1String(hora)).toUtf8();
+    };
+    Cupom(20, 1, "C", "65", quando(hoje, "00:00:01").constData());
+    Cupom(21, 1, "C", "65", quando(hoje.addDays(-1), "23:59:59").constData());
+    Confirmar();
+    salecore::TUltimoCupom cupom;
+    ASSERT_TRUE(salecore::ObterUltimoCupom(1, cupom));
+    EXPECT_EQ(cupom.id, 20);
 }
 
 TEST_P(UltimoCupomTest, NenhumHojeNestaEstacao)
