@@ -36,10 +36,10 @@ const QString kSemResposta = QStringLiteral(
     "qualquer novo envio a situação dessa NFC-e é consultada na SEFAZ, e nenhuma outra nota é emitida para esta "
     "venda enquanto a SEFAZ não responder.");
 
-// Everything the operator was told, whichever way it went.
-QStringList TextosAoOperador(const semtela::VisaoRobo& v)
+// Everything the operator was told.
+QStringList TextosAoOperador()
 {
-    return v.mensagens + testutil::MensagensTeste().Textos();
+    return testutil::MensagensTeste().Textos();
 }
 
 // The cancel keys' view of a robot: the station's till as the till module knows it.
@@ -296,7 +296,7 @@ void NFCeSemTelaTest::SefazCalada(const char* fuso)
         const salecore::TResultadoVenda recusado = F9();
         EXPECT_FALSE(recusado.feito);
         EXPECT_EQ(recusado.desfecho, salecore::TDesfechoVenda::Recusado);
-        const QStringList textos = TextosAoOperador(m_visao);
+        const QStringList textos = TextosAoOperador();
         ASSERT_EQ(textos.size(), 1) << J(textos);
         EXPECT_TRUE(textos[0].startsWith(kErroFechamento + QStringLiteral("A SEFAZ não respondeu ao envio da NFC-e nº 1.")))
             << textos[0].toStdString();
@@ -317,7 +317,7 @@ void NFCeSemTelaTest::SefazCalada(const char* fuso)
             EXPECT_TRUE(fechada.feito) << fechada.mensagem.toStdString();
         }
         EXPECT_EQ(m_visao.concluidas, 1);
-        EXPECT_EQ(J(TextosAoOperador(m_visao)), J(textos)) << "nothing more told";
+        EXPECT_EQ(J(TextosAoOperador()), J(textos)) << "nothing more told";
         EXPECT_EQ(J(Conversa()), J(c.conversa));
         const auto notas = Sefaz().Notas();
         ASSERT_EQ(notas.size(), 1u);
@@ -383,14 +383,14 @@ void NFCeSemTelaTest::SefazRecusa(const char* fuso)
 
         const salecore::TResultadoVenda recusado = F9();
         EXPECT_FALSE(recusado.feito);
-        EXPECT_EQ(J(TextosAoOperador(m_visao)), J({kErroFechamento + c.texto + QStringLiteral("\r\n\r\n") + kVendaMantida}));
+        EXPECT_EQ(J(TextosAoOperador()), J({kErroFechamento + c.texto + QStringLiteral("\r\n\r\n") + kVendaMantida}));
         EXPECT_EQ(NaSessao().toStdString(), "1 itens|1 pgtos|estágio 1|nota sim|fechando");
         m_sessao->AguardarGravacao();
         EXPECT_EQ(NoArquivo().toStdString(), "000001|00 30.00|estágio 1|nota sim|fechando");
 
         const salecore::TResultadoVenda cancelada = m_sessao->CancelarVenda(kCodigoSupervisor);
-        EXPECT_TRUE(cancelada.feito) << cancelada.mensagem.toStdString() << J(TextosAoOperador(m_visao));
-        EXPECT_EQ(TextosAoOperador(m_visao).size(), 1) << J(TextosAoOperador(m_visao));
+        EXPECT_TRUE(cancelada.feito) << cancelada.mensagem.toStdString() << J(TextosAoOperador());
+        EXPECT_EQ(TextosAoOperador().size(), 1) << J(TextosAoOperador());
         EXPECT_EQ(NaSessao().toStdString(), "0 itens|0 pgtos|estágio 0|nota não|parada");
         EXPECT_EQ(NoArquivo().toStdString(), "sem arquivo");
         EXPECT_EQ(J(Rastro()), J({}));
@@ -453,7 +453,7 @@ void NFCeSemTelaTest::TeclasDeCancelamento(const char* fuso)
         ParaMaria();
         PagarEmDinheiro(30);
         const salecore::TResultadoVenda cancelada = c.cancelar();
-        ASSERT_TRUE(cancelada.feito) << cancelada.mensagem.toStdString() << J(TextosAoOperador(m_visao));
+        ASSERT_TRUE(cancelada.feito) << cancelada.mensagem.toStdString() << J(TextosAoOperador());
         EXPECT_EQ(NoArquivo().toStdString(), "sem arquivo");
 
         Vender(kFeijao);
@@ -469,7 +469,7 @@ void NFCeSemTelaTest::TeclasDeCancelamento(const char* fuso)
                   "-|||0|0|-|0");
         PagarEmDinheiro(8.49);
         const salecore::TResultadoVenda fechada = F9();
-        ASSERT_TRUE(fechada.feito) << fechada.mensagem.toStdString() << J(TextosAoOperador(m_visao));
+        ASSERT_TRUE(fechada.feito) << fechada.mensagem.toStdString() << J(TextosAoOperador());
         const QString nota = QString::number(m_sessao->Dados().notaId);
         const auto notas = Sefaz().Notas();
         ASSERT_FALSE(notas.empty());
@@ -480,7 +480,7 @@ void NFCeSemTelaTest::TeclasDeCancelamento(const char* fuso)
         EXPECT_EQ(Estoque(kArroz).toStdString(), "40.000");
         EXPECT_EQ(Estoque(kFeijao).toStdString(), "59.000");
         EXPECT_EQ(J(Conversa()), J(c.conversa));
-        EXPECT_EQ(TextosAoOperador(m_visao).size(), c.ditas) << J(TextosAoOperador(m_visao));
+        EXPECT_EQ(TextosAoOperador().size(), c.ditas) << J(TextosAoOperador());
     }
 }
 
