@@ -5,6 +5,7 @@
 // puts the screen in its cancellation state; the state's Enter routine asks for the
 // permission or a supervisor's access code, then for the item number or a confirmation.
 #include <QString>
+#include <functional>
 
 #include "salecore/ControladorVenda.h"
 #include "salecore/ContextoVenda.h"
@@ -42,6 +43,29 @@ public:
     virtual void ZerarValoresPagamento() = 0;
     // The sale's payment figures after a change of its payments.
     virtual void PagamentosMudaram() = 0;
+};
+
+// The cancellation keys' side of a session nobody watches: nothing painted, the till as
+// `situacao` tells it (none: unknown, seen closed, so the keys are refused).
+class TCancelamentosSemTela final : public ITelaCancelamentosVenda
+{
+public:
+    explicit TCancelamentosSemTela(std::function<TSituacao()> situacao = {})
+        : m_situacao(std::move(situacao))
+    {
+    }
+    TSituacao SituacaoCancelamento() override { return m_situacao ? m_situacao() : TSituacao{}; }
+    void PrepararTela() override {}
+    void ReinicializarVariaveis() override {}
+    void IniciarTimer2() override {}
+    void SetTextoAvisos(const QString&) override {}
+    void LimparFormaPgtoPedido() override {}
+    void EsvaziarCartoes() override {}
+    void ZerarValoresPagamento() override {}
+    void PagamentosMudaram() override {}
+
+private:
+    std::function<TSituacao()> m_situacao;
 };
 
 inline const QString kMsgCupomNaoEncontrado = QStringLiteral("Cupom Fiscal não encontrado ou já foi cancelado");

@@ -62,22 +62,7 @@ const std::pair<core::Variant TDadosVenda::*, core::Variant TDadosRecuperacaoVen
     {&TDadosVenda::entregaId, &TDadosRecuperacaoVenda::entregaId},
 };
 
-// The cancellation keys and the last picking list's receipt of a session nobody watches: the
-// till unknown (seen closed), nothing painted.
-class TCancelamentosSemTela final : public ITelaCancelamentosVenda
-{
-public:
-    TSituacao SituacaoCancelamento() override { return {}; }
-    void PrepararTela() override {}
-    void ReinicializarVariaveis() override {}
-    void IniciarTimer2() override {}
-    void SetTextoAvisos(const QString&) override {}
-    void LimparFormaPgtoPedido() override {}
-    void EsvaziarCartoes() override {}
-    void ZerarValoresPagamento() override {}
-    void PagamentosMudaram() override {}
-};
-
+// The last picking list's receipt of a session nobody watches: the till unknown, nothing painted.
 class TCupomUltimoSemTela final : public ITelaCupomUltimoDocumento
 {
 public:

@@ -42,26 +42,14 @@ QStringList TextosAoOperador()
     return testutil::MensagensTeste().Textos();
 }
 
-// The cancel keys' view of a robot: the station's till as the till module knows it.
-class CancelamentosDoCaixa final : public salecore::ITelaCancelamentosVenda
+// The station's till as the till module knows it, for the cancellation keys of a robot.
+salecore::ITelaCancelamentosVenda::TSituacao CaixaDaEstacao()
 {
-public:
-    TSituacao SituacaoCancelamento() override
-    {
-        TSituacao s;
-        s.caixaAberto = salecore::Caixa().GetCaixaAberto();
-        s.numeroCaixa = salecore::Caixa().GetNumeroCaixa();
-        return s;
-    }
-    void PrepararTela() override {}
-    void ReinicializarVariaveis() override {}
-    void IniciarTimer2() override {}
-    void SetTextoAvisos(const QString&) override {}
-    void LimparFormaPgtoPedido() override {}
-    void EsvaziarCartoes() override {}
-    void ZerarValoresPagamento() override {}
-    void PagamentosMudaram() override {}
-};
+    salecore::ITelaCancelamentosVenda::TSituacao s;
+    s.caixaAberto = salecore::Caixa().GetCaixaAberto();
+    s.numeroCaixa = salecore::Caixa().GetNumeroCaixa();
+    return s;
+}
 
 class NFCeSemTelaTest : public DemoSemTelaFixture
 {
@@ -245,7 +233,7 @@ protected:
     void TeclasDeCancelamento(const char* fuso);
 
     semtela::VisaoRobo m_visao;
-    CancelamentosDoCaixa m_cancelamentos;
+    salecore::TCancelamentosSemTela m_cancelamentos{CaixaDaEstacao};
     salecore::TAutorizadorVenda m_autorizador;
     salecore::TCaixaMovimentosVenda m_movimentos;
     std::unique_ptr<controlador_teste::AmbienteSefazTeste> m_ambiente;

@@ -21,25 +21,13 @@
 namespace {
 
 // The till open at station 1 for the cancellation keys, which a session nobody watches sees closed.
-class CancelamentosCaixaAberto : public salecore::ITelaCancelamentosVenda
+salecore::ITelaCancelamentosVenda::TSituacao CaixaAberto()
 {
-public:
-    TSituacao SituacaoCancelamento() override
-    {
-        TSituacao s;
-        s.caixaAberto = true;
-        s.numeroCaixa = 1;
-        return s;
-    }
-    void PrepararTela() override {}
-    void ReinicializarVariaveis() override {}
-    void IniciarTimer2() override {}
-    void SetTextoAvisos(const QString&) override {}
-    void LimparFormaPgtoPedido() override {}
-    void EsvaziarCartoes() override {}
-    void ZerarValoresPagamento() override {}
-    void PagamentosMudaram() override {}
-};
+    salecore::ITelaCancelamentosVenda::TSituacao s;
+    s.caixaAberto = true;
+    s.numeroCaixa = 1;
+    return s;
+}
 
 class SessaoVendaTest : public VendaFixture<CaixaVendaTeste>
 {
@@ -252,7 +240,7 @@ TEST_P(SessaoVendaTest, TheCancellationsDiscountsAndPaymentsTellWhatHappened)
 {
     m_caixa->config.maiorDescUnit = 10;
     m_caixa->config.maiorDescGlobal = 5;
-    CancelamentosCaixaAberto caixaAberto;
+    salecore::TCancelamentosSemTela caixaAberto{CaixaAberto};
     salecore::TSessaoVenda& sessao = CriarSessao(&caixaAberto);
     sessao.Controlador().SetAutorizador(m_caixa->Autorizador());
     auto dialogos = std::make_shared<DialogosSemEscolha>();
@@ -344,7 +332,7 @@ TEST_P(SessaoVendaTest, TheClosedSalesDocumentIsCancelledFromTheSession)
     // The cancellation gives the stock back to the product's sector.
     ExecCommitted(QStringLiteral("insert into PRODUTOS_ESTOQUE (ACODPRODUTO, ACODEMPRESA, SETOR_ID, NESTOQATUAL, "
                                  "NESTOQRESERV, NESTOQBLOQ, NESTOQINICIAL) values ('12', '01', 1, 10, 0, 0, 10)"));
-    CancelamentosCaixaAberto caixaAberto;
+    salecore::TCancelamentosSemTela caixaAberto{CaixaAberto};
     salecore::TSessaoVenda& sessao = CriarSessao(&caixaAberto);
     sessao.Controlador().SetAutorizador(m_caixa->Autorizador());
     VendaPaga(sessao);
