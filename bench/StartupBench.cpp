@@ -9,7 +9,8 @@
 // as the line arrives, in clock ticks), "cpu_ms" the same for the whole run, its shut-down included:
 // on a loaded machine they vary less than the wall times.
 //
-// BM_InicializacaoAteLogin: the main data module's creation sequence alone (connection,
+// BM_InicializacaoAteLogin: the main data module's creation sequence alone, over the till facade
+// the program makes before it (connection,
 // attachment row, clock check, company parameters, users, the database version and correction
 // checks, the till, the business objects, the station binding, the operation-mode checks in
 // emulator mode, the lookup lists, the approximate-tax check), in this process after the first
@@ -39,6 +40,8 @@
 #include "core/VarConst.h"
 #include "core/VersaoPrograma.h"
 #include "shell/Dm1.h"
+#include "shell/ServicosPrograma.h"
+#include "shell/SistemaPDV.h"
 
 // The demo database carries the program's version.
 PDV_EMBED_FILE_VERSION(PDV_VERSAO_MAJOR, PDV_VERSAO_MINOR, PDV_VERSAO_RELEASE, PDV_VERSAO_BUILD);
@@ -178,6 +181,10 @@ void BM_InicializacaoAteLogin(benchmark::State& state)
 {
     // The connection's retry question answered Não.
     bench::TMensagensBenchTemporarias mensagens;
+    // The services and then the facade, as the program makes them: the start-up's POS check
+    // goes through the facade to the POS register.
+    shell::RegistrarServicosPrograma();
+    shell::CreateSistemaPDV();
     bench::Timings tempos(static_cast<size_t>(state.max_iterations));
     for (auto _ : state) {
         std::unique_ptr<shell::Tdm1> modulo;
@@ -191,6 +198,7 @@ void BM_InicializacaoAteLogin(benchmark::State& state)
             break;
         }
     }
+    shell::FreeSistemaPDV();
     tempos.Report(state);
 }
 BENCHMARK(BM_InicializacaoAteLogin)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
