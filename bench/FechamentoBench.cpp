@@ -1,27 +1,24 @@
-// The closing of a paid sale (F9) on the sale screen, stages 1 to 9 in emulator mode: the
+// The closing of a paid sale (F9) by the sale session without its screen, stages 1 to 9 in emulator mode: the
 // document and its items with their taxes, the payment rows and the till entry (1), the
 // issue's flags (2), the movement's text (3), the postings (4, the later units' services
 // doing nothing), the sale closed (5), the document regular (6), no print (setting 2, 7), 8,
 // 9, each stage committed with its number in the document and the recovery file rewritten,
 // the station unbound and the file retired (the final pause 0). The till session is real
-// (till 1, operator 5). Untimed: keying the items (each a product of its own) and the cash
-// payment, and the next sale's preparation.
+// (till 1, operator 5). Untimed: selling the items (each a product of its own) and the cash
+// payment through the session's calls, and the next sale's preparation.
 // state.range(0): the items of the sale (20, 500).
 // Reports "p50_us", "p99_us", "mean_us", "max_us", the process's CPU time per closing
 // ("cpu_p50_us", "cpu_p99_us", "cpu_mean_us"), what one closing asked of the database
 // ("sql_preparos", "sql_execucoes", "sql_leituras" of cursors' rows, "sql_commits",
-// "sql_inicios" of server transactions) and what it repainted of the receipt list
-// ("pinturas_cupom" of its rows' area, "pinturas_barra" of its scroll bar).
+// "sql_inicios" of server transactions).
 //
 //   build-release/bench/bench_fechamento                                embedded engine
 //   PDV_TEST_DB_SERVER=127.0.0.1 build-release/bench/bench_fechamento   through the server
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QScrollBar>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QWidget>
 #include <cstdio>
 #include <memory>
 
@@ -39,12 +36,10 @@
 #include "platform/ContadoresSql.h"
 #include "salecore/ControladorVenda.h"
 #include "salecore/FechamentoVenda.h"
-#include "sale/CupomFiscal.h"
-#include "sale/FrmVenda.h"
-#include "shell/AdaptadorTelaVenda.h"
 #include "salecore/Caixa.h"
-
-using bench::Tecla;
+#include "salecore/CaixaMovimentosVenda.h"
+#include "salecore/SessaoVenda.h"
+#include "tests/salecore/VisaoSemTela.h"
 
 namespace {
 
@@ -75,48 +70,60 @@ void BM_FechamentoVenda(benchmark::State& state)
     bench::TMensagensBenchTemporarias mensagens;
     QString& erro = mensagens->ultima;
     {
-        // Emulator: no fiscal transmission.
-        sale::TfrmVenda form(std::make_shared<bench::CaixaVendaBench>(arquivo, 0));
-        bench::MostrarTelaBench(form);
+        // Emulator: no fiscal transmission. The sale session alone, as a station without its
+        // screen runs it: no form, no status window.
+        salecore::TConfiguracaoVenda config;
+        config.usarCodBarras = false;
+        config.arquivoRecuperacao = arquivo;
+        VisaoSemTela visao;
+        salecore::TCaixaMovimentosVenda movimentos;
+        salecore::TSessaoVenda sessao(config, salecore::TVisoesSessaoVenda{nullptr, nullptr, visao, visao, visao},
+                                      std::make_shared<commerce::TProdutosHack>(), &movimentos);
+        sessao.Fechamento().SetPausaFinal(0);
 
-        auto proxima = [&] { bench::ProximaVendaBench(form); };
+        // Each of the products "1001".."1000+kProdutos" in turn, paid in cash (2,00 an item):
+        // false with the refusal in `erro` when a step was not done.
+        auto vendaPaga = [&] {
+            for (int i = 0; i < itens; ++i) {
+                const salecore::TResultadoVenda r = sessao.VenderItem(QString::number(1001 + i % kProdutos));
+                if (!r.feito) {
+                    erro = QStringLiteral("item %1 refused: %2").arg(i + 1).arg(r.mensagem);
+                    return false;
+                }
+            }
+            const salecore::TResultadoVenda pago = sessao.Pagar(salecore::TAcaoVenda::actDinheiro, 2.0 * itens);
+            if (!pago.feito)
+                erro = QStringLiteral("payment refused: ") + pago.mensagem;
+            // The recovery file's writer catches up outside the timing, as between two keys.
+            sessao.AguardarGravacao();
+            return pago.feito;
+        };
+        auto fechar = [&] {
+            const salecore::TResultadoVenda r = sessao.FecharVenda(0);
+            if (!r.feito && erro.isEmpty())
+                erro = r.mensagem;
+        };
         // Warm-up, untimed: the statements prepared, the caches filled.
         for (int i = 0; i < 2 && erro.isEmpty(); ++i) {
-            if (!bench::VendaPagaBench(form, itens, kProdutos))
+            if (!vendaPaga())
                 break;
-            Tecla(form, Qt::Key_F9, QString());
-            proxima();
+            fechar();
+            sessao.NovaVenda();
         }
         bool fechou = erro.isEmpty();
         bench::Timings timings(static_cast<size_t>(state.max_iterations), true);
-        bench::ContaPinturas pinturasCupom, pinturasBarra;
-        if (auto* cupom = form.findChild<sale::TCupomFiscal*>(QStringLiteral("lbxCupom"))) {
-            cupom->viewport()->installEventFilter(&pinturasCupom);
-            cupom->verticalScrollBar()->installEventFilter(&pinturasBarra);
-        }
-        int pinturasCupomFechando = 0, pinturasBarraFechando = 0;
         platform::TContagemSql sql;
         int fechamentos = 0;
         for (auto _ : state) {
             state.PauseTiming();
-            if (!fechou || !bench::VendaPagaBench(form, itens, kProdutos)) {
-                if (fechou)
-                    erro = QStringLiteral("the sale was not keyed and paid (%1 items, state %2) %3")
-                               .arg(form.Venda().Itens().Count())
-                               .arg(salecore::NomeState(form.Controlador().State()), erro);
+            if (!fechou || !vendaPaga()) {
                 fechou = false;
                 state.ResumeTiming();
                 break;
             }
-            // What the keying left to paint is painted before F9, as the event loop does between
-            // the operator's keys: the closing's figure holds the closing's own repaints alone.
-            bench::PintarPendente();
             state.ResumeTiming();
             const platform::TContagemSql antes = platform::ContadoresSql().Agora();
-            pinturasCupom.pinturas = pinturasBarra.pinturas = 0;
-            timings.Time([&] { Tecla(form, Qt::Key_F9, QString()); });
-            pinturasCupomFechando += pinturasCupom.pinturas;
-            pinturasBarraFechando += pinturasBarra.pinturas;
+            timings.Time(fechar);
             const platform::TContagemSql feito = platform::ContadoresSql().Agora() - antes;
             sql.preparos += feito.preparos;
             sql.execucoes += feito.execucoes;
@@ -125,12 +132,12 @@ void BM_FechamentoVenda(benchmark::State& state)
             sql.commits += feito.commits;
             ++fechamentos;
             state.PauseTiming();
-            fechou = erro.isEmpty() && form.Dados().estagio == 9 && !QFileInfo::exists(arquivo);
+            fechou = erro.isEmpty() && sessao.Dados().estagio == 9 && !QFileInfo::exists(arquivo);
             if (!fechou && erro.isEmpty())
                 erro = QStringLiteral("stage %1, recovery file %2")
-                           .arg(form.Dados().estagio)
+                           .arg(sessao.Dados().estagio)
                            .arg(QFileInfo::exists(arquivo) ? QStringLiteral("kept") : QStringLiteral("retired"));
-            proxima();
+            sessao.NovaVenda();
             state.ResumeTiming();
         }
         if (!fechou)
@@ -143,8 +150,6 @@ void BM_FechamentoVenda(benchmark::State& state)
             state.counters["sql_leituras"] = media(sql.leituras);
             state.counters["sql_inicios"] = media(sql.inicios);
             state.counters["sql_commits"] = media(sql.commits);
-            state.counters["pinturas_cupom"] = media(static_cast<uint64_t>(pinturasCupomFechando));
-            state.counters["pinturas_barra"] = media(static_cast<uint64_t>(pinturasBarraFechando));
         }
         state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(itens) + " items" +
                        (semLancamentos ? ", stage 4 without postings" : ", stage 4 posting"));
