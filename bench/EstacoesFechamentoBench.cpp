@@ -18,6 +18,7 @@
 //
 //   PDV_TEST_DB_SERVER=127.0.0.1 taskset -c 2-7 build-release/bench/bench_estacoes_fechamento
 //       [--stations=20] [--seconds=30] [--items=20] [--period-ms=1000] [--own-products=1]
+//       [--common-product=1]
 //
 // Per mode: the closings done and FAILED (each failure's stage and message printed, then counted
 // by kind), the successful closing's wall time from F9 to its end (p50, p99, against the lone
@@ -74,6 +75,8 @@ namespace {
 constexpr int kProdutos = 500;
 constexpr int kOperador = 5;
 constexpr int kFatias = 20; // of the products, with --own-products=1
+// The product every sale carries with --common-product=1: the last one, in no station's list.
+const QString kProdutoComum = QString::number(1000 + kProdutos);
 constexpr int kAquecimento = 2; // untimed closings of each station before the start
 const QString kArquivoBanco = QStringLiteral("estacoes.fdb");
 
@@ -94,6 +97,9 @@ struct Options
     // 1: each station sells from a slice of the products of its own (no two stations of a mode
     // sell the same product), which leaves out the waits for another station's stock rows.
     int ownProducts = 0;
+    // 1: every sale also carries one product all the stations sell (a bag, a popular item), so
+    // the waits for a hot product's stock rows are measured.
+    int commonProduct = 0;
     QString folder; // the run's folder: the database and one folder per station
 };
 
@@ -124,6 +130,8 @@ bool ParseOptions(const QStringList& args, Options& options)
             options.periodMs = number;
         else if (arg.startsWith(QLatin1String("--own-products=")))
             options.ownProducts = number;
+        else if (arg.startsWith(QLatin1String("--common-product=")))
+            options.commonProduct = number;
         else
             return false;
     }
@@ -186,7 +194,8 @@ public:
         // kProdutos / kFatias codes.
         const int fatia = (options.station % 100) - 1;
         for (int i = 1; i <= kProdutos; ++i)
-            if (!options.ownProducts || (i - 1) / (kProdutos / kFatias) == fatia % kFatias)
+            if ((!options.ownProducts || (i - 1) / (kProdutos / kFatias) == fatia % kFatias) &&
+                !(options.commonProduct && QString::number(1000 + i) == kProdutoComum))
                 m_codigos.push_back(QString::number(1000 + i));
     }
 
@@ -198,10 +207,13 @@ public:
         m_visao.concluida = m_visao.falhou = false;
         m_mensagens->ultima.clear();
         std::shuffle(m_codigos.begin(), m_codigos.end(), m_random);
+        // The common product first, then the station's own random ones.
+        const int comum = m_options.commonProduct ? 1 : 0;
         for (int i = 0; i < m_options.items; ++i) {
-            const salecore::TResultadoVenda item = m_sessao->VenderItem(m_codigos[static_cast<size_t>(i)]);
+            const QString codigo = i < comum ? kProdutoComum : m_codigos[static_cast<size_t>(i - comum)];
+            const salecore::TResultadoVenda item = m_sessao->VenderItem(codigo);
             if (!item.feito) {
-                falha = QStringLiteral("produto %1 recusado: %2").arg(m_codigos[static_cast<size_t>(i)], item.mensagem);
+                falha = QStringLiteral("produto %1 recusado: %2").arg(codigo, item.mensagem);
                 return false;
             }
         }
@@ -477,7 +489,9 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
                             QStringLiteral("--seconds=%1").arg(options.seconds),
                             QStringLiteral("--items=%1").arg(options.items),
                             QStringLiteral("--period-ms=%1").arg(modo.periodMs),
-                            QStringLiteral("--own-products=%1").arg(options.ownProducts), QStringLiteral("--folder=") + options.folder});
+                            QStringLiteral("--own-products=%1").arg(options.ownProducts),
+                            QStringLiteral("--common-product=%1").arg(options.commonProduct),
+                            QStringLiteral("--folder=") + options.folder});
         if (!p->waitForStarted())
             return false;
         processos.push_back(std::move(p));
@@ -742,9 +756,11 @@ int RodarBenchmark(const QString& programa, Options options)
         data::Connection().GetDefaultTransaction()->CommitRetaining();
 
         const Percentis fsync = MedirFsync(dir.path(), 500);
-        std::printf("stations %d, %d s per mode, sales of %d items, %d products%s; server %s\n", options.stations,
-                    options.seconds, options.items, kProdutos,
+        std::printf("stations %d, %d s per mode, sales of %d items, %d products%s%s; server %s\n",
+                    options.stations, options.seconds, options.items, kProdutos,
                     options.ownProducts ? " (each station its own slice)" : " (shared by the stations)",
+                    options.commonProduct ? qPrintable(QStringLiteral(", every sale with product ") + kProdutoComum)
+                                          : "",
                     qPrintable(server));
         std::printf("fsync of 4 KiB in the database's folder: mean %.2f ms, p50 %.2f ms, p99 %.2f ms\n", fsync.media,
                     fsync.p50, fsync.p99);
@@ -776,7 +792,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!ParseOptions(app.arguments(), options)) {
-        std::fprintf(stderr, "usage: %s [--stations=N] [--seconds=N] [--items=N] [--period-ms=N] [--own-products=1]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--stations=N] [--seconds=N] [--items=N] [--period-ms=N] [--own-products=1] "
+                     "[--common-product=1]\n",
+                     argv[0]);
         return 2;
     }
     if (options.station > 0)
