@@ -40,11 +40,6 @@ using core::Variant;
 
 namespace {
 
-double Restante(const commerce::TzvVenda& venda)
-{
-    return static_cast<double>(core::RoundCents(venda.GetTotal() - venda.Pagamentos().GetTotal()));
-}
-
 bool EscolherVendedorVenda(salecore::TContextoVenda& ctx, const TServicosAcoesVenda& s)
 {
     core::Logger()->Debug(QStringLiteral("Comando solicitado (Alt+V): Escolhe Vendedor."));
@@ -290,7 +285,7 @@ void TAcoesVenda::PagamentoFiado()
     TPagamentosVenda& pagamentos = *m_servicos.pagamentos;
     pagamentos.IniciarPagamento();
 
-    const double valor = Restante(venda);
+    const double valor = RestanteVenda(venda);
     TPagamentoPrazo prazo;
     if (!ExecutarDlgPagamentoPrazo(valor, Situacao().dataMovimento, prazo)) {
         c.SetState(TfrmVendaState::vsEmPagamento);

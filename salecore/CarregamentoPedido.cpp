@@ -42,11 +42,6 @@ platform::TIBTransaction* Transacao()
     return data::Connection().GetDefaultTransaction();
 }
 
-double Restante(const commerce::TzvVenda& venda)
-{
-    return static_cast<double>(core::RoundCents(venda.GetTotal() - venda.Pagamentos().GetTotal()));
-}
-
 // One order item as read before anything is sold (the module's rows come in no set order).
 struct TItemPedido
 {
@@ -311,7 +306,7 @@ void TCarregamentoPedido::LancarPagamento(records::TBasePedidos& pedidos, double
             usouCredito = true;
         }
     }
-    const double restante = Restante(m_ctx.venda);
+    const double restante = RestanteVenda(m_ctx.venda);
     if (std::fabs(restante) <= core::AmountTolerance)
         return;
     // An order's form that is no two-digit code is none of the named ones.

@@ -1,6 +1,7 @@
 #include "salecore/ContextoVenda.h"
 
 #include "core/MensagensOperador.h"
+#include "core/Rounding.h"
 
 namespace salecore {
 
@@ -33,6 +34,11 @@ void AvisoVenda(const QString& texto, const QString& titulo)
 void MensagemErroVenda(const QString& texto, const QString& titulo)
 {
     core::MensagensOperador().Mostrar(core::TTipoMensagem::Erro, texto, titulo);
+}
+
+double RestanteVenda(const commerce::TzvVenda& venda)
+{
+    return static_cast<double>(core::RoundCents(venda.GetTotal() - venda.Pagamentos().GetTotal()));
 }
 
 } // namespace salecore

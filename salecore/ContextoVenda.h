@@ -36,6 +36,9 @@ void MensagemOperadorVenda(const QString& texto, const QString& titulo, bool fon
 void AvisoVenda(const QString& texto, const QString& titulo = QString());
 void MensagemErroVenda(const QString& texto, const QString& titulo);
 
+// What the sale still lacks, to the cent; negative: the change owed.
+double RestanteVenda(const commerce::TzvVenda& venda);
+
 // Price tables of the sale (names and order: core/CodeTables.h).
 using TTipoTabelaPrecos = core::TTipoTabelaPrecos;
 // The label shown after "Vr. Unit. (" for each table ("Varejo AP" ...).

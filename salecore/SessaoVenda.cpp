@@ -627,10 +627,8 @@ TCondicoesVenda TSessaoVenda::Condicoes(const TSituacaoTurno& turno) const
     c.vendaAberta = estado & commerce::TzvDocFiscal::EstadoAberto;
     c.pagamentoEmAndamento = estado & commerce::TzvDocFiscal::EstadoPagamento;
     c.pago = estado & commerce::TzvDocFiscal::EstadoPago;
-    const commerce::TDFItems& itens = m_venda.Itens();
-    c.temItens = itens.Count() > 0;
-    for (int i = 0; i < itens.Count() && !c.temItemNaoCancelado; ++i)
-        c.temItemNaoCancelado = !itens.GetItem(i)->GetCancelado();
+    c.temItens = m_venda.Itens().Count() > 0;
+    c.temItemNaoCancelado = m_itens->ExisteItemNaoCancelado();
     c.pedidoCarregado = m_dados.PedidoCarregado();
     using records::TCodigoPagamento;
     c.forma08Ativa = m_pagamentos->FormaAtiva(TCodigoPagamento::kCheque.Texto());

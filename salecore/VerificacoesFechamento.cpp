@@ -106,11 +106,6 @@ void VerificarEnderecoConsumidor(const TDadosVenda& d)
 
 namespace {
 
-double Restante(const commerce::TzvVenda& venda)
-{
-    return static_cast<double>(core::RoundCents(venda.GetTotal() - venda.Pagamentos().GetTotal()));
-}
-
 // The loaded order's type label and number ("" and 0 without one).
 void RotuloPedido(const TDadosVenda& d, QString& sigla, int& numero)
 {
@@ -188,7 +183,7 @@ void VerificarFechamentoVenda(TContextoVenda& ctx, const TVerificacaoFechamentoV
     }
 
     // The change still owed to the customer is what exceeds the total.
-    const double troco = -Restante(venda);
+    const double troco = -RestanteVenda(venda);
     VerificarSaldoTroco(venda.Pagamentos(), troco, [&v] { return v.saldoDinheiro ? v.saldoDinheiro() : 0.0; });
     if (v.verificarImpressora)
         v.verificarImpressora();
