@@ -10,7 +10,7 @@
 // Reports "p50_us", "p99_us", "mean_us", "max_us", the process's CPU time per closing
 // ("cpu_p50_us", "cpu_p99_us", "cpu_mean_us"), what one closing asked of the database
 // ("sql_preparos", "sql_execucoes", "sql_leituras" of cursors' rows, "sql_commits",
-// "sql_inicios" of server transactions).
+// "sql_inicios" of server transactions) and the round trips to a server ("viagens").
 //
 //   build-release/bench/bench_fechamento                                embedded engine
 //   PDV_TEST_DB_SERVER=127.0.0.1 build-release/bench/bench_fechamento   through the server
@@ -28,6 +28,7 @@
 #include "bench/MensagensBench.h"
 #include "bench/ServicosFechamentoBench.h"
 #include "bench/Timings.h"
+#include "bench/ViagensRede.h"
 #include "bench/WidgetBenchMain.h"
 #include "commerce/DocFiscal.h"
 #include "commerce/Produtos.h"
@@ -113,6 +114,7 @@ void BM_FechamentoVenda(benchmark::State& state)
         bool fechou = erro.isEmpty();
         bench::Timings timings(static_cast<size_t>(state.max_iterations), true);
         platform::TContagemSql sql;
+        uint64_t viagens = 0;
         int fechamentos = 0;
         for (auto _ : state) {
             state.PauseTiming();
@@ -123,7 +125,9 @@ void BM_FechamentoVenda(benchmark::State& state)
             }
             state.ResumeTiming();
             const platform::TContagemSql antes = platform::ContadoresSql().Agora();
+            const uint64_t segmentos = bench::SegmentosEnviados();
             timings.Time(fechar);
+            viagens += bench::SegmentosEnviados() - segmentos;
             const platform::TContagemSql feito = platform::ContadoresSql().Agora() - antes;
             sql.preparos += feito.preparos;
             sql.execucoes += feito.execucoes;
@@ -150,6 +154,7 @@ void BM_FechamentoVenda(benchmark::State& state)
             state.counters["sql_leituras"] = media(sql.leituras);
             state.counters["sql_inicios"] = media(sql.inicios);
             state.counters["sql_commits"] = media(sql.commits);
+            state.counters["viagens"] = media(viagens);
         }
         state.SetLabel(backend.toStdString() + ", sale of " + std::to_string(itens) + " items" +
                        (semLancamentos ? ", stage 4 without postings" : ", stage 4 posting"));

@@ -8,7 +8,8 @@
 // state.range(0): the items the sale already holds (1: a sale just started, 100: a long one).
 // Reports "p50_us", "p99_us", "mean_us", "max_us", the process's CPU time a scan ("cpu_p50_us",
 // "cpu_p99_us", "cpu_mean_us"; the recovery file's writer thread included) and the statements
-// a scan asks of the database ("sql_preparos", "sql_execucoes", "sql_leituras", "sql_inicios").
+// a scan asks of the database ("sql_preparos", "sql_execucoes", "sql_leituras", "sql_inicios")
+// with its round trips to a server ("viagens").
 //
 //   build-release/bench/bench_item_venda                                embedded engine
 //   PDV_TEST_DB_SERVER=127.0.0.1 build-release/bench/bench_item_venda   through the server
@@ -27,6 +28,7 @@
 #include "bench/MensagensBench.h"
 #include "bench/ProdutosGerados.h"
 #include "bench/Timings.h"
+#include "bench/ViagensRede.h"
 #include "commerce/Produtos.h"
 #include "data/Empresas.h"
 #include "platform/ContadoresSql.h"
@@ -132,14 +134,17 @@ void BM_ItemEscaneado(benchmark::State& state)
         bool pintou = true;
         bench::Timings timings(static_cast<size_t>(state.max_iterations), true);
         platform::TContagemSql sql;
+        uint64_t viagens = 0;
         double escaneados = 0;
         for (auto _ : state) {
             const QString codigo = bench::CodBarrasGerado(bench::ProximoProdutoGerado(seed));
             const platform::TContagemSql antes = platform::ContadoresSql().Agora();
+            const uint64_t segmentos = bench::SegmentosEnviados();
             timings.Time([&] {
                 Escanear(form, codigo);
                 PintarPendente();
             });
+            viagens += bench::SegmentosEnviados() - segmentos;
             const platform::TContagemSql feito = platform::ContadoresSql().Agora() - antes;
             sql.preparos += feito.preparos;
             sql.execucoes += feito.execucoes;
@@ -163,6 +168,7 @@ void BM_ItemEscaneado(benchmark::State& state)
             state.counters["sql_execucoes"] = static_cast<double>(sql.execucoes) / escaneados;
             state.counters["sql_leituras"] = static_cast<double>(sql.leituras) / escaneados;
             state.counters["sql_inicios"] = static_cast<double>(sql.inicios) / escaneados;
+            state.counters["viagens"] = static_cast<double>(viagens) / escaneados;
         }
         if (!pintou)
             state.SkipWithError("the typed line or the receipt list was not repainted");

@@ -220,7 +220,12 @@ bool TEstrategiaEstoque::InicializadoPreparado(const QString& produto, const QSt
     return p.inicializados.value(setor).contains(codigo);
 }
 
-int TEstrategiaEstoque::Executar(platform::TIBSQL& sql)
+TEstrategiaEstoque::TLinhasAfetadas::operator int() const
+{
+    return m_sql->RowsAffected();
+}
+
+TEstrategiaEstoque::TLinhasAfetadas TEstrategiaEstoque::Executar(platform::TIBSQL& sql)
 {
     // What runs here may change stock. A statement of one product (the strategies' statements
     // name it :acodproduto) changes that product's: it is asked alone from now on; any other
@@ -234,14 +239,14 @@ int TEstrategiaEstoque::Executar(platform::TIBSQL& sql)
     return Consultar(sql);
 }
 
-int TEstrategiaEstoque::Consultar(platform::TIBSQL& sql)
+TEstrategiaEstoque::TLinhasAfetadas TEstrategiaEstoque::Consultar(platform::TIBSQL& sql)
 {
     if (m_transaction && !m_transaction->InTransaction())
         m_transaction->StartTransaction();
     // Waiting for a row another station changed ends in an update conflict when that
     // station commits: run again, the guard sees the committed stock.
     data::Esperando(m_transaction, [&sql] { sql.ExecQuery(); });
-    return sql.RowsAffected();
+    return TLinhasAfetadas(sql);
 }
 
 void TEstrategiaEstoque::_BaixaEstoqueProdutosEstoque(const QString& produto, const QString& empresa, double quantidade,
@@ -310,8 +315,8 @@ void TEstrategiaEstoque::_InsereMovEstoque(const QString& produto, const QString
     sql.ParamByName(QStringLiteral("setor_id")).SetAsInteger(setor);
     sql.ParamByName(QStringLiteral("devolucao_id")).SetValue(devolucaoId);
     sql.ParamByName(QStringLiteral("ajuste")).SetAsString(ajuste ? QStringLiteral("T") : QStringLiteral("F"));
-    if (Executar(sql) <= 0)
-        throw core::Exception(QStringLiteral("Não foi possível gerar movimentação do estoque do produto '%s'"), produto);
+    // One row by its values: it went in or the server raised.
+    Executar(sql);
     if (tipoMov == kMovInicial && m_preparados && m_preparados->empresa == empresa)
         m_preparados->inicializados[setor].insert(CodigoComparado(produto));
 }

@@ -86,12 +86,24 @@ protected:
     virtual void AtualizarReservadoProduto(const QString& produto, const QString& empresa, double quantidade,
                                            int setor, int pedidoId) = 0;
 
+    // The rows a statement changed, asked of the server only when read: through a server the
+    // question is a round trip of its own, and most movements never ask it.
+    class TLinhasAfetadas
+    {
+    public:
+        explicit TLinhasAfetadas(const platform::TIBSQL& sql) : m_sql(&sql) {}
+        operator int() const; // read as the count, where it is read
+
+    private:
+        const platform::TIBSQL* m_sql;
+    };
+
     // Runs the statement in the strategy's transaction (started when not active), again
     // when its wait for another station's row ended with that station's commit
     // (data::Esperando); the rows it changed.
-    int Executar(platform::TIBSQL& sql);
+    TLinhasAfetadas Executar(platform::TIBSQL& sql);
     // The same for a statement that changes no stock: the prepared codes' answers stay.
-    int Consultar(platform::TIBSQL& sql);
+    TLinhasAfetadas Consultar(platform::TIBSQL& sql);
 
     // Product form: adds `quantidade` to the kind's column of PRODUTOS; with `verificar` and a negative
     // quantity only while the column stays at or above zero.

@@ -169,6 +169,7 @@ void TIBQuery::SetDatabase(TIBDatabase* database)
     if (database == m_database)
         return;
     Close();
+    ContarLinhas();
     m_statement.reset();
     m_database = database;
 }
@@ -178,6 +179,7 @@ void TIBQuery::SetTransaction(TIBTransaction* transaction)
     if (transaction == m_transaction)
         return;
     Close();
+    ContarLinhas();
     m_statement.reset();
     m_transaction = transaction;
 }
@@ -203,6 +205,21 @@ void TIBQuery::SqlChanged()
     ConvertNamedParams(m_sql.Text(), names);
     m_params.Rebuild(names);
     m_rowsAffected = -1;
+    m_linhasPendentes = false;
+}
+
+void TIBQuery::ContarLinhas() const
+{
+    if (!m_linhasPendentes)
+        return;
+    m_linhasPendentes = false;
+    m_rowsAffected = m_statement ? m_statement->RowsAffected() : -1;
+}
+
+int TIBQuery::RowsAffected() const
+{
+    ContarLinhas();
+    return m_rowsAffected;
 }
 
 TIBSQL& TIBQuery::Statement()
@@ -227,6 +244,7 @@ void TIBQuery::Prepare()
 {
     FinishCursor();
     StartTransactionIfNeeded();
+    ContarLinhas();
     Statement().Prepare();
 }
 
@@ -241,8 +259,9 @@ void TIBQuery::ExecSQL()
     StartTransactionIfNeeded();
     TIBSQL& statement = Statement();
     CopyParams(m_params, statement);
+    ContarLinhas();
     statement.ExecQuery();
-    m_rowsAffected = statement.RowsAffected();
+    m_linhasPendentes = true;
     statement.Close();
 }
 
@@ -261,6 +280,7 @@ void TIBQuery::OpenWithoutRows()
 void TIBQuery::InternalOpen()
 {
     StartTransactionIfNeeded();
+    ContarLinhas();
     TIBSQL& statement = Statement();
     if (m_withoutRows) {
         statement.Close();

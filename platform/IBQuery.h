@@ -83,7 +83,7 @@ public:
     bool Prepared() const;
     // Runs a statement that returns no rows; RowsAffected gives its row count.
     void ExecSQL();
-    int RowsAffected() const { return m_rowsAffected; } // -1 before any execution
+    int RowsAffected() const; // -1 before any execution; asked of the server when first wanted
 
     TIBUpdateSQL* UpdateObject() const { return m_updateObject; }
     void SetUpdateObject(TIBUpdateSQL* updateObject); // binds the object to this query
@@ -109,6 +109,8 @@ private:
     class CursorLink;
     void SqlChanged();
     TIBSQL& Statement();
+    // Takes the last ExecSQL's row count from the statement before it runs anything else.
+    void ContarLinhas() const;
     void StartTransactionIfNeeded();
     void FinishCursor(); // reads the rows still to come, when the cursor is open
     // Frees the statement's cursor and its registration on the transaction.
@@ -119,7 +121,8 @@ private:
     TSQLStrings m_sql;
     TParams m_params;
     std::unique_ptr<TIBSQL> m_statement;
-    int m_rowsAffected = -1;
+    mutable int m_rowsAffected = -1;
+    mutable bool m_linhasPendentes = false; // the statement holds the last ExecSQL's count
     TIBUpdateSQL* m_updateObject = nullptr;
     bool m_noRowsWhenValueDoesNotFit = false;
     bool m_withoutRows = false; // the open in progress runs nothing (OpenWithoutRows)

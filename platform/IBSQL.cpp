@@ -472,6 +472,7 @@ struct TIBSQL::Impl : TDatabaseLink
 
     void LetGo(bool discard)
     {
+        linhasPendentes = false; // the count goes with the statement: another may run it next
         FreeCursor();
         statement = nullptr;
         inMeta = outMeta = nullptr;
@@ -507,7 +508,26 @@ struct TIBSQL::Impl : TDatabaseLink
     }
 
     void ReadRow();
+
+    // The rows the last execution touched are asked of the server only when someone wants
+    // them: through a server each question is a round trip, and most statements never ask.
+    bool linhasPendentes = false;
+    void ContarLinhas()
+    {
+        if (!linhasPendentes)
+            return;
+        linhasPendentes = false;
+        fb::Status st;
+        const ISC_UINT64 affected = statement->getAffectedRecords(&st);
+        owner->m_rowsAffected = st.Failed() ? 0 : static_cast<int>(affected);
+    }
 };
+
+int TIBSQL::RowsAffected() const
+{
+    m_impl->ContarLinhas();
+    return m_rowsAffected;
+}
 
 void TIBSQL::Impl::ReadRow()
 {
@@ -988,6 +1008,8 @@ void TIBSQL::Execute()
     m_impl->rowTransaction = transaction;
     const unsigned outCount = m_impl->outMeta->getCount(&st);
     st.Check();
+    m_impl->linhasPendentes = false;
+    m_rowsAffected = -1;
     ContadoresSql().Execucao();
     if (m_impl->type == isc_info_sql_stmt_select || m_impl->type == isc_info_sql_stmt_select_for_upd) {
         m_impl->cursor = statement->openCursor(&st, transaction, inMeta, inData, m_impl->outMeta, 0);
@@ -1005,8 +1027,7 @@ void TIBSQL::Execute()
         statement->execute(&st, transaction, inMeta, inData, nullptr, nullptr);
         CheckStatement(st, m_database);
     }
-    const ISC_UINT64 affected = statement->getAffectedRecords(&st);
-    m_rowsAffected = st.Failed() ? 0 : static_cast<int>(affected);
+    m_impl->linhasPendentes = true;
 }
 
 void TIBSQL::Next()

@@ -68,7 +68,10 @@ public:
     // text and the parameters: a statement kept idle holds no server statement, which
     // would stop a change of the tables it uses.
     void Unprepare();
-    int RowsAffected() const { return m_rowsAffected; } // -1 before execution
+    // The rows the last execution inserted, changed or removed; -1 before execution. Asked
+    // of the server on the first call (a round trip through a server), so only when wanted:
+    // before the text changes, Unprepare or the database changes, which forget it.
+    int RowsAffected() const;
 
     int FieldCount() const { return static_cast<int>(m_columns.size()); }
     const std::vector<ColumnInfo>& Columns() const { return m_columns; }

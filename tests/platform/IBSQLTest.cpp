@@ -453,6 +453,38 @@ TEST_P(IBSQLTest, RowsAffectedCountsTheRowsOfTheStatement)
     EXPECT_EQ(del->RowsAffected(), 0);
 }
 
+// The count is asked of the server when read: read late, after other statements ran and its
+// cursor-less statement was closed, it is still this statement's last execution's.
+TEST_P(IBSQLTest, RowsAffectedReadLateIsTheStatementsOwn)
+{
+    auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID, N_INTEGER) select ID + 100, 7 from TESTE_TIPOS "
+                                  "where ID between :DE and :ATE"));
+    auto base = Sql(QStringLiteral("insert into TESTE_TIPOS (ID) values (:ID)"));
+    for (int id = 40; id < 44; ++id) {
+        base->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        base->ExecQuery();
+    }
+    ins->ParamByName(QStringLiteral("DE")).SetAsInteger(40);
+    ins->ParamByName(QStringLiteral("ATE")).SetAsInteger(42);
+    ins->ExecQuery();
+    ins->Close();
+    auto upd = Sql(QStringLiteral("update TESTE_TIPOS set N_SMALLINT = 2 where N_INTEGER = 7"));
+    upd->ExecQuery();
+    auto contagem = Sql(QStringLiteral("select count(*) from TESTE_TIPOS where N_INTEGER = 7"));
+    contagem->ExecQuery();
+    EXPECT_EQ(contagem->Field(0).toInt(), 3);
+    EXPECT_EQ(ins->RowsAffected(), 3);
+    EXPECT_EQ(upd->RowsAffected(), 3);
+    EXPECT_EQ(base->RowsAffected(), 1);
+    // Read twice, the same answer.
+    EXPECT_EQ(ins->RowsAffected(), 3);
+    // A new text forgets it.
+    ins->SetSQL(QStringLiteral("delete from TESTE_TIPOS where N_INTEGER = 7"));
+    EXPECT_EQ(ins->RowsAffected(), -1);
+    ins->ExecQuery();
+    EXPECT_EQ(ins->RowsAffected(), 3);
+}
+
 TEST_P(IBSQLTest, CursorReadsEveryRowInOrder)
 {
     auto ins = Sql(QStringLiteral("insert into TESTE_TIPOS (ID) values (:ID)"));
