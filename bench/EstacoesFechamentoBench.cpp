@@ -24,8 +24,9 @@
 // by kind), the successful closing's wall time from F9 to its end (p50, p99, against the lone
 // station's, and p99/p99 alone), its process CPU time, the commits, statement executions and
 // prepares per closing, the closing read as commits x fsync plus the program's own time, and the
-// server's and the whole machine's CPU per closing with the bound they set on a station's cycle
-// (ring-up and closing) at that many stations on this machine's CPUs. The numbers issued are checked
+// CPU per closing of the process serving the database (the one the server names for the
+// benchmark's own attachment) with the bound it sets on a station's cycle (ring-up and
+// closing) at that many stations on this machine's CPUs. The numbers issued are checked
 // unique and gapless per series against the series' counter. Exits 1 when a closing failed or
 // a number repeats or is missing; skipped (exit 0) when PDV_TEST_DB_SERVER is not set.
 #include <QCoreApplication>
@@ -434,28 +435,39 @@ struct TemposCpu
     }
 };
 
-// CPU seconds used so far by the Firebird server's processes on this machine (every process
-// named "firebird": one for the super server, one per connection for the classic one).
-double CpuServidor()
+// The process of this machine that serves the benchmark's database, as the server itself
+// names it (MON$SERVER_PID of the coordinator's own attachment); 0 when the server runs
+// elsewhere or the process cannot be read. Another Firebird process on the machine (a second
+// server, another database's work) is not counted with it.
+int64_t Escalar(const QString& select);
+
+qint64 ProcessoServidor()
 {
+    const int64_t pid =
+        Escalar(QStringLiteral("select MON$SERVER_PID from MON$ATTACHMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray linha = stat.readAll();
+    return linha.contains("(firebird)") || linha.contains("(fb_smp_server)") || linha.contains("(fb_inet_server)") ? pid
+                                                                                                                   : 0;
+}
+
+// CPU seconds the serving process has used so far (super server: one process serves every
+// station's attachment).
+double CpuServidor(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray linha = stat.readAll();
+    const qsizetype fim = linha.lastIndexOf(')');
+    if (fim < 0)
+        return 0;
+    // After the command: state is field 3; utime and stime are fields 14 and 15.
+    const QList<QByteArray> campos = linha.mid(fim + 2).split(' ');
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    double segundos = 0;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (pid.isEmpty() || !pid.front().isDigit())
-            continue;
-        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray linha = stat.readAll();
-        const qsizetype fim = linha.lastIndexOf(')');
-        if (fim < 0 || linha.mid(linha.indexOf('(') + 1, fim - linha.indexOf('(') - 1) != "firebird")
-            continue;
-        // After the command: state is field 3; utime and stime are fields 14 and 15.
-        const QList<QByteArray> campos = linha.mid(fim + 2).split(' ');
-        if (campos.size() > 12)
-            segundos += (campos[11].toDouble() + campos[12].toDouble()) / tick;
-    }
-    return segundos;
+    return campos.size() > 12 ? (campos[11].toDouble() + campos[12].toDouble()) / tick : 0;
 }
 
 struct Modo
@@ -467,7 +479,7 @@ struct Modo
     double segundos = 0;
     double ocupacaoCpu = 0; // the machine's share of CPU time busy while the stations ran
     double cpuEstacoes = 0; // CPU seconds the stations used over their timed runs
-    double cpuServidor = 0; // CPU seconds of the Firebird server in that time
+    double cpuServidor = 0; // CPU seconds of the process serving the database in that time; -1 unknown
     int periodMs = 0;       // 0: back to back; else the stations close together at these ticks
     const Modo* base = nullptr; // the lone station the closings are set against (null: this one)
     int atrasos = 0;        // ticks a station missed, its sale keyed too late
@@ -517,13 +529,15 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
     f.commit();
     const Clock::time_point inicio = Clock::now();
     const TemposCpu cpuInicio = TemposCpu::Agora();
-    const double servidorInicio = CpuServidor();
+    const qint64 servidor = ProcessoServidor();
+    const double servidorInicio = CpuServidor(servidor);
     bool ok = true;
     for (auto& p : processos)
         ok = p->waitForFinished((options.seconds + 600) * 1000) && ok;
     modo.segundos = std::chrono::duration<double>(Clock::now() - inicio).count();
     const TemposCpu cpuFim = TemposCpu::Agora();
-    modo.cpuServidor = CpuServidor() - servidorInicio;
+    // Not measured (-1) when the serving process is not one of this machine's.
+    modo.cpuServidor = servidor > 0 ? CpuServidor(servidor) - servidorInicio : -1;
     if (cpuFim.total > cpuInicio.total)
         modo.ocupacaoCpu = static_cast<double>(cpuFim.ocupado - cpuInicio.ocupado) /
                            static_cast<double>(cpuFim.total - cpuInicio.total);
@@ -606,11 +620,13 @@ void Relatar(const Modo& modo, const Percentis& sozinha, const Percentis& fsync)
         // stations over the CPUs, whatever the locks do.
         const double n = static_cast<double>(modo.medidas.size());
         const double estacoes = 1000 * modo.cpuEstacoes / n;
-        const double servidor = 1000 * modo.cpuServidor / n;
+        const double servidor = modo.cpuServidor < 0 ? 0 : 1000 * modo.cpuServidor / n;
         const int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-        std::printf("  CPU per closing: the station's %.1f ms (ring-up, closing, next sale), the server's %.1f ms; "
+        const QString textoServidor = modo.cpuServidor < 0 ? QStringLiteral("not measured (not this machine's process)")
+                                                           : QString::asprintf("%.1f ms", servidor);
+        std::printf("  CPU per closing: the station's %.1f ms (ring-up, closing, next sale), the server's %s; "
                     "with %zu station(s) on %d CPUs a station's cycle takes at least %.1f ms\n",
-                    estacoes, servidor, modo.estacoes.size(), cpus,
+                    estacoes, qPrintable(textoServidor), modo.estacoes.size(), cpus,
                     (estacoes + servidor) * static_cast<double>(modo.estacoes.size()) / cpus);
     }
     // Each failure, then how many of each kind (the station and the transaction left out).
