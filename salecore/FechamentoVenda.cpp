@@ -434,7 +434,6 @@ struct TFechamentoVenda::Impl
             TFechamentoEmCurso emCurso = EmCurso();
             if (data::Config().GetRegistrarComissoes() && ctx.config.codigoInstalacao != data::ciSemComissaoPorClasse)
                 servicos.LancarComissoesPorClasse(emCurso);
-            servicos.BaixarEstoque(emCurso, d.dataHoraVenda);
             if (core::IsZero(d.vrDelivery)) {
                 servicos.GerarContasReceber(emCurso);
                 if (condicoes.pedido)
@@ -469,6 +468,10 @@ struct TFechamentoVenda::Impl
                     }
                 }
             }
+            // The stock last, right before the stage's commit: a product every station sells
+            // (a bag) has its rows held by one closing from this update to that commit, and
+            // the others wait for them that long.
+            servicos.BaixarEstoque(emCurso, d.dataHoraVenda);
             Concluir(4);
         } catch (...) {
             log->Warn(E(QStringLiteral("Fechamento da venda: Rollback")));
