@@ -26,7 +26,9 @@
 // prepares per closing, the closing read as commits x fsync plus the program's own time, and the
 // CPU per closing of the process serving the database (the one the server names for the
 // benchmark's own attachment) with the bound it sets on a station's cycle (ring-up and
-// closing) at that many stations on this machine's CPUs. The numbers issued are checked
+// closing) at that many stations on this machine's CPUs, and where the stations waited for
+// each other as the server counted it (its monitoring tables sampled each second: record waits,
+// update conflicts and back versions read per table, page writes). The numbers issued are checked
 // unique and gapless per series against the series' counter. Exits 1 when a closing failed or
 // a number repeats or is missing; skipped (exit 0) when PDV_TEST_DB_SERVER is not set.
 #include <QCoreApplication>
@@ -470,9 +472,77 @@ double CpuServidor(qint64 pid)
     return campos.size() > 12 ? (campos[11].toDouble() + campos[12].toDouble()) / tick : 0;
 }
 
+// What the server counted for the stations' attachments, per table (MON$TABLE_STATS with
+// MON$RECORD_STATS) and in pages (MON$IO_STATS), sampled while they run: each attachment's
+// counters are cumulative, so its first sample is subtracted from its last. The stations'
+// last second before they end may be missed; their warm-up is not counted.
+struct ContagemTabela
+{
+    int64_t esperas = 0;     // record waits: a lock another transaction held
+    int64_t conflitos = 0;   // update conflicts
+    int64_t versoes = 0;     // back versions read
+    int64_t alteracoes = 0;  // inserts, updates and deletes
+};
+
+class EsperasServidor
+{
+public:
+    void Amostrar()
+    {
+        platform::TIBTransaction* tr = data::Connection().GetDefaultTransaction();
+        try {
+            if (!tr->InTransaction())
+                tr->StartTransaction();
+            platform::TIBSQL q(data::Connection().GetDatabase(), tr);
+            q.SetSQL(QStringLiteral(
+                "select a.MON$ATTACHMENT_ID, t.MON$TABLE_NAME, r.MON$RECORD_WAITS, r.MON$RECORD_CONFLICTS, "
+                "r.MON$BACKVERSION_READS, r.MON$RECORD_INSERTS + r.MON$RECORD_UPDATES + r.MON$RECORD_DELETES "
+                "from MON$ATTACHMENTS a "
+                "join MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID and t.MON$STAT_GROUP = 1 "
+                "join MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID "
+                "where a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION and a.MON$SYSTEM_FLAG = 0 "
+                "union all "
+                "select a.MON$ATTACHMENT_ID, '(page writes)', 0, 0, 0, i.MON$PAGE_WRITES "
+                "from MON$ATTACHMENTS a join MON$IO_STATS i on i.MON$STAT_ID = a.MON$STAT_ID "
+                "where a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION and a.MON$SYSTEM_FLAG = 0"));
+            for (q.ExecQuery(); !q.Eof(); q.Next()) {
+                const auto chave = std::make_pair(q.Field(0).toInt64(), q.Field(1).toString().trimmed());
+                const ContagemTabela c{q.Field(2).toInt64(), q.Field(3).toInt64(), q.Field(4).toInt64(),
+                                       q.Field(5).toInt64()};
+                m_primeira.try_emplace(chave, c);
+                m_ultima[chave] = c;
+            }
+            q.Close();
+            // Each monitoring snapshot belongs to its transaction: the next sample needs a new one.
+            tr->Commit();
+            tr->StartTransaction();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "monitoring tables not read: %s\n", e.what());
+        }
+    }
+
+    std::map<QString, ContagemTabela> PorTabela() const
+    {
+        std::map<QString, ContagemTabela> total;
+        for (const auto& [chave, ultima] : m_ultima) {
+            const ContagemTabela& primeira = m_primeira.at(chave);
+            ContagemTabela& t = total[chave.second];
+            t.esperas += ultima.esperas - primeira.esperas;
+            t.conflitos += ultima.conflitos - primeira.conflitos;
+            t.versoes += ultima.versoes - primeira.versoes;
+            t.alteracoes += ultima.alteracoes - primeira.alteracoes;
+        }
+        return total;
+    }
+
+private:
+    std::map<std::pair<int64_t, QString>, ContagemTabela> m_primeira, m_ultima;
+};
+
 struct Modo
 {
     QString nome;
+    std::map<QString, ContagemTabela> servidor{}; // the server's counts per table (EsperasServidor)
     std::vector<std::pair<int, int>> estacoes{}; // station, series (0: the company's)
     std::vector<Medida> medidas{};
     std::vector<QString> falhas{};
@@ -532,8 +602,19 @@ bool RodarModo(const QString& programa, const Options& options, Modo& modo)
     const qint64 servidor = ProcessoServidor();
     const double servidorInicio = CpuServidor(servidor);
     bool ok = true;
-    for (auto& p : processos)
-        ok = p->waitForFinished((options.seconds + 600) * 1000) && ok;
+    EsperasServidor esperas;
+    esperas.Amostrar();
+    const Clock::time_point prazo = Clock::now() + std::chrono::seconds(options.seconds + 600);
+    for (auto& p : processos) {
+        while (p->state() != QProcess::NotRunning && !p->waitForFinished(1000)) {
+            if (Clock::now() > prazo) {
+                ok = false;
+                break;
+            }
+            esperas.Amostrar();
+        }
+    }
+    modo.servidor = esperas.PorTabela();
     modo.segundos = std::chrono::duration<double>(Clock::now() - inicio).count();
     const TemposCpu cpuFim = TemposCpu::Agora();
     // Not measured (-1) when the serving process is not one of this machine's.
@@ -628,6 +709,37 @@ void Relatar(const Modo& modo, const Percentis& sozinha, const Percentis& fsync)
                     "with %zu station(s) on %d CPUs a station's cycle takes at least %.1f ms\n",
                     estacoes, qPrintable(textoServidor), modo.estacoes.size(), cpus,
                     (estacoes + servidor) * static_cast<double>(modo.estacoes.size()) / cpus);
+    }
+    if (!modo.servidor.empty() && !modo.medidas.empty()) {
+        // Where the stations waited for each other, as the server counted it per table.
+        const double n = static_cast<double>(modo.medidas.size());
+        ContagemTabela total;
+        std::vector<std::pair<QString, ContagemTabela>> tabelas;
+        int64_t paginas = 0;
+        for (const auto& [tabela, c] : modo.servidor) {
+            if (tabela == QLatin1String("(page writes)")) {
+                paginas = c.alteracoes;
+                continue;
+            }
+            total.esperas += c.esperas;
+            total.conflitos += c.conflitos;
+            total.versoes += c.versoes;
+            if (c.esperas + c.conflitos + c.versoes > 0)
+                tabelas.emplace_back(tabela, c);
+        }
+        std::sort(tabelas.begin(), tabelas.end(), [](const auto& a, const auto& b) {
+            return a.second.esperas + a.second.conflitos > b.second.esperas + b.second.conflitos;
+        });
+        std::printf("  server per closing (monitoring tables): record waits %.2f, update conflicts %.2f, back versions "
+                    "read %.1f, page writes %.1f\n",
+                    static_cast<double>(total.esperas) / n, static_cast<double>(total.conflitos) / n,
+                    static_cast<double>(total.versoes) / n, static_cast<double>(paginas) / n);
+        for (size_t i = 0; i < tabelas.size() && i < 6; ++i)
+            std::printf("    %-24s waits %.2f, conflicts %.2f, back versions %.1f, rows written %.1f\n",
+                        qPrintable(tabelas[i].first), static_cast<double>(tabelas[i].second.esperas) / n,
+                        static_cast<double>(tabelas[i].second.conflitos) / n,
+                        static_cast<double>(tabelas[i].second.versoes) / n,
+                        static_cast<double>(tabelas[i].second.alteracoes) / n);
     }
     // Each failure, then how many of each kind (the station and the transaction left out).
     std::map<QString, int> tipos;
