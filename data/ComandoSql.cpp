@@ -58,14 +58,23 @@ void ExecutarEmTransacaoPropria(platform::TIBDatabase* database, const QString& 
     }
 }
 
-int ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
-                    const TParamValues& valores)
+TLinhasAlteradas::TLinhasAlteradas(std::unique_ptr<platform::TIBSQL> comando) : m_comando(std::move(comando)) {}
+TLinhasAlteradas::TLinhasAlteradas(TLinhasAlteradas&&) noexcept = default;
+TLinhasAlteradas& TLinhasAlteradas::operator=(TLinhasAlteradas&&) noexcept = default;
+TLinhasAlteradas::~TLinhasAlteradas() = default;
+
+TLinhasAlteradas::operator int() const
 {
-    platform::TIBSQL comando(database, transacao);
-    Executar(comando, transacao, sql, valores);
-    const int linhas = comando.RowsAffected();
-    comando.Close();
-    return linhas;
+    return m_comando ? m_comando->RowsAffected() : -1;
+}
+
+TLinhasAlteradas ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
+                                 const QString& sql, const TParamValues& valores)
+{
+    auto comando = std::make_unique<platform::TIBSQL>(database, transacao);
+    Executar(*comando, transacao, sql, valores);
+    comando->Close();
+    return TLinhasAlteradas(std::move(comando));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,14 +12,34 @@
 #include "data/DataSetBizObj.h"
 #include "platform/Database.h"
 
+namespace platform {
+class TIBSQL;
+}
+
 namespace data {
 
 // Starts the transaction unless it is active already.
 void IniciarSeInativa(platform::TIBTransaction* transacao);
+// The rows a statement changed, asked of the server only when read as a number: through a
+// server the question is a round trip of its own, and most commands never ask it. It keeps
+// the statement until then; dropped unread, it asks nothing.
+class TLinhasAlteradas
+{
+public:
+    explicit TLinhasAlteradas(std::unique_ptr<platform::TIBSQL> comando);
+    TLinhasAlteradas(TLinhasAlteradas&&) noexcept;
+    TLinhasAlteradas& operator=(TLinhasAlteradas&&) noexcept;
+    ~TLinhasAlteradas();
+    operator int() const; // read as the count where it is read
+
+private:
+    std::unique_ptr<platform::TIBSQL> m_comando;
+};
+
 // Runs the statement with the values bound (the transaction started when inactive).
 // Returns the rows the statement changed.
-int ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao, const QString& sql,
-                    const TParamValues& valores = {});
+TLinhasAlteradas ExecutarComando(platform::TIBDatabase* database, platform::TIBTransaction* transacao,
+                                 const QString& sql, const TParamValues& valores = {});
 // The money bind: an amount of money brought to the cent (core::RoundCents) as the statement
 // gets it, so the column holds whole cents and not the binary remainder of the sums before it.
 core::Variant ValorCentavos(double valor);

@@ -77,7 +77,7 @@ std::optional<std::vector<Variant>> PrimeiraLinha(const QString& sql, const data
     return data::PrimeiraLinha(Banco(), Transacao(), sql, valores);
 }
 
-int Executar(const QString& sql, const data::TParamValues& valores)
+data::TLinhasAlteradas Executar(const QString& sql, const data::TParamValues& valores)
 {
     return data::ExecutarComando(Banco(), Transacao(), sql, valores);
 }

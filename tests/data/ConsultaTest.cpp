@@ -2,6 +2,8 @@
 
 #include "DataLayerFixture.h"
 #include "core/Exceptions.h"
+#include "data/ComandoSql.h"
+#include "data/Connection.h"
 #include "data/Criteria.h"
 #include "platform/DbTypes.h"
 
@@ -42,6 +44,28 @@ TEST_P(ConsultaTest, ChangingTheTextClosesTheQueryAndTheSameTextDoesNot)
 
     query->GetSQL().Add(QStringLiteral(""));
     EXPECT_FALSE(query->GetDataSet().Active());
+}
+
+// A command's count is asked of the server when read: read after other commands ran, it is
+// still its own; dropped unread, the command is done all the same.
+TEST_P(ConsultaTest, CommandCountReadLateIsItsOwn)
+{
+    StartGlobal();
+    FillUsers();
+    platform::TIBDatabase* banco = data::Connection().GetDatabase();
+    platform::TIBTransaction* tr = data::Connection().GetDefaultTransaction();
+    data::TLinhasAlteradas promovidos =
+        data::ExecutarComando(banco, tr, QStringLiteral("update TESTE_USUARIOS set NIVEL = 5 where NIVEL = :N"),
+                              {{QStringLiteral("N"), core::Variant(1)}});
+    data::ExecutarComando(banco, tr, QStringLiteral("delete from TESTE_USUARIOS where NIVEL = 2"));
+    const data::TLinhasAlteradas nenhum =
+        data::ExecutarComando(banco, tr, QStringLiteral("update TESTE_USUARIOS set NOME = 'X' where NIVEL = 9"));
+    EXPECT_EQ(static_cast<int>(promovidos), 3);
+    EXPECT_EQ(static_cast<int>(nenhum), 0);
+    EXPECT_EQ(static_cast<int>(promovidos), 3);
+    const data::TLinhasAlteradas movido = std::move(promovidos);
+    EXPECT_EQ(static_cast<int>(movido), 3);
+    EXPECT_EQ(data::ValorEscalar(banco, tr, QStringLiteral("select count(*) from TESTE_USUARIOS")).toInt(), 3);
 }
 
 TEST_P(ConsultaTest, ExecuteKeepsTheRowsAffected)
