@@ -259,7 +259,9 @@ void TIBQuery::ExecSQL()
     StartTransactionIfNeeded();
     TIBSQL& statement = Statement();
     CopyParams(m_params, statement);
-    ContarLinhas();
+    // This execution's count replaces the last one's, which nobody asked for.
+    m_linhasPendentes = false;
+    m_rowsAffected = -1;
     statement.ExecQuery();
     m_linhasPendentes = true;
     statement.Close();

@@ -922,6 +922,15 @@ TEST_P(QueryTest, ExecSQLGivesTheRowsAffected)
     EXPECT_TRUE(q.Prepared());
     q.ExecSQL();
     EXPECT_EQ(q.RowsAffected(), 2);
+    // Run again unread, then read: the last execution's count.
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(99);
+    q.ExecSQL();
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 2);
+    q.ParamByName(QStringLiteral("ID")).SetAsInteger(99);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 3);
     q.SQL().SetText(QStringLiteral("delete from TESTE_DS_PRODUTOS where ID = 99"));
     EXPECT_EQ(q.RowsAffected(), -1);
     q.ExecSQL();
