@@ -65,16 +65,9 @@ inline const QString kMsgAcessoNegado = QStringLiteral("Acesso negado!");
 inline constexpr int kFinanciamentoPrazo = 1;
 
 // The till facts the actions read, asked for at each action.
-struct TSituacaoAcoesVenda
+struct TSituacaoAcoesVenda : salecore::TSituacaoCaixa
 {
-    bool caixaAberto = false;
-    bool sessaoVencida = false;
-    bool bloqueado = false;
-    bool bloqueadoPorUsuario = false;
-    QString nomeUsuarioBloqueio;
     QDate dataMovimento; // the open session's movement date
-    bool visivel = true;
-    bool permiteDigitarItem = false; // the station allows typing product codes
 };
 
 // What the actions and the checks need beyond the context. Members left empty fall back to

@@ -2,37 +2,32 @@
 
 namespace sale {
 
+salecore::TSituacaoCaixa TSituacaoCaixaVenda::Caixa(bool visivel) const
+{
+    salecore::TSituacaoCaixa c;
+    c.caixaAberto = caixaAberto;
+    c.sessaoVencida = sessaoVencida;
+    c.bloqueado = bloqueado;
+    c.bloqueadoPorUsuario = bloqueadoPorUsuario;
+    c.nomeUsuarioBloqueio = nomeUsuarioBloqueio;
+    c.permiteDigitarItem = permiteDigitarItem;
+    c.visivel = visivel;
+    return c;
+}
+
 TSituacaoAcoesVenda TSituacaoCaixaVenda::ParaAcoes(bool visivel) const
 {
-    TSituacaoAcoesVenda a;
-    a.caixaAberto = caixaAberto;
-    a.sessaoVencida = sessaoVencida;
-    a.bloqueado = bloqueado;
-    a.bloqueadoPorUsuario = bloqueadoPorUsuario;
-    a.nomeUsuarioBloqueio = nomeUsuarioBloqueio;
-    a.dataMovimento = dataMovimento.date();
-    a.visivel = visivel;
-    a.permiteDigitarItem = permiteDigitarItem;
-    return a;
+    return {Caixa(visivel), dataMovimento.date()};
 }
 
 salecore::ITelaCancelamentosVenda::TSituacao TSituacaoCaixaVenda::ParaCancelamentos(bool visivel) const
 {
-    salecore::ITelaCancelamentosVenda::TSituacao s;
-    s.visivel = visivel;
-    s.caixaAberto = caixaAberto;
-    s.sessaoVencida = sessaoVencida;
-    s.bloqueado = bloqueado;
-    s.bloqueadoPorUsuario = bloqueadoPorUsuario;
-    s.nomeUsuarioBloqueio = nomeUsuarioBloqueio;
-    s.numeroCaixa = numeroCaixa;
-    s.permiteDigitarItem = permiteDigitarItem;
-    return s;
+    return {Caixa(visivel), numeroCaixa};
 }
 
 salecore::TSessaoVenda::TSituacaoTurno TSituacaoCaixaVenda::ParaTurno(bool visivel) const
 {
-    return {caixaAberto, sessaoVencida, bloqueado, bloqueadoPorUsuario, permiteDigitarItem, visivel};
+    return Caixa(visivel);
 }
 
 TCondicoesModo TSituacaoCaixaVenda::ParaModos(bool visivel, bool vendaAberta) const

@@ -27,6 +27,7 @@ struct TSituacaoCaixaVenda
     bool permiteEmissaoRomaneio = false; // the company issues picking lists (Ctrl+F11)
 
     // `visivel`: the sale screen shows.
+    salecore::TSituacaoCaixa Caixa(bool visivel) const;
     TSituacaoAcoesVenda ParaAcoes(bool visivel) const;
     salecore::ITelaCancelamentosVenda::TSituacao ParaCancelamentos(bool visivel) const;
     salecore::TSessaoVenda::TSituacaoTurno ParaTurno(bool visivel) const;

@@ -20,16 +20,9 @@ class ITelaCancelamentosVenda
 {
 public:
     virtual ~ITelaCancelamentosVenda() = default;
-    struct TSituacao
+    struct TSituacao : TSituacaoCaixa
     {
-        bool visivel = true;
-        bool caixaAberto = false;
-        bool sessaoVencida = false;
-        bool bloqueado = false;
-        bool bloqueadoPorUsuario = false;
-        QString nomeUsuarioBloqueio;
         int numeroCaixa = 0;
-        bool permiteDigitarItem = false;
     };
     virtual TSituacao SituacaoCancelamento() = 0;
     virtual void PrepararTela() = 0;

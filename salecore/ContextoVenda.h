@@ -36,6 +36,20 @@ void MensagemOperadorVenda(const QString& texto, const QString& titulo, bool fon
 void AvisoVenda(const QString& texto, const QString& titulo = QString());
 void MensagemErroVenda(const QString& texto, const QString& titulo);
 
+// The till's facts as the station that shows it knows them: what the session's decisions, its
+// cancellation keys and the screen's actions all read.
+struct TSituacaoCaixa
+{
+    bool caixaAberto = false;
+    bool sessaoVencida = false;
+    bool bloqueado = false;
+    bool bloqueadoPorUsuario = false;
+    QString nomeUsuarioBloqueio; // who blocked it
+    bool permiteDigitarItem = false; // the station allows typing product codes
+    // The screen is shown (a session nobody watches is).
+    bool visivel = true;
+};
+
 // What the sale still lacks, to the cent; negative: the change owed.
 double RestanteVenda(const commerce::TzvVenda& venda);
 

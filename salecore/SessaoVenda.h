@@ -180,16 +180,7 @@ public:
     // closing, the card transactions undone.
     void Retomar(int modoOperacaoEstacao);
     // The till's facts the session's decisions read, as whoever shows it knows them.
-    struct TSituacaoTurno
-    {
-        bool caixaAberto = false;
-        bool sessaoVencida = false;
-        bool bloqueado = false;
-        bool bloqueadoPorUsuario = false;
-        bool permiteDigitarItem = false;
-        // The screen is shown (a session nobody watches is).
-        bool visivel = true;
-    };
+    using TSituacaoTurno = TSituacaoCaixa;
     // The document cancellation a stop left in its file, taken up with the till's state as
     // `situacao` tells it (asked only where there is a till and a database): its notice and its
     // failure go to the message sink; after a failure the file stays for the next start.
