@@ -437,12 +437,21 @@ struct TemposCpu
     }
 };
 
+// The first column of the select's first row in the coordinator's transaction; 0 when none.
+int64_t Escalar(const QString& select)
+{
+    platform::TIBSQL q(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction());
+    q.SetSQL(select);
+    q.ExecQuery();
+    const int64_t valor = q.Eof() || q.Field(0).isNull() ? 0 : q.Field(0).toInt64();
+    q.Close();
+    return valor;
+}
+
 // The process of this machine that serves the benchmark's database, as the server itself
 // names it (MON$SERVER_PID of the coordinator's own attachment); 0 when the server runs
 // elsewhere or the process cannot be read. Another Firebird process on the machine (a second
 // server, another database's work) is not counted with it.
-int64_t Escalar(const QString& select);
-
 qint64 ProcessoServidor()
 {
     const int64_t pid =
@@ -751,16 +760,6 @@ void Relatar(const Modo& modo, const Percentis& sozinha, const Percentis& fsync)
     }
     for (const auto& [tipo, vezes] : tipos)
         std::printf("  %d x %s\n", vezes, qPrintable(tipo));
-}
-
-int64_t Escalar(const QString& select)
-{
-    platform::TIBSQL q(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction());
-    q.SetSQL(select);
-    q.ExecQuery();
-    const int64_t valor = q.Eof() || q.Field(0).isNull() ? 0 : q.Field(0).toInt64();
-    q.Close();
-    return valor;
 }
 
 // The documents' numbers, per series the stations drew them from: each once, 1 to the last,

@@ -40,13 +40,18 @@ void TTeclasRetidas::Reproduzir(const std::function<bool()>& seguir,
 {
     if (m_teclas.empty())
         return;
+    // Back to false however a key's processing ends, a failure included.
+    struct Fim
+    {
+        bool& reproduzindo;
+        ~Fim() { reproduzindo = false; }
+    } fim{m_reproduzindo};
     m_reproduzindo = true;
     while (!m_teclas.empty() && seguir()) {
         const TTecla t = m_teclas.front();
         m_teclas.pop_front();
         processar(t);
     }
-    m_reproduzindo = false;
 }
 
 QString TTeclasRetidas::Descartar()
