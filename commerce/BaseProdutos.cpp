@@ -19,6 +19,7 @@
 #include "platform/Database.h"
 #include "platform/IBQuery.h"
 #include "platform/IBSQL.h"
+#include "platform/LoteEscrita.h"
 
 namespace commerce {
 
@@ -539,7 +540,7 @@ void TBaseProdutos::AtualizarDataUltimaVenda(const QString& codProduto, const co
     sql.ParamByName(QStringLiteral("acodproduto")).SetValue(Variant(codProduto));
     if (!GetTransaction()->InTransaction())
         GetTransaction()->StartTransaction();
-    sql.ExecQuery();
+    platform::ExecutarEscrita(sql);
 }
 
 void TBaseProdutos::AtualizarDataUltimaVenda(const QStringList& codigos, const core::DateTime& data)

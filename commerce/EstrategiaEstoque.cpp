@@ -12,6 +12,7 @@
 #include "platform/DbTypes.h"
 #include "platform/IBSQL.h"
 #include "platform/Database.h"
+#include "platform/LoteEscrita.h"
 
 namespace commerce {
 
@@ -225,17 +226,32 @@ TEstrategiaEstoque::TLinhasAfetadas::operator int() const
     return m_sql->RowsAffected();
 }
 
-TEstrategiaEstoque::TLinhasAfetadas TEstrategiaEstoque::Executar(platform::TIBSQL& sql)
+void TEstrategiaEstoque::Alterando(platform::TIBSQL& sql)
 {
     // What runs here may change stock. A statement of one product (the strategies' statements
     // name it :acodproduto) changes that product's: it is asked alone from now on; any other
     // statement may change every product's, so the blocks are read again.
-    if (m_preparados) {
-        if (platform::TParam* produto = sql.Params().FindParam(QStringLiteral("acodproduto")))
-            m_preparados->alterados.insert(CodigoComparado(produto->AsString()));
-        else
-            m_preparados->estoques.clear();
-    }
+    if (!m_preparados)
+        return;
+    if (const platform::TParam* produto = sql.Params().FindParam(QStringLiteral("acodproduto")))
+        m_preparados->alterados.insert(CodigoComparado(produto->AsString()));
+    else
+        m_preparados->estoques.clear();
+}
+
+void TEstrategiaEstoque::Escrever(platform::TIBSQL& sql, const std::function<void()>& semLinhas)
+{
+    Alterando(sql);
+    if (m_transaction && !m_transaction->InTransaction())
+        m_transaction->StartTransaction();
+    platform::TIBTransaction* transaction = m_transaction;
+    platform::ExecutarEscrita(sql, semLinhas,
+                              [transaction](const std::function<void()>& enviar) { data::Esperando(transaction, enviar); });
+}
+
+TEstrategiaEstoque::TLinhasAfetadas TEstrategiaEstoque::Executar(platform::TIBSQL& sql)
+{
+    Alterando(sql);
     return Consultar(sql);
 }
 
@@ -258,10 +274,11 @@ void TEstrategiaEstoque::_BaixaEstoqueProdutosEstoque(const QString& produto, co
     });
     platform::TIBSQL sql(m_database, m_transaction);
     PrepararBaixa(sql, QStringLiteral("produtos"), QString(), produto, empresa, quantidade, tipo, verificar);
-    if (Executar(sql) <= 0)
+    Escrever(sql, [produto] {
         throw core::Exception(
             QStringLiteral("Não foi possível atualizar o estoque do produto %s. Produto não encontrado ou quantidade insuficiente"),
             produto);
+    });
 }
 
 void TEstrategiaEstoque::_BaixaEstoqueProdutosEstoque(const QString& produto, const QString& empresa,
@@ -276,10 +293,11 @@ void TEstrategiaEstoque::_BaixaEstoqueProdutosEstoque(const QString& produto, co
     PrepararBaixa(sql, QStringLiteral("produtos_estoque"), QStringLiteral("\n and (setor_id = :setor_id)"), produto,
                   empresa, quantidade, tipo, verificar);
     sql.ParamByName(QStringLiteral("setor_id")).SetAsInteger(setor);
-    if (Executar(sql) <= 0)
+    Escrever(sql, [produto, setor] {
         throw core::Exception(QStringLiteral("Não foi possível atualizar o estoque do produto %s. Produto não "
                                              "encontrado no setor %d ou quantidade insuficiente"),
                               produto, setor);
+    });
 }
 
 void TEstrategiaEstoque::_InsereMovEstoque(const QString& produto, const QString& empresa, int setor,
@@ -316,7 +334,7 @@ void TEstrategiaEstoque::_InsereMovEstoque(const QString& produto, const QString
     sql.ParamByName(QStringLiteral("devolucao_id")).SetValue(devolucaoId);
     sql.ParamByName(QStringLiteral("ajuste")).SetAsString(ajuste ? QStringLiteral("T") : QStringLiteral("F"));
     // One row by its values: it went in or the server raised.
-    Executar(sql);
+    Escrever(sql);
     if (tipoMov == kMovInicial && m_preparados && m_preparados->empresa == empresa)
         m_preparados->inicializados[setor].insert(CodigoComparado(produto));
 }

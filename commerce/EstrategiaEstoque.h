@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The base of the stock strategies: the database and transaction every statement runs on,
 // and the building blocks all strategies share (a guarded change of a stock column on the
 // product totals or on one sector row, a journal row). The guard against negative stock
@@ -104,6 +105,9 @@ protected:
     TLinhasAfetadas Executar(platform::TIBSQL& sql);
     // The same for a statement that changes no stock: the prepared codes' answers stay.
     TLinhasAfetadas Consultar(platform::TIBSQL& sql);
+    // A write of stock as Executar runs it, queued instead while a batch is open on the
+    // transaction (platform/LoteEscrita.h); `semLinhas` raises when it changed no row.
+    void Escrever(platform::TIBSQL& sql, const std::function<void()>& semLinhas = {});
 
     // Product form: adds `quantidade` to the kind's column of PRODUTOS; with `verificar` and a negative
     // quantity only while the column stays at or above zero.
@@ -119,6 +123,8 @@ protected:
                            const core::Variant& devolucaoId, const QString& observacao, int usuario, bool ajuste);
 
 private:
+    // Notes what a statement that may change stock changes, for the prepared codes.
+    void Alterando(platform::TIBSQL& sql);
     // Reads a block of codes of one sector (`consulta` with its conditions on :acodempresa and
     // :setor_id; the block's codes are added) and hands each row to `linha`; false when a code
     // of the block cannot be bound (the block's codes are asked alone from then on).

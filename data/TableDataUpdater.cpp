@@ -7,6 +7,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Format.h"
+#include "platform/LoteEscrita.h"
 #include "platform/Database.h"
 #include "platform/IBQuery.h"
 #include "platform/IBSQL.h"
@@ -264,6 +265,15 @@ Variant Run(platform::TIBDatabase* database, platform::TIBTransaction* transacti
             }
         }
     } unprepare{statement};
+    // A new row that returns nothing may wait in a batch open on the transaction
+    // (platform/LoteEscrita.h).
+    if (kind == TUpdateKind::Insert) {
+        statement.Prepare();
+        if (statement.FieldCount() == 0) {
+            platform::ExecutarEscrita(statement);
+            return Variant::null();
+        }
+    }
     statement.ExecQuery();
     const Variant returned = statement.FieldCount() > 0 && !statement.Eof() ? statement.Field(0) : Variant::null();
     statement.Close();

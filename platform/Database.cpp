@@ -10,6 +10,7 @@
 
 #include "platform/FbClient.h"
 #include "platform/ContadoresSql.h"
+#include "platform/LoteEscrita.h"
 #include "platform/StatementCache.h"
 
 namespace platform {
@@ -387,6 +388,8 @@ TIBTransaction::TIBTransaction(TIBDatabase* database)
 
 TIBTransaction::~TIBTransaction()
 {
+    if (m_adiadas)
+        m_adiadas->Descartar();
     LoseLinks();
     if (m_transaction) {
         fb::Status st;
@@ -615,9 +618,23 @@ void TIBTransaction::EndShort(bool commit)
     m_serverStartPending = true;
 }
 
+void TIBTransaction::EnviarEscritasAdiadas()
+{
+    if (m_adiadas)
+        m_adiadas->Enviar();
+}
+
+TEscritasAdiadas& TIBTransaction::EscritasAdiadas()
+{
+    if (!m_adiadas)
+        m_adiadas = std::make_unique<TEscritasAdiadas>(*this);
+    return *m_adiadas;
+}
+
 void TIBTransaction::Commit()
 {
     CheckActive("Commit");
+    EnviarEscritasAdiadas();
     if (m_transaction) {
         NotifyEnding(false);
         End(true);
@@ -628,6 +645,8 @@ void TIBTransaction::Commit()
 void TIBTransaction::Rollback()
 {
     CheckActive("Rollback");
+    if (m_adiadas)
+        m_adiadas->Descartar();
     m_serverStartPending = false;
     if (m_transaction)
         RollbackAfterLinks(false);
@@ -636,6 +655,7 @@ void TIBTransaction::Rollback()
 void TIBTransaction::CommitRetaining()
 {
     CheckActive("CommitRetaining");
+    EnviarEscritasAdiadas();
     if (m_short) {
         EndShort(true);
         return;
@@ -649,6 +669,8 @@ void TIBTransaction::CommitRetaining()
 void TIBTransaction::RollbackRetaining()
 {
     CheckActive("RollbackRetaining");
+    if (m_adiadas)
+        m_adiadas->Descartar();
     if (m_short) {
         EndShort(false);
         return;
@@ -661,6 +683,8 @@ void TIBTransaction::RollbackRetaining()
 
 void TIBTransaction::DatabaseClosing()
 {
+    if (m_adiadas)
+        m_adiadas->Descartar();
     LoseLinks(); // the database's Close had them read their rows; a drop does not
     m_serverStartPending = false;
     if (!m_transaction)

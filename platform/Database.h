@@ -25,6 +25,7 @@ namespace platform {
 class TIBDatabase;
 class TIBTransaction;
 class TStatementCache;
+class TEscritasAdiadas;
 
 // An object holding server handles of an attachment (a prepared statement, an event
 // registration); it drops them when the database closes, before the detach.
@@ -192,6 +193,12 @@ public:
     // Every link is told of the end now (the database's Close, before it rolls back).
     void FinishLinks() { NotifyEnding(false); }
 
+    // Writes a batch queued on this transaction (platform/LoteEscrita.h) go to the server now:
+    // before any statement runs on it and before it commits. A rollback drops them.
+    void EnviarEscritasAdiadas();
+    // The transaction's queue of batched writes, made on first use.
+    TEscritasAdiadas& EscritasAdiadas();
+
     // The server transaction, for the statements of this layer; null when not active. Under
     // short server transactions it starts one when none runs (raising what the server says).
     Firebird::ITransaction* Handle() const;
@@ -219,6 +226,7 @@ private:
     QByteArray m_parameterBlock; // built by StartTransaction
     bool m_short = false;
     QList<TTransactionLink*> m_links;
+    std::unique_ptr<TEscritasAdiadas> m_adiadas;
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "platform/Database.h"
 #include "platform/IBSQL.h"
+#include "platform/LoteEscrita.h"
 
 namespace platform {
 
@@ -498,6 +499,12 @@ void TIBUpdateSQL::Apply(TUpdateKind kind)
             }
         }
         p.SetValue(m_dataSet->FieldByName(p.Name()).Value());
+    }
+    // A new row may wait in a batch open on the transaction (platform/LoteEscrita.h).
+    if (kind == TUpdateKind::Insert) {
+        ExecutarEscrita(statement);
+        statement.Close();
+        return;
     }
     statement.ExecQuery();
     statement.Close();

@@ -691,6 +691,51 @@ void TIBSQL::SetSQL(const QString& sql)
         m_impl->markerParams.push_back(m_params.IndexOf(name));
 }
 
+void TIBSQL::SetPositionalSQL(const QString& text, const QStringList& markerNames)
+{
+    m_impl->FreeStatement();
+    m_sql = text;
+    m_eof = true;
+    m_rowsAffected = -1;
+    m_columns.clear();
+    m_row.clear();
+    m_impl->text = text;
+    m_impl->markerNames = markerNames;
+    m_params.Rebuild(markerNames);
+    m_impl->markerParams.clear();
+    m_impl->markerParams.reserve(static_cast<size_t>(markerNames.size()));
+    for (const QString& name : markerNames)
+        m_impl->markerParams.push_back(m_params.IndexOf(name));
+}
+
+bool TIBSQL::CapturarEscrita(TExecucaoEscrita& execucao)
+{
+    if (!m_impl->paramCheck)
+        return false;
+    Prepare();
+    const unsigned type = m_impl->type;
+    if ((type != isc_info_sql_stmt_insert && type != isc_info_sql_stmt_update && type != isc_info_sql_stmt_delete) ||
+        !m_columns.empty())
+        return false;
+    const TPreparedStatement& prepared = *m_impl->prepared;
+    execucao.texto = m_sql;
+    execucao.nomes = m_impl->markerNames;
+    execucao.tipos = prepared.inParams;
+    execucao.valores.clear();
+    execucao.valores.reserve(prepared.inCount);
+    for (unsigned i = 0; i < prepared.inCount; ++i) {
+        if (prepared.inParams[i].type == SQL_BLOB || prepared.inParams[i].type == SQL_NULL)
+            return false;
+        const QString& name = m_impl->markerNames[static_cast<int>(i)];
+        const int place = m_impl->markerParams[i];
+        const TParam& param = place >= 0 && place < m_params.Count() && m_params[place].Name() == name
+                                  ? m_params[place]
+                                  : m_params.ParamByName(name);
+        execucao.valores.push_back(param.IsNull() ? core::Variant::null() : param.Value());
+    }
+    return true;
+}
+
 TPreparedStatementPtr TIBSQL::Impl::PrepareNew(TIBDatabase* database, TIBTransaction* transaction)
 {
     const unsigned cs = database->CharacterSetId();
@@ -793,6 +838,9 @@ void TIBSQL::Prepare()
 
 void TIBSQL::ExecQuery()
 {
+    // Writes a batch holds on the transaction go first: this statement may read them.
+    if (m_transaction)
+        m_transaction->EnviarEscritasAdiadas();
     Prepare();
     // The server refuses to change an object that a prepared statement of this attachment
     // uses, and a statement prepared before the change would run on the old definition.

@@ -15,6 +15,27 @@ namespace platform {
 class TIBDatabase;
 class TIBTransaction;
 
+// A parameter as the server describes it.
+struct InputParamInfo
+{
+    unsigned type = 0; // SQL_* without the null flag
+    int scale = 0;
+    int subType = 0;
+    unsigned length = 0; // bytes
+    unsigned charSet = 0;
+};
+
+// One run of a statement that changes rows, as a batch of runs sent together takes it: the
+// statement's own text, and each marker of it in order with the server's description and
+// the run's value.
+struct TExecucaoEscrita
+{
+    QString texto;
+    QStringList nomes;
+    std::vector<InputParamInfo> tipos;
+    std::vector<core::Variant> valores;
+};
+
 struct ColumnInfo
 {
     QString name;      // alias or field name, upper-case as the server gives it
@@ -45,6 +66,10 @@ public:
     // With the check off the text goes to the server as it is (procedure bodies, whose
     // ":variables" are not parameters). Changing it reads the text again.
     void SetParamCheck(bool check);
+    // A text already in the server's form, "?" for each parameter, and the parameters' names
+    // in the order of those markers (a name once per marker): for a statement built by the
+    // program whose body holds ":variables" that are not parameters.
+    void SetPositionalSQL(const QString& text, const QStringList& markerNames);
     bool ParamCheck() const;
 
     bool Prepared() const;
@@ -61,6 +86,10 @@ public:
     // what the server refuses raises EDatabaseError, and a lost connection is reported as
     // such.
     void ExecQuery();
+    // Fills `execucao` with this run (the current values) when the statement is an INSERT,
+    // UPDATE or DELETE that returns nothing and whose parameters a block can declare (no
+    // blob); false otherwise. Prepares the statement (no round trip when prepared before).
+    bool CapturarEscrita(TExecucaoEscrita& execucao);
     bool Eof() const { return m_eof; }
     void Next();      // moves to the next row; Eof at the end
     void Close();     // closes the cursor, keeps the prepared statement

@@ -1,5 +1,7 @@
 #include "platform/Params.h"
 
+#include <functional>
+
 #include "platform/DbTypes.h"
 
 namespace platform {
@@ -119,13 +121,13 @@ qsizetype SqlSkipLength(const QString& sql, qsizetype i)
     return 0;
 }
 
-QString ConvertNamedParams(const QString& sql, QStringList& names)
+QString ReplaceNamedParams(const QString& sql, const std::function<QString(int, const QString&)>& marker)
 {
-    names.clear();
     QString out;
     out.reserve(sql.size());
     const qsizetype n = sql.size();
     qsizetype i = 0;
+    int count = 0;
     while (i < n) {
         const QChar c = sql.at(i);
         if (const qsizetype skip = SqlSkipLength(sql, i); skip > 0) {
@@ -135,8 +137,7 @@ QString ConvertNamedParams(const QString& sql, QStringList& names)
             qsizetype j = i + 1;
             while (j < n && IsNameChar(sql.at(j)))
                 ++j;
-            names.append(sql.mid(i + 1, j - i - 1));
-            out += u'?';
+            out += marker(count++, sql.mid(i + 1, j - i - 1));
             i = j;
         } else {
             out += c;
@@ -144,6 +145,15 @@ QString ConvertNamedParams(const QString& sql, QStringList& names)
         }
     }
     return out;
+}
+
+QString ConvertNamedParams(const QString& sql, QStringList& names)
+{
+    names.clear();
+    return ReplaceNamedParams(sql, [&names](int, const QString& name) {
+        names.append(name);
+        return QStringLiteral("?");
+    });
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -65,6 +66,9 @@ private:
 // ("..."), line comments (--) and block comments are copied untouched. `names` receives
 // each marker's name in order (a name may appear more than once).
 QString ConvertNamedParams(const QString& sql, QStringList& names);
+// Puts `marker(place, name)` in place of each ":NAME" marker (place counts from 0), with
+// the same rules for what is not a marker.
+QString ReplaceNamedParams(const QString& sql, const std::function<QString(int, const QString&)>& marker);
 
 // Length of the string, quoted identifier or comment starting at `i` of the SQL text
 // (to the end of the text when unclosed; a line comment stops before its line break),

@@ -21,16 +21,6 @@ class IMessageMetadata;
 
 namespace platform {
 
-// A parameter as the server describes it.
-struct InputParamInfo
-{
-    unsigned type = 0; // SQL_* without the null flag
-    int scale = 0;
-    int subType = 0;
-    unsigned length = 0; // bytes
-    unsigned charSet = 0;
-};
-
 // What a run tells the metadata builder about one parameter (type 0: nothing, the
 // server's own description stands).
 struct InputShape

@@ -33,6 +33,7 @@
 #include "data/Usuarios.h"
 #include "nfe/Notas.h"
 #include "platform/DataSet.h"
+#include "platform/LoteEscrita.h"
 #include "nfe_xml/TabelasDfe.h"
 #include "records/CodigoPagamento.h"
 #include "records/Notas_Items.h"
@@ -465,6 +466,8 @@ void TDocumentoVenda::GravarItens()
                                                           QStringLiteral("gen_notas_items_id"), gravar);
     // The day and the setting, read once: a clock reading per line costs a time-zone check.
     const bool classesIbsCbs = !m_alternativo && EnviarClassesIbsCbs();
+    // The lines go to the server in a few blocks instead of one statement each.
+    platform::TLoteEscrita lote(conexao.GetDefaultTransaction());
     int numero = 0;
     for (int i = 0; i < itens.Count(); ++i) {
         if (itens.GetItem(i)->GetCancelado())
@@ -473,6 +476,7 @@ void TDocumentoVenda::GravarItens()
         ++numero;
         GravarItem(i, m_alternativo ? itens.GetItem(i)->Numero() : numero, id, classesIbsCbs);
     }
+    lote.Enviar();
 }
 
 void TDocumentoVenda::GravarItem(int indice, int numeroItem, int id, bool classesIbsCbs)

@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "core/ModoOperacao.h"
 #include "data/Connection.h"
+#include "platform/LoteEscrita.h"
 #include "data/Consulta.h"
 #include "nfe/Notas.h"
 #include "records/DocumentosFiscais.h"
@@ -176,6 +177,9 @@ void BaixarEstoqueDocumento(commerce::IProdutos& produtos, const TBaixaEstoqueDo
     // The products' rows read a block of codes at a time; each movement and date still goes
     // by its own row, in the products' order.
     const commerce::TPreparacaoCodigos<commerce::IProdutos> preparados(produtos, Codigos(itens));
+    // The movements, stock rows and dates go to the server in a few blocks, in this order,
+    // instead of three statements per product; the shared stock rows are held for less.
+    platform::TLoteEscrita lote(data::Connection().GetDefaultTransaction());
     for (const TLinhaItem& item : itens) {
         if (!produtos.LocalizarPorCodigo(item.produto))
             throw EFalhaAssercao(QStringLiteral("[E=%d] Falha ao baixar o estoque. Produto '%s' não encontrado"), e,
@@ -193,6 +197,7 @@ void BaixarEstoqueDocumento(commerce::IProdutos& produtos, const TBaixaEstoqueDo
         // waits for theirs (twenty stations deadlocked that way).
         produtos.AtualizarDataUltimaVenda(item.produto, dataHora);
     }
+    lote.Enviar();
 }
 
 void BaixarEstoque(TFechamentoEmCurso& f, const core::DateTime& dataHora)

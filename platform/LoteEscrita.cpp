@@ -1,0 +1,267 @@
+#include "platform/LoteEscrita.h"
+
+#include <ibase.h>
+
+#include <exception>
+#include <utility>
+
+#include "platform/Database.h"
+#include "platform/FbClient.h"
+
+namespace platform {
+
+namespace {
+
+// A block's size limits, well inside the engine's: its text (64 KB), its input message
+// (64 KB) and the contexts of one request (255).
+constexpr size_t kMaximoExecucoes = 32;
+constexpr int kMaximoMarcadores = 1000;
+constexpr int kMaximoBytes = 32000;
+constexpr int kMaximoTexto = 40000;
+
+QString NomeConjunto(unsigned charSet)
+{
+    switch (charSet) {
+    case fb::CsNone: return QStringLiteral("NONE");
+    case fb::CsOctets: return QStringLiteral("OCTETS");
+    case fb::CsAscii: return QStringLiteral("ASCII");
+    case fb::CsUnicodeFss: return QStringLiteral("UNICODE_FSS");
+    case fb::CsUtf8: return QStringLiteral("UTF8");
+    case fb::CsIso8859_1: return QStringLiteral("ISO8859_1");
+    case fb::CsWin1252: return QStringLiteral("WIN1252");
+    default: return {};
+    }
+}
+
+QString Numerico(const char* inteiro, int digitos, int scale)
+{
+    return scale < 0 ? QStringLiteral("NUMERIC(%1,%2)").arg(digitos).arg(-scale) : QString::fromLatin1(inteiro);
+}
+
+// The parameter's type as a block declares it; empty when a block cannot.
+QString Declaracao(const InputParamInfo& tipo)
+{
+    switch (tipo.type) {
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        const QString conjunto = NomeConjunto(tipo.charSet);
+        if (conjunto.isEmpty())
+            return {};
+        const int porCaractere = tipo.charSet == fb::CsOctets ? 1 : fb::BytesPerChar(tipo.charSet);
+        const unsigned caracteres = qMax(1u, tipo.length / static_cast<unsigned>(qMax(1, porCaractere)));
+        return QStringLiteral("%1(%2) CHARACTER SET %3")
+            .arg(tipo.type == SQL_TEXT ? QStringLiteral("CHAR") : QStringLiteral("VARCHAR"))
+            .arg(caracteres)
+            .arg(conjunto);
+    }
+    case SQL_SHORT: return Numerico("SMALLINT", 4, tipo.scale);
+    case SQL_LONG: return Numerico("INTEGER", 9, tipo.scale);
+    case SQL_INT64: return Numerico("BIGINT", 18, tipo.scale);
+    case SQL_FLOAT: return QStringLiteral("FLOAT");
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return QStringLiteral("DOUBLE PRECISION");
+    case SQL_TIMESTAMP: return QStringLiteral("TIMESTAMP");
+    case SQL_TYPE_DATE: return QStringLiteral("DATE");
+    case SQL_TYPE_TIME: return QStringLiteral("TIME");
+    case SQL_BOOLEAN: return QStringLiteral("BOOLEAN");
+    default: return {};
+    }
+}
+
+QString NomeParametro(size_t execucao, int marcador)
+{
+    return QStringLiteral("P%1_%2").arg(execucao).arg(marcador);
+}
+
+void Executar(const TExecutorEscrita& executor, const std::function<void()>& enviar)
+{
+    if (executor)
+        executor(enviar);
+    else
+        enviar();
+}
+
+} // namespace
+
+TEscritasAdiadas::TEscritasAdiadas(TIBTransaction& transaction) : m_transaction(transaction) {}
+
+TEscritasAdiadas::~TEscritasAdiadas() = default;
+
+bool TEscritasAdiadas::Adiar(TIBSQL& sql, const TSemLinhas& semLinhas, const TExecutorEscrita& executor)
+{
+    if (!Aberta() || sql.Transaction() != &m_transaction)
+        return false;
+    TItem item;
+    if (!sql.CapturarEscrita(item.execucao))
+        return false;
+    for (const InputParamInfo& tipo : item.execucao.tipos) {
+        QString declaracao = Declaracao(tipo);
+        if (declaracao.isEmpty())
+            return false;
+        item.tipos.append(std::move(declaracao));
+        item.bytes += static_cast<int>(tipo.length) + 8;
+    }
+    item.semLinhas = semLinhas;
+    item.executor = executor;
+    m_fila.push_back(std::move(item));
+    return true;
+}
+
+size_t TEscritasAdiadas::TamanhoBloco(const std::vector<TItem>& itens, size_t inicio) const
+{
+    // Sizes of powers of two: a closing of any length meets the same few texts.
+    size_t tamanho = kMaximoExecucoes;
+    while (tamanho > 1) {
+        if (inicio + tamanho <= itens.size()) {
+            int marcadores = 0;
+            int bytes = 0;
+            int texto = 0;
+            for (size_t i = inicio; i < inicio + tamanho; ++i) {
+                marcadores += static_cast<int>(itens[i].tipos.size());
+                bytes += itens[i].bytes;
+                texto += static_cast<int>(itens[i].execucao.texto.size()) + 80 * static_cast<int>(itens[i].tipos.size()) + 80;
+            }
+            if (marcadores <= kMaximoMarcadores && bytes <= kMaximoBytes && texto <= kMaximoTexto)
+                return tamanho;
+        }
+        tamanho /= 2;
+    }
+    return 1;
+}
+
+bool TEscritasAdiadas::EnviarUm(const TItem& item)
+{
+    if (!m_um)
+        m_um = std::make_unique<TIBSQL>(m_transaction.DefaultDatabase(), &m_transaction);
+    TIBSQL& sql = *m_um;
+    if (sql.SQL() != item.execucao.texto)
+        sql.SetSQL(item.execucao.texto);
+    for (int i = 0; i < item.execucao.nomes.size(); ++i)
+        sql.ParamByName(item.execucao.nomes[i]).SetValue(item.execucao.valores[static_cast<size_t>(i)]);
+    Executar(item.executor, [&sql] { sql.ExecQuery(); });
+    const bool mudou = !item.semLinhas || sql.RowsAffected() > 0;
+    sql.Unprepare();
+    return mudou;
+}
+
+int TEscritasAdiadas::EnviarBloco(const std::vector<TItem>& itens, size_t inicio, size_t quantos)
+{
+    bool comChecagem = false;
+    TExecutorEscrita executor;
+    QString cabecalho;
+    QString corpo;
+    QStringList nomes;
+    for (size_t e = 0; e < quantos; ++e) {
+        const TItem& item = itens[inicio + e];
+        for (int j = 0; j < item.tipos.size(); ++j) {
+            const QString nome = NomeParametro(e, j);
+            cabecalho += (nomes.isEmpty() ? QString() : QStringLiteral(",\n  ")) + nome + u' ' + item.tipos[j] +
+                         QStringLiteral(" = ?");
+            nomes.append(nome);
+        }
+        corpo += ReplaceNamedParams(item.execucao.texto,
+                                    [e](int marcador, const QString&) { return u':' + NomeParametro(e, marcador); });
+        // On a line of its own: the statement may end in a line comment.
+        corpo += QStringLiteral("\n;\n");
+        if (item.semLinhas) {
+            comChecagem = true;
+            corpo += QStringLiteral("IF (ROW_COUNT = 0) THEN BEGIN FALHA = %1; SUSPEND; EXIT; END\n").arg(e);
+        }
+        if (!executor)
+            executor = item.executor;
+    }
+    QString texto = QStringLiteral("EXECUTE BLOCK (\n  ") + cabecalho + QStringLiteral(")\n");
+    if (comChecagem)
+        texto += QStringLiteral("RETURNS (FALHA INTEGER)\n");
+    texto += QStringLiteral("AS\nBEGIN\n") + corpo + QStringLiteral("END");
+
+    if (!m_bloco)
+        m_bloco = std::make_unique<TIBSQL>(m_transaction.DefaultDatabase(), &m_transaction);
+    TIBSQL& bloco = *m_bloco;
+    bloco.SetPositionalSQL(texto, nomes);
+    int nome = 0;
+    for (size_t e = 0; e < quantos; ++e)
+        for (const core::Variant& valor : itens[inicio + e].execucao.valores)
+            bloco.Params()[nome++].SetValue(valor);
+    int falha = -1;
+    Executar(executor, [&bloco, &falha] {
+        bloco.ExecQuery();
+        falha = bloco.Eof() || bloco.FieldCount() == 0 ? -1 : bloco.Field(0).toInt();
+        bloco.Close();
+    });
+    // Given back to the cache: an idle statement holds nothing a change of the tables needs.
+    bloco.Unprepare();
+    return falha < 0 ? -1 : static_cast<int>(inicio) + falha;
+}
+
+void TEscritasAdiadas::Enviar()
+{
+    if (m_fila.empty())
+        return;
+    // Taken out first: the statements below would otherwise send them again.
+    const std::vector<TItem> itens = std::exchange(m_fila, {});
+    size_t i = 0;
+    while (i < itens.size()) {
+        const size_t quantos = TamanhoBloco(itens, i);
+        if (quantos == 1) {
+            if (!EnviarUm(itens[i]))
+                itens[i].semLinhas();
+            ++i;
+            continue;
+        }
+        int falha = -1;
+        try {
+            falha = EnviarBloco(itens, i, quantos);
+        } catch (const EDatabaseError& e) {
+            if (e.IsConnectionLost())
+                throw;
+            falha = -2;
+        } catch (const core::Exception& e) {
+            falha = -2;
+        }
+        if (falha == -2) {
+            // The block undid itself: its runs go one by one, and the failing one raises
+            // its own error under its own names.
+            for (size_t k = i; k < i + quantos; ++k)
+                if (!EnviarUm(itens[k]))
+                    itens[k].semLinhas();
+            i += quantos;
+        } else if (falha >= 0) {
+            // The runs after it in the block were not run.
+            itens[static_cast<size_t>(falha)].semLinhas();
+            i = static_cast<size_t>(falha) + 1;
+        } else {
+            i += quantos;
+        }
+    }
+}
+
+TLoteEscrita::TLoteEscrita(TIBTransaction* transaction) : m_transaction(transaction)
+{
+    if (m_transaction)
+        ++m_transaction->EscritasAdiadas().m_lotes;
+}
+
+TLoteEscrita::~TLoteEscrita()
+{
+    if (m_transaction)
+        --m_transaction->EscritasAdiadas().m_lotes;
+}
+
+void TLoteEscrita::Enviar()
+{
+    if (m_transaction)
+        m_transaction->EnviarEscritasAdiadas();
+}
+
+void ExecutarEscrita(TIBSQL& sql, const TSemLinhas& semLinhas, const TExecutorEscrita& executor)
+{
+    if (TIBTransaction* transaction = sql.Transaction();
+        transaction && transaction->EscritasAdiadas().Adiar(sql, semLinhas, executor))
+        return;
+    Executar(executor, [&sql] { sql.ExecQuery(); });
+    if (semLinhas && sql.RowsAffected() == 0)
+        semLinhas();
+}
+
+} // namespace platform
