@@ -7,6 +7,7 @@
 #include "ServicosEstoqueFixture.h"
 #include "commerce/Produtos.h"
 #include "core/Logger.h"
+#include "data/Config.h"
 #include "records/DocumentosFiscais.h"
 #include "salecore/EstoqueVenda.h"
 #include "tests/CapturaLog.h"
@@ -206,6 +207,40 @@ TEST_P(EstoqueVendaTest, AProductNoLongerRegisteredStopsTheDecrement)
         EXPECT_EQ(S(e.message()), "[E=4] Falha ao baixar o estoque. Produto 'SUMIU' não encontrado");
     }
     EXPECT_TRUE(falhou);
+}
+
+// The movements go to the server together; a product short of stock in the middle still
+// stops the decrement with its own message, the products before it moved and stamped, those
+// after it untouched (the stage then rolls back).
+TEST_P(EstoqueVendaTest, AProductShortOfStockStopsTheDecrementWhereItIs)
+{
+    Exec(QStringLiteral("update TABPARAM set LVENDERSEMESTOQUE = 'F'"));
+    Confirmar();
+    data::Config().Recarregar();
+    m_produtos = std::make_shared<commerce::TProdutosHack>();
+    ASSERT_TRUE(m_produtos->GetVerificarEstoque());
+    Produto(QStringLiteral("P1"), {{1, 20}});
+    Produto(QStringLiteral("P2"), {{1, 1}});
+    Produto(QStringLiteral("P3"), {{1, 20}});
+    Nota(12, QStringLiteral("000000123"));
+    ItemNota(12, 1, QStringLiteral("P1"), 2);
+    ItemNota(12, 2, QStringLiteral("P2"), 3);
+    ItemNota(12, 3, QStringLiteral("P3"), 1);
+    Confirmar();
+
+    EXPECT_EQ(MessageOf<core::Exception>([&] { salecore::BaixarEstoqueDocumento(*m_produtos, Baixa(12), kVenda); }),
+              "Não foi possível atualizar o estoque do produto P2. Produto não encontrado no setor 1 ou quantidade "
+              "insuficiente");
+
+    EXPECT_EQ(Movimentos(QStringLiteral("P1")), QStringList({"1:-2:VDA 000000123"}));
+    EXPECT_QTD(Setor(QStringLiteral("P1"), 1), 18);
+    EXPECT_TRUE(Valor(QStringLiteral("select dultimavenda from produtos where acodproduto = 'P1'")).toDateTime() ==
+                kVenda);
+    EXPECT_TRUE(Movimentos(QStringLiteral("P2")).isEmpty());
+    EXPECT_QTD(Setor(QStringLiteral("P2"), 1), 1);
+    EXPECT_TRUE(Movimentos(QStringLiteral("P3")).isEmpty());
+    EXPECT_QTD(Setor(QStringLiteral("P3"), 1), 20);
+    EXPECT_TRUE(Valor(QStringLiteral("select dultimavenda from produtos where acodproduto = 'P3'")).isNull());
 }
 
 TEST_P(EstoqueVendaTest, GroupedDecrementTakesTheWholeQuantityEvenShortOfStock)
