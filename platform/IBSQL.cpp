@@ -659,7 +659,7 @@ bool TIBSQL::Prepared() const
     return m_impl->statement != nullptr;
 }
 
-void TIBSQL::SetSQL(const QString& sql)
+void TIBSQL::ForgetText(const QString& sql, const QString& sent)
 {
     m_impl->FreeStatement();
     m_sql = sql;
@@ -667,45 +667,42 @@ void TIBSQL::SetSQL(const QString& sql)
     m_rowsAffected = -1;
     m_columns.clear();
     m_row.clear();
+    m_impl->text = sent;
+}
 
+void TIBSQL::BindMarkers(const QStringList& names)
+{
+    m_impl->markerNames = names;
+    m_params.Rebuild(names);
+    m_impl->markerParams.clear();
+    m_impl->markerParams.reserve(static_cast<size_t>(names.size()));
+    for (const QString& name : names)
+        m_impl->markerParams.push_back(m_params.IndexOf(name));
+}
+
+void TIBSQL::SetSQL(const QString& sql)
+{
     if (!m_impl->paramCheck) {
-        m_impl->text = sql;
-        m_params.Rebuild({});
-        m_impl->markerNames.clear();
-        m_impl->markerParams.clear();
+        ForgetText(sql, sql);
+        BindMarkers({});
         return;
     }
     const std::shared_ptr<const ParsedText> parsedText = ParseText(sql);
-    m_impl->text = parsedText->text;
-    m_impl->markerNames = parsedText->names;
+    ForgetText(sql, parsedText->text);
     if (m_params.Count() == 0) {
         // Nothing to keep: the parameters as read.
+        m_impl->markerNames = parsedText->names;
         m_params = parsedText->params;
         m_impl->markerParams = parsedText->markerParams;
         return;
     }
-    m_params.Rebuild(parsedText->names);
-    m_impl->markerParams.clear();
-    m_impl->markerParams.reserve(static_cast<size_t>(parsedText->names.size()));
-    for (const QString& name : parsedText->names)
-        m_impl->markerParams.push_back(m_params.IndexOf(name));
+    BindMarkers(parsedText->names);
 }
 
 void TIBSQL::SetPositionalSQL(const QString& text, const QStringList& markerNames)
 {
-    m_impl->FreeStatement();
-    m_sql = text;
-    m_eof = true;
-    m_rowsAffected = -1;
-    m_columns.clear();
-    m_row.clear();
-    m_impl->text = text;
-    m_impl->markerNames = markerNames;
-    m_params.Rebuild(markerNames);
-    m_impl->markerParams.clear();
-    m_impl->markerParams.reserve(static_cast<size_t>(markerNames.size()));
-    for (const QString& name : markerNames)
-        m_impl->markerParams.push_back(m_params.IndexOf(name));
+    ForgetText(text, text);
+    BindMarkers(markerNames);
 }
 
 bool TIBSQL::CapturarEscrita(TExecucaoEscrita& execucao)

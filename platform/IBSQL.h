@@ -111,6 +111,11 @@ public:
 
 private:
     void Execute(); // ExecQuery on the prepared statement
+    // A new text: the statement, its cursor and its row let go; `sent` is the text as the
+    // server gets it.
+    void ForgetText(const QString& sql, const QString& sent);
+    // The parameters become those of the markers' names (values of names that remain kept).
+    void BindMarkers(const QStringList& names);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -87,20 +87,35 @@ TEscritasAdiadas::TEscritasAdiadas(TIBTransaction& transaction) : m_transaction(
 
 TEscritasAdiadas::~TEscritasAdiadas() = default;
 
+std::shared_ptr<const TEscritasAdiadas::TDeclaracoes> TEscritasAdiadas::Declaracoes(const TExecucaoEscrita& execucao)
+{
+    if (auto it = m_declaracoes.constFind(execucao.texto); it != m_declaracoes.cend())
+        return it.value();
+    auto declaracoes = std::make_shared<TDeclaracoes>();
+    declaracoes->aceita = true;
+    for (const InputParamInfo& tipo : execucao.tipos) {
+        QString declaracao = Declaracao(tipo);
+        if (declaracao.isEmpty()) {
+            declaracoes->aceita = false;
+            break;
+        }
+        declaracoes->tipos.append(std::move(declaracao));
+        declaracoes->bytes += static_cast<int>(tipo.length) + 8;
+    }
+    m_declaracoes.insert(execucao.texto, declaracoes);
+    return declaracoes;
+}
+
 bool TEscritasAdiadas::Adiar(TIBSQL& sql, const TSemLinhas& semLinhas, const TExecutorEscrita& executor)
 {
-    if (!Aberta() || sql.Transaction() != &m_transaction)
+    if (!Aberta() || sql.Transaction() != &m_transaction || sql.Database() != m_transaction.DefaultDatabase())
         return false;
     TItem item;
     if (!sql.CapturarEscrita(item.execucao))
         return false;
-    for (const InputParamInfo& tipo : item.execucao.tipos) {
-        QString declaracao = Declaracao(tipo);
-        if (declaracao.isEmpty())
-            return false;
-        item.tipos.append(std::move(declaracao));
-        item.bytes += static_cast<int>(tipo.length) + 8;
-    }
+    item.declaracoes = Declaracoes(item.execucao);
+    if (!item.declaracoes->aceita)
+        return false;
     item.semLinhas = semLinhas;
     item.executor = executor;
     m_fila.push_back(std::move(item));
@@ -117,9 +132,10 @@ size_t TEscritasAdiadas::TamanhoBloco(const std::vector<TItem>& itens, size_t in
             int bytes = 0;
             int texto = 0;
             for (size_t i = inicio; i < inicio + tamanho; ++i) {
-                marcadores += static_cast<int>(itens[i].tipos.size());
-                bytes += itens[i].bytes;
-                texto += static_cast<int>(itens[i].execucao.texto.size()) + 80 * static_cast<int>(itens[i].tipos.size()) + 80;
+                const int deste = static_cast<int>(itens[i].declaracoes->tipos.size());
+                marcadores += deste;
+                bytes += itens[i].declaracoes->bytes;
+                texto += static_cast<int>(itens[i].execucao.texto.size()) + 80 * deste + 80;
             }
             if (marcadores <= kMaximoMarcadores && bytes <= kMaximoBytes && texto <= kMaximoTexto)
                 return tamanho;
@@ -127,6 +143,56 @@ size_t TEscritasAdiadas::TamanhoBloco(const std::vector<TItem>& itens, size_t in
         tamanho /= 2;
     }
     return 1;
+}
+
+TEscritasAdiadas::TBloco& TEscritasAdiadas::Bloco(const std::vector<TItem>& itens, size_t inicio, size_t quantos)
+{
+    size_t chave = quantos;
+    for (size_t e = inicio; e < inicio + quantos; ++e)
+        chave = qHashMulti(chave, itens[e].execucao.texto, static_cast<bool>(itens[e].semLinhas));
+    for (auto it = m_blocos.constFind(chave); it != m_blocos.cend() && it.key() == chave; ++it) {
+        const TBloco& bloco = *it.value();
+        bool igual = bloco.textos.size() == static_cast<qsizetype>(quantos);
+        for (size_t e = 0; igual && e < quantos; ++e)
+            igual = bloco.checagens[e] == static_cast<bool>(itens[inicio + e].semLinhas) &&
+                    bloco.textos[static_cast<qsizetype>(e)] == itens[inicio + e].execucao.texto;
+        if (igual)
+            return *it.value();
+    }
+
+    auto bloco = std::make_shared<TBloco>();
+    QString cabecalho;
+    QString corpo;
+    QStringList nomes;
+    bool comChecagem = false;
+    for (size_t e = 0; e < quantos; ++e) {
+        const TItem& item = itens[inicio + e];
+        bloco->textos.append(item.execucao.texto);
+        bloco->checagens.push_back(static_cast<bool>(item.semLinhas));
+        const QStringList& tipos = item.declaracoes->tipos;
+        for (int j = 0; j < tipos.size(); ++j) {
+            const QString nome = NomeParametro(e, j);
+            cabecalho += (nomes.isEmpty() ? QString() : QStringLiteral(",\n  ")) + nome + u' ' + tipos[j] +
+                         QStringLiteral(" = ?");
+            nomes.append(nome);
+        }
+        corpo += ReplaceNamedParams(item.execucao.texto,
+                                    [e](int marcador, const QString&) { return u':' + NomeParametro(e, marcador); });
+        // On a line of its own: the statement may end in a line comment.
+        corpo += QStringLiteral("\n;\n");
+        if (item.semLinhas) {
+            comChecagem = true;
+            corpo += QStringLiteral("IF (ROW_COUNT = 0) THEN BEGIN FALHA = %1; SUSPEND; EXIT; END\n").arg(e);
+        }
+    }
+    QString texto = QStringLiteral("EXECUTE BLOCK (\n  ") + cabecalho + QStringLiteral(")\n");
+    if (comChecagem)
+        texto += QStringLiteral("RETURNS (FALHA INTEGER)\n");
+    texto += QStringLiteral("AS\nBEGIN\n") + corpo + QStringLiteral("END");
+    bloco->sql = std::make_unique<TIBSQL>(m_transaction.DefaultDatabase(), &m_transaction);
+    bloco->sql->SetPositionalSQL(texto, nomes);
+    m_blocos.insert(chave, bloco);
+    return *bloco;
 }
 
 bool TEscritasAdiadas::EnviarUm(const TItem& item)
@@ -146,43 +212,15 @@ bool TEscritasAdiadas::EnviarUm(const TItem& item)
 
 int TEscritasAdiadas::EnviarBloco(const std::vector<TItem>& itens, size_t inicio, size_t quantos)
 {
-    bool comChecagem = false;
+    TIBSQL& bloco = *Bloco(itens, inicio, quantos).sql;
     TExecutorEscrita executor;
-    QString cabecalho;
-    QString corpo;
-    QStringList nomes;
-    for (size_t e = 0; e < quantos; ++e) {
-        const TItem& item = itens[inicio + e];
-        for (int j = 0; j < item.tipos.size(); ++j) {
-            const QString nome = NomeParametro(e, j);
-            cabecalho += (nomes.isEmpty() ? QString() : QStringLiteral(",\n  ")) + nome + u' ' + item.tipos[j] +
-                         QStringLiteral(" = ?");
-            nomes.append(nome);
-        }
-        corpo += ReplaceNamedParams(item.execucao.texto,
-                                    [e](int marcador, const QString&) { return u':' + NomeParametro(e, marcador); });
-        // On a line of its own: the statement may end in a line comment.
-        corpo += QStringLiteral("\n;\n");
-        if (item.semLinhas) {
-            comChecagem = true;
-            corpo += QStringLiteral("IF (ROW_COUNT = 0) THEN BEGIN FALHA = %1; SUSPEND; EXIT; END\n").arg(e);
-        }
-        if (!executor)
-            executor = item.executor;
-    }
-    QString texto = QStringLiteral("EXECUTE BLOCK (\n  ") + cabecalho + QStringLiteral(")\n");
-    if (comChecagem)
-        texto += QStringLiteral("RETURNS (FALHA INTEGER)\n");
-    texto += QStringLiteral("AS\nBEGIN\n") + corpo + QStringLiteral("END");
-
-    if (!m_bloco)
-        m_bloco = std::make_unique<TIBSQL>(m_transaction.DefaultDatabase(), &m_transaction);
-    TIBSQL& bloco = *m_bloco;
-    bloco.SetPositionalSQL(texto, nomes);
     int nome = 0;
-    for (size_t e = 0; e < quantos; ++e)
-        for (const core::Variant& valor : itens[inicio + e].execucao.valores)
+    for (size_t e = inicio; e < inicio + quantos; ++e) {
+        for (const core::Variant& valor : itens[e].execucao.valores)
             bloco.Params()[nome++].SetValue(valor);
+        if (!executor)
+            executor = itens[e].executor;
+    }
     int falha = -1;
     Executar(executor, [&bloco, &falha] {
         bloco.ExecQuery();
@@ -238,6 +276,10 @@ void TEscritasAdiadas::Enviar()
 
 TLoteEscrita::TLoteEscrita(TIBTransaction* transaction) : m_transaction(transaction)
 {
+    // Embedded, a statement costs no round trip and a block only adds work: nothing waits.
+    if (m_transaction && m_transaction->DefaultDatabase() &&
+        TIBDatabase::IsEmbeddedLocation(m_transaction->DefaultDatabase()->DatabaseName()))
+        m_transaction = nullptr;
     if (m_transaction)
         ++m_transaction->EscritasAdiadas().m_lotes;
 }

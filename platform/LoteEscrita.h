@@ -8,6 +8,7 @@
 // and when the batch is sent; a rollback drops it. The runs keep their order. When a
 // block fails, its runs go again one by one (the failed block left nothing behind): those
 // before the failing one are written and that one raises its own error, as unbatched.
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -46,14 +47,30 @@ public:
 
 private:
     friend class TLoteEscrita;
+    // What a block needs of a statement's text, worked out once per text.
+    struct TDeclaracoes
+    {
+        QStringList tipos; // each marker's declaration; empty when a block cannot take it
+        int bytes = 0;     // what its values take in the block's message, at most
+        bool aceita = false;
+    };
     struct TItem
     {
         TExecucaoEscrita execucao;
-        QStringList tipos; // each marker's declaration in the block
-        int bytes = 0;     // what its values take in the block's message, at most
+        std::shared_ptr<const TDeclaracoes> declaracoes;
         TSemLinhas semLinhas;
         TExecutorEscrita executor;
     };
+    // A block's statement, made once per sequence of texts: its own text as sent, its
+    // parameters' names and the statement object that runs it.
+    struct TBloco
+    {
+        QStringList textos;
+        std::vector<bool> checagens;
+        std::unique_ptr<TIBSQL> sql;
+    };
+    std::shared_ptr<const TDeclaracoes> Declaracoes(const TExecucaoEscrita& execucao);
+    TBloco& Bloco(const std::vector<TItem>& itens, size_t inicio, size_t quantos);
     // How many of the runs from `inicio` the next block takes (1: the run goes alone).
     size_t TamanhoBloco(const std::vector<TItem>& itens, size_t inicio) const;
     // Sends the runs; the place of the first that changed no row and has a check, or -1.
@@ -64,11 +81,13 @@ private:
     TIBTransaction& m_transaction;
     std::vector<TItem> m_fila;
     int m_lotes = 0;
-    std::unique_ptr<TIBSQL> m_bloco;
+    QHash<QString, std::shared_ptr<const TDeclaracoes>> m_declaracoes;
+    QMultiHash<size_t, std::shared_ptr<TBloco>> m_blocos;
     std::unique_ptr<TIBSQL> m_um;
 };
 
-// A batch open on a transaction for the life of the object.
+// A batch open on a transaction for the life of the object; on an embedded attachment, where
+// a statement costs no round trip, it queues nothing.
 class TLoteEscrita
 {
 public:

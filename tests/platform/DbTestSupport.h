@@ -114,4 +114,28 @@ inline void RunCommitted(platform::TIBDatabase& db, const QString& statement)
 inline const QStringList kNoWait{QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                  QStringLiteral("nowait")};
 
+// A connection and a read-committed, no-wait transaction on it, started.
+class DbTransactionTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_db = Connect();
+        m_t = std::make_unique<platform::TIBTransaction>(m_db.get());
+        m_t->SetParams(kNoWait);
+        m_t->StartTransaction();
+    }
+    void TearDown() override
+    {
+        m_t.reset();
+        m_db.reset();
+    }
+
+    std::unique_ptr<platform::TIBDatabase> m_db;
+    std::unique_ptr<platform::TIBTransaction> m_t;
+};
+
 } // namespace dbtest

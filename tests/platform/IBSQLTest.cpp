@@ -22,25 +22,9 @@ const QString kInsertAll = QStringLiteral(
     "values (:ID, :N_SMALLINT, :N_INTEGER, :N_BIGINT, :N_NUMERIC, :N_DECIMAL, :N_NUMERIC_CURTO,\n"
     "  :N_DOUBLE, :T_CHAR, :T_VARCHAR, :D_DATE, :D_TIME, :D_TIMESTAMP, :L_BOOLEAN, :B_TEXTO, :B_BINARIO)");
 
-class IBSQLTest : public dbtest::DbTest
+class IBSQLTest : public dbtest::DbTransactionTest
 {
 protected:
-    void SetUp() override
-    {
-        dbtest::DbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_db = Connect();
-        m_t = std::make_unique<TIBTransaction>(m_db.get());
-        m_t->SetParams(dbtest::kNoWait);
-        m_t->StartTransaction();
-    }
-    void TearDown() override
-    {
-        m_t.reset();
-        m_db.reset();
-    }
-
     std::unique_ptr<TIBSQL> Sql(const QString& text)
     {
         auto q = std::make_unique<TIBSQL>(m_db.get(), m_t.get());
@@ -56,8 +40,6 @@ protected:
         return q;
     }
 
-    std::unique_ptr<platform::TIBDatabase> m_db;
-    std::unique_ptr<TIBTransaction> m_t;
 };
 
 QByteArray AllBytes()

@@ -28,25 +28,9 @@ const QString kAtualiza = QStringLiteral(
     "update TESTE_TIPOS set N_INTEGER = N_INTEGER + :SOMA, T_CHAR = '?:NAO'\n"
     "where ID = :ID and N_INTEGER >= -:SOMA /* :NAO */");
 
-class LoteEscritaTest : public dbtest::DbTest
+class LoteEscritaTest : public dbtest::DbTransactionTest
 {
 public:
-    void SetUp() override
-    {
-        dbtest::DbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_db = Connect();
-        m_t = std::make_unique<TIBTransaction>(m_db.get());
-        m_t->SetParams(dbtest::kNoWait);
-        m_t->StartTransaction();
-    }
-    void TearDown() override
-    {
-        m_t.reset();
-        m_db.reset();
-    }
-
     // Values of every kind a block declares, made of `base` (the id when none).
     void Insere(int id, const QString& texto = {}, int base = -1)
     {
@@ -108,8 +92,6 @@ public:
         return sql.Field(0).toInt();
     }
 
-    std::unique_ptr<platform::TIBDatabase> m_db;
-    std::unique_ptr<TIBTransaction> m_t;
 };
 
 TEST_P(LoteEscritaTest, QueuedRunsWriteWhatRunsOneByOneWriteInAFewStatements)
@@ -126,11 +108,12 @@ TEST_P(LoteEscritaTest, QueuedRunsWriteWhatRunsOneByOneWriteInAFewStatements)
             Insere(id);
             Atualiza(id, id);
         }
-        EXPECT_EQ((platform::ContadoresSql().Agora() - antes).execucoes, 0u) << "queued, not sent";
+        // Embedded, where a statement costs no round trip, each runs at once.
+        EXPECT_EQ((platform::ContadoresSql().Agora() - antes).execucoes, IsServer() ? 0u : 90u);
         lote.Enviar();
     }
-    // 90 runs: blocks of 32, 32, 16, 8 and 2.
-    EXPECT_EQ((platform::ContadoresSql().Agora() - antes).execucoes, 5u);
+    // Through a server the 90 runs go in blocks of 32, 32, 16, 8 and 2.
+    EXPECT_EQ((platform::ContadoresSql().Agora() - antes).execucoes, IsServer() ? 5u : 90u);
     for (int id = 1; id <= 45; ++id)
         ASSERT_EQ(Linha(id), Linha(1000 + id)) << id;
     EXPECT_TRUE(Linha(7).contains(QStringLiteral("Pão de açúcar 7|"))) << Linha(7).toStdString();
@@ -257,9 +240,9 @@ TEST_P(LoteEscritaTest, EachSendGoesThroughTheRunsExecutor)
         sql.ParamByName(QStringLiteral("ID")).SetAsInteger(id);
         ExecutarEscrita(sql, {}, contando);
     }
-    EXPECT_EQ(envios, 0);
+    EXPECT_EQ(envios, IsServer() ? 0 : 3);
     lote.Enviar();
-    EXPECT_EQ(envios, 2) << "a block of two and one alone";
+    EXPECT_EQ(envios, IsServer() ? 2 : 3) << "through a server, a block of two and one alone";
     EXPECT_EQ(Contar(*m_t), 3);
 }
 
