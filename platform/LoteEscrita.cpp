@@ -68,6 +68,11 @@ QString Declaracao(const InputParamInfo& tipo)
     }
 }
 
+constexpr size_t kMaximoPeriodo = 4;
+// Block texts kept per transaction: past them, runs go in the blocks already made or alone,
+// and the attachment's statement cache keeps room for the rest of the program.
+constexpr qsizetype kMaximoFormas = 40;
+
 QString NomeParametro(size_t execucao, int marcador)
 {
     return QStringLiteral("P%1_%2").arg(execucao).arg(marcador);
@@ -122,12 +127,33 @@ bool TEscritasAdiadas::Adiar(TIBSQL& sql, const TSemLinhas& semLinhas, const TEx
     return true;
 }
 
+bool TEscritasAdiadas::Periodico(const std::vector<TItem>& itens, size_t inicio, size_t quantos)
+{
+    const auto iguais = [&itens](size_t a, size_t b) {
+        return itens[a].declaracoes == itens[b].declaracoes &&
+               static_cast<bool>(itens[a].semLinhas) == static_cast<bool>(itens[b].semLinhas);
+    };
+    // At least twice over: a stretch of unrelated texts is no pattern.
+    for (size_t periodo = 1; periodo <= kMaximoPeriodo && 2 * periodo <= quantos; ++periodo) {
+        bool repete = true;
+        for (size_t i = inicio + periodo; repete && i < inicio + quantos; ++i)
+            repete = iguais(i, i - periodo);
+        if (repete)
+            return true;
+    }
+    return false;
+}
+
 size_t TEscritasAdiadas::TamanhoBloco(const std::vector<TItem>& itens, size_t inicio) const
 {
-    // Sizes of powers of two: a closing of any length meets the same few texts.
+    // Sizes of powers of two, over runs whose texts repeat with a period of at most
+    // kMaximoPeriodo (one insert again and again; a movement, its stock row and its date):
+    // a closing of any length and mix of products meets the same few block texts, each
+    // prepared once, where any mix of texts would make a new one almost every time.
     size_t tamanho = kMaximoExecucoes;
     while (tamanho > 1) {
-        if (inicio + tamanho <= itens.size()) {
+        if (inicio + tamanho <= itens.size() && Periodico(itens, inicio, tamanho) &&
+            (m_blocos.size() < kMaximoFormas || Procurar(itens, inicio, tamanho))) {
             int marcadores = 0;
             int bytes = 0;
             int texto = 0;
@@ -145,11 +171,18 @@ size_t TEscritasAdiadas::TamanhoBloco(const std::vector<TItem>& itens, size_t in
     return 1;
 }
 
-TEscritasAdiadas::TBloco& TEscritasAdiadas::Bloco(const std::vector<TItem>& itens, size_t inicio, size_t quantos)
+size_t TEscritasAdiadas::Chave(const std::vector<TItem>& itens, size_t inicio, size_t quantos)
 {
     size_t chave = quantos;
     for (size_t e = inicio; e < inicio + quantos; ++e)
         chave = qHashMulti(chave, itens[e].execucao.texto, static_cast<bool>(itens[e].semLinhas));
+    return chave;
+}
+
+TEscritasAdiadas::TBloco* TEscritasAdiadas::Procurar(const std::vector<TItem>& itens, size_t inicio,
+                                                     size_t quantos) const
+{
+    const size_t chave = Chave(itens, inicio, quantos);
     for (auto it = m_blocos.constFind(chave); it != m_blocos.cend() && it.key() == chave; ++it) {
         const TBloco& bloco = *it.value();
         bool igual = bloco.textos.size() == static_cast<qsizetype>(quantos);
@@ -157,9 +190,16 @@ TEscritasAdiadas::TBloco& TEscritasAdiadas::Bloco(const std::vector<TItem>& iten
             igual = bloco.checagens[e] == static_cast<bool>(itens[inicio + e].semLinhas) &&
                     bloco.textos[static_cast<qsizetype>(e)] == itens[inicio + e].execucao.texto;
         if (igual)
-            return *it.value();
+            return it.value().get();
     }
+    return nullptr;
+}
 
+TEscritasAdiadas::TBloco& TEscritasAdiadas::Bloco(const std::vector<TItem>& itens, size_t inicio, size_t quantos)
+{
+    if (TBloco* existente = Procurar(itens, inicio, quantos))
+        return *existente;
+    const size_t chave = Chave(itens, inicio, quantos);
     auto bloco = std::make_shared<TBloco>();
     QString cabecalho;
     QString corpo;

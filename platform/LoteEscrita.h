@@ -70,7 +70,13 @@ private:
         std::unique_ptr<TIBSQL> sql;
     };
     std::shared_ptr<const TDeclaracoes> Declaracoes(const TExecucaoEscrita& execucao);
+    static size_t Chave(const std::vector<TItem>& itens, size_t inicio, size_t quantos);
+    // The block made before for these runs' texts, or null.
+    TBloco* Procurar(const std::vector<TItem>& itens, size_t inicio, size_t quantos) const;
+    // That block, made now when there is none.
     TBloco& Bloco(const std::vector<TItem>& itens, size_t inicio, size_t quantos);
+    // Whether the runs' texts repeat, twice over at least, with a period of a few runs.
+    static bool Periodico(const std::vector<TItem>& itens, size_t inicio, size_t quantos);
     // How many of the runs from `inicio` the next block takes (1: the run goes alone).
     size_t TamanhoBloco(const std::vector<TItem>& itens, size_t inicio) const;
     // Sends the runs; the place of the first that changed no row and has a check, or -1.

@@ -112,8 +112,9 @@ TEST_P(LoteEscritaTest, QueuedRunsWriteWhatRunsOneByOneWriteInAFewStatements)
         EXPECT_EQ((platform::ContadoresSql().Agora() - antes).execucoes, IsServer() ? 0u : 90u);
         lote.Enviar();
     }
-    // Through a server the 90 runs go in blocks of 32, 32, 16, 8 and 2.
-    EXPECT_EQ((platform::ContadoresSql().Agora() - antes).execucoes, IsServer() ? 5u : 90u);
+    // Through a server the 90 runs go in blocks of 32, 32, 16 and 8; the last two, of two
+    // texts, go alone.
+    EXPECT_EQ((platform::ContadoresSql().Agora() - antes).execucoes, IsServer() ? 6u : 90u);
     for (int id = 1; id <= 45; ++id)
         ASSERT_EQ(Linha(id), Linha(1000 + id)) << id;
     EXPECT_TRUE(Linha(7).contains(QStringLiteral("Pão de açúcar 7|"))) << Linha(7).toStdString();
@@ -168,23 +169,44 @@ TEST_P(LoteEscritaTest, AnotherStatementOrACommitSendsWhatWaitsAndARollbackDrops
 }
 
 // What a failing run leaves is what it leaves when the runs go one by one: the runs before
-// it written, its own error raised, the runs after it not run.
+// it written, its own error raised, the runs after it not run. Each row goes in and is then
+// changed under a check, so that through a server the eight runs make one block.
 TEST_P(LoteEscritaTest, AFailingRunRaisesItsOwnErrorAndStopsTheRunsAfterIt)
 {
     struct Caso
     {
         const char* nome;
-        std::function<void(LoteEscritaTest&)> falha;
+        std::function<void(LoteEscritaTest&)> falha; // the third pair of runs
         QString mensagem;
+        bool terceiraLinha; // whether the third pair's row went in
     };
     const QString longo(61, u'x');
+    const auto ok = QStringLiteral("nunca");
     const std::vector<Caso> casos{
-        {"no row changed", [](LoteEscritaTest& t) { t.Atualiza(9999, 1, QStringLiteral("Nenhuma linha 9999")); },
-         QStringLiteral("Nenhuma linha 9999")},
-        {"the guard refuses", [](LoteEscritaTest& t) { t.Atualiza(1, -1000, QStringLiteral("Insuficiente")); },
-         QStringLiteral("Insuficiente")},
-        {"a duplicate key", [](LoteEscritaTest& t) { t.Insere(2); }, QString()},
-        {"a text too long", [longo](LoteEscritaTest& t) { t.Insere(50, longo); }, QString()},
+        {"no row changed",
+         [](LoteEscritaTest& t) {
+             t.Insere(3);
+             t.Atualiza(9999, 1, QStringLiteral("Nenhuma linha 9999"));
+         },
+         QStringLiteral("Nenhuma linha 9999"), true},
+        {"the guard refuses",
+         [](LoteEscritaTest& t) {
+             t.Insere(3);
+             t.Atualiza(3, -1000, QStringLiteral("Insuficiente"));
+         },
+         QStringLiteral("Insuficiente"), true},
+        {"a duplicate key",
+         [ok](LoteEscritaTest& t) {
+             t.Insere(2);
+             t.Atualiza(3, 5, ok);
+         },
+         QString(), false},
+        {"a text too long",
+         [longo, ok](LoteEscritaTest& t) {
+             t.Insere(3, longo);
+             t.Atualiza(3, 5, ok);
+         },
+         QString(), false},
     };
     m_t->Rollback();
     for (const Caso& caso : casos) {
@@ -198,11 +220,12 @@ TEST_P(LoteEscritaTest, AFailingRunRaisesItsOwnErrorAndStopsTheRunsAfterIt)
             QString erro;
             try {
                 Insere(1);
+                Atualiza(1, 5, ok);
                 Insere(2);
-                Atualiza(1, 5);
+                Atualiza(2, 5, ok);
                 caso.falha(*this);
-                Insere(3);
-                Atualiza(2, 5);
+                Insere(4);
+                Atualiza(4, 5, ok);
                 if (lote)
                     lote->Enviar();
             } catch (const core::Exception& e) {
@@ -214,8 +237,9 @@ TEST_P(LoteEscritaTest, AFailingRunRaisesItsOwnErrorAndStopsTheRunsAfterIt)
             else
                 EXPECT_EQ(erro, caso.mensagem);
             EXPECT_TRUE(Linha(1).startsWith(QStringLiteral("1|12|"))) << Linha(1).toStdString();
-            EXPECT_TRUE(Linha(2).startsWith(QStringLiteral("2|14|"))) << Linha(2).toStdString();
-            EXPECT_EQ(Linha(3), QStringLiteral("(nenhuma)"));
+            EXPECT_TRUE(Linha(2).startsWith(QStringLiteral("2|19|"))) << Linha(2).toStdString();
+            EXPECT_EQ(Linha(3) != QStringLiteral("(nenhuma)"), caso.terceiraLinha);
+            EXPECT_EQ(Linha(4), QStringLiteral("(nenhuma)"));
             m_t->Rollback();
             // Both ways raise the same text.
             if (!emLote)
@@ -224,6 +248,28 @@ TEST_P(LoteEscritaTest, AFailingRunRaisesItsOwnErrorAndStopsTheRunsAfterIt)
                 EXPECT_EQ(erro, umPorUm);
         }
     }
+}
+
+// Runs of texts with no pattern go one by one: each mix of texts would otherwise be a new
+// block to prepare.
+TEST_P(LoteEscritaTest, RunsOfUnrelatedTextsGoAlone)
+{
+    Insere(1);
+    const platform::TContagemSql antes = platform::ContadoresSql().Agora();
+    {
+        TLoteEscrita lote(m_t.get());
+        Insere(2);
+        Atualiza(1, 1);
+        TIBSQL apaga(m_db.get(), m_t.get());
+        apaga.SetSQL(QStringLiteral("delete from TESTE_TIPOS where ID = :ID"));
+        apaga.ParamByName(QStringLiteral("ID")).SetAsInteger(2);
+        ExecutarEscrita(apaga);
+        Insere(3);
+        lote.Enviar();
+    }
+    EXPECT_EQ((platform::ContadoresSql().Agora() - antes).execucoes, 4u);
+    EXPECT_EQ(Contar(*m_t), 2);
+    EXPECT_TRUE(Linha(1).startsWith(QStringLiteral("1|8|"))) << Linha(1).toStdString();
 }
 
 TEST_P(LoteEscritaTest, EachSendGoesThroughTheRunsExecutor)
