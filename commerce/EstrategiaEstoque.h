@@ -1,10 +1,10 @@
 #pragma once
-#include <functional>
 // The base of the stock strategies: the database and transaction every statement runs on,
 // and the building blocks all strategies share (a guarded change of a stock column on the
 // product totals or on one sector row, a journal row). The guard against negative stock
 // is a condition of the UPDATE itself, so two stations taking the last unit cannot both
 // succeed: the one whose update meets no row fails.
+#include <functional>
 #include <memory>
 #include <optional>
 
