@@ -705,6 +705,15 @@ void TIBSQL::SetPositionalSQL(const QString& text, const QStringList& markerName
     BindMarkers(markerNames);
 }
 
+TParam& TIBSQL::MarkerParam(unsigned marker)
+{
+    const QString& name = m_impl->markerNames[static_cast<int>(marker)];
+    // By place, unless the parameters were changed since the text was set.
+    const int place = m_impl->markerParams[marker];
+    return place >= 0 && place < m_params.Count() && m_params[place].Name() == name ? m_params[place]
+                                                                                   : m_params.ParamByName(name);
+}
+
 bool TIBSQL::CapturarEscrita(TExecucaoEscrita& execucao)
 {
     if (!m_impl->paramCheck)
@@ -723,11 +732,7 @@ bool TIBSQL::CapturarEscrita(TExecucaoEscrita& execucao)
     for (unsigned i = 0; i < prepared.inCount; ++i) {
         if (prepared.inParams[i].type == SQL_BLOB || prepared.inParams[i].type == SQL_NULL)
             return false;
-        const QString& name = m_impl->markerNames[static_cast<int>(i)];
-        const int place = m_impl->markerParams[i];
-        const TParam& param = place >= 0 && place < m_params.Count() && m_params[place].Name() == name
-                                  ? m_params[place]
-                                  : m_params.ParamByName(name);
+        const TParam& param = MarkerParam(i);
         execucao.valores.push_back(param.IsNull() ? core::Variant::null() : param.Value());
     }
     return true;
@@ -891,11 +896,7 @@ void TIBSQL::Execute()
         std::vector<InputShape> shape(inCount);
         for (unsigned i = 0; i < inCount; ++i) {
             const QString& name = m_impl->markerNames[static_cast<int>(i)];
-            // By place, unless the parameters were changed since the text was set.
-            const int place = m_impl->markerParams[i];
-            const TParam& param = place >= 0 && place < m_params.Count() && m_params[place].Name() == name
-                                      ? m_params[place]
-                                      : m_params.ParamByName(name);
+            const TParam& param = MarkerParam(i);
             const InputParamInfo& server = prepared.inParams[i];
             Slot& s = values[i];
             InputShape& f = shape[i];

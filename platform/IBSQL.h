@@ -116,6 +116,8 @@ private:
     void ForgetText(const QString& sql, const QString& sent);
     // The parameters become those of the markers' names (values of names that remain kept).
     void BindMarkers(const QStringList& names);
+    // The parameter the marker (its place among the "?" of the text as sent) takes.
+    TParam& MarkerParam(unsigned marker);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -2,7 +2,6 @@
 
 #include <ibase.h>
 
-#include <exception>
 #include <utility>
 
 #include "platform/Database.h"
@@ -281,25 +280,22 @@ void TEscritasAdiadas::Enviar()
     size_t i = 0;
     while (i < itens.size()) {
         const size_t quantos = TamanhoBloco(itens, i);
-        if (quantos == 1) {
-            if (!EnviarUm(itens[i]))
-                itens[i].semLinhas();
-            ++i;
-            continue;
-        }
+        bool umPorUm = quantos == 1;
         int falha = -1;
-        try {
-            falha = EnviarBloco(itens, i, quantos);
-        } catch (const EDatabaseError& e) {
-            if (e.IsConnectionLost())
-                throw;
-            falha = -2;
-        } catch (const core::Exception& e) {
-            falha = -2;
+        if (!umPorUm) {
+            try {
+                falha = EnviarBloco(itens, i, quantos);
+            } catch (const EDatabaseError& e) {
+                if (e.IsConnectionLost())
+                    throw;
+                umPorUm = true;
+            } catch (const core::Exception&) {
+                umPorUm = true;
+            }
         }
-        if (falha == -2) {
-            // The block undid itself: its runs go one by one, and the failing one raises
-            // its own error under its own names.
+        if (umPorUm) {
+            // Alone, or again after the block undid itself: the failing run raises its own
+            // error under its own names.
             for (size_t k = i; k < i + quantos; ++k)
                 if (!EnviarUm(itens[k]))
                     itens[k].semLinhas();

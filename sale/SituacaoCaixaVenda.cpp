@@ -4,13 +4,7 @@ namespace sale {
 
 salecore::TSituacaoCaixa TSituacaoCaixaVenda::Caixa(bool visivel) const
 {
-    salecore::TSituacaoCaixa c;
-    c.caixaAberto = caixaAberto;
-    c.sessaoVencida = sessaoVencida;
-    c.bloqueado = bloqueado;
-    c.bloqueadoPorUsuario = bloqueadoPorUsuario;
-    c.nomeUsuarioBloqueio = nomeUsuarioBloqueio;
-    c.permiteDigitarItem = permiteDigitarItem;
+    salecore::TSituacaoCaixa c = *this;
     c.visivel = visivel;
     return c;
 }

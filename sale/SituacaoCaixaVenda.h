@@ -12,18 +12,13 @@
 
 namespace sale {
 
-struct TSituacaoCaixaVenda
+// The shared facts, whose `visivel` each reading below replaces with the screen's own.
+struct TSituacaoCaixaVenda : salecore::TSituacaoCaixa
 {
-    bool caixaAberto = false;
-    bool bloqueado = false;
-    bool bloqueadoPorUsuario = false;
-    QString nomeUsuarioBloqueio; // who blocked it
     QDateTime dataMovimento; // the open session's movement date
-    bool sessaoVencida = false;
     int numeroLoja = 0;
     int numeroCaixa = 0;
     int modoOperacao = 0; // 0 off-line, 3 NFC-e
-    bool permiteDigitarItem = false; // the station allows typing product codes
     bool permiteEmissaoRomaneio = false; // the company issues picking lists (Ctrl+F11)
 
     // `visivel`: the sale screen shows.
