@@ -225,18 +225,16 @@ struct TLiquidacaoCaixa::Impl
     }
 
     // Undoes every TEF transaction of the list (raises when the undoing fails).
-    void CancelarTransacoesTef(bool registrar)
+    void CancelarTransacoesTef()
     {
         if (!data::Config().GetTefHabilitado())
             return;
         const tef::ITefServicePtr tef = ServicoTef();
         if (QtdeTransacoesTef(tef) == 0)
             return;
-        if (registrar)
-            core::Logger()->Info(Log(QStringLiteral("Cancelando transações TEF...")));
+        core::Logger()->Info(Log(QStringLiteral("Cancelando transações TEF...")));
         tef->CancelarTransacoes();
-        if (registrar)
-            core::Logger()->Info(Log(QStringLiteral("Transações TEF canceladas com sucesso")));
+        core::Logger()->Info(Log(QStringLiteral("Transações TEF canceladas com sucesso")));
     }
 
     void MostrarAvisoTef(const QString& texto)
@@ -257,7 +255,7 @@ struct TLiquidacaoCaixa::Impl
     void GravarPagamentos(int id);
     void RegistrarLancamentosNoCaixa(int id);
     void GerarCRCartao();
-    void ConcluirTef();
+    void ConcluirTef(int id);
     void Desfazer();
 };
 
@@ -471,7 +469,7 @@ bool TLiquidacaoCaixa::PodeAlterarConverterExcedente() const
 void TLiquidacaoCaixa::DeletarPgtos()
 {
     core::TEntradaMetodo escopo(QStringLiteral("TLiquidacaoCaixa.DeletarPgtos"));
-    d->CancelarTransacoesTef(true);
+    d->CancelarTransacoesTef();
     d->EncerrarDiario();
     d->pagamentos.Clear();
     d->lancamentos.clear();
@@ -480,7 +478,7 @@ void TLiquidacaoCaixa::DeletarPgtos()
 
 void TLiquidacaoCaixa::CancelarTef()
 {
-    d->CancelarTransacoesTef(true);
+    d->CancelarTransacoesTef();
     d->RemoverPagamentosTef();
     d->EncerrarDiario();
 }
@@ -538,7 +536,7 @@ int TLiquidacaoCaixa::Confirmar()
         s.lancamentos.clear();
         s.converterTravado = false;
         mensagens.TextoStatus(QStringLiteral("Concluindo transações TEF..."));
-        s.ConcluirTef();
+        s.ConcluirTef(id);
     }
     return id;
 }
@@ -553,7 +551,7 @@ void TLiquidacaoCaixa::Impl::Desfazer()
         log->LogException(erro);
     }
     try {
-        CancelarTransacoesTef(true);
+        CancelarTransacoesTef();
         RemoverPagamentosTef();
         EncerrarDiario();
     } catch (const std::exception& erro) {
@@ -564,15 +562,38 @@ void TLiquidacaoCaixa::Impl::Desfazer()
     }
 }
 
-void TLiquidacaoCaixa::Impl::ConcluirTef()
+void TLiquidacaoCaixa::Impl::ConcluirTef(int id)
 {
     auto log = core::Logger();
     try {
         const tef::ITefServicePtr tef = data::Config().GetTefHabilitado() ? ServicoTef() : nullptr;
         if (QtdeTransacoesTef(tef) > 0) {
             log->Info(Log(QStringLiteral("Concluindo transações TEF...")));
+            // Vouchers that do not print undo the cards; the program's own answer to that
+            // cancels the last sale document, which has nothing to do with this settlement.
+            bool desfeitas = false;
+            struct TTroca
+            {
+                tef::ITefService& tef;
+                tef::TOnCancelamentoImpressao anterior;
+                ~TTroca() { tef.SetOnCancelamentoImpressao(anterior); }
+            } troca{*tef, tef->GetOnCancelamentoImpressao()};
+            tef->SetOnCancelamentoImpressao([&desfeitas] { desfeitas = true; });
             tef->ConcluirOperacoesPendentes();
-            log->Info(Log(QStringLiteral("Transações TEF concluídas com sucesso")));
+            if (desfeitas) {
+                log->Error(Log(core::Format(QStringLiteral("Comprovantes TEF não impressos: transações desfeitas após a "
+                                                           "gravação do pagamento %d"),
+                                            id)));
+                core::MensagensOperador().Mostrar(
+                    core::TTipoMensagem::Erro,
+                    core::Format(QStringLiteral("Os comprovantes TEF não foram impressos e as transações com cartão foram "
+                                                "desfeitas, mas o pagamento %d já foi registrado. Verifique com o "
+                                                "supervisor."),
+                                 id),
+                    QStringLiteral("TEF"));
+            } else {
+                log->Info(Log(QStringLiteral("Transações TEF concluídas com sucesso")));
+            }
         }
         EncerrarDiario();
     } catch (const std::exception& erro) {
