@@ -72,6 +72,8 @@ public:
     std::function<void(double)> descontoTef;
     // The TEF answer's operator message, once the payment is taken.
     std::function<void(const QString&)> mostrarAvisos;
+    // Under the card client's words when it refused the card: what the operator does next.
+    QString avisoNaoAprovado;
     // The payments taken so far: a POS voucher repeating one of their NSUs or authorisations
     // is refused.
     const commerce::TItemsPgto* pagamentos = nullptr;
@@ -101,9 +103,9 @@ struct TColunasCartao
     QString digIniCartao;
     QString dataExpiracao;
     QString digFinCartao;
-    core::Variant qtdParc;  // Null when the payment carries no card data
-    core::Variant valor;    // the voucher's amount when it carries one
-    core::Variant posId;    // Null for no POS
+    core::Variant qtdParc = core::Variant::null(); // Null when the payment carries no card data
+    core::Variant valor = core::Variant::null();   // the voucher's amount when it carries one
+    core::Variant posId = core::Variant::null();   // Null for no POS
 };
 // Raises core::EValidationError when the payment's TEF transaction is not in the service's
 // list.

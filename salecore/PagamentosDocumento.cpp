@@ -1,7 +1,5 @@
 #include "salecore/PagamentosDocumento.h"
 
-#include <QLocale>
-
 #include "commerce/DocFiscal.h"
 #include "core/Bundle.h"
 #include "core/CodeTables.h"
@@ -22,7 +20,7 @@
 #include "salecore/ControladorVenda.h"
 #include "salecore/EntregasVenda.h"
 #include "salecore/OperacaoCaixa.h"
-#include "tef/TefService.h"
+#include "salecore/PagamentoCartao.h"
 
 namespace salecore {
 
@@ -47,19 +45,6 @@ double Valor(const commerce::TItemPgto& p)
     return core::RoundCents(static_cast<double>(p.Valor()));
 }
 
-// "1,234.56": "." is the decimal separator and "," the thousands separator, whatever the
-// station's locale says.
-bool LerValorTransacao(const QString& texto, double& valor)
-{
-    QString t = texto.trimmed();
-    t.remove(u',');
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (ok)
-        valor = v;
-    return ok;
-}
-
 // The card data of the payment data and the TEF transaction, the same for the document's and
 // the order's rows.
 template <typename Modulo>
@@ -74,46 +59,26 @@ void PreencherPagamento(Modulo& m, const commerce::TItemPgto& p, const QString& 
     }
     if (!dadosCartao)
         return;
-    if (p.PosId() != -1)
-        m.SetPosID(p.PosId());
-    if (!p.DadosPgto().trimmed().isEmpty()) {
-        const core::IBundlePtr dados = core::TBundle::Create();
-        dados->SetText(p.DadosPgto());
-        const auto texto = [&dados](const char* nome) { return dados->GetStringDef(QString::fromLatin1(nome), QString()); };
-        // A key the data lack leaves its column Null.
-        const auto gravar = [&texto](const char* nome, auto setter) {
-            const QString v = texto(nome);
-            if (!v.isEmpty())
-                setter(v);
-        };
-        gravar("Transacao.NumAut", [&m](const QString& v) { m.SetNumAut(v); });
-        gravar("Cartao.DigitosIniciais", [&m](const QString& v) { m.SetDigIniCartao(v); });
-        gravar("Cartao.NomeProprietario", [&m](const QString& v) { m.SetDonoCartao(v); });
-        gravar("Cartao.DataExpiracao", [&m](const QString& v) { m.SetDataExpiracao(v); });
-        // The network column holds 30 characters; an acquirer's registered name may be longer
-        // and must not stop the sale's closing.
-        gravar("Adm.Nome", [&m](const QString& v) { m.SetRedeAdq(v.left(30)); });
-        m.SetQtdParc(p.QtdeParcelas());
-        gravar("Cartao.UltimosQuatroDigitos", [&m](const QString& v) { m.SetDigFinCartao(v); });
-        gravar("Transacao.NSU", [&m](const QString& v) { m.SetNsu(v); });
-        double valor = 0;
-        if (dados->Contains(QStringLiteral("Transacao.Valor")) && LerValorTransacao(texto("Transacao.Valor"), valor))
-            m.SetValor(core::RoundCents(valor));
-    }
-    if (p.TransacaoId() >= 0) {
-        const tef::ITransacoesPtr transacoes = tef::TefService()->GetTransacoes();
-        const tef::ITransacaoPtr t =
-            transacoes && p.TransacaoId() < transacoes->Count() ? transacoes->Item(p.TransacaoId()) : nullptr;
-        if (!t)
-            throw core::EValidationError(core::Format(
-                QStringLiteral("A transação TEF do pagamento %s-%s não foi encontrada. Verifique e tente novamente"),
-                Forma(p).Texto(), p.Descricao()));
-        m.SetNsu(t->GetNSU());
-        m.SetNumAut(t->GetNumeroAutorizacao());
-        m.SetRedeAdq(t->GetRede());
-        m.SetNomeCartao(t->GetNomeCartao());
-        m.SetQtdParc(t->GetQtdeParcelas());
-    }
+    const TColunasCartao c = ColunasCartao(p);
+    // A column the payment has no data for stays Null.
+    const auto gravar = [](const QString& v, auto setter) {
+        if (!v.isEmpty())
+            setter(v);
+    };
+    if (!c.posId.isNull())
+        m.SetPosID(c.posId.toInt());
+    gravar(c.numAut, [&m](const QString& v) { m.SetNumAut(v); });
+    gravar(c.digIniCartao, [&m](const QString& v) { m.SetDigIniCartao(v); });
+    gravar(c.donoCartao, [&m](const QString& v) { m.SetDonoCartao(v); });
+    gravar(c.dataExpiracao, [&m](const QString& v) { m.SetDataExpiracao(v); });
+    gravar(c.redeAdq, [&m](const QString& v) { m.SetRedeAdq(v); });
+    gravar(c.nomeCartao, [&m](const QString& v) { m.SetNomeCartao(v); });
+    if (!c.qtdParc.isNull())
+        m.SetQtdParc(c.qtdParc.toInt());
+    gravar(c.digFinCartao, [&m](const QString& v) { m.SetDigFinCartao(v); });
+    gravar(c.nsu, [&m](const QString& v) { m.SetNsu(v); });
+    if (!c.valor.isNull())
+        m.SetValor(c.valor.toDouble());
 }
 
 TVinculosMovimento Vinculos(const TDadosVenda& d, int notaId)

@@ -1,17 +1,15 @@
 #include "salecore/PagamentosVenda.h"
 
-#include "commerce/Clientes.h"
 #include "core/Exceptions.h"
 #include "core/Format.h"
-#include "core/FormatSettings.h"
 #include "core/LimiteValor.h"
 #include "core/Logger.h"
 #include "core/Rounding.h"
 #include "data/Instalacao.h"
 #include "payments/ServicosPagamento.h"
 #include "records/FormasPgto.h"
+#include "salecore/PagamentoCartao.h"
 #include "salecore/VisaoCupom.h"
-#include "tef/TefService.h"
 
 namespace salecore {
 
@@ -378,203 +376,6 @@ bool TPagamentosVenda::ECartao()
     return TCodigoPagamento::DeTexto(Formas().GetCodigo()) == TCodigoPagamento::kCartao || Formas().GetECartao() == 1;
 }
 
-void TPagamentosVenda::PreencherFormaPgto(const core::IBundlePtr& dados)
-{
-    records::TFormasPgto& f = Formas();
-    dados->SetString(QStringLiteral("FormaPgto.Codigo"), f.GetCodigo());
-    dados->SetString(QStringLiteral("FormaPgto.Descricao"), f.GetDescricao());
-    dados->SetInteger(QStringLiteral("FormaPgto.DoSistema"), f.GetDoSistema());
-    dados->SetBoolean(QStringLiteral("FormaPgto.Inativo"), f.GetLInativo());
-    dados->SetInteger(QStringLiteral("FormaPgto.PrazoMedMin"), f.GetNPrzMedMin());
-    dados->SetInteger(QStringLiteral("FormaPgto.PrazoMedMax"), f.GetNPrzMedMax());
-    dados->SetFloat(QStringLiteral("FormaPgto.IOF"), f.GetNIOF());
-    dados->SetFloat(QStringLiteral("FormaPgto.DescMax"), f.GetNdescontoMax());
-    dados->SetString(QStringLiteral("FormaPgto.Tipo_Doc"), f.GetTipoDoc());
-    dados->SetBoolean(QStringLiteral("FormaPgto.PermiteTEF"), f.GetPermiteTef());
-    dados->SetBoolean(QStringLiteral("FormaPgto.PermiteTroco"), f.GetPermiteTroco());
-    dados->SetString(QStringLiteral("FormaPgto.CodCFE"), f.GetACodCFE());
-    dados->SetString(QStringLiteral("FormaPgto.CodNFCE"), f.GetACodNFCE());
-    dados->SetInteger(QStringLiteral("FormaPgto.ECartao"), f.GetECartao());
-    dados->SetInteger(QStringLiteral("FormaPgto.EquivDinheiro"), f.GetEquivDinheiro());
-    dados->SetInteger(QStringLiteral("FormaPgto.ECartaoDebito"), f.GetECartaoDebito());
-    dados->SetInteger(QStringLiteral("FormaPgto.Flags"), f.GetFlags());
-    dados->SetBoolean(QStringLiteral("FormaPgto.EDepositoEmConta"), f.GetEDepositoEmConta());
-    dados->SetBoolean(QStringLiteral("FormaPgto.ERessarcivel"), f.GetERessarcivel());
-    dados->SetBoolean(QStringLiteral("FormaPgto.PodeEmitirRomaneio"), f.GetPodeEmitirRomaneio());
-}
-
-double TPagamentosVenda::TaxaAdministradora(int admId, bool debito, const QString& nomeAdm)
-{
-    const TDadosVenda& d = m_ctx.dados;
-    double taxa = 0;
-    const int parcelas = debito ? 0 : d.qtdeParcelas;
-    if (!payments::Cartoes().ObterTaxaParcelamento(admId, parcelas, d.idBandeira, taxa)) {
-        const QString primeira =
-            debito ? QStringLiteral("A taxa referente ao pagamento em débito não foi configurada.")
-                   : core::Format(QStringLiteral("A taxa referente ao número de parcelas (%d) solicitado não foi configurada."),
-                                  d.qtdeParcelas);
-        throw core::ERecNotFoundError(primeira + QStringLiteral("\nContate o administrador do sistema\n") +
-                                      core::Format(QStringLiteral("Detalhes: Adm.: %s, Bandeira: %s"), nomeAdm,
-                                                   d.nomeBandeira));
-    }
-    return taxa;
-}
-
-void TPagamentosVenda::PreencherAdministradora(const core::IBundlePtr& dados, int admId)
-{
-    commerce::TClientes adm;
-    if (!adm.Localizar(core::Variant(admId)))
-        throw core::EOperacaoInvalida(
-            core::Format(QStringLiteral("Não foi informado uma administradora de cartão na forma de pagamento: %s-%s"),
-                         Formas().GetCodigo(), Formas().GetDescricao()));
-    const core::Variant conta = adm.GetContaId();
-    if (conta.isNull())
-        throw core::ERecNotFoundError(core::Format(QStringLiteral("Conta da Administradora do cartão não encontrada: %.6d-%s"),
-                                                   admId, adm.GetNome()));
-    dados->SetInteger(QStringLiteral("Adm.ContaId"), conta.toInt());
-    dados->SetString(QStringLiteral("Adm.Nome"), adm.GetNome());
-    dados->SetBoolean(QStringLiteral("Adm.AnteciarCRAuto"), adm.GetAntecipCRAutoAdm());
-    dados->SetInteger(QStringLiteral("Adm.QtdeDiasGeracaoCR"), adm.GetQtdeDiasGerCRAdm());
-    dados->SetString(QStringLiteral("Adm.TipoParcelamento"), adm.GetTipoParcelamento());
-}
-
-bool TPagamentosVenda::TaxaAntecipacao(const core::IBundlePtr& dados, int admId, bool debito)
-{
-    const bool antecipa = dados->GetBooleanDef(QStringLiteral("Adm.AnteciarCRAuto"), false);
-    const double taxa =
-        antecipa ? payments::Cartoes().GetTaxaAntecipacao(admId, m_ctx.dados.qtdeParcelas, m_ctx.dados.idBandeira) : 0;
-    dados->SetFloat(QStringLiteral("Cartao.PercTaxaAntecipacao"), taxa);
-    if (m_ctx.config.gerarCrAdmCartao && antecipa && !debito && taxa <= 0.001) {
-        MensagemOperadorVenda(
-            QStringLiteral("Erro: Não foi localizado a taxa de antecipação correspondente ao parcelamento solicitado.\n"
-                           "Verifique com o supervisor e tente novamente"),
-            QStringLiteral("Erro"));
-        return false;
-    }
-    return true;
-}
-
-bool TPagamentosVenda::PagamentoPos(const core::IBundlePtr& dados, double& valor, double& taxaAdm, int& admId)
-{
-    const bool debito = Formas().GetECartaoDebito() == 1;
-    payments::IPOSPtr pos = payments::NovoPOS();
-    const int idPos = SemValor(m_ctx.dados.idPos) ? -1 : m_ctx.dados.idPos.toInt();
-    if (!pos->Localizar(core::Variant(idPos)))
-        throw core::ERecNotFoundError(core::Format(QStringLiteral("Erro: POS não localizado. Id: %d"), idPos));
-    const core::Variant adm = pos->GetAdmCartaoId();
-    if (adm.isNull())
-        throw core::ERecNotFoundError(
-            core::Format(QStringLiteral("Não foi informado uma administradora de cartão no cadastro de POS: %s-%s"),
-                         QString::number(idPos), pos->GetNome()));
-    admId = adm.toInt();
-    PreencherAdministradora(dados, admId);
-    taxaAdm = TaxaAdministradora(admId, debito, dados->GetString(QStringLiteral("Adm.Nome")));
-    PreencherFormaPgto(dados);
-    if (!TaxaAntecipacao(dados, admId, debito))
-        return false;
-    if (!payments::DialogosPagamento().ObterDadosPagamentoPOS(pos->GetSerial(), dados, valor, &m_ctx.venda.Pagamentos()))
-        return false;
-    const double pagoPos = static_cast<double>(
-        core::StrToFloatDef(dados->GetStringDef(QStringLiteral("Transacao.Valor"), QStringLiteral("0")), 0,
-                            core::FormatSettings::invariant()));
-    if (pagoPos - valor > 0.0001) {
-        MensagemOperadorVenda(
-            core::Format(QStringLiteral("O pagamento de R$ %.2f efetuado no POS é maior que o valor solicitado pelo "
-                                        "sistema: R$ %.2f"),
-                         pagoPos, valor) +
-                QStringLiteral("\nCancele o pagamento no POS e tente novamente"),
-            kTituloPagamentoInvalido);
-        return false;
-    }
-    valor = pagoPos;
-    return true;
-}
-
-bool TPagamentosVenda::PagamentoTef(const core::IBundlePtr& dados, double& valor, int& transacaoId, double& taxaAdm,
-                                    int& admId)
-{
-    auto log = core::Logger();
-    const std::shared_ptr<tef::ITefService> tef = servicoTef ? servicoTef() : nullptr;
-    if (!tef)
-        throw core::EOperacaoInvalida(tef::kMsgTefNaoInicializado);
-    const bool debito = Formas().GetECartaoDebito() == 1;
-    TDadosVenda& d = m_ctx.dados;
-    // The card tables must be there before a transaction is approved: an approved
-    // transaction that cannot be recorded must never be left for the next request to confirm.
-    payments::ICartoes& cartoes = payments::Cartoes();
-    const QString rede = m_ctx.config.redePreferencialTef;
-    if (!rede.isEmpty()) {
-        commerce::TClientes adm;
-        if (!adm.LocalizarPorApelido(rede, QStringLiteral("A")))
-            throw core::ERecNotFoundError(
-                core::Format(QStringLiteral("Não foi localizado a administradora de cartão pelo codinome: %s"), rede));
-        TaxaAdministradora(adm.GetCodigo().toInt(), debito, adm.GetNome());
-    }
-
-    log->Info(QStringLiteral("Iniciando transação TEF..."));
-    if (const tef::ITransacoesPtr lista = tef->GetTransacoes(); lista && lista->Count() > 0) {
-        const tef::ITransacaoPtr ultima = lista->Ultima();
-        if (ultima && ultima->GetStatus() == tef::stcPendente)
-            tef->ConfirmarTransacao();
-    }
-    const int pedido = numeroPedido ? numeroPedido() : 0;
-    const tef::ISolicitacaoCartaoPtr pedidoTef = tef->NovaSolicitacaoCartao(
-        Formas().GetCodigo(), Formas().GetDescricao(), QStringLiteral("%1").arg(pedido, 10, 10, QChar(u'0')), valor);
-    if (!pedidoTef)
-        throw core::EOperacaoInvalida(tef::kMsgTefNaoInicializado);
-    pedidoTef->SetCampo(QStringLiteral("730-000"), QStringLiteral("1"));
-    pedidoTef->SetCampo(QStringLiteral("731-000"), debito ? QStringLiteral("2") : QStringLiteral("1"));
-    pedidoTef->SetCampo(QStringLiteral("732-000"), QString::number(d.tipoFinanciamento + 1));
-    pedidoTef->SetCampo(QStringLiteral("010-000"), rede);
-    pedidoTef->SetCampo(QStringLiteral("018-000"), QString::number(d.qtdeParcelas));
-    const tef::ITransacaoPtr resposta = tef->EnviarSolicitacaoCartao(pedidoTef);
-    if (!resposta)
-        return false;
-    if (resposta->GetCodigoRetorno() != QLatin1String("0")) {
-        const QString mensagem = resposta->GetMensagemOperador();
-        MensagemOperadorVenda(
-            mensagem.isEmpty() ? kMsgCartaoNaoAprovado : mensagem + u'\n' + kMsgCartaoNaoAprovado,
-            QStringLiteral("Aviso Importante"));
-        return false;
-    }
-    // From here on the transaction is approved: whatever keeps it from being recorded
-    // takes its approval back.
-    try {
-        d.qtdeParcelas = resposta->GetQtdeParcelas();
-        const double desconto = resposta->GetValorDesconto();
-        if (desconto > 0.0001 && darDescontoSubtotalValor)
-            darDescontoSubtotalValor(desconto);
-        valor = resposta->GetValor();
-        commerce::TClientes adm;
-        if (!adm.LocalizarPorApelido(resposta->GetRede(), QStringLiteral("A"))) {
-            dados->SetBoolean(QStringLiteral("Adm.AnteciarCRAuto"), false);
-            dados->SetInteger(QStringLiteral("Adm.QtdeDiasGeracaoCR"), 30);
-            dados->SetString(QStringLiteral("Adm.TipoParcelamento"), QStringLiteral("S"));
-            throw core::ERecNotFoundError(core::Format(
-                QStringLiteral("Não foi localizado a administradora de cartão pelo codinome: %s"), resposta->GetRede()));
-        }
-        admId = adm.GetCodigo().toInt();
-        taxaAdm = TaxaAdministradora(admId, debito, adm.GetNome());
-        if (!cartoes.ExisteBandeiraId(core::Variant(d.idBandeira)))
-            throw core::ERecNotFoundError(
-                core::Format(QStringLiteral("Bandeira de cartão não encontrada ou é inválida. Verifique e tente novamente: %s-%s"),
-                             d.codBandeira, d.nomeBandeira));
-        PreencherAdministradora(dados, admId);
-        if (!TaxaAntecipacao(dados, admId, debito)) {
-            resposta->SetStatus(tef::stcNaoConfirmada);
-            return false;
-        }
-    } catch (...) {
-        resposta->SetStatus(tef::stcNaoConfirmada);
-        throw;
-    }
-    if (mostrarAvisos)
-        mostrarAvisos(resposta->GetMensagemOperador());
-    const tef::ITransacoesPtr lista = tef->GetTransacoes();
-    transacaoId = lista ? lista->Count() - 1 : -1;
-    return true;
-}
-
 void TPagamentosVenda::EfetuarPagamento(const QString& codigo, int tipoFinanciamento, const QString& codigoCartao,
                                         int qtdeParcelas, double valor)
 {
@@ -623,26 +424,34 @@ void TPagamentosVenda::EfetuarPagamento(const TCodigoPagamento& forma, int tipoF
     const bool debito = f.GetECartaoDebito() == 1;
     const bool tef = m_ctx.config.tefHabilitado && f.GetPermiteTef();
     if (cartao && !d.recuperando) {
-        const core::IBundlePtr dados = core::TBundle::Create();
-        dados->SetString(QStringLiteral("Cartao.CodigoBandeira"), d.codBandeira);
-        dados->SetInteger(QStringLiteral("Cartao.IdBandeira"), d.idBandeira);
-        dados->SetString(QStringLiteral("Cartao.NomeBandeira"), d.nomeBandeira);
-        if (f.GetPermiteTef() && !m_ctx.config.tefHabilitado)
-            throw core::EValidationError(QStringLiteral(
-                "A forma de pagamento é TEF mas sistema não foi habilitado a utilizar este tipo de formas de pagamento"));
-        PreencherFormaPgto(dados);
-        if (tef) {
-            if (!PagamentoTef(dados, valorPgto, transacaoId, taxaAdm, admId))
-                return;
-            // The acquirer's account, days and anticipation the closing books its titles with.
-            dadosPgto = dados->GetText();
-        } else {
-            if (!PagamentoPos(dados, valorPgto, taxaAdm, admId))
-                return;
-            dadosPgto = dados->GetText();
-        }
-        // Re-read: the TEF path may have changed the form module's position.
-        f.Localizar(core::Variant(codigo));
+        TEscolhaCartao escolha{d.qtdeParcelas, d.tipoFinanciamento, d.idBandeira, d.codBandeira, d.nomeBandeira,
+                               d.idPos};
+        const TConfigCartao config{m_ctx.config.tefHabilitado, m_ctx.config.gerarCrAdmCartao,
+                                   m_ctx.config.redePreferencialTef};
+        TPagamentoCartao pagamento(f, escolha, config);
+        pagamento.servicoTef = servicoTef;
+        pagamento.documentoTef = [this] {
+            const int pedido = numeroPedido ? numeroPedido() : 0;
+            return QStringLiteral("%1").arg(pedido, 10, 10, QChar(u'0'));
+        };
+        // The sale takes a discount of the card client as a subtotal discount.
+        pagamento.descontoTef = [this](double desconto) {
+            if (darDescontoSubtotalValor)
+                darDescontoSubtotalValor(desconto);
+        };
+        pagamento.mostrarAvisos = mostrarAvisos;
+        pagamento.avisoNaoAprovado = kMsgCartaoNaoAprovado;
+        pagamento.pagamentos = &m_ctx.venda.Pagamentos();
+        TCartaoTomado tomado;
+        const bool tomou = pagamento.Efetuar(valor, tomado);
+        d.qtdeParcelas = escolha.qtdeParcelas;
+        if (!tomou)
+            return;
+        valorPgto = tomado.valor;
+        transacaoId = tomado.transacaoId;
+        admId = tomado.admId;
+        taxaAdm = tomado.taxaAdm;
+        dadosPgto = tomado.dadosPgto;
         if (m_ctx.config.codigoInstalacao == data::ciContabil && !codigoCartao.isEmpty()) {
             log->Info(core::Format(QStringLiteral("Incluindo os pagamentos do cartão no cdsCartoes: CP=%s CPC=%s TP=%d"),
                                    codigo, codigoCartao, tipoFinanciamento));

@@ -112,17 +112,6 @@ private:
     records::TFormasPgto& Formas();
     double Restante() const;
     bool ECartao();
-    void PreencherFormaPgto(const core::IBundlePtr& dados);
-    // The administrator's rate for the payment's instalments; raises when none is set up.
-    double TaxaAdministradora(int admId, bool debito, const QString& nomeAdm);
-    // Fills the "Adm." keys from the customer positioned as administrator.
-    void PreencherAdministradora(const core::IBundlePtr& dados, int admId);
-    // The anticipation rate check of the TEF and POS paths; false (message shown) when missing.
-    bool TaxaAntecipacao(const core::IBundlePtr& dados, int admId, bool debito);
-    // False when the payment ends without being recorded.
-    bool PagamentoTef(const core::IBundlePtr& dados, double& valor, int& transacaoId, double& taxaAdm,
-                      int& admId);
-    bool PagamentoPos(const core::IBundlePtr& dados, double& valor, double& taxaAdm, int& admId);
     void LinhasPagamentos();
 
     TContextoVenda& m_ctx;
