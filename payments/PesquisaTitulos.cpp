@@ -101,9 +101,15 @@ QString TPesquisaTitulos::SelectList() const
 
 QString TPesquisaTitulos::FromClause() const
 {
-    return QStringLiteral("%1 %2 left join %3 %4 on (%2.%5 = %4.%6)")
+    return FromClause(false);
+}
+
+QString TPesquisaTitulos::FromClause(bool participanteObrigatorio) const
+{
+    return QStringLiteral("%1 %2 %7 join %3 %4 on (%2.%5 = %4.%6)")
         .arg(m_tabela.tabela, m_tabela.alias, m_tabela.tabelaParticipante, m_tabela.aliasParticipante,
-             m_tabela.colunaParticipante, m_tabela.chaveParticipante);
+             m_tabela.colunaParticipante, m_tabela.chaveParticipante,
+             participanteObrigatorio ? QStringLiteral("inner") : QStringLiteral("left"));
 }
 
 core::IConfigurationPtr TPesquisaTitulos::OpcoesIniciais()
@@ -149,7 +155,8 @@ TConsultaTitulos TPesquisaTitulos::Montar(int campo, const QString& texto, const
 
     data::ICriteriaPtr criteria = data::CriteriaFactory()->NovaCriteria();
     criteria->Add(r->Diferente(t + QStringLiteral(".tipo_doc"), Variant(kTipoCartao), data::ft::String));
-    if (!texto.trimmed().isEmpty()) {
+    const bool comTexto = !texto.trimmed().isEmpty();
+    if (comTexto) {
         switch (definicao.campo) {
         case TCampoPesquisaTitulo::Documento:
             criteria->Add(r->Como(t + QStringLiteral(".documento"), Variant(u'%' + texto), data::ft::String));
@@ -190,11 +197,20 @@ TConsultaTitulos TPesquisaTitulos::Montar(int campo, const QString& texto, const
 
     TConsultaTitulos consulta;
     consulta.selectList = SelectList();
-    consulta.fromClause = FromClause();
+    // A condition on the participant drops the titles without one anyway: joined as required,
+    // the engine may start from the participants' indexes instead of reading every title.
+    const bool participante = comTexto && (definicao.campo == TCampoPesquisaTitulo::NomeParticipante ||
+                                           definicao.campo == TCampoPesquisaTitulo::CpfCnpj);
+    consulta.fromClause = FromClause(participante);
     const data::TBoundSQL where = criteria->GetBoundWhere({consulta.selectList, consulta.fromClause});
     consulta.where = where.text;
     consulta.valores = where.values;
     consulta.orderBy = definicao.ordem;
+    // A document ending with the text is found by reading every title; walking the document
+    // index for the order would read them once more, one index entry at a time, so the few
+    // found are sorted instead (the same order).
+    if (comTexto && definicao.campo == TCampoPesquisaTitulo::Documento)
+        consulta.orderBy = t + QStringLiteral(".documento || '', ") + t + QStringLiteral(".desdobramento");
     return consulta;
 }
 

@@ -92,6 +92,7 @@ public:
     // desdobramento, tipo_doc, the participant's code and name, desc_tipo, data_emissao,
     // data_vencto, valor_nominal, status, desc_status, observacao, acgc and acpf.
     QString SelectList() const;
+    // The titles with their participant, when they have one (left join).
     QString FromClause() const;
 
     // The options a search starts with: open titles only.
@@ -109,9 +110,15 @@ public:
     // the fields; core::EValidationError, before any query, when the text of "CPF/CNPJ" has
     // no digit (it would match every title), when a code is no number a code column holds,
     // and when the options turn every status off (the search would list nothing).
+    // The parts differ from the plain ones where the engine would otherwise read far more
+    // than it must, never in the titles found or their order: a condition on the participant
+    // joins it as required (a title without one cannot match it), and a document text orders
+    // the few titles found by sorting them rather than by walking the document index.
     TConsultaTitulos Montar(int campo, const QString& texto, const core::IBundlePtr& opcoes) const;
 
 private:
+    QString FromClause(bool participanteObrigatorio) const;
+
     TTabelaTitulos m_tabela;
     QList<TCampoTitulo> m_campos;
 };

@@ -116,9 +116,9 @@ TEST_P(PesquisaTitulosTest, EachFieldFindsItsTitlesOfTheStatusesAskedForAndNever
          {"00123/2", "777/1"}, "cr.documento, cr.desdobramento"},
         // The document must end with the text.
         {"documento termina com 123", kDocumento, "123", todos, {"00123/1", "00123/2", "A123/1"},
-         "cr.documento, cr.desdobramento"},
-        {"documento com coringa", kDocumento, "1%4", todos, {"1234/1"}, "cr.documento, cr.desdobramento"},
-        {"documento de cartao", kDocumento, "888", todos, {}, "cr.documento, cr.desdobramento"},
+         "cr.documento || '', cr.desdobramento"},
+        {"documento com coringa", kDocumento, "1%4", todos, {"1234/1"}, "cr.documento || '', cr.desdobramento"},
+        {"documento de cartao", kDocumento, "888", todos, {}, "cr.documento || '', cr.desdobramento"},
         {"codigo do cliente", kCodigo, "1", todos, {"00123/1", "00123/2", "1234/1"}, "cr.cliente_id"},
         {"codigo sem titulos", kCodigo, "0000000005", todos, {}, "cr.cliente_id"},
         // The name must begin with the text.
@@ -148,6 +148,10 @@ TEST_P(PesquisaTitulosTest, EachFieldFindsItsTitlesOfTheStatusesAskedForAndNever
             EXPECT_TRUE(std::is_sorted(chaves.begin(), chaves.end())) << S(chaves.join(u','));
         }
         EXPECT_EQ(S(consulta.orderBy), S(c.ordem));
+        // A condition on the customer joins it as required: no title without one could match.
+        const bool noCliente = !c.texto.isEmpty() && (c.campo == kNome || c.campo == kCpfCnpj);
+        EXPECT_EQ(S(consulta.fromClause), noCliente ? "contasreceber cr inner join cliente c on (cr.cliente_id = c.acodcliente)"
+                                                    : "contasreceber cr left join cliente c on (cr.cliente_id = c.acodcliente)");
         // Every value is bound: the condition holds no literal.
         EXPECT_FALSE(consulta.where.contains(u'\'')) << S(consulta.where);
         EXPECT_EQ(consulta.where.contains(QStringLiteral("cr.status")), c.opcoes != todos) << S(consulta.where);

@@ -201,7 +201,7 @@ TEST_P(DlgPesquisaContasReceberTest, EachFieldTakesItsLengthAndCharactersAndFind
         QStringList linhas;
     };
     const Caso casos[] = {
-        {Qt::Key_F2, "Documento", "a123", "A123", 30, "cr.documento, cr.desdobramento", {"A123/1"}},
+        {Qt::Key_F2, "Documento", "a123", "A123", 30, "cr.documento || '', cr.desdobramento", {"A123/1"}},
         {Qt::Key_F3, "Cód. Cliente", "2x/.", "2", 10, "cr.cliente_id", {"A123/1"}},
         {Qt::Key_F4, "Nome Cliente", "maria d", "MARIA D", 55, "c.anome", {"00123/1"}},
         {Qt::Key_F5, "CPF/CNPJ", "11.222.333/0001-81z", "11.222.333/0001-81", 18, "c.anome", {"A123/1"}},
