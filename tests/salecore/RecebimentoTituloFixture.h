@@ -8,7 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QFile>
+
 #include "CaixaSessaoFixture.h"
+#include "DialogosSemEscolha.h"
+#include "payments/ServicosPagamento.h"
+#include "salecore/CRAdmCartaoVendaCaixa.h"
 #include "core/Exceptions.h"
 #include "data/Config.h"
 #include "records/ContasReceber.h"
@@ -27,6 +32,8 @@ protected:
 
     void SetUp() override
     {
+        // The till's receipts go to ImpressoraCaixa.prn in m_saida.
+        ImpressoraCaixaEmPasta();
         CaixaSessaoFixture::SetUp();
         // The customer's account is found through the accounts register the program registers.
         records::RegistrarServicos();
@@ -42,9 +49,39 @@ protected:
 
     void TearDown() override
     {
+        core::RemoverServico(payments::kDialogosPagamento);
+        core::RemoverServico(salecore::kCRAdmCartaoVenda);
         core::RegistrarServico(records::kHojeContasReceber, m_relogio);
         records::RemoverServicos();
         CaixaSessaoFixture::TearDown();
+    }
+
+    // The session of the till open and committed, with the totals of interest and fine received,
+    // and the services the payments use, as the program registers them.
+    void AbrirSessao()
+    {
+        ExecCommittedAll({
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('90', 'JUROS RECEBIDOS', 7)",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS) values ('91', 'MULTA RECEBIDA', 7)",
+        });
+        payments::RegistrarServicosPagamento();
+        core::RegistrarServico<payments::IDialogosPagamento>(payments::kDialogosPagamento,
+                                                             std::make_shared<DialogosSemEscolha>());
+        salecore::RegistrarCRAdmCartaoVendaCaixa();
+        salecore::Caixa().AbrirCaixa(QString(), 0, core::DateTime::now());
+        Confirmar();
+    }
+
+    // What the till printer received since the last call (as its bytes, Latin-1).
+    QString Impresso() const
+    {
+        QFile f(m_saida + QStringLiteral("/ImpressoraCaixa.prn"));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        const QString texto = QString::fromLatin1(f.readAll());
+        f.close();
+        f.remove();
+        return texto;
     }
 
     void Parametros(const QString& atribuicoes)

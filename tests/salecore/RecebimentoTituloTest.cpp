@@ -9,6 +9,9 @@
 
 #include "RecebimentoTituloFixture.h"
 #include "core/DateTime.h"
+#include "core/Format.h"
+#include "records/CodigoPagamento.h"
+#include "salecore/LiquidacaoCaixa.h"
 #include "tests/nfe_xml/FusoDoProcesso.h"
 #include "tests/TestUtil.h"
 
@@ -394,6 +397,75 @@ TEST_P(RecebimentoTituloTest, DuasEstacoesPagamOMesmoTitulo)
         EXPECT_EQ(CommittedCount(QStringLiteral("HISTORICOCONTAS")), 1);
         EXPECT_EQ(S(ValorGravado(QStringLiteral("select SALDO from CONTAS where ID = 70"))), "0");
     }
+}
+
+// OK on the title ten days late paid with 103,00 in cash, through the till's settlement as the
+// dialog runs it: the title settled, its two log rows, the account debited with "RC 123", the
+// receipt, its title and its payment row, the till's cash movement "RECB TITULO 123/1", the
+// interest and fine on the till's totals, and the receipt as printed.
+TEST_P(RecebimentoTituloTest, OkDoTituloAtrasadoPagoEmDinheiro)
+{
+    Titulo(9, QStringLiteral("123"), QStringLiteral("1"), QStringLiteral("2026-03-10"), 100);
+    AbrirSessao();
+    const QString sessao = Ler(QStringLiteral("select max(sessao_id) from caixa_fp"));
+    const auto totais = [this, &sessao] {
+        return J(CommittedRows(QStringLiteral("select PAGAMENTO || '=' || cast(VALOR_EM_CX as numeric(15,2)) from "
+                                              "CAIXA_FP where SESSAO_ID = %1 and PAGAMENTO in ('00', '90', '91') "
+                                              "order by PAGAMENTO")
+                                   .arg(sessao)));
+    };
+    EXPECT_EQ(totais(), "00=0.00 / 90=0.00 / 91=0.00");
+
+    TRecebimentoTitulo r;
+    ASSERT_TRUE(r.Carregar(QStringLiteral("123"), QStringLiteral("1")));
+    salecore::TLiquidacaoCaixa liquidacao(r);
+    ASSERT_TRUE(liquidacao.Lancar(records::TCodigoPagamento::kDinheiro.Texto(), 103));
+    int id = 0;
+    ASSERT_EQ(Erro([&] { id = liquidacao.Confirmar(); }), "<nada>");
+    ASSERT_EQ(Erro([&] { liquidacao.ImprimirComprovante(id); }), "<nada>");
+    const DateTime quando = liquidacao.DataHoraPgto();
+    const QString dh = core::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), quando) + u'0';
+
+    EXPECT_EQ(J(CommittedRows(QStringLiteral(
+                  "select STATUS || '|' || cast(DATA_PGTO as varchar(30)) || '|' || cast(JUROS as numeric(15,2)) || "
+                  "'|' || cast(MULTA as numeric(15,2)) || '|' || cast(VALOR_PAGO as numeric(15,2)) from CONTASRECEBER"))),
+              S(QStringLiteral("B|%1|1.00|2.00|103.00").arg(dh)));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select TIPO || '|' || OBSERVACOES from LOG_SYS order by ID"))),
+              "07|Título CR Baixado no Caixa: N° Doc: 123/1 Cliente: 00007 - MARIA Vr Nomimal: R$   100,00  Vr Pago: R$ "
+              "  103,00 / "
+              "07|Título CR Baixado: N° Doc: 123/1, cliente: 00007 - MARIA, valor nomimal: R$   100,00, valor pago: R$   "
+              "103,00");
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select CONTA_ID || '|' || DESCRICAO || '|' || VALOR from HISTORICOCONTAS"))),
+              "70|RC 123|-100.00");
+    const QString valores = Larg18("100,00") + Larg18("0,00") + Larg18("1,00") + Larg18("2,00") + Larg18("0,00") +
+                            Larg18("103,00");
+    const QString momento = core::FormatDateTime(QStringLiteral("yyyy-mm-dd'T'hh:nn:ss,zzz"), quando);
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select ID || '|' || NUMERO || '|' || CAIXA_ID || '|' || CLIENTE_ID || '|' "
+                                             "|| cast(VR_PAGO as numeric(15,2)) || '|' || MD5 from CAIXA_SESSAO_REC"))),
+              S(QStringLiteral("%1|1|3|7|103.00|").arg(id) + Md5(QStringLiteral("003000007") + momento + valores)));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select RECEBIMENTO_ID || '|' || CONTAS_RECEBER_ID || '|' || MD5 from "
+                                             "CAIXA_SESSAO_REC_TITULOS"))),
+              S(QStringLiteral("%1|9|").arg(id) + Md5(QStringLiteral("0030000000009") + momento + valores)));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select RECEBIMENTO_ID || '|' || COD_FP || '|' || cast(VALOR as "
+                                             "numeric(15,2)) || '|' || MD5 || '|' || coalesce(NSU, '-') from "
+                                             "CAIXA_SESSAO_REC_PGTOS"))),
+              S(QStringLiteral("%1|00|103.00||-").arg(id)));
+    EXPECT_EQ(J(CommittedRows(QStringLiteral("select COD_OP || '|' || PAGAMENTO || '|' || DESCRICAO || '|' || "
+                                             "cast(NVALORRECEBIDO as numeric(15,2)) || '|' || RECEBIMENTO_ID from "
+                                             "MOVCAIXA where COD_OP <> '01' order by ID"))),
+              S(QStringLiteral("21|00|RECB TITULO 123/1|103.00|%1").arg(id)));
+    EXPECT_EQ(totais(), "00=103.00 / 90=1.00 / 91=2.00");
+
+    // The receipt as the till printer got it; the moment of the print and of the payment, and
+    // the receipt's seal, stand for themselves.
+    QString impresso = Impresso();
+    impresso.replace(Ler(QStringLiteral("select MD5 from CAIXA_SESSAO_REC")), QStringLiteral("<SELO>"));
+    impresso.replace(core::DateToStr(quando), QStringLiteral("<DATA>"));
+    impresso.replace(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d:\\d\\d")), QStringLiteral("<HORA>"));
+    QFile golden(QStringLiteral(PDV_SALECORE_TEST_DATA "/comprovante_recebimento.prn"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    // Kept as UTF-8 text of what the printer got.
+    EXPECT_EQ(S(impresso), S(QString::fromUtf8(golden.readAll())));
 }
 
 } // namespace
