@@ -4,6 +4,7 @@
 #include "sale/DlgCadCliCheque.h"
 #include "sale/DlgObterDadosPagamentoPOS.h"
 #include "sale/DlgPagamento.h"
+#include "sale/DlgRecebimentoContas.h"
 
 namespace sale {
 
@@ -52,7 +53,7 @@ void TDialogosPagamentoVenda::ConsultarCreditoCliente()
 
 void TDialogosPagamentoVenda::RecebimentoContas()
 {
-    Indisponivel("O recebimento de contas");
+    TfrmDlgRecebimentoContas::Executar();
 }
 
 void TDialogosPagamentoVenda::PagamentoContas()

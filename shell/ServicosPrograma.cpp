@@ -63,6 +63,7 @@ void RegistrarServicosShell()
     core::RegistrarServico(kAcoesMenuCaixa, TAcoesMenuCaixa{
                                                 {amSuprimento, [] { SistemaPDV().LancarSuprimento(); }},
                                                 {amSangria, [] { SistemaPDV().LancarSangria(); }},
+                                                {amRecebimentoConta, [] { payments::DialogosPagamento().RecebimentoContas(); }},
                                                 {amLancamentoDespesa, [] { SistemaPDV().LancarDespesa(); }},
                                                 {amEmitirCupomRomaneio, [] { TfrmDlgSelecionaRomaneio::Executar(); }},
                                                 {amBloquearCaixa, [] { SistemaPDV().BloquearDesbloquearCaixa(); }},
