@@ -15,8 +15,10 @@ ALTER SEQUENCE GEN_CARTOES_BANDEIRAS_ID RESTART WITH 10;
    form, 4 A_VISTA, 8 PGT_FUT, 16 CARTAO, 32 DEBITO, 64 PIX. ACODNFCE and ACODCFE are the
    payment-means codes (01 cash, 02 cheque, 03 credit card, 04 debit card, 05 store credit,
    17 PIX, 99 others). "00" and the forms paid at once may pay a picking list; "05" is the
-   form to be invoiced (TIPO_DOC "F"). "80" change, "81" change paid out on deliveries and
-   "82" paid on delivery are the system's own: hidden, and not to be changed. */
+   form to be invoiced (TIPO_DOC "F"). "80" change, "81" change paid out on deliveries,
+   "82" paid on delivery, and "90" and "91" the interest and fine a late title pays at the
+   till (totals of the till session, without movements) are the system's own: hidden, and not
+   to be changed. */
 INSERT INTO FORMAS_PGTO (CODIGO, ID, DESCRICAO, SISTEMA, LINATIVO, FLAGS, A_VISTA, PGT_FUT, CARTAO, DEBITO, PIX,
   IS_CASH, PERMITE_TROCO, PERMITE_TEF, PODE_EMITIR_ROMANEIO, E_DEPOSITO_EM_CONTA, E_RESSARCIVEL, TIPO_DOC,
   NDESCONTO_MAX, NIOF, NPRZMEDMIN, NPRZMEDMAX, ACODCFE, ACODNFCE)
@@ -71,4 +73,14 @@ INSERT INTO FORMAS_PGTO (CODIGO, ID, DESCRICAO, SISTEMA, LINATIVO, FLAGS, A_VIST
   IS_CASH, PERMITE_TROCO, PERMITE_TEF, PODE_EMITIR_ROMANEIO, E_DEPOSITO_EM_CONTA, E_RESSARCIVEL, TIPO_DOC,
   NDESCONTO_MAX, NIOF, NPRZMEDMIN, NPRZMEDMAX, ACODCFE, ACODNFCE)
   VALUES ('82', 82, 'PAGAMENTO NA ENTREGA', 'T', 'F', 3, 'F', 'F', 'F', 'F', 'F',
+  'F', 'F', 'F', 'F', 'F', 'F', 'O', 0, 0, 0, 0, '99', '99');
+INSERT INTO FORMAS_PGTO (CODIGO, ID, DESCRICAO, SISTEMA, LINATIVO, FLAGS, A_VISTA, PGT_FUT, CARTAO, DEBITO, PIX,
+  IS_CASH, PERMITE_TROCO, PERMITE_TEF, PODE_EMITIR_ROMANEIO, E_DEPOSITO_EM_CONTA, E_RESSARCIVEL, TIPO_DOC,
+  NDESCONTO_MAX, NIOF, NPRZMEDMIN, NPRZMEDMAX, ACODCFE, ACODNFCE)
+  VALUES ('90', 90, 'JUROS RECEBIDOS', 'T', 'F', 3, 'F', 'F', 'F', 'F', 'F',
+  'F', 'F', 'F', 'F', 'F', 'F', 'O', 0, 0, 0, 0, '99', '99');
+INSERT INTO FORMAS_PGTO (CODIGO, ID, DESCRICAO, SISTEMA, LINATIVO, FLAGS, A_VISTA, PGT_FUT, CARTAO, DEBITO, PIX,
+  IS_CASH, PERMITE_TROCO, PERMITE_TEF, PODE_EMITIR_ROMANEIO, E_DEPOSITO_EM_CONTA, E_RESSARCIVEL, TIPO_DOC,
+  NDESCONTO_MAX, NIOF, NPRZMEDMIN, NPRZMEDMAX, ACODCFE, ACODNFCE)
+  VALUES ('91', 91, 'MULTA RECEBIDA', 'T', 'F', 3, 'F', 'F', 'F', 'F', 'F',
   'F', 'F', 'F', 'F', 'F', 'F', 'O', 0, 0, 0, 0, '99', '99');
