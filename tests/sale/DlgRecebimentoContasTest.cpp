@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTableWidget>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -205,6 +206,19 @@ TEST_P(DlgRecebimentoContasTest, PagamentoEOkPorTeclas)
     EXPECT_EQ(d.result(), ui::mrOk);
     EXPECT_EQ(S(ValorGravado(QStringLiteral("select STATUS from CONTASRECEBER where ID = 9"))), "B");
     EXPECT_EQ(CommittedCount(QStringLiteral("CAIXA_SESSAO_REC_PGTOS")), 2); // the cash and the change
+    EXPECT_TRUE(Impresso().contains(QStringLiteral("COMPROVANTE DE RECEBIMENTO")));
+
+    // Opened again, the paid title offers its receipt: Sim prints it once more and loads nothing.
+    testutil::MensagensTeste().Limpar();
+    testutil::MensagensTeste().respostas = {true};
+    TfrmDlgRecebimentoContas outro;
+    Mostrar(outro);
+    Abrir(outro, QStringLiteral("123"), QStringLiteral("1"));
+    EXPECT_FALSE(outro.Titulo().DocumentoCarregado());
+    EXPECT_EQ(S(testutil::MensagensTeste().Textos().join(u'|')), "O documento já foi baixado. Deseja re-imprimir?");
+    const QString segundaVia = Impresso();
+    EXPECT_TRUE(segundaVia.contains(QStringLiteral("COMPROVANTE DE RECEBIMENTO"))) << S(segundaVia);
+    EXPECT_TRUE(segundaVia.contains(QRegularExpression(QStringLiteral("Troco +7,00\r\n")))) << S(segundaVia);
 }
 
 } // namespace
