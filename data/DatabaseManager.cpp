@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/Database.h"
 #include "platform/DbTypes.h"
 #include "platform/IBSQL.h"
+#include "platform/SqlScript.h"
 
 namespace data {
 
@@ -107,6 +109,74 @@ void ApagarArquivoDoPrograma(const QString& nome)
     const QString caminho = QDir(core::ProgramFolder()).filePath(nome);
     if (QFile::exists(caminho) && !QFile::remove(caminho))
         throw core::EFileError(QStringLiteral("Não foi possível apagar o arquivo %s"), caminho);
+}
+
+// A table or an index as a schema script creates it.
+struct TObjetoEsquema
+{
+    bool tabela;
+    QString nome;
+    QString ddl;
+};
+
+// The statements of a schema script that the program carries (data/CMakeLists.txt).
+QStringList ComandosDoEsquema(const QString& script)
+{
+    QFile arquivo(QStringLiteral(":/data/schema/") + script);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw core::EFileError(QStringLiteral("Script do esquema não encontrado: %s"), script);
+    return platform::SplitSqlScript(QString::fromUtf8(arquivo.readAll()));
+}
+
+// The tables of the script named here, each followed by the indexes the script makes on it,
+// and the indexes named here; in that order. Every name must be in the script.
+QList<TObjetoEsquema> ObjetosDoEsquema(const QString& script, const QStringList& tabelas, const QStringList& indices)
+{
+    static const QRegularExpression criaTabela(QStringLiteral("^CREATE\\s+TABLE\\s+(\\w+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression criaIndice(
+        QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?(?:(?:ASC|ASCENDING|DESC|DESCENDING)\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringList comandos = ComandosDoEsquema(script);
+    QList<TObjetoEsquema> objetos;
+    const auto faltando = [&script](const QString& nome) {
+        return core::EOperacaoInvalida(QStringLiteral("%s não está no script do esquema %s"), nome, script);
+    };
+    for (const QString& tabela : tabelas) {
+        bool achou = false;
+        QList<TObjetoEsquema> indicesDaTabela;
+        for (const QString& comando : comandos) {
+            if (const auto m = criaTabela.match(comando); m.hasMatch() && m.captured(1).toUpper() == tabela) {
+                objetos.append({true, tabela, comando});
+                achou = true;
+            } else if (const auto i = criaIndice.match(comando); i.hasMatch() && i.captured(2).toUpper() == tabela) {
+                indicesDaTabela.append({false, i.captured(1).toUpper(), comando});
+            }
+        }
+        if (!achou)
+            throw faltando(tabela);
+        objetos.append(indicesDaTabela);
+    }
+    for (const QString& indice : indices) {
+        bool achou = false;
+        for (const QString& comando : comandos) {
+            if (const auto m = criaIndice.match(comando); m.hasMatch() && m.captured(1).toUpper() == indice) {
+                objetos.append({false, indice, comando});
+                achou = true;
+            }
+        }
+        if (!achou)
+            throw faltando(indice);
+    }
+    return objetos;
+}
+
+bool ExisteNoBanco(platform::TIBDatabase* db, platform::TIBTransaction* tr, const TObjetoEsquema& objeto)
+{
+    const QString sql = objeto.tabela
+                            ? QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = :nome")
+                            : QStringLiteral("select count(*) from rdb$indices where rdb$index_name = :nome");
+    return Inteiro(ValorEscalar(db, tr, sql, {{QStringLiteral("nome"), core::Variant(objeto.nome)}})) > 0;
 }
 
 } // namespace
@@ -351,7 +421,7 @@ bool TVXDatabaseManager::Executar(int codigo, TAcesso acesso, const TPassos& pas
 
 const QList<int>& TVXDatabaseManager::OrdemCorrecoes()
 {
-    static const QList<int> ordem{3, 2, 9, 12, 13, 14, 15, 16, 17, 20, 21, 29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33};
+    static const QList<int> ordem{3, 2, 9, 12, 13, 14, 15, 16, 17, 20, 21, 29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34};
     return ordem;
 }
 
@@ -393,6 +463,7 @@ void TVXDatabaseManager::AplicarCorrecao(int codigo)
     case 31: return Correcao31();
     case 32: return Correcao32();
     case 33: return Correcao33();
+    case 34: return Correcao34();
     default:
         throw core::EArgumentoInvalido(QStringLiteral("Correção desconhecida: %1").arg(codigo));
     }
@@ -867,6 +938,30 @@ void TVXDatabaseManager::Correcao33()
         ApagarArquivoDoPrograma(QStringLiteral("ConPagamentos.col"));
     };
     Executar(33, TAcesso::Sessao, p);
+}
+
+void TVXDatabaseManager::Correcao34()
+{
+    TPassos p;
+    // A database made before a receipt wrote its titles and payments in tables of their own
+    // lacks them, and the index that finds a title by document and split. They are made from
+    // the schema's own statements, so they are what a new database has; what is there
+    // already is left as it is.
+    p.trabalho = [this](platform::TIBDatabase* db, platform::TIBTransaction* tr) {
+        NotificarProgresso(QStringLiteral("Criando as tabelas dos títulos e pagamentos dos recebimentos..."));
+        QList<TObjetoEsquema> objetos = ObjetosDoEsquema(
+            QStringLiteral("301_caixa_registros.sql"),
+            {QStringLiteral("CAIXA_SESSAO_REC_TITULOS"), QStringLiteral("CAIXA_SESSAO_REC_PGTOS")}, {});
+        objetos.append(ObjetosDoEsquema(QStringLiteral("245_contasreceber.sql"), {},
+                                        {QStringLiteral("IDX_CONTASRECEBER_DOCUMENTO")}));
+        for (const TObjetoEsquema& objeto : objetos) {
+            if (ExisteNoBanco(db, tr, objeto))
+                continue;
+            LogDebug(QStringLiteral("Inicialização: Criando %1").arg(objeto.nome));
+            ExecutarBloco(db, tr, objeto.ddl);
+        }
+    };
+    Executar(34, TAcesso::Sessao, p);
 }
 
 // ---- start-up --------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "ui/DataSetModel.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/FormatSettings.h"
@@ -115,6 +116,76 @@ QString TDataSetModel::DisplayText(const TField& field, int recNo)
     }
 }
 
+void TDataSetModel::SetDisplayFormat(const QString& fieldName, const QString& format)
+{
+    if (format.isEmpty())
+        m_formats.remove(fieldName.toUpper());
+    else
+        m_formats.insert(fieldName.toUpper(), format);
+    if (columnCount() > 0 && rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
+namespace {
+
+// A number through a pattern of "0", "#", "," and "." (see SetDisplayFormat).
+QString FormatNumberPattern(long double value, const QString& format)
+{
+    const qsizetype point = format.indexOf(u'.');
+    const QString inteira = point < 0 ? format : format.left(point);
+    const QString decimal = point < 0 ? QString() : format.mid(point + 1);
+    const int decimais = static_cast<int>(decimal.count(u'0') + decimal.count(u'#'));
+    const int minimoInteiros = static_cast<int>(inteira.count(u'0'));
+    const bool agrupar = inteira.contains(u',');
+    const bool negativo = value < 0;
+    // The digits without sign or grouping, rounded to the decimals shown.
+    QString texto = QString::number(static_cast<double>(negativo ? -value : value), 'f', decimais);
+    QString parteInteira = texto.section(u'.', 0, 0);
+    const QString parteDecimal = decimais > 0 ? texto.section(u'.', 1, 1) : QString();
+    if (parteInteira == QLatin1String("0") && minimoInteiros == 0)
+        parteInteira.clear();
+    while (parteInteira.size() < minimoInteiros)
+        parteInteira.prepend(u'0');
+    if (agrupar)
+        for (qsizetype i = parteInteira.size() - 3; i > 0; i -= 3)
+            parteInteira.insert(i, u'.');
+    texto = parteInteira;
+    if (decimais > 0)
+        texto += u',' + parteDecimal;
+    const bool zero = std::none_of(texto.begin(), texto.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+    return negativo && !zero ? u'-' + texto : texto;
+}
+
+} // namespace
+
+QString TDataSetModel::FormattedText(const TField& field, int recNo, const QString& format)
+{
+    if (format.isEmpty())
+        return DisplayText(field, recNo);
+    const Variant value = field.DataSet()->RecordValue(recNo, field.Index());
+    if (value.isNull() || value.isEmpty())
+        return {};
+    try {
+        switch (field.DataType()) {
+        case platform::FieldType::Date:
+        case platform::FieldType::Time:
+        case platform::FieldType::Timestamp:
+            return FormatDateTime(format, value.toDateTime());
+        case platform::FieldType::SmallInt:
+        case platform::FieldType::Integer:
+        case platform::FieldType::BigInt:
+        case platform::FieldType::Float:
+        case platform::FieldType::Double:
+        case platform::FieldType::Numeric:
+            return FormatNumberPattern(value.toFloat(), format);
+        default:
+            return DisplayText(field, recNo);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 int TDataSetModel::DataSetRows() const
 {
     return m_dataSet && m_dataSet->Active() ? m_dataSet->FetchedCount() : 0;
@@ -178,7 +249,7 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return DisplayText(*field, index.row() + 1);
+        return FormattedText(*field, index.row() + 1, m_formats.value(field->FieldName().toUpper()));
     case Qt::TextAlignmentRole:
         switch (field->DataType()) {
         case platform::FieldType::SmallInt:

@@ -5,6 +5,7 @@
 // The rows are those the dataset has read so far: a view over a large query shows its
 // first chunk at once and asks for more as it scrolls (canFetchMore, fetchMore).
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -60,6 +61,16 @@ public:
     // The text a value of the field shows in a cell.
     static QString DisplayText(const platform::TField& field, int recNo);
 
+    // How the cells of a field show its values, whatever the columns (a saved column layout
+    // keeps them): date and time fields take the date-time pattern tokens ("dd/mm/yyyy");
+    // numbers a pattern of "0" (a digit always shown) and "#" (shown when significant), with
+    // "," grouping thousands and "." before the decimals ("###,##0.00", "00000"). The field
+    // name is compared without case; an empty format takes the field's back to the default.
+    void SetDisplayFormat(const QString& fieldName, const QString& format);
+    QString DisplayFormat(const QString& fieldName) const { return m_formats.value(fieldName.toUpper()); }
+    // The value as DisplayText shows it, or through a display format.
+    static QString FormattedText(const platform::TField& field, int recNo, const QString& format);
+
     // The message of the last edit the dataset refused (the edit is dropped).
     QString LastError() const { return m_lastError; }
 
@@ -98,6 +109,7 @@ private:
     int m_rowCount = 0;      // as last told to the views
     bool m_fetchFailed = false;
     QString m_lastError;
+    QHash<QString, QString> m_formats; // by upper-case field name
 };
 
 } // namespace ui

@@ -3,7 +3,7 @@
    demo station may also run in operation mode 0 (sales recorded without fiscal
    transmission); a till may be closed over coupons still waiting to be issued, after a
    question, as every emulator-mode sale waits for its coupon; Enter moves through the fields
-   of the dialogs (LTAB_ENTER). No secret is shipped: the NFC-e security code, the API keys and the
+   of the dialogs (LTAB_ENTER). A title received late pays 3% interest a month and a 2% fine. No secret is shipped: the NFC-e security code, the API keys and the
    e-mail passwords stay empty until the installation fills them. The version is the
    program's (the project's VERSION in CMakeLists.txt: major, minor and the fourth number);
    a test keeps the two equal. */
@@ -29,7 +29,7 @@ INSERT INTO TABPARAM (
   10, 5, 'F', 'F', 6,
   -1, -1, 1, 'A',
   'T', 'T', 'OBRIGADO PELA PREFERENCIA', 'VOLTE SEMPRE',
-  1, 2, 5, 'SUSTADO',
+  3, 2, 5, 'SUSTADO',
   1, 1,
   NULL, 2, 0, 'SP', 5, 3000, 10,
   '1', 200, '5405', '0.08',

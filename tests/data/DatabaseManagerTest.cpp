@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,7 +37,7 @@ using testutil::S;
 const QString kAdminPassword = qEnvironmentVariable("PDV_FB_SYSDBA_PASSWORD", QStringLiteral("masterkey"));
 
 // The order every start applies the corrections in.
-const QList<int> kOrdem{10, 3, 2, 9, 12, 13, 14, 15, 16, 17, 20, 21, 29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33};
+const QList<int> kOrdem{10, 3, 2, 9, 12, 13, 14, 15, 16, 17, 20, 21, 29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34};
 
 class DatabaseManagerTest : public DataLayerFixture
 {
@@ -220,7 +221,7 @@ TEST_P(DatabaseManagerTest, AWrongVersionStopsTheStartBeforeAnyCorrection)
 
 // ---- the first start and the next ---------------------------------------------------------------------------------
 
-TEST_P(DatabaseManagerTest, FirstStartAppliesAll23InOrderEachRecordedAndTheSecondNone)
+TEST_P(DatabaseManagerTest, FirstStartAppliesAll24InOrderEachRecordedAndTheSecondNone)
 {
     Iniciar(QStringLiteral("LAYOUT_NFE, VERSAO_LAYOUT_MFE_CFE, COD_CLIENTE, DESCONTO_POR_PECAS, QTDE_PECAS_PARA_DESCONTO"),
             QStringLiteral("3, '00.07', 20, 'T', 5"));
@@ -639,6 +640,82 @@ TEST_P(DatabaseManagerTest, StationsStartingTogetherNeverFailAndApplyEachCorrect
     EXPECT_EQ(Aplicadas().size(), kOrdem.size()) << "each correction applied by one station";
     EXPECT_EQ(S(Valor("select valor from tbl_sequencias where nome = 'pedidos_compra' and acodempresa = '01'")), "41");
     EXPECT_EQ(S(Valor("select count(*) from notas where pedido_id <> id")), "0");
+}
+
+// The columns, keys and indexes of the receipt's title and payment tables and the title index by
+// document: each line a column (name, position, type, length, scale, not null, default,
+// identity) or an index (name, table, unique, its columns in order).
+QStringList EstruturaRecebimentos(const std::function<QStringList(const QString&)>& valores)
+{
+    QStringList linhas = valores(QStringLiteral(
+        "select trim(rf.rdb$relation_name) || '.' || trim(rf.rdb$field_name) || ' ' || rf.rdb$field_position || ' ' || "
+        "f.rdb$field_type || ' ' || coalesce(f.rdb$field_length, 0) || ' ' || coalesce(f.rdb$field_scale, 0) || ' ' || "
+        "coalesce(rf.rdb$null_flag, 0) || ' ' || coalesce(cast(rf.rdb$default_source as varchar(100)), '-') || ' ' || "
+        "coalesce(rf.rdb$identity_type, -1) "
+        "from rdb$relation_fields rf join rdb$fields f on (f.rdb$field_name = rf.rdb$field_source) "
+        "where rf.rdb$relation_name in ('CAIXA_SESSAO_REC_TITULOS', 'CAIXA_SESSAO_REC_PGTOS') order by 1"));
+    linhas << valores(QStringLiteral(
+        "select trim(i.rdb$relation_name) || ' ' || trim(i.rdb$index_name) || ' ' || coalesce(i.rdb$unique_flag, 0) || ' ' || "
+        "(select list(trim(s.rdb$field_name), ',') from (select rdb$field_name from rdb$index_segments s2 "
+        "where s2.rdb$index_name = i.rdb$index_name order by s2.rdb$field_position) s) "
+        "from rdb$indices i where i.rdb$relation_name in ('CAIXA_SESSAO_REC_TITULOS', 'CAIXA_SESSAO_REC_PGTOS') "
+        "or i.rdb$index_name = 'IDX_CONTASRECEBER_DOCUMENTO'"));
+    // The index lines hold a blob (the column list): sorted here.
+    linhas.sort();
+    return linhas;
+}
+
+TEST_P(DatabaseManagerTest, ReceiptTablesAnOlderDatabaseLacksAreMadeAsTheSchemaMakesThemOnce)
+{
+    struct Caso
+    {
+        const char* nome;
+        QStringList apagar; // what the older database lacks
+    };
+    const Caso casos[] = {
+        {"sem as duas tabelas e o indice",
+         {"drop table CAIXA_SESSAO_REC_TITULOS", "drop table CAIXA_SESSAO_REC_PGTOS",
+          "drop index IDX_CONTASRECEBER_DOCUMENTO"}},
+        {"sem a tabela de pagamentos", {"drop table CAIXA_SESSAO_REC_PGTOS"}},
+        {"sem um indice da tabela de titulos", {"drop index IX_CAIXA_SESSAO_REC_TIT_CR"}},
+        {"sem o indice por documento", {"drop index IDX_CONTASRECEBER_DOCUMENTO"}},
+        {"banco novo", {}},
+    };
+    const auto valores = [this](const QString& select) { return Valores(select); };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Iniciar();
+        RegistrarTodasExceto({34});
+        const QStringList nova = EstruturaRecebimentos(valores);
+        ASSERT_EQ(nova.filter(QStringLiteral(" PK_CAIXA_SESSAO_REC_")).size(), 2) << S(nova.join(u'\n'));
+        // A row already there stays: what exists is never made again.
+        ExecCommitted(QStringLiteral("insert into CAIXA_SESSAO_REC_TITULOS (RECEBIMENTO_ID, CONTAS_RECEBER_ID) values (7, 8)"));
+        for (const QString& sql : c.apagar)
+            ExecCommitted(sql);
+        if (!c.apagar.isEmpty())
+            ASSERT_NE(EstruturaRecebimentos(valores), nova);
+
+        data::VerificarBancoNaInicializacao(data::Connection());
+        EXPECT_EQ(Aplicadas(), QList<int>{34});
+        EXPECT_TRUE(Registradas().contains(34));
+        EXPECT_EQ(S(EstruturaRecebimentos(valores).join(u'\n')), S(nova.join(u'\n')));
+        // The identity columns number the rows as on a new database.
+        ExecCommitted(QStringLiteral("insert into CAIXA_SESSAO_REC_PGTOS (RECEBIMENTO_ID, COD_FP, VALOR) values (1, '00', 5)"));
+        EXPECT_EQ(Valores(QStringLiteral("select ID || ':' || RECEBIMENTO_ID from CAIXA_SESSAO_REC_PGTOS")),
+                  QStringList{"1:1"});
+        const bool titulosApagados = c.apagar.contains(QStringLiteral("drop table CAIXA_SESSAO_REC_TITULOS"));
+        EXPECT_EQ(Valores(QStringLiteral("select RECEBIMENTO_ID from CAIXA_SESSAO_REC_TITULOS")),
+                  titulosApagados ? QStringList() : QStringList{"7"});
+
+        // Once: the next start applies nothing, though the index is gone again.
+        ExecCommitted(QStringLiteral("drop index IDX_CONTASRECEBER_DOCUMENTO"));
+        m_log->Limpar();
+        data::VerificarBancoNaInicializacao(data::Connection());
+        EXPECT_TRUE(Aplicadas().isEmpty());
+        EXPECT_EQ(Valor(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = 'IDX_CONTASRECEBER_DOCUMENTO'")),
+                  "0");
+        Recomecar();
+    }
 }
 
 // ---- the demo database ------------------------------------------------------------------------------------------

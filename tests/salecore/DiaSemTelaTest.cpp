@@ -198,7 +198,7 @@ void DiaSemTelaTest::Dia(const char* fuso)
                   "select TIPO_DOC || '|' || CLIENTE_ID || '|' || VENDA_ID || '|' || "
                   "cast(cast(VALOR_NOMINAL as numeric(15,2)) as varchar(20)) || '|' || "
                   "cast(cast(DATA_VENCTO_REAL as date) as varchar(10)) || '|' || CRT_NSU || '|' || CRT_NUM_AUTZ "
-                  "from CONTASRECEBER"))),
+                  "from CONTASRECEBER where VENDA_ID is not null"))),
               J({QStringLiteral("T|3|%1|17.41|%2|778899|AUT123").arg(venda3, DiaUtil(1))}));
     // Opened with 100,00, sold 56,00 + 29,97 + 17,99 = 103,96, closed with the 165,97 in the drawer.
     EXPECT_EQ(J(CommittedRows(QStringLiteral(
@@ -312,7 +312,7 @@ TEST_P(DiaSemTelaTest, ATefCardSaleThroughTheSessionAgainstTheSimulatedClient)
                   "select TIPO_DOC || '|' || CLIENTE_ID || '|' || VENDA_ID || '|' || "
                   "cast(cast(VALOR_NOMINAL as numeric(15,2)) as varchar(20)) || '|' || "
                   "cast(cast(DATA_VENCTO_REAL as date) as varchar(10)) || '|' || CRT_REDE_ADQ || '|' || CRT_NSU "
-                  "from CONTASRECEBER"))),
+                  "from CONTASRECEBER where VENDA_ID is not null"))),
               J({QStringLiteral("T|3|%1|24.10|%2|REDE TESTE|%3").arg(nota, DiaUtil(30), nsu)}));
     EXPECT_EQ(Estoque(kArroz).toStdString(), "39.000");
 }

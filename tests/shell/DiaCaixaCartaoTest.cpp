@@ -47,7 +47,7 @@ protected:
             "select TIPO_DOC || '|' || CLIENTE_ID || '|' || VENDA_ID || '|' || "
             "cast(cast(VALOR_NOMINAL as numeric(15,2)) as varchar(20)) || '|' || "
             "cast(cast(DATA_VENCTO_REAL as date) as varchar(10)) || '|' || CRT_REDE_ADQ || '|' || CRT_NSU || '|' || "
-            "CRT_NUM_AUTZ || '|' || CRT_NOME_ADM from CONTASRECEBER"));
+            "CRT_NUM_AUTZ || '|' || CRT_NOME_ADM from CONTASRECEBER where VENDA_ID is not null"));
     }
 
     // Once the rice is the sale's total, `tecla` on the free screen.

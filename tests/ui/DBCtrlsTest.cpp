@@ -272,6 +272,58 @@ TEST_F(DBGridTest, DeclaredColumnsAndTheirLayoutFile)
     EXPECT_EQ(grid->ColumnFieldName(2), QStringLiteral("PRECO"));
 }
 
+TEST_F(DBGridTest, DisplayFormatsShowTheFieldsValuesAndOutliveALoadedLayout)
+{
+    TDataSet datas;
+    datas.AddField(QStringLiteral("QUANDO"), FieldType::Timestamp);
+    datas.Open();
+    datas.Append();
+    datas.FieldByName(QStringLiteral("QUANDO")).SetAsDateTime(DateTime::encodeDateTime(2026, 3, 2, 10, 30, 0, 0));
+    datas.Post();
+    EXPECT_EQ(TDataSetModel::FormattedText(datas.FieldByName(QStringLiteral("QUANDO")), 1, QStringLiteral("dd/mm/yyyy")),
+              QStringLiteral("02/03/2026"));
+    datas.Close();
+
+    struct Caso
+    {
+        const char* campo; // column 0 CODIGO (integer), 2 PRECO (numeric, 2 decimals)
+        double valor;
+        const char* formato;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"PRECO", 1234.5, "###,##0.00", "1.234,50"}, {"PRECO", 1234567.89, "###,##0.00", "1.234.567,89"},
+        {"PRECO", 0.5, "###,##0.00", "0,50"},        {"PRECO", -1234.5, "###,##0.00", "-1.234,50"},
+        {"PRECO", 0.5, "#.##", ",50"},               {"PRECO", 12.5, "0.0", "12,5"},
+        {"CODIGO", 42, "00000", "00042"},            {"CODIGO", 123456, "00000", "123456"},
+        {"CODIGO", -7, "000", "-007"},               {"CODIGO", 12, "", "12"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.formato);
+        const QString campo = QString::fromLatin1(c.campo);
+        ds.First();
+        ds.Edit();
+        if (campo == QStringLiteral("PRECO"))
+            ds.FieldByName(campo).SetAsFloat(c.valor);
+        else
+            ds.FieldByName(campo).SetAsInteger(static_cast<int>(c.valor));
+        ds.Post();
+        grid->Model()->SetDisplayFormat(campo, QString::fromLatin1(c.formato));
+        EXPECT_EQ(Cell(0, campo == QStringLiteral("PRECO") ? 2 : 0), QString::fromUtf8(c.texto));
+        grid->Model()->SetDisplayFormat(campo, QString());
+    }
+
+    // The format belongs to the field: a column layout loaded afterwards keeps it.
+    grid->Model()->SetDisplayFormat(QStringLiteral("codigo"), QStringLiteral("00000"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Grade.col"));
+    grid->SetColumns({{QStringLiteral("CODIGO"), QStringLiteral("Cód."), 50}});
+    grid->SaveColumnsToFile(path);
+    grid->SetColumns({});
+    ASSERT_TRUE(grid->LoadColumnsFromFile(path));
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("00002"));
+}
+
 // ---- value combo box ----------------------------------------------------------------------
 
 class ValueComboTest : public ::testing::Test
