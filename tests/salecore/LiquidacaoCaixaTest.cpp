@@ -324,6 +324,24 @@ TEST_P(LiquidacaoCaixaTest, CreditoDoClienteContraOSaldoComTolerancia)
     EXPECT_EQ(payments::NovosCreditos()->GetSaldo(kCpf), 0.0);
 }
 
+TEST_P(LiquidacaoCaixaTest, OsMovimentosAlemDoDevidoFicamLigadosAoCreditoDoExcedenteMesmoComUsoDeCredito)
+{
+    DarCredito(50);
+    m_doc.devido = 100;
+    TLiquidacaoCaixa liquidacao(m_doc);
+    liquidacao.SetConverterExcedente(true);
+    ASSERT_TRUE(liquidacao.Lancar(TCodigoPagamento::kCreditoCliente.Texto(), 30));
+    ASSERT_TRUE(liquidacao.Lancar(QStringLiteral("05"), 90));
+    liquidacao.Confirmar();
+    const QString excesso = Ler(QStringLiteral("select id from creditos_lanc where valor = 20"));
+    const QString uso = Ler(QStringLiteral("select id from creditos_lanc where valor = -30"));
+    ASSERT_NE(excesso, uso);
+    EXPECT_EQ(J(Linhas(QStringLiteral("select pagamento, coalesce(credito_lanc_id, 0) from movcaixa where cod_op <> "
+                                      "'01' order by id"))),
+              J({"97|0", "05|" + excesso}));
+    EXPECT_EQ(payments::NovosCreditos()->GetSaldo(kCpf), 40.0);
+}
+
 TEST_P(LiquidacaoCaixaTest, OkAbaixoDoDevidoERecusasDoDocumentoNaoGravamNada)
 {
     m_doc.devido = 100;
