@@ -775,6 +775,26 @@ TEST_P(LiquidacaoTefTest, UmaParadaAntesDoCommitDesfazAAprovacaoNoReinicio)
     EXPECT_EQ(ValorGravado(QStringLiteral("select count(*) from caixa_sessao_rec")), QStringLiteral("0"));
 }
 
+TEST_P(LiquidacaoTefTest, UmDiarioComTabelaDesconhecidaNaoViraSqlEDesfazAAprovacao)
+{
+    m_doc.devido = 100;
+    {
+        TLiquidacaoCaixa liquidacao(m_doc);
+        ASSERT_TRUE(liquidacao.Lancar(TCodigoPagamento::kCartao.Texto(), 100));
+    }
+    {
+        QFile diario(salecore::CaminhoDiarioLiquidacaoTef());
+        ASSERT_TRUE(diario.open(QIODevice::WriteOnly));
+        diario.write("tabela=caixa_sessao_rec_pgtos where 1=1 or recebimento_id\ncoluna=recebimento_id\nid=1\n");
+    }
+    ExecCommitted(QStringLiteral("insert into CAIXA_SESSAO_REC_PGTOS (RECEBIMENTO_ID, COD_FP, VALOR) values (1, '02', 100)"));
+    FecharServico();
+    m_tef = NovoServico();
+    salecore::RecuperarLiquidacaoTef();
+    EXPECT_EQ(J(Eventos()), J({"PEDIDO CRT 10000", "RESPOSTA " + Nsu(0), "PEDIDO NCN", "DESFEITA " + Nsu(0)}));
+    EXPECT_EQ(S(Diario()), "<sem diário>");
+}
+
 TEST_P(LiquidacaoTefTest, LimparEFecharDesfazemAsAprovacoes)
 {
     m_doc.devido = 100;
