@@ -30,6 +30,7 @@
 #include "sale/DlgEditarDadosConsumidor.h"
 #include "sale/DlgListagemItensPedidoNCMInvalidosCaixa.h"
 #include "salecore/ItensVenda.h"
+#include "salecore/LiquidacaoCaixa.h"
 #include "sale/OutrasAcoesVenda.h"
 #include "sale/TecladoAutom.h"
 #include "salecore/MovimentosCaixa.h"
@@ -200,8 +201,18 @@ void TfrmVenda::MostrarAvisoCriacao(const QString& texto, const QString& titulo)
 void TfrmVenda::ConfigurarTef()
 {
     // A failure leaves TEF out for this run; the sale screen goes on without it.
-    if (const std::optional<QString> erro = m_tef.Iniciar(m_config, m_caixa.get()))
+    if (const std::optional<QString> erro = m_tef.Iniciar(m_config, m_caixa.get())) {
         MostrarAvisoCriacao(*erro, kTituloMensagemTef);
+        return;
+    }
+    // A till settlement the last run stopped in the middle of: its approvals are confirmed or
+    // undone before the sale's own recovery sees the transaction list.
+    try {
+        salecore::RecuperarLiquidacaoTef();
+    } catch (const std::exception& erro) {
+        core::Logger()->LogException(erro);
+        MostrarAvisoCriacao(core::ExceptionMessage(erro), kTituloMensagemTef);
+    }
 }
 
 void TfrmVenda::AplicarTemaCaixa()

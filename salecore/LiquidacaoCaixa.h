@@ -56,7 +56,7 @@ class IDocumentoLiquidacao
 public:
     virtual ~IDocumentoLiquidacao() = default;
 
-    // The forms offered, "00" first when present.
+    // The forms offered, cash first when present.
     virtual std::vector<TFormaLiquidacao> FormasOferecidas() = 0;
     // The amount due (the title's amount to pay).
     virtual double ValorDevido() const = 0;
@@ -65,21 +65,25 @@ public:
     virtual core::Variant ClienteId() const = 0;
     // Document and split joined by "/": the TEF request's document text.
     virtual QString TextoDocumento() const = 0;
-    // The till operation code of the movements ("21") and their description
-    // ("RECB TITULO 123/1"); the history of the card receivables ("RECB CONTA: 123/1").
+    // The till operation code of the movements (TOperacaoCaixa::kRecebimento for a receipt)
+    // and their description ("RECB TITULO 123/1"); the history of the card receivables
+    // ("RECB CONTA: 123/1").
     virtual QString CodigoOperacao() const = 0;
     virtual QString DescricaoMovimento() const = 0;
     virtual QString HistoricoCRCartao() const = 0;
     // The link a movement of this settlement carries (recebimentoId for a receipt).
     virtual TVinculosMovimento Vinculos(int id) const = 0;
-    // Interest and fine, booked to the till totals "90" and "91".
+    // Interest and fine, booked to the till totals of interest and fine received.
     virtual double Juros() const { return 0; }
     virtual double Multa() const { return 0; }
-    // The payment rows' table and its link column ("caixa_sessao_rec_pgtos", "recebimento_id").
+    // The payment rows' table and its link column ("caixa_sessao_rec_pgtos", "recebimento_id"):
+    // only the settlement tables the pattern knows are accepted (EOperacaoInvalida otherwise).
     virtual QString TabelaPagamentos() const = 0;
     virtual QString ColunaDocumentoPagamentos() const = 0;
     // The title of the dialog's questions ("Recebimento de contas").
     virtual QString Titulo() const = 0;
+    // What the steps' log lines start with ("[PNF] " for payables).
+    virtual QString PrefixoLog() const { return QStringLiteral("[RNF] "); }
 
     // OK's first step: the dialog's own checks, before anything is written.
     virtual void Validar() = 0;
@@ -100,9 +104,11 @@ public:
     TLiquidacaoCaixa(const TLiquidacaoCaixa&) = delete;
     TLiquidacaoCaixa& operator=(const TLiquidacaoCaixa&) = delete;
 
-    // Enters one payment of the form with the typed value: checks, the card choice (wizard),
-    // the TEF transaction or the POS voucher, the customer credit. Raises the refusals; false
-    // when the entry ended without a payment after its own message (or silently).
+    // Enters one payment of the form with the typed value: checks, the card choice (wizard, for
+    // every card form, TEF ones too; cancelling it ends the entry), the TEF transaction or the
+    // POS voucher, the customer credit. Raises the refusals; false when the entry ended without
+    // a payment after its own message (or silently). The grid row, the totals and the rows
+    // written at OK carry the amount taken (the TEF approval's, the POS voucher's).
     bool Lancar(const QString& codigo, double valor);
 
     const std::vector<TLancamentoLiquidacao>& Lancamentos() const;
@@ -118,14 +124,19 @@ public:
     void SetConverterExcedente(bool converter);
     bool PodeAlterarConverterExcedente() const;
 
-    // "Limpar (Del)" and clearing: the TEF transactions undone, every payment removed.
+    // "Limpar (Del)" and clearing: the TEF transactions undone, every payment removed. When
+    // the undoing fails, the payments stay and the error is raised.
     void DeletarPgtos();
-    // Closing the dialog: the TEF transactions undone; the payments stay.
+    // Closing the dialog: the TEF transactions undone and the card payments they carried
+    // dropped; the other payments stay.
     void CancelarTef();
 
-    // OK: everything in one transaction, committed, TEF confirmed; returns the settlement's
-    // id. Any failure rolls back, undoes the TEF transactions, drops the card payments they
-    // carried and raises.
+    // OK: everything in one transaction, committed, then the TEF transactions concluded;
+    // returns the settlement's id and leaves no payment behind. A failure before the commit
+    // (the commit's own included) rolls back, undoes the TEF transactions, drops the card
+    // payments they carried and raises. A conclusion that fails after the commit cannot undo
+    // the settlement: the operator is told, and the journal keeps the settlement's id, so the
+    // next start (or the next settlement's first TEF request) concludes its transactions.
     int Confirmar();
     core::DateTime DataHoraPgto() const;
 
@@ -143,5 +154,7 @@ private:
 // table names accepted); its TEF transactions are confirmed when its payment rows
 // committed, undone otherwise.
 void RecuperarLiquidacaoTef();
+// The journal, "liquidacao_tef.dat" in the program folder beside the sale's recovery file.
+QString CaminhoDiarioLiquidacaoTef();
 
 } // namespace salecore

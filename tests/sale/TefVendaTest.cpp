@@ -28,6 +28,7 @@
 #include "records/Servicos.h"
 #include "sale/TefVenda.h"
 #include "sale/TelaVenda.h"
+#include "salecore/LiquidacaoCaixa.h"
 #include "salecore/ServicosFechamentoVenda.h"
 #include "shell/SistemaPDV.h"
 #include "tef/TefDiscadoService.h"
@@ -482,6 +483,37 @@ TEST_P(TefVendaTest, AtStartUpAnApprovalLeftPendingByAPreviousRunIsUndone)
     EXPECT_TRUE(PedidosDo(QStringLiteral("CNF")).isEmpty());
     EXPECT_FALSE(QFile::exists(Estado()));
     EXPECT_EQ(tef::TefService()->GetTransacoes()->Count(), 0);
+}
+
+// Start-up: an approval of a till settlement whose rows committed before the run stopped (its
+// journal names them) is confirmed when TEF comes up, before the sale's own recovery could
+// undo it; the journal goes.
+TEST_P(TefVendaTest, AtStartUpTheApprovalOfASettlementThatCommittedIsConfirmed)
+{
+    ASSERT_TRUE(IniciarSimulador(QStringLiteral("acoes=aprovar\n")));
+    QString nsu;
+    {
+        auto anterior = std::make_shared<tef::TTefDiscadoService>(
+            sale::TTefVenda::Configuracao(m_caixa->config, QStringLiteral("1.0"), core::ProgramFile(sale::kArquivoTefConf)));
+        anterior->Inicializar();
+        const tef::ITransacaoPtr t = anterior->EnviarSolicitacaoCartao(anterior->NovaSolicitacaoCartao(
+            QStringLiteral("02"), QStringLiteral("CARTAO DE CREDITO"), QStringLiteral("123/1"), 15.0));
+        ASSERT_EQ(t->GetCodigoRetorno(), QStringLiteral("0"));
+        nsu = t->GetNSU();
+    }
+    ExecCommitted(QStringLiteral("insert into CAIXA_SESSAO_REC_PGTOS (RECEBIMENTO_ID, COD_FP, VALOR) values (41, '02', 15)"));
+    {
+        QFile diario(salecore::CaminhoDiarioLiquidacaoTef());
+        ASSERT_TRUE(diario.open(QIODevice::WriteOnly));
+        diario.write("tabela=caixa_sessao_rec_pgtos\ncoluna=recebimento_id\nid=41\n");
+    }
+
+    CriarPeloCaixa();
+    ASSERT_TRUE(m_sim.EsperarEvento(QStringLiteral("CONFIRMADA")));
+    EXPECT_EQ(Campo(m_sim.Eventos(QStringLiteral("CONFIRMADA"))[0], QStringLiteral("nsu")), nsu);
+    EXPECT_TRUE(m_sim.Eventos(QStringLiteral("DESFEITA")).isEmpty());
+    EXPECT_FALSE(QFile::exists(salecore::CaminhoDiarioLiquidacaoTef()));
+    EXPECT_FALSE(QFile::exists(Estado()));
 }
 
 // tef.conf's number of attempts is the number of polls for the client's acknowledgement: with
