@@ -682,10 +682,11 @@ void TLiquidacaoCaixa::Impl::RegistrarLancamentosNoCaixa(int id)
     const double total = static_cast<double>(pagamentos.GetTotal());
     const payments::ICreditosPtr creditos =
         payments::NovosCreditos(data::Connection().GetDatabase(), data::Connection().GetDefaultTransaction());
-    // The excess credit's entry: the movements past the amount due are linked to it.
+    const QString cpfCnpj = doc.CpfCnpj().trimmed();
+    // The excess credit's entry: the movements past the amount due are linked to it, whatever
+    // credit is used after it.
     Variant creditoExcedente = Variant::null();
     if (converter && core::CompareValue(total, devido, 0.0001) == 1) {
-        const QString cpfCnpj = doc.CpfCnpj().trimmed();
         if (cpfCnpj.size() == 11 && !core::TCPF::IsValid(cpfCnpj, false))
             throw core::EValidationError(QStringLiteral("CPF inválido! Não é possível gerar crédito para um cliente sem CPF"));
         if (cpfCnpj.size() == 14 && !core::TCNPJ::IsValid(cpfCnpj, false))
@@ -716,7 +717,7 @@ void TLiquidacaoCaixa::Impl::RegistrarLancamentosNoCaixa(int id)
             v.creditoLancId = creditoExcedente;
         caixa.LancarEntrada(codOperacao, forma, v, usuario, dataHoraPgto, valor, descricao);
         if (forma == TCodigoPagamento::kCreditoCliente)
-            creditos->BaixarCredito(doc.CpfCnpj(), TCodigoPagamento::kDinheiro.Texto(), valor, core::DateTime::now(),
+            creditos->BaixarCredito(cpfCnpj, TCodigoPagamento::kDinheiro.Texto(), valor, core::DateTime::now(),
                                     usuario, Variant::null(), Variant::null(), Variant::null(), vinculos.recebimentoId);
     }
 

@@ -324,6 +324,24 @@ TEST_P(LiquidacaoCaixaTest, CreditoDoClienteContraOSaldoComTolerancia)
     EXPECT_EQ(payments::NovosCreditos()->GetSaldo(kCpf), 0.0);
 }
 
+TEST_P(LiquidacaoCaixaTest, OsMovimentosAlemDoDevidoFicamLigadosAoCreditoDoExcedenteMesmoComUsoDeCredito)
+{
+    DarCredito(50);
+    m_doc.devido = 100;
+    TLiquidacaoCaixa liquidacao(m_doc);
+    liquidacao.SetConverterExcedente(true);
+    ASSERT_TRUE(liquidacao.Lancar(TCodigoPagamento::kCreditoCliente.Texto(), 30));
+    ASSERT_TRUE(liquidacao.Lancar(QStringLiteral("05"), 90));
+    liquidacao.Confirmar();
+    const QString excesso = Ler(QStringLiteral("select id from creditos_lanc where valor = 20"));
+    const QString uso = Ler(QStringLiteral("select id from creditos_lanc where valor = -30"));
+    ASSERT_NE(excesso, uso);
+    EXPECT_EQ(J(Linhas(QStringLiteral("select pagamento, coalesce(credito_lanc_id, 0) from movcaixa where cod_op <> "
+                                      "'01' order by id"))),
+              J({"97|0", "05|" + excesso}));
+    EXPECT_EQ(payments::NovosCreditos()->GetSaldo(kCpf), 40.0);
+}
+
 TEST_P(LiquidacaoCaixaTest, OkAbaixoDoDevidoERecusasDoDocumentoNaoGravamNada)
 {
     m_doc.devido = 100;
@@ -442,7 +460,10 @@ class EscolhaCartao : public DialogosSemEscolha
 public:
     QString forma = QStringLiteral("02");
     int parcelas = 1;
+    int pos = -1;
     int escolhas = 0;
+    // What the POS voucher says was paid.
+    QString valorPos;
     bool SelecionarCartao(payments::TEscolhaPagamento& e, const QString&) override
     {
         ++escolhas;
@@ -452,12 +473,21 @@ public:
         e.bandeiraId = 1;
         e.codigoBandeira = QStringLiteral("01");
         e.nomeBandeira = QStringLiteral("VISA");
-        e.posId = -1;
+        e.posId = pos;
+        return true;
+    }
+    bool ObterDadosPagamentoPOS(const QString&, const core::IBundlePtr& dados, double, const commerce::TItemsPgto*) override
+    {
+        dados->SetString(QStringLiteral("Transacao.Valor"), valorPos);
+        dados->SetString(QStringLiteral("Transacao.NSU"), QStringLiteral("777"));
+        dados->SetString(QStringLiteral("Transacao.NumAut"), QStringLiteral("A1"));
+        dados->SetString(QStringLiteral("Cartao.UltimosQuatroDigitos"), QStringLiteral("4242"));
         return true;
     }
 };
 
-// TEF switched on, the credit card form "02" and the debit card form "07" through TEF, the
+// TEF switched on, the credit card form "02" and the debit card form "07" through TEF, the card
+// form "09" of the POS terminal 7, the
 // acquirer of the simulated client's network with its account, and its rates for brand 1 only
 // (none for a brand -1): the real rate tables and the real TEF service.
 class LiquidacaoTefTest : public LiquidacaoCaixaTest
@@ -475,11 +505,15 @@ protected:
             "values ('07', 'CARTAO DE DEBITO', 49, 'T', 'T', 'T')",
             "insert into CAIXA_FP (ACODEMPRESA, CAIXA_ID, SESSAO_ID, PAGAMENTO, VALOR_EM_CX) "
             "select ACODEMPRESA, CAIXA_ID, SESSAO_ID, '07', 0 from CAIXA_FP where PAGAMENTO = '00'",
+            "insert into FORMAS_PGTO (CODIGO, DESCRICAO, FLAGS, CARTAO) values ('09', 'CARTAO NO POS', 17, 'T')",
+            "insert into CAIXA_FP (ACODEMPRESA, CAIXA_ID, SESSAO_ID, PAGAMENTO, VALOR_EM_CX) "
+            "select ACODEMPRESA, CAIXA_ID, SESSAO_ID, '09', 0 from CAIXA_FP where PAGAMENTO = '00'",
             "insert into CLIENTE (ACODCLIENTE, ACODEMPRESA, ANOME, AAPELIDO, TIPO_CADASTRO) "
             "values (900, '01', 'ADM REDE TESTE', 'REDE TESTE', 'A')",
             "insert into CONTAS (ID, NOME, TIPO, ACODEMPRESA, CLIENTE_ID, SALDO) "
             "values (60, 'ADM REDE TESTE', 'C', '01', 900, 0)",
             "insert into CARTOES_BANDEIRAS (ID, CODIGO, DESCRICAO, CODIGO_BANDEIRA) values (1, 1, 'VISA', '01')",
+            "insert into POS (ID, NOME, SERIAL, ADM_CARTAO_ID) values (7, 'POS BALCAO', 'SN123', 900)",
             "insert into CARTOES_PARCELAS (ID, CODIGO, DESCRICAO, ADM_ID, BANDEIRA_ID, DT_INI) "
             "values (1, 1, 'REDE VISA', 900, 1, '2020-01-01')",
             "insert into CARTOES_PARCELAS_TX (ID, CARTOES_PARCELAS_ID, NUM_PARCELAS, TAXA) values (1, 1, 0, 1.5)",
@@ -603,6 +637,33 @@ TEST_P(LiquidacaoTefTest, OCartaoEGravadoComATransacaoEConfirmadoDepoisDoCommit)
               J({nsu + "|900|1|100|2,5"}));
 }
 
+TEST_P(LiquidacaoTefTest, OCartaoDoPosValeOQueOComprovanteDiz)
+{
+    m_doc.devido = 100;
+    m_escolha->forma = QStringLiteral("09");
+    m_escolha->pos = 7;
+    m_escolha->valorPos = QStringLiteral("45.00");
+    TLiquidacaoCaixa liquidacao(m_doc);
+    ASSERT_TRUE(liquidacao.Lancar(QStringLiteral("09"), 50));
+    // The grid, the total and what remains go by the voucher's amount, not the one typed.
+    ASSERT_EQ(liquidacao.Lancamentos().size(), 1u);
+    EXPECT_EQ(liquidacao.Lancamentos()[0].valor, 45.0);
+    EXPECT_EQ(liquidacao.TotalLancado(), 45.0);
+    EXPECT_EQ(liquidacao.Restante().valor, 55.0);
+    EXPECT_FALSE(liquidacao.Bloqueado());
+    EXPECT_EQ(S(MessageOf<core::Exception>([&] { liquidacao.Confirmar(); })),
+              "O valor total dos lançamentos é insuficiente para concluir o pagamento.");
+    ASSERT_TRUE(liquidacao.Lancar(TCodigoPagamento::kDinheiro.Texto(), 55));
+    liquidacao.Confirmar();
+    EXPECT_EQ(J(Linhas(QStringLiteral("select cod_fp, valor, nsu, num_aut, rede_adq, dig_fin_cartao, pos_id, qtd_parc "
+                                      "from caixa_sessao_rec_pgtos order by id"))),
+              J({"09|45|777|A1|ADM REDE TESTE|4242|7|1", "00|55|-|-|-|-|-|-"}));
+    EXPECT_EQ(J(Movimentos()), J({QStringLiteral("%1|E|09|45|RECB TITULO 123/1|rec|-").arg(salecore::TOperacaoCaixa::kRecebimento),
+                                  QStringLiteral("%1|E|00|55|RECB TITULO 123/1|rec|-").arg(salecore::TOperacaoCaixa::kRecebimento)}));
+    EXPECT_TRUE(m_sim.Eventos(QStringLiteral("PEDIDO")).filter(QStringLiteral("tipo=CRT")).isEmpty());
+    EXPECT_EQ(S(Diario()), "<sem diário>");
+}
+
 TEST_P(LiquidacaoTefTest, UmaAprovacaoPendenteEConfirmadaAntesDoProximoPedido)
 {
     m_doc.devido = 100;
@@ -712,6 +773,26 @@ TEST_P(LiquidacaoTefTest, UmaParadaAntesDoCommitDesfazAAprovacaoNoReinicio)
     EXPECT_EQ(J(Eventos()), J({"PEDIDO CRT 10000", "RESPOSTA " + Nsu(0), "PEDIDO NCN", "DESFEITA " + Nsu(0)}));
     EXPECT_EQ(S(Diario()), "<sem diário>");
     EXPECT_EQ(ValorGravado(QStringLiteral("select count(*) from caixa_sessao_rec")), QStringLiteral("0"));
+}
+
+TEST_P(LiquidacaoTefTest, UmDiarioComTabelaDesconhecidaNaoViraSqlEDesfazAAprovacao)
+{
+    m_doc.devido = 100;
+    {
+        TLiquidacaoCaixa liquidacao(m_doc);
+        ASSERT_TRUE(liquidacao.Lancar(TCodigoPagamento::kCartao.Texto(), 100));
+    }
+    {
+        QFile diario(salecore::CaminhoDiarioLiquidacaoTef());
+        ASSERT_TRUE(diario.open(QIODevice::WriteOnly));
+        diario.write("tabela=caixa_sessao_rec_pgtos where 1=1 or recebimento_id\ncoluna=recebimento_id\nid=1\n");
+    }
+    ExecCommitted(QStringLiteral("insert into CAIXA_SESSAO_REC_PGTOS (RECEBIMENTO_ID, COD_FP, VALOR) values (1, '02', 100)"));
+    FecharServico();
+    m_tef = NovoServico();
+    salecore::RecuperarLiquidacaoTef();
+    EXPECT_EQ(J(Eventos()), J({"PEDIDO CRT 10000", "RESPOSTA " + Nsu(0), "PEDIDO NCN", "DESFEITA " + Nsu(0)}));
+    EXPECT_EQ(S(Diario()), "<sem diário>");
 }
 
 TEST_P(LiquidacaoTefTest, LimparEFecharDesfazemAsAprovacoes)
