@@ -974,7 +974,7 @@ void TVXDatabaseManager::Correcao34()
             QStringLiteral("301_caixa_registros.sql"),
             {QStringLiteral("CAIXA_SESSAO_REC_TITULOS"), QStringLiteral("CAIXA_SESSAO_REC_PGTOS")}, {});
         objetos.append(ObjetosDoEsquema(QStringLiteral("245_contasreceber.sql"), {},
-                                        {QStringLiteral("IDX_CONTASRECEBER_DOCUMENTO")}));
+                                        {QStringLiteral("IDX_CONTASRECEBER_DOCUMENTO"), QStringLiteral("IDX_CONTASRECEBER_DOC_INVERTIDO")}));
         for (const TObjetoEsquema& objeto : objetos) {
             if (ExisteNoBanco(db, tr, objeto))
                 continue;

@@ -660,10 +660,11 @@ QStringList EstruturaRecebimentos(const std::function<QStringList(const QString&
         "from rdb$triggers where rdb$trigger_name = 'MOVCAIXA_BI_ATTACHMENT'"));
     linhas << valores(QStringLiteral(
         "select trim(i.rdb$relation_name) || ' ' || trim(i.rdb$index_name) || ' ' || coalesce(i.rdb$unique_flag, 0) || ' ' || "
-        "(select list(trim(s.rdb$field_name), ',') from (select rdb$field_name from rdb$index_segments s2 "
-        "where s2.rdb$index_name = i.rdb$index_name order by s2.rdb$field_position) s) "
+        "coalesce((select list(trim(s.rdb$field_name), ',') from (select rdb$field_name from rdb$index_segments s2 "
+        "where s2.rdb$index_name = i.rdb$index_name order by s2.rdb$field_position) s), "
+        "cast(i.rdb$expression_source as varchar(200))) "
         "from rdb$indices i where i.rdb$relation_name in ('CAIXA_SESSAO_REC_TITULOS', 'CAIXA_SESSAO_REC_PGTOS') "
-        "or i.rdb$index_name = 'IDX_CONTASRECEBER_DOCUMENTO'"));
+        "or i.rdb$index_name in ('IDX_CONTASRECEBER_DOCUMENTO', 'IDX_CONTASRECEBER_DOC_INVERTIDO')"));
     // The index lines hold a blob (the column list): sorted here.
     linhas.sort();
     return linhas;
@@ -683,6 +684,7 @@ TEST_P(DatabaseManagerTest, ReceiptTablesAnOlderDatabaseLacksAreMadeAsTheSchemaM
         {"sem a tabela de pagamentos", {"drop table CAIXA_SESSAO_REC_PGTOS"}},
         {"sem um indice da tabela de titulos", {"drop index IX_CAIXA_SESSAO_REC_TIT_CR"}},
         {"sem o indice por documento", {"drop index IDX_CONTASRECEBER_DOCUMENTO"}},
+        {"sem o indice pelo documento invertido", {"drop index IDX_CONTASRECEBER_DOC_INVERTIDO"}},
         {"sem o vinculo do movimento com a conexao",
          {"drop trigger MOVCAIXA_BI_ATTACHMENT", "alter table MOVCAIXA drop ATTACHMENT_ID"}},
         {"banco novo", {}},
