@@ -4,7 +4,7 @@
 // as the operator runs it (TfrmDlgPesquisaContasReceber: the statement built, its values bound,
 // the result opened with its first page read), each time another document or customer, open
 // titles only as the receipt of a title asks:
-// - 0: a document ending with the text (a pattern beginning with "%": no index can serve it);
+// - 0: a document ending with the text (read through the index on the reversed document);
 // - 1: a customer name beginning with the text;
 // - 2: a customer's CPF typed with dots and dash;
 // - 3: a customer code;

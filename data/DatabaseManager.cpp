@@ -171,6 +171,26 @@ QList<TObjetoEsquema> ObjetosDoEsquema(const QString& script, const QStringList&
     return objetos;
 }
 
+// The statement of a script that makes the trigger named here.
+QString GatilhoDoEsquema(const QString& script, const QString& gatilho)
+{
+    static const QRegularExpression criaGatilho(
+        QStringLiteral("^CREATE\\s+(?:OR\\s+ALTER\\s+)?TRIGGER\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString& comando : ComandosDoEsquema(script))
+        if (const auto m = criaGatilho.match(comando); m.hasMatch() && m.captured(1).toUpper() == gatilho)
+            return comando;
+    throw core::EOperacaoInvalida(QStringLiteral("%s não está no script do esquema %s"), gatilho, script);
+}
+
+bool ColunaNoBanco(platform::TIBDatabase* db, platform::TIBTransaction* tr, const QString& tabela, const QString& coluna)
+{
+    return Inteiro(ValorEscalar(db, tr,
+                                QStringLiteral("select count(*) from rdb$relation_fields "
+                                               "where rdb$relation_name = :tabela and rdb$field_name = :coluna"),
+                                {{QStringLiteral("tabela"), core::Variant(tabela)},
+                                 {QStringLiteral("coluna"), core::Variant(coluna)}})) > 0;
+}
+
 bool ExisteNoBanco(platform::TIBDatabase* db, platform::TIBTransaction* tr, const TObjetoEsquema& objeto)
 {
     const QString sql = objeto.tabela
@@ -944,7 +964,8 @@ void TVXDatabaseManager::Correcao34()
 {
     TPassos p;
     // A database made before a receipt wrote its titles and payments in tables of their own
-    // lacks them, and the index that finds a title by document and split. They are made from
+    // lacks them, the index that finds a title by document and split, and the till movement's
+    // link to the run that wrote it. They are made from
     // the schema's own statements, so they are what a new database has; what is there
     // already is left as it is.
     p.trabalho = [this](platform::TIBDatabase* db, platform::TIBTransaction* tr) {
@@ -953,13 +974,19 @@ void TVXDatabaseManager::Correcao34()
             QStringLiteral("301_caixa_registros.sql"),
             {QStringLiteral("CAIXA_SESSAO_REC_TITULOS"), QStringLiteral("CAIXA_SESSAO_REC_PGTOS")}, {});
         objetos.append(ObjetosDoEsquema(QStringLiteral("245_contasreceber.sql"), {},
-                                        {QStringLiteral("IDX_CONTASRECEBER_DOCUMENTO")}));
+                                        {QStringLiteral("IDX_CONTASRECEBER_DOCUMENTO"), QStringLiteral("IDX_CONTASRECEBER_DOC_INVERTIDO")}));
         for (const TObjetoEsquema& objeto : objetos) {
             if (ExisteNoBanco(db, tr, objeto))
                 continue;
             LogDebug(QStringLiteral("Inicialização: Criando %1").arg(objeto.nome));
             ExecutarBloco(db, tr, objeto.ddl);
         }
+        // The receipt names the operator through the run that wrote each till movement.
+        if (!ColunaNoBanco(db, tr, QStringLiteral("MOVCAIXA"), QStringLiteral("ATTACHMENT_ID"))) {
+            LogDebug(QStringLiteral("Inicialização: Criando MOVCAIXA.ATTACHMENT_ID"));
+            ExecutarBloco(db, tr, QStringLiteral("ALTER TABLE MOVCAIXA ADD ATTACHMENT_ID INTEGER"));
+        }
+        ExecutarBloco(db, tr, GatilhoDoEsquema(QStringLiteral("300_caixa.sql"), QStringLiteral("MOVCAIXA_BI_ATTACHMENT")));
     };
     Executar(34, TAcesso::Sessao, p);
 }

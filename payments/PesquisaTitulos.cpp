@@ -1,5 +1,6 @@
 #include "payments/PesquisaTitulos.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/Exceptions.h"
@@ -74,7 +75,8 @@ TPesquisaTitulos TPesquisaTitulos::ContasReceber()
                              .aliasParticipante = QStringLiteral("c"),
                              .chaveParticipante = QStringLiteral("acodcliente"),
                              .nomeParticipante = QStringLiteral("anome"),
-                             .participante = QStringLiteral("Cliente")});
+                             .participante = QStringLiteral("Cliente"),
+                             .indiceDocumentoInvertido = true});
 }
 
 QString TPesquisaTitulos::SelectList() const
@@ -159,7 +161,16 @@ TConsultaTitulos TPesquisaTitulos::Montar(int campo, const QString& texto, const
     if (comTexto) {
         switch (definicao.campo) {
         case TCampoPesquisaTitulo::Documento:
-            criteria->Add(r->Como(t + QStringLiteral(".documento"), Variant(u'%' + texto), data::ft::String));
+            // "Ends with" read through the reversed index: the same titles as the pattern
+            // "%text", which no index can serve; a text with a wildcard keeps the pattern.
+            if (m_tabela.indiceDocumentoInvertido && !texto.contains(u'%') && !texto.contains(u'_')) {
+                QString invertido = texto;
+                std::reverse(invertido.begin(), invertido.end());
+                criteria->Add(r->Sql(QStringLiteral("reverse(") + t + QStringLiteral(".documento) starting with ?"),
+                                     Variant(invertido), data::ft::String));
+            } else {
+                criteria->Add(r->Como(t + QStringLiteral(".documento"), Variant(u'%' + texto), data::ft::String));
+            }
             break;
         case TCampoPesquisaTitulo::CodParticipante: {
             bool ok = false;

@@ -54,6 +54,9 @@ struct TTabelaTitulos
     QString chaveParticipante;
     QString nomeParticipante; // the participant's name column
     QString participante;     // "Cliente": in the field names and the messages
+    // The table has an index on the reversed document: a document search whose text holds
+    // no wildcard finds the documents ending with it through that index.
+    bool indiceDocumentoInvertido = false;
 };
 
 // The parts of one search's statement. `where` is empty when nothing restricts the titles;

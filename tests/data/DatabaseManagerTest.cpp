@@ -642,8 +642,8 @@ TEST_P(DatabaseManagerTest, StationsStartingTogetherNeverFailAndApplyEachCorrect
     EXPECT_EQ(S(Valor("select count(*) from notas where pedido_id <> id")), "0");
 }
 
-// The columns, keys and indexes of the receipt's title and payment tables and the title index by
-// document: each line a column (name, position, type, length, scale, not null, default,
+// The columns, keys and indexes of the receipt's title and payment tables, the title index by
+// document and the till movement's link to the run that wrote it: each line a column (name, position, type, length, scale, not null, default,
 // identity) or an index (name, table, unique, its columns in order).
 QStringList EstruturaRecebimentos(const std::function<QStringList(const QString&)>& valores)
 {
@@ -653,13 +653,18 @@ QStringList EstruturaRecebimentos(const std::function<QStringList(const QString&
         "coalesce(rf.rdb$null_flag, 0) || ' ' || coalesce(cast(rf.rdb$default_source as varchar(100)), '-') || ' ' || "
         "coalesce(rf.rdb$identity_type, -1) "
         "from rdb$relation_fields rf join rdb$fields f on (f.rdb$field_name = rf.rdb$field_source) "
-        "where rf.rdb$relation_name in ('CAIXA_SESSAO_REC_TITULOS', 'CAIXA_SESSAO_REC_PGTOS') order by 1"));
+        "where rf.rdb$relation_name in ('CAIXA_SESSAO_REC_TITULOS', 'CAIXA_SESSAO_REC_PGTOS') "
+        "or (rf.rdb$relation_name = 'MOVCAIXA' and rf.rdb$field_name = 'ATTACHMENT_ID') order by 1"));
+    linhas << valores(QStringLiteral(
+        "select trim(rdb$trigger_name) || ' ' || rdb$trigger_type || ' ' || coalesce(rdb$trigger_inactive, 0) "
+        "from rdb$triggers where rdb$trigger_name = 'MOVCAIXA_BI_ATTACHMENT'"));
     linhas << valores(QStringLiteral(
         "select trim(i.rdb$relation_name) || ' ' || trim(i.rdb$index_name) || ' ' || coalesce(i.rdb$unique_flag, 0) || ' ' || "
-        "(select list(trim(s.rdb$field_name), ',') from (select rdb$field_name from rdb$index_segments s2 "
-        "where s2.rdb$index_name = i.rdb$index_name order by s2.rdb$field_position) s) "
+        "coalesce((select list(trim(s.rdb$field_name), ',') from (select rdb$field_name from rdb$index_segments s2 "
+        "where s2.rdb$index_name = i.rdb$index_name order by s2.rdb$field_position) s), "
+        "cast(i.rdb$expression_source as varchar(200))) "
         "from rdb$indices i where i.rdb$relation_name in ('CAIXA_SESSAO_REC_TITULOS', 'CAIXA_SESSAO_REC_PGTOS') "
-        "or i.rdb$index_name = 'IDX_CONTASRECEBER_DOCUMENTO'"));
+        "or i.rdb$index_name in ('IDX_CONTASRECEBER_DOCUMENTO', 'IDX_CONTASRECEBER_DOC_INVERTIDO')"));
     // The index lines hold a blob (the column list): sorted here.
     linhas.sort();
     return linhas;
@@ -679,6 +684,9 @@ TEST_P(DatabaseManagerTest, ReceiptTablesAnOlderDatabaseLacksAreMadeAsTheSchemaM
         {"sem a tabela de pagamentos", {"drop table CAIXA_SESSAO_REC_PGTOS"}},
         {"sem um indice da tabela de titulos", {"drop index IX_CAIXA_SESSAO_REC_TIT_CR"}},
         {"sem o indice por documento", {"drop index IDX_CONTASRECEBER_DOCUMENTO"}},
+        {"sem o indice pelo documento invertido", {"drop index IDX_CONTASRECEBER_DOC_INVERTIDO"}},
+        {"sem o vinculo do movimento com a conexao",
+         {"drop trigger MOVCAIXA_BI_ATTACHMENT", "alter table MOVCAIXA drop ATTACHMENT_ID"}},
         {"banco novo", {}},
     };
     const auto valores = [this](const QString& select) { return Valores(select); };

@@ -118,6 +118,8 @@ TEST_P(PesquisaTitulosTest, EachFieldFindsItsTitlesOfTheStatusesAskedForAndNever
         {"documento termina com 123", kDocumento, "123", todos, {"00123/1", "00123/2", "A123/1"},
          "cr.documento || '', cr.desdobramento"},
         {"documento com coringa", kDocumento, "1%4", todos, {"1234/1"}, "cr.documento || '', cr.desdobramento"},
+        {"documento com coringa de um caractere", kDocumento, "1_3", todos, {"00123/1", "00123/2", "A123/1"},
+         "cr.documento || '', cr.desdobramento"},
         {"documento de cartao", kDocumento, "888", todos, {}, "cr.documento || '', cr.desdobramento"},
         {"codigo do cliente", kCodigo, "1", todos, {"00123/1", "00123/2", "1234/1"}, "cr.cliente_id"},
         {"codigo sem titulos", kCodigo, "0000000005", todos, {}, "cr.cliente_id"},
