@@ -3,14 +3,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QShowEvent>
-#include <QStyle>
 #include <QToolButton>
 #include <limits>
 
 #include "commerce/Vendedores.h"
 #include "core/Logger.h"
-#include "data/AddrBizObj.h"
 #include "sale/DlgPesquisaVendedor.h"
+#include "ui/IconeLocalizar.h"
 #include "ui/DlgMsgOperador.h"
 #include "ui/MessageBoxes.h"
 #include "ui/zvButton.h"
@@ -42,11 +41,7 @@ TfrmDlgEscolheVendedor::TfrmDlgEscolheVendedor(QWidget* parent)
     // A speed button: clicking it never leaves the code field.
     spdFindVendedor->setFocusPolicy(Qt::NoFocus);
     spdFindVendedor->setGeometry(90, 90, 26, 24);
-    QImage glyph;
-    if (data::ImageListsCreated())
-        glyph = data::ImageLists().ImagesDaBarra.Image(data::TImageLists::kIndiceLocalizar);
-    spdFindVendedor->setIcon(glyph.isNull() ? style()->standardIcon(QStyle::SP_FileDialogContentsView)
-                                            : QIcon(QPixmap::fromImage(glyph)));
+    spdFindVendedor->setIcon(ui::IconeLocalizar());
 
     edtNome = new ui::TzvEdit(this);
     edtNome->setObjectName(QStringLiteral("edtNome"));

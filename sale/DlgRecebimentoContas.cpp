@@ -6,8 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -22,6 +20,7 @@
 #include "records/CodigoPagamento.h"
 #include "sale/AutorizacaoVenda.h"
 #include "sale/DlgPesquisaContasReceber.h"
+#include "ui/IconeLocalizar.h"
 #include "ui/Maiusculas.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
@@ -69,19 +68,6 @@ ui::TzvEdit* Valor(QWidget* pai, const char* nome, int x, int y, int largura)
     return campo;
 }
 
-// A magnifier drawn once: the find button needs no image file.
-QIcon IconeLupa()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 70, 130), 2));
-    p.drawEllipse(QRectF(2, 2, 8, 8));
-    p.drawLine(QPointF(9, 9), QPointF(14, 14));
-    return QIcon(pixmap);
-}
-
 ui::TzvButton* Botao(QWidget* pai, const char* nome, const QString& texto, int x, int y, int largura)
 {
     auto* botao = new ui::TzvButton(pai);
@@ -111,7 +97,7 @@ TfrmDlgRecebimentoContas::TfrmDlgRecebimentoContas(QWidget* parent)
     spdFindTitulo = new QToolButton(this);
     spdFindTitulo->setObjectName(QStringLiteral("spdFindTitulo"));
     spdFindTitulo->setGeometry(264, 66, 26, 24);
-    spdFindTitulo->setIcon(IconeLupa());
+    spdFindTitulo->setIcon(ui::IconeLocalizar());
     spdFindTitulo->setFocusPolicy(Qt::NoFocus);
     btnCarregarDocumento = Botao(this, "btnCarregarDocumento", QStringLiteral("Abrir"), 296, 65, 70);
     lblIdTitulo = Rotulo(this, "lblIdTitulo", QStringLiteral("Id"), 380, 48);

@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -19,6 +17,7 @@
 #include "salecore/Caixa.h"
 #include "shell/Dm1.h"
 #include "shell/DlgPesquisaCentroCustos.h"
+#include "ui/IconeLocalizar.h"
 #include "ui/zvButton.h"
 #include "ui/zvEdit.h"
 
@@ -42,19 +41,6 @@ ui::TzvEdit* NovoEdit(QWidget* parent, const char* nome, int x, int y, int largu
     edit->setObjectName(QString::fromLatin1(nome));
     edit->setGeometry(x, y, largura, 24);
     return edit;
-}
-
-// A magnifier drawn once: the find button needs no image file.
-QIcon IconeLupa()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 70, 130), 2));
-    p.drawEllipse(QRectF(2, 2, 8, 8));
-    p.drawLine(QPointF(9, 9), QPointF(14, 14));
-    return QIcon(pixmap);
 }
 
 } // namespace
@@ -100,7 +86,7 @@ TfrmDlgLanDespesas::TfrmDlgLanDespesas(QWidget* parent) : ui::TfrmDlgOkCancelHel
     spdFindCentroCustos = new QToolButton(this);
     spdFindCentroCustos->setObjectName(QStringLiteral("spdFindCentroCustos"));
     spdFindCentroCustos->setGeometry(xCampo + 74, 268, 26, 24);
-    spdFindCentroCustos->setIcon(IconeLupa());
+    spdFindCentroCustos->setIcon(ui::IconeLocalizar());
     spdFindCentroCustos->setFocusPolicy(Qt::NoFocus);
     connect(spdFindCentroCustos, &QToolButton::clicked, this, [this] { Executar([this] { PesquisarCentroCustos(); }); });
     edtDescrCentroCustos = NovoEdit(this, "edtDescrCentroCustos", xCampo + 104, 268, 212);
