@@ -459,7 +459,9 @@ void TfrmDlgRecebimentoContas::FormKeyDown(int& key, Qt::KeyboardModifiers shift
     QWidget* foco = focusWidget();
     if (key == Qt::Key_F9 && acordes == Qt::NoModifier) {
         key = 0;
-        btnOkClick();
+        // F9 is the OK button's key: nothing to confirm while the button is off.
+        if (btnOk->isEnabled())
+            btnOkClick();
         return;
     }
     if (key == Qt::Key_F10 && acordes == Qt::NoModifier) {

@@ -134,7 +134,7 @@ TEST_P(DlgRecebimentoContasTest, ControlesELegendas)
 }
 
 // The discount is typed with the permission; clearing ("Cancelar") drops the title and the
-// discount, and OK then refuses; loading another title drops the discount too.
+// discount and turns OK off, F9 included; loading another title drops the discount too.
 TEST_P(DlgRecebimentoContasTest, DescontoELimpeza)
 {
     Permissao(true);
@@ -156,8 +156,9 @@ TEST_P(DlgRecebimentoContasTest, DescontoELimpeza)
     EXPECT_FALSE(d.btnOk->isEnabled());
     EXPECT_TRUE(d.isVisible());
     testutil::MensagensTeste().Limpar();
+    // F9 is OK's key: with OK off it confirms nothing.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
-    EXPECT_EQ(S(testutil::MensagensTeste().Textos().join(u'|')), "A data de vencimento nao foi informada ou é inválida");
+    EXPECT_EQ(S(testutil::MensagensTeste().Textos().join(u'|')), "");
     EXPECT_EQ(CommittedCount(QStringLiteral("CAIXA_SESSAO_REC")), 0);
 
     Abrir(d, QStringLiteral("200"), QStringLiteral("1"));
