@@ -129,6 +129,19 @@ struct TPagamentoCartao::Impl
         return true;
     }
 
+    // An approval that is not taken is refused to the client at once, so the card is not
+    // charged; when the refusal cannot be sent it stays marked, never to be confirmed.
+    static void Desfazer(tef::ITefService& tef, const tef::ITransacaoPtr& aprovada)
+    {
+        try {
+            tef.NaoConfirmarTransacao();
+        } catch (const std::exception& erro) {
+            core::Logger()->LogException(erro);
+        }
+        if (aprovada->GetStatus() == tef::stcPendente)
+            aprovada->SetStatus(tef::stcNaoConfirmada);
+    }
+
     bool Tef(const core::IBundlePtr& dados, double valor, TCartaoTomado& t)
     {
         auto log = core::Logger();
@@ -200,11 +213,11 @@ struct TPagamentoCartao::Impl
                     escolha.codBandeira, escolha.nomeBandeira));
             PreencherAdministradora(dados, t.admId);
             if (!TaxaAntecipacao(dados, t.admId, t.debito)) {
-                resposta->SetStatus(tef::stcNaoConfirmada);
+                Desfazer(*tef, resposta);
                 return false;
             }
         } catch (...) {
-            resposta->SetStatus(tef::stcNaoConfirmada);
+            Desfazer(*tef, resposta);
             throw;
         }
         if (dono.mostrarAvisos)

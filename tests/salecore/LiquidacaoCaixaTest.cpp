@@ -814,7 +814,7 @@ TEST_P(LiquidacaoTefTest, LimparEFecharDesfazemAsAprovacoes)
                                "PEDIDO CRT 3000", "RESPOSTA " + Nsu(1), "PEDIDO NCN", "DESFEITA " + Nsu(1)}));
 }
 
-TEST_P(LiquidacaoTefTest, UmaAprovacaoRecusadaPelaTaxaDeAntecipacaoNaoEPagamentoNemEConfirmada)
+TEST_P(LiquidacaoTefTest, UmaAprovacaoRecusadaPelaTaxaDeAntecipacaoEDesfeitaNaHora)
 {
     ExecCommittedAll({"update CLIENTE set ANTECIP_CR_AUTO_ADM = 'T' where ACODCLIENTE = 900",
                       "update TABPARAM set GERAR_CR_ADM_CARTAO = 'T' where ACODEMPRESA = '01'"});
@@ -826,6 +826,8 @@ TEST_P(LiquidacaoTefTest, UmaAprovacaoRecusadaPelaTaxaDeAntecipacaoNaoEPagamento
     EXPECT_EQ(liquidacao.Pagamentos().Count(), 0);
     ASSERT_EQ(m_tef->GetTransacoes()->Count(), 1);
     EXPECT_EQ(m_tef->GetTransacoes()->Ultima()->GetStatus(), tef::stcNaoConfirmada);
+    // Refused to the client at once: the card is not charged.
+    EXPECT_EQ(J(Eventos()), J({"PEDIDO CRT 10000", "RESPOSTA " + Nsu(0), "PEDIDO NCN", "DESFEITA " + Nsu(0)}));
     // The settlement paid otherwise never confirms it.
     ASSERT_TRUE(liquidacao.Lancar(TCodigoPagamento::kDinheiro.Texto(), 100));
     liquidacao.Confirmar();
