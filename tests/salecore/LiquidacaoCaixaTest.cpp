@@ -2,7 +2,9 @@
 // real customer-credit ledger and the card receivables: the entry checks, the totals and the
 // lock, the rows, movements and credit postings written at OK, the refusals that write nothing,
 // the receipt read back, and the card payments through the real TEF service against the
-// simulated payment client with the settlement's journal across a restart.
+// simulated payment client with the settlement's journal across a restart, and the card of a
+// title another station paid first.
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "salecore/CRAdmCartaoVendaCaixa.h"
 #include "salecore/LiquidacaoCaixa.h"
 #include "salecore/OperacaoCaixa.h"
+#include "salecore/RecebimentoTitulo.h"
 #include "commerce/DocFiscal.h"
 #include "core/AppPaths.h"
 #include "core/Bundle.h"
@@ -706,6 +709,81 @@ TEST_P(LiquidacaoTefTest, UmaFalhaAntesDoCommitDesfazTudoEOsCartoesSaemDaLista)
     liquidacao.Confirmar();
     EXPECT_EQ(J(Linhas(QStringLiteral("select cod_fp, valor, nsu from caixa_sessao_rec_pgtos order by id"))),
               J({"00|6,66|-", "00|60|-"}));
+}
+
+// Two stations with one title loaded: the other station settles it (committed, or written and
+// still holding the row) while this one's card is approved and pending. This one's OK finds no
+// open title, writes nothing, and the approval is undone, never confirmed, with no TEF state
+// or settlement journal left for a restart to act on.
+TEST_P(LiquidacaoTefTest, OTituloPagoPorOutraEstacaoDesfazOCartaoAprovado)
+{
+    const QString vencto = QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString estadoTef = core::ProgramFolder() + QStringLiteral("transacoes_tef.dat");
+    // What the other station left, as every station sees it.
+    const auto rastro = [this] {
+        QStringList r = CommittedRows(QStringLiteral("select STATUS || '|' || cast(VALOR_PAGO as numeric(15,2)) from "
+                                                     "CONTASRECEBER"));
+        for (const char* tabela : {"CAIXA_SESSAO_REC", "CAIXA_SESSAO_REC_TITULOS", "CAIXA_SESSAO_REC_PGTOS",
+                                   "MOVCAIXA where COD_OP <> '01'", "LOG_SYS", "HISTORICOCONTAS", "RECBTO_ELETR"})
+            r << QStringLiteral("%1=%2").arg(QString::fromLatin1(tabela).section(u' ', 0, 0))
+                     .arg(CommittedCount(QString::fromLatin1(tabela)));
+        r << CommittedRows(QStringLiteral("select SALDO from CONTAS where ID = 70"));
+        return J(r);
+    };
+    const std::string pagoPelaOutra = "B|100.00 / CAIXA_SESSAO_REC=1 / CAIXA_SESSAO_REC_TITULOS=1 / "
+                                      "CAIXA_SESSAO_REC_PGTOS=0 / MOVCAIXA=0 / LOG_SYS=2 / HISTORICOCONTAS=1 / "
+                                      "RECBTO_ELETR=0 / 0";
+    int caso = 0;
+    for (const bool outraConfirmou : {true, false}) {
+        SCOPED_TRACE(outraConfirmou ? "other station committed" : "other station still writing");
+        ExecCommittedAll({"delete from CAIXA_SESSAO_REC_TITULOS", "delete from CAIXA_SESSAO_REC", "delete from LOG_SYS",
+                          "delete from HISTORICOCONTAS", "delete from CONTASRECEBER", "delete from CONTAS where ID = 70"});
+        ExecCommittedAll({
+            "insert into CONTAS (ID, NOME, TIPO, ACODEMPRESA, CLIENTE_ID, SALDO) values (70, 'FULANO DE TAL', 'C', "
+            "'01', 10, 100)",
+            QStringLiteral("insert into CONTASRECEBER (ID, ACODEMPRESA, DOCUMENTO, DESDOBRAMENTO, TIPO_DOC, CLIENTE_ID, "
+                           "DATA_EMISSAO, DATA_VENCTO, DATA_VENCTO_REAL, STATUS, VALOR_NOMINAL, VR_ABATIMENTO) values "
+                           "(9, '01', '123', '1', 'D', 10, '2026-02-10', '%1', '%1', 'A', 100, 0)")
+                .arg(vencto),
+        });
+        const int eventosAntes = Eventos().size();
+
+        // This station loads the title and its card is approved.
+        salecore::TRecebimentoTitulo titulo;
+        ASSERT_TRUE(titulo.Carregar(QStringLiteral("123"), QStringLiteral("1")));
+        TLiquidacaoCaixa liquidacao(titulo);
+        ASSERT_TRUE(liquidacao.Lancar(TCodigoPagamento::kCartao.Texto(), titulo.ValorAPagar()));
+        const QString nsu = Nsu(caso++);
+        ASSERT_FALSE(nsu.isEmpty());
+        ASSERT_TRUE(m_tef->ExisteTransacaoPendente());
+        EXPECT_TRUE(QFile::exists(estadoTef));
+
+        // Meanwhile the other station settles it.
+        auto outra = OpenOther();
+        salecore::TRecebimentoTitulo outroTitulo(*outra);
+        ASSERT_TRUE(outroTitulo.Carregar(QStringLiteral("123"), QStringLiteral("1")));
+        ASSERT_EQ(S(MessageOf<core::Exception>([&] { outroTitulo.Gravar(core::DateTime::now()); })), "<no exception>");
+        if (outraConfirmou)
+            outra->GetDefaultTransaction()->CommitRetaining();
+
+        // OK here: the row is settled (or held, until the wait for it runs out).
+        EXPECT_EQ(S(MessageOf<core::Exception>([&] { liquidacao.Confirmar(); })),
+                  "O documento informado não foi encontrado na nossa base de dados ou já foi pago");
+        if (!outraConfirmou)
+            outra->GetDefaultTransaction()->CommitRetaining();
+        outra.reset();
+
+        EXPECT_EQ(rastro(), pagoPelaOutra);
+        EXPECT_EQ(J(Eventos().mid(eventosAntes)),
+                  J({"PEDIDO CRT 10000", "RESPOSTA " + nsu, "PEDIDO NCN", "DESFEITA " + nsu}));
+        EXPECT_FALSE(m_tef->ExisteTransacaoPendente());
+        EXPECT_FALSE(QFile::exists(estadoTef));
+        EXPECT_EQ(S(Diario()), "<sem diário>");
+        EXPECT_TRUE(liquidacao.Lancamentos().empty());
+        // Nothing of this station's attempt waits in its transaction either.
+        EXPECT_EQ(J(Linhas(QStringLiteral("select count(*) from caixa_sessao_rec"))), J({"1"}));
+        EXPECT_EQ(J(Pagamentos()), J({}));
+    }
 }
 
 TEST_P(LiquidacaoTefTest, UmaConclusaoQueFalhaDepoisDoCommitEConcluidaNoReinicio)
