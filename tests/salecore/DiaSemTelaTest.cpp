@@ -19,6 +19,7 @@
 #include "payments/DadosPagamentoPOS.h"
 #include "payments/ServicosPagamento.h"
 #include "tef/TefService.h"
+#include "tests/tef/simulador/ConfiguracaoSimulador.h"
 #include "tests/tef/simulador/SimuladorTef.h"
 #include "salecore/ItensVenda.h"
 #include "salecore/PagamentosVenda.h"
@@ -269,15 +270,7 @@ TEST_P(DiaSemTelaTest, ATefCardSaleThroughTheSessionAgainstTheSimulatedClient)
     m_sessao = m_estacao->NovaSessao(m_visao);
     ASSERT_TRUE(m_sessao->Config().tefHabilitado);
 
-    auto configuracao = core::TConfiguration::Create();
-    configuracao->SetString(QStringLiteral("tef.cfg.pasta_gp"), sim.Pasta());
-    configuracao->SetString(QStringLiteral("tef.cfg.nome_automacao"), QStringLiteral("VENDALUX"));
-    configuracao->SetInteger(QStringLiteral("tef.cfg.capacidades_automacao"), 207);
-    configuracao->SetInteger(QStringLiteral("tef.cfg.tempo_entre_tentativas"), 1);
-    configuracao->SetInteger(QStringLiteral("tef.cfg.qtde_tentativas"), 2000);
-    configuracao->SetInteger(QStringLiteral("tef.cfg.tempo_destaque_comprovante"), 0);
-    configuracao->SetInteger(QStringLiteral("tef.cfg.tempo_max_resposta"), 10);
-    configuracao->SetString(QStringLiteral("tef.cfg.ativar_gp_auto"), QStringLiteral("False"));
+    const core::IConfigurationPtr configuracao = ConfiguracaoTefSimulador(sim.Pasta(), 10);
     const tef::ITefServicePtr tef = tef::CriarTefService(configuracao);
     tef->Inicializar();
     m_sessao->Pagamentos().servicoTef = [tef] { return tef; };

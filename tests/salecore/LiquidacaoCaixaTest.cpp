@@ -32,6 +32,7 @@
 #include "tef/TefService.h"
 #include "tests/MensagensOperadorTeste.h"
 #include "tests/TestUtil.h"
+#include "tests/tef/simulador/ConfiguracaoSimulador.h"
 #include "tests/tef/simulador/SimuladorTef.h"
 
 namespace {
@@ -544,15 +545,7 @@ protected:
     // The run's TEF service over the program folder's state, as start-up makes it.
     tef::ITefServicePtr NovoServico()
     {
-        auto c = core::TConfiguration::Create();
-        c->SetString(QStringLiteral("tef.cfg.pasta_gp"), m_sim.Pasta());
-        c->SetString(QStringLiteral("tef.cfg.nome_automacao"), QStringLiteral("VENDALUX"));
-        c->SetInteger(QStringLiteral("tef.cfg.capacidades_automacao"), 207);
-        c->SetInteger(QStringLiteral("tef.cfg.tempo_entre_tentativas"), 1);
-        c->SetInteger(QStringLiteral("tef.cfg.qtde_tentativas"), 2000);
-        c->SetInteger(QStringLiteral("tef.cfg.tempo_destaque_comprovante"), 0);
-        c->SetInteger(QStringLiteral("tef.cfg.tempo_max_resposta"), 2);
-        c->SetString(QStringLiteral("tef.cfg.ativar_gp_auto"), QStringLiteral("False"));
+        const core::IConfigurationPtr c = ConfiguracaoTefSimulador(m_sim.Pasta(), 2);
         tef::ITefServicePtr s = tef::CriarTefService(c);
         s->Inicializar();
         return s;

@@ -12,6 +12,7 @@
 #include "core/Bundle.h"
 #include "salecore/LiquidacaoCaixa.h"
 #include "tef/TefService.h"
+#include "tests/tef/simulador/ConfiguracaoSimulador.h"
 #include "tests/tef/simulador/SimuladorTef.h"
 
 namespace {
@@ -60,15 +61,7 @@ protected:
     void Reiniciar()
     {
         semtela::Estacao estacao;
-        auto c = core::TConfiguration::Create();
-        c->SetString(QStringLiteral("tef.cfg.pasta_gp"), m_sim.Pasta());
-        c->SetString(QStringLiteral("tef.cfg.nome_automacao"), QStringLiteral("VENDALUX"));
-        c->SetInteger(QStringLiteral("tef.cfg.capacidades_automacao"), 207);
-        c->SetInteger(QStringLiteral("tef.cfg.tempo_entre_tentativas"), 1);
-        c->SetInteger(QStringLiteral("tef.cfg.qtde_tentativas"), 2000);
-        c->SetInteger(QStringLiteral("tef.cfg.tempo_destaque_comprovante"), 0);
-        c->SetInteger(QStringLiteral("tef.cfg.tempo_max_resposta"), 10);
-        c->SetString(QStringLiteral("tef.cfg.ativar_gp_auto"), QStringLiteral("False"));
+        const core::IConfigurationPtr c = ConfiguracaoTefSimulador(m_sim.Pasta(), 10);
         const tef::ITefServicePtr tef = tef::CriarTefService(c);
         tef->Inicializar();
         salecore::RecuperarLiquidacaoTef();

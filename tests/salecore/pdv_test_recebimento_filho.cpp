@@ -23,6 +23,7 @@
 #include "tef/TefService.h"
 #include "tests/MensagensOperadorTeste.h"
 #include "tests/salecore/EstacaoSemTela.h"
+#include "tests/tef/simulador/ConfiguracaoSimulador.h"
 
 namespace {
 
@@ -75,15 +76,7 @@ int Rodar(const QStringList& argumentos)
     semtela::Estacao estacao;
     core::RegistrarServico<payments::IDialogosPagamento>(payments::kDialogosPagamento,
                                                          std::make_shared<OperadorCartao>());
-    auto configuracao = core::TConfiguration::Create();
-    configuracao->SetString(QStringLiteral("tef.cfg.pasta_gp"), argumentos.value(2));
-    configuracao->SetString(QStringLiteral("tef.cfg.nome_automacao"), QStringLiteral("VENDALUX"));
-    configuracao->SetInteger(QStringLiteral("tef.cfg.capacidades_automacao"), 207);
-    configuracao->SetInteger(QStringLiteral("tef.cfg.tempo_entre_tentativas"), 1);
-    configuracao->SetInteger(QStringLiteral("tef.cfg.qtde_tentativas"), 2000);
-    configuracao->SetInteger(QStringLiteral("tef.cfg.tempo_destaque_comprovante"), 0);
-    configuracao->SetInteger(QStringLiteral("tef.cfg.tempo_max_resposta"), 10);
-    configuracao->SetString(QStringLiteral("tef.cfg.ativar_gp_auto"), QStringLiteral("False"));
+    const core::IConfigurationPtr configuracao = ConfiguracaoTefSimulador(argumentos.value(2), 10);
     const tef::ITefServicePtr tef = tef::CriarTefService(configuracao);
     tef->Inicializar();
 
