@@ -17,16 +17,6 @@ namespace {
 
 constexpr int kAlturaTitulo = 90;
 
-ui::TzvEdit* Campo(QWidget* parent, const char* nome, const QRect& area)
-{
-    auto* edit = new ui::TzvEdit(parent);
-    edit->setObjectName(QString::fromLatin1(nome));
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-    edit->setGeometry(area.x(), area.y() + 17, area.width(), 22);
-    return edit;
-}
-
 QLabel* Rotulo(QWidget* parent, const char* nome, const QString& texto, int x, int y, int largura)
 {
     auto* rotulo = new QLabel(texto, parent);
@@ -53,21 +43,21 @@ TfrmDlgPesquisaContasReceber::TfrmDlgPesquisaContasReceber(QWidget* parent)
     setFixedSize(width(), height() + kAlturaTitulo);
     StatusBar1->move(0, height() - StatusBar1->height());
     lblDocumento = Rotulo(this, "lblDocumento", QStringLiteral("Documento"), 8, y1, 150);
-    edtDocumento = Campo(this, "edtDocumento", QRect(8, y1, 150, 0));
+    edtDocumento = CampoDoRegistro("edtDocumento", QRect(8, y1, 150, 0));
     lblParticipante = Rotulo(this, "lblParticipante", QStringLiteral("Participante"), 166, y1, 330);
-    edtCodParticipante = Campo(this, "edtCodParticipante", QRect(166, y1, 60, 0));
-    edtNomeParticipante = Campo(this, "edtNomeParticipante", QRect(230, y1, 266, 0));
+    edtCodParticipante = CampoDoRegistro("edtCodParticipante", QRect(166, y1, 60, 0));
+    edtNomeParticipante = CampoDoRegistro("edtNomeParticipante", QRect(230, y1, 266, 0));
     lblTipo = Rotulo(this, "lblTipo", QStringLiteral("Tipo"), 504, y1, 108);
-    edtTipo = Campo(this, "edtTipo", QRect(504, y1, 108, 0));
+    edtTipo = CampoDoRegistro("edtTipo", QRect(504, y1, 108, 0));
     lblDataEmissao = Rotulo(this, "lblDataEmissao", QStringLiteral("Data Emissão"), 8, y2, 100);
-    edtDataEmissao = Campo(this, "edtDataEmissao", QRect(8, y2, 100, 0));
+    edtDataEmissao = CampoDoRegistro("edtDataEmissao", QRect(8, y2, 100, 0));
     lblDataVencimento = Rotulo(this, "lblDataVencimento", QStringLiteral("Data Vencimento"), 116, y2, 110);
-    edtDataVencimento = Campo(this, "edtDataVencimento", QRect(116, y2, 110, 0));
+    edtDataVencimento = CampoDoRegistro("edtDataVencimento", QRect(116, y2, 110, 0));
     lblValorNominal = Rotulo(this, "lblValorNominal", QStringLiteral("Valor Nominal"), 234, y2, 110);
-    edtValorNominal = Campo(this, "edtValorNominal", QRect(234, y2, 110, 0));
+    edtValorNominal = CampoDoRegistro("edtValorNominal", QRect(234, y2, 110, 0));
     edtValorNominal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblStatus = Rotulo(this, "lblStatus", QStringLiteral("Status"), 352, y2, 100);
-    edtStatus = Campo(this, "edtStatus", QRect(352, y2, 100, 0));
+    edtStatus = CampoDoRegistro("edtStatus", QRect(352, y2, 100, 0));
 
     const QString participante = m_pesquisa.Tabela().colunaParticipante.toUpper();
     DBGrid1->SetColumns({{QStringLiteral("DOCUMENTO"), QStringLiteral("No. Documento"), 96},

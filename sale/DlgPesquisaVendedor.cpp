@@ -23,17 +23,12 @@ const QString kCampoCorretor = QStringLiteral("Corretor");
 
 constexpr int kAlturaRegistro = 60;
 
-ui::TzvEdit* Registro(QWidget* parent, const char* nome, QLabel*& rotulo, const QString& texto, const QRect& area)
+QLabel* RotuloDoRegistro(QWidget* parent, const char* nome, const QString& texto, const QRect& area)
 {
-    rotulo = new QLabel(texto, parent);
+    auto* rotulo = new QLabel(texto, parent);
     rotulo->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(nome).mid(3));
     rotulo->setGeometry(area.x(), area.y(), area.width(), 16);
-    auto* edit = new ui::TzvEdit(parent);
-    edit->setObjectName(QString::fromLatin1(nome));
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-    edit->setGeometry(area.x(), area.y() + 17, area.width(), 22);
-    return edit;
+    return rotulo;
 }
 
 // A code typed as text: the number, or nothing when it is none an INTEGER column holds.
@@ -59,11 +54,14 @@ TfrmDlgPesquisaVendedor::TfrmDlgPesquisaVendedor(QWidget* parent) : ui::TfrmDlgP
     const int y = DBGrid1->geometry().bottom() + 6;
     setFixedSize(width(), height() + kAlturaRegistro);
     StatusBar1->move(0, height() - StatusBar1->height());
-    edtCodigo = Registro(this, "edtCodigo", lblCodigo, QStringLiteral("Código:"), QRect(8, y, 80, 0));
-    edtNome = Registro(this, "edtNome", lblNome, QStringLiteral("Nome:"), QRect(96, y, 270, 0));
-    edtApelido = Registro(this, "edtApelido", lblApelido, QStringLiteral("Apelido:"), QRect(374, y, 140, 0));
-    edtCodCorretor =
-        Registro(this, "edtCodCorretor", lblCodCorretor, QStringLiteral("Cód Corretor:"), QRect(522, y, 90, 0));
+    const auto registro = [this](const char* nome, QLabel*& rotulo, const QString& texto, const QRect& area) {
+        rotulo = RotuloDoRegistro(this, nome, texto, area);
+        return CampoDoRegistro(nome, area);
+    };
+    edtCodigo = registro("edtCodigo", lblCodigo, QStringLiteral("Código:"), QRect(8, y, 80, 0));
+    edtNome = registro("edtNome", lblNome, QStringLiteral("Nome:"), QRect(96, y, 270, 0));
+    edtApelido = registro("edtApelido", lblApelido, QStringLiteral("Apelido:"), QRect(374, y, 140, 0));
+    edtCodCorretor = registro("edtCodCorretor", lblCodCorretor, QStringLiteral("Cód Corretor:"), QRect(522, y, 90, 0));
 
     DBGrid1->SetColumns({{QStringLiteral("ACODVENDEDOR"), QStringLiteral("Código"), 70},
                          {QStringLiteral("ANOME"), QStringLiteral("Nome"), 280},

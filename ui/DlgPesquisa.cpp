@@ -538,6 +538,16 @@ void TfrmDlgPesquisa::Query1AfterClose()
 
 // ---- ordering -------------------------------------------------------------------------------
 
+TzvEdit* TfrmDlgPesquisa::CampoDoRegistro(const char* nome, const QRect& area)
+{
+    auto* edit = new TzvEdit(this);
+    edit->setObjectName(QString::fromLatin1(nome));
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setGeometry(area.x(), area.y() + 17, area.width(), 22);
+    return edit;
+}
+
 QString TfrmDlgPesquisa::GetOrderFieldName(int column)
 {
     // The query's own name for the field, never a text from the layout file.

@@ -87,6 +87,10 @@ public:
     void done(int result) override;
 
 protected:
+    // A read-only field under the grid that shows the current row, in `area` below its
+    // caption (the caption takes the area's first 17 pixels).
+    TzvEdit* CampoDoRegistro(const char* nome, const QRect& area);
+
     // The steps of a search; descendants override them.
     // Checks the search text; raising platform::EAbort cancels the search silently.
     virtual void ValidateSearch() {}
