@@ -298,6 +298,18 @@ protected:
     }
 
     QTemporaryDir m_impressora;
+    // A card approved by a previous run of the program and left pending in the state file; its
+    // NSU (empty when the client did not approve it).
+    QString AprovacaoDeOutraExecucao(const QString& documento)
+    {
+        auto anterior = std::make_shared<tef::TTefDiscadoService>(
+            sale::TTefVenda::Configuracao(m_caixa->config, QStringLiteral("1.0"), core::ProgramFile(sale::kArquivoTefConf)));
+        anterior->Inicializar();
+        const tef::ITransacaoPtr t = anterior->EnviarSolicitacaoCartao(
+            anterior->NovaSolicitacaoCartao(QStringLiteral("02"), QStringLiteral("CARTAO DE CREDITO"), documento, 15.0));
+        return t && t->GetCodigoRetorno() == QLatin1String("0") ? t->GetNSU() : QString();
+    }
+
     SimuladorTef m_sim;
     std::shared_ptr<EscolhaCartao> m_escolha = std::make_shared<EscolhaCartao>();
     QStringList m_vias; // the facade's text of each voucher handed to the printer
@@ -462,16 +474,8 @@ TEST_P(TefVendaTest, AClosingThatFailsUndoesTheApprovedCardThroughTheCancellatio
 TEST_P(TefVendaTest, AtStartUpAnApprovalLeftPendingByAPreviousRunIsUndone)
 {
     ASSERT_TRUE(IniciarSimulador(QStringLiteral("acoes=aprovar\n")));
-    QString nsu;
-    {
-        auto anterior = std::make_shared<tef::TTefDiscadoService>(
-            sale::TTefVenda::Configuracao(m_caixa->config, QStringLiteral("1.0"), core::ProgramFile(sale::kArquivoTefConf)));
-        anterior->Inicializar();
-        const tef::ITransacaoPtr t = anterior->EnviarSolicitacaoCartao(anterior->NovaSolicitacaoCartao(
-            QStringLiteral("02"), QStringLiteral("CARTAO DE CREDITO"), QStringLiteral("0000000001"), 15.0));
-        ASSERT_EQ(t->GetCodigoRetorno(), QStringLiteral("0"));
-        nsu = t->GetNSU();
-    }
+    const QString nsu = AprovacaoDeOutraExecucao(QStringLiteral("0000000001"));
+    ASSERT_FALSE(nsu.isEmpty());
     ASSERT_EQ(PendentesNoEstado(), 1);
 
     sale::TfrmVenda& form = CriarPeloCaixa();
@@ -491,16 +495,8 @@ TEST_P(TefVendaTest, AtStartUpAnApprovalLeftPendingByAPreviousRunIsUndone)
 TEST_P(TefVendaTest, AtStartUpTheApprovalOfASettlementThatCommittedIsConfirmed)
 {
     ASSERT_TRUE(IniciarSimulador(QStringLiteral("acoes=aprovar\n")));
-    QString nsu;
-    {
-        auto anterior = std::make_shared<tef::TTefDiscadoService>(
-            sale::TTefVenda::Configuracao(m_caixa->config, QStringLiteral("1.0"), core::ProgramFile(sale::kArquivoTefConf)));
-        anterior->Inicializar();
-        const tef::ITransacaoPtr t = anterior->EnviarSolicitacaoCartao(anterior->NovaSolicitacaoCartao(
-            QStringLiteral("02"), QStringLiteral("CARTAO DE CREDITO"), QStringLiteral("123/1"), 15.0));
-        ASSERT_EQ(t->GetCodigoRetorno(), QStringLiteral("0"));
-        nsu = t->GetNSU();
-    }
+    const QString nsu = AprovacaoDeOutraExecucao(QStringLiteral("123/1"));
+    ASSERT_FALSE(nsu.isEmpty());
     ExecCommitted(QStringLiteral("insert into CAIXA_SESSAO_REC_PGTOS (RECEBIMENTO_ID, COD_FP, VALOR) values (41, '02', 15)"));
     {
         QFile diario(salecore::CaminhoDiarioLiquidacaoTef());
