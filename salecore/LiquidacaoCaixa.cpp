@@ -130,7 +130,6 @@ struct TLiquidacaoCaixa::Impl
     IDocumentoLiquidacao& doc;
     const TTipoLiquidacao& tipo;
     commerce::TItemsPgto pagamentos;
-    std::vector<TLancamentoLiquidacao> lancamentos;
     TEscolhaCartao escolha;
     bool converter = false;
     bool converterTravado = false;
@@ -145,8 +144,8 @@ struct TLiquidacaoCaixa::Impl
     double Total() const
     {
         double total = 0;
-        for (const TLancamentoLiquidacao& l : lancamentos)
-            total += l.valor;
+        for (int i = 0; i < pagamentos.Count(); ++i)
+            total += Valor(*pagamentos.GetItem(i));
         return total;
     }
 
@@ -218,7 +217,6 @@ struct TLiquidacaoCaixa::Impl
             if (p->TransacaoId() < 0)
                 continue;
             pagamentos.Remover(p);
-            lancamentos.erase(lancamentos.begin() + i);
         }
         if (pagamentos.Count() == 0)
             converterTravado = false;
@@ -322,15 +320,13 @@ bool TLiquidacaoCaixa::Lancar(const QString& codigoDigitado, double valor)
             throw core::EOperacaoInvalida(QStringLiteral("Forma de pagamento não localizada"));
     }
 
-    // The card steps may move the forms module: the row takes the form paid as it stands now.
-    const QString codigo = formas.GetCodigo();
+    // The card steps may move the forms module: the log names the form paid as it stands now.
     const QString descricao = formas.GetDescricao();
     if (!s.Efetuar(formas, idPagamento, valor))
         return false;
 
     const double pago = Valor(*s.pagamentos.Last());
     log->Info(s.Log(QStringLiteral("Adicionando pagamento ao grid...")));
-    s.lancamentos.push_back({codigo, descricao, pago});
     log->Info(s.Log(core::Format(QStringLiteral("Pagamento adicionado ao grid com sucesso. %s=%.2m"), descricao, pago)));
     if (!core::IsZero(naoDinheiro) && s.converter)
         s.converterTravado = true;
@@ -422,9 +418,14 @@ bool TLiquidacaoCaixa::Impl::Efetuar(records::TFormasPgto& formas, const QString
     return true;
 }
 
-const std::vector<TLancamentoLiquidacao>& TLiquidacaoCaixa::Lancamentos() const
+std::vector<TLancamentoLiquidacao> TLiquidacaoCaixa::Lancamentos() const
 {
-    return d->lancamentos;
+    std::vector<TLancamentoLiquidacao> linhas;
+    for (int i = 0; i < d->pagamentos.Count(); ++i) {
+        const commerce::TItemPgto& p = *d->pagamentos.GetItem(i);
+        linhas.push_back({core::Format(QStringLiteral("%.2d"), p.Codigo()), p.Descricao(), Valor(p)});
+    }
+    return linhas;
 }
 
 const commerce::TItemsPgto& TLiquidacaoCaixa::Pagamentos() const
@@ -472,7 +473,6 @@ void TLiquidacaoCaixa::DeletarPgtos()
     d->CancelarTransacoesTef();
     d->EncerrarDiario();
     d->pagamentos.Clear();
-    d->lancamentos.clear();
     d->converterTravado = false;
 }
 
@@ -533,7 +533,6 @@ int TLiquidacaoCaixa::Confirmar()
             throw;
         }
         s.pagamentos.Clear();
-        s.lancamentos.clear();
         s.converterTravado = false;
         mensagens.TextoStatus(QStringLiteral("Concluindo transações TEF..."));
         s.ConcluirTef(id);

@@ -111,7 +111,8 @@ public:
     // written at OK carry the amount taken (the TEF approval's, the POS voucher's).
     bool Lancar(const QString& codigo, double valor);
 
-    const std::vector<TLancamentoLiquidacao>& Lancamentos() const;
+    // The grid's rows, one per payment in entry order.
+    std::vector<TLancamentoLiquidacao> Lancamentos() const;
     const commerce::TItemsPgto& Pagamentos() const;
     double TotalLancado() const;
     TRestanteLiquidacao Restante() const;
