@@ -561,6 +561,15 @@ void TItemsPgto::Clear()
     AtualizarEstadoDocumento();
 }
 
+Extended TItemsPgto::GetTotalForma(int codigo) const
+{
+    Extended soma = 0;
+    for (const auto& p : m_items)
+        if (p->Codigo() == codigo)
+            soma += p->Valor();
+    return soma;
+}
+
 Extended TItemsPgto::GetTotal() const
 {
     Extended soma = 0;

@@ -268,6 +268,8 @@ public:
     TItemPgto* LocalizarPorCodigo(int codigo) const;
     void Clear();
     Extended GetTotal() const;
+    // The plain sum of the payments of one form (customer credit already drawn, say).
+    Extended GetTotalForma(int codigo) const;
 
 private:
     friend class TItemPgto;

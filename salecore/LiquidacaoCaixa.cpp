@@ -160,11 +160,8 @@ struct TLiquidacaoCaixa::Impl
 
     double CreditoUsado() const
     {
-        double total = 0;
-        for (int i = 0; i < pagamentos.Count(); ++i)
-            if (pagamentos.GetItem(i)->Codigo() == TCodigoPagamento::kCreditoCliente.Numero())
-                total += Valor(*pagamentos.GetItem(i));
-        return total;
+        return core::RoundCents(
+            static_cast<double>(pagamentos.GetTotalForma(TCodigoPagamento::kCreditoCliente.Numero())));
     }
 
     // The change: the excess of the payments over the amount due when it is not turned into

@@ -465,11 +465,8 @@ void TPagamentosVenda::EfetuarPagamento(const TCodigoPagamento& forma, int tipoF
             return;
         }
         // Earlier credit payments of this sale draw on the same balance.
-        double usado = 0;
-        const commerce::TItemsPgto& pgtos = m_ctx.venda.Pagamentos();
-        for (int i = 0; i < pgtos.Count(); ++i)
-            if (TCodigoPagamento::DeNumero(pgtos.GetItem(i)->Codigo()) == TCodigoPagamento::kCreditoCliente)
-                usado += static_cast<double>(pgtos.GetItem(i)->Valor());
+        const double usado = static_cast<double>(
+            m_ctx.venda.Pagamentos().GetTotalForma(TCodigoPagamento::kCreditoCliente.Numero()));
         const double saldo = payments::NovosCreditos()->GetSaldo(d.cpfCnpjConsumidor);
         if (saldo - usado + 0.0001 < valor) {
             MensagemOperadorVenda(QStringLiteral("Saldo insuficiente"), kTituloPagamentoInvalido);
@@ -532,11 +529,8 @@ void TPagamentosVenda::VendaPgtoChange()
     double restante = Restante();
     log->Info(core::Format(QStringLiteral("Restante = %g"), restante));
     // Every credit payment of the sale draws on the credit shown, not only the last one.
-    double creditoUsado = 0;
-    const commerce::TItemsPgto& pgtos = venda.Pagamentos();
-    for (int i = 0; i < pgtos.Count(); ++i)
-        if (TCodigoPagamento::DeNumero(pgtos.GetItem(i)->Codigo()) == TCodigoPagamento::kCreditoCliente)
-            creditoUsado += static_cast<double>(pgtos.GetItem(i)->Valor());
+    const double creditoUsado =
+        static_cast<double>(venda.Pagamentos().GetTotalForma(TCodigoPagamento::kCreditoCliente.Numero()));
     const double credito = Cents(m_ctx.dados.creditoDisponivel - creditoUsado);
     const double trocoPara = !m_ctx.dados.PedidoCarregado() ? 0 : m_ctx.dados.vrTrocoPara;
     const bool pago = Paga(venda);
