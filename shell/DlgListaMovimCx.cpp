@@ -1,7 +1,6 @@
 #include "shell/DlgListaMovimCx.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +16,7 @@
 #include "salecore/Caixa.h"
 #include "salecore/CaixaDados.h"
 #include "shell/DlgParamTipoRelMovCaixa.h"
+#include "ui/FormPosSaver.h"
 #include "ui/zvButton.h"
 #include "ui/zvDBCtrls.h"
 #include "ui/zvEdit.h"
@@ -27,15 +27,6 @@ using core::Variant;
 using platform::FieldType;
 
 namespace {
-
-// The user's own settings file of the program, where ui::TFormPosSaver keeps the forms' places.
-QSettings ConfiguracoesUsuario()
-{
-    QString aplicacao = QCoreApplication::applicationName();
-    if (aplicacao.isEmpty())
-        aplicacao = QStringLiteral("NewApplication");
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("pdv"), aplicacao);
-}
 
 bool Numerico(FieldType tipo)
 {
@@ -118,13 +109,13 @@ QLabel* Rotulo(QWidget* parent, const char* nome, const QString& texto)
 int LerOrdemListaMovimCx()
 {
     bool ok = false;
-    const int ordem = ConfiguracoesUsuario().value(TfrmDlgListaMovimCx::kChaveOrdem).toInt(&ok);
+    const int ordem = ui::UserSettings().value(TfrmDlgListaMovimCx::kChaveOrdem).toInt(&ok);
     return ok && (ordem == 0 || ordem == 1) ? ordem : 0;
 }
 
 void GravarOrdemListaMovimCx(int ordem)
 {
-    QSettings configuracoes = ConfiguracoesUsuario();
+    QSettings configuracoes = ui::UserSettings();
     configuracoes.setValue(TfrmDlgListaMovimCx::kChaveOrdem, ordem);
     configuracoes.sync();
     if (configuracoes.status() != QSettings::NoError)

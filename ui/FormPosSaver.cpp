@@ -10,9 +10,6 @@
 
 namespace ui {
 
-namespace {
-
-// The user's own settings file of the program.
 QSettings UserSettings()
 {
     QString application = QCoreApplication::applicationName();
@@ -20,6 +17,8 @@ QSettings UserSettings()
         application = QStringLiteral("NewApplication");
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("pdv"), application);
 }
+
+namespace {
 
 bool ReadInt(const QSettings& settings, const QString& key, int& value)
 {

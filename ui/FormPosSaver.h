@@ -2,6 +2,7 @@
 // Remembers where a form was: restores its position (and size) on every show and saves
 // them whenever it closes, in the user's own settings file.
 #include <QObject>
+#include <QSettings>
 #include <QPointer>
 #include <QString>
 
@@ -43,5 +44,9 @@ private:
     bool m_restorePosition = true;
     QString m_regKey;
 };
+
+// The user's own settings file of the program, where the forms' places are kept with the
+// user's other choices.
+QSettings UserSettings();
 
 } // namespace ui
