@@ -179,8 +179,10 @@ const QString kPedidos = QStringLiteral(
     " inner join pedidos p on p.id = m.pedido_id"
     " left join vendedores v on v.acodvendedor = p.vendedor_id"
     " left join entregas e on e.id = m.entrega_id"
+    // The note's test is an expression, so that it reads no index entry of the movements
+    // without a note of every session.
     " where m.cxid = :caixa_id and m.sessao_id = :sessao_id and m.pagamento <> '93'"
-    " and m.pedido_id is not null and m.nota_id is null) d"
+    " and m.pedido_id is not null and (m.nota_id + 0) is null) d"
     " group by 1, 2, 3, 4, 5, 6, 7, 8, 9"
     " order by 1, 3");
 
