@@ -13,6 +13,7 @@
 #include "data/Connection.h"
 #include "data/Empresas.h"
 #include "platform/DataSet.h"
+#include "ui/ReportPages.h"
 
 namespace ui {
 
@@ -55,6 +56,13 @@ TqrGenHeader::TqrGenHeader()
 }
 
 TqrGenHeader::~TqrGenHeader() = default;
+
+void TqrGenHeader::Mostrar()
+{
+    Gerar();
+    Paginas().PreviewModal();
+    ConcluirTransacao();
+}
 
 void TqrGenHeader::SetCabecalhoEmpresa(const TCabecalhoEmpresa& cabecalho)
 {

@@ -58,6 +58,11 @@ public:
     TqrGenHeader();
     ~TqrGenHeader() override;
 
+    // One launch: the run, the preview until it closes (printing from it), the commit of
+    // the read-only transaction. What the run raises reaches the caller before anything
+    // shows.
+    void Mostrar();
+
     // The program file's version ("%d.%d.%d.%d"), read at construction.
     QString Versao() const { return m_versao; }
 

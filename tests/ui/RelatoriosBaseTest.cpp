@@ -285,6 +285,22 @@ TEST_F(RelatorioBaseTest, DataHoraDoCabecalhoNaHoraLocal)
 
 // ---- the company block, read from the database -------------------------------------------------
 
+// Sees whether the report's transaction is still open while the preview shows.
+class TPreviewTransacao : public TQRPreviewInterface
+{
+public:
+    static inline const TqrGenHeader* relatorio = nullptr;
+    static inline std::vector<bool> ativaAoMostrar;
+    static inline std::vector<int> paginas;
+    QWidget* Show(TReportPages* r) override { return ShowModal(r); }
+    QWidget* ShowModal(TReportPages* r) override
+    {
+        ativaAoMostrar.push_back(relatorio->TransacaoAtiva());
+        paginas.push_back(r->PageCount());
+        return nullptr;
+    }
+};
+
 QByteArray Png()
 {
     QImage imagem(40, 36, QImage::Format_ARGB32);
@@ -396,6 +412,18 @@ TEST_P(CabecalhoEmpresaTest, BlocoPelosParametrosEEndereco)
         relatorio.ConcluirTransacao();
         EXPECT_FALSE(relatorio.TransacaoAtiva());
     }
+
+    // A launch keeps the transaction open while the preview shows and commits it after.
+    TRelatorioLinhas relatorio({QStringLiteral("CORPO")});
+    TPreviewTransacao::relatorio = &relatorio;
+    TPreviewTransacao::ativaAoMostrar.clear();
+    TPreviewTransacao::paginas.clear();
+    RegisterPreviewInterface<TPreviewTransacao>();
+    relatorio.Mostrar();
+    RegisterPreviewInterface(nullptr);
+    EXPECT_EQ(TPreviewTransacao::ativaAoMostrar, std::vector<bool>{true});
+    EXPECT_EQ(TPreviewTransacao::paginas, std::vector<int>{1});
+    EXPECT_FALSE(relatorio.TransacaoAtiva());
 }
 
 PDV_DB_BACKENDS(CabecalhoEmpresaTest);
