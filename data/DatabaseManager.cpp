@@ -441,7 +441,7 @@ bool TVXDatabaseManager::Executar(int codigo, TAcesso acesso, const TPassos& pas
 
 const QList<int>& TVXDatabaseManager::OrdemCorrecoes()
 {
-    static const QList<int> ordem{3, 2, 9, 12, 13, 14, 15, 16, 17, 20, 21, 29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34};
+    static const QList<int> ordem{3, 2, 9, 12, 13, 14, 15, 16, 17, 20, 21, 29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34, 35};
     return ordem;
 }
 
@@ -484,6 +484,7 @@ void TVXDatabaseManager::AplicarCorrecao(int codigo)
     case 32: return Correcao32();
     case 33: return Correcao33();
     case 34: return Correcao34();
+    case 35: return Correcao35();
     default:
         throw core::EArgumentoInvalido(QStringLiteral("Correção desconhecida: %1").arg(codigo));
     }
@@ -989,6 +990,32 @@ void TVXDatabaseManager::Correcao34()
         ExecutarBloco(db, tr, GatilhoDoEsquema(QStringLiteral("300_caixa.sql"), QStringLiteral("MOVCAIXA_BI_ATTACHMENT")));
     };
     Executar(34, TAcesso::Sessao, p);
+}
+
+void TVXDatabaseManager::Correcao35()
+{
+    TPassos p;
+    // The till's closing report reads the card payments of the advances and, for each payable
+    // paid at the till, its supplier and document; a database made before lacks them. The
+    // table is made from the schema's own statements; what is there already is left as it is.
+    p.trabalho = [this](platform::TIBDatabase* db, platform::TIBTransaction* tr) {
+        NotificarProgresso(QStringLiteral("Criando a tabela dos pagamentos dos adiantamentos..."));
+        for (const TObjetoEsquema& objeto :
+             ObjetosDoEsquema(QStringLiteral("301_caixa_registros.sql"), {QStringLiteral("ADIANTAMENTOS_PGTOS")}, {})) {
+            if (ExisteNoBanco(db, tr, objeto))
+                continue;
+            LogDebug(QStringLiteral("Inicialização: Criando %1").arg(objeto.nome));
+            ExecutarBloco(db, tr, objeto.ddl);
+        }
+        const std::pair<const char*, const char*> colunas[] = {{"FORNECEDOR_ID", "INTEGER"}, {"DOCUMENTO", "VARCHAR(30)"}};
+        for (const auto& [coluna, tipo] : colunas) {
+            if (ColunaNoBanco(db, tr, QStringLiteral("CONTASPAGAR"), QLatin1String(coluna)))
+                continue;
+            LogDebug(QStringLiteral("Inicialização: Criando CONTASPAGAR.%1").arg(QLatin1String(coluna)));
+            ExecutarBloco(db, tr, QStringLiteral("ALTER TABLE CONTASPAGAR ADD %1 %2").arg(QLatin1String(coluna), QLatin1String(tipo)));
+        }
+    };
+    Executar(35, TAcesso::Sessao, p);
 }
 
 // ---- start-up --------------------------------------------------------------------------

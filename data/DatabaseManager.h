@@ -135,6 +135,7 @@ private:
     void Correcao32();
     void Correcao33();
     void Correcao34();
+    void Correcao35();
     void ApagarPrograma(int codigo, const QStringList& programas, const QString& progresso, const QString& log);
 
     std::atomic<bool> m_cancelado{false};

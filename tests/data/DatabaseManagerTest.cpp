@@ -37,7 +37,7 @@ using testutil::S;
 const QString kAdminPassword = qEnvironmentVariable("PDV_FB_SYSDBA_PASSWORD", QStringLiteral("masterkey"));
 
 // The order every start applies the corrections in.
-const QList<int> kOrdem{10, 3, 2, 9, 12, 13, 14, 15, 16, 17, 20, 21, 29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34};
+const QList<int> kOrdem{10, 3, 2, 9, 12, 13, 14, 15, 16, 17, 20, 21, 29, 23, 22, 24, 25, 26, 27, 30, 31, 32, 33, 34, 35};
 
 class DatabaseManagerTest : public DataLayerFixture
 {
@@ -722,6 +722,69 @@ TEST_P(DatabaseManagerTest, ReceiptTablesAnOlderDatabaseLacksAreMadeAsTheSchemaM
         EXPECT_TRUE(Aplicadas().isEmpty());
         EXPECT_EQ(Valor(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = 'IDX_CONTASRECEBER_DOCUMENTO'")),
                   "0");
+        Recomecar();
+    }
+}
+
+// The advance payments table with its index, and the payable's supplier and document columns, as structure lines.
+QStringList EstruturaAdiantamentosContas(const std::function<QStringList(const QString&)>& valores)
+{
+    QStringList linhas = valores(QStringLiteral(
+        "select trim(rf.rdb$relation_name) || '.' || trim(rf.rdb$field_name) || ' ' || rf.rdb$field_position || ' ' || "
+        "f.rdb$field_type || ' ' || coalesce(f.rdb$field_length, 0) || ' ' || coalesce(rf.rdb$null_flag, 0) || ' ' || "
+        "coalesce(cast(rf.rdb$default_source as varchar(100)), '-') || ' ' || coalesce(rf.rdb$identity_type, -1) "
+        "from rdb$relation_fields rf join rdb$fields f on (f.rdb$field_name = rf.rdb$field_source) "
+        "where rf.rdb$relation_name = 'ADIANTAMENTOS_PGTOS' "
+        "or (rf.rdb$relation_name = 'CONTASPAGAR' and rf.rdb$field_name in ('FORNECEDOR_ID', 'DOCUMENTO')) order by 1"));
+    linhas << valores(QStringLiteral(
+        "select trim(i.rdb$index_name) || ' ' || coalesce(i.rdb$unique_flag, 0) || ' ' || trim(s.rdb$field_name) "
+        "from rdb$indices i join rdb$index_segments s on (s.rdb$index_name = i.rdb$index_name) "
+        "where i.rdb$relation_name = 'ADIANTAMENTOS_PGTOS' order by 1"));
+    return linhas;
+}
+
+TEST_P(DatabaseManagerTest, AdvancePaymentsAndPayableColumnsAnOlderDatabaseLacksAreMadeOnce)
+{
+    struct Caso
+    {
+        const char* nome;
+        QStringList apagar; // what the older database lacks
+    };
+    const Caso casos[] = {
+        {"sem a tabela e as colunas",
+         {"drop table ADIANTAMENTOS_PGTOS", "alter table CONTASPAGAR drop FORNECEDOR_ID",
+          "alter table CONTASPAGAR drop DOCUMENTO"}},
+        {"sem o indice", {"drop index IX_ADIANTAMENTOS_PGTOS_ADI"}},
+        {"sem o documento", {"alter table CONTASPAGAR drop DOCUMENTO"}},
+        {"banco novo", {}},
+    };
+    const auto valores = [this](const QString& select) { return Valores(select); };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Iniciar();
+        RegistrarTodasExceto({35});
+        const QStringList nova = EstruturaAdiantamentosContas(valores);
+        ASSERT_EQ(nova.filter(QStringLiteral("ADIANTAMENTOS_PGTOS.")).size(), 18) << S(nova.join(u'\n'));
+        ExecCommitted(QStringLiteral("insert into CONTASPAGAR (ID, ACODEMPRESA) values (5, '01')"));
+        for (const QString& sql : c.apagar)
+            ExecCommitted(sql);
+        if (!c.apagar.isEmpty())
+            ASSERT_NE(EstruturaAdiantamentosContas(valores), nova);
+
+        data::VerificarBancoNaInicializacao(data::Connection());
+        EXPECT_EQ(Aplicadas(), QList<int>{35});
+        EXPECT_EQ(S(EstruturaAdiantamentosContas(valores).join(u'\n')), S(nova.join(u'\n')));
+        ExecCommitted(QStringLiteral("insert into ADIANTAMENTOS_PGTOS (ADIANTAMENTO_ID, PGTO_ID, VALOR) values (3, '00', 5)"));
+        EXPECT_EQ(Valores(QStringLiteral("select ID || ':' || ADIANTAMENTO_ID from ADIANTAMENTOS_PGTOS")),
+                  QStringList{"1:3"});
+        // The payable already there keeps its row.
+        ExecCommitted(QStringLiteral("update CONTASPAGAR set FORNECEDOR_ID = 9, DOCUMENTO = 'NF-77' where ID = 5"));
+        EXPECT_EQ(Valor(QStringLiteral("select FORNECEDOR_ID || ' ' || DOCUMENTO from CONTASPAGAR")), "9 NF-77");
+
+        // Once: the next start applies nothing.
+        m_log->Limpar();
+        data::VerificarBancoNaInicializacao(data::Connection());
+        EXPECT_TRUE(Aplicadas().isEmpty());
         Recomecar();
     }
 }
