@@ -7,7 +7,7 @@ namespace ui {
 namespace {
 
 // Room above and below a line's type.
-constexpr double kFolgaLinha = 1.5;
+constexpr double kFolgaLinha = 0.8;
 constexpr double kAlturaFim = 5.3;
 const QColor kCorFaixa(192, 192, 192);
 const QColor kCorFim(210, 210, 210);

@@ -12,9 +12,11 @@
 #include "GravadorPintura.h"
 #include "TextoPdf.h"
 #include "core/DateTime.h"
+#include "core/Exceptions.h"
 #include "core/FormatSettings.h"
 #include "data/Config.h"
 #include "data/Empresas.h"
+#include "tests/MensagensOperadorTeste.h"
 #include "tests/nfe_xml/FusoDoProcesso.h"
 #include "ui/CustomRelatorioTextual.h"
 #include "ui/GenHeader.h"
@@ -258,6 +260,29 @@ TEST_F(RelatorioBaseTest, SemDadosNadaOuSoCabecalhoERodape)
         EXPECT_TRUE(d.Textos(QStringLiteral("COLUNAS")).empty());
         EXPECT_TRUE(d.Textos(QStringLiteral("SOMA")).empty());
     }
+}
+
+// A report whose data fails to open warns with the error's message and goes on without
+// data: nothing printed.
+TEST_F(RelatorioBaseTest, FalhaAoAbrirDadosAvisaESegueSemDados)
+{
+    class TRelatorioFalho : public TRelatorioItens
+    {
+    public:
+        TRelatorioFalho() : TRelatorioItens(0) {}
+
+    protected:
+        void AbrirDados() override { throw core::EOperationError(QStringLiteral("Tabela indisponível")); }
+    };
+    TRelatorioFalho relatorio;
+    relatorio.SetCabecalhoEmpresa(CabecalhoTeste());
+    relatorio.Gerar();
+    EXPECT_EQ(relatorio.Paginas().PageCount(), 0);
+    const auto mensagens = testutil::MensagensTeste().Mensagens();
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens.front().tipo, core::TTipoMensagem::Aviso);
+    EXPECT_EQ(mensagens.front().texto, QStringLiteral("Tabela indisponível"));
+    EXPECT_EQ(mensagens.front().titulo, QStringLiteral("Aviso"));
 }
 
 // The header's date is the machine's local time of the run, whatever the zone.
