@@ -3,6 +3,7 @@
 // closing (staged, so a crash half-way resumes), the cash movements with the running amount
 // per payment form, the balances, a session's totals, its movement list and the data
 // documents of the opening and closing receipts. One process-wide instance (CreateCaixa).
+#include <QDate>
 #include <QString>
 #include <array>
 #include <functional>
@@ -93,6 +94,15 @@ public:
     // The movement list of a session, into the caller's data set.
     static void ObterMovimentos(int numeroCaixa, const core::Variant& sessaoId, platform::TDataSet& dados,
                                 bool decrescente);
+
+    // The amounts per payment form of a session, active forms only, with the columns codigo,
+    // descricao and valor_em_cx, by code: the till's non-fiscal totals (the forms 81, 82, 90,
+    // 91, 94 and 95), and the forms the session's balance counts (GetSaldoEmCaixa's).
+    static void ObterTotalizadoresNaoFiscais(int numeroCaixa, const core::Variant& sessaoId, platform::TDataSet& dados);
+    static void ObterValoresFormasPgto(int numeroCaixa, const core::Variant& sessaoId, platform::TDataSet& dados);
+    // The sessions of the till whose movement date is the day: sessao_id, data, dh_abertura and
+    // datahora_fechamento, by session id.
+    static void ObterSessoesDoDia(int numeroCaixa, const QDate& dia, platform::TDataSet& dados);
 
     // The receipt data documents and totals.
     static core::JsonValue ObterDadosAbertura(int numeroCaixa, int sessaoId);

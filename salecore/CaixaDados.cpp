@@ -447,6 +447,34 @@ const QString kMovimentos = QStringLiteral(
     " group by 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11"
     " order by 1, 2");
 
+// The rows of the query into the caller's data set, which takes the query's columns when it
+// has no fields of its own; the cursor ends on the first row.
+void CopiarLinhas(const data::IConsultaPtr& q, platform::TDataSet& dados)
+{
+    dados.Close();
+    const platform::TFields& origem = q->GetFields();
+    if (dados.FieldCount() == 0) {
+        for (int i = 0; i < origem.Count(); ++i) {
+            const platform::TField& f = origem[i];
+            dados.AddField(f.FieldName(), f.DataType(), f.Size(), f.Scale());
+        }
+    }
+    std::vector<platform::TField*> destino;
+    for (int i = 0; i < origem.Count(); ++i)
+        destino.push_back(dados.FindField(origem[i].FieldName()));
+    dados.Open();
+    dados.DisableControls();
+    for (; !q->GetEof(); q->Next()) {
+        dados.Append();
+        for (int i = 0; i < origem.Count(); ++i)
+            if (destino[i])
+                destino[i]->SetValue(origem[i].Value());
+        dados.Post();
+    }
+    dados.First();
+    dados.EnableControls();
+}
+
 } // namespace
 
 JsonValue TCaixa::TotalizarSessao(data::IConnectionSession& sessao, int numeroCaixa, int sessaoId)
@@ -480,52 +508,85 @@ void TCaixa::ObterMovimentos(int numeroCaixa, const Variant& sessaoId, platform:
                         {QStringLiteral("sessao_id"), sessaoId},
                         {QStringLiteral("acodempresa"), Variant(data::EmpresaAtual())}};
     static const QString kDecrescente = kMovimentos + QStringLiteral(" desc");
-    data::IConsultaPtr q = Abrir(SessaoPadrao(), decrescente ? kDecrescente : kMovimentos, valores);
+    CopiarLinhas(Abrir(SessaoPadrao(), decrescente ? kDecrescente : kMovimentos, valores), dados);
+}
 
-    dados.Close();
-    const platform::TFields& origem = q->GetFields();
-    if (dados.FieldCount() == 0) {
-        for (int i = 0; i < origem.Count(); ++i) {
-            const platform::TField& f = origem[i];
-            dados.AddField(f.FieldName(), f.DataType(), f.Size(), f.Scale());
-        }
-    }
-    std::vector<platform::TField*> destino;
-    for (int i = 0; i < origem.Count(); ++i)
-        destino.push_back(dados.FindField(origem[i].FieldName()));
-    dados.Open();
-    dados.DisableControls();
-    for (; !q->GetEof(); q->Next()) {
-        dados.Append();
-        for (int i = 0; i < origem.Count(); ++i)
-            if (destino[i])
-                destino[i]->SetValue(origem[i].Value());
-        dados.Post();
-    }
-    dados.First();
-    dados.EnableControls();
+// ---- the amounts per payment form and the sessions of a day -----------------------------------
+
+namespace {
+
+#define PDV_VALORES_FORMAS(CONDICAO)                                                                         \
+    "select fp.codigo, fp.descricao, f.valor_em_cx from caixa_fp f"                                          \
+    " join formas_pgto fp on fp.codigo = f.pagamento"                                                        \
+    " where f.acodempresa = :acodempresa and f.caixa_id = :caixa_id and f.sessao_id = :sessao_id"            \
+    " and fp.linativo = 'F' and " CONDICAO " order by fp.codigo"
+// Troco de entrega, despesas, juros, multa and the two operator totals: money that moved
+// without being a sale.
+const QString kTotalizadoresNaoFiscais =
+    QStringLiteral(PDV_VALORES_FORMAS("fp.codigo in ('81', '82', '90', '91', '94', '95')"));
+// The forms the session's balance counts (GetSaldoEmCaixa).
+const QString kValoresFormasPgto = QStringLiteral(
+    PDV_VALORES_FORMAS("(bin_and(coalesce(fp.flags, 0), 2) = 0 or fp.codigo in ('81', '82', '97'))"));
+#undef PDV_VALORES_FORMAS
+
+const QString kSessoesDoDia = QStringLiteral(
+    "select c.pk_id as sessao_id, c.data, c.dh_abertura, c.datahora_fechamento from caixa c"
+    " where c.data between :dt_ini and :dt_fin and c.id = :id order by c.pk_id");
+
+TValores ChaveFormas(int numeroCaixa, const Variant& sessaoId)
+{
+    return {{QStringLiteral("acodempresa"), Variant(data::EmpresaAtual())},
+            {QStringLiteral("caixa_id"), Variant(numeroCaixa)},
+            {QStringLiteral("sessao_id"), sessaoId}};
+}
+
+} // namespace
+
+void TCaixa::ObterTotalizadoresNaoFiscais(int numeroCaixa, const Variant& sessaoId, platform::TDataSet& dados)
+{
+    CopiarLinhas(Abrir(SessaoPadrao(), kTotalizadoresNaoFiscais, ChaveFormas(numeroCaixa, sessaoId)), dados);
+}
+
+void TCaixa::ObterValoresFormasPgto(int numeroCaixa, const Variant& sessaoId, platform::TDataSet& dados)
+{
+    CopiarLinhas(Abrir(SessaoPadrao(), kValoresFormasPgto, ChaveFormas(numeroCaixa, sessaoId)), dados);
+}
+
+void TCaixa::ObterSessoesDoDia(int numeroCaixa, const QDate& dia, platform::TDataSet& dados)
+{
+    const TValores valores = {
+        {QStringLiteral("dt_ini"), Variant(core::DateTime::fromQDate(dia))},
+        {QStringLiteral("dt_fin"),
+         Variant(core::DateTime::encodeDateTime(dia.year(), dia.month(), dia.day(), 23, 59, 59, 999))},
+        {QStringLiteral("id"), Variant(numeroCaixa)}};
+    CopiarLinhas(Abrir(SessaoPadrao(), kSessoesDoDia, valores), dados);
 }
 
 QString TextoMovimento(const platform::TField& campo)
 {
-    if (campo.IsNull())
+    return TextoMovimento(campo.FieldName(), campo.Value());
+}
+
+QString TextoMovimento(const QString& campo, const Variant& valor)
+{
+    if (valor.isNull() || valor.isEmpty())
         return QString();
-    const QString nome = campo.FieldName().toLower();
+    const QString nome = campo.toLower();
     if (nome == QLatin1String("datacaixa"))
-        return core::FormatDateTime(QStringLiteral("dd/mm/yyyy"), campo.AsDateTime());
+        return core::FormatDateTime(QStringLiteral("dd/mm/yyyy"), valor.toDateTime());
     if (nome == QLatin1String("hora"))
-        return core::FormatDateTime(QStringLiteral("hh:nn:ss"), campo.AsDateTime());
+        return core::FormatDateTime(QStringLiteral("hh:nn:ss"), valor.toDateTime());
     if (nome == QLatin1String("vr_ent") || nome == QLatin1String("vr_sai"))
-        return core::FloatToStrFixed(campo.AsFloat(), 2, true);
+        return core::FloatToStrFixed(valor.toDouble(), 2, true);
     static const QStringList numeros = {QStringLiteral("num_recbto"),       QStringLiteral("num_pgto"),
                                         QStringLiteral("num_entrega"),      QStringLiteral("num_adiantamento"),
                                         QStringLiteral("num_ressarcimento"), QStringLiteral("num_despesa")};
     if (numeros.contains(nome)) {
-        const int64_t numero = campo.AsLargeInt();
+        const int64_t numero = valor.toInt64();
         return (numero < 0 ? QStringLiteral("-") : QString()) +
                QString::number(numero < 0 ? -numero : numero).rightJustified(6, u'0');
     }
-    return campo.AsString();
+    return valor.toString();
 }
 
 } // namespace salecore

@@ -2,6 +2,8 @@
 // How the till's movement list (TCaixa::ObterMovimentos) shows its fields.
 #include <QString>
 
+#include "core/Variant.h"
+
 namespace platform {
 class TField;
 }
@@ -13,5 +15,7 @@ namespace salecore {
 // linked record numbers with at least six digits ("000031"), any other field its text; a
 // Null field shows nothing.
 QString TextoMovimento(const platform::TField& campo);
+// The same for a value of the named field (a grid cell of any row).
+QString TextoMovimento(const QString& campo, const core::Variant& valor);
 
 } // namespace salecore

@@ -25,6 +25,8 @@
 #include "salecore/Caixa.h"
 #include "shell/DlgAutorizacao.h"
 #include "shell/DlgConfigInicialCaixa.h"
+#include "shell/DlgListaMovimCx.h"
+#include "shell/DlgParamRelFechamentoCaixa.h"
 #include "shell/DlgSelecionaRomaneio.h"
 #include "shell/DlgSelecionarCFe.h"
 #include "shell/FrmMain.h"
@@ -61,11 +63,13 @@ void RegistrarServicosShell()
     core::RegistrarServico(salecore::kImpressaoCFePdf, [](const QString& chave) { TSistemaPDV::ReimprimirCupomPdf(chave); });
     // The options menu's actions that the till facade runs.
     core::RegistrarServico(kAcoesMenuCaixa, TAcoesMenuCaixa{
+                                                {amStatusCaixa, [] { TfrmDlgListaMovimCx::Executar(); }},
                                                 {amSuprimento, [] { SistemaPDV().LancarSuprimento(); }},
                                                 {amSangria, [] { SistemaPDV().LancarSangria(); }},
                                                 {amRecebimentoConta, [] { payments::DialogosPagamento().RecebimentoContas(); }},
                                                 {amLancamentoDespesa, [] { SistemaPDV().LancarDespesa(); }},
                                                 {amEmitirCupomRomaneio, [] { TfrmDlgSelecionaRomaneio::Executar(); }},
+                                                {amReimprimirFechamento, [] { TfrmDlgParamRelFechamentoCaixa::Executar(); }},
                                                 {amBloquearCaixa, [] { SistemaPDV().BloquearDesbloquearCaixa(); }},
                                                 {amTefAdmin, [] { SistemaPDV().AdministracaoTef(); }},
                                                 {amEntradaOperador, [] { SistemaPDV().EntradaOperador(); }},
