@@ -1,5 +1,6 @@
 #include "ui/RelatorioGenerico.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QMarginsF>
 #include <QPainter>
@@ -34,10 +35,20 @@ double MmParaPx(double mm)
     return mm * Medidor().logicalDpiX() / kMmPorPolegada;
 }
 
-QFont Fonte(const QStringList& familias, QFont::StyleHint dica, double pontos, bool negrito, bool italico)
+// The first of the families the station has; the style hint finds one when it has none.
+// One family, not the list: every text a page records carries its font.
+QString FamiliaInstalada(const QStringList& familias)
 {
-    QFont fonte(familias.front());
-    fonte.setFamilies(familias);
+    const QStringList instaladas = QFontDatabase::families();
+    for (const QString& familia : familias)
+        if (instaladas.contains(familia, Qt::CaseInsensitive))
+            return familia;
+    return familias.back();
+}
+
+QFont Fonte(const QString& familia, QFont::StyleHint dica, double pontos, bool negrito, bool italico)
+{
+    QFont fonte(familia);
     fonte.setStyleHint(dica);
     fonte.setPointSizeF(pontos);
     fonte.setBold(negrito);
@@ -49,20 +60,29 @@ QFont Fonte(const QStringList& familias, QFont::StyleHint dica, double pontos, b
     return fonte;
 }
 
+// The width of one line of text. A fixed-pitch font gives every Latin-1 letter one width,
+// so most cells of a report are measured without shaping them.
+double LarguraLinha(const QFontMetricsF& medidas, bool passoFixo, const QString& texto)
+{
+    if (passoFixo && std::all_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0xFF; }))
+        return texto.size() * medidas.horizontalAdvance(u'0');
+    return medidas.horizontalAdvance(texto);
+}
+
 } // namespace
 
 QFont FonteRelatorioFixa(double pontos, bool negrito, bool italico)
 {
-    static const QStringList familias{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
-                                      QStringLiteral("Monospace")};
-    return Fonte(familias, QFont::Monospace, pontos, negrito, italico);
+    static const QString familia = FamiliaInstalada(
+        {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
+    return Fonte(familia, QFont::Monospace, pontos, negrito, italico);
 }
 
 QFont FonteRelatorioSans(double pontos, bool negrito)
 {
-    static const QStringList familias{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-                                      QStringLiteral("Sans Serif")};
-    return Fonte(familias, QFont::SansSerif, pontos, negrito, false);
+    static const QString familia = FamiliaInstalada(
+        {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    return Fonte(familia, QFont::SansSerif, pontos, negrito, false);
 }
 
 double LarguraTextoMm(const QString& texto, const QFont& fonte)
@@ -117,22 +137,47 @@ void TDesenhoBanda::Texto(double x, double y, double largura, double altura, con
 {
     if (texto.isEmpty())
         return;
-    m_painter.save();
-    m_painter.setClipRect(m_area, Qt::IntersectClip);
-    m_painter.setFont(fonte);
-    m_painter.setPen(cor);
-    m_painter.drawText(Area(x, y, largura, altura), alinhamento, texto);
-    m_painter.restore();
+    // A page records every change of state: a report of hundreds of pages stays small and
+    // quick when only real changes are made. The band's clip is set where it is laid.
+    if (!(m_painter.font() == fonte))
+        m_painter.setFont(fonte);
+    if (m_painter.pen().color() != cor || m_painter.pen().style() != Qt::SolidLine)
+        m_painter.setPen(cor);
+    const QRectF caixa = Area(x, y, largura, altura);
+    if ((alinhamento & Qt::TextWordWrap) || texto.contains(u'\n')) {
+        m_painter.drawText(caixa, alinhamento, texto);
+        return;
+    }
+    // One line placed here as the formatted drawing would place it, without its layout:
+    // a report of hundreds of pages draws tens of thousands of cells.
+    const QFontMetricsF medidas = m_painter.fontMetrics();
+    const double larguraTexto = LarguraLinha(medidas, m_painter.fontInfo().fixedPitch(), texto);
+    const double alturaLinha = medidas.ascent() + medidas.descent();
+    double esquerda = caixa.left();
+    if (alinhamento & Qt::AlignRight)
+        esquerda = caixa.right() - larguraTexto;
+    else if (alinhamento & Qt::AlignHCenter)
+        esquerda = caixa.left() + (caixa.width() - larguraTexto) / 2;
+    double topo = caixa.top();
+    if (alinhamento & Qt::AlignBottom)
+        topo = caixa.bottom() - alturaLinha;
+    else if (alinhamento & Qt::AlignVCenter)
+        topo = caixa.top() + (caixa.height() - alturaLinha) / 2;
+    const bool transborda = larguraTexto > caixa.width() || alturaLinha > caixa.height();
+    if (transborda) {
+        m_painter.save();
+        m_painter.setClipRect(caixa, Qt::IntersectClip);
+    }
+    m_painter.drawText(QPointF(esquerda, topo + medidas.ascent()), texto);
+    if (transborda)
+        m_painter.restore();
 }
 
 void TDesenhoBanda::Imagem(double x, double y, double largura, double altura, const QImage& imagem) const
 {
     if (imagem.isNull())
         return;
-    m_painter.save();
-    m_painter.setClipRect(m_area, Qt::IntersectClip);
     m_painter.drawImage(Area(x, y, largura, altura), imagem);
-    m_painter.restore();
 }
 
 // ---- TMontagemPaginas ------------------------------------------------------------------------
@@ -189,7 +234,9 @@ void TMontagemPaginas::FecharPagina()
                 continue;
             const QRectF area(margens.left() * unidadesPorMm, colocada.yMm * unidadesPorMm, largura * unidadesPorMm,
                               colocada.banda.alturaMm * unidadesPorMm);
+            // Nothing a band draws leaves it.
             painter.save();
+            painter.setClipRect(area);
             colocada.banda.pintar(TDesenhoBanda(painter, area, unidadesPorMm));
             painter.restore();
         }
