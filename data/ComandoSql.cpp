@@ -21,6 +21,17 @@ void IniciarSeInativa(platform::TIBTransaction* transacao)
         transacao->StartTransaction();
 }
 
+IConsultaPtr AbrirConsulta(IConnectionSession& sessao, const QString& sql, const TParamValues& valores)
+{
+    IniciarSeInativa(sessao.GetTransaction());
+    IConsultaPtr q = sessao.NewConsulta();
+    q->GetSQL().SetText(sql);
+    for (const auto& [nome, valor] : valores)
+        q->ParamByName(nome).SetValue(valor);
+    q->Open();
+    return q;
+}
+
 namespace {
 
 // Runs the statement with the values bound, the transaction started when inactive; a

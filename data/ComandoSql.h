@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Variant.h"
+#include "data/Consulta.h"
 #include "data/DataSetBizObj.h"
 #include "platform/Database.h"
 
@@ -18,8 +19,13 @@ class TIBSQL;
 
 namespace data {
 
+class IConnectionSession;
+
 // Starts the transaction unless it is active already.
 void IniciarSeInativa(platform::TIBTransaction* transacao);
+// A query of the session with the values bound, opened on its first row (the session's
+// transaction started when inactive).
+IConsultaPtr AbrirConsulta(IConnectionSession& sessao, const QString& sql, const TParamValues& valores = {});
 // The rows a statement changed, asked of the server only when read as a number: through a
 // server the question is a round trip of its own, and most commands never ask it. It keeps
 // the statement until then; dropped unread, it asks nothing.

@@ -1152,4 +1152,19 @@ void TDataSet::CancelUpdates()
     Notify(TDataEvent::DataSetChanged);
 }
 
+int CompararValores(const Variant& a, const Variant& b, FieldType tipo)
+{
+    const bool nulo1 = a.isNull() || a.isEmpty();
+    const bool nulo2 = b.isNull() || b.isEmpty();
+    if (nulo1 || nulo2)
+        return nulo1 == nulo2 ? 0 : (nulo1 ? -1 : 1);
+    const bool data = tipo == FieldType::Date || tipo == FieldType::Time || tipo == FieldType::Timestamp;
+    if (data || (IsNumberOrDate(tipo) && tipo != FieldType::Boolean)) {
+        const double x = data ? a.toDateTime().value() : a.toDouble();
+        const double y = data ? b.toDateTime().value() : b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+
 } // namespace platform

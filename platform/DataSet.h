@@ -387,4 +387,8 @@ private:
     int m_nextObserverId = 1;
 };
 
+// How a list sorts two values of a field of the type: empty values first, then by value,
+// texts without regard to case. -1, 0 or 1.
+int CompararValores(const core::Variant& a, const core::Variant& b, FieldType tipo);
+
 } // namespace platform

@@ -35,13 +35,7 @@ using TValores = std::vector<std::pair<QString, Variant>>;
 
 data::IConsultaPtr Abrir(data::IConnectionSession& sessao, const QString& sql, const TValores& valores)
 {
-    data::IniciarSeInativa(sessao.GetTransaction());
-    data::IConsultaPtr q = sessao.NewConsulta();
-    q->GetSQL().SetText(sql);
-    for (const auto& [nome, valor] : valores)
-        q->ParamByName(nome).SetValue(valor);
-    q->Open();
-    return q;
+    return data::AbrirConsulta(sessao, sql, valores);
 }
 
 data::IConnectionSession& SessaoPadrao()

@@ -31,41 +31,6 @@ namespace {
 
 const QString kCancelado = QStringLiteral("C");
 
-bool Numerico(FieldType tipo)
-{
-    switch (tipo) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::BigInt:
-    case FieldType::Float:
-    case FieldType::Double:
-    case FieldType::Numeric:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool DataHora(FieldType tipo)
-{
-    return tipo == FieldType::Date || tipo == FieldType::Time || tipo == FieldType::Timestamp;
-}
-
-// Nulls first, then by value; texts without regard to case.
-int Comparar(const Variant& a, const Variant& b, FieldType tipo)
-{
-    const bool nulo1 = a.isNull() || a.isEmpty();
-    const bool nulo2 = b.isNull() || b.isEmpty();
-    if (nulo1 || nulo2)
-        return nulo1 == nulo2 ? 0 : (nulo1 ? -1 : 1);
-    if (Numerico(tipo) || DataHora(tipo)) {
-        const double x = DataHora(tipo) ? a.toDateTime().value() : a.toDouble();
-        const double y = DataHora(tipo) ? b.toDateTime().value() : b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-}
-
 // The display formats of the columns and the red of cancelled documents.
 class TDelegateDocumentos : public QStyledItemDelegate
 {
@@ -338,7 +303,7 @@ void TfrmDlgListaDocumentos::CarregarCds(data::TClientDataSet& cds, bool refresh
         if (i >= 0) {
             const FieldType tipo = m_colunas[static_cast<size_t>(i)].tipo;
             std::stable_sort(visiveis.begin(), visiveis.end(), [&](const auto* a, const auto* b) {
-                const int c = Comparar((*a)[static_cast<size_t>(i)], (*b)[static_cast<size_t>(i)], tipo);
+                const int c = platform::CompararValores((*a)[static_cast<size_t>(i)], (*b)[static_cast<size_t>(i)], tipo);
                 return desc ? c > 0 : c < 0;
             });
         }

@@ -28,41 +28,6 @@ using platform::FieldType;
 
 namespace {
 
-bool Numerico(FieldType tipo)
-{
-    switch (tipo) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::BigInt:
-    case FieldType::Float:
-    case FieldType::Double:
-    case FieldType::Numeric:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool DataHora(FieldType tipo)
-{
-    return tipo == FieldType::Date || tipo == FieldType::Time || tipo == FieldType::Timestamp;
-}
-
-// Empty values first, then by value; texts without regard to case.
-int Comparar(const Variant& a, const Variant& b, FieldType tipo)
-{
-    const bool nulo1 = a.isNull() || a.isEmpty();
-    const bool nulo2 = b.isNull() || b.isEmpty();
-    if (nulo1 || nulo2)
-        return nulo1 == nulo2 ? 0 : (nulo1 ? -1 : 1);
-    if (Numerico(tipo) || DataHora(tipo)) {
-        const double x = DataHora(tipo) ? a.toDateTime().value() : a.toDouble();
-        const double y = DataHora(tipo) ? b.toDateTime().value() : b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-}
-
 // The cells of the movement list as the till shows its fields.
 class TDelegateMovimentos : public QStyledItemDelegate
 {
@@ -301,7 +266,7 @@ void TfrmDlgListaMovimCx::CarregarLinhas(data::TClientDataSet& cds, bool refresh
             const FieldType tipo = campos[i].DataType();
             const auto coluna = static_cast<size_t>(i);
             std::stable_sort(linhas.begin(), linhas.end(), [&](const auto& a, const auto& b) {
-                const int c = Comparar(a[coluna], b[coluna], tipo);
+                const int c = platform::CompararValores(a[coluna], b[coluna], tipo);
                 return desc ? c > 0 : c < 0;
             });
         }
