@@ -219,10 +219,20 @@ struct TLiquidacaoCaixa::Impl
             converterTravado = false;
     }
 
-    // Undoes every TEF transaction of the list (raises when the undoing fails).
+    bool TemPagamentoTef()
+    {
+        for (int i = 0; i < pagamentos.Count(); ++i)
+            if (pagamentos.GetItem(i)->TransacaoId() >= 0)
+                return true;
+        return false;
+    }
+
+    // Undoes every TEF transaction of the list (raises when the undoing fails). Only while
+    // this settlement holds card payments of its own: once its rows committed, the
+    // approvals belong to them even when their conclusion has to wait.
     void CancelarTransacoesTef()
     {
-        if (!data::Config().GetTefHabilitado())
+        if (!data::Config().GetTefHabilitado() || !TemPagamentoTef())
             return;
         const tef::ITefServicePtr tef = ServicoTef();
         if (QtdeTransacoesTef(tef) == 0)

@@ -633,6 +633,22 @@ TEST_P(LiquidacaoTefTest, OCartaoEGravadoComATransacaoEConfirmadoDepoisDoCommit)
               J({nsu + "|900|1|100|2,5"}));
 }
 
+// The rows committed and the vouchers could not go: clearing the dialog afterwards leaves the
+// approval to be concluded, never undone against a settlement that stands.
+TEST_P(LiquidacaoTefTest, LimparDepoisDoCommitNaoDesfazOCartaoGravado)
+{
+    m_doc.devido = 100;
+    TLiquidacaoCaixa liquidacao(m_doc);
+    ASSERT_TRUE(liquidacao.Lancar(TCodigoPagamento::kCartao.Texto(), 100));
+    m_tef->SetOnAntesImprimirComprovantes([] { throw core::Exception(QStringLiteral("impressora desligada")); });
+    const int id = liquidacao.Confirmar();
+    EXPECT_GT(id, 0);
+    liquidacao.DeletarPgtos();
+    EXPECT_EQ(ValorGravado(QStringLiteral("select count(*) from caixa_sessao_rec_pgtos")), QStringLiteral("1"));
+    EXPECT_TRUE(m_sim.Eventos(QStringLiteral("PEDIDO")).filter(QStringLiteral("tipo=NCN")).isEmpty())
+        << S(Eventos().join(u'|'));
+}
+
 TEST_P(LiquidacaoTefTest, OCartaoDoPosValeOQueOComprovanteDiz)
 {
     m_doc.devido = 100;
