@@ -1,7 +1,7 @@
 // The till's reports at the demo station, reached by keys through the program's options menu:
 // "2. Status Caixa" lists the open session's movements and balance and prints through the report
 // type; "91" proposes the open session and prints the chosen report of it. The report preview
-// records the title and closes at once.
+// records the title and closes at once, or is the program's own preview window.
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "shell/DlgParamTipoRelMovCaixa.h"
 #include "shell/RelFechamentoCaixaSintetico.h"
 #include "shell/RelMovimCxAnalit.h"
+#include "ui/QRPreview.h"
 #include "ui/ReportPages.h"
 #include "ui/zvDBCtrls.h"
 
@@ -40,10 +41,8 @@ protected:
     void SetUp() override
     {
         DiaCaixaFixture::SetUp();
-        ui::RegisterPreviewInterface(
-            [this] { return std::unique_ptr<ui::TQRPreviewInterface>(std::make_unique<TPreviaAnotada>(&m_titulos)); });
         m_janelasEsperadas << QStringLiteral("frmDlgListaMovimCx") << QStringLiteral("frmDlgParamTipoRelMovCaixa")
-                           << QStringLiteral("frmDlgParamRelFechamentoCaixa");
+                           << QStringLiteral("frmDlgParamRelFechamentoCaixa") << QStringLiteral("frmQRPreview");
     }
     void TearDown() override
     {
@@ -69,6 +68,8 @@ PDV_DB_BACKENDS(DiaCaixaRelatoriosTest);
 
 TEST_P(DiaCaixaRelatoriosTest, StatusAndClosingReportFromTheMenuByKeys)
 {
+    ui::RegisterPreviewInterface(
+        [this] { return std::unique_ptr<ui::TQRPreviewInterface>(std::make_unique<TPreviaAnotada>(&m_titulos)); });
     Estacao();
     Entrar();
     AbrirCaixa();
@@ -118,6 +119,40 @@ TEST_P(DiaCaixaRelatoriosTest, StatusAndClosingReportFromTheMenuByKeys)
         << relato;
     EXPECT_EQ(J(m_titulos), J({QString::fromUtf8(shell::TqrMovimCxAnalit::kTitulo),
                                QString::fromUtf8(shell::TqrFechamentoCaixaSintetico::kTitulo)}))
+        << relato;
+}
+
+// The program's own preview, as the till registers none of its own: the closing report of 91
+// shows in the preview window, whose Esc goes back to the dialog, which Esc leaves.
+TEST_P(DiaCaixaRelatoriosTest, TheClosingReportShowsInTheProgramsPreview)
+{
+    Estacao();
+    Entrar();
+    AbrirCaixa();
+    QStringList visto;
+    AbrirMenu();
+    DigitarComando(91);
+    NaJanela(QStringLiteral("frmDlgParamRelFechamentoCaixa"), [](QWidget*) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    });
+    m_etapas.push_back({QStringLiteral("prévia do relatório"),
+                        [] { return QApplication::activeModalWidget() &&
+                                    QApplication::activeModalWidget()->objectName() == QLatin1String("frmQRPreview"); },
+                        [&visto] {
+                            auto* previa = static_cast<ui::TfrmQRPreview*>(QApplication::activeModalWidget());
+                            visto << previa->QRPrinter()->Title()
+                                  << QStringLiteral("páginas %1").arg(previa->QRPrinter()->PageCount());
+                            // Esc where the operator's keys land: the page in the window.
+                            Depois([previa] { QTest::keyClick(previa->QRPreview, Qt::Key_Escape); });
+                        }});
+    m_etapas.push_back({QStringLiteral("volta ao menu"), [] { return Modal(QStringLiteral("frmMain")) != nullptr; },
+                        [] {}});
+    FecharMenu();
+    Sair();
+
+    const std::string relato = Rodar();
+    EXPECT_EQ(J(m_mensagens), J({})) << relato;
+    EXPECT_EQ(J(visto), J({QString::fromUtf8(shell::TqrFechamentoCaixaSintetico::kTitulo), QStringLiteral("páginas 1")}))
         << relato;
 }
 
