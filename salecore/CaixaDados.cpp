@@ -556,6 +556,12 @@ void TCaixa::ObterSessoesDoDia(int numeroCaixa, const QDate& dia, platform::TDat
     CopiarLinhas(Abrir(SessaoPadrao(), kSessoesDoDia, valores), dados);
 }
 
+QString TextoNumeroMovimento(qint64 numero)
+{
+    return (numero < 0 ? QStringLiteral("-") : QString()) +
+           QString::number(numero < 0 ? -numero : numero).rightJustified(6, u'0');
+}
+
 QString TextoMovimento(const platform::TField& campo)
 {
     return TextoMovimento(campo.FieldName(), campo.Value());
@@ -575,11 +581,8 @@ QString TextoMovimento(const QString& campo, const Variant& valor)
     static const QStringList numeros = {QStringLiteral("num_recbto"),       QStringLiteral("num_pgto"),
                                         QStringLiteral("num_entrega"),      QStringLiteral("num_adiantamento"),
                                         QStringLiteral("num_ressarcimento"), QStringLiteral("num_despesa")};
-    if (numeros.contains(nome)) {
-        const int64_t numero = valor.toInt64();
-        return (numero < 0 ? QStringLiteral("-") : QString()) +
-               QString::number(numero < 0 ? -numero : numero).rightJustified(6, u'0');
-    }
+    if (numeros.contains(nome))
+        return TextoNumeroMovimento(valor.toInt64());
     return valor.toString();
 }
 

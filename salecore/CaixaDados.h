@@ -17,5 +17,7 @@ namespace salecore {
 QString TextoMovimento(const platform::TField& campo);
 // The same for a value of the named field (a grid cell of any row).
 QString TextoMovimento(const QString& campo, const core::Variant& valor);
+// A linked record's number as the till's lists and reports show it: at least six digits.
+QString TextoNumeroMovimento(qint64 numero);
 
 } // namespace salecore

@@ -98,16 +98,6 @@ const QString kFormasOferecidas = QStringLiteral(
     " or (bin_and(flags, 132) = 132) union select '97' from rdb$database) and f.linativo = 'F' "
     "order by f.codigo");
 
-core::ILoggerPtr Log()
-{
-    return core::Logger();
-}
-
-int CodigoOperador()
-{
-    return data::CodigoUsuarioAtual().value_or(0);
-}
-
 QString Selo(int caixa, const QString& chave, const DateTime& dataHoraPgto, const double (&valores)[6])
 {
     QString texto = core::Format(QStringLiteral("%.3d"), caixa) + chave +
@@ -163,7 +153,7 @@ bool TRecebimentoTitulo::Carregar(const QString& documento, const QString& desdo
         throw core::EValidationError(kMsgDocumentoNaoInformado);
     if (desdobramento.trimmed().isEmpty())
         throw core::EValidationError(kMsgDesdobramentoNaoInformado);
-    Log()->Debug(core::Format(QStringLiteral("[RNF] Carregando dados do documento %s/%s..."), documento, desdobramento));
+    core::Logger()->Debug(core::Format(QStringLiteral("[RNF] Carregando dados do documento %s/%s..."), documento, desdobramento));
 
     data::TConsulta q(Banco(), Transacao());
     data::IniciarSeInativa(Transacao());
@@ -230,7 +220,7 @@ bool TRecebimentoTitulo::Carregar(const QString& documento, const QString& desdo
     }
 
     m_titulo = abertos.front();
-    Log()->Debug(core::Format(QStringLiteral("[RNF] Dados do documento carregados com sucesso. Vencto=%s; Valor=%.2m"),
+    core::Logger()->Debug(core::Format(QStringLiteral("[RNF] Dados do documento carregados com sucesso. Vencto=%s; Valor=%.2m"),
                               core::DateToStr(m_titulo.dataVenctoReal), m_titulo.valorNominal));
     m_carregado = true;
     // A discount belongs to the title it was typed for.
@@ -266,7 +256,7 @@ void TRecebimentoTitulo::CalcJurosEMulta()
     ValidarValores();
     if (!m_carregado)
         return;
-    Log()->Debug(QStringLiteral("[RNF] Calculando juros e multa..."));
+    core::Logger()->Debug(QStringLiteral("[RNF] Calculando juros e multa..."));
     // The title as the receivables calculator reads an open one; its fine is the company's
     // rate on the subtotal, so no fixed fine is passed.
     QJsonObject dados;
@@ -287,8 +277,8 @@ void TRecebimentoTitulo::CalcJurosEMulta()
     m_juros = juros;
     m_multa = multa;
     m_valorAPagar = core::RoundCents(Subtotal() + m_juros + m_multa - core::RoundCents(m_desconto));
-    Log()->Debug(QStringLiteral("[RNF] Atualizando totais..."));
-    Log()->Debug(core::Format(QStringLiteral("[RNF] Atualizado com sucesso. Dias Atraso=%d; Vr Juros=%.2m; Vr Multa=%.2m; "
+    core::Logger()->Debug(QStringLiteral("[RNF] Atualizando totais..."));
+    core::Logger()->Debug(core::Format(QStringLiteral("[RNF] Atualizado com sucesso. Dias Atraso=%d; Vr Juros=%.2m; Vr Multa=%.2m; "
                                              "Vr Desconto=%.2m; Vr Total=%.2m"),
                               m_diasAtraso, m_juros, m_multa, m_desconto, m_valorAPagar));
 }
@@ -358,7 +348,7 @@ void TRecebimentoTitulo::BaixarTitulo(const DateTime& dataHoraPgto)
     if (!m_carregado)
         throw core::EValidationError(kMsgVenctoInvalido);
     const TTituloReceber& t = m_titulo;
-    Log()->Debug(core::Format(QStringLiteral("[RNF] Baixando o título %s/%s..."), t.documento, t.desdobramento));
+    core::Logger()->Debug(core::Format(QStringLiteral("[RNF] Baixando o título %s/%s..."), t.documento, t.desdobramento));
 
     int alteradas = 0;
     try {
@@ -395,15 +385,15 @@ void TRecebimentoTitulo::BaixarTitulo(const DateTime& dataHoraPgto)
     if (contaId.isNull() || !contas.Localizar(contaId))
         throw core::ERecNotFoundError(kMsgContaCliente);
     contas.DesabilitarVerificacaoLimite();
-    Log()->Debug(QStringLiteral("[RNF] Conta do cliente localizada"));
+    core::Logger()->Debug(QStringLiteral("[RNF] Conta do cliente localizada"));
 
     // The account owes the title's worth; interest and fine are the till's.
     const QString historico = QStringLiteral("RC ") + t.documento;
-    Log()->Debug(QStringLiteral("[RNF] Registrando lançamento..."));
-    contas.Debitar(historico, CodigoOperador(),
+    core::Logger()->Debug(QStringLiteral("[RNF] Registrando lançamento..."));
+    contas.Debitar(historico, UsuarioAtual(),
                    core::RoundCents(m_valorAPagar + t.vrAbatimento + m_desconto - m_juros - m_multa), dataHoraPgto,
                    Variant::null(), Variant::null());
-    Log()->Debug(QStringLiteral("[RNF] Lançamento registrado com sucesso"));
+    core::Logger()->Debug(QStringLiteral("[RNF] Lançamento registrado com sucesso"));
 
     const Variant vendedor = data::ValorEscalar(Banco(), Transacao(), kVendedorDoTitulo,
                                                 {{QStringLiteral("contas_receber_id"), Variant(t.id)}});
@@ -565,7 +555,7 @@ void TRecebimentoTitulo::ImprimirComprovante(int, const core::JsonValue& documen
     const QString texto =
         printing::TComprovanteRecebimento(std::make_shared<const core::JsonValue>(documento)).GerarTexto();
     if (!printing::TImpressorComprovante::Imprimir(texto))
-        Log()->Warn(QStringLiteral("[RNF] O comprovante do recebimento não foi impresso"));
+        core::Logger()->Warn(QStringLiteral("[RNF] O comprovante do recebimento não foi impresso"));
 }
 
 } // namespace salecore

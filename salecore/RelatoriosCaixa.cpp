@@ -17,6 +17,7 @@
 #include "platform/DataSet.h"
 #include "records/CodigoPagamento.h"
 #include "salecore/Caixa.h"
+#include "salecore/CaixaDados.h"
 
 namespace salecore {
 
@@ -521,10 +522,7 @@ std::vector<TLinhaMovimentoAnalitico> LerMovimentoAnalitico(data::IConnectionSes
 
 QString TextoNumeroVinculo(const std::optional<qint64>& numero)
 {
-    if (!numero)
-        return QStringLiteral("-");
-    const qint64 n = *numero;
-    return (n < 0 ? QStringLiteral("-") : QString()) + QString::number(n < 0 ? -n : n).rightJustified(6, u'0');
+    return numero ? TextoNumeroMovimento(*numero) : QStringLiteral("-");
 }
 
 TRelatorioFechamentoCaixa LerFechamentoCaixa(data::IConnectionSession& sessao, int numeroCaixa, int sessaoId)

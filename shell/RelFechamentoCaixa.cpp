@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 
+#include "core/Format.h"
 #include "core/FormatSettings.h"
 #include "core/Rounding.h"
+#include "core/ZvFunc.h"
 
 namespace shell {
 
@@ -37,14 +39,10 @@ QString DinheiroOuTraco(double valor)
     return texto == QStringLiteral("0,00") ? QStringLiteral("-") : texto;
 }
 
-QString Digitos(qint64 numero, int largura)
-{
-    return QStringLiteral("%1").arg(numero, largura, 10, QChar(u'0'));
-}
-
+// Nothing for an absent number.
 QString Digitos(const std::optional<qint64>& numero, int largura)
 {
-    return numero ? Digitos(*numero, largura) : QString();
+    return numero ? core::zvfunc::IntToStrZero(*numero, largura) : QString();
 }
 
 QString TextoDataHora(const core::DateTime& valor)
@@ -162,9 +160,9 @@ void TqrFechamentoCaixa::MontarBandas(ui::TMontagemPaginas& montagem)
     const salecore::TRelatorioFechamentoCaixa& dados = m_dados;
 
     // The session line.
-    const QString sessao = Digitos(dados.sessaoId, 6);
+    const QString sessao = core::zvfunc::IntToStrZero(dados.sessaoId, 6);
     const QString dataMov = core::FormatDateTime(QStringLiteral("dd/mm/yyyy"), dados.dataMovimento);
-    const QString operador = QStringLiteral("%1-%2").arg(Digitos(dados.codOperador, 3), dados.nomeOperador);
+    const QString operador = core::Format(QStringLiteral("%.3d-%s"), dados.codOperador, dados.nomeOperador);
     montagem.Adicionar(ui::TBanda{kAlturaLinha + 2, [=](const ui::TDesenhoBanda& d) {
                                       const QFont negrito = ui::FonteRelatorioFixa(8, true);
                                       const QFont fonte = ui::FonteRelatorioFixa(8);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <array>
 
+#include "core/ZvFunc.h"
 #include "core/FormatSettings.h"
 #include "core/Rounding.h"
 
@@ -90,9 +91,9 @@ void TqrMovimCxAnalit::AbrirDados()
 void TqrMovimCxAnalit::PintarCabecalho(const ui::TDesenhoBanda& d) const
 {
     const QFont fonte = ui::FonteRelatorioFixa(8);
-    d.Texto(kXLogo, 20, 80, 3.8, QStringLiteral("Nº Sessão: ") + QStringLiteral("%1").arg(m_sessaoId, 6, 10, QChar(u'0')),
+    d.Texto(kXLogo, 20, 80, 3.8, QStringLiteral("Nº Sessão: ") + core::zvfunc::IntToStrZero(m_sessaoId, 6),
             fonte);
-    d.Texto(kXLogo, 23.8, 80, 3.8, QStringLiteral("Nº PDV   : ") + QStringLiteral("%1").arg(m_numeroCaixa, 3, 10, QChar(u'0')),
+    d.Texto(kXLogo, 23.8, 80, 3.8, QStringLiteral("Nº PDV   : ") + core::zvfunc::IntToStrZero(m_numeroCaixa, 3),
             fonte);
 }
 
