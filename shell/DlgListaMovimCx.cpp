@@ -207,11 +207,12 @@ TfrmDlgListaMovimCx::~TfrmDlgListaMovimCx()
 
 void TfrmDlgListaMovimCx::Executar(QWidget* parent)
 {
-    TfrmDlgListaMovimCx lista(parent);
-    if (lista.CaixaLista().GetSessaoId().isNull()) {
+    // Said before the list reads anything.
+    if (salecore::Caixa().GetSessaoId().isNull()) {
         core::MensagensOperador().Mostrar(core::TTipoMensagem::Aviso, kMsgSemSessaoAberta, kTituloMovimentoCaixa);
         return;
     }
+    TfrmDlgListaMovimCx lista(parent);
     lista.exec();
 }
 
