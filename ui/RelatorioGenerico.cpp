@@ -265,8 +265,12 @@ void TMontagemPaginas::Adicionar(const TBanda& banda)
         for (const TBanda& cabecalho : m_cabecalhoColunas)
             necessario += cabecalho.alturaMm;
     }
+    const bool cabe = m_y + necessario <= LimiteCorpo() + 1e-6;
+    // Blank space at a page's end is the page's end: it never opens a page of its own.
+    if (!banda.pintar && !cabe)
+        return;
     // A page with nothing of the body yet takes the band whatever its height.
-    if (m_y + necessario > LimiteCorpo() + 1e-6 && m_paginaTemCorpo) {
+    if (!cabe && m_paginaTemCorpo) {
         FecharPagina();
         IniciarPagina();
     }

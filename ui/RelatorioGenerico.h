@@ -86,7 +86,8 @@ public:
     TMontagemPaginas& operator=(const TMontagemPaginas&) = delete;
 
     // Under the last band; a band that does not fit starts a new page (one taller than an
-    // empty page is cut at the page's bottom).
+    // empty page is cut at the page's bottom). A blank band (nothing to paint) that does not
+    // fit is dropped.
     void Adicionar(const TBanda& banda);
     // Column headings: printed before the next band (on the page that band goes to) and at
     // the top of every new page after it, until replaced or cleared. Headings no band

@@ -240,6 +240,31 @@ TEST_F(RelatorioBaseTest, PaginasRepetemCabecalhosENumeram)
     EXPECT_EQ(proximo, 91);
 }
 
+// Blank space that no longer fits ends the page; a band with something to paint opens the next.
+TEST_F(RelatorioBaseTest, EspacoQueNaoCabeNaoAbrePagina)
+{
+    const struct
+    {
+        const char* nome;
+        bool pintada;
+        int paginas;
+    } casos[] = {{"espaço", false, 1}, {"banda", true, 2}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ui::TReportPages paginas;
+        {
+            ui::TMontagemPaginas montagem(paginas, ui::kPaginaA4, QMarginsF(5, 10, 10, 10), {}, {});
+            montagem.Adicionar(ui::TBanda{270, [](const ui::TDesenhoBanda&) {}});
+            ui::TBanda ultima{10, {}};
+            if (caso.pintada)
+                ultima.pintar = [](const ui::TDesenhoBanda&) {};
+            montagem.Adicionar(ultima);
+            montagem.Concluir(false);
+        }
+        EXPECT_EQ(paginas.PageCount(), caso.paginas);
+    }
+}
+
 // A report without data prints nothing, unless it prints also when empty: then one page
 // with its header and footer.
 TEST_F(RelatorioBaseTest, SemDadosNadaOuSoCabecalhoERodape)
