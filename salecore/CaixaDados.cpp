@@ -22,6 +22,7 @@
 #include "printing/Comprovante.h"
 #include "salecore/Caixa.h"
 #include "salecore/CaixaDados.h"
+#include "salecore/RelatoriosCaixa.h"
 #include "salecore/OperacaoCaixa.h"
 
 namespace salecore {
@@ -186,19 +187,13 @@ const QString kMovimentoDaSessao = QStringLiteral(
     "select max(m.id) from movcaixa m"
     " where m.cxid = :caixa_id and m.sessao_id = :sessao_id and m.cod_op = :cod_op");
 
-// Per payment form, the running amounts of the session; hidden forms (flag bit 2) only
-// when the closing keeps them.
+// Per payment form, the running amounts of the session at its opening: visible forms only
+// (the closing's are LerResumoFormas).
 const QString kMeiosAbertura = QStringLiteral(
     "select fp.codigo, fp.descricao, sum(c.valor_em_cx)"
     " from caixa_fp c inner join formas_pgto fp on fp.codigo = c.pagamento"
     " where c.caixa_id = :caixa_id and c.sessao_id = :sessao_id"
     " and bin_and(coalesce(fp.flags, 0), 2) = 0"
-    " group by fp.codigo, fp.descricao order by fp.codigo");
-const QString kMeiosFechamento = QStringLiteral(
-    "select fp.codigo, fp.descricao, sum(c.valor_em_cx)"
-    " from caixa_fp c inner join formas_pgto fp on fp.codigo = c.pagamento"
-    " where c.caixa_id = :caixa_id and c.sessao_id = :sessao_id"
-    " and (bin_and(coalesce(fp.flags, 0), 2) = 0 or fp.codigo in ('81', '82', '97'))"
     " group by fp.codigo, fp.descricao order by fp.codigo");
 
 // The fiscal documents of the session's movements, each once.
@@ -388,15 +383,21 @@ JsonValue ObterDados(int numeroCaixa, int sessaoId, bool fechamento)
     EscreverTotais(doc, totais);
 
     JsonValue& meios = doc.Set(QStringLiteral("meios_pagamentos"), JsonValue::Array());
-    q = Abrir(sessao, fechamento ? kMeiosFechamento : kMeiosAbertura, chave);
-    for (; !q->GetEof(); q->Next()) {
-        const double valor = Valor(q, 2);
-        if (valor <= 0)
-            continue;
+    std::vector<TLinhaResumoForma> formas;
+    if (fechamento) {
+        formas = LerResumoFormas(sessao, numeroCaixa, sessaoId);
+    } else {
+        for (q = Abrir(sessao, kMeiosAbertura, chave); !q->GetEof(); q->Next()) {
+            const double valor = Valor(q, 2);
+            if (valor > 0)
+                formas.push_back({q->GetFields()[0].AsString().trimmed(), q->GetFields()[1].AsString(), valor});
+        }
+    }
+    for (const TLinhaResumoForma& forma : formas) {
         JsonValue meio = JsonValue::Object();
-        meio.Set(QStringLiteral("codigo"), q->GetFields()[0].AsString().trimmed());
-        meio.Set(QStringLiteral("descricao"), q->GetFields()[1].AsString());
-        meio.Set(QStringLiteral("valor"), valor);
+        meio.Set(QStringLiteral("codigo"), forma.codigo);
+        meio.Set(QStringLiteral("descricao"), forma.descricao);
+        meio.Set(QStringLiteral("valor"), forma.valor);
         meios.Append(std::move(meio));
     }
 

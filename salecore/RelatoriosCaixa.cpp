@@ -451,10 +451,13 @@ std::vector<TLinhaOperacaoCartaoPos> LerOperacoesPos(data::IConnectionSession& s
     return linhas;
 }
 
-std::vector<TLinhaResumoForma> LerResumoFormas(data::IConnectionSession& sessao, const TValores& chave)
+} // namespace
+
+std::vector<TLinhaResumoForma> LerResumoFormas(data::IConnectionSession& sessao, int numeroCaixa, int sessaoId)
 {
     std::vector<TLinhaResumoForma> linhas;
-    for (data::IConsultaPtr q = Abrir(sessao, kResumoFormas, chave); !q->GetEof(); q->Next()) {
+    for (data::IConsultaPtr q = Abrir(sessao, kResumoFormas, ChaveSessao(numeroCaixa, sessaoId)); !q->GetEof();
+         q->Next()) {
         TLeitor l(q);
         TLinhaResumoForma r;
         r.codigo = TextoAparado(l.Proximo());
@@ -465,6 +468,8 @@ std::vector<TLinhaResumoForma> LerResumoFormas(data::IConnectionSession& sessao,
     }
     return linhas;
 }
+
+namespace {
 
 // ---- synthetic closing report ------------------------------------------------------------------
 
@@ -551,7 +556,7 @@ TRelatorioFechamentoCaixa LerFechamentoCaixa(data::IConnectionSession& sessao, i
     r.adiantamentos = LerMovimentos(sessao, kAdiantamentos, chave, TColunasMovimento::ComCliente);
     r.ressarcimentos = LerMovimentos(sessao, kRessarcimentos, chave, TColunasMovimento::Ressarcimento);
     r.operacoesPos = LerOperacoesPos(sessao, chave);
-    r.resumoFormas = LerResumoFormas(sessao, chave);
+    r.resumoFormas = LerResumoFormas(sessao, numeroCaixa, sessaoId);
     return r;
 }
 

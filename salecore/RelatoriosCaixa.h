@@ -174,6 +174,9 @@ struct TRelatorioFechamentoCaixa
 };
 
 TRelatorioFechamentoCaixa LerFechamentoCaixa(data::IConnectionSession& sessao, int numeroCaixa, int sessaoId);
+// The session's amounts per payment form the closing counts (visible forms and 81, 82, 97),
+// by code, those above zero only: the closing report's summary and the closing document's.
+std::vector<TLinhaResumoForma> LerResumoFormas(data::IConnectionSession& sessao, int numeroCaixa, int sessaoId);
 
 // ---- synthetic closing report ------------------------------------------------------------------
 
